@@ -62,13 +62,16 @@ public:
 
 CAppSubscriptionSite s_site;
 
-// A hidden view of the creator table that lives in a worker thread and hands its broadcasts and
-// timers to a store window of the local database, which batches from this view's queue.
+// A hidden view of the creator table that lives in a worker thread and hands its broadcasts,
+// timers, wake-ups, creation and end to a store window of the local database, which batches
+// from this view's queue.
 template <class Store, int Kind> class CStoreHostView : public CMDIChildView {
 public:
     CStoreHostView() {
         m_nWindowKind = Kind;
-        for (const win::UINT message : {win::UINT(Msg::HostMessage), win::UINT(win::WM_TIMER)})
+        for (const win::UINT message :
+             {win::UINT(Msg::HostMessage), win::UINT(win::WM_TIMER), win::UINT(win::WM_CREATE),
+              win::UINT(win::WM_DESTROY), win::UINT(Msg::PicturesWaiting)})
             OnMessage(message, [this, message](win::WPARAM w, win::LPARAM l) {
                 m_Store.SetHostWindow(GetSafeHwnd());
                 return m_Store.WindowProc(message, w, l);

@@ -5,7 +5,9 @@
 // each record rewrites one. Beside it, in the same run:
 // - StoreBurst: from the first datagram until the store has stored the last record; counters:
 //   the store's transactions in the burst, datagrams per transaction, the deepest the store's
-//   queue got, and microseconds per datagram.
+//   queue got, the most records that waited for the store at once (one per contract and book at
+//   most), and microseconds per datagram. Each record of a burst carries its place in the burst
+//   as its volume: every contract's stored picture must be its last record's.
 // - BareSqliteStore: the floor: the same datagrams decompressed, each record copied into the
 //   latest record of its contract and book kept in memory and marked changed; when the burst
 //   commits, each changed picture's contract found by its token and read (its trading status
@@ -21,6 +23,7 @@
 #include "comm/HostUnpack.h"
 #include "comm/NetworkSite.h"
 #include "localdb/BcastDBHandlers.h"
+#include "localdb/LatestPictures.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
@@ -67,7 +70,7 @@ constexpr int kInquiryStoreKind = 16;
 constexpr int kRecordSize = MbpLayout::kOnlyMbpRecordCD;
 
 // One datagram of kRecords compressed 7208s: the records of `first` and the contracts after it,
-// at a last price that moves with the burst.
+// at a last price that moves with the burst, each with its place in the burst as its volume.
 QByteArray MakeDatagram(int first, int32_t price) {
     SimDatagram d;
     d.stream = kStream;
@@ -81,7 +84,7 @@ QByteArray MakeDatagram(int first, int32_t price) {
         Wire::PutU32(r, uint32_t(kFirstToken + (first + i) % kContracts));
         Wire::PutU16(r + 4, 1);
         Wire::PutU16(r + 6, 2);
-        Wire::PutU32(r + 8, 1000);
+        Wire::PutU32(r + 8, uint32_t(first + i));
         Wire::PutU32(r + 12, uint32_t(price));
         for (int level = 0; level < 10; ++level) {
             Wire::PutU32(r + 56 + level * 12, 10);
@@ -193,12 +196,18 @@ struct Stage {
     win::detail::ThreadState* worker = nullptr;
 };
 
-// Whether every contract's stored picture carries the price.
+// The place in the burst of the last record of the i-th contract.
+int32_t LastRecordOf(int i) {
+    const int records = kDatagrams * kRecords;
+    return i + (records - 1 - i) / kContracts * kContracts;
+}
+
+// Whether every contract's stored picture is its last record of the burst.
 bool AllStored(int32_t price) {
     for (int i = 0; i < kContracts; ++i) {
         MktInfoRecord picture{};
         if (gLocalDB->GetMarketInfo(kFirstToken + i, &picture) != 0 ||
-            picture.lastTradedPrice != price)
+            picture.lastTradedPrice != price || picture.volumeTradedToday != LastRecordOf(i))
             return false;
     }
     return true;
@@ -209,6 +218,12 @@ void StoreBurst(benchmark::State& state) {
     int32_t price = 835000000;
     double transactions = 0;
     size_t deepest = 0;
+    size_t waiting = 0;
+    const std::shared_ptr<CLatestPictures> pictures = CLatestPictures::Of(stage.site.store);
+    if (!pictures) {
+        state.SkipWithError("the store keeps no pictures");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         const std::vector<QByteArray> datagrams = Burst(price += 25000);
@@ -218,8 +233,9 @@ void StoreBurst(benchmark::State& state) {
             HostUnpack::UnpackBroadcast(reinterpret_cast<const uint8_t*>(d.constData()),
                                         int(d.size()), kStream, *stage.network);
             deepest = std::max(deepest, stage.worker->PostedCount());
+            waiting = std::max(waiting, pictures->Waiting());
         }
-        while (stage.worker->PostedCount() > 0)
+        while (stage.worker->PostedCount() > 0 || pictures->Waiting() > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         // Handled after the store's current message: the last batch has ended.
         win::SendMessage(stage.site.store, win::WM_NULL, 0, 0);
@@ -236,6 +252,7 @@ void StoreBurst(benchmark::State& state) {
     state.counters["transactions"] = transactions / bursts;
     state.counters["datagramsPerTransaction"] = kDatagrams * bursts / std::max(transactions, 1.0);
     state.counters["storeQueueMax"] = double(deepest);
+    state.counters["picturesWaitingMax"] = double(waiting);
     state.counters["usPerDatagram"] =
         benchmark::Counter(double(kDatagrams) * bursts * 1e-6,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -344,7 +361,9 @@ public:
             const bool found = Find(m_findPicture, k, false) == SQLITE_ROW;
             if (found) std::memcpy(&picture, sqlite3_column_blob(m_findPicture, 1), sizeof picture);
             sqlite3_reset(m_findPicture);
-            if (!found || picture.lastTradedPrice != price) return false;
+            if (!found || picture.lastTradedPrice != price ||
+                picture.volumeTradedToday != LastRecordOf(i))
+                return false;
         }
         return true;
     }

@@ -2,12 +2,18 @@
 // goes out through the interactive network window and its TCP link to the exchange simulator,
 // which streams 50,000 contracts (with the instruments, assets and broadcast map around them);
 // each reply is routed back to the window on the main thread, where the sign-on handler writes
-// it into the local database, until 1111 completes the logon. Beside it, in the same run:
-// - BareSqliteContractInserts: the bare SQLite work of storing the same contracts, the floor:
-//   into tables laid out as the local database's (the record and its eight key columns, their
-//   indexes, the same journal settings), in one transaction: the asset read once, then each
-//   contract looked up by its token, its key columns encoded and the contract inserted, by
-//   prepared statements; every result checked;
+// it into the local database, until 1111 completes the logon. The simulator runs on a core of
+// its own, the program's threads on the others. Beside it, in the same run:
+// - StreamedSqliteContractInserts: the fair floor: the byte stream the simulator sent in a logon,
+//   recorded once, written into a loopback TCP connection by a thread on the simulator's core
+//   and read on the timed thread: each packet's length, sequence number and digest checked, the
+//   invitations passed over, each contract decoded from its update and stored as the bare
+//   inserts below store it, until 1111; every contract checked at the end;
+// - BareSqliteContractInserts: the bare SQLite work of storing the same contracts, with no
+//   stream: into tables laid out as the local database's (the record and its eight key
+//   columns, their indexes, the same journal settings), in one transaction: the asset read
+//   once, then each contract looked up by its token, its key columns encoded and the contract
+//   inserted, by prepared statements; every result checked;
 // - LocalDbContractInserts: the same records written through the local-database object, each
 //   in a transaction of its own (argument 0) or all in one batch transaction as the logon's
 //   (argument 1).
@@ -24,6 +30,8 @@
 #include "platform/db/DbSchema.h"
 #include "platform/db/DbTables.h"
 #include "platform/win/MsgTarget.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -32,15 +40,28 @@
 #include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +70,38 @@ namespace {
 const int kContracts = BenchOnce() ? 1000 : 50000;
 constexpr int kLogonKind = 1;
 constexpr char kUserDb[] = "User1001";
+
+// The cores the benchmark may use: the last one for the simulator (or what stands for it), the
+// others for the program or the reference it is compared with. One core only: no pinning.
+struct Cores {
+    cpu_set_t simulator, program;
+    bool pinned = false;
+    Cores() {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        CPU_ZERO(&simulator);
+        CPU_ZERO(&program);
+        if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 2) return;
+        int last = -1;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &all)) last = c;
+        program = all;
+        CPU_CLR(last, &program);
+        CPU_SET(last, &simulator);
+        pinned = true;
+    }
+};
+const Cores& TheCores() {
+    static const Cores cores;
+    return cores;
+}
+// Pins the calling thread to the simulator's core or to the program's.
+void Pin(bool simulator) {
+    const Cores& cores = TheCores();
+    if (cores.pinned)
+        pthread_setaffinity_np(pthread_self(), sizeof(cpu_set_t),
+                               simulator ? &cores.simulator : &cores.program);
+}
 
 // The handler of the benchmark: its requests go to the network window of the benchmark, and
 // the completion is noted instead of told to a main frame.
@@ -106,7 +159,10 @@ struct Exchange : BenchExchange {
                                 .arg(kContracts),
                             QStringLiteral("bench"), nullptr);
               sim.SetLogon(std::move(script));
-          }) {}
+          }) {
+        QMetaObject::invokeMethod(
+            &sim, [] { Pin(true); }, Qt::BlockingQueuedConnection);
+    }
 };
 
 // The databases of one run; the user's individual database is the one the handler writes.
@@ -127,7 +183,10 @@ struct Databases {
     BenchDatabases databases;
 };
 
-void LogonWithFullMasterData(benchmark::State& state) {
+// One logon of full master data against a simulator of its own: `measured(true)` before the
+// part that counts, `measured(false)` after it. With `recording`, what the simulator sent is kept
+// there. False when the logon did not store every contract.
+bool RunLogon(const std::function<void(bool)>& measured, QByteArray* recording) {
     const TxRouteEntry entries[] = {
         {1111, 1u << (kLogonKind + 1), 1}, {7305, 1u << (kLogonKind + 1), 1},
         {7307, 1u << (kLogonKind + 1), 1}, {7308, 1u << (kLogonKind + 1), 1},
@@ -135,40 +194,62 @@ void LogonWithFullMasterData(benchmark::State& state) {
         {7326, 1u << (kLogonKind + 1), 1}};
     TxRouteTables routes;
     routes.tables[0] = std::span<const TxRouteEntry>(entries);
+    Pin(false);
+    auto exchange = std::make_unique<Exchange>();
+    const auto record = [&exchange](QByteArray* sink) {
+        QMetaObject::invokeMethod(
+            &exchange->sim, [&exchange, sink] { exchange->sim.RecordSent(sink); },
+            Qt::BlockingQueuedConnection);
+    };
+    if (recording) record(recording);
+    auto databases = std::make_unique<Databases>();
+    BenchHandler handler;
+    win::Final<ReplyWindow> logon(handler);
+    logon.CreateHandle();
+    Site site;
+    site.logon = logon.GetSafeHwnd();
+    SetNetworkSite(&site);
+    wintest::Worker network;
+    network.Start();
+    std::unique_ptr<CInteractiveNetworkWnd> window;
+    network.Run([&] {
+        Pin(false);
+        window = CreateInteractiveNetworkWnd(1, routes,
+                                             {QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                              QString::number(exchange->port), QString()});
+    });
+    handler.network = window.get();
+    measured(true);
+
+    handler.SendDbUpdateRequest();
+    wintest::PumpUntil([&] { return handler.completed; }, 120000);
+
+    measured(false);
+    ContractRecord last{};
+    const bool stored =
+        handler.completed && gLocalDB->GetSecRecordByToken(1000 + kContracts, &last) == 0;
+    network.Run([&] { window.reset(); });
+    SetNetworkSite(nullptr);
+    databases.reset();
+    if (recording) record(nullptr);
+    exchange.reset();
+    return stored;
+}
+
+void LogonWithFullMasterData(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto exchange = std::make_unique<Exchange>();
-        auto databases = std::make_unique<Databases>();
-        BenchHandler handler;
-        win::Final<ReplyWindow> logon(handler);
-        logon.CreateHandle();
-        Site site;
-        site.logon = logon.GetSafeHwnd();
-        SetNetworkSite(&site);
-        wintest::Worker network;
-        network.Start();
-        std::unique_ptr<CInteractiveNetworkWnd> window;
-        network.Run([&] {
-            window =
-                CreateInteractiveNetworkWnd(1, routes,
-                                            {QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                             QString::number(exchange->port), QString()});
-        });
-        handler.network = window.get();
+        const bool stored = RunLogon(
+            [&](bool on) {
+                if (on)
+                    state.ResumeTiming();
+                else
+                    state.PauseTiming();
+            },
+            nullptr);
+        if (!stored) state.SkipWithError("the logon did not store every contract");
         state.ResumeTiming();
-
-        handler.SendDbUpdateRequest();
-        wintest::PumpUntil([&] { return handler.completed; }, 120000);
-
-        state.PauseTiming();
-        ContractRecord last{};
-        if (!handler.completed || gLocalDB->GetSecRecordByToken(1000 + kContracts, &last) != 0)
-            state.SkipWithError("the logon did not store every contract");
-        network.Run([&] { window.reset(); });
-        SetNetworkSite(nullptr);
-        databases.reset();
-        exchange.reset();
-        state.ResumeTiming();
+        if (!stored) break;
     }
     state.SetItemsProcessed(state.iterations() * kContracts);
 }
@@ -261,7 +342,142 @@ private:
     std::string m_token;
 };
 
+// The byte stream the simulator sends in a logon of full master data, recorded once.
+const QByteArray& RecordedLogonStream() {
+    static const QByteArray stream = [] {
+        QByteArray bytes;
+        if (!RunLogon([](bool) {}, &bytes)) bytes.clear();
+        return bytes;
+    }();
+    return stream;
+}
+
+// A loopback TCP connection whose far end a thread on the simulator's core writes `stream` into,
+// all of it, once Go is called; the near end is read by the caller.
+class StreamFeed {
+public:
+    explicit StreamFeed(const QByteArray& stream) {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            if (listener >= 0) ::close(listener);
+            return;
+        }
+        m_writer = std::thread([this, address, &stream] {
+            Pin(true);
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (s < 0 ||
+                ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                if (s >= 0) ::close(s);
+                m_go.store(2);
+                m_go.notify_all();
+                return;
+            }
+            m_go.wait(0);
+            for (qsizetype at = 0; at < stream.size();) {
+                const ssize_t n =
+                    ::send(s, stream.constData() + at, size_t(stream.size() - at), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                at += n;
+            }
+            ::close(s);
+        });
+        // A writer that could not connect leaves no one to accept: the wait is bounded.
+        const timeval limit{5, 0};
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        m_socket = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+    }
+    ~StreamFeed() {
+        // A reader that stopped early must not leave the writer waiting for room.
+        if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
+        Go();
+        if (m_writer.joinable()) m_writer.join();
+        if (m_socket >= 0) ::close(m_socket);
+    }
+    StreamFeed(const StreamFeed&) = delete;
+    StreamFeed& operator=(const StreamFeed&) = delete;
+
+    int Socket() const { return m_socket; }
+    void Go() {
+        int idle = 0;
+        m_go.compare_exchange_strong(idle, 1);
+        m_go.notify_all();
+    }
+
+private:
+    std::thread m_writer;
+    std::atomic<int> m_go{0};
+    int m_socket = -1;
+};
+
+// Reads a logon's packets from the socket until 1111, and stores each contract update through
+// `store`: each packet's length, sequence number and digest checked, invitations passed over.
+// False when the stream breaks off or a packet fails its checks, or a contract is not stored.
+template <class Store> bool ReadLogonStream(int socket, Store store) {
+    constexpr int kFrame = 22;
+    std::vector<char> buffer(1 << 16);
+    size_t have = 0, at = 0;
+    uint32_t sequence = 0;
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    for (;;) {
+        // A whole packet at `at`, or more bytes.
+        const auto* p = reinterpret_cast<const uint8_t*>(buffer.data() + at);
+        const size_t length = have - at >= 2 ? Wire::GetU16(p) : 0;
+        if (length != 0 && have - at >= length) {
+            if (length < kFrame || length > 1023 || Wire::GetU32(p + 2) != ++sequence) return false;
+            md5.reset();
+            md5.addData(QByteArrayView(p + kFrame, qsizetype(length - kFrame)));
+            if (std::memcmp(md5.resultView().data(), p + 6, 16) != 0) return false;
+            const uint8_t* m = p + kFrame;
+            const int16_t code = length >= kFrame + 40 ? Wire::GetI16(m + 10) : 0;
+            at += length;
+            if (code == TransCode::SecurityUpdate) {
+                if (length < kFrame + 298 || !store(m)) return false;
+            } else if (code == TransCode::EntryList) {
+                return true;
+            }
+            continue;
+        }
+        std::memmove(buffer.data(), buffer.data() + at, have - at);
+        have -= at;
+        at = 0;
+        const ssize_t n = ::recv(socket, buffer.data() + have, buffer.size() - have, 0);
+        if (n <= 0) return false;
+        have += size_t(n);
+    }
+}
+
+// A contract from its update (wire order), with the fields the bare store keeps.
+ContractRecord ContractOf(const uint8_t* m) {
+    ContractRecord c{};
+    c.token = int32_t(Wire::GetU32(m + 40));
+    c.assetToken = int32_t(Wire::GetU32(m + 250));
+    const auto text = [](char* to, const uint8_t* from, size_t width) {
+        size_t n = width;
+        while (n > 0 && (from[n - 1] == ' ' || from[n - 1] == 0))
+            --n;
+        std::memcpy(to, from, n);
+        to[n] = 0;
+    };
+    text(c.instrumentName, m + 44, 6);
+    text(c.symbol, m + 50, 10);
+    text(c.series, m + 60, 2);
+    c.expiryDate = int32_t(Wire::GetU32(m + 62));
+    c.strikePrice = int32_t(Wire::GetU32(m + 66));
+    text(c.optionType, m + 70, 2);
+    c.regularLot = int32_t(Wire::GetU32(m + 142));
+    c.tickSize = int32_t(Wire::GetU32(m + 146));
+    return c;
+}
+
 void BareSqliteContractInserts(benchmark::State& state) {
+    Pin(false);
     zdb::DbSchema schema;
     std::string error;
     if (!schema.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error)) {
@@ -298,6 +514,58 @@ void BareSqliteContractInserts(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kContracts);
 }
 BENCHMARK(BareSqliteContractInserts)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(FixedCount(3));
+
+void StreamedSqliteContractInserts(benchmark::State& state) {
+    zdb::DbSchema schema;
+    std::string error;
+    if (!schema.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const QByteArray& stream = RecordedLogonStream();
+    if (stream.isEmpty()) {
+        state.SkipWithError("the logon's stream could not be recorded");
+        return;
+    }
+    Pin(false);
+    AssetRecord asset{};
+    asset.token = 1;
+    std::memcpy(asset.name, "USDINR", 7);
+    const std::string assetToken =
+        schema.EncodeFromValue(*schema.Key(ComKey::ASSET_TOKEN), &asset.token);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<BareStore>(schema);
+        auto feed = std::make_unique<StreamFeed>(stream);
+        if (!store->Ok() || !store->Insert(ComRec::ASSET, store->RowOf(ComRec::ASSET, asset)) ||
+            feed->Socket() < 0) {
+            state.SkipWithError("the bare database or the connection could not be made");
+            break;
+        }
+        state.ResumeTiming();
+        feed->Go();
+        AssetRecord storedAsset{};
+        bool stored = store->Exec("BEGIN") && store->ReadAsset(assetToken, &storedAsset) &&
+                      ReadLogonStream(feed->Socket(), [&](const uint8_t* m) {
+                          return store->StoreNewContract(ContractOf(m), storedAsset);
+                      });
+        stored = stored && store->Exec("COMMIT");
+        state.PauseTiming();
+        if (!stored || store->Count(ComRec::SECURITY) != kContracts) {
+            state.SkipWithError("the contracts were not stored");
+            break;
+        }
+        feed.reset();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kContracts);
+    state.counters["streamBytes"] = double(stream.size());
+}
+BENCHMARK(StreamedSqliteContractInserts)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(FixedCount(3));

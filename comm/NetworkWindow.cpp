@@ -2,15 +2,19 @@
 
 #include "comm/HostMessage.h"
 #include "comm/NetworkSite.h"
+#include "localdb/LatestPictures.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/LinkNotice.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -84,12 +88,29 @@ void CNetworkWindow::Route(const uint8_t* message, int length, win::WORD w) {
 
 void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* message, int length,
                                  win::WORD w) {
+    // A market picture by price without error goes to the pictures of a store window that keeps
+    // them, its latest record per contract and book waiting there; any other message ends the
+    // run waiting before it, so that the store writes in the order of arrival.
+    const bool picture = length >= HostMessage::HeaderSize &&
+                         TransCodeOf(message) == TransCode::OnlyMbpBcast &&
+                         ReadAt<int16_t>(message, offsetof(MessageHeader, errorCode)) == 0;
     for (int k = 0; k < TxRouteTables::kKindsPerTable; ++k) {
         if (!(mask & (1u << (k + 1)))) continue;
         win::HWND windows[CNetworkSite::kMaxKindWindows];
         const int count = NetworkSite().KindWindows(firstKind + k, windows);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            if (const auto pictures = CLatestPictures::Of(windows[i])) {
+                if (picture) {
+                    bool wake = false;
+                    pictures->Put(int(w & 0xFF), std::span(message, size_t(length)), &wake);
+                    if (wake && !win::PostMessage(windows[i], Msg::PicturesWaiting, 0, 0))
+                        CLatestPictures::Remove(windows[i]);
+                    continue;
+                }
+                pictures->Seal();
+            }
             gHandler.PostDataMessage(windows[i], Msg::HostMessage, w, message, length);
+        }
     }
 }
 

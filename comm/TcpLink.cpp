@@ -144,17 +144,24 @@ void CTcpLink::DropDeferred() {
 }
 
 void CTcpLink::Receive() {
+    // The packets the socket already holds, up to kPacketsPerRead, so that a long stream costs
+    // a pass of the loop per run of packets, not per packet.
+    for (int n = 0; n < kPacketsPerRead && IsOpen(); ++n)
+        if (!ReceiveOne()) return;
+}
+
+bool CTcpLink::ReceiveOne() {
     uint8_t message[CPacketFramer::kBufferSize];
     int length = 0;
     const int read = m_pSession->Receive(message, &length);
     if (read == CTcpSession::Lost) {
         Lost();
-        return;
+        return false;
     }
-    if (read != CTcpSession::Message) return;
+    if (read != CTcpSession::Message) return false;
     if (length < HostMessage::HeaderSize) {
         qWarning() << "interactive message of" << length << "bytes dropped";
-        return;
+        return true;
     }
     if (Wire::GetU16(message + HostMessage::LengthOffset) == length) {
         HostMessage::ToLocalOrder(message);
@@ -166,6 +173,7 @@ void CTcpLink::Receive() {
     } else {
         qWarning() << "interactive message dropped: its length field does not say" << length;
     }
+    return true;
 }
 
 int CTcpLink::WriteBytes(const uint8_t* data, int length) {

@@ -31,6 +31,8 @@ protected:
 class CTcpLink : public CTcpLinkBase {
 public:
     static constexpr int kSocketBuffer = 65536;
+    // The most packets one read event takes from the socket.
+    static constexpr int kPacketsPerRead = 64;
     // The owner's timer that limits the wait for the rest of a packet.
     static constexpr uintptr_t kReadTimerId = 300;
     // How long one write may wait for room in the socket's buffer.
@@ -51,7 +53,8 @@ public:
     int IsOpen() override { return m_transport != -1; }
     void SetAddressEx(const QString&, const QString&, const QString&, const QString&) override {}
 
-    // Reads one packet through the session and delivers its message.
+    // Reads the packets the socket holds (at most kPacketsPerRead) through the session and
+    // delivers their messages.
     void Receive();
     // Sends the requests held while the connection was made.
     void SendDeferred();
@@ -72,6 +75,9 @@ public:
     CTcpSession& Session() { return *m_pSession; }
 
 private:
+    // Reads one packet and delivers its message; false when no whole packet was there, it was
+    // an invitation, or the link was lost.
+    bool ReceiveOne();
     struct Deferred {
         uint16_t length;
         BlockDescriptor* block;

@@ -4,6 +4,7 @@
 
 #include "localdb/AssetRecords.h"
 #include "localdb/IndexRecords.h"
+#include "localdb/LatestPictures.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/OperationShape.h"
@@ -26,7 +27,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace BcastStoreShell {
@@ -136,22 +136,6 @@ struct OnlyMbpPicture {
     bool cd;
 };
 
-// Adds the pictures of one 7208, converted in place, to `out`; false when its record count does
-// not fit it.
-bool TakeOnlyMbp(std::span<uint8_t> m, int market, std::vector<OnlyMbpPicture>& out) {
-    const bool cd = market == kMarketCD;
-    if (m.empty() || (market != kMarketCD && market != kMarketCM)) return true;
-    if (!(cd ? SwapOnlyMbpRecordsCD(m) : SwapOnlyMbpRecordsCM(m))) {
-        qWarning("only-MBP broadcast dropped: its record count does not fit its length");
-        return false;
-    }
-    const size_t size = cd ? MbpLayout::kOnlyMbpRecordCD : MbpLayout::kOnlyMbpRecordCM;
-    const int count = ReadAt<int16_t>(m.data(), kCountAt);
-    for (int i = 0; i < count; ++i)
-        out.push_back({OnlyMbpImage(m.data() + kRecordsAt + size_t(i) * size, cd), cd});
-    return true;
-}
-
 // Stores one picture inside the running transaction: the contract's status from the picture,
 // the stored picture from `stored` (the picture, but what only a new record takes from its
 // first record). A record whose token is not in the security table is skipped. False when the
@@ -174,6 +158,37 @@ bool StoreOnlyMbp(const OnlyMbpPicture& p, const MktInfoRecord& stored) {
     if (!p.cd)
         if (const auto& mark = BcastStoreShell::GetInputs().setCmOnlyMbp) mark();
     return true;
+}
+
+// A picture of a run as it is stored: converted from the latest record of its contract and book,
+// but for what a new record takes from the run's first one.
+struct RunPicture {
+    OnlyMbpPicture picture;
+    MktInfoRecord stored;
+};
+
+// The pictures of a run in the order of their latest records, so that a contract's status word
+// shared by several books ends as its last record left it. Converts the run's records in place.
+std::vector<RunPicture> RunPictures(COnlyMbpRun& run) {
+    std::vector<RunPicture> pictures;
+    pictures.reserve(run.Size());
+    for (COnlyMbpRun::Entry* e : run.InOrder()) {
+        const bool cd = e->market == kMarketCD;
+        const std::span<uint8_t> m(e->message.data(), size_t(e->length));
+        if (!(cd ? SwapOnlyMbpRecordsCD(m) : SwapOnlyMbpRecordsCM(m))) continue;
+        RunPicture p{{OnlyMbpImage(m.data() + kRecordsAt, cd), cd}, {}};
+        p.stored = p.picture.image;
+        p.stored.tradingStatus = e->firstStatus;
+        p.stored.auctionNumber = e->firstAuction;
+        pictures.push_back(p);
+    }
+    return pictures;
+}
+
+// Stores a picture of a run inside the running transaction; false when the engine failed.
+bool StoreRunPicture(const RunPicture& p) {
+    return gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) == 0 &&
+           StoreOnlyMbp(p.picture, p.stored);
 }
 
 // Market by order (7200 of the currency-derivatives market), read from wire order.
@@ -340,11 +355,10 @@ win::LRESULT CBcastStoreWnd::StoreBatch(int market, win::LPARAM block, const Bat
     const bool gathered = bool(steps.units);
     bool began = false;
     bool stored = false;
-    const auto begin = [&] {
+    if (!gathered) {
         began = gLocalDB->BeginBatchTransactions(kCommon) == 0;
         stored = began;
-    };
-    if (!gathered) begin();
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(steps.maxMs);
     for (;;) {
         if (!steps.take(market, block)) answer = 0;
@@ -356,12 +370,7 @@ win::LRESULT CBcastStoreWnd::StoreBatch(int market, win::LPARAM block, const Bat
         block = steps.next(market);
         if (!block) break;
     }
-    const int units = gathered ? steps.units() : taken;
-    if (gathered) {
-        begin();
-        for (int n = 0; stored && n < units; ++n)
-            stored = steps.store(n);
-    }
+    if (gathered) return StoreUnits(steps.units(), steps.store, answer);
     if (began) {
         ++m_nBatches;
         if (stored)
@@ -369,13 +378,32 @@ win::LRESULT CBcastStoreWnd::StoreBatch(int market, win::LPARAM block, const Bat
         else
             gLocalDB->AbortTransactions(kCommon);
     }
-    if (stored) return answer;
+    return stored ? answer : StoreEach(taken, steps.store, answer);
+}
+
+win::LRESULT CBcastStoreWnd::StoreUnits(int units, const std::function<bool(int n)>& store,
+                                        win::LRESULT answer) {
+    bool stored = gLocalDB->BeginBatchTransactions(kCommon) == 0;
+    if (stored) {
+        ++m_nBatches;
+        for (int n = 0; stored && n < units; ++n)
+            stored = store(n);
+        if (stored)
+            stored = gLocalDB->EndTransactions(kCommon) == 0;
+        else
+            gLocalDB->AbortTransactions(kCommon);
+    }
+    return stored ? answer : StoreEach(units, store, answer);
+}
+
+win::LRESULT CBcastStoreWnd::StoreEach(int units, const std::function<bool(int n)>& store,
+                                       win::LRESULT answer) {
     // Nothing of the batch is left: each message (or unit) on its own, so that one the database
     // refuses costs only itself.
     for (int n = 0; n < units; ++n) {
         ++m_nBatches;
         bool one = gLocalDB->BeginTransactions(kCommon) == 0;
-        if (one && !steps.store(n)) {
+        if (one && !store(n)) {
             gLocalDB->AbortTransactions(kCommon);
             one = false;
         }
@@ -389,12 +417,40 @@ win::LRESULT CBcastStoreWnd::StoreBatch(int market, win::LPARAM block, const Bat
 
 // --- CInqDBHandler ---
 
-CInqDBHandler::CInqDBHandler() {
+CInqDBHandler::CInqDBHandler() : m_pictures(std::make_shared<CLatestPictures>()) {
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM wParam, win::LPARAM block) { return OnBroadcast(wParam, block); });
+    OnMessage(Msg::PicturesWaiting,
+              [this](win::WPARAM, win::LPARAM) { return StoreWaitingPictures(); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (id != kRunTimer) return win::LRESULT(0);
+        win::KillTimer(QueueWindow(), kRunTimer);
+        return m_bRunPutOff ? StoreRun(kRunMs) : 1;
+    });
+    // The pictures are entered under the window the broadcasts are posted to.
+    OnMessage(win::WM_CREATE, [this](win::WPARAM, win::LPARAM) {
+        m_hEntered = QueueWindow();
+        CLatestPictures::Enter(m_hEntered, m_pictures);
+        return win::LRESULT(0);
+    });
+    OnMessage(win::WM_DESTROY, [this](win::WPARAM, win::LPARAM) {
+        Leave();
+        return win::LRESULT(0);
+    });
+}
+
+CInqDBHandler::~CInqDBHandler() {
+    Leave();
+}
+
+void CInqDBHandler::Leave() {
+    if (m_hEntered) CLatestPictures::Remove(m_hEntered);
+    m_hEntered = 0;
 }
 
 win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
+    // The message came after the run put off: that run is stored first.
+    if (m_bRunPutOff) StoreRun(0);
     const int market = int(wParam & 0xFF);
     const std::span<uint8_t> m = PooledMessage(block);
     if (m.empty() || ShowHostError(m, market)) {
@@ -427,74 +483,42 @@ win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
 }
 
 win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(int market, win::LPARAM block) {
-    // Each message is converted once, as it is taken, into the latest picture of each (market,
-    // contract, book) it carries; the pictures are stored in the order of their latest records,
-    // so that a contract's status word shared by several books ends as its last record left it.
-    struct Latest {
-        OnlyMbpPicture picture;
-        // What a picture not stored yet takes from the first record of its contract and book,
-        // whichever market brought it: its trading status and auction number.
-        int16_t firstStatus;
-        int16_t firstAuction;
-        uint64_t last; // the sequence number of its latest record
-    };
-    std::vector<Latest> latest;
-    std::unordered_map<uint64_t, size_t> where; // (market, token, book) -> its entry
-    std::vector<OnlyMbpPicture> records;
-    uint64_t sequence = 0;
-    const auto keyOf = [](bool cd, const MktInfoRecord& image) {
-        return (uint64_t(cd) << 48) | (uint64_t(uint32_t(image.token)) << 16) |
-               uint64_t(uint16_t(image.bookType));
-    };
-    const auto add = [&](const OnlyMbpPicture& p) {
-        const auto [at, added] = where.try_emplace(keyOf(p.cd, p.image), latest.size());
-        if (!added) {
-            Latest& l = latest[at->second];
-            l.picture = p;
-            l.last = sequence++;
-            return;
-        }
-        Latest l{p, p.image.tradingStatus, p.image.auctionNumber, sequence++};
-        const auto other = where.find(keyOf(!p.cd, p.image));
-        if (other != where.end()) {
-            l.firstStatus = latest[other->second].firstStatus;
-            l.firstAuction = latest[other->second].firstAuction;
-        }
-        latest.push_back(l);
-    };
-    std::vector<size_t> order; // the entries by their latest records
-    return StoreBatch(
-        market, block,
-        {.take =
-             [&](int m, win::LPARAM b) {
-                 records.clear();
-                 const bool fits = TakeOnlyMbp(PooledMessage(b), m, records);
-                 FreeBlock(b);
-                 for (const OnlyMbpPicture& p : records)
-                     add(p);
-                 return fits;
-             },
-         .store =
-             [&](int n) {
-                 if (gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) != 0) return false;
-                 const Latest& l = latest[order[size_t(n)]];
-                 MktInfoRecord stored = l.picture.image;
-                 stored.tradingStatus = l.firstStatus;
-                 stored.auctionNumber = l.firstAuction;
-                 return StoreOnlyMbp(l.picture, stored);
-             },
-         .next = [this](int& m) { return TakeQueuedOnlyMbp(m); },
-         .units =
-             [&] {
-                 order.resize(latest.size());
-                 for (size_t i = 0; i < order.size(); ++i)
-                     order[i] = i;
-                 std::sort(order.begin(), order.end(),
-                           [&](size_t a, size_t b) { return latest[a].last < latest[b].last; });
-                 return int(order.size());
-             },
-         .maxTaken = kMaxGathered,
-         .maxMs = kMaxGatherMs});
+    COnlyMbpRun run;
+    std::vector<RunPicture> pictures;
+    return StoreBatch(market, block,
+                      {.take =
+                           [&](int m, win::LPARAM b) {
+                               const bool fits = run.Add(m, PooledMessage(b));
+                               FreeBlock(b);
+                               return fits;
+                           },
+                       .store = [&](int n) { return StoreRunPicture(pictures[size_t(n)]); },
+                       .next = [this](int& m) { return TakeQueuedOnlyMbp(m); },
+                       .units =
+                           [&] {
+                               pictures = RunPictures(run);
+                               return int(pictures.size());
+                           },
+                       .maxTaken = kMaxGathered,
+                       .maxMs = kMaxGatherMs});
+}
+
+win::LRESULT CInqDBHandler::StoreWaitingPictures() {
+    // A run put off goes first: the run of this wake-up came after it.
+    const win::LRESULT before = m_bRunPutOff ? StoreRun(0) : 1;
+    return StoreRun(kRunMs) & before;
+}
+
+win::LRESULT CInqDBHandler::StoreRun(int minAgeMs) {
+    std::chrono::milliseconds wait{};
+    COnlyMbpRun run = m_pictures->Take(std::chrono::milliseconds(minAgeMs), &wait);
+    m_bRunPutOff = wait.count() > 0;
+    // Too young to be stored: the timer comes back for it.
+    if (m_bRunPutOff) win::SetTimer(QueueWindow(), kRunTimer, unsigned(wait.count()));
+    if (run.Empty()) return 1;
+    const std::vector<RunPicture> pictures = RunPictures(run);
+    return StoreUnits(
+        int(pictures.size()), [&](int n) { return StoreRunPicture(pictures[size_t(n)]); }, 1);
 }
 
 win::LPARAM CInqDBHandler::TakeQueuedOnlyMbp(int& market) {

@@ -13,7 +13,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
+
+class CLatestPictures;
 
 namespace BcastStoreShell {
 // What the store windows need of the application data. Unset accessors answer: no update of
@@ -76,22 +79,37 @@ protected:
     };
     // Stores a batch from the message handed over: 1 when every message was stored or ignored.
     win::LRESULT StoreBatch(int market, win::LPARAM block, const BatchSteps& steps);
+    // Stores `units` units under one transaction, or one by one when the database refuses it;
+    // answers `answer`, or 0 when a unit was not stored.
+    win::LRESULT StoreUnits(int units, const std::function<bool(int n)>& store,
+                            win::LRESULT answer);
 
 private:
+    win::LRESULT StoreEach(int units, const std::function<bool(int n)>& store, win::LRESULT answer);
+
     win::HWND m_hHost = 0; // this window's thread only
     int m_nBatches = 0;    // this window's thread only
 };
 
-// A run of 7208s is gathered first and each market picture it changes is written once, the
-// latest of its contract and book: a burst touches far fewer pictures than it carries records.
-// The run ends when the queue holds no further 7208, or after kMaxGathered messages or
-// kMaxGatherMs, so that the queue stays short through a burst while readers see each batch soon.
+// A run of 7208 records is gathered first and each market picture it changes is written once,
+// the latest of its contract and book: a burst touches far fewer pictures than it carries
+// records. The broadcast network window puts the 7208s it routes here into the window's
+// CLatestPictures (entered under the window they are posted to, from WM_CREATE to WM_DESTROY)
+// and posts a wake-up (PicturesWaiting) per run, so that its queue stays short however long the
+// burst; a run gathers for kRunMs unless another message ends it. A 7208 handed over in 1225
+// starts a run of the 7208s queued behind it, which ends when the queue holds no further 7208,
+// or after kMaxGathered messages or kMaxGatherMs.
 class CInqDBHandler : public CBcastStoreWnd {
 public:
     static constexpr int kMaxGathered = 20000;
     static constexpr int kMaxGatherMs = 20;
+    // A run of waiting pictures still open is stored once it is this old; a run that another
+    // message ended, at once.
+    static constexpr int kRunMs = kMaxGatherMs;
+    static constexpr win::UINT_PTR kRunTimer = 1002;
 
     CInqDBHandler();
+    ~CInqDBHandler() override;
 
     // 1225: 1 stored or ignored, 0 a store failed or the message carried an error.
     win::LRESULT OnBroadcast(win::WPARAM wParam, win::LPARAM block);
@@ -101,6 +119,16 @@ private:
     win::LRESULT StoreOnlyMbpBatch(int market, win::LPARAM block);
     // The next queued message when it is a 7208 without error; its block and market, or 0.
     win::LPARAM TakeQueuedOnlyMbp(int& market);
+    // PicturesWaiting: stores the oldest run of the pictures, or puts it off while it is younger
+    // than kRunMs; 0 when a picture was not stored.
+    win::LRESULT StoreWaitingPictures();
+    // Stores the oldest run unless it is open and younger than `minAgeMs`.
+    win::LRESULT StoreRun(int minAgeMs);
+    void Leave();
+
+    std::shared_ptr<CLatestPictures> m_pictures;
+    win::HWND m_hEntered = 0;  // this window's thread only
+    bool m_bRunPutOff = false; // the oldest run waits for kRunTimer; this window's thread only
 };
 
 class CIndexDBHandler : public CBcastStoreWnd {

@@ -10,6 +10,9 @@ inline constexpr uint32_t StatusText = 1229;  // to the message server: a status
 inline constexpr uint32_t ReRoute = 1232;     // a network window replays held replies
 inline constexpr uint32_t LinkLost = 1243;    // a link lost its connection
 inline constexpr uint32_t UdpEvent = 1244;    // socket events of a UDP link
+// To the inquiry store from a broadcast network window: a run of market pictures waits in the
+// store's CLatestPictures (0, 0).
+inline constexpr uint32_t PicturesWaiting = 1460;
 // To the visible common inquiry window: a market watch selected a contract for a spread inquiry.
 inline constexpr uint32_t ContractForInquiry = 1272;
 // Between the inquiry windows: another one is opening, close the criteria strip (0, 0); 1 when

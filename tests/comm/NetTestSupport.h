@@ -111,8 +111,8 @@ public:
                 gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
                 return 0;
             });
-        for (const win::UINT message :
-             {Msg::SessionReset, Msg::SessionEnded, Msg::StartupReady, Msg::InvitationNotice})
+        for (const win::UINT message : {Msg::SessionReset, Msg::SessionEnded, Msg::StartupReady,
+                                        Msg::InvitationNotice, Msg::PicturesWaiting})
             m_target.OnMessage(message, [this, message](win::WPARAM w, win::LPARAM l) {
                 m_received.push_back({message, w, l, {}});
                 return 0;

@@ -3,6 +3,8 @@
 // would hand them; no socket is involved.
 
 #include "comm/InteractiveNetworkWnd.h"
+#include "localdb/LatestPictures.h"
+#include "protocol/Wire.h"
 #include "tests/comm/NetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +142,64 @@ TEST_F(NetworkWindowTest, ListedRepliesWaitForTheDownloadAndAreReplayedInOrderTh
     Deliver(Numbered(2001, 103));
     worker.Run([&] { held = window->HeldCount(); });
     EXPECT_EQ(held, 1);
+}
+
+// 7208s for a window that keeps pictures wait there, the latest record of each contract and book
+// alone, with one wake-up per run; any other message for it ends the run, so that the window
+// meets the pictures and the message in the order they came. A window without pictures, and a
+// 7208 that carries an error, are posted the message as ever.
+TEST_F(NetworkWindowTest, PicturesWaitForTheirStoreOnePerContractAndAnyOtherMessageEndsTheRun) {
+    constexpr int kStore = 16, kWatch = 30;
+    Routes routes{{7208, kStore}, {7208, kWatch}, {7200, kStore}};
+    Recorder store, watch;
+    site.Add(kStore, store.Hwnd());
+    site.Add(kWatch, watch.Hwnd());
+    const auto pictures = std::make_shared<CLatestPictures>();
+    CLatestPictures::Enter(store.Hwnd(), pictures);
+    Make(1, routes);
+    // A 7208 of one record per (token, price).
+    const auto onlyMbp = [](std::initializer_list<std::pair<int32_t, int32_t>> records,
+                            int error = 0) {
+        QByteArray m = LocalMessage(7208, 42 + 214 * int(records.size()), error);
+        auto* b = reinterpret_cast<uint8_t*>(m.data());
+        Wire::PutU16(b + 40, uint16_t(records.size()));
+        int i = 0;
+        for (const auto& [token, price] : records) {
+            uint8_t* r = b + 42 + 214 * i++;
+            Wire::PutU32(r, uint32_t(token));
+            Wire::PutU16(r + 4, 1);
+            Wire::PutU32(r + 12, uint32_t(price));
+        }
+        return m;
+    };
+    for (int i = 0; i < 50; ++i)
+        Deliver(onlyMbp({{1001, 100 + i}, {1002, 200 + i}}));
+    Deliver(LocalMessage(7200, 410));
+    Deliver(onlyMbp({{1001, 999}}));
+    Deliver(onlyMbp({{1001, 5}}, 16000)); // refused by the host: the store shows it
+    worker.Run([] {});
+    ASSERT_TRUE(wintest::PumpUntil([&] { return store.Messages().size() == 4; }, 5000));
+    const std::vector<win::UINT> order = {Msg::PicturesWaiting, Msg::HostMessage,
+                                          Msg::PicturesWaiting, Msg::HostMessage};
+    EXPECT_EQ(store.Messages(), order);
+    EXPECT_EQ(store.Of(Msg::HostMessage)[0].Code(), 7200);
+    EXPECT_EQ(store.Of(Msg::HostMessage)[1].Code(), 7208);
+    EXPECT_EQ(watch.Count(Msg::HostMessage), 52u);
+    EXPECT_EQ(pictures->Waiting(), 3u);
+
+    // Each run holds the latest record of its contracts, in the order of their latest records.
+    const auto prices = [](COnlyMbpRun run) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const COnlyMbpRun::Entry* e : run.InOrder())
+            out.emplace_back(int32_t(Wire::GetU32(e->message.data() + 42)),
+                             int32_t(Wire::GetU32(e->message.data() + 42 + 12)));
+        return out;
+    };
+    using Prices = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(prices(pictures->Take()), (Prices{{1001, 149}, {1002, 249}}));
+    EXPECT_EQ(prices(pictures->Take()), (Prices{{1001, 999}}));
+    EXPECT_EQ(pictures->Waiting(), 0u);
+    CLatestPictures::Remove(store.Hwnd());
 }
 
 TEST_F(NetworkWindowTest, ALostConnectionLogsTheMarketOff) {

@@ -4,6 +4,7 @@
 #include "localdb/BcastDBHandlers.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/IndexRecords.h"
+#include "localdb/LatestPictures.h"
 #include "localdb/MarketInfoRecords.h"
 #include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageBox.h"
@@ -196,6 +197,61 @@ TEST_F(BcastDBHandlersTest, ABurstWritesTheLatestPictureOncePerBatch) {
     EXPECT_EQ(c.marketTypes[0].status, records(kMessages - 1)[1].status); // its book-1 record
     ASSERT_EQ(gLocalDB->GetContractInfo(1002, &c), 0);
     EXPECT_EQ(c.marketTypes[0].status, records(kMessages - 1)[2].status);
+}
+
+// The pictures the network window puts for the store while a burst lasts: one wake-up per run,
+// the run under one transaction, each contract's picture its last record; the store's pictures
+// are known under its window from its creation to its end.
+TEST_F(BcastDBHandlersTest, WaitingPicturesAreStoredTheLatestOfEachContractOnceARun) {
+    const win::HWND hwnd = inq->GetSafeHwnd();
+    const std::shared_ptr<CLatestPictures> pictures = CLatestPictures::Of(hwnd);
+    ASSERT_TRUE(pictures);
+    const auto put = [&](int32_t first, int32_t price) {
+        QByteArray m = OnlyMbp({first, first + 1, first + 2});
+        for (int i = 0; i < 3; ++i)
+            Wire::PutU32(Bytes(m) + 42 + 214 * i + 12, uint32_t(price + i));
+        bool wake = false;
+        EXPECT_TRUE(pictures->Put(kMarketCD, std::span(Bytes(m), size_t(m.size())), &wake));
+        if (wake) {
+            EXPECT_TRUE(win::PostMessage(hwnd, Msg::PicturesWaiting, 0, 0));
+        }
+    };
+    const int batches = inq->BatchCount();
+    for (int i = 0; i < 200; ++i)
+        put(1001 + i % 4, 10 * i); // 1001..1006 last come in the messages 196..199
+    EXPECT_EQ(pictures->Waiting(), 6u);
+    // The run is stored once it is kRunMs old.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return pictures->Waiting() == 0; }, 5000));
+    Pump();
+    EXPECT_EQ(inq->BatchCount(), batches + 1);
+    const std::pair<int32_t, int32_t> last[] = {{1001, 1960}, {1002, 1970}, {1003, 1980},
+                                                {1004, 1990}, {1005, 1991}, {1006, 1992}};
+    for (const auto& [token, price] : last) {
+        MktInfoRecord rec{};
+        ASSERT_TRUE(Stored(token, &rec)) << token;
+        EXPECT_EQ(rec.lastTradedPrice, price) << token;
+    }
+    // A run that comes after the first is stored by its own wake-up; a message for the store
+    // behind a run put off has the run stored first.
+    put(1001, 5);
+    QByteArray byOrder = Message(7200, 410);
+    Wire::PutU32(Bytes(byOrder) + 40, 1002);
+    Wire::PutU16(Bytes(byOrder) + 44, 1);
+    Wire::PutU32(Bytes(byOrder) + 52, 777);
+    win::SendMessage(hwnd, Msg::PicturesWaiting, 0, 0); // the run is put off
+    pictures->Seal();
+    ASSERT_EQ(Send(hwnd, byOrder), 1);
+    EXPECT_EQ(pictures->Waiting(), 0u);
+    Pump();
+    EXPECT_EQ(inq->BatchCount(), batches + 2);
+    MktInfoRecord rec{};
+    ASSERT_TRUE(Stored(1003, &rec));
+    EXPECT_EQ(rec.lastTradedPrice, 7);
+    ASSERT_TRUE(Stored(1002, &rec));
+    EXPECT_EQ(rec.lastTradedPrice, 777);
+
+    inq.reset();
+    EXPECT_FALSE(CLatestPictures::Of(hwnd));
 }
 
 // A burst with the engine failing at each of its statements in turn, then at its commit, once

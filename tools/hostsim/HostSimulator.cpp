@@ -437,6 +437,7 @@ void CHostSimulator::Send(Client* client, const QByteArray& message, int cut) {
     if (length <= 0) return;
     const int sent = cut > 0 ? std::min(cut, length) : length;
     client->socket->write(reinterpret_cast<const char*>(packet), sent);
+    if (m_pRecording) m_pRecording->append(reinterpret_cast<const char*>(packet), length);
     if (cut > 0)
         client->heldBack = QByteArray(reinterpret_cast<const char*>(packet) + sent, length - sent);
 }

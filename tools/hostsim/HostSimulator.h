@@ -81,6 +81,9 @@ public:
     // Listens on 127.0.0.1 (port 0: any free port).
     bool Listen(quint16 port = 0);
     quint16 InteractivePort() const;
+    // Appends every packet framed for the clients from now on to `sink`, in the order they go
+    // out (null: no more); the sink outlives the recording.
+    void RecordSent(QByteArray* sink) { m_pRecording = sink; }
     // The count of each invitation sent (on connect and after each request); 0 tells the
     // client to stop sending.
     void SetInvitationCount(qint16 count) { m_invitationCount = count; }
@@ -158,6 +161,7 @@ private:
     QStringList m_log;
     QStringList m_mismatches;
     int m_checkedRequests = 0;
+    QByteArray* m_pRecording = nullptr;
     QMap<int, int> m_answered; // answers given, by request code
 
     QUdpSocket* m_udp = nullptr;

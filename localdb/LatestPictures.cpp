@@ -1,0 +1,143 @@
+#include "localdb/LatestPictures.h"
+
+#include "protocol/Wire.h"
+#include "services/MbpRecords.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kPictureMarketCM = 0;
+constexpr int kPictureMarketCD = 1;
+constexpr size_t kPictureCountAt = 40;
+constexpr size_t kPictureRecordsAt = MbpLayout::kOnlyMbpFirst;
+
+uint64_t PictureKeyOf(int market, int32_t token, int16_t book) {
+    return (uint64_t(market == kPictureMarketCD) << 48) | (uint64_t(uint32_t(token)) << 16) |
+           uint64_t(uint16_t(book));
+}
+
+// Store windows by the window their 7208s are posted to.
+std::mutex s_pictureRegistryMutex;
+std::unordered_map<win::HWND, std::shared_ptr<CLatestPictures>> s_pictureRegistry;
+
+} // namespace
+
+// --- COnlyMbpRun ---
+
+bool COnlyMbpRun::Add(int market, std::span<const uint8_t> message) {
+    if (market != kPictureMarketCD && market != kPictureMarketCM) return true;
+    const bool cd = market == kPictureMarketCD;
+    const size_t size = cd ? MbpLayout::kOnlyMbpRecordCD : MbpLayout::kOnlyMbpRecordCM;
+    const int count =
+        message.size() < kPictureRecordsAt ? -1 : Wire::GetI16(message.data() + kPictureCountAt);
+    if (count < 0 || kPictureRecordsAt + size_t(count) * size > message.size()) {
+        qWarning("only-MBP broadcast dropped: its record count does not fit its length");
+        return false;
+    }
+    const int s = cd ? 0 : -2; // the capital market's fields after the token stand 2 bytes earlier
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* r = message.data() + kPictureRecordsAt + size_t(i) * size;
+        const int32_t token = cd ? int32_t(Wire::GetU32(r)) : Wire::GetI16(r);
+        const int16_t book = Wire::GetI16(r + 4 + s);
+        const auto [at, added] =
+            m_where.try_emplace(PictureKeyOf(market, token, book), m_entries.size());
+        if (added) {
+            Entry e;
+            e.market = market;
+            e.firstStatus = Wire::GetI16(r + 6 + s);
+            e.firstAuction = Wire::GetI16(r + 34 + s);
+            // A book the other market brought first in the run keeps what that record gave.
+            const auto other =
+                m_where.find(PictureKeyOf(cd ? kPictureMarketCM : kPictureMarketCD, token, book));
+            if (other != m_where.end()) {
+                e.firstStatus = m_entries[other->second].firstStatus;
+                e.firstAuction = m_entries[other->second].firstAuction;
+            }
+            m_entries.push_back(e);
+        }
+        Entry& e = m_entries[at->second];
+        e.last = m_sequence++;
+        e.length = int(kPictureRecordsAt + size);
+        std::memcpy(e.message.data(), message.data(), kPictureRecordsAt);
+        Wire::PutU16(e.message.data() + kPictureCountAt, 1);
+        std::memcpy(e.message.data() + kPictureRecordsAt, r, size);
+    }
+    return true;
+}
+
+std::vector<COnlyMbpRun::Entry*> COnlyMbpRun::InOrder() {
+    std::vector<Entry*> order;
+    order.reserve(m_entries.size());
+    for (Entry& e : m_entries)
+        order.push_back(&e);
+    std::sort(order.begin(), order.end(),
+              [](const Entry* a, const Entry* b) { return a->last < b->last; });
+    return order;
+}
+
+// --- CLatestPictures ---
+
+bool CLatestPictures::Put(int market, std::span<const uint8_t> message, bool* wake) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *wake = m_sealed;
+    if (m_sealed) {
+        m_runs.emplace_back();
+        m_sealed = false;
+        m_opened = std::chrono::steady_clock::now();
+    }
+    COnlyMbpRun& run = m_runs.back();
+    const size_t before = run.Size();
+    const bool fits = run.Add(market, message);
+    m_waiting += run.Size() - before;
+    return fits;
+}
+
+void CLatestPictures::Seal() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sealed = true;
+}
+
+COnlyMbpRun CLatestPictures::Take(std::chrono::milliseconds minAge,
+                                  std::chrono::milliseconds* wait) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (wait) *wait = {};
+    if (m_runs.empty()) return {};
+    if (m_runs.size() == 1 && !m_sealed) {
+        const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - m_opened);
+        if (age < minAge) {
+            if (wait) *wait = minAge - age;
+            return {};
+        }
+    }
+    COnlyMbpRun run = std::move(m_runs.front());
+    m_runs.erase(m_runs.begin());
+    if (m_runs.empty()) m_sealed = true;
+    m_waiting -= run.Size();
+    return run;
+}
+
+size_t CLatestPictures::Waiting() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waiting;
+}
+
+std::shared_ptr<CLatestPictures> CLatestPictures::Of(win::HWND window) {
+    std::lock_guard<std::mutex> lock(s_pictureRegistryMutex);
+    const auto it = s_pictureRegistry.find(window);
+    return it == s_pictureRegistry.end() ? nullptr : it->second;
+}
+
+void CLatestPictures::Enter(win::HWND window, std::shared_ptr<CLatestPictures> pictures) {
+    std::lock_guard<std::mutex> lock(s_pictureRegistryMutex);
+    s_pictureRegistry[window] = std::move(pictures);
+}
+
+void CLatestPictures::Remove(win::HWND window) {
+    std::lock_guard<std::mutex> lock(s_pictureRegistryMutex);
+    s_pictureRegistry.erase(window);
+}
