@@ -4,6 +4,9 @@
 // table holds the record and a column for each key, with an index on each key (unique keys
 // unique, the others ordered by row after the key).
 
+#include "localdb/RecordKeys.h"
+#include "localdb/RecordTypes.h"
+#include "localdb/SecurityRecords.h"
 #include "platform/db/DbSchema.h"
 #include "platform/db/DbTables.h"
 
@@ -11,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,13 +34,16 @@ inline std::string BareTableSql(const zdb::DbSchema& schema, int type) {
     return sql;
 }
 
-// A bare SQLite database of one run, in a folder of its own, with the local database's journal
-// settings; the statements it prepares last as long as it does.
+// A bare SQLite database of one run, in a folder of its own, with the local database's
+// connection settings (its file locking and journal); the statements it prepares last as long
+// as it does.
 class BareSqliteDb {
 public:
     explicit BareSqliteDb(const zdb::DbSchema& schema) : m_schema(schema) {
         const QByteArray path = m_dir.filePath(QStringLiteral("common.db")).toLocal8Bit();
-        m_ok = sqlite3_open(path.constData(), &m_db) == SQLITE_OK &&
+        m_ok = sqlite3_open_v2(path.constData(), &m_db,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               "unix-excl") == SQLITE_OK &&
                Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
                     "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;");
     }
@@ -107,4 +114,39 @@ private:
     QTemporaryDir m_dir;
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_statements;
+};
+
+// Contract records in a bare SQLite table, read by token.
+class BareContracts : public BareSqliteDb {
+public:
+    BareContracts(const zdb::DbSchema& schema, const std::vector<ContractRecord>& records)
+        : BareSqliteDb(schema) {
+        sqlite3_stmt* insert = nullptr;
+        m_ok = m_ok && Exec(BareTableSql(schema, ComRec::SECURITY)) &&
+               PrepareInsert(ComRec::SECURITY, &insert) && Exec("BEGIN");
+        for (const ContractRecord& c : records) {
+            if (!m_ok) break;
+            bool bound = Blob(insert, 1, &c, sizeof c);
+            std::vector<std::string> keys;
+            for (const int key : schema.Record(ComRec::SECURITY)->keys)
+                keys.push_back(schema.EncodeFromRecord(*schema.Key(key), &c));
+            int n = 2;
+            for (const std::string& k : keys)
+                bound = bound && Blob(insert, n++, k.data(), k.size());
+            m_ok = bound && Step(insert) == SQLITE_DONE;
+        }
+        m_ok = m_ok && Exec("COMMIT") &&
+               PrepareFind("rec", ComRec::SECURITY, ComKey::SECURITY_TOKEN, &m_find);
+    }
+    bool Read(int32_t token, ContractRecord* record) {
+        const std::string key =
+            m_schema.EncodeFromValue(*m_schema.Key(ComKey::SECURITY_TOKEN), &token);
+        bool found = Blob(m_find, 1, key.data(), key.size()) && sqlite3_step(m_find) == SQLITE_ROW;
+        if (found) std::memcpy(record, sqlite3_column_blob(m_find, 0), sizeof *record);
+        sqlite3_reset(m_find);
+        return found;
+    }
+
+private:
+    sqlite3_stmt* m_find = nullptr;
 };

@@ -3,7 +3,11 @@
 // - FindContract from the texts of instrument, symbol, expiry, strike and option type;
 // - the contract-key map from a key text to the token, then the read by token;
 // - the read by token alone.
+// Beside the last two, the bare reference: the same records in a bare SQLite table laid out as
+// the local database's, read by token, the key text first turned into the token by a plain hash
+// of the same key texts. Each checks the token of the record it read.
 
+#include "bench/BareTables.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
@@ -15,10 +19,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -161,6 +167,45 @@ void BM_ContractByToken(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ContractByToken)->UseRealTime();
+
+// The same contracts in a bare SQLite table, and a plain hash of their key texts.
+struct Bare {
+    zdb::DbSchema schema;
+    std::unique_ptr<BareContracts> table;
+    QHash<QByteArray, int32_t> keys;
+
+    Bare() {
+        std::string error;
+        if (!schema.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error))
+            std::abort();
+        std::vector<ContractRecord> records;
+        for (const Texts& t : Db().contracts) {
+            records.push_back(t.record);
+            keys.insert(t.key, t.token);
+        }
+        table = std::make_unique<BareContracts>(schema, records);
+        if (!table->Ok()) std::abort();
+    }
+};
+
+Bare& TheBare() {
+    static Bare bare;
+    return bare;
+}
+
+void BM_BareContractByKeyText(benchmark::State& state) {
+    Bare& bare = TheBare();
+    Run(state, [&bare](const Texts& t, ContractRecord& out) {
+        return bare.table->Read(bare.keys.value(t.key), &out);
+    });
+}
+BENCHMARK(BM_BareContractByKeyText)->UseRealTime();
+
+void BM_BareContractByToken(benchmark::State& state) {
+    Bare& bare = TheBare();
+    Run(state, [&bare](const Texts& t, ContractRecord& out) { return bare.table->Read(t.token, &out); });
+}
+BENCHMARK(BM_BareContractByToken)->UseRealTime();
 
 } // namespace
 

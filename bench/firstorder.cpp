@@ -16,9 +16,11 @@
 // - BareHandOverFrameDigestSend: the same, on a thread of its own that a post wakes, as the
 //   program's network thread is woken for each request: what the hand-over between two threads
 //   costs on the machine.
-// - MultiLegConfirmKeyToSocket: a two-leg order (USDINR bought, EURINR sold) from the multi-leg
-//   order window's confirm key to the peer's socket, on an open connection;
-// - BareMultiLegFrameDigestSend: the bare frame, digest and send of that order's message bytes.
+// - MultiLegConfirmKeyToSocket/2 and /3: a two-leg order (USDINR bought, EURINR sold) and a
+//   three-leg order (GBPINR sold besides) from the multi-leg order window's confirm key to the
+//   peer's socket, on an open connection;
+// - BareMultiLegFrameDigestSend/2 and /3: the bare frame, digest and send of that order's
+//   message bytes.
 // - ModifyConfirmKeyToSocket, CancelConfirmKeyToSocket: a modification (the quantity 100 made
 //   60) and a cancellation of an order of the member's book, called up in the order window by
 //   its number (fetched from the local database, not timed), from the confirm key to the peer's
@@ -56,6 +58,7 @@
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "responses/HostTransaction.h"
+#include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -76,6 +79,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -723,9 +727,10 @@ BENCHMARK(BarePostedKeyCancel)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(FixedCount(kOrders));
 
-// --- two-leg orders ---
+// --- two-leg and three-leg orders ---
 
-// The multi-leg order window made by its creator, and the EURINR future beside the USDINR one.
+// The multi-leg order window made by its creator, and the EURINR and GBPINR futures beside the
+// USDINR one.
 struct MultiLegStage {
     MultiLegStage() {
         TheStage(); // the order stage and its USDINR future first
@@ -736,6 +741,11 @@ struct MultiLegStage {
         SetFieldText(euro.symbol, "EURINR");
         Check(gLocalDB->UpdateContractFromHost(euro, 0));
         gHandlerDB.RegisterContract(euro);
+        ContractRecord pound = euro;
+        pound.token = 1502;
+        SetFieldText(pound.symbol, "GBPINR");
+        Check(gLocalDB->UpdateContractFromHost(pound, 0));
+        gHandlerDB.RegisterContract(pound);
         CMDIChild* frame = CWindowCreator().CreateMultiLegOrderWindow(1);
         if (!frame) Fail(QStringLiteral("no multi-leg order window"));
         frame->Placement().displayMode = kDisplayNormal;
@@ -743,9 +753,10 @@ struct MultiLegStage {
         if (!window) Fail(QStringLiteral("the multi-leg window is not a multi-leg window"));
     }
 
-    // A new two-leg order, 10 USDINR bought at 80.0025 and 10 EURINR sold at 90.1000, validated
-    // by the keypad Enter: the window then waits for the confirm key.
-    bool AwaitConfirm() {
+    // A new two-leg order, 10 USDINR bought at 80.0025 and 10 EURINR sold at 90.1000, with three
+    // legs 10 GBPINR sold at 101.2500 besides, validated by the keypad Enter: the window then
+    // waits for the confirm key.
+    bool AwaitConfirm(int legs) {
         window->CloseView();
         OrderPreset p{};
         p.operation = PresetOp::kSpreadOrder;
@@ -757,7 +768,8 @@ struct MultiLegStage {
         SetFieldText(p.expiry, "28JAN2026");
         gHandler.PostDataMessage(window, Msg::OpenOrPreset, 0, &p, int(sizeof p));
         Stage::Deliver();
-        window->SelectEditItem(CMultiLegOrderWindow::kOrderTypeList, QStringLiteral("2L"), 0, 1);
+        window->SelectEditItem(CMultiLegOrderWindow::kOrderTypeList,
+                               legs == 3 ? QStringLiteral("3L") : QStringLiteral("2L"), 0, 1);
         window->OnFieldChanged(CMultiLegOrderWindow::kOrderTypeList);
         const std::pair<int, const char*> typed[] = {
             {COrderWindow::kQuantity, "10"},
@@ -766,9 +778,18 @@ struct MultiLegStage {
             {CMultiLegOrderWindow::kLeg2Expiry, "28JAN2026"},
             {CMultiLegOrderWindow::kLeg2Quantity, "10"},
             {CMultiLegOrderWindow::kLeg2Price, "90.1000"}};
+        const std::pair<int, const char*> third[] = {
+            {CMultiLegOrderWindow::kLeg3Symbol, "GBPINR"},
+            {CMultiLegOrderWindow::kLeg3Expiry, "28JAN2026"},
+            {CMultiLegOrderWindow::kLeg3Quantity, "10"},
+            {CMultiLegOrderWindow::kLeg3Price, "101.2500"}};
         for (const auto& [input, text] : typed)
             window->Field(input)->setText(QLatin1String(text));
-        QWidget* price = window->Field(CMultiLegOrderWindow::kLeg2Price);
+        if (legs == 3)
+            for (const auto& [input, text] : third)
+                window->Field(input)->setText(QLatin1String(text));
+        QWidget* price = window->Field(legs == 3 ? CMultiLegOrderWindow::kLeg3Price
+                                                 : CMultiLegOrderWindow::kLeg2Price);
         Stage::Key(price, Qt::Key_Enter, Qt::KeypadModifier, 0, true);
         Stage::Key(price, Qt::Key_Enter, Qt::KeypadModifier, 0, false);
         Stage::Deliver();
@@ -792,11 +813,12 @@ MultiLegStage& TheMultiLegStage() {
     return SharedFixture<MultiLegStage>();
 }
 
-// One two-leg order on the link: the time from the confirm key until it reached the peer, its
-// message bytes in `message`; a negative number when it did not go.
-double MultiLegOrder(Link& link, QByteArray* message, Clock::time_point* arrived, double* keyPart) {
+// One order of `legs` legs on the link: the time from the confirm key until it reached the
+// peer, its message bytes in `message`; a negative number when it did not go.
+double MultiLegOrder(Link& link, int legs, QByteArray* message, Clock::time_point* arrived,
+                     double* keyPart) {
     MultiLegStage& stage = TheMultiLegStage();
-    if (!stage.AwaitConfirm()) Fail(stage.Refusal());
+    if (!stage.AwaitConfirm(legs)) Fail(stage.Refusal());
     uint8_t packet[CPacketFramer::kBufferSize];
     Clock::time_point handled;
     const Clock::time_point start = PressRightControl(
@@ -807,6 +829,12 @@ double MultiLegOrder(Link& link, QByteArray* message, Clock::time_point* arrived
     if (start == Clock::time_point() || length != CPacketFramer::kFrameSize + kMultiLegLength ||
         stage.window->GetEntryState() != 6)
         return -1;
+    // The legs' contracts: the third leg's only in a three-leg order.
+    const uint8_t* m = packet + CPacketFramer::kMessageOffset;
+    const uint32_t second = Wire::GetU32(m + offsetof(SpreadOrderMessage, leg2));
+    const uint32_t third = Wire::GetU32(m + offsetof(SpreadOrderMessage, leg3));
+    if (second != 1501 || third != (legs == 3 ? 1502u : 0u))
+        Fail(QStringLiteral("the legs went as tokens %1 and %2").arg(second).arg(third));
     if (message)
         *message = QByteArray(reinterpret_cast<const char*>(packet) + CPacketFramer::kMessageOffset,
                               length - CPacketFramer::kMessageOffset);
@@ -816,17 +844,19 @@ double MultiLegOrder(Link& link, QByteArray* message, Clock::time_point* arrived
 void MultiLegConfirmKeyToSocket(benchmark::State& state) {
     TheMultiLegStage();
     ConfirmKeyRuns(state, [&](Link& link, Clock::time_point* arrived, double* keyPart) {
-        const double micros = MultiLegOrder(link, nullptr, arrived, keyPart);
-        if (micros < 0) state.SkipWithError("the two-leg order did not go");
+        const double micros = MultiLegOrder(link, int(state.range(0)), nullptr, arrived, keyPart);
+        if (micros < 0) state.SkipWithError("the multi-leg order did not go");
         return micros;
     });
 }
 BENCHMARK(MultiLegConfirmKeyToSocket)
+    ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(FixedCount(kOrders));
 
-// The message bytes of a two-leg order as the link writes them, framed, digested and sent on a
+// The message bytes of the multi-leg order as the link writes them, framed, digested and sent on a
 // plain socket.
 void BareMultiLegFrameDigestSend(benchmark::State& state) {
     TheMultiLegStage();
@@ -835,7 +865,8 @@ void BareMultiLegFrameDigestSend(benchmark::State& state) {
         Link link;
         QByteArray first;
         Clock::time_point arrived = Clock::now();
-        if (FirstOrder(link, &first) < 0 || MultiLegOrder(link, &message, &arrived, nullptr) < 0)
+        if (FirstOrder(link, &first) < 0 ||
+            MultiLegOrder(link, int(state.range(0)), &message, &arrived, nullptr) < 0)
             message.clear();
     }
     const BareStage bare(message);
@@ -843,11 +874,13 @@ void BareMultiLegFrameDigestSend(benchmark::State& state) {
     BareOrders(state, bare, [&] { bare.FrameAndSend(framer, bare.message); });
 }
 BENCHMARK(BareMultiLegFrameDigestSend)
+    ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(FixedCount(kOrders));
 
-// The two-leg order's bytes by the bare path of a posted key (BarePostedKeyFrameDigestSend).
+// The multi-leg order's bytes by the bare path of a posted key (BarePostedKeyFrameDigestSend).
 void BarePostedKeyMultiLeg(benchmark::State& state) {
     TheMultiLegStage();
     QByteArray message;
@@ -855,12 +888,15 @@ void BarePostedKeyMultiLeg(benchmark::State& state) {
         Link link;
         QByteArray first;
         Clock::time_point arrived = Clock::now();
-        if (FirstOrder(link, &first) < 0 || MultiLegOrder(link, &message, &arrived, nullptr) < 0)
+        if (FirstOrder(link, &first) < 0 ||
+            MultiLegOrder(link, int(state.range(0)), &message, &arrived, nullptr) < 0)
             message.clear();
     }
     BarePostedKeyFrameDigestSend(state, message);
 }
 BENCHMARK(BarePostedKeyMultiLeg)
+    ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(FixedCount(kOrders));

@@ -1,9 +1,10 @@
 // The Portfolio Monitor's sort by Strike: 2,000 position rows (USDINR options, 20 expiries, 50
 // strikes, calls and puts, in a shuffled order) sorted by a click on the "Strike" header: each
 // row's contract record read from the common database for its sort key, the rows sorted and
-// the rows moved. Beside it, the bare reference doing the same work: each row's record read by
+// the rows moved and the list repainted (the check: the strikes run one way, and every row shows its own contract's
+// cells). Beside it, the bare reference doing the same work: each row's record read by
 // token from a bare SQLite table of the same contracts, and a plain table of the same rows and
-// columns sorted by those keys. Both check the order they leave.
+// columns sorted by those keys and repainted at the same size. Both check the order they leave.
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
@@ -18,10 +19,12 @@
 #include "services/GlobalHandler.h"
 #include "tests/support/SourceTree.h"
 
+#include <QCoreApplication>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -38,6 +41,7 @@ struct Stage {
     std::vector<int32_t> tokens;         // in the rows' order
     std::vector<ContractRecord> records; // the contracts, as stored
     std::vector<QStringList> texts;      // the list's cells as shown first, by row
+    std::map<int32_t, QStringList> byToken; // the same, by the row's contract
     std::unique_ptr<win::Final<CPortfolioMonitorDlg>> dialog;
 
     Stage() {
@@ -77,12 +81,15 @@ struct Stage {
             dialog->ShowPositionRow(row);
             tokens.push_back(row.token);
         }
+        dialog->show();
+        QCoreApplication::processEvents();
         const CGListCtrl& list = *dialog->PositionList();
         for (int r = 0; r < list.rowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < list.columnCount(); ++c)
                 cells << (list.item(r, c) ? list.item(r, c)->text() : QString());
             texts.push_back(cells);
+            byToken[tokens[size_t(r)]] = cells;
         }
     }
 };
@@ -103,51 +110,32 @@ bool Ordered(const QTableWidget& list) {
     return up || down;
 }
 
+// Whether every row of the list still shows its own contract's cells: rows moved whole.
+bool Whole(const Stage& stage, const CGListCtrl& list) {
+    for (int r = 0; r < list.rowCount(); ++r) {
+        const auto* tag = reinterpret_cast<const PositionRowTag*>(list.GetItemData(r));
+        const auto cells = tag ? stage.byToken.find(tag->token) : stage.byToken.end();
+        if (cells == stage.byToken.end()) return false;
+        for (int c = 0; c < list.columnCount(); ++c)
+            if (list.ItemText(r, c) != cells->second.value(c)) return false;
+    }
+    return true;
+}
+
 void StrikeSortReadingContracts(benchmark::State& state) {
     Stage& stage = SharedFixture<Stage>();
     CGListCtrl* list = stage.dialog->PositionList();
     for (auto _ : state) {
         stage.dialog->OnColumnClick(list, kStrikeColumn);
-        if (list->rowCount() != kRows || !Ordered(*list)) state.SkipWithError("wrong order");
+        list->viewport()->repaint();
+        state.PauseTiming();
+        if (list->rowCount() != kRows || !Ordered(*list) || !Whole(stage, *list))
+            state.SkipWithError("wrong order");
+        state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
 }
 BENCHMARK(StrikeSortReadingContracts)->Unit(benchmark::kMillisecond);
-
-// The bare contracts: the same records in a bare SQLite table, read by token.
-class BareContracts : public BareSqliteDb {
-public:
-    BareContracts(const zdb::DbSchema& schema, const std::vector<ContractRecord>& records)
-        : BareSqliteDb(schema) {
-        sqlite3_stmt* insert = nullptr;
-        m_ok = m_ok && Exec(BareTableSql(schema, ComRec::SECURITY)) &&
-               PrepareInsert(ComRec::SECURITY, &insert) && Exec("BEGIN");
-        for (const ContractRecord& c : records) {
-            if (!m_ok) break;
-            bool bound = Blob(insert, 1, &c, sizeof c);
-            std::vector<std::string> keys;
-            for (const int key : schema.Record(ComRec::SECURITY)->keys)
-                keys.push_back(schema.EncodeFromRecord(*schema.Key(key), &c));
-            int n = 2;
-            for (const std::string& k : keys)
-                bound = bound && Blob(insert, n++, k.data(), k.size());
-            m_ok = bound && Step(insert) == SQLITE_DONE;
-        }
-        m_ok = m_ok && Exec("COMMIT") &&
-               PrepareFind("rec", ComRec::SECURITY, ComKey::SECURITY_TOKEN, &m_find);
-    }
-    bool Read(int32_t token, ContractRecord* record) {
-        const std::string key =
-            m_schema.EncodeFromValue(*m_schema.Key(ComKey::SECURITY_TOKEN), &token);
-        bool found = Blob(m_find, 1, key.data(), key.size()) && sqlite3_step(m_find) == SQLITE_ROW;
-        if (found) std::memcpy(record, sqlite3_column_blob(m_find, 0), sizeof *record);
-        sqlite3_reset(m_find);
-        return found;
-    }
-
-private:
-    sqlite3_stmt* m_find = nullptr;
-};
 
 // A bare table's cell that sorts by a key of its own.
 class KeyCell : public QTableWidgetItem {
@@ -184,6 +172,9 @@ void BareStrikeSort(benchmark::State& state) {
                 table.setItem(r, c, new QTableWidgetItem(text));
             }
         }
+    table.resize(stage.dialog->PositionList()->size());
+    table.show();
+    QCoreApplication::processEvents();
     if (!contracts.Ok() || table.rowCount() != kRows) {
         state.SkipWithError("the bare table could not be made");
         return;
@@ -197,8 +188,11 @@ void BareStrikeSort(benchmark::State& state) {
             cell->key = c.strikePrice;
         }
         table.sortItems(kStrikeColumn, up ? Qt::AscendingOrder : Qt::DescendingOrder);
+        table.viewport()->repaint();
         up = !up;
+        state.PauseTiming();
         if (!Ordered(table)) state.SkipWithError("wrong order");
+        state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
 }

@@ -1,8 +1,9 @@
 // Printing a long list: 20,000 report lines of 120 characters sent to the print view with the
-// print-preview command, until the preview shows its first page (the view paginates the lines
-// and the preview records every page); beside a bare QPainter loop that writes the same pages
-// (title, page number, lines, "Continued" or the footer with "n of m") in the same font to a PDF
-// of the same paper. Both check their page count.
+// print command on a PDF printer, until its last page is written; beside a bare QPainter loop
+// that writes the same pages (title, page number, lines, "Continued" or the footer with "n of
+// m") in the same font to a PDF of the same paper. Both check the pages of the file they leave.
+// And the print-preview command until the preview shows its first page (the view paginates the
+// lines and the preview records every page, in a picture rather than a PDF): no bare form of it.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_printview
 
 #include "printing/PrintView.h"
@@ -17,6 +18,7 @@
 #include "shell/TraderApp.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -68,6 +70,46 @@ int PageCount(const QPaintDevice& device) {
     const int perPage = (device.height() - device.logicalDpiX()) /
                         (metrics.height() + std::max(0, metrics.leading()));
     return (kLines + perPage - 1) / perPage;
+}
+
+// The PDF pages a file or buffer holds.
+int PdfPages(const QByteArray& pdf) {
+    static const QRegularExpression pageObject(QStringLiteral("/Type\\s*/Page[^s]"));
+    return int(QString::fromLatin1(pdf).count(pageObject));
+}
+
+void BM_PrintToLastPage(benchmark::State& state) {
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    CTraderApp::ApplyLandscapeA4(printer);
+    CPrintView::SetPrinterSource([&printer] { return &printer; });
+    {
+        QMainWindow frame;
+        auto* area = new QMdiArea;
+        frame.setCentralWidget(area);
+        CPrintView* view = CPrintView::Create(&frame, area);
+        const QStringList job = QStringList{kTitle, kFooter, QString()} + Body();
+        int pages = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            QFile::remove(path);
+            view->Lines() = job;
+            state.ResumeTiming();
+            win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, Cmd::FilePrintDirect, 0);
+            state.PauseTiming();
+            QFile file(path);
+            pages = file.open(QIODevice::ReadOnly) ? PdfPages(file.readAll()) : 0;
+            if (pages != PageCount(printer) || view->IsPrinting())
+                state.SkipWithError("wrong page count");
+            state.ResumeTiming();
+        }
+        state.counters["pages"] = pages;
+        delete view;
+    }
+    CPrintView::SetPrinterSource({});
 }
 
 void BM_PreviewToFirstPage(benchmark::State& state) {
@@ -149,14 +191,14 @@ void BM_BarePdfLoop(benchmark::State& state) {
         }
         painter.end();
         state.PauseTiming();
-        static const QRegularExpression pageObject(QStringLiteral("/Type\\s*/Page[^s]"));
-        pages = int(QString::fromLatin1(pdf.data()).count(pageObject));
+        pages = PdfPages(pdf.data());
         if (pages != count) state.SkipWithError("wrong page count");
         state.ResumeTiming();
     }
     state.counters["pages"] = pages;
 }
 
+BENCHMARK(BM_PrintToLastPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(FixedCount(5));
 BENCHMARK(BM_PreviewToFirstPage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

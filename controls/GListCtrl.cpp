@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <cstring>
@@ -18,20 +19,6 @@ constexpr int kOriginalWidths25[] = {20, 60, 70, 70, 55, 30};
 constexpr int kOriginalWidths[] = {60, 70, 70, 55, 30};
 
 } // namespace
-
-// A cell of a row the list appended: its row's place in an order being put in (ReorderRows),
-// by which the rows are then sorted.
-class CGListCtrl::RowCell : public QTableWidgetItem {
-public:
-    static constexpr int kType = QTableWidgetItem::UserType + 1;
-    RowCell() : QTableWidgetItem(kType) {}
-    QTableWidgetItem* clone() const override { return new RowCell(*this); }
-    bool operator<(const QTableWidgetItem& other) const override {
-        return other.type() == kType ? place < static_cast<const RowCell&>(other).place
-                                     : QTableWidgetItem::operator<(other);
-    }
-    int place = 0;
-};
 
 // Paints a row's cells on the row's colour, in black, while rows are coloured.
 class CGListCtrl::RowDelegate : public QStyledItemDelegate {
@@ -132,7 +119,7 @@ int CGListCtrl::AppendRow(bool checkBox) {
     const int row = rowCount();
     insertRow(row);
     for (int column = 0; column < columnCount(); ++column) {
-        auto* cell = new RowCell;
+        auto* cell = new QTableWidgetItem;
         cell->setTextAlignment(m_ColumnAlign[std::size_t(column)]);
         cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         setItem(row, column, cell);
@@ -165,26 +152,45 @@ void CGListCtrl::SetCheck(int row, bool checked) {
 
 void CGListCtrl::ReorderRows(const std::vector<int>& order) {
     const int rows = rowCount();
-    if (int(order.size()) != rows || columnCount() == 0) return;
-    bool cells = true;
-    for (int r = 0; r < rows && cells; ++r) {
-        QTableWidgetItem* cell = item(order[std::size_t(r)], 0);
-        cells = cell && cell->type() == RowCell::kType;
-        if (cells) static_cast<RowCell*>(cell)->place = r;
+    const int columns = columnCount();
+    if (int(order.size()) != rows || columns == 0) return;
+    // place[r]: where row r goes. Anything but a permutation of the rows moves nothing.
+    std::vector<int> place(std::size_t(rows), -1);
+    for (int r = 0; r < rows; ++r) {
+        const int from = order[std::size_t(r)];
+        if (from < 0 || from >= rows || place[std::size_t(from)] >= 0) return;
+        place[std::size_t(from)] = r;
     }
-    if (cells) {
-        // One stable sort of the model by the places: the rows move in one change of layout.
-        sortItems(0, Qt::AscendingOrder);
-        return;
+    const int selected = SelectedRow();
+    const QModelIndex current = currentIndex();
+    {
+        // The cells move one by one with the model quiet: the views would hear of every cell
+        // twice (a table's own sort of the rows costs as much in the indexes it remaps). They
+        // are told once below: the same rows, in another order.
+        const QSignalBlocker quiet(model());
+        std::vector<QTableWidgetItem*> cells(std::size_t(rows) * std::size_t(columns));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                cells[std::size_t(r) * std::size_t(columns) + std::size_t(c)] = takeItem(r, c);
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t from = std::size_t(order[std::size_t(r)]) * std::size_t(columns);
+            for (int c = 0; c < columns; ++c)
+                setItem(r, c, cells[from + std::size_t(c)]);
+        }
     }
-    // Rows of cells the list did not make: cell by cell.
-    std::vector<QList<QTableWidgetItem*>> taken(static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columnCount(); ++c)
-            taken[std::size_t(r)].push_back(takeItem(r, c));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columnCount(); ++c)
-            setItem(r, c, taken[std::size_t(order[std::size_t(r)])][c]);
+    {
+        // The selected and current rows follow their contents; the selection is the same row's.
+        const QSignalBlocker quiet(selectionModel());
+        if (current.isValid())
+            selectionModel()->setCurrentIndex(
+                model()->index(place[std::size_t(current.row())], current.column()),
+                QItemSelectionModel::NoUpdate);
+        if (selected >= 0)
+            selectionModel()->select(model()->index(place[std::size_t(selected)], 0),
+                                     QItemSelectionModel::ClearAndSelect |
+                                         QItemSelectionModel::Rows);
+    }
+    viewport()->update();
 }
 
 int CGListCtrl::SelectedRow() const {

@@ -61,7 +61,8 @@ public:
     // The selected row, -1 when none.
     int SelectedRow() const;
     // Puts the rows in the order given: order[i] is the row that becomes row i, a permutation of
-    // the rows. Whole rows move at once (their cells, data and selection with them).
+    // the rows (anything else moves nothing). Whole rows move (their cells, data, check boxes,
+    // selection and current cell with them) and the list is repainted once.
     void ReorderRows(const std::vector<int>& order);
 
     // The header menu's entries: every column's header text, ticked while its width is above 0,
@@ -83,7 +84,6 @@ public:
 
 private:
     class RowDelegate;
-    class RowCell;
 
     std::uint32_t m_nOptions = 0;
     win::COLORREF m_DefaultRowColour = win::RGB(255, 255, 255);

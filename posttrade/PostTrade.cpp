@@ -4,10 +4,12 @@
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlSheet.h"
 #include "posttrade/GiveUpTrdDlg.h"
+#include "posttrade/OnlineBackupDlg.h"
 #include "shell/CommandDialogs.h"
 
 void InstallPostTrade() {
     InstallExPlSheet();
+    InstallOnlineBackup();
     CommandDialogs::SetMaker(CommandDialogs::Dialog::GiveUpTrades,
                              CommandDialogs::DialogMaker<CGiveUpTrdDlg>());
     // One formatter without a sheet for each answer: nothing carries over between answers.
@@ -20,5 +22,6 @@ void InstallPostTrade() {
 void RemovePostTrade() {
     CMessageFormatter::s_fnExPlTexts = nullptr;
     CommandDialogs::SetMaker(CommandDialogs::Dialog::ExPlSheet, nullptr);
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::OnlineBackup, nullptr);
     CommandDialogs::SetMaker(CommandDialogs::Dialog::GiveUpTrades, nullptr);
 }

@@ -171,7 +171,16 @@ TEST(GListCtrl, ReorderedRowsMoveWhole) {
     list->ReorderRows({3, 2, 1, 0});
     EXPECT_EQ(Column1(*list), (QStringList{"c", "d", "a", "b"}));
     EXPECT_EQ(list->ItemText(1, 0), QStringLiteral("x"));
-    // Not a permutation of the rows: nothing moves.
-    list->ReorderRows({0, 1});
-    EXPECT_EQ(Column1(*list), (QStringList{"c", "d", "a", "b"}));
+    // The current cell follows its row too.
+    list->setCurrentCell(3, 2);
+    list->ReorderRows({3, 0, 1, 2});
+    EXPECT_EQ(Column1(*list), (QStringList{"b", "c", "d", "a"}));
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->currentColumn(), 2);
+    // Not a permutation of the rows: nothing moves, no cell is lost.
+    for (const std::vector<int>& order : std::vector<std::vector<int>>{
+             {0, 1}, {0, 0, 1, 2}, {0, 1, 2, 4}, {-1, 0, 1, 2}}) {
+        list->ReorderRows(order);
+        EXPECT_EQ(Column1(*list), (QStringList{"b", "c", "d", "a"}));
+    }
 }
