@@ -9,6 +9,8 @@
 #include "printing/PrintView.h"
 #include "printing/ReportFile.h"
 #include "services/GlobalHandler.h"
+#include "shell/MDIChild.h"
+#include "shell/MDIChildView.h"
 
 #include <QCursor>
 #include <QFile>
@@ -149,6 +151,28 @@ PooledBlock::~PooledBlock() {
     gHandler.FreeMessageBuffer(m_Block, CGlobalHandler::PoolBlock);
 }
 
+std::optional<HostMessage> TakeHostMessage(win::WPARAM wParam, win::LPARAM lParam, bool shown,
+                                           win::HWND owner) {
+    HostMessage message;
+    {
+        const PooledBlock block(lParam);
+        const uint8_t* data = block.Data();
+        const size_t length = win::HIWORD(static_cast<uint32_t>(wParam));
+        if (!data || !shown || length < sizeof(MessageHeader)) return std::nullopt;
+        message.bytes.assign(data, data + length);
+    }
+    std::memcpy(&message.header, message.bytes.data(), sizeof message.header);
+    message.market = int(wParam & 0xFF);
+    if (message.header.errorCode != 0) {
+        QString text;
+        gHandler.GetReplyErrorText(reinterpret_cast<const char*>(message.bytes.data()),
+                                   int(message.bytes.size()), text, message.market, true);
+        win::MessageBox(owner, text, QStringLiteral("ZOVA-CDS"), win::MB_ICONWARNING);
+        return std::nullopt;
+    }
+    return message;
+}
+
 // --- packed state ---
 
 QByteArray PackState(const PackedState& state) {
@@ -190,6 +214,27 @@ void AddPrintCommands(QMenu& menu, int previewId, int printId) {
     const bool printing = printView && printView->IsPrinting();
     AddCommand(menu, previewId, QStringLiteral("Print P&review"), !printing);
     AddCommand(menu, printId, QStringLiteral("&Print"), !printing);
+}
+
+void AddMenuHead(QMenu& menu, const CMDIChildView& view, const MenuHead& head) {
+    if (head.configuration)
+        AddCommand(menu, kSystemConfiguration, QStringLiteral("System Config&uration"));
+    AddToggle(menu, kToggleHighlight, head.highlight, "Disable &HighLight", "Enable &HighLight");
+    menu.addSeparator();
+    AddToggle(menu, kToggleGridLines, head.gridLines, "Hide &Grid Lines", "Show &Grid Lines");
+    AddToggle(menu, head.headersId, head.headers, "Hide &Header", "Show &Header");
+    const CMDIChild* frame = view.GetFrame();
+    const int captionMode = frame ? frame->Placement().captionState : 0;
+    if (captionMode != kStateLockedOff && captionMode != kStateLockedOn)
+        AddToggle(menu, kToggleCaption, view.FrameHasCaption(), "Hide &Caption", "Show &Caption");
+}
+
+void AddReportCommands(QMenu& menu) {
+    menu.addSeparator();
+    AddPrintCommands(menu, kPrintPreview, kPrint);
+    menu.addSeparator();
+    AddCommand(menu, kExport, QStringLiteral("&Export"));
+    AddCommand(menu, kCopy, QStringLiteral("&Copy"));
 }
 
 void RunMenu(QMenu& menu, const std::function<void(unsigned)>& command) {

@@ -1,12 +1,14 @@
 #pragma once
 
-// What the depth windows share: the pooled message blocks they are posted, the packed state they
+// What the depth windows share: the pooled message blocks they are posted and the host messages
+// in them, the packed state they
 // keep with their frame, the name of their layout value, the popup menu's toggles and column
 // checks, the walk of a selection through a buy and a sell grid, the pairing of two grids' report
 // lines, the clipboard and export writers, and the registry from which the broadcast relay
 // learns, on its own thread, which depth window is visible and what contract it shows.
 
 #include "platform/win/Win.h"
+#include "protocol/MessageHeader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,9 +16,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CGGrid;
+class CMDIChildView;
 class QAction;
 class QMenu;
 class QWidget;
@@ -56,7 +60,22 @@ private:
     uint8_t* m_pData = nullptr;
 };
 
+// --- a host message posted to a window (1225: length in the high word, market in the low byte) ---
+struct HostMessage {
+    MessageHeader header{};
+    // The message's bytes, copied out of the block: the numbers are converted on the copy.
+    std::vector<uint8_t> bytes;
+    int market = 0;
+};
+// The message of the pooled block, which goes back to the pool before anything is shown. Nothing
+// when the block cannot be locked, the window is not shown or the message is shorter than its
+// header; an error reply is shown in a box on the owner and gives nothing.
+std::optional<HostMessage> TakeHostMessage(win::WPARAM wParam, win::LPARAM lParam, bool shown,
+                                           win::HWND owner);
+
 // --- direction colours ---
+// The colour pairs of a depth window's cells: normal, fell, rose, and the status that changed.
+constexpr int kPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
 // The pair of a cell's new text against the one it shows (2 rose, 1 fell, 0 unchanged or no
 // value shown before): the values compared are those the dealer reads, so that a value shown
 // unchanged keeps the normal colours.
@@ -85,6 +104,31 @@ void PlaceHalves(CGGrid* buy, CGGrid* sell, int width, int margin, const GridBox
 void KeepTabInGrid(CGGrid* grid, int gridId);
 
 // --- popup menu ---
+// The ids every depth window gives the commands they share; the headers' and the columns' ids
+// are each window's own.
+enum Command {
+    kSystemConfiguration = 51,
+    kToggleGridLines = 52,
+    kExport = 53,
+    kCopy = 54,
+    kToggleCaption = 55,
+    kPrintPreview = 56,
+    kPrint = 57,
+    kToggleHighlight = 58,
+};
+// What a depth window's menu starts with: "System Config&uration" where the window offers it,
+// the highlight, a separator, the grid lines, the headers (their command headersId) and, unless
+// the window's frame locks its caption, the caption.
+struct MenuHead {
+    bool configuration;
+    bool highlight;
+    bool gridLines;
+    bool headers;
+    int headersId;
+};
+void AddMenuHead(QMenu& menu, const CMDIChildView& view, const MenuHead& head);
+// What it ends with: a separator, the print commands, a separator, "&Export" and "&Copy".
+void AddReportCommands(QMenu& menu);
 QAction* AddCommand(QMenu& menu, int id, const QString& text, bool enabled = true);
 // The text that turns a state off while it is on, else the one that turns it on.
 QAction* AddToggle(QMenu& menu, int id, bool on, const char* offText, const char* onText);

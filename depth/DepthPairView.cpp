@@ -2,12 +2,18 @@
 
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
+#include "controls/GridTypes.h"
 #include "depth/DepthKit.h"
 #include "platform/win/Keys.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/VirtualKeys.h"
+#include "platform/win/WinMessages.h"
 #include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "shell/AppData.h"
+#include "shell/CommandIds.h"
 #include "shell/MDIChild.h"
+#include "shell/SysConfiguration.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -16,6 +22,8 @@
 namespace {
 
 constexpr int kGridFontSlot = 2;
+// A notice from no grid of the window that closes it.
+constexpr int kCloseNotice = 27;
 
 } // namespace
 
@@ -65,7 +73,109 @@ void CDepthPairView::ExportToFile() {
                            [this](bool textForm) { return ExportLines(textForm); });
 }
 
+void CDepthPairView::AddMenuHead(QMenu& menu, bool configuration, int headersId) const {
+    const bool headers = m_pBuyGrid->IsHeaderVisible() || m_pSellGrid->IsHeaderVisible();
+    DepthKit::AddMenuHead(
+        menu, *this, {configuration, m_bHighlight != 0, m_bGridLines == 1, headers, headersId});
+}
+
+bool CDepthPairView::DoSharedCommand(int id, int headersId,
+                                     std::initializer_list<CGGrid*> exportGrids) {
+    if (id == headersId) {
+        PlaceDepthGrids(!(m_pBuyGrid->IsHeaderVisible() && m_pSellGrid->IsHeaderVisible()));
+        return true;
+    }
+    switch (id) {
+    case DepthKit::kSystemConfiguration:
+        ShowAppearanceSettings(m_nWindowKind,
+                               gApp.m_WindowKinds.FindWindowIndex(m_nWindowKind, this));
+        return true;
+    case DepthKit::kToggleGridLines:
+        m_bGridLines = m_bGridLines ? 0 : 1;
+        ApplyGridLines();
+        return true;
+    case DepthKit::kExport:
+        for (CGGrid* grid : exportGrids)
+            grid->SelectRange(-1, -1, -1, -1);
+        ExportToFile();
+        return true;
+    case DepthKit::kCopy:
+        CopyToClipboard();
+        return true;
+    case DepthKit::kToggleCaption:
+        ToggleCaption(0);
+        return true;
+    case DepthKit::kPrintPreview:
+    case DepthKit::kPrint:
+        if (CPrintView* view = CPrintView::GetPrintView(); view && !view->IsPrinting()) {
+            PreparePrint();
+            win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
+                             id == DepthKit::kPrint ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
+        }
+        return true;
+    case DepthKit::kToggleHighlight:
+        m_bHighlight = m_bHighlight ? 0 : 1;
+        ApplyHighlight(m_bHighlight != 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList CDepthPairView::DepthLines(const QString& separator, const QString& join,
+                                       const QString& prefix) const {
+    QStringList lines;
+    DepthKit::ForEachPair(DepthKit::RangeLines(m_pBuyGrid, true, separator),
+                          DepthKit::RangeLines(m_pSellGrid, true, separator),
+                          [&](const QString& buy, const QString& sell) {
+                              lines << QString() << prefix + buy + join + sell;
+                          });
+    return lines;
+}
+
 // --- grids ---
+
+std::optional<win::LRESULT> CDepthPairView::GridNoticeHead(const NMGRID& nm, CGGrid* grid,
+                                                           std::span<const int> buyWidths,
+                                                           std::span<const int> sellWidths) {
+    const int code = int(nm.hdr.code);
+    CMDIChild* frame = GetFrame();
+    const auto focusMode = [frame](int mode) {
+        if (frame) frame->SetFocusMode(mode);
+    };
+    if (!grid) {
+        if (code == kCloseNotice) {
+            CloseView();
+        } else if (code < 33 || code > 36) {
+            focusMode(kFocusKeep);
+            DepthKit::ClearSelection(m_pBuyGrid);
+            DepthKit::ClearSelection(m_pSellGrid);
+        }
+        return 1;
+    }
+    if (code == GridNotify::RButtonDown) {
+        ShowContextMenu();
+        focusMode(kFocusKeep);
+        setFocus();
+    }
+    const bool depth = grid == m_pBuyGrid || grid == m_pSellGrid;
+    if (code == GridNotify::ColumnToggle && depth) {
+        const std::span<const int> widths = grid == m_pBuyGrid ? buyWidths : sellWidths;
+        if (nm.column >= 0 && size_t(nm.column) < widths.size())
+            DepthKit::ToggleColumn(grid, nm.column, widths[size_t(nm.column)]);
+        return 0;
+    }
+    if (code == GridNotify::LButtonDown) SetPresetSourceFlag(0);
+    if (code == GridNotify::HeaderClick) return 0;
+    if (!depth) {
+        if (code == GridNotify::KeyDown && int(nm.extra) == win::VK_ESCAPE)
+            CloseView();
+        else
+            focusMode(kFocusKeep);
+        return 1;
+    }
+    return std::nullopt;
+}
 
 void CDepthPairView::ApplyGridLines() {
     for (CGGrid* grid : {m_pBuyGrid, m_pSellGrid}) {

@@ -15,10 +15,14 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <span>
 
 class CGGrid;
 class QMenu;
+struct NMGRID;
 
 class CDepthPairView : public CMDIChildView {
     Q_OBJECT
@@ -42,6 +46,13 @@ public:
     void CopyToClipboard();
     // Asks where the export goes and writes it; a box when it cannot be written.
     void ExportToFile();
+    // The popup menu's head (with "System Config&uration" where the window offers it) and its
+    // headers toggle as the command headersId, as DepthKit::AddMenuHead makes them.
+    void AddMenuHead(QMenu& menu, bool configuration, int headersId) const;
+    // Does a command every pair window shares: the configuration, the grid lines, the export (the
+    // grids given wholly selected first), the copy, the caption, the print, the highlight and the
+    // headers (headersId). False, nothing done, for any other command.
+    bool DoSharedCommand(int id, int headersId, std::initializer_list<CGGrid*> exportGrids);
 
     // --- view operations ---
     // The packed state: both headers, grid lines, highlight, both column layouts and the title.
@@ -64,8 +75,21 @@ protected:
     virtual void ApplyHighlight(bool on) = 0;
     // Both depth grids with lines or without them, by the grid-lines flag.
     virtual void ApplyGridLines();
+    // What every pair window does first with a grid's notice: one from none of its grids (the
+    // window's grid of the notice's id, null for none) closes the window on 27 and clears both
+    // selections unless it is 33 to 36; the right button shows the menu; a depth grid's column
+    // toggle shows or hides the column (its default width from the widths given); a left click
+    // clears the preset source; a header click ends there; a key on another grid closes the
+    // window on Escape. The notice's result when it is done with, else nothing.
+    std::optional<win::LRESULT> GridNoticeHead(const NMGRID& nm, CGGrid* grid,
+                                               std::span<const int> buyWidths,
+                                               std::span<const int> sellWidths);
     // Shows or hides both depth grids' headers and places the grids again.
     void PlaceDepthGrids(bool headers);
+    // The buy and the sell grid's lines side by side (the prefix, the buy line, the join, the
+    // sell line), each after an empty line.
+    QStringList DepthLines(const QString& separator, const QString& join,
+                           const QString& prefix = QString()) const;
     // A grid of the window in the grid font, named after its control id, its text and back in
     // the colours given (pair 0 as well) and its cell lines one pixel wide.
     CGGrid* NewGrid(int id, const QRect& rect, int rows, int columns, uint32_t options,

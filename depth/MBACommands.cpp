@@ -274,17 +274,9 @@ int CMBAWnd::GetOrderDefaults(OrderPreset* preset) {
 std::unique_ptr<QMenu> CMBAWnd::BuildContextMenu() {
     using namespace DepthKit;
     auto menu = std::make_unique<QMenu>(this);
-    AddCommand(*menu, kSystemConfiguration, QStringLiteral("System Config&uration"));
-    AddToggle(*menu, kToggleHighlight, m_bHighlight, "Disable &HighLight", "Enable &HighLight");
-    menu->addSeparator();
-    AddToggle(*menu, kToggleGridLines, m_bGridLines == 1, "Hide &Grid Lines", "Show &Grid Lines");
-    AddToggle(*menu, kToggleHeaders,
-              m_pBuyGrid->IsHeaderVisible() || m_pSellGrid->IsHeaderVisible(), "Hide &Header",
-              "Show &Header");
-    const CMDIChild* frame = GetFrame();
-    const int captionMode = frame ? frame->Placement().captionState : 0;
-    if (captionMode != kStateLockedOff && captionMode != kStateLockedOn)
-        AddToggle(*menu, kToggleCaption, FrameHasCaption(), "Hide &Caption", "Show &Caption");
+    AddMenuHead(*menu, *this,
+                {true, m_bHighlight != 0, m_bGridLines == 1,
+                 m_pBuyGrid->IsHeaderVisible() || m_pSellGrid->IsHeaderVisible(), kToggleHeaders});
     menu->addSeparator();
     AddCommand(*menu, kExport, QStringLiteral("&Export"));
     AddCommand(*menu, kCopy, QStringLiteral("&Copy"));

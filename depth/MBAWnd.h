@@ -7,6 +7,7 @@
 // broadcasts the relay hands it while it is shown, each changed WAP and impact cost coloured by
 // its direction.
 
+#include "depth/DepthKit.h"
 #include "depth/MbaInquiry.h"
 #include "shell/MDIChildView.h"
 
@@ -53,13 +54,9 @@ public:
     static constexpr int kTimerMs = 1500;
     static constexpr int kWindowIdBase = 73000;
     static constexpr int kNoView = -1;
+    // The commands every depth window shares (DepthKit::Command), then its own.
+    using enum DepthKit::Command;
     enum Command {
-        kSystemConfiguration = 51,
-        kToggleGridLines = 52,
-        kExport = 53,
-        kCopy = 54,
-        kToggleCaption = 55,
-        kToggleHighlight = 58,
         kToggleHeaders = 67,
     };
     static constexpr int kFirstCommand = 51;

@@ -42,7 +42,7 @@ constexpr int16_t kAuctionBook = 7;
 constexpr uint32_t kOrderGridOptions = 0x1063e;
 constexpr uint32_t kOtherGridOptions = 1;
 constexpr int kQuantityColumnType = 1;
-constexpr int kMBOPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
+using DepthKit::kPairNormal, DepthKit::kPairFall, DepthKit::kPairRise, DepthKit::kPairOpen;
 constexpr int32_t kAtTheOpen = -1, kAtTheAuction = 0;
 constexpr double kPriceUnit = 1e-7;
 constexpr int kSummaryColumns = 12, kAuctionColumns = 8;
@@ -290,25 +290,12 @@ void CMBO::SetPriceDecimals(int decimals) {
 // --- intake ---
 
 win::LRESULT CMBO::OnDataMessage(win::WPARAM wParam, win::LPARAM lParam) {
-    const DepthKit::PooledBlock block(lParam);
-    const uint8_t* data = block.Data();
-    if (!data) return 0;
-    if (!isVisible()) return 0;
-    const size_t length = win::HIWORD(static_cast<uint32_t>(wParam));
-    if (length < sizeof(MessageHeader)) return 0;
-    MessageHeader header{};
-    std::memcpy(&header, data, sizeof header);
-    if (header.errorCode != 0) {
-        QString text;
-        gHandler.GetReplyErrorText(reinterpret_cast<const char*>(data), int(length), text,
-                                   int(wParam & 0xFF), true);
-        win::MessageBox(GetSafeHwnd(), text, QStringLiteral("ZOVA-CDS"), win::MB_ICONWARNING);
-        return 0;
-    }
-    // The numbers are converted on a copy of the block.
-    std::vector<uint8_t> m(data, data + length);
+    std::optional<DepthKit::HostMessage> message =
+        DepthKit::TakeHostMessage(wParam, lParam, isVisible(), GetSafeHwnd());
+    if (!message) return 0;
+    std::vector<uint8_t>& m = message->bytes;
     bool taken = false;
-    switch (header.transCode) {
+    switch (message->header.transCode) {
     case TransCode::MarketByOrderReply:
     case TransCode::MarketByOrderBcast:
         taken = OnMboMessage(m);

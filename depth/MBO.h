@@ -42,15 +42,9 @@ public:
         kSellGrid = 5,
         kSellTotals = 6,
     };
+    // The commands every depth window shares (DepthKit::Command), then its own.
+    using enum DepthKit::Command;
     enum Command {
-        kSystemConfiguration = 51,
-        kToggleGridLines = 52,
-        kExport = 53,
-        kCopy = 54,
-        kToggleCaption = 55,
-        kPrintPreview = 56,
-        kPrint = 57,
-        kToggleHighlight = 58,
         kFirstBuyColumn = 59,  // 59 to 63: buy grid columns 0 to 4
         kFirstSellColumn = 64, // 64 to 68: sell grid columns 0 to 4
         kToggleHeaders = 71,
@@ -137,7 +131,6 @@ private:
     void SetPairOnly(CGGrid* grid, int column, int pair);
     QString PriceText(int32_t price) const;
     QStringList SummaryLines(const QString& separator, int blanks, bool blankBefore);
-    QStringList OrderLines(const QString& separator, const QString& join, const QString& prefix);
     QStringList TotalsLines(const QString& separator, const QString& join, const QString& prefix);
     // The clipboard's and the export's report, between the separators of their cells and of
     // their halves.

@@ -7,13 +7,10 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
-#include "printing/PrintView.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
-#include "shell/CommandIds.h"
 #include "shell/MDIChild.h"
-#include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 
 #include <QMenu>
@@ -21,7 +18,6 @@
 
 namespace {
 
-constexpr int kCloseCode = 27;
 constexpr uint8_t kStackLevel = 20;
 constexpr uint8_t kTitleLimit = 25;
 constexpr int kHeaderTop = 53, kHeaderHeight = 97;
@@ -46,16 +42,7 @@ QString WithoutLeadingBlanks(QString text) {
 std::unique_ptr<QMenu> CMBO::BuildContextMenu() {
     using namespace DepthKit;
     auto menu = std::make_unique<QMenu>(this);
-    AddToggle(*menu, kToggleHighlight, m_bHighlight, "Disable &HighLight", "Enable &HighLight");
-    menu->addSeparator();
-    AddToggle(*menu, kToggleGridLines, m_bGridLines == 1, "Hide &Grid Lines", "Show &Grid Lines");
-    AddToggle(*menu, kToggleHeaders,
-              Grid(kBuyGrid)->IsHeaderVisible() || Grid(kSellGrid)->IsHeaderVisible(),
-              "Hide &Header", "Show &Header");
-    const CMDIChild* frame = GetFrame();
-    const int captionMode = frame ? frame->Placement().captionState : 0;
-    if (captionMode != kStateLockedOff && captionMode != kStateLockedOn)
-        AddToggle(*menu, kToggleCaption, FrameHasCaption(), "Hide &Caption", "Show &Caption");
+    AddMenuHead(*menu, false, kToggleHeaders);
     CGGrid *buy = Grid(kBuyGrid), *sell = Grid(kSellGrid);
     AddColumnsMenu(*menu, {{59, "&Buy Trader Ids", buy, 0},
                            {60, "&Buy Order Sp. Terms", buy, 1},
@@ -67,11 +54,7 @@ std::unique_ptr<QMenu> CMBO::BuildContextMenu() {
                            {66, "&Sell Order Qty", sell, 2},
                            {67, "&Sell Order Sp. Terms", sell, 3},
                            {68, "&Sell Trader Ids", sell, 4}});
-    menu->addSeparator();
-    AddPrintCommands(*menu, kPrintPreview, kPrint);
-    menu->addSeparator();
-    AddCommand(*menu, kExport, QStringLiteral("&Export"));
-    AddCommand(*menu, kCopy, QStringLiteral("&Copy"));
+    AddReportCommands(*menu);
     return menu;
 }
 
@@ -87,43 +70,9 @@ void CMBO::DoCommand(unsigned commandId) {
         DepthKit::ToggleColumn(Grid(kSellGrid), column, m_SellWidths[size_t(column)]);
         return;
     }
-    switch (id) {
-    case kSystemConfiguration:
-        ShowAppearanceSettings(kWndMBO, gApp.m_WindowKinds.FindWindowIndex(kWndMBO, this));
-        break;
-    case kToggleGridLines:
-        m_bGridLines = m_bGridLines ? 0 : 1;
-        ApplyGridLines();
-        break;
-    case kExport:
-        for (int g = kSummaryGrid; g <= kSellTotals; ++g)
-            Grid(g)->SelectRange(-1, -1, -1, -1);
-        ExportToFile();
-        break;
-    case kCopy:
-        CopyToClipboard();
-        break;
-    case kToggleCaption:
-        ToggleCaption(0);
-        break;
-    case kPrintPreview:
-    case kPrint:
-        if (CPrintView* view = CPrintView::GetPrintView(); view && !view->IsPrinting()) {
-            PreparePrint();
-            win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
-                             id == kPrint ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
-        }
-        break;
-    case kToggleHighlight:
-        m_bHighlight = m_bHighlight ? 0 : 1;
-        ApplyHighlight(m_bHighlight != 0);
-        break;
-    case kToggleHeaders:
-        PlaceDepthGrids(!(Grid(kBuyGrid)->IsHeaderVisible() && Grid(kSellGrid)->IsHeaderVisible()));
-        break;
-    default:
-        break;
-    }
+    DoSharedCommand(id, kToggleHeaders,
+                    {Grid(kSummaryGrid), Grid(kAuctionGrid), Grid(kBuyGrid), Grid(kBuyTotals),
+                     Grid(kSellGrid), Grid(kSellTotals)});
 }
 
 // --- orders ---
@@ -158,44 +107,15 @@ win::LRESULT CMBO::OnGridNotify(win::LPARAM lParam) {
     const auto* nm = reinterpret_cast<const NMGRID*>(lParam);
     const int id = int(nm->hdr.idFrom);
     const int code = int(nm->hdr.code);
+    CGGrid* grid = Grid(id);
+    if (const std::optional<win::LRESULT> done =
+            GridNoticeHead(*nm, grid, m_BuyWidths, m_SellWidths))
+        return *done;
     CMDIChild* frame = GetFrame();
     const auto focusMode = [frame](int mode) {
         if (frame) frame->SetFocusMode(mode);
     };
-    CGGrid* grid = Grid(id);
-    if (!grid) {
-        if (code == kCloseCode) {
-            CloseView();
-        } else if (code < 33 || code > 36) {
-            focusMode(kFocusKeep);
-            DepthKit::ClearSelection(Grid(kBuyGrid));
-            DepthKit::ClearSelection(Grid(kSellGrid));
-        }
-        return 1;
-    }
-    if (code == GridNotify::RButtonDown) {
-        ShowContextMenu();
-        focusMode(kFocusKeep);
-        setFocus();
-    }
-    const bool order = id == kBuyGrid || id == kSellGrid;
-    if (code == GridNotify::ColumnToggle && order) {
-        if (nm->column >= 0 && nm->column < 5)
-            DepthKit::ToggleColumn(
-                grid, nm->column,
-                (id == kBuyGrid ? m_BuyWidths : m_SellWidths)[size_t(nm->column)]);
-        return 0;
-    }
-    if (code == GridNotify::LButtonDown) SetPresetSourceFlag(0);
-    if (code == GridNotify::HeaderClick) return 0;
     const int key = code == GridNotify::KeyDown ? int(nm->extra) : 0;
-    if (!order) {
-        if (code == GridNotify::KeyDown && key == win::VK_ESCAPE)
-            CloseView();
-        else
-            focusMode(kFocusKeep);
-        return 1;
-    }
     CGGrid* other = Grid(id == kBuyGrid ? kSellGrid : kBuyGrid);
     switch (code) {
     case GridNotify::LButtonDown:
@@ -244,16 +164,6 @@ QStringList CMBO::SummaryLines(const QString& separator, int blanks, bool blankB
     return lines;
 }
 
-QStringList CMBO::OrderLines(const QString& separator, const QString& join, const QString& prefix) {
-    QStringList lines;
-    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, separator),
-                          DepthKit::RangeLines(Grid(kSellGrid), true, separator),
-                          [&](const QString& buy, const QString& sell) {
-                              lines << QString() << prefix + buy + join + sell;
-                          });
-    return lines;
-}
-
 QStringList CMBO::TotalsLines(const QString& separator, const QString& join,
                               const QString& prefix) {
     QStringList lines;
@@ -266,14 +176,12 @@ QStringList CMBO::TotalsLines(const QString& separator, const QString& join,
 }
 
 QStringList CMBO::PrintReportLines() {
-    QStringList lines{QString::fromLatin1(kMBOCommandsReportTitle), QString::fromLatin1(kMBOCommandsReportEnd)};
-    lines << SummaryLines(MBOCommandsBlanks(5), 0, true);
-    for (const QString& line :
-         DepthKit::RangeLines(Grid(kAuctionGrid), false, MBOCommandsBlanks(8)))
-        lines << MBOCommandsBlanks(11) + line << QString();
-    lines << OrderLines(MBOCommandsBlanks(2), QStringLiteral("   |   "), QString());
-    lines << TotalsLines(MBOCommandsBlanks(5), QStringLiteral("\t\t          |   "),
-                         QStringLiteral("\t    "));
+    QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
+    lines << SummaryLines(Blanks(5), 0, true);
+    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, Blanks(8)))
+        lines << Blanks(11) + line << QString();
+    lines << DepthLines(Blanks(2), QStringLiteral("   |   "));
+    lines << TotalsLines(Blanks(5), QStringLiteral("\t\t          |   "), QStringLiteral("\t    "));
     return lines;
 }
 
@@ -282,10 +190,10 @@ QStringList CMBO::ReportLines(const QString& separator, const QString& join) {
     QStringList lines{MBOCommandsBlanks(47) + QString::fromLatin1(kMBOCommandsReportTitle)};
     lines << SummaryLines(separator, 12, true);
     for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, separator))
-        lines << MBOCommandsBlanks(4) + line << QString();
-    lines << OrderLines(separator, QStringLiteral(" ") + join, QString());
-    lines << TotalsLines(separator, join, MBOCommandsBlanks(9));
-    lines << QString() << MBOCommandsBlanks(47) + QString::fromLatin1(kMBOCommandsReportEnd);
+        lines << Blanks(4) + line << QString();
+    lines << DepthLines(separator, QStringLiteral(" ") + join);
+    lines << TotalsLines(separator, join, Blanks(9));
+    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
 }
 

@@ -4,7 +4,6 @@
 #include "depth/DepthKit.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/Keys.h"
-#include "platform/win/MessageBox.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
@@ -46,9 +45,9 @@ constexpr uint32_t kDepthGridOptions = 0x101063f;
 constexpr uint32_t kMBPOtherGridOptions = 1;
 constexpr int kPriceColumnType = 1;
 constexpr int kDateColumnType = 4;
-constexpr int kMBPPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
-constexpr int32_t kMBPAtTheOpen = -1;
-constexpr double kMBPPriceUnit = 1e-7;
+using DepthKit::kPairNormal, DepthKit::kPairFall, DepthKit::kPairRise, DepthKit::kPairOpen;
+constexpr int32_t kAtTheOpen = -1;
+constexpr double kPriceUnit = 1e-7;
 constexpr double kTotalLimit = 1e12;
 constexpr int16_t kFirstOptionId = 1001;
 constexpr int16_t kFirstFutureId = 201;
@@ -419,29 +418,17 @@ void CMBP::ShowKindTips(int id, const QByteArray& instrument, int underlyingColu
 // --- intake ---
 
 win::LRESULT CMBP::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam) {
-    const DepthKit::PooledBlock block(lParam);
-    const uint8_t* data = block.Data();
-    if (!data) return 0;
-    if (!isVisible()) return 0;
-    const size_t length = win::HIWORD(static_cast<uint32_t>(wParam));
-    if (length < sizeof(MessageHeader)) return 0;
-    MessageHeader header{};
-    std::memcpy(&header, data, sizeof header);
-    const int market = int(wParam & 0xFF);
-    if (header.errorCode != 0) {
-        QString text;
-        gHandler.GetReplyErrorText(reinterpret_cast<const char*>(data), int(length), text, market,
-                                   true);
-        win::MessageBox(GetSafeHwnd(), text, QStringLiteral("ZOVA-CDS"), win::MB_ICONWARNING);
-        return 0;
-    }
+    std::optional<DepthKit::HostMessage> message =
+        DepthKit::TakeHostMessage(wParam, lParam, isVisible(), GetSafeHwnd());
+    if (!message) return 0;
+    const int market = message->market;
     m_nMarket = market;
     // Capital-market messages reach no window of this market: no such session can be opened.
     if (market != kMarketCD) return 0;
-    // The numbers are converted on a copy; only a message the conversion accepts is read.
-    std::vector<uint8_t> m(data, data + length);
+    // Only a message the conversion accepts is read.
+    std::vector<uint8_t>& m = message->bytes;
     bool taken = true;
-    switch (header.transCode) {
+    switch (message->header.transCode) {
     case TransCode::MarketByPriceReply:
         if (m.size() < MbpLayout::kReply) return 0;
         if (m_bHostOrder) {

@@ -95,16 +95,9 @@ public:
         kSellGrid = 5,
         kSellTotals = 6,
     };
-    // The popup menu's commands.
+    // The commands every depth window shares (DepthKit::Command), then its own.
+    using enum DepthKit::Command;
     enum Command {
-        kSystemConfiguration = 51,
-        kToggleGridLines = 52,
-        kExport = 53,
-        kCopy = 54,
-        kToggleCaption = 55,
-        kPrintPreview = 56,
-        kPrint = 57,
-        kToggleHighlight = 58,
         kBuyOrdersColumn = 59,
         kBuyQuantityColumn = 60,
         kBuyPriceColumn = 61,
@@ -229,9 +222,6 @@ protected:
     QStringList ContractLines();
     // The report's contract and summary lines.
     virtual QStringList SummaryLines();
-    // The depth grids' lines side by side, each after an empty line.
-    QStringList DepthLines(const QString& separator, const QString& join,
-                           const QString& prefix = QString());
     QStringList TotalsLines(const QString& buySeparator, const QString& sellSeparator,
                             const QString& prefix, const QString& join, int blanksBefore);
     int InstrumentId() const;

@@ -10,15 +10,12 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
-#include "printing/PrintView.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
-#include "shell/CommandIds.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
-#include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 
 #include <QLabel>
@@ -72,83 +69,29 @@ std::function<void(const OrderPreset&)> CMBP::s_fnOpenOrder = MBPCommandsOpenWit
 std::unique_ptr<QMenu> CMBP::BuildContextMenu() {
     using namespace DepthKit;
     auto menu = std::make_unique<QMenu>(this);
-    AddCommand(*menu, kSystemConfiguration, QStringLiteral("System Config&uration"));
-    AddToggle(*menu, kToggleHighlight, m_bHighlight, "Disable &HighLight", "Enable &HighLight");
-    menu->addSeparator();
-    AddToggle(*menu, kToggleGridLines, m_bGridLines == 1, "Hide &Grid Lines", "Show &Grid Lines");
-    AddToggle(*menu, kToggleHeaders,
-              Grid(kBuyGrid)->IsHeaderVisible() || Grid(kSellGrid)->IsHeaderVisible(),
-              "Hide &Header", "Show &Header");
-    const CMDIChild* frame = GetFrame();
-    const int captionMode = frame ? frame->Placement().captionState : 0;
-    if (captionMode != kStateLockedOff && captionMode != kStateLockedOn)
-        AddToggle(*menu, kToggleCaption, FrameHasCaption(), "Hide &Caption", "Show &Caption");
+    AddMenuHead(*menu, true, kToggleHeaders);
     AddColumnsMenu(*menu, {{kBuyOrdersColumn, "&No of Buy Order", Grid(kBuyGrid), 0},
                            {kBuyQuantityColumn, "&Buy Order Qty", Grid(kBuyGrid), 1},
                            {kBuyPriceColumn, "&Buy Order Price", Grid(kBuyGrid), 2},
                            {kSellPriceColumn, "&Sell Order Price", Grid(kSellGrid), 0},
                            {kSellQuantityColumn, "&Sell Order Qty", Grid(kSellGrid), 1},
                            {kSellOrdersColumn, "&No of Sell Orders", Grid(kSellGrid), 2}});
-    menu->addSeparator();
-    AddPrintCommands(*menu, kPrintPreview, kPrint);
-    menu->addSeparator();
-    AddCommand(*menu, kExport, QStringLiteral("&Export"));
-    AddCommand(*menu, kCopy, QStringLiteral("&Copy"));
+    AddReportCommands(*menu);
     return menu;
 }
 
 void CMBP::DoCommand(unsigned commandId) {
-    switch (int(commandId)) {
-    case kSystemConfiguration:
-        ShowAppearanceSettings(m_nWindowKind,
-                               gApp.m_WindowKinds.FindWindowIndex(m_nWindowKind, this));
-        break;
-    case kToggleGridLines:
-        m_bGridLines = m_bGridLines ? 0 : 1;
-        ApplyGridLines();
-        break;
-    case kExport:
-        for (const int id : {kGridB, kGridD, kBuyGrid, kSellGrid, kBuyTotals, kSellTotals})
-            Grid(id)->SelectRange(-1, -1, -1, -1);
-        ExportToFile();
-        break;
-    case kCopy:
-        CopyToClipboard();
-        break;
-    case kToggleCaption:
-        ToggleCaption(0);
-        break;
-    case kPrintPreview:
-    case kPrint:
-        if (CPrintView* view = CPrintView::GetPrintView(); view && !view->IsPrinting()) {
-            PreparePrint();
-            win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
-                             commandId == kPrint ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
-        }
-        break;
-    case kToggleHighlight:
-        m_bHighlight = m_bHighlight ? 0 : 1;
-        ApplyHighlight(m_bHighlight != 0);
-        break;
-    case kBuyOrdersColumn:
-    case kBuyQuantityColumn:
-    case kBuyPriceColumn: {
-        const int column = int(commandId) - kBuyOrdersColumn;
+    const int id = int(commandId);
+    if (id >= kBuyOrdersColumn && id <= kBuyPriceColumn) {
+        const int column = id - kBuyOrdersColumn;
         DepthKit::ToggleColumn(Grid(kBuyGrid), column, m_BuyWidths[size_t(column)]);
-        break;
-    }
-    case kSellPriceColumn:
-    case kSellQuantityColumn:
-    case kSellOrdersColumn: {
-        const int column = int(commandId) - kSellPriceColumn;
+    } else if (id >= kSellPriceColumn && id <= kSellOrdersColumn) {
+        const int column = id - kSellPriceColumn;
         DepthKit::ToggleColumn(Grid(kSellGrid), column, m_SellWidths[size_t(column)]);
-        break;
-    }
-    case kToggleHeaders:
-        PlaceDepthGrids(!(Grid(kBuyGrid)->IsHeaderVisible() && Grid(kSellGrid)->IsHeaderVisible()));
-        break;
-    default:
-        break;
+    } else {
+        DoSharedCommand(id, kToggleHeaders,
+                        {Grid(kGridB), Grid(kGridD), Grid(kBuyGrid), Grid(kSellGrid),
+                         Grid(kBuyTotals), Grid(kSellTotals)});
     }
 }
 
@@ -234,43 +177,14 @@ win::LRESULT CMBP::OnGridNotify(win::LPARAM lParam) {
     const int id = int(nm->hdr.idFrom);
     const int code = int(nm->hdr.code);
     CGGrid* grid = Grid(id);
-    if (!grid) {
-        if (code == kEscape) {
-            CloseView();
-        } else if (code < 33 || code > 36) {
-            if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
-            DepthKit::ClearSelection(Grid(kBuyGrid));
-            DepthKit::ClearSelection(Grid(kSellGrid));
-        }
-        return 1;
-    }
+    if (const std::optional<win::LRESULT> done =
+            GridNoticeHead(*nm, grid, m_BuyWidths, m_SellWidths))
+        return *done;
     CMDIChild* frame = GetFrame();
     const auto focusMode = [frame](int mode) {
         if (frame) frame->SetFocusMode(mode);
     };
-    if (code == GridNotify::RButtonDown) {
-        ShowContextMenu();
-        focusMode(kFocusKeep);
-        setFocus();
-    }
-    const bool depth = id == kBuyGrid || id == kSellGrid;
-    if (code == GridNotify::ColumnToggle && depth) {
-        const int column = nm->column;
-        const std::vector<int>& widths = id == kBuyGrid ? m_BuyWidths : m_SellWidths;
-        if (column >= 0 && size_t(column) < widths.size())
-            DepthKit::ToggleColumn(grid, column, widths[size_t(column)]);
-        return 0;
-    }
-    if (code == GridNotify::LButtonDown) SetPresetSourceFlag(0);
-    if (code == GridNotify::HeaderClick) return 0;
     const int key = code == GridNotify::KeyDown ? int(nm->extra) : 0;
-    if (!depth) {
-        if (code == GridNotify::KeyDown && key == win::VK_ESCAPE)
-            CloseView();
-        else
-            focusMode(kFocusKeep);
-        return 1;
-    }
     CGGrid* buy = Grid(kBuyGrid);
     CGGrid* sell = Grid(kSellGrid);
     const bool onBuy = id == kBuyGrid;
@@ -366,16 +280,6 @@ QStringList CMBP::SummaryLines() {
     DepthKit::ForEachPair(
         RangeLines(Grid(kGridC), true, two), RangeLines(Grid(kGridD), true, two),
         [&](const QString& c, const QString& d) { lines << MBPCommandsBlanks(14) + c + join + d; });
-    return lines;
-}
-
-QStringList CMBP::DepthLines(const QString& separator, const QString& join, const QString& prefix) {
-    QStringList lines;
-    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, separator),
-                          DepthKit::RangeLines(Grid(kSellGrid), true, separator),
-                          [&](const QString& buy, const QString& sell) {
-                              lines << QString() << prefix + buy + join + sell;
-                          });
     return lines;
 }
 

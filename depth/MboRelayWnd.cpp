@@ -2,7 +2,6 @@
 
 #include "depth/DepthKit.h"
 #include "depth/MboDecode.h"
-#include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/TransCodes.h"
@@ -50,22 +49,10 @@ win::LRESULT CMboRelayWnd::OnRegister(const MboRelayRegistration& r) {
 }
 
 win::LRESULT CMboRelayWnd::OnDataMessage(win::WPARAM wParam, win::LPARAM lParam) {
-    std::vector<uint8_t> m;
-    {
-        const DepthKit::PooledBlock block(lParam);
-        if (const uint8_t* data = block.Data())
-            m.assign(data, data + win::HIWORD(static_cast<uint32_t>(wParam)));
-    }
-    if (m.size() < sizeof(MessageHeader)) return 0;
-    MessageHeader header{};
-    std::memcpy(&header, m.data(), sizeof header);
-    if (header.errorCode != 0) {
-        QString text;
-        gHandler.GetReplyErrorText(reinterpret_cast<const char*>(m.data()), int(m.size()), text,
-                                   int(wParam & 0xFF), true);
-        win::MessageBox(0, text, QStringLiteral("ZOVA-CDS"), win::MB_ICONWARNING);
-        return 0;
-    }
+    std::optional<DepthKit::HostMessage> message =
+        DepthKit::TakeHostMessage(wParam, lParam, true, 0);
+    if (!message) return 0;
+    std::vector<uint8_t>& m = message->bytes;
     bool anyVisible = false;
     for (const auto& s : m_Shares)
         anyVisible = anyVisible || Visible(s->window);

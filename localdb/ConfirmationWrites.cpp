@@ -333,9 +333,6 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
                                    const OrderTradeRecord& live, int16_t slot) {
     const ChainTable chain = ChainOf(t);
     return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool& applied) {
-        // A rejected request's record tells nothing of which request it was: each one is kept.
-        if (change.iLatestStatus != LatestStatus::kTrade)
-            return ConfirmationWritesAdd(m_db, b, chain, change);
         bool held = false;
         if (!ForEachOfOrder<OrderTradeRecord>(
                 m_db, b, chain, change.dOrderNumber, LatestStatus::kSuperseded,
@@ -345,6 +342,12 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
                     return false;
                 }))
             return false;
+        // A rejected request is history beside the trade, added once: its record tells
+        // nothing of which request it was, so a rejection the chain holds is one seen before.
+        if (change.iLatestStatus != LatestStatus::kTrade) {
+            applied = !held;
+            return held || Add(m_db, b, chain, change);
+        }
         const OrderTradeIndexB own{
             live.dOrderNumber, live.iLatestStatus, {}, live.lActivityTime, live.lFillNumber};
         OrderTradeRecord stored;

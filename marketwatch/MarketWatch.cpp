@@ -435,6 +435,10 @@ int CMarketWatch::SetCaption(const QString& text) {
     return CMDIChildView::SetCaption(text);
 }
 
+int CMarketWatch::DefaultTop() {
+    return kFrameTop + gHandlerShell.GetMainFrameTopHeight() + kFrameSpacing;
+}
+
 void CMarketWatch::SetDefaultPlacement() {
     m_strThemeKey = QStringLiteral("MW%1").arg(gApp.m_WindowKinds.OpenCount(kWndMarketWatch));
     CMDIChild* frame = GetFrame();
@@ -443,7 +447,7 @@ void CMarketWatch::SetDefaultPlacement() {
     const int top = gHandlerShell.GetMainFrameTopHeight() + kFrameSpacing;
     FramePlacement& p = frame->Placement();
     p.rect.left = kFrameLeft;
-    p.rect.top = kFrameTop + top;
+    p.rect.top = DefaultTop();
     p.rect.right = static_cast<int>(kFrameRight * gApp.m_fXFactor);
     p.rect.bottom = screen.height() - kFrameBottomGap -
                     static_cast<int>(kFrameBottomLines * gApp.m_fYFactor) + top;

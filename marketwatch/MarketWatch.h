@@ -76,6 +76,8 @@ public:
     CGGrid* GetGrid() const { return m_pGrid; }
     // The market-watch id of a view, -1 for none or another window.
     static int GetMWNumber(const CMDIChildView* view);
+    // The screen top of a market watch in its default place, below the main frame's bars.
+    static int DefaultTop();
     // The id of the market watch a handle names, 0 for none: from any thread. It is read from
     // a table that each market watch enters as its handle is made and leaves as it begins to
     // close, never from the window, which another thread may be destroying.
@@ -545,7 +547,7 @@ private:
     CellShadow* ShadowOf(int row, int column);
     std::unordered_map<int64_t, size_t> m_PendingIndex; // by token and kind
     TokenIndex m_TokenIndex;
-    QTimer m_PaintFrame; // single shot: the end of the frame that holds broadcast paints
+    QTimer m_PaintFrame;           // single shot: the end of the frame that holds broadcast paints
     QElapsedTimer m_LastBroadcast; // since the last market picture broadcast came
     bool m_bApplyQueued = false;
     bool m_bInBroadcast = false;                       // a 1225 is being handled

@@ -7,6 +7,7 @@
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "responses/GiveUpMessages.h"
 #include "responses/HostTransaction.h"
 #include "responses/OrderMessages.h"
 #include "responses/RecordLines.h"
@@ -142,14 +143,16 @@ constexpr Route kRoutes[] = {
      .symbolAt = 60,
      .selector = Selector::BookTypeAt98,
      .prefix = false,
+     .minLength = int(sizeof(GiveUpResultMessage)),
      .dialogCopy = 122,
      .dialogCodes = kGiveUpDialogCodes},
-    {.family = MessageFormatterF::GiveUpRequest, .symbolAt = 60, .prefix = false},
-    {.family = MessageFormatterF::GiveUpTradeResult,
+    {.family = F::GiveUpRequest, .symbolAt = 60, .prefix = false, .minLength = kGiveUpAckLength},
+    {.family = F::GiveUpTradeResult,
      .symbolAt = kTradeSymbolAt,
+     .minLength = int(sizeof(GiveUpTradeMessage)),
      .slip = &kTradeSlip},
-    {.family = MessageFormatterF::GiveUpApproval, .prefix = false, .dialogCopy = 290},
-    {.family = MessageFormatterF::CollateralLimit, .prefix = false},
+    {.family = F::GiveUpApproval, .prefix = false, .dialogCopy = 290},
+    {.family = F::CollateralLimit, .prefix = false},
 };
 
 const Route* RouteOf(MessageFamily family) {
@@ -339,8 +342,9 @@ int CMessageFormatter::RunOperation(MessageFamily family, QByteArrayView message
     QByteArray working = message.toByteArray();
     const int shown = Host(message, route.symbolAt).Format(op, working, record, Texts());
     if (shown && !route.prefix && record.lines[0][0] == '\0') {
-        // Stand-in until the give-up and collateral texts are built: their operations write
-        // the whole first line; until then it is the prefix.
+        // Stand-in until the collateral text is built: its operation writes the whole first
+        // line; until then it is the prefix. The give-up request states write no line of their
+        // own and keep it too.
         WritePrefix(record, message, route.family);
         record.lineCount = std::max<int16_t>(record.lineCount, 1);
     }

@@ -1,28 +1,22 @@
 #include "offline/OfflnEdit.h"
 
 #include "controls/GEdit.h"
-#include "limits/ClientDialogs.h"
-#include "localdb/ClientRecords.h"
 #include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "offline/EditPageHost.h"
 #include "offline/OfflineCodes.h"
-#include "orders/OrderLauncher.h"
+#include "offline/OfflnEntryKit.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderSession.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
-#include "platform/win/MessageQueue.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
-#include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
-#include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
-#include "shell/MDIChildView.h"
 #include "shell/WindowKinds.h"
 
 #include <QCheckBox>
@@ -32,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -40,20 +33,13 @@ using namespace offline;
 
 namespace {
 
-constexpr char kInvalidSide[] = "Invalid Buy/Sell";
-constexpr char kInvalidDuration[] = "Invalid Duration";
-constexpr char kInvalidProCli[] = "Invalid Pro/Cli";
 constexpr char kInvalidTerms[] = "Invalid MF/AON";
-constexpr char kClientMissing[] = "Client ID does not exist.";
-constexpr char kOrderOk[] = "Order OK";
 
 constexpr int kDefaultDecimals = 7;
 // Field limits of the template.
 constexpr int kQuantityLimit = 9;
-constexpr int kAccountLimit = 10;
 constexpr int kValidityLimit = 11;
 constexpr int kRemarkLimit = 24;
-constexpr int kPartIdLimit = 12;
 constexpr int kTriggerLimit = 11;
 constexpr int kTriggerLimitCM = 9;
 constexpr int kPriceIntegerDigits = 3;
@@ -74,10 +60,6 @@ bool IsLetter(QChar c) {
 
 void SelectByData(QComboBox* combo, int data) {
     combo->setCurrentIndex(combo->findData(data));
-}
-
-int SelectedData(const QComboBox* combo) {
-    return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
 }
 
 // Puts an item into an alphabetically sorted list at its place.
@@ -125,45 +107,6 @@ bool CheckValidityText(QString& text, int& caret, int orderType) {
     return true;
 }
 
-bool CheckClientAccount(const QString& account, int market, bool offer, QWidget* owner,
-                        QString* participant, QString* text) {
-    QString trimmed = account;
-    gHandler.TrimRightInPlace(trimmed);
-    const QByteArray member = OrderSession::MemberId(market);
-    std::vector<ClientRecord> clients;
-    if (gLocalDB && !trimmed.isEmpty()) {
-        ClientSearchKey key{};
-        SetFieldText(key.accountNumber, trimmed.toLatin1());
-        SetFieldText(key.memberId, member);
-        gLocalDB->SearchClientDB({}, key, clients, market, {});
-    }
-    for (const ClientRecord& c : clients) {
-        if (FieldString(c.accountNumber) != trimmed) continue;
-        const QByteArrayView id = FieldText(c.participantId);
-        if (participant) *participant = QString::fromLatin1(id.isEmpty() ? member : id);
-        return true;
-    }
-    if (offer && win::MessageBox(0, StringTable::LoadString(IDS_ACCOUNT_NOT_IN_CLIENT_MASTER),
-                                 QLatin1String(COrderLauncher::kMessageCaption),
-                                 win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        AddToClientMaster(owner, market, trimmed);
-        return false;
-    }
-    if (text) *text = Latin(kClientMissing);
-    return false;
-}
-
-void FillAccountCombo(QComboBox* account) {
-    account->clear();
-    account->addItem(StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER));
-    std::vector<ClientRecord> clients;
-    if (gLocalDB && gLocalDB->ReadAllClientInfo(clients) == 0)
-        for (const ClientRecord& c : clients)
-            account->addItem(FieldString(c.accountNumber));
-    account->setCurrentIndex(0);
-    account->lineEdit()->setMaxLength(kAccountLimit);
-}
-
 } // namespace offline
 
 COfflnEdit::COfflnEdit(COfflnEditHost* host) : CContractSelPage(kIdTemplate, 0), m_pHost(host) {
@@ -171,18 +114,11 @@ COfflnEdit::COfflnEdit(COfflnEditHost* host) : CContractSelPage(kIdTemplate, 0),
     BuildTemplate();
 }
 
-COfflnEdit::~COfflnEdit() {
-    for (QObject* child : findChildren<QObject*>())
-        child->disconnect(this);
-}
+COfflnEdit::~COfflnEdit() = default;
 
 void COfflnEdit::BuildTemplate() {
-    const auto named = [](auto* w, int id) {
-        w->setObjectName(win::DialogItemName(id));
-        return w;
-    };
-    const auto edit = [&](int id) { return named(new QLineEdit(this), id); };
-    const auto combo = [&](int id) { return named(new QComboBox(this), id); };
+    const auto edit = [this](int id) { return Named(new QLineEdit(this), id); };
+    const auto combo = [this](int id) { return Named(new QComboBox(this), id); };
 
     auto* grid = new QGridLayout;
     int column = 0;
@@ -215,20 +151,20 @@ void COfflnEdit::BuildTemplate() {
     add("O/C", m_pOpenClose);
     m_pCoverUncover = edit(IdCoverUncover);
     add("U/V", m_pCoverUncover);
-    m_pQuantity = named(new win::Final<CGEdit>(CGEdit::KindDigits, 0, -1, this), IdQuantity);
+    m_pQuantity = Named(new win::Final<CGEdit>(CGEdit::KindDigits, 0, -1, this), IdQuantity);
     add("Quantity", m_pQuantity);
     auto* priceBox = new QWidget(this);
     auto* price = new QHBoxLayout(priceBox);
     price->setContentsMargins(0, 0, 0, 0);
     m_pPriceInteger =
-        named(new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, priceBox), IdPriceInteger);
+        Named(new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, priceBox), IdPriceInteger);
     m_pPriceDecimal =
-        named(new win::Final<CGEdit>(CGEdit::KindDigits, 0, -1, priceBox), IdPriceDecimal);
+        Named(new win::Final<CGEdit>(CGEdit::KindDigits, 0, -1, priceBox), IdPriceDecimal);
     price->addWidget(m_pPriceInteger, 2);
     price->addWidget(new QLabel(QStringLiteral("."), priceBox));
     price->addWidget(m_pPriceDecimal, 3);
-    m_pLimitPrice = named(new QRadioButton(QStringLiteral("LimitPrice"), this), IdLimitPrice);
-    m_pMarketPrice = named(new QRadioButton(QStringLiteral("Market"), this), IdMarket);
+    m_pLimitPrice = Named(new QRadioButton(QStringLiteral("LimitPrice"), this), IdLimitPrice);
+    m_pMarketPrice = Named(new QRadioButton(QStringLiteral("Market"), this), IdMarket);
     auto* kinds = new QWidget(this);
     auto* kindRow = new QHBoxLayout(kinds);
     kindRow->setContentsMargins(0, 0, 0, 0);
@@ -237,7 +173,7 @@ void COfflnEdit::BuildTemplate() {
     grid->addWidget(kinds, row * 2, column, 1, 2);
     grid->addWidget(priceBox, row * 2 + 1, column, 1, 2);
     column += 2;
-    m_pTrigger = named(new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, this), IdTrigger);
+    m_pTrigger = Named(new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, this), IdTrigger);
     add("Trg Price", m_pTrigger);
     nextRow();
 
@@ -245,7 +181,7 @@ void COfflnEdit::BuildTemplate() {
     add("Ord Type", m_pOrdType);
     m_pValidity = edit(IdValidity);
     add("Validity", m_pValidity);
-    m_pCol = named(new QCheckBox(QStringLiteral("COL"), this), IdCol);
+    m_pCol = Named(new QCheckBox(QStringLiteral("COL"), this), IdCol);
     grid->addWidget(m_pCol, row * 2 + 1, column++);
     m_pDisclosed = edit(IdDisclosed);
     add("Disclosed", m_pDisclosed);
@@ -255,44 +191,30 @@ void COfflnEdit::BuildTemplate() {
     add("MF Qty", m_pMinimumFill);
     nextRow();
 
-    m_pProCli = combo(IdProCli);
-    add("Pro/Cli", m_pProCli);
-    m_pAccount = combo(IdAccount);
-    m_pAccount->setEditable(true);
-    m_pAccount->setInsertPolicy(QComboBox::NoInsert);
-    add("Account", m_pAccount, 2);
-    m_pPartId = edit(IdPartId);
-    add("Part ID", m_pPartId);
+    m_pKit = std::make_unique<COfflnEntryKit>(this, m_nMarket);
+    add("Pro/Cli", m_pKit->ProCli());
+    add("Account", m_pKit->Account(), 2);
+    add("Part ID", m_pKit->PartId());
     m_pRemark = edit(IdRemark);
     add("Remark", m_pRemark, 3);
 
-    m_pMessage = named(new QLabel(this), IdMessage);
-    m_pMessage->setMinimumWidth(300);
-    auto* accept = named(new QPushButton(QStringLiteral("&Accept"), this), IdAccept);
-    auto* exit = named(new QPushButton(QStringLiteral("E&xit"), this), IdExit);
-    for (QPushButton* b : {accept, exit})
-        b->setAutoDefault(false);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_pMessage, 1);
-    bottom->addWidget(accept);
-    bottom->addWidget(exit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(bottom);
+    layout->addLayout(m_pKit->ButtonRow(
+        {}, [this] { OnOK(); }, [this] { OnCancel(); }));
 
     connect(m_pBook, &QComboBox::activated, this, [this] { OnBookChange(); });
     connect(m_pOrdType, &QComboBox::activated, this, [this] { OnOrdTypeChange(); });
     connect(m_pTerms, &QComboBox::activated, this, [this] { OnTermsChange(); });
-    connect(m_pProCli, &QComboBox::activated, this, [this] { OnProCliChange(); });
     connect(m_pValidity, &QLineEdit::textEdited, this, [this] { OnValidityEdited(); });
-    connect(m_pAccount->lineEdit(), &QLineEdit::textEdited, this, [this] { OnAccountEdited(); });
+    connect(m_pKit->Account()->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (KeepLettersAndDigits(m_pKit->Account()->lineEdit())) win::MessageBeep(0);
+    });
     connect(m_pTrigger, &QLineEdit::textEdited, this, [this] { OnTriggerEdited(); });
     connect(m_pLimitPrice, &QRadioButton::clicked, this, [this] { OnPriceKind(true); });
     connect(m_pMarketPrice, &QRadioButton::clicked, this, [this] { OnPriceKind(false); });
-    connect(accept, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(exit, &QPushButton::clicked, this, [this] { OnCancel(); });
-    for (QObject* watched :
-         std::initializer_list<QObject*>{m_pTrigger, m_pPriceDecimal, m_pAccount->lineEdit()})
+    for (QObject* watched : std::initializer_list<QObject*>{m_pTrigger, m_pPriceDecimal,
+                                                            m_pKit->Account()->lineEdit()})
         watched->installEventFilter(this);
 }
 
@@ -300,22 +222,18 @@ bool COfflnEdit::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         if (watched == m_pTrigger) OnTriggerFocus();
         if (watched == m_pPriceDecimal) OnDecimalFocus();
-    } else if (event->type() == QEvent::FocusOut && watched == m_pAccount->lineEdit()) {
-        OnAccountLeft();
+    } else if (event->type() == QEvent::FocusOut && watched == m_pKit->Account()->lineEdit()) {
+        m_pKit->OnAccountLeft();
     }
     return CContractSelPage::eventFilter(watched, event);
 }
 
 QString COfflnEdit::MessageText() const {
-    return m_pMessage->text();
+    return m_pKit->MessageText();
 }
 
 void COfflnEdit::ShowMessage(const QString& text) {
-    m_pMessage->setText(text);
-}
-
-QString COfflnEdit::MemberId() const {
-    return QString::fromLatin1(OrderSession::MemberId(m_nMarket));
+    m_pKit->ShowMessage(text);
 }
 
 int COfflnEdit::BookCode() const {
@@ -328,11 +246,7 @@ int COfflnEdit::TermsCode() const {
     return SelectedData(m_pTerms);
 }
 int COfflnEdit::ProCliCode() const {
-    return SelectedData(m_pProCli);
-}
-
-QString COfflnEdit::AccountText() const {
-    return m_pAccount->currentText();
+    return SelectedData(m_pKit->ProCli());
 }
 
 // --- opening ---
@@ -342,22 +256,16 @@ void COfflnEdit::OpenEntry(const OrderEntryRecord& entry, int item, int market) 
     m_Entry = entry;
     m_nItem = item;
     m_nMarket = market == kMarketCM ? kMarketCM : kMarketCD;
+    m_pKit->SetMarket(m_nMarket);
     ResetControls();
     if (item != -1) {
         FillFromEntry();
         m_nNewOrder = 0;
     } else {
         m_nNewOrder = 1;
-        AskForContract();
+        COfflnEntryKit::AskForContract(false);
     }
     ShowMessage({});
-}
-
-void COfflnEdit::AskForContract() {
-    // The window showing the user's contract hands it over through the order launcher (1250).
-    const int kind = gApp.GetOptionChainActive() ? kWndOptionChain : kWndMarketWatch;
-    if (CMDIChildView* view = gHandlerShell.FindVisibleWindow(kind))
-        win::PostMessage(view->GetSafeHwnd(), Msg::RouteSelectedContract, 0, 0);
 }
 
 void COfflnEdit::SetOrdTypeItems(bool withIoc) {
@@ -428,11 +336,7 @@ void COfflnEdit::ResetControls() {
     m_pOpenClose->setEnabled(false);
     m_pCoverUncover->setEnabled(false);
 
-    m_pProCli->clear();
-    m_pProCli->addItem(QStringLiteral("PRO"), int(EntryProCli::kPro));
-    m_pProCli->addItem(QStringLiteral("CLI"), int(EntryProCli::kCli));
-    m_pProCli->setCurrentIndex(0);
-    FillAccountCombo(m_pAccount);
+    m_pKit->ResetClientFields();
 
     m_pQuantity->clear();
     m_pQuantity->setMaxLength(kQuantityLimit);
@@ -460,8 +364,6 @@ void COfflnEdit::ResetControls() {
     m_pRemark->clear();
     m_pRemark->setMaxLength(kRemarkLimit);
     m_pRemark->setEnabled(false);
-    m_pPartId->clear();
-    m_pPartId->setMaxLength(kPartIdLimit);
     m_pDisclosed->clear();
     m_pDisclosed->setMaxLength(kQuantityLimit);
     m_pTrigger->clear();
@@ -477,7 +379,7 @@ void COfflnEdit::ResetControls() {
     m_pMinimumFill->setEnabled(false);
     m_pMinimumFill->setMaxLength(kQuantityLimit);
 
-    OnProCliChange();
+    m_pKit->OnProCliChange();
 }
 
 void COfflnEdit::FillFromEntry() {
@@ -503,9 +405,9 @@ void COfflnEdit::FillFromEntry() {
         Edit(ContractCtl::Series)->setText(FieldString(e.series));
     }
     SelectByData(m_pBuySell, e.side);
-    SelectByData(m_pProCli, e.accountKind);
-    OnProCliChange();
-    m_pAccount->setEditText(FieldString(e.account));
+    SelectByData(m_pKit->ProCli(), e.accountKind);
+    m_pKit->OnProCliChange();
+    m_pKit->Account()->setEditText(FieldString(e.account));
     m_pQuantity->setText(FieldString(e.quantity));
 
     const QString price = FieldString(e.price);
@@ -535,7 +437,7 @@ void COfflnEdit::FillFromEntry() {
         m_pValidity->setText(FieldString(e.goodTillDate));
     else if (e.duration == int(EntryDuration::kGtDays))
         m_pValidity->setText(FieldString(e.goodTillDays));
-    m_pPartId->setText(FieldString(e.participant));
+    m_pKit->PartId()->setText(FieldString(e.participant));
     const QString disclosed = FieldString(e.disclosedQuantity);
     if (disclosed != StringTable::LoadString(IDS_DISCLOSED_PLACEHOLDER))
         m_pDisclosed->setText(disclosed);
@@ -571,24 +473,12 @@ void COfflnEdit::OnPreset(const OrderPreset& preset) {
 
     if (m_nNewOrder) {
         SelectByData(m_pBuySell, preset.side);
-        SelectByData(m_pProCli, preset.proClient);
-        OnProCliChange();
-        if (ProCliCode() == int(EntryProCli::kPro)) {
-            m_pAccount->setEditText({});
-        } else {
-            m_pAccount->setEditText(FieldString(preset.account));
-            const CAppData::LastClientDetails& last = gApp.m_LastClientDetails[m_nMarket];
-            QString participant;
-            if (last.valid && !FieldText(last.participant).isEmpty())
-                m_pPartId->setText(FieldString(last.participant));
-            else if (CheckClientAccount(AccountText(), false, &participant, nullptr))
-                m_pPartId->setText(participant);
-        }
+        m_pKit->PresetClient(preset);
         m_pQuantity->setText(FieldString(preset.quantity));
         m_pRemark->clear();
         m_nNewOrder = 0;
     }
-    m_strLastAccount = AccountText();
+    m_pKit->KeepAccountLookedUp();
 
     ContractRecord contract{};
     const QByteArray expiry = FieldText(preset.expiry).toByteArray();
@@ -662,43 +552,12 @@ void COfflnEdit::OnTermsChange() {
         OnOrdTypeChange();
 }
 
-void COfflnEdit::OnProCliChange() {
-    if (ProCliCode() == int(EntryProCli::kPro)) {
-        m_pAccount->setEditText({});
-        m_pAccount->setEnabled(false);
-        m_pPartId->setEnabled(m_nMarket == kMarketCM);
-        m_pPartId->setText(MemberId());
-    } else {
-        m_pAccount->setEnabled(true);
-        m_pAccount->setCurrentIndex(0);
-        m_pPartId->setEnabled(true);
-    }
-    m_strLastAccount.clear();
-}
-
 void COfflnEdit::OnValidityEdited() {
     QString text = m_pValidity->text();
     int caret = m_pValidity->cursorPosition();
     if (!CheckValidityText(text, caret, OrdTypeCode())) return;
     m_pValidity->setText(text);
     m_pValidity->setCursorPosition(caret);
-}
-
-void COfflnEdit::OnAccountEdited() {
-    QLineEdit* edit = m_pAccount->lineEdit();
-    QString text = edit->text();
-    int caret = edit->cursorPosition();
-    bool refused = false;
-    for (qsizetype i = text.size() - 1; i >= 0; --i)
-        if (!IsDigit(text[i]) && !IsLetter(text[i])) {
-            text.remove(i, 1);
-            if (i < caret) --caret;
-            refused = true;
-        }
-    if (!refused) return;
-    win::MessageBeep(0);
-    edit->setText(text);
-    edit->setCursorPosition(caret);
 }
 
 void COfflnEdit::OnTriggerEdited() {
@@ -750,21 +609,9 @@ void COfflnEdit::OnPriceKind(bool limit) {
     m_pPriceDecimal->setText(limit ? StringTable::LoadString(IDS_PRICE_DECIMAL_ZERO) : QString());
 }
 
-void COfflnEdit::OnAccountLeft() {
-    ShowMessage({});
-    QString participant;
-    QString text;
-    if (CheckClientAccount(AccountText(), false, &participant, &text))
-        m_pPartId->setText(participant);
-    else if (!text.isEmpty())
-        ShowMessage(text);
-}
-
 bool COfflnEdit::CheckClientAccount(const QString& account, bool offer, QString* participant,
                                     QString* text) {
-    if (account == m_strLastAccount) return false;
-    m_strLastAccount = account;
-    return offline::CheckClientAccount(account, m_nMarket, offer, this, participant, text);
+    return m_pKit->CheckClientAccount(account, offer, participant, text);
 }
 
 // --- Accept and Exit ---
@@ -809,7 +656,7 @@ OrderEntryRecord COfflnEdit::BuildEntry() {
             SetFieldString(e.price, price);
         }
     }
-    SetFieldString(e.account, AccountText());
+    SetFieldString(e.account, m_pKit->AccountText());
     const QString disclosed = m_pDisclosed->text();
     SetFieldString(e.disclosedQuantity, disclosed.isEmpty()
                                             ? StringTable::LoadString(IDS_DISCLOSED_PLACEHOLDER)
@@ -819,7 +666,7 @@ OrderEntryRecord COfflnEdit::BuildEntry() {
     const int type = OrdTypeCode();
     if (type == int(EntryDuration::kGtd)) SetFieldString(e.goodTillDate, m_pValidity->text());
     if (type == int(EntryDuration::kGtDays)) SetFieldString(e.goodTillDays, m_pValidity->text());
-    SetFieldString(e.participant, m_pPartId->text());
+    SetFieldString(e.participant, m_pKit->PartId()->text());
     SetFieldString(e.remarks, m_pRemark->text());
     e.side = int16_t(SelectedData(m_pBuySell));
     e.bookType = int16_t(BookCode());
@@ -870,10 +717,10 @@ void COfflnEdit::FocusField(int fieldCode) {
         target = m_pPriceDecimal;
         break;
     case 11:
-        target = m_pProCli;
+        target = m_pKit->ProCli();
         break;
     case 12:
-        target = m_pAccount;
+        target = m_pKit->Account();
         break;
     case 13:
     case 14:
@@ -888,7 +735,7 @@ void COfflnEdit::FocusField(int fieldCode) {
         target = m_pDisclosed;
         break;
     case 19:
-        target = m_pPartId;
+        target = m_pKit->PartId();
         break;
     case 20:
         target = m_pRemark;
@@ -909,15 +756,12 @@ void COfflnEdit::FocusField(int fieldCode) {
 }
 
 void COfflnEdit::OnOK() {
-    const auto refuse = [this](const char* text, QWidget* focus) {
-        ShowMessage(Latin(text));
-        focus->setFocus(Qt::OtherFocusReason);
-    };
-    if (m_pBuySell->currentIndex() < 0) return refuse(kInvalidSide, m_pBuySell);
-    if (m_pOrdType->currentIndex() < 0) return refuse(kInvalidDuration, m_pOrdType);
-    if (m_pProCli->currentIndex() < 0) return refuse(kInvalidProCli, m_pProCli);
-    if (m_pTerms->isEnabled() && m_pTerms->currentIndex() < 0)
-        return refuse(kInvalidTerms, m_pTerms);
+    if (!m_pKit->CheckChoices(m_pBuySell, m_pOrdType)) return;
+    if (m_pTerms->isEnabled() && m_pTerms->currentIndex() < 0) {
+        ShowMessage(Latin(kInvalidTerms));
+        m_pTerms->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 
     COrderRequest request;
     const OrderEntryRecord entry = BuildEntry();
@@ -929,12 +773,7 @@ void COfflnEdit::OnOK() {
         FocusField(field);
         return;
     }
-    if (ProCliCode() != int(EntryProCli::kPro) && gApp.m_OrderEntryModes[m_nMarket].b != 0) {
-        QString participant;
-        if (CheckClientAccount(AccountText(), true, &participant, nullptr))
-            m_pPartId->setText(participant);
-    }
-    ShowMessage(Latin(kOrderOk));
+    m_pKit->EndAccept();
     if (m_pHost) m_pHost->StoreOrderAndShowList(entry, m_nItem);
 }
 

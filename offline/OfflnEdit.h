@@ -7,20 +7,20 @@
 // the sheet. The contract fields and their rules are the contract-selection page's.
 
 #include "controls/ContractSelPage.h"
+#include "offline/OfflnEntryKit.h"
 #include "responses/OrderEntryRecord.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class CGEdit;
 class COfflnEditHost;
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QRadioButton;
-class QWidget;
 struct OrderPreset;
 
 namespace offline {
@@ -32,28 +32,17 @@ QString LimitPriceText(const QString& integer, const QString& decimal, int decim
 // (from 1): a GTD date "DDMMMYYYY" or a GTDAYS count of two digits; any other order type empties
 // the field. A refused character is taken out and the caret set back. True when it changed.
 bool CheckValidityText(QString& text, int& caret, int orderType);
-// Looks the account up in the client records of the market's member: true and its participant
-// (the member's id when the record names none) when found. Otherwise, with `offer`, asks whether
-// to add it to the client master (opening it on Yes), else gives "Client ID does not exist.".
-bool CheckClientAccount(const QString& account, int market, bool offer, QWidget* owner,
-                        QString* participant, QString* text);
-// Fills an account field with the placeholder and the accounts of the client records, the
-// placeholder selected and the typed account held to ten characters.
-void FillAccountCombo(QComboBox* account);
 
 } // namespace offline
 
 class COfflnEdit : public CContractSelPage {
 public:
     static constexpr int kIdTemplate = 171;
+    // The ids of the fields the kit makes, then the page's own.
+    using enum offline::COfflnEntryKit::Id;
     enum Id {
-        IdAccept = 1,
-        IdMessage = 1035,
-        IdPartId = 1048,
-        IdExit = 1091,
         IdOpenClose = 1115,
         IdCoverUncover = 1116,
-        IdAccount = 1118,
         IdQuantity = 1119,
         IdPriceInteger = 1121,
         IdValidity = 1123,
@@ -64,7 +53,6 @@ public:
         IdBook = 1129,
         IdBuySell = 1130,
         IdOrdType = 1131,
-        IdProCli = 1132,
         IdTerms = 1133,
         IdLimitPrice = 1155,
         IdMarket = 1156,
@@ -87,8 +75,7 @@ public:
     // "E&xit": back to the list, nothing stored.
     void OnCancel() override;
 
-    // offline::CheckClientAccount on the page's market, except that an account equal to the
-    // last one looked up is not looked up again (false, nothing given).
+    // The kit's client check, on the page's market.
     bool CheckClientAccount(const QString& account, bool offer, QString* participant,
                             QString* text);
 
@@ -109,7 +96,6 @@ private:
     void BuildTemplate();
     void ResetControls();
     void FillFromEntry();
-    void AskForContract();
     void FocusField(int fieldCode);
     void ShowMessage(const QString& text);
 
@@ -117,23 +103,18 @@ private:
     void OnBookChange();
     void OnOrdTypeChange();
     void OnTermsChange();
-    void OnProCliChange();
     void OnValidityEdited();
-    void OnAccountEdited();
     void OnTriggerEdited();
     void OnTriggerFocus();
     void OnDecimalFocus();
     void OnPriceKind(bool limit);
-    void OnAccountLeft();
 
     int BookCode() const;
     int OrdTypeCode() const;
     int TermsCode() const;
     int ProCliCode() const;
-    QString MemberId() const;
     // The decimals of the contract in the fields, 7 when there is none.
     int ContractDecimals() const;
-    QString AccountText() const;
     void SetOrdTypeItems(bool withIoc);
 
     COfflnEditHost* m_pHost;
@@ -143,23 +124,19 @@ private:
     QComboBox* m_pBook;
     QComboBox* m_pBuySell;
     QComboBox* m_pOrdType;
-    QComboBox* m_pProCli;
-    QComboBox* m_pAccount;
     QComboBox* m_pTerms;
     QLineEdit* m_pOpenClose;
     QLineEdit* m_pCoverUncover;
     QLineEdit* m_pQuantity;
     QLineEdit* m_pValidity;
     QLineEdit* m_pDisclosed;
-    QLineEdit* m_pPartId;
     QLineEdit* m_pRemark;
     QLineEdit* m_pMinimumFill;
     QRadioButton* m_pLimitPrice;
     QRadioButton* m_pMarketPrice;
     QCheckBox* m_pCol;
-    QLabel* m_pMessage;
 
-    QString m_strLastAccount; // the account last given to the client check
+    std::unique_ptr<offline::COfflnEntryKit> m_pKit;
     int32_t m_nNewOrder = 0;
     int32_t m_nMarket = 1;
     int32_t m_nItem = -1;

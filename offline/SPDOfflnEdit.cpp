@@ -9,32 +9,24 @@
 #include "offline/EditPageHost.h"
 #include "offline/OfflineCodes.h"
 #include "offline/OfflineOrderFile.h"
-#include "offline/OfflnEdit.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderSession.h"
 #include "platform/win/DialogItems.h"
-#include "platform/win/MessageQueue.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
-#include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
-#include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
-#include "shell/MDIChildView.h"
-#include "shell/WindowKinds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <numeric>
@@ -46,14 +38,10 @@ namespace {
 constexpr int kSymbolLimit = 10;
 constexpr int kSPDOfflnEditQuantityLimit = 9;
 constexpr int kPriceDiffLimit = 12;
-constexpr int kSPDOfflnEditPartIdLimit = 12;
 constexpr int kPriceDiffDigits = 3;
 // Quantities stay below ten digits.
 constexpr int64_t kQuantityBound = 1000000000;
 
-constexpr char kSPDOfflnEditInvalidSide[] = "Invalid Buy/Sell";
-constexpr char kSPDOfflnEditInvalidDuration[] = "Invalid Duration";
-constexpr char kSPDOfflnEditInvalidProCli[] = "Invalid Pro/Cli";
 constexpr char kInvalidQuantity[] = "Quantity entered is Invalid";
 constexpr char kPriceDiffOverLimit[] = "Price Difference exceeds the limit set by trader";
 constexpr char kAccountMissing[] = "Account no must be Entered.";
@@ -64,17 +52,12 @@ constexpr char kParticipantInvalid[] = "Participant is Invalid.";
 constexpr char kParticipantInactive[] = "Participant is Inactive.";
 constexpr char kAonNotAllowed[] = "AON not allowed for the security/contract.";
 constexpr char kInvalidContract[] = "Invalid Contract";
-constexpr char kSPDOfflnEditOrderOk[] = "Order OK";
 constexpr char kPriceDiffPrompt[] = "PRICE DIFF";
 constexpr char kSymbol1Prompt[] = "SYMBOL1";
 constexpr char kSymbol2Prompt[] = "SYMBOL2";
 
 QString SPDOfflnEditLatin(const char* text) {
     return QString::fromLatin1(text);
-}
-
-int SPDOfflnEditSelectedData(const QComboBox* combo) {
-    return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
 }
 
 bool SameText(const QString& a, const QString& b) {
@@ -118,40 +101,27 @@ CSPDOfflnEdit::CSPDOfflnEdit(COfflnEditHost* host)
     BuildTemplate();
 }
 
-CSPDOfflnEdit::~CSPDOfflnEdit() {
-    for (QObject* child : findChildren<QObject*>())
-        child->disconnect(this);
-}
+CSPDOfflnEdit::~CSPDOfflnEdit() = default;
 
 void CSPDOfflnEdit::BuildTemplate() {
-    const auto named = [](auto* w, int id) {
-        w->setObjectName(win::DialogItemName(id));
-        return w;
-    };
     const auto gedit = [&](int kind, int id) {
         auto* e = new win::Final<CGEdit>(kind, 0, -1, this);
         e->SetCtrlId(id);
         return static_cast<CGEdit*>(e);
     };
-    m_pInstrument = named(new QComboBox(this), IdInstrument);
+    m_pInstrument = Named(new QComboBox(this), IdInstrument);
     m_pSymbol1 = gedit(CGEdit::KindFree, IdSymbol1);
     m_pSymbol2 = gedit(CGEdit::KindFree, IdSymbol2);
     m_pExpiry1 = gedit(CGEdit::KindDate, IdExpiry1);
     m_pExpiry2 = gedit(CGEdit::KindDate, IdExpiry2);
-    m_pSide = named(new QComboBox(this), IdSide);
+    m_pSide = Named(new QComboBox(this), IdSide);
     m_pQuantity = gedit(CGEdit::KindDigits, IdQuantity);
     m_pPriceDiff = gedit(CGEdit::KindSignedNumber, IdPriceDiff);
-    m_pOrdType = named(new QComboBox(this), IdOrdType);
-    m_pAon = named(new QCheckBox(QStringLiteral("AON"), this), IdAon);
+    m_pOrdType = Named(new QComboBox(this), IdOrdType);
+    m_pAon = Named(new QCheckBox(QStringLiteral("AON"), this), IdAon);
     m_pAon->hide();
-    m_pCol = named(new QCheckBox(QStringLiteral("COL"), this), IdCol);
-    m_pProCli = named(new QComboBox(this), IdProCli);
-    m_pAccount = named(new QComboBox(this), IdAccount);
-    m_pAccount->setEditable(true);
-    m_pAccount->setInsertPolicy(QComboBox::NoInsert);
-    m_pPartId = named(new QLineEdit(this), IdPartId);
-    m_pMessage = named(new QLabel(this), IdMessage);
-    m_pMessage->setMinimumWidth(300);
+    m_pCol = Named(new QCheckBox(QStringLiteral("COL"), this), IdCol);
+    m_pKit = std::make_unique<COfflnEntryKit>(this, kMarketCD);
 
     auto* grid = new QGridLayout;
     const auto add = [&](int row, int column, const char* label, QWidget* w) {
@@ -168,33 +138,21 @@ void CSPDOfflnEdit::BuildTemplate() {
     add(1, 2, "Price Diff", m_pPriceDiff);
     add(1, 3, "Ord Type", m_pOrdType);
     grid->addWidget(m_pCol, 3, 4);
-    add(2, 0, "Pro/Cli", m_pProCli);
-    add(2, 1, "Account", m_pAccount);
-    add(2, 2, "Part ID", m_pPartId);
+    add(2, 0, "Pro/Cli", m_pKit->ProCli());
+    add(2, 1, "Account", m_pKit->Account());
+    add(2, 2, "Part ID", m_pKit->PartId());
 
-    auto* accept = named(new QPushButton(QStringLiteral("&Accept"), this), IdAccept);
-    auto* exit = named(new QPushButton(QStringLiteral("E&xit"), this), IdExit);
-    for (QPushButton* b : {accept, exit})
-        b->setAutoDefault(false);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_pMessage, 1);
-    bottom->addWidget(m_pAon);
-    bottom->addWidget(accept);
-    bottom->addWidget(exit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(bottom);
+    layout->addLayout(m_pKit->ButtonRow(
+        {m_pAon}, [this] { OnOK(); }, [this] { OnCancel(); }));
 
     connect(m_pInstrument, &QComboBox::activated, this, [this] { OnInstrumentChange(); });
-    connect(m_pProCli, &QComboBox::activated, this, [this] { OnProCliChange(); });
-    connect(m_pAccount->lineEdit(), &QLineEdit::textEdited, this,
-            [this] { KeepLettersAndDigits(m_pAccount->lineEdit()); });
-    connect(m_pPartId, &QLineEdit::textEdited, this, [this] { KeepLettersAndDigits(m_pPartId); });
-    connect(accept, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(exit, &QPushButton::clicked, this, [this] { OnCancel(); });
+    for (QLineEdit* edit : {m_pKit->Account()->lineEdit(), m_pKit->PartId()})
+        connect(edit, &QLineEdit::textEdited, this, [edit] { KeepLettersAndDigits(edit); });
     // Up and Down reach the page before the quantity field sees them.
     for (QObject* watched :
-         std::initializer_list<QObject*>{m_pQuantity, m_pPriceDiff, m_pAccount->lineEdit()})
+         std::initializer_list<QObject*>{m_pQuantity, m_pPriceDiff, m_pKit->Account()->lineEdit()})
         watched->installEventFilter(this);
 }
 
@@ -204,18 +162,18 @@ bool CSPDOfflnEdit::eventFilter(QObject* watched, QEvent* event) {
         if (key == Qt::Key_Up || key == Qt::Key_Down) StepQuantity(key == Qt::Key_Up);
     } else if (watched == m_pPriceDiff && event->type() == QEvent::FocusIn) {
         OnPriceDiffFocus();
-    } else if (watched == m_pAccount->lineEdit() && event->type() == QEvent::FocusOut) {
-        OnAccountLeft();
+    } else if (watched == m_pKit->Account()->lineEdit() && event->type() == QEvent::FocusOut) {
+        m_pKit->OnAccountLeft();
     }
     return CPropertyPage::eventFilter(watched, event);
 }
 
 QString CSPDOfflnEdit::MessageText() const {
-    return m_pMessage->text();
+    return m_pKit->MessageText();
 }
 
 void CSPDOfflnEdit::ShowMessage(const QString& text) {
-    m_pMessage->setText(text);
+    m_pKit->ShowMessage(text);
 }
 
 // --- opening ---
@@ -229,15 +187,12 @@ void CSPDOfflnEdit::OpenEntry(const SpreadDetailsRecord& entry, int item) {
         m_nNewOrder = 0;
     } else {
         m_nNewOrder = 1;
-        const int kind = gApp.GetOptionChainActive() ? kWndOptionChain : kWndMarketWatch;
-        if (CMDIChildView* view = gHandlerShell.FindVisibleWindow(kind))
-            win::PostMessage(view->GetSafeHwnd(), Msg::RouteSelectedContract, 1, 0);
+        COfflnEntryKit::AskForContract(true);
     }
     ShowMessage({});
 }
 
 void CSPDOfflnEdit::ResetControls() {
-    m_strLastAccount.clear();
     m_pInstrument->clear();
     std::vector<InstrumentRecord> instruments;
     if (gLocalDB) gLocalDB->ReadMultipleInstrument(instruments);
@@ -259,11 +214,7 @@ void CSPDOfflnEdit::ResetControls() {
     m_pSide->addItem(QStringLiteral("BSP"), int(ListSpreadSide::kBsp));
     m_pSide->addItem(QStringLiteral("SSP"), int(ListSpreadSide::kSsp));
     m_pSide->setCurrentIndex(0);
-    m_pProCli->clear();
-    m_pProCli->addItem(QStringLiteral("PRO"), int(LineProCli::kPro));
-    m_pProCli->addItem(QStringLiteral("CLI"), int(LineProCli::kCli));
-    m_pProCli->setCurrentIndex(0);
-    FillAccountCombo(m_pAccount);
+    m_pKit->ResetClientFields();
     m_pQuantity->clear();
     m_pQuantity->SetLimitText(kSPDOfflnEditQuantityLimit);
     m_pPriceDiff->clear();
@@ -273,10 +224,8 @@ void CSPDOfflnEdit::ResetControls() {
     m_pOrdType->addItem(QStringLiteral("DAY"), int(EntryDuration::kDay));
     m_pOrdType->addItem(QStringLiteral("IOC"), int(EntryDuration::kIoc));
     m_pOrdType->setCurrentIndex(0);
-    m_pPartId->clear();
-    m_pPartId->setMaxLength(kSPDOfflnEditPartIdLimit);
     m_pAon->setChecked(false);
-    OnProCliChange();
+    m_pKit->OnProCliChange();
     m_pCol->setChecked(false);
 }
 
@@ -294,15 +243,16 @@ void CSPDOfflnEdit::FillFromEntry() {
     m_pPriceDiff->setText(FieldString(e.legs[0].price));
     m_pOrdType->setCurrentIndex(e.carriedWord == 1 ? 1 : 0);
     m_pAon->setChecked(e.allOrNone == 1);
+    QComboBox* proCli = m_pKit->ProCli();
     if (e.proClient == int16_t(EntrySpreadProCli::kPro) ||
         e.proClient == int16_t(EntrySpreadProCli::kCli)) {
-        m_pProCli->setCurrentIndex(e.proClient == int16_t(EntrySpreadProCli::kPro) ? 0 : 1);
-        OnProCliChange();
+        proCli->setCurrentIndex(e.proClient == int16_t(EntrySpreadProCli::kPro) ? 0 : 1);
+        m_pKit->OnProCliChange();
     } else {
-        m_pProCli->setCurrentIndex(-1);
+        proCli->setCurrentIndex(-1);
     }
-    m_pAccount->setEditText(FieldString(e.account));
-    m_pPartId->setText(FieldString(e.participant));
+    m_pKit->Account()->setEditText(FieldString(e.account));
+    m_pKit->PartId()->setText(FieldString(e.participant));
     m_pCol->setChecked(e.col == 1);
 }
 
@@ -320,20 +270,7 @@ void CSPDOfflnEdit::OnPreset(const OrderPreset& preset) {
                                           : expiry2);
     if (m_nNewOrder) {
         m_pSide->setCurrentIndex(m_pSide->findData(int(preset.side)));
-        m_pProCli->setCurrentIndex(m_pProCli->findData(int(preset.proClient)));
-        OnProCliChange();
-        if (SPDOfflnEditSelectedData(m_pProCli) == int(LineProCli::kPro)) {
-            m_pAccount->setEditText({});
-            m_pPartId->setText(QString::fromLatin1(OrderSession::MemberId(kMarketCD)));
-        } else {
-            m_pAccount->setEditText(FieldString(preset.account));
-            const CAppData::LastClientDetails& last = gApp.m_LastClientDetails[kMarketCD];
-            QString participant;
-            if (last.valid && !FieldText(last.participant).isEmpty())
-                m_pPartId->setText(FieldString(last.participant));
-            else if (CheckClientAccount(m_pAccount->currentText(), false, &participant, nullptr))
-                m_pPartId->setText(participant);
-        }
+        m_pKit->PresetClient(preset);
         // The launcher's placeholders show as they are; a whole-zero price as the prompt.
         m_pQuantity->setText(FieldString(preset.quantity));
         const QString price = FieldString(preset.price);
@@ -343,7 +280,7 @@ void CSPDOfflnEdit::OnPreset(const OrderPreset& preset) {
         if (preset.colOrder == 1) m_pCol->setChecked(true);
     }
     m_nNewOrder = 0;
-    m_strLastAccount = m_pAccount->currentText();
+    m_pKit->KeepAccountLookedUp();
 }
 
 // --- the field rules ---
@@ -353,45 +290,6 @@ void CSPDOfflnEdit::OnInstrumentChange() {
     m_pSymbol2->setText(SPDOfflnEditLatin(kSymbol2Prompt));
     m_pExpiry1->setText(StringTable::LoadString(IDS_DATE_PLACEHOLDER));
     m_pExpiry2->setText(StringTable::LoadString(IDS_DATE_PLACEHOLDER));
-}
-
-void CSPDOfflnEdit::OnProCliChange() {
-    if (SPDOfflnEditSelectedData(m_pProCli) == int(LineProCli::kPro)) {
-        m_pAccount->setEditText({});
-        m_pAccount->setEnabled(false);
-        m_pPartId->setEnabled(false);
-        m_pPartId->setText(QString::fromLatin1(OrderSession::MemberId(kMarketCD)));
-    } else {
-        m_pAccount->setEnabled(true);
-        m_pAccount->setCurrentIndex(0);
-        m_pPartId->setEnabled(true);
-    }
-    m_strLastAccount.clear();
-}
-
-void CSPDOfflnEdit::KeepLettersAndDigits(QLineEdit* edit) {
-    QString text = edit->text();
-    int caret = edit->cursorPosition();
-    bool changed = false;
-    for (qsizetype i = text.size() - 1; i >= 0; --i)
-        if (!text[i].isLetterOrNumber() || text[i].unicode() > 0x7f) {
-            text.remove(i, 1);
-            if (i < caret) --caret;
-            changed = true;
-        }
-    if (!changed) return;
-    edit->setText(text);
-    edit->setCursorPosition(caret);
-}
-
-void CSPDOfflnEdit::OnAccountLeft() {
-    ShowMessage({});
-    QString participant;
-    QString text;
-    if (CheckClientAccount(m_pAccount->currentText(), false, &participant, &text))
-        m_pPartId->setText(participant);
-    else if (!text.isEmpty())
-        ShowMessage(text);
 }
 
 void CSPDOfflnEdit::OnPriceDiffFocus() {
@@ -431,9 +329,7 @@ void CSPDOfflnEdit::StepQuantity(bool up) {
 
 bool CSPDOfflnEdit::CheckClientAccount(const QString& account, bool offer, QString* participant,
                                        QString* text) {
-    if (account == m_strLastAccount) return false;
-    m_strLastAccount = account;
-    return offline::CheckClientAccount(account, kMarketCD, offer, this, participant, text);
+    return m_pKit->CheckClientAccount(account, offer, participant, text);
 }
 
 // --- Accept and Exit ---
@@ -461,11 +357,11 @@ SpreadDetailsRecord CSPDOfflnEdit::BuildEntry() const {
     e.kind = side;
     e.allOrNone = m_pAon->isChecked() ? 1 : 0;
     e.carriedWord = SameText(m_pOrdType->currentText(), QStringLiteral("IOC")) ? 1 : 0;
-    e.proClient = SameText(m_pProCli->currentText(), QStringLiteral("PRO"))
+    e.proClient = SameText(m_pKit->ProCli()->currentText(), QStringLiteral("PRO"))
                       ? int16_t(EntrySpreadProCli::kPro)
                       : int16_t(EntrySpreadProCli::kCli);
-    SetFieldString(e.account, m_pAccount->currentText());
-    SetFieldString(e.participant, m_pPartId->text());
+    SetFieldString(e.account, m_pKit->AccountText());
+    SetFieldString(e.participant, m_pKit->PartId()->text());
     e.col = m_pCol->isChecked() ? 1 : 0;
     return e;
 }
@@ -507,12 +403,12 @@ void CSPDOfflnEdit::FocusNumber(int number) {
         target = m_pPriceDiff;
         break;
     case 11:
-        target = m_pProCli;
+        target = m_pKit->ProCli();
         break;
     case 12:
     case 61:
     case 62:
-        target = m_pAccount;
+        target = m_pKit->Account();
         break;
     case 13:
     case 14:
@@ -523,7 +419,7 @@ void CSPDOfflnEdit::FocusNumber(int number) {
     case 19:
     case 63:
     case 64:
-        target = m_pPartId;
+        target = m_pKit->PartId();
         break;
     case 27:
         target = m_pSide;
@@ -542,18 +438,13 @@ void CSPDOfflnEdit::OnOK() {
         ShowMessage(text);
         FocusNumber(number);
     };
-    if (m_pSide->currentIndex() < 0) return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidSide), 27);
-    if (m_pOrdType->currentIndex() < 0)
-        return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidDuration), 13);
-    if (m_pProCli->currentIndex() < 0)
-        return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidProCli), 11);
+    if (!m_pKit->CheckChoices(m_pSide, m_pOrdType)) return;
     const QString quantity = m_pQuantity->text();
     if (quantity != QStringLiteral("0") &&
         quantity != StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER) && !quantity.isEmpty() &&
         quantity.toInt() == 0)
-        return refuse(SPDOfflnEditLatin(kInvalidQuantity), 8);
-    const bool client = !SameText(m_pProCli->currentText(), QStringLiteral("PRO"));
-    const bool offer = client && gApp.m_OrderEntryModes[kMarketCD].b != 0;
+        return refuse(Latin(kInvalidQuantity), 8);
+    const bool client = !m_pKit->IsPro();
 
     const SpreadDetailsRecord entry = BuildEntry();
     COrderRequest request;
@@ -574,7 +465,7 @@ void CSPDOfflnEdit::OnOK() {
         return refuse(SPDOfflnEditLatin(kPriceDiffOverLimit), SpreadCode::kPriceDiffLimit);
 
     const QString member = QString::fromLatin1(OrderSession::MemberId(kMarketCD));
-    const QString account = m_pAccount->currentText();
+    const QString account = m_pKit->AccountText();
     if (client) {
         if (account.isEmpty() || account == StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER))
             return refuse(SPDOfflnEditLatin(kAccountMissing), 12);
@@ -582,7 +473,7 @@ void CSPDOfflnEdit::OnOK() {
         if (gApp.m_bDebarredClients && COrderRequest::IsAccountDebarred(account.toLatin1()))
             return refuse(SPDOfflnEditLatin(kAccountDebarred), 12);
     }
-    const QString partId = m_pPartId->text();
+    const QString partId = m_pKit->PartId()->text();
     if (partId != member) {
         ParticipantKey key{};
         key.market = kMarketCD;
@@ -594,14 +485,8 @@ void CSPDOfflnEdit::OnOK() {
             return refuse(SPDOfflnEditLatin(kParticipantInactive),
                           SpreadCode::kParticipantSuspended);
     }
-    if (entry.allOrNone)
-        return refuse(SPDOfflnEditLatin(kAonNotAllowed), SpreadCode::kAllOrNoneNotAllowed);
-    if (offer) {
-        QString participant;
-        if (CheckClientAccount(account, true, &participant, nullptr))
-            m_pPartId->setText(participant);
-    }
-    ShowMessage(SPDOfflnEditLatin(kSPDOfflnEditOrderOk));
+    if (entry.allOrNone) return refuse(Latin(kAonNotAllowed), SpreadCode::kAllOrNoneNotAllowed);
+    m_pKit->EndAccept();
     if (m_pHost) m_pHost->StoreSpdOrderAndShowList(entry, m_nItem);
 }
 

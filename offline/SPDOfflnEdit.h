@@ -8,18 +8,18 @@
 // spread lot.
 
 #include "controls/PropertySheet.h"
+#include "offline/OfflnEntryKit.h"
 #include "responses/OrderReplies.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class CGEdit;
 class COfflnEditHost;
 class QCheckBox;
 class QComboBox;
-class QLabel;
-class QLineEdit;
 struct OrderPreset;
 
 namespace offline {
@@ -36,20 +36,16 @@ int64_t StepSpreadQuantity(int64_t q, int64_t lot, bool up);
 class CSPDOfflnEdit : public CPropertyPage {
 public:
     static constexpr int kIdTemplate = 217;
+    // The ids of the fields the kit makes, then the page's own.
+    using enum offline::COfflnEntryKit::Id;
     enum Id {
-        IdAccept = 1,
-        IdMessage = 1035,
         IdSymbol1 = 1040,
         IdSymbol2 = 1045,
         IdInstrument = 1047,
-        IdPartId = 1048,
-        IdExit = 1091,
-        IdAccount = 1118,
         IdQuantity = 1119,
         IdPriceDiff = 1121,
         IdSide = 1130,
         IdOrdType = 1131,
-        IdProCli = 1132,
         IdExpiry1 = 1156,
         IdExpiry2 = 1157,
         IdAon = 1175,
@@ -98,10 +94,7 @@ private:
     int64_t LegLot(const QString& symbol, const QString& expiry) const;
 
     void OnInstrumentChange();
-    void OnProCliChange();
-    void OnAccountLeft();
     void OnPriceDiffFocus();
-    void KeepLettersAndDigits(QLineEdit* edit);
 
     COfflnEditHost* m_pHost;
     QComboBox* m_pInstrument;
@@ -115,12 +108,8 @@ private:
     QComboBox* m_pOrdType;
     QCheckBox* m_pAon;
     QCheckBox* m_pCol;
-    QComboBox* m_pProCli;
-    QComboBox* m_pAccount;
-    QLineEdit* m_pPartId;
-    QLabel* m_pMessage;
 
-    QString m_strLastAccount; // the account last given to the client check
+    std::unique_ptr<offline::COfflnEntryKit> m_pKit;
     SpreadDetailsRecord m_Entry{};
     int32_t m_nItem = -1;
     int32_t m_nNewOrder = 0;

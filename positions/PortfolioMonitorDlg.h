@@ -6,7 +6,7 @@
 // with the net-position file commands, the square-off file, and the scenario builder below: a
 // second list of what-if rows taken from ticked positions or named contracts, each revalued when
 // it is edited (F4). The engine does every computation and file; the dialog gathers its inputs
-// and shows its rows.
+// and shows its rows. The scenario builder's members are in PortfolioScenario.cpp.
 
 #include "platform/win/Color.h"
 #include "platform/win/MsgTarget.h"

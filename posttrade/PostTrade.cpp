@@ -3,12 +3,15 @@
 #include "messages/MessageFormatter.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlSheet.h"
+#include "posttrade/GiveUpTrdDlg.h"
 #include "posttrade/OnlineBackupDlg.h"
 #include "shell/CommandDialogs.h"
 
 void InstallPostTrade() {
     InstallExPlSheet();
     InstallOnlineBackup();
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::GiveUpTrades,
+                             CommandDialogs::DialogMaker<CGiveUpTrdDlg>());
     // One formatter without a sheet for each answer: nothing carries over between answers.
     CMessageFormatter::s_fnExPlTexts = [](QByteArrayView message, MessageRecord& record) {
         CExPlMsgFormatter formatter;
@@ -20,4 +23,5 @@ void RemovePostTrade() {
     CMessageFormatter::s_fnExPlTexts = nullptr;
     CommandDialogs::SetMaker(CommandDialogs::Dialog::ExPlSheet, nullptr);
     CommandDialogs::SetMaker(CommandDialogs::Dialog::OnlineBackup, nullptr);
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::GiveUpTrades, nullptr);
 }

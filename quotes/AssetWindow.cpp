@@ -4,6 +4,7 @@
 #include "controls/GGrid.h"
 #include "depth/DepthKit.h"
 #include "localdb/LocalDB.h"
+#include "marketwatch/MarketWatch.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/VirtualKeys.h"
@@ -32,6 +33,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -701,7 +703,11 @@ void CAssetWindow::SetDefaultPlacement() {
     if (!frame) return;
     FramePlacement& p = frame->Placement();
     const int right = int(800 * gApp.m_fXFactor);
-    p.rect = FrameRect{right - 540, 72, right, 98};
+    // In the band above the market watch: a main frame whose bars are lower than the 72 pixels
+    // this place was made for would have it cover the market watch's column headers.
+    constexpr int kTop = 72, kBottom = 98;
+    const int bottom = std::min(kBottom, CMarketWatch::DefaultTop());
+    p.rect = FrameRect{right - 540, bottom - (kBottom - kTop), right, bottom};
     gApp.m_AssetWindowRect = p.rect;
     p.displayMode = kDisplayThemeShown;
     p.minWidth = 212;

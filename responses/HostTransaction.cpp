@@ -243,9 +243,27 @@ int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& re
     case O::FormatAuctionTradeModNotice5566:
         FormatTradeModNotice(message, record, true);
         break;
+    case O::FormatGiveUpTradeNew:
+        FormatGiveUpTradeNew(message, record);
+        break;
+    case O::FormatGiveUpTradeUpdate:
+        FormatGiveUpTradeUpdate(message, record);
+        break;
+    case O::FormatGiveUpResult:
+        FormatGiveUpResult(message, record);
+        break;
+    case O::FormatAuctionGiveUpResult:
+        FormatAuctionGiveUpResult(message, record);
+        break;
+    case O::UpdateGiveUpRequestState:
+        UpdateGiveUpRequestState(message);
+        break;
+    case O::FormatGiveUpRequest:
+        FormatGiveUpRequest(message, record);
+        break;
     default:
-        // Stand-in until the request-outcome, give-up and collateral texts are built: the
-        // record keeps the formatter's prefix.
+        // Stand-in until the request-outcome and collateral texts are built: the record keeps
+        // the formatter's prefix.
         break;
     }
     return 1;

@@ -12,6 +12,7 @@
 
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/SpreadOrderRecords.h"
+#include "responses/GiveUpMessages.h"
 #include "responses/HostTxCodes.h"
 #include "responses/OrderMessages.h"
 #include "responses/RecordLines.h"
@@ -365,6 +366,33 @@ public:
     int IsDuplicateTrade(const OrderTradeRecord& trade, bool auction = false) const;
     static int16_t DecodeByteNumber(const int16_t* values, int n);
 
+    // --- give-up trades (GiveUpTexts.cpp) ---
+    // A give-up trade (4508; 4509, 4510): its record added or rewritten, then its two lines in
+    // place of the prefix. A message too short for its layout leaves the record as it is.
+    void FormatGiveUpTradeNew(QByteArrayView message, MessageRecord& record);
+    void FormatGiveUpTradeUpdate(QByteArrayView message, MessageRecord& record);
+    // The result of an approval or rejection (4502, 4505, 4506, 4507), of the regular or the
+    // auction book: stored, then its two lines.
+    void FormatGiveUpResult(QByteArrayView message, MessageRecord& record);
+    void FormatAuctionGiveUpResult(QByteArrayView message, MessageRecord& record);
+    // The stores of a result, also called by the sign-on handler: 4502 and 4505 rewrite the
+    // give-up record, 4506 and 4507 supersede the trade record with a give-up record of it.
+    // False when nothing was written (no such record, or the result applied before).
+    bool StoreGiveUpResult(QByteArrayView message);
+    bool StoreAuctionGiveUpResult(QByteArrayView message);
+    // The request state (4511, 4512): the request mark of the record it names is cleared.
+    void UpdateGiveUpRequestState(QByteArrayView message);
+    void ClearGiveUpRequestPending(QByteArrayView message);
+    // The acknowledgement of an approve or reject request (4501, 4504): one line.
+    void FormatGiveUpRequest(QByteArrayView message, MessageRecord& record);
+    // The stores of a trade message, also called by the sign-on handler: a new trade is added
+    // unless stored already; a change rewrites the record (adds it when the change came first)
+    // and never re-opens a cancelled trade. False when nothing was written.
+    bool AddGiveUpRecord(QByteArrayView message);
+    bool RewriteGiveUpRecord(QByteArrayView message);
+    static void BuildGiveUpRecord(const GiveUpTradeMessage& m, GiveUpRecord& record);
+    static void BuildGiveUpRecordFromResult(const GiveUpResultMessage& m, GiveUpRecord& record);
+
     // --- spread, two-leg and three-leg orders ---
     // The record of a spread-order answer; a later state keeps the order's first entry time.
     static void BuildSpreadOrderRecord(const SpreadOrderMessage& m, int16_t code,
@@ -558,6 +586,15 @@ private:
     // The line after the text that tells the dealer what the database could not keep.
     static void AppendNotStoredLine(MessageRecord& record, QByteArrayView what);
     bool StoreTradeRecords(OrderTradeRecord& trade, bool auction);
+    // The pieces of the give-up texts.
+    static void FillGiveUpTradeHeader(const GiveUpTradeMessage& m, MessageRecord& record);
+    void AppendGiveUpTradeText(const GiveUpTradeMessage& m, MessageRecord& record) const;
+    static void FillGiveUpResultHeader(const GiveUpResultMessage& m, MessageRecord& record,
+                                       bool auction);
+    void AppendGiveUpResultText(const GiveUpResultMessage& m, MessageRecord& record,
+                                bool auction) const;
+    void AppendGiveUpRequestText(QByteArrayView message, MessageRecord& record) const;
+    bool StoreGiveUpResultIn(QByteArrayView message, bool auction);
 
     // Set by the formatter before each text operation; its thread only.
     int m_nDecimals = 7;

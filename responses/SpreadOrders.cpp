@@ -192,6 +192,15 @@ void CHostTransaction::StoreSpreadOrder(int16_t code, QByteArray& message) {
         return;
     }
 
+    // A later state of an order not stored here is kept, to wait for the order's confirmation,
+    // only when the order is one whose answers this terminal keeps; another dealer's order is
+    // not made up from it.
+    if (!entry && rule != Rule::EndsEntered && !StoresOrderOf(FromWire(m->leg1.lTraderId))) {
+        SpreadOrderRecord current{};
+        const SpdOrderIndexB key{next.dOrderNumber, LatestStatus::kCurrent, {}};
+        if (gLocalDB->GetSpdOrderRecord(&key, &current, kSlot) != 0) return;
+    }
+
     // Each attempt one transaction: the superseded record and the new one are kept together or
     // not at all.
     const StoreStep step = RetryRefused([&] {

@@ -221,6 +221,9 @@ bool CHostTransaction::ApplyFillToOrder(const OrderTradeRecord& trade, OrderTrad
     // More than the order has left is not the exchange's order as stored here: its state
     // stays as it is (and current) while the trade is kept.
     if (fill > order.lTotalVolRemaining) return false;
+    // A trade the order's state counts already (the host traded it before the change that
+    // state comes from, and its confirmation came after) is kept without being applied again.
+    if (trade.lVolFilledToday > 0 && trade.lVolFilledToday <= order.lVolFilledToday) return false;
     order.lLastModified = trade.lActivityTime;
     if (order.lVolFilledToday > INT32_MAX - fill) {
         gHandler.WriteApplicationLog(

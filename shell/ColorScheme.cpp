@@ -17,7 +17,6 @@
 
 #include <QtEndian>
 
-#include <atomic>
 #include <cstdlib>
 
 namespace {
@@ -29,9 +28,6 @@ constexpr QLatin1StringView kDamaged(
     "The colour scheme file %1 is damaged and was not applied; the colours stay as they are.");
 constexpr int kTagBytes = 8;
 constexpr win::COLORREF kIndicatorOnMissingScheme = win::RGB(0, 255, 0);
-
-// A failed write creates the colour folder and tries again once in a run of the program.
-std::atomic<bool> s_bColourFolderTried{false};
 
 int Instances(int kind) {
     return gApp.m_WindowKinds.MaxInstances(kind);
@@ -415,7 +411,8 @@ int CColorScheme::Save() {
     }
     const QByteArray bytes = BuildFile();
     int rc = zfs::WriteWholeFile(FilePath(), bytes);
-    if (rc != zfs::ERROR_SUCCESS && !s_bColourFolderTried.exchange(true)) {
+    if (rc != zfs::ERROR_SUCCESS && !s_bFolderMade) {
+        s_bFolderMade = true;
         zfs::CreateFolder(m_strFolder);
         rc = zfs::WriteWholeFile(FilePath(), bytes);
     }

@@ -98,6 +98,10 @@ public:
     bool m_bNameFixed = false;
     bool m_bFileMissing = false;
 
+    // Set when a failed write has made the colour folder: it is made once in a run of the
+    // program, and a later failure is told at once. GUI thread.
+    static inline bool s_bFolderMade = false;
+
 private:
     struct Record {
         int kind;

@@ -5,6 +5,8 @@
 #include "platform/win/MessageQueue.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "responses/GiveUpMessages.h"
+#include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -671,8 +673,23 @@ void CSignOnHandler::PostToBroadcastWindows(win::UINT message, win::WPARAM wPara
         if (win::IsWindow(window.load())) win::PostMessage(window.load(), message, wParam, 0);
 }
 
-void CSignOnHandler::ForwardGiveUp(QByteArrayView) {
-    // Stand-in until the host-transaction object takes give-up results: they are passed over.
+void CSignOnHandler::ForwardGiveUp(QByteArrayView message) {
+    // Stored only: no text is written during sign-on.
+    CHostTransaction& host = *GetHostTransaction();
+    switch (message.size() >= qsizetype(sizeof(MessageHeader))
+                ? reinterpret_cast<const MessageHeader*>(message.data())->transCode
+                : int16_t(0)) {
+    case GiveUpCode::kTradeNew:
+        host.AddGiveUpRecord(message);
+        break;
+    case GiveUpCode::kTradeModified:
+    case GiveUpCode::kTradeCancelled:
+        host.RewriteGiveUpRecord(message);
+        break;
+    default:
+        host.StoreGiveUpResult(message);
+        break;
+    }
 }
 
 void CSignOnHandler::ShowErrorBox(const QString& text) {

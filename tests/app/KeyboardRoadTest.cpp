@@ -4,11 +4,14 @@
 // own handling), never handed to a chosen widget. The verdicts are the exchange's capture of the
 // requests and the local database. Each suite runs in a process of its own.
 
+#include "inquiry/PreviousTradesInq.h"
 #include "messages/FullMessageWindow.h"
 #include "protocol/Wire.h"
+#include "quotes/AssetWindow.h"
 #include "tests/app/MainRoadFixture.h"
 
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/qtestkeyboard.h>
@@ -34,6 +37,12 @@ protected:
         ASSERT_NE(window, nullptr);
         QTest::keyClick(window, key, mods);
         QCoreApplication::sendPostedEvents();
+    }
+    std::string BoxTexts() const {
+        std::string out;
+        for (const win::MessageBoxRecord& box : boxes->Boxes())
+            out += box.text.toStdString() + '\n';
+        return out;
     }
     static std::string Focus() {
         QWidget* w = QApplication::focusWidget();
@@ -323,12 +332,18 @@ TEST_F(QuickCancelRoadTest, ConfirmedWithTheRightCtrlAlone) {
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3400", false));
     Type(Qt::Key_Escape);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3300", false));
+    COrderWindow* order = OrderWindow();
+    ASSERT_NE(order, nullptr);
     Type(Qt::Key_Escape);
+    // The band opens in the order window's place once the order window has closed.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !order->isVisible(); }, 10000));
 
     grid->setFocus();
     Type(Qt::Key_F3, Qt::ShiftModifier);
     COrderWindow* band = OrderWindow();
     ASSERT_NE(band, nullptr);
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return band->isVisible() && band->IsQuickCancel(); }, 10000));
     // The band opens on the row's contract; Enter asks for the count.
     Type(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(1730).size() == 1; }, 10000));
@@ -354,4 +369,57 @@ TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
         [&] { return full->isVisible() && !full->Grid()->GetItemText(0, 0).trimmed().isEmpty(); },
         10000));
     Grab("kb-9-full-messages.png");
+}
+
+// F8 on the future's row: the previous trades list of the row's contract comes up and stays in
+// front of the market watch, which keeps the keys; the dealer's own trades come from the local
+// database, the contract's last-trade summary from the exchange (1140).
+class PreviousTradesRoadTest : public OrderKeysRoadTest {};
+
+TEST_F(PreviousTradesRoadTest, F8ShowsTheListInFrontOfTheMarketWatch) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(AddFutureRow(), nullptr);
+    grid->SelectRow(0, 1);
+    grid->setFocus();
+    Type(Qt::Key_F8);
+    auto* trades =
+        dynamic_cast<CPreviousTradesInq*>(CMDIChildView::InSlot(kWndPreviousTradesInq, 0));
+    ASSERT_NE(trades, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return trades->isVisible() &&
+                   trades->GetDisplayState() == CPreviousTradesInq::kListShown;
+        },
+        10000))
+        << BoxTexts();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(1140).size() == 1; }, 10000));
+    EXPECT_EQ(QApplication::focusWidget(), grid) << Focus();
+    // Above the market watch's frame.
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    const QList<QMdiSubWindow*> stack =
+        trades->GetFrame()->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_GT(stack.indexOf(trades->GetFrame()), stack.indexOf(watch->GetFrame()));
+    Grab("kb-10-previous-trades.png");
+}
+
+// The screen after the logon: the asset window stands above the market watch and covers none of
+// its column headers.
+class ScreenLayoutRoadTest : public OrderKeysRoadTest {};
+
+TEST_F(ScreenLayoutRoadTest, TheAssetWindowLeavesTheMarketWatchHeadersClear) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    CMDIChild* asset = nullptr;
+    for (QMdiSubWindow* frame : watch->GetFrame()->mdiArea()->subWindowList())
+        if (auto* child = dynamic_cast<CMDIChild*>(frame);
+            child && child->isVisible() && dynamic_cast<CAssetWindow*>(child->GetView()))
+            asset = child;
+    ASSERT_NE(asset, nullptr);
+    EXPECT_LT(asset->geometry().bottom(), watch->GetFrame()->geometry().top())
+        << "asset " << asset->geometry().top() << ".." << asset->geometry().bottom()
+        << ", market watch from " << watch->GetFrame()->geometry().top();
+    EXPECT_GE(asset->geometry().top(), 0);
+    Grab("kb-11-screen.png");
 }

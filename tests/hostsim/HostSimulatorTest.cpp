@@ -389,7 +389,8 @@ TEST_F(Program, ClientTalksToTheSimulatorProgram) {
     QProcess sim;
     sim.start(program, {QStringLiteral("--scenario"),
                         SourcePath("tools/hostsim/scenarios/request-reply.txt"),
-                        QStringLiteral("--invitations"), QStringLiteral("7")});
+                        QStringLiteral("--invitations"), QStringLiteral("7"),
+                        QStringLiteral("--capture"), QStringLiteral("capture.txt")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray out;
     ASSERT_TRUE(WaitFor([&] {
@@ -413,6 +414,10 @@ TEST_F(Program, ClientTalksToTheSimulatorProgram) {
         out += sim.readAllStandardOutput();
         return out.contains("request 1130");
     }));
+    // The capture holds the request's code and its bytes, as the client sent them.
+    QFile capture(QStringLiteral("capture.txt"));
+    ASSERT_TRUE(capture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(capture.readAll(), "1130 " + Request(1130).toHex() + '\n');
     sim.terminate();
     EXPECT_TRUE(sim.waitForFinished(5000));
 }

@@ -249,7 +249,12 @@ TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirC
         MessageFlags flags = 0;
         const MessageRecord r = Format(message, &flags);
         EXPECT_EQ(flags, MessageFlag::kStore | MessageFlag::kShow);
-        EXPECT_TRUE(Line(r, 0).startsWith(kConfirmationDispatchPrefix)) << Line(r, 0).toStdString();
+        // The give-up trades and results begin with the time of the trade or result.
+        const bool ownTime = c.code >= 4502 && c.code <= 4510;
+        if (ownTime)
+            EXPECT_EQ(Line(r, 0).indexOf("  M/C :0  "), 8) << Line(r, 0).toStdString();
+        else
+            EXPECT_TRUE(Line(r, 0).startsWith(kPrefix)) << Line(r, 0).toStdString();
         EXPECT_GE(r.lineCount, 1);
         EXPECT_EQ(SlipsSince(slipsBefore), c.slips);
         if (c.dialogBytes) {
@@ -266,6 +271,6 @@ TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirC
     MessageFlags flags = 0;
     const MessageRecord r = Format(Message(4505, At(10, 15, 30), 300), &flags);
     EXPECT_EQ(flags, MessageFlag::kStore | MessageFlag::kShow);
-    EXPECT_EQ(Line(r, 0), kConfirmationDispatchPrefix);
+    EXPECT_TRUE(Line(r, 0).contains("GIVEUP REJECT : CONFIRMED")) << Line(r, 0).toStdString();
     EXPECT_EQ(toDialog.size(), 3u);
 }

@@ -82,7 +82,7 @@ protected:
 // A window of a kind that counts the refreshes of the order and trade logs (1293).
 class ListStandIn : public win::CMsgTarget {
 public:
-    explicit ListStandIn(int kind) {
+    explicit ListStandIn(int kind) : m_kind(kind) {
         OnMessage(Msg::RefreshLists, [this](win::WPARAM, win::LPARAM) {
             ++refreshes;
             return win::LRESULT(0);
@@ -90,7 +90,17 @@ public:
         CreateHandle();
         gApp.m_WindowKinds.Register(kind, this);
     }
+    // Its slot is given back as it goes: a later list of the kind is registered in it.
+    ~ListStandIn() {
+        const int slot = gApp.m_WindowKinds.FindWindowIndex(m_kind, this);
+        if (slot >= 0) gApp.m_WindowKinds.Unregister(m_kind, slot);
+    }
+    ListStandIn(const ListStandIn&) = delete;
+    ListStandIn& operator=(const ListStandIn&) = delete;
     int refreshes = 0;
+
+private:
+    int m_kind;
 };
 
 } // namespace

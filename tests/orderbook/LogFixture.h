@@ -6,6 +6,7 @@
 
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/SpreadOrderRecords.h"
+#include "orderbook/LogLists.h"
 #include "orderbook/VListWnd.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
@@ -36,13 +37,23 @@ protected:
         handlerContracts.AddContractDecimals(kToken, "USDINR", 4);
         Store(Instrument(201, "FUTCUR"));
         Store(Instrument(1001, "OPTCUR"));
+        ClearSortFlags();
     }
     void TearDown() override {
+        ClearSortFlags();
         std::memset(gApp.m_Sessions[kMarketCD].m_szMemberId, 0, 6);
         gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 0;
         CVListWnd::s_fnChooseExportFile = nullptr;
         CVListWnd::s_fnTrackMenu = nullptr;
         InquiryFixture::TearDown();
+    }
+
+    // The logs' sort directions, which outlive their windows, as at the program's start.
+    static void ClearSortFlags() {
+        for (int column = 0; column < LogLists::kOrderColumns; ++column)
+            LogLists::OrderSortFlag(column) = 0;
+        for (int column = 0; column < LogLists::kTradeColumns; ++column)
+            LogLists::TradeSortFlag(column) = 0;
     }
 
     static QByteArray Bytes(const void* m, std::size_t size) {

@@ -888,7 +888,8 @@ TEST_F(DbEngineTest, AWaitThatCouldNeverEndIsRefused) {
 }
 
 TEST_F(DbEngineTest, TheErrorCallbackMayCallTheEngine) {
-    static std::atomic<int> calls{0};
+    static std::atomic<int> calls;
+    calls = 0;
     TaskHandle t = 0;
     ASSERT_EQ(OpenTask(&t), kOkay);
     SetErrorCallback(

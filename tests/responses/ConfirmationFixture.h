@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -97,7 +98,8 @@ protected:
         m.lFillNumber = ToWire(fillNumber);
         m.lFillQty = ToWire(quantity);
         m.lFillPrice = ToWire(int32_t(745000000));
-        m.lVolFilledToday = ToWire(quantity);
+        // The order's quantity traded today with this trade: of its 10, all but what is left.
+        m.lVolFilledToday = ToWire(std::max(quantity, 10 - remainingAfter));
         m.cActivity[0] = m.cActivity[1] = ' ';
         m.lTradeTime = ToWire(int32_t(86400 + 10 * 3600 + 15 * 60 + 30)); // 10:15:30
         Put(m.cOpBrokerId, "M0002");

@@ -79,9 +79,11 @@ protected:
         m.header.errorCode = error;
         return {HostTxOp::FormatQuickCancelResult, Bytes(m)};
     }
-    static OrderAnswerStoresAnswer Filled(double number, int32_t fillNumber, int32_t quantity,
-                                          int32_t left) {
-        return {HostTxOp::FormatTradeConfirmation, Bytes(Fill(number, fillNumber, quantity, left))};
+    // A trade of the order of 100, `left` of it after the trade.
+    static Answer Filled(double number, int32_t fillNumber, int32_t quantity, int32_t left) {
+        TradeMessage m = Fill(number, fillNumber, quantity, left);
+        m.lVolFilledToday = ToWire(100 - left);
+        return {HostTxOp::FormatTradeConfirmation, Bytes(m)};
     }
     // The order's trade n * 10 + 1 of 5 units.
     static OrderAnswerStoresAnswer Traded(double number) {
@@ -466,4 +468,32 @@ TEST_F(OrderAnswerStoresTest, AFillConfirmedBeforeItsOrderStaysWithIt) {
     EXPECT_EQ(Image(), before);
     Apply(Filled(1234, 503, 50, 0));
     EXPECT_EQ(Current(1234).iOrderTradeStatus, OrderKind::kFullyTraded);
+}
+
+TEST_F(OrderAnswerStoresTest, AFillTheHostCountedBeforeAModificationIsNotAppliedAgain) {
+    // 5 of the order of 100 traded; the host then made it an order of 120, 115 left and 5
+    // traded, and its confirmation of the change came before that of the trade.
+    Apply(Confirmed(1234));
+    OrderMessage changed = OrderMsg(2074, 1234);
+    changed.lVolume = ToWire(int32_t(120));
+    changed.lTotalVolRemaining = ToWire(int32_t(115));
+    changed.lVolFilledToday = ToWire(int32_t(5));
+    changed.lLastModified = ToWire(int32_t(4100));
+    Apply({HostTxOp::FormatOrderModification, Bytes(changed)});
+    Apply(Traded(1234));
+    OrderTradeRecord now = Current(1234);
+    EXPECT_EQ(now.iOrderTradeStatus, OrderKind::kModified);
+    EXPECT_EQ(now.lTotalVolRemaining, 115);
+    EXPECT_EQ(now.lVolFilledToday, 5);
+    Expect({Of::Trade, 11, 5}, 1234);
+    EXPECT_EQ(Bought(), 5);
+
+    // A trade after the change goes on from there.
+    TradeMessage later = Fill(1234, FillOf(1234) + 1, 15, 100);
+    later.lVolFilledToday = ToWire(int32_t(20));
+    Apply({HostTxOp::FormatTradeConfirmation, Bytes(later)});
+    now = Current(1234);
+    EXPECT_EQ(now.iOrderTradeStatus, OrderKind::kPartlyTraded);
+    EXPECT_EQ(now.lTotalVolRemaining, 100);
+    EXPECT_EQ(now.lVolFilledToday, 20);
 }

@@ -67,8 +67,11 @@ protected:
         return q;
     }
 
-    void Store(int16_t code, double number = 2001, int32_t entered = 4000) {
-        QByteArray bytes = Bytes(SpreadMsg(code, number, entered));
+    void Store(int16_t code, double number = 2001, int32_t entered = 4000,
+               int32_t trader = kUser) {
+        SpreadOrderMessage m = SpreadMsg(code, number, entered);
+        m.leg1.lTraderId = ToWire(trader);
+        QByteArray bytes = Bytes(m);
         m_host.StoreSpreadOrder(code, bytes);
     }
     static std::vector<SpreadOrderRecord> Records(double number) {
@@ -286,4 +289,24 @@ TEST_F(SpreadOrdersTest, EveryAnswerLeavesTheOrderWithOneCurrentState) {
     EXPECT_EQ(States(2005), (std::vector<State>{{1, 0}, {5, 1}}));
     EXPECT_EQ(Records(2005)[1].iNumLegs, 1);
     EXPECT_EQ(Records(2005)[0].iNumLegs, 3);
+}
+
+TEST_F(SpreadOrdersTest, AnotherDealersAnswersChangeOnlyAnOrderStoredHere) {
+    constexpr int32_t kOther = 77;
+    // Kept before the confirmation only for the dealer's own orders: another dealer's order
+    // never confirmed here is not made up from a later state of it.
+    for (const int16_t code : {2136, 2133, 2131, 9004}) {
+        SCOPED_TRACE(code);
+        Store(code, 2010, 4000, kOther);
+        EXPECT_TRUE(States(2010).empty());
+    }
+    // Once stored, it takes them as the dealer's own would.
+    Store(2124, 2010, 4000, kOther);
+    Store(2136, 2010, 4100, kOther);
+    Store(2130, 2010, 4200, kOther);
+    EXPECT_EQ(States(2010), (std::vector<State>{{1, 0}, {2, 0}, {5, 1}}));
+    // A supervisor's terminal keeps every dealer's answers, early ones too.
+    m_session.restrictionClass = 3;
+    Store(2136, 2011, 4100, kOther);
+    EXPECT_EQ(States(2011), (std::vector<State>{{2, 1}}));
 }

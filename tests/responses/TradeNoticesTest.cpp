@@ -178,7 +178,19 @@ TEST_F(TradeNoticesTest, Rejections) {
     EXPECT_EQ(Line(r, 1), "\t\tSELL  Trade CXL request rejected.  Trade already changed.\t");
     EXPECT_EQ(Line(r, 2), "\t\tTrade already changed.");
 
-    EXPECT_EQ(Chain(), (Links{{11, 2}, {15, 0}, {15, 0}, {15, 0}, {16, 0}, {16, 0}}));
+    // A rejection's record does not tell one request from another: one of each kind is kept.
+    EXPECT_EQ(Chain(), (Links{{11, 2}, {15, 0}, {16, 0}}));
+}
+
+TEST_F(TradeNoticesTest, ARejectionSeenAgainAddsNoRecord) {
+    Trade();
+    const std::pair<int16_t, HostTxOp> rejections[] = {
+        {2288, HostTxOp::FormatTradeModRejected}, {2286, HostTxOp::FormatTradeCxlRejected}};
+    for (const auto& [code, op] : rejections)
+        for (int seen = 0; seen < 2; ++seen)
+            Text(Notice(code), op);
+    EXPECT_EQ(Chain(), (Links{{11, 2}, {15, 0}, {16, 0}}));
+    EXPECT_EQ(Bought(), 5);
 }
 
 TEST_F(TradeNoticesTest, AuctionNoticeShowsTheAuctionSeries) {

@@ -1,13 +1,16 @@
 #pragma once
 
 // The application data's markets, user and session flags that a logon, a logoff or a whole run
-// of the program changes, put back as the test found them when the keeper goes, and the markets'
-// sessions cleared as at a fresh start: a logoff leaves the logon screen up, which keeps the
-// next main frame from opening its logon window, a session left logged on lets the next logon
-// pass before it ran, and the full message window's mode left on turns away the sign-off bar's
-// close.
+// of the program changes, the window-kind table's free flags (a logon marks every window free)
+// and the run's note that the colour folder was made, put back as the test found them when the
+// keeper goes, and the markets' sessions cleared as at a fresh start: a logoff leaves the logon
+// screen up, which keeps the next main frame from opening its logon window, a session left
+// logged on lets the next logon pass before it ran, and the full message window's mode left on
+// turns away the sign-off bar's close.
 
 #include "shell/AppData.h"
+#include "shell/ColorScheme.h"
+#include "tests/shell/WindowKindsTestSupport.h"
 #include "tests/support/ScopedValue.h"
 
 #include <cstdint>
@@ -23,6 +26,7 @@ public:
     }
 
 private:
+    KeptFreeFlags m_free;
     ScopedValue<int> m_currentMarket{gApp.m_nCurrentMarket};
     ScopedValue<int> m_logonMarket{gApp.m_nLogonMarket};
     ScopedValue<std::int32_t> m_currentUser{gApp.m_nCurrentUserId};
@@ -43,4 +47,5 @@ private:
     ScopedValue<int> m_orderConfirmation{gApp.m_bOrderConfirmation};
     ScopedValue<int> m_defaultFromMW{gApp.m_bDefaultFromMW};
     ScopedValue<int> m_orderPriceFocus{gApp.m_bOrderPriceFocus};
+    ScopedValue<bool> m_colourFolderMade{CColorScheme::s_bFolderMade};
 };

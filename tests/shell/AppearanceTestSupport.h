@@ -10,9 +10,11 @@
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppSettings.h"
+#include "shell/ColorScheme.h"
 #include "shell/ColourKinds.h"
 #include "shell/NetworkProfile.h"
 #include "tests/shell/FrameTestSupport.h"
+#include "tests/support/ScopedValue.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -160,4 +162,8 @@ protected:
     }
 
     win::CMessageBoxResponder boxes;
+
+private:
+    // Each test starts as a fresh run of the program: the colour folder not yet made.
+    ScopedValue<bool> m_folderMade{CColorScheme::s_bFolderMade, false};
 };

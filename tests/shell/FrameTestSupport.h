@@ -14,6 +14,7 @@
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/ThreadWindowRequests.h"
+#include "tests/shell/WindowKindsTestSupport.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/TextPrinter.h"
 
@@ -204,4 +205,8 @@ protected:
     }
 
     std::unique_ptr<TestMainFrame> main;
+
+private:
+    // Closing a view frees its slot, which keeps the flag when the view goes.
+    KeptFreeFlags m_keptFree;
 };

@@ -10,6 +10,7 @@
 #include "shell/NetworkProfile.h"
 #include "shell/WindowKinds.h"
 #include "tests/shell/AppSettingsTestSupport.h"
+#include "tests/shell/AppStateTestSupport.h"
 #include "tests/shell/MainFrameTestSupport.h"
 
 #include <QApplication>
@@ -75,6 +76,8 @@ protected:
         Deliver();
     }
     const QString kUserSettingsKey = kUserSettings + QStringLiteral("\\CD\\1001");
+    // The logon's session flags and the windows' free flags, given back after the frame goes.
+    KeptAppState kept;
     static int OpenWindows() {
         int open = 0;
         for (int kind = 0; kind < kNumWindowKinds; ++kind)

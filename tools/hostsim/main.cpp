@@ -1,11 +1,15 @@
 // zova-hostsim: the exchange simulator as a program. Listens for the work station's interactive
 // link on 127.0.0.1 and, when a group is given, sends the scenarios' broadcast datagrams to it
-// on the loopback interface. Prints "interactive port <n>" once it listens.
+// on the loopback interface. Prints "interactive port <n>" once it listens, and "request <code>"
+// for each request it takes; with a capture file, it also appends each request there as a line of
+// its code and its message bytes in hex, flushed at once, for tests that drive the work station
+// from outside.
 
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 
 int main(int argc, char** argv) {
@@ -33,7 +37,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption logon(QStringLiteral("logon"),
                                    QStringLiteral("Logon script: users, passwords, master data."),
                                    QStringLiteral("file"));
-    args.addOptions({port, scenario, invitations, group, broadcastPort, logon});
+    const QCommandLineOption capture(QStringLiteral("capture"),
+                                     QStringLiteral("File the requests taken are appended to."),
+                                     QStringLiteral("file"));
+    args.addOptions({port, scenario, invitations, group, broadcastPort, logon, capture});
     args.process(app);
 
     QTextStream out(stdout);
@@ -67,8 +74,18 @@ int main(int argc, char** argv) {
         err << "cannot send to " << args.value(group) << Qt::endl;
         return 1;
     }
-    QObject::connect(&sim, &CHostSimulator::requestReceived, &app,
-                     [&out](int code) { out << "request " << code << Qt::endl; });
+    QFile captured(args.value(capture));
+    if (args.isSet(capture) && !captured.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        err << "cannot write " << args.value(capture) << Qt::endl;
+        return 1;
+    }
+    QObject::connect(&sim, &CHostSimulator::requestReceived, &app, [&](int code) {
+        out << "request " << code << Qt::endl;
+        if (!captured.isOpen()) return;
+        captured.write(QByteArray::number(code) + ' ' + sim.Requests().constLast().message.toHex() +
+                       '\n');
+        captured.flush();
+    });
     out << "interactive port " << sim.InteractivePort() << Qt::endl;
     return app.exec();
 }

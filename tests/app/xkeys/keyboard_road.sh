@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# The dealer's keyboard through a real X server: the program runs under Xvfb against the exchange
+# simulator, every key is typed by xdotool as the X server delivers it, and the verdicts are the
+# simulator's capture of the requests. Skips (status 77) where Xvfb or xdotool is missing.
+#
+#   keyboard_road.sh <zova-cds> <zova-hostsim> <source root>
+#
+# ZOVA_GRAB_DIR, when set, receives the screen of each step as an X window dump (.xwd).
+set -uo pipefail
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed (scripts/setup.sh installs it)"
+    exit 77
+  fi
+done
+
+program=$(realpath "$1") hostsim=$(realpath "$2") root=$(realpath "$3")
+work=$(mktemp -d "${TMPDIR:-/tmp}/zova-xkeys.XXXXXX")
+pids=()
+finish() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAILED: $*"
+  echo "--- requests taken:"; cut -c1-4 "$work/capture" 2>/dev/null | tr '\n' ' '; echo
+  echo "--- simulator's output:"; tail -n 5 "$work/sim.log" 2>/dev/null
+  echo "--- program's output:"; tail -n 40 "$work/program.log" 2>/dev/null
+  grab failed
+  exit 1
+}
+
+# Waits up to $1 seconds for the command that follows to succeed. A guard against a hang, not a
+# timing: each step waits for what it waits for.
+wait_for() {
+  local seconds=$1; shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# How many requests of a code the exchange took, and the last one's bytes in hex.
+requests() { grep -c "^$1 " "$work/capture" 2>/dev/null || true; }
+taken() { (($(requests "$1") >= $2)); }
+last_request() { grep "^$1 " "$work/capture" | tail -n 1 | cut -d' ' -f2; }
+not() { ! "$@"; }
+# A request's big-endian 32-bit number at a byte offset of its message.
+wire_int() { echo $((16#${1:$(($2 * 2)):8})); }
+
+grab() {
+  [[ -n "${ZOVA_GRAB_DIR:-}" && -e "$work/fb/Xvfb_screen0" ]] || return 0
+  mkdir -p "$ZOVA_GRAB_DIR"
+  cp "$work/fb/Xvfb_screen0" "$ZOVA_GRAB_DIR/x-$1.xwd"
+}
+
+# Keys and text into whatever window has the X server's focus.
+key() { xdotool key --delay 30 "$@"; sleep 0.2; }
+type_text() { xdotool type --delay 30 "$1"; sleep 0.2; }
+window_shown() {
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
+  xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
+# The X server.
+exec {displayfd}<> <(:)
+mkdir "$work/fb"
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -fbdir "$work/fb" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 30 -u "$displayfd" display || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$display QT_QPA_PLATFORM=xcb
+
+# The simulator as the run command starts it, on free ports.
+scenarios=()
+while read -r f; do
+  [[ -z "$f" || "$f" == \#* ]] || scenarios+=(--scenario "$root/tools/hostsim/scenarios/$f")
+done <"$root/tools/hostsim/exchange.list"
+group=239.255.10.$((RANDOM % 200 + 20))
+broadcast_port=$((20000 + RANDOM % 20000))
+"$hostsim" --port 0 --group "$group" --broadcast-port "$broadcast_port" "${scenarios[@]}" \
+  --logon "$root/tools/hostsim/logon/logon.txt" --capture "$work/capture" >"$work/sim.log" 2>&1 &
+pids+=($!)
+wait_for 30 grep -q "^interactive port" "$work/sim.log" || fail "the simulator did not start"
+port=$(sed -n 's/^interactive port //p' "$work/sim.log")
+
+# The settings the run command writes, and the dealer's own: his self-trade-prevention choice
+# made at an earlier logon, and each order confirmed with the right-hand Ctrl.
+export ZOVA_REGISTRY=$work/registry.reg ZOVA_DRIVES=$work/drives
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+product='HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW'
+cat >"$ZOVA_REGISTRY" <<REG
+Windows Registry Editor Version 5.00
+
+[$product]
+"DefaultMarket"="CD"
+
+[$product\\Application Settings]
+"CDDefault"="Simulator"
+
+[$product\\Application Settings\\Simulator]
+"Market"="CD"
+"KeyBoard"="IBM PS/2"
+"LocalAddress"="ZOVA-WS-0001"
+"LocalIPAddress"="127.0.0.1"
+"LogDrive"="D"
+"ReportDrive"="D"
+"InteractiveProtocol"="TCP"
+"Interactive IP Address"="127.0.0.1"
+"Interactive TCP Port"="$port"
+"PrimaryMarketProtocol"="UDP"
+"PrimaryMarketAddressUDP"="$group"
+"PrimaryMarketCallDataUDP"="$broadcast_port"
+"SecondaryMarketProtocol"="UDP"
+"SecondaryMarketAddressUDP"="$group"
+"SecondaryMarketCallDataUDP"="$broadcast_port"
+
+[$product\\User Settings]
+
+[$product\\User Settings\\CD\\1001]
+"STP Default Value"="0"
+"OrderConfirmation"="1"
+
+REG
+db=$ZOVA_DRIVES/D/ZOVACDDB-PLW
+mkdir -p "$db/ComZovaCDDB" "$db/INITIAL" "$ZOVA_DRIVES/D/ZovaCDData-PLW/Colour"
+cp "$root/resources/db/ComZovaCDDB.dbd" "$db/ComZovaCDDB/"
+cp "$root/resources/db/IdvZovaCDDB.dbd" "$db/INITIAL/"
+cp "$root"/tools/hostsim/master/*.txt "$ZOVA_DRIVES/D/"
+
+cd "$work" || exit 1
+"$program" >"$work/program.log" 2>&1 &
+pids+=($!)
+program_pid=$!
+wait_for 120 window_shown "ZOVA" || fail "the main frame did not show"
+# No window manager gives the main frame the focus: the dealer clicks into it. The logon window
+# then has the keys: user id, member id, password, Enter.
+frame=$(xdotool search --onlyvisible --name ZOVA | head -n 1)
+xdotool mousemove --window "$frame" 640 5 click 1
+xdotool windowfocus --sync "$frame"
+sleep 1
+# Before the first logon the master files are loaded (Upload, Alt+U): the contracts then know
+# their price decimals and are open for trading.
+key alt+u
+report=$ZOVA_DRIVES/D/ZCDldbUpdate.out
+wait_for 120 grep -q "CROSS CURRENCY CONTRACT FILE COMPLETED" "$report" 2>/dev/null ||
+  fail "the upload did not complete"
+wait_for 30 not window_shown "Upload Process" || fail "the upload's dialog stayed"
+grab 0-uploaded
+type_text 1001; key Tab; type_text ZOVA1; key Tab; type_text 'Dealer#1'
+grab 1-logon
+key Return
+# The logon ends with the day's messages downloaded.
+wait_for 240 taken 7000 1 || fail "the logon did not complete"
+sleep 2
+grab 2-logged-on
+echo "logged on"
+
+# F4 on the market watch's blank first row starts in the instrument editor (the currency future);
+# Tab to the symbol and the expiry, each typed over its placeholder, Enter adds the contract.
+key F4
+key Tab; type_text USDINR; key Tab; type_text 01JAN2027
+grab 3-row-typed
+key Return
+sleep 1
+grab 4-row-added
+
+# F1 on that row: the quantity, Tab to the paisa (a new user's price focus), keypad Enter and the
+# right-hand Ctrl send the order with the typed figures.
+key F1
+type_text 1000; key Tab; type_text 3600
+grab 5-order-typed
+key KP_Enter; key Control_R
+wait_for 30 taken 2000 1 || fail "F1, keypad Enter and right Ctrl sent no order"
+order=$(last_request 2000)
+(($(wire_int "$order" 132) == 1000)) || fail "the order's quantity is $(wire_int "$order" 132)"
+(($(wire_int "$order" 140) % 10000000 == 3600000)) ||
+  fail "the order's price is $(wire_int "$order" 140)"
+key Escape
+echo "order sent"
+
+# Ctrl+Shift+P moves the price focus to the rupees and says so in a box, closed with Enter. The
+# order window still takes each field's text typed over what it shows.
+key ctrl+shift+p
+sleep 1
+grab 6-price-focus-box
+key Return
+buy_in_rupees() {
+  local before
+  before=$(requests 2000)
+  key F1
+  type_text 2000; key Tab; type_text 81; key Tab; type_text "$1"
+  grab "7-order-rupees-$1"
+  key KP_Enter; key Control_R
+  wait_for 30 taken 2000 $((before + 1)) || fail "the order in rupees was not sent"
+  order=$(last_request 2000)
+  (($(wire_int "$order" 132) == 2000)) || fail "the order's quantity is $(wire_int "$order" 132)"
+  (($(wire_int "$order" 140) == 81${1}000)) || fail "the order's price is $(wire_int "$order" 140)"
+  key Escape
+}
+# Two orders of 2000, which stay in the exchange's book.
+buy_in_rupees 9900
+buy_in_rupees 9800
+echo "orders in rupees sent"
+
+# Ctrl+K: No (Enter on the default button) cancels nothing; Yes (Alt+Y) cancels every order.
+key ctrl+k
+sleep 1
+grab 9-kill-switch
+key Return
+sleep 1
+(($(requests 2060) == 0)) || fail "the kill switch answered No cancelled orders"
+key ctrl+k
+sleep 1
+key alt+y
+wait_for 30 taken 2060 1 || fail "the kill switch answered Yes cancelled nothing"
+echo "kill switch"
+
+# F8: the previous trades of the row's contract, the dealer's own from the local database (a
+# grab; the in-process road test judges it).
+key F8
+sleep 1
+grab 10-previous-trades
+
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
+echo "PASSED"

@@ -1,0 +1,388 @@
+// The Give up Trades dialog: its views and filters, Approve and Reject after Approve All, the
+// pacing of its requests, the answers it takes (its own, once each), the upload, save, sort,
+// and what a dealer sees of it.
+
+#include "platform/fs/FileOps.h"
+#include "platform/win/DialogItems.h"
+#include "posttrade/GiveUpTrdDlg.h"
+#include "services/HostSendTarget.h"
+#include "services/Messages.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tests/posttrade/GiveUpFixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+
+class GiveUpDlgLink : public wintest::Handlers, public CHostSendTarget {
+public:
+    GiveUpDlgLink() {
+        OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM l) {
+            uint8_t* data = nullptr;
+            gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
+            requests.push_back(QByteArray(reinterpret_cast<const char*>(data), win::HIWORD(w)));
+            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+            return 0;
+        });
+        CreateHandle();
+    }
+    int GetMarketIndex() const override { return 1; }
+    bool HasTcpLink() const override { return true; }
+    std::vector<QByteArray> requests;
+};
+
+class GiveUpDlgTest : public GiveUpFixture {
+protected:
+    void SetUp() override {
+        GiveUpFixture::SetUp();
+        gHandler.SetInteractiveWindow(1, &link);
+        gHandler.SetInvitationCount(1, 100);
+        CGiveUpTrdDlg::s_bApproveAllSent = false;
+        zfs::DeleteFile(CGiveUpTrdData::ErrorFilePath());
+        zfs::DeleteFile(CGiveUpTrdData::ApproveFilePath());
+        folder = gHandler.GetPath(1, DataPaths::kDataFolder);
+        zfs::CreateFolder(folder);
+        Add(Record(501, 1000000000000123));
+        Add(Record(502, 1000000000000124, "PART02", 2));
+        Add(Record(503, 1000000000000125));
+        Add(Record(504, 1000000000000126, "PART01", 2, 'A'));
+        Add(Record(505, 1000000000000127, "PART01", 1, 'A'));
+    }
+    void TearDown() override {
+        dlg.reset();
+        CGiveUpTrdDlg::s_bApproveAllSent = false;
+        CGiveUpTrdDlg::s_fnChooseSaveFile = saveChooser;
+        gHandler.SetInteractiveWindow(1, nullptr);
+        gHandler.SetInvitationCount(1, 0);
+        GiveUpFixture::TearDown();
+    }
+    CGiveUpTrdDlg& Open() {
+        dlg = std::make_unique<win::Final<CGiveUpTrdDlg>>();
+        dlg->CreateHandle();
+        dlg->OnInitDialog();
+        return *dlg;
+    }
+    template <class W> W* Item(int id) { return dlg->findChild<W*>(win::DialogItemName(id)); }
+    void Click(int id) { Item<QPushButton>(id)->click(); }
+    // Selects the rows of the trades, as a dealer's clicks would.
+    void Select(std::initializer_list<int> trades) {
+        QTreeWidget* list = dlg->List();
+        list->clearSelection();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            for (int t : trades)
+                if (list->topLevelItem(i)->text(0).toInt() == t)
+                    list->topLevelItem(i)->setSelected(true);
+        dlg->UpdateActionButtons();
+    }
+    std::vector<int> SentTrades() {
+        // Twice: what the dialog posts while it handles a message comes after the first marker.
+        wintest::DeliverPosted();
+        wintest::DeliverPosted();
+        std::vector<int> trades;
+        for (const QByteArray& r : link.requests)
+            trades.push_back(r.size() == 122
+                                 ? FromWire(ReadMessage<GiveUpResultMessage>(r)->lTradeNumber)
+                                 : -ReadMessage<MessageHeader>(r)->transCode);
+        return trades;
+    }
+    void Answer(const QByteArray& message) {
+        ASSERT_TRUE(gHandler.PostDataMessage(dlg->GetSafeHwnd(), Msg::HostMessage, 0,
+                                             message.constData(), int(message.size())));
+        wintest::DeliverPosted();
+    }
+    static QByteArray State(int32_t trade, double order, const char* text) {
+        QByteArray state(kGiveUpStateLength, '\0');
+        reinterpret_cast<MessageHeader*>(state.data())->transCode = GiveUpCode::kRequestState;
+        const quint64 t = qToBigEndian(quint64(trade)), o = qToBigEndian(quint64(order));
+        std::memcpy(state.data() + kGiveUpStateTradeAt, &t, 8);
+        std::memcpy(state.data() + kGiveUpStateOrderAt, &o, 8);
+        const int16_t n = ToWire(int16_t(std::strlen(text)));
+        std::memcpy(state.data() + kGiveUpStateTextLengthAt, &n, 2);
+        std::memcpy(state.data() + kGiveUpStateTextAt, text, std::strlen(text));
+        return state;
+    }
+    static QByteArray FileText(const QString& path) {
+        QByteArray bytes;
+        zfs::ReadWholeFile(path, 1 << 20, &bytes);
+        return bytes;
+    }
+    void WriteFile(const QString& path, const QByteArray& text) {
+        ASSERT_EQ(zfs::WriteWholeFile(path, text), 0);
+    }
+    // Saves the list on show to a file of the data folder.
+    QString SaveShown(const char* name, bool all = false) {
+        const QString path = folder + QLatin1String(name);
+        CGiveUpTrdDlg::s_fnChooseSaveFile = [path](QWidget*, const QString&) { return path; };
+        Click(all ? CGiveUpTrdDlg::kIdSaveAll : CGiveUpTrdDlg::kIdSave);
+        return path;
+    }
+
+    win::Final<GiveUpDlgLink> link;
+    std::unique_ptr<win::Final<CGiveUpTrdDlg>> dlg;
+    QString folder;
+    const CGiveUpTrdDlg::FileChooser saveChooser = CGiveUpTrdDlg::s_fnChooseSaveFile;
+};
+
+} // namespace
+
+TEST_F(GiveUpDlgTest, ViewsFiltersAndTheParticipantField) {
+    Open();
+    EXPECT_EQ(dlg->List()->topLevelItemCount(), 3); // every pending trade, both sides
+    EXPECT_FALSE(Item<QPushButton>(CGiveUpTrdDlg::kIdApprove)->isEnabled());
+    Select({501});
+    EXPECT_TRUE(Item<QPushButton>(CGiveUpTrdDlg::kIdApprove)->isEnabled());
+
+    Item<QRadioButton>(CGiveUpTrdDlg::kIdApproved)->click();
+    EXPECT_EQ(dlg->List()->topLevelItemCount(), 2);
+    EXPECT_FALSE(Item<QLineEdit>(CGiveUpTrdDlg::kIdFileName)->isEnabled());
+    Select({504});
+    EXPECT_FALSE(Item<QPushButton>(CGiveUpTrdDlg::kIdApprove)->isEnabled());
+    EXPECT_FALSE(Item<QPushButton>(CGiveUpTrdDlg::kIdReject)->isEnabled());
+
+    Item<QComboBox>(CGiveUpTrdDlg::kIdBuySell)->setCurrentIndex(2); // SELL
+    dlg->OnBuySellChange();
+    ASSERT_EQ(dlg->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(dlg->List()->topLevelItem(0)->text(0), "504");
+
+    // A letter, a hyphen and a digit: the hyphen goes with one beep; letters are capitals.
+    QLineEdit* participant = Item<QLineEdit>(CGiveUpTrdDlg::kIdParticipant);
+    participant->setFocus();
+    participant->clear();
+    for (const QString& typed : {QStringLiteral("p"), QStringLiteral("-"), QStringLiteral("9")}) {
+        participant->insert(typed);
+        emit participant->textEdited(participant->text());
+    }
+    EXPECT_EQ(participant->text(), "P9");
+    EXPECT_EQ(m_boxes->BeepCount(), 1);
+
+    participant->setText(QStringLiteral("PART99"));
+    Item<QRadioButton>(CGiveUpTrdDlg::kIdRejected)->click();
+    EXPECT_EQ(dlg->StatusText(), " Participant is Invalid.");
+    EXPECT_EQ(dlg->List()->topLevelItemCount(), 0);
+}
+
+TEST_F(GiveUpDlgTest, AfterApproveAllEachButtonTakesTwoClicks) {
+    Open();
+    Click(CGiveUpTrdDlg::kIdApproveAll);
+    EXPECT_EQ(dlg->StatusText(), "Your request for Giveup Approve All has been accepted");
+    EXPECT_EQ(SentTrades(), std::vector<int>{-4513});
+
+    Select({501});
+    Click(CGiveUpTrdDlg::kIdApprove);
+    EXPECT_EQ(dlg->StatusText(),
+              "You have already clicked on 'Approve all'.Please click 'Approve' again");
+    Click(CGiveUpTrdDlg::kIdReject); // its own counter: a warning again
+    EXPECT_EQ(dlg->StatusText(),
+              "You have already clicked on 'Approve all'.Please click 'Reject' again");
+    Click(CGiveUpTrdDlg::kIdReject);
+    EXPECT_EQ(dlg->StatusText(), "Sending Message To Host - Please wait.");
+    EXPECT_EQ(SentTrades(), (std::vector<int>{-4513, 501}));
+    EXPECT_EQ(ReadMessage<MessageHeader>(link.requests[1])->transCode, 4503);
+    EXPECT_FALSE(Item<QPushButton>(CGiveUpTrdDlg::kIdApprove)->isEnabled());
+
+    // A trade number longer than its 8-digit text is approved by its whole number.
+    Add(Record(123456789, 1000000000000130));
+    dlg->OnRefresh();
+    Select({12345678});
+    Click(CGiveUpTrdDlg::kIdApprove);
+    Click(CGiveUpTrdDlg::kIdApprove);
+    EXPECT_EQ(dlg->StatusText(), "Sending Message To Host - Please wait.");
+    EXPECT_EQ(SentTrades().back(), 123456789);
+
+    // The market's status broadcast ends it: one click again.
+    QByteArray status(40, '\0');
+    reinterpret_cast<MessageHeader*>(status.data())->transCode = 6511;
+    Answer(status);
+    EXPECT_FALSE(CGiveUpTrdDlg::s_bApproveAllSent);
+}
+
+TEST_F(GiveUpDlgTest, RequestsArePacedAndExitDropsTheWaitingOnes) {
+    Open();
+    gHandler.SetInvitationCount(1, 1);
+    Select({501, 502, 503});
+    Click(CGiveUpTrdDlg::kIdApprove);
+    EXPECT_EQ(SentTrades().size(), 1u);
+    EXPECT_EQ(dlg->Data().PendingList().GetCount(), 2);
+    gHandler.SetInvitationCount(1, 1);
+    ASSERT_TRUE(win::PostMessage(dlg->GetSafeHwnd(), Msg::InvitationNotice, 1, 0));
+    EXPECT_EQ(SentTrades().size(), 2u);
+    Click(CGiveUpTrdDlg::kIdExit);
+    EXPECT_EQ(dlg->Data().PendingList().GetCount(), 0);
+    gHandler.SetInvitationCount(1, 5);
+    ASSERT_TRUE(win::PostMessage(dlg->GetSafeHwnd(), Msg::InvitationNotice, 1, 0));
+    EXPECT_EQ(SentTrades().size(), 2u);
+    // Each request marked its trade as requested.
+    EXPECT_EQ(Stored(501, 1000000000000123).inProcess, 1);
+}
+
+TEST_F(GiveUpDlgTest, ARequestThatCannotGoLeavesNoMarks) {
+    Open();
+    gHandler.SetInteractiveWindow(1, nullptr);
+    Select({501});
+    Click(CGiveUpTrdDlg::kIdApprove);
+    EXPECT_EQ(dlg->StatusText(), "Request could not be sent to the Host. Please try again.");
+    EXPECT_EQ(Stored(501, 1000000000000123).inProcess, 0);
+    Click(CGiveUpTrdDlg::kIdApproveAll);
+    EXPECT_FALSE(CGiveUpTrdDlg::s_bApproveAllSent);
+    EXPECT_EQ(dlg->StatusText(), "Request could not be sent to the Host. Please try again.");
+}
+
+TEST_F(GiveUpDlgTest, TheDialogTakesTheAnswersToItsOwnRequestsOnce) {
+    Open();
+    Select({501, 503});
+    Click(CGiveUpTrdDlg::kIdApprove);
+    ASSERT_EQ(SentTrades(), (std::vector<int>{501, 503}));
+    // An answer about a trade it did not ask about changes nothing.
+    Answer(State(502, 1000000000000124, "NOT YOURS"));
+    EXPECT_EQ(dlg->StatusText(), "Sending Message To Host - Please wait.");
+    Answer(State(503, 1000000000000125, "TRADE ALREADY APPROVED"));
+    EXPECT_EQ(dlg->StatusText(), "TRADE ALREADY APPROVED");
+    Answer(ResultBytes(Record(501, 1000000000000123), GiveUpCode::kApproved, 'A'));
+    EXPECT_EQ(dlg->StatusText(), "");
+    Answer(State(503, 1000000000000125, "AGAIN"));
+    EXPECT_EQ(dlg->StatusText(), "");
+}
+
+TEST_F(GiveUpDlgTest, AnUploadOfTheSavedPendingListSendsEveryLineAndRecordsTheAnswers) {
+    Open();
+    const QString saved = SaveShown("\\pending.txt");
+    EXPECT_EQ(dlg->StatusText(), " GvUp Trd details saved in file successfully ")
+        << saved.toStdString();
+    Item<QLineEdit>(CGiveUpTrdDlg::kIdFileName)->setText(saved);
+    Click(CGiveUpTrdDlg::kIdUpload);
+    ASSERT_EQ(SentTrades(), (std::vector<int>{501, 502, 503}));
+    EXPECT_TRUE(dlg->UploadInProgress());
+
+    // The answers come in any order; the upload ends with the last of them.
+    Answer(ResultBytes(Record(503, 1000000000000125), GiveUpCode::kApproved, 'A'));
+    EXPECT_EQ(dlg->StatusText(),
+              "Records are uploaded and saved in a file Giveup_Approve.txt at ZovaCDData-PLW\\CD "
+              "folder");
+    Answer(State(502, 1000000000000124, "REFUSED"));
+    Answer(ResultBytes(Record(503, 1000000000000125), GiveUpCode::kApproved, 'A')); // again
+    EXPECT_TRUE(dlg->UploadInProgress());
+    Answer(ResultBytes(Record(501, 1000000000000123), GiveUpCode::kApproved, 'A'));
+    EXPECT_FALSE(dlg->UploadInProgress());
+    EXPECT_EQ(FileText(CGiveUpTrdData::ApproveFilePath()).count("\r\n"), 2);
+    EXPECT_TRUE(FileText(CGiveUpTrdData::ApproveFilePath()).startsWith("\r\n503     ,"));
+    const QByteArray errors = FileText(CGiveUpTrdData::ErrorFilePath());
+    EXPECT_TRUE(errors.startsWith("\r\n502     ,S   ,")) << errors.data();
+    EXPECT_TRUE(errors.endsWith(",          999")) << errors.data();
+}
+
+TEST_F(GiveUpDlgTest, UploadOutcomesOnTheStatusLine) {
+    Open();
+    const QString saved = SaveShown("\\pending.txt");
+    QByteArray lines = FileText(saved);
+    const QList<QByteArray> rows = lines.split('\n');
+    QByteArray old = rows[0];
+    old.replace(",P    ,", ",A    ,");
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* status;
+        size_t sent;
+    };
+    const Case cases[] = {
+        {"a last line marked A", rows[0] + "\n" + old + "\r\n",
+         "Your request is old....Records are already approved/rejected.", 1},
+        {"an empty line in the middle", rows[0] + "\n\r\n" + rows[1] + "\n", nullptr, 1},
+        {"an empty file", "", "File is not in Give Up Trd Upload Format", 0},
+        {"an empty first line", "\r\n" + rows[0] + "\n", "File is not in Give Up Trd Upload Format",
+         0},
+    };
+    for (const Case& c : cases) {
+        link.requests.clear();
+        // Each upload starts from stored trades that nothing marked.
+        for (int t : {501, 502, 503}) {
+            GiveUpRecord r = Stored(t, 1000000000000122 + (t - 500));
+            r.inProcess = 0;
+            gLocalDB->RewriteGiveUpInfoLDB(1, GiveUpKeyOf(r.orderNumber, t), &r);
+        }
+        const QString path = folder + QStringLiteral("\\case.txt");
+        WriteFile(path, c.text);
+        Item<QLineEdit>(CGiveUpTrdDlg::kIdFileName)->setText(path);
+        Click(CGiveUpTrdDlg::kIdUpload);
+        EXPECT_EQ(SentTrades().size(), c.sent) << c.name;
+        if (c.status) {
+            EXPECT_EQ(dlg->StatusText(), c.status) << c.name;
+        }
+    }
+    Item<QLineEdit>(CGiveUpTrdDlg::kIdFileName)->clear();
+    Click(CGiveUpTrdDlg::kIdUpload);
+    EXPECT_EQ(dlg->StatusText(), " Enter the file name.");
+}
+
+TEST_F(GiveUpDlgTest, SaveWritesTheSelectionAndSaveAllEveryTrade) {
+    Open();
+    Item<QRadioButton>(CGiveUpTrdDlg::kIdApproved)->click();
+    Item<QComboBox>(CGiveUpTrdDlg::kIdBuySell)->setCurrentIndex(2); // SELL
+    dlg->OnBuySellChange();
+    dlg->OnHeaderClick(0);
+    const QByteArray approvedSells = FileText(SaveShown("\\sells.txt"));
+    EXPECT_EQ(approvedSells.count("\r\n"), 1);
+    EXPECT_TRUE(approvedSells.startsWith("504     ,S   ,")) << approvedSells.data();
+    const QByteArray all = FileText(SaveShown("\\all.txt", true));
+    EXPECT_EQ(dlg->StatusText(), " All GvUp Trd details saved in file successfully ");
+    EXPECT_EQ(all.count("\r\n"), 5);
+    EXPECT_EQ(dlg->SaveAllFolder(), folder);
+
+    // A print line: each column filled to its width, the order number last and unfilled.
+    EXPECT_EQ(CGiveUpTrdDlg::FormatPrintLine(dlg->Rows()[0]),
+              "504      S   BRK01 PART01        OPTCUR USDINR     28JAN2026   2.0014     CE 25  "
+              "       83.0025    A    O   U   1000000000000126");
+
+    Item<QRadioButton>(CGiveUpTrdDlg::kIdRejected)->click();
+    SaveShown("\\none.txt");
+    EXPECT_EQ(dlg->StatusText(), "No Data Avilable for Saving.....");
+}
+
+TEST_F(GiveUpDlgTest, HeaderClicksSortAndTheDirectionIsKept) {
+    CGiveUpTrdDlg::s_bSortAscending = true;
+    Open();
+    const auto column = [&](int c) {
+        QStringList texts;
+        for (int i = 0; i < dlg->List()->topLevelItemCount(); ++i)
+            texts << dlg->List()->topLevelItem(i)->text(c);
+        return texts;
+    };
+    dlg->OnHeaderClick(GiveUpTradeRow::kTradeNo); // the column last sorted: the direction flips
+    EXPECT_EQ(column(0), (QStringList{"503", "502", "501"}));
+    dlg->OnHeaderClick(GiveUpTradeRow::kParticipant);
+    EXPECT_EQ(column(3), (QStringList{"PART01", "PART01", "PART02"}));
+    dlg->OnHeaderClick(GiveUpTradeRow::kParticipant);
+    EXPECT_EQ(column(3), (QStringList{"PART02", "PART01", "PART01"}));
+    GiveUpTradeRow a, b;
+    a.texts[GiveUpTradeRow::kPrice] = "45.25";
+    b.texts[GiveUpTradeRow::kPrice] = "45.75";
+    EXPECT_EQ(CGiveUpTrdDlg::CompareRows(a, b, GiveUpTradeRow::kPrice), 0);
+    a.texts[GiveUpTradeRow::kBroker] = "AB";
+    b.texts[GiveUpTradeRow::kBroker] = "99";
+    EXPECT_EQ(CGiveUpTrdDlg::CompareRows(a, b, GiveUpTradeRow::kBroker), 1);
+    a.texts[GiveUpTradeRow::kExpiry] = "28JAN2026";
+    b.texts[GiveUpTradeRow::kExpiry] = "05FEB2026";
+    EXPECT_EQ(CGiveUpTrdDlg::CompareRows(a, b, GiveUpTradeRow::kExpiry), -1);
+}
+
+TEST_F(GiveUpDlgTest, TheViewsAsADealerSeesThem) {
+    Open();
+    dlg->resize(dlg->sizeHint());
+    QDir().mkpath(QStringLiteral("/tmp/h104/grabs"));
+    dlg->show();
+    Select({501, 503});
+    Click(CGiveUpTrdDlg::kIdApproveAll);
+    ASSERT_TRUE(dlg->grab().save(QStringLiteral("/tmp/h104/grabs/giveup-pending.png")));
+    Item<QRadioButton>(CGiveUpTrdDlg::kIdApproved)->click();
+    ASSERT_TRUE(dlg->grab().save(QStringLiteral("/tmp/h104/grabs/giveup-approved.png")));
+    dlg->hide();
+}
