@@ -176,12 +176,12 @@ QStringList CMBO::TotalsLines(const QString& separator, const QString& join,
 }
 
 QStringList CMBO::PrintReportLines() {
-    QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
-    lines << SummaryLines(Blanks(5), 0, true);
-    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, Blanks(8)))
-        lines << Blanks(11) + line << QString();
-    lines << DepthLines(Blanks(2), QStringLiteral("   |   "));
-    lines << TotalsLines(Blanks(5), QStringLiteral("\t\t          |   "), QStringLiteral("\t    "));
+    QStringList lines{QString::fromLatin1(kMBOCommandsReportTitle), QString::fromLatin1(kMBOCommandsReportEnd)};
+    lines << SummaryLines(MBOCommandsBlanks(5), 0, true);
+    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, MBOCommandsBlanks(8)))
+        lines << MBOCommandsBlanks(11) + line << QString();
+    lines << DepthLines(MBOCommandsBlanks(2), QStringLiteral("   |   "));
+    lines << TotalsLines(MBOCommandsBlanks(5), QStringLiteral("\t\t          |   "), QStringLiteral("\t    "));
     return lines;
 }
 
@@ -190,10 +190,10 @@ QStringList CMBO::ReportLines(const QString& separator, const QString& join) {
     QStringList lines{MBOCommandsBlanks(47) + QString::fromLatin1(kMBOCommandsReportTitle)};
     lines << SummaryLines(separator, 12, true);
     for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, separator))
-        lines << Blanks(4) + line << QString();
+        lines << MBOCommandsBlanks(4) + line << QString();
     lines << DepthLines(separator, QStringLiteral(" ") + join);
-    lines << TotalsLines(separator, join, Blanks(9));
-    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
+    lines << TotalsLines(separator, join, MBOCommandsBlanks(9));
+    lines << QString() << MBOCommandsBlanks(47) + QString::fromLatin1(kMBOCommandsReportEnd);
     return lines;
 }
 

@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr uint32_t kDepthGridOptions = 0x101063f;
-constexpr uint32_t kOtherGridOptions = 1;
-constexpr int kPriceColumnType = 1;
-constexpr int kDateColumnType = 4;
+constexpr uint32_t kTBillMBPDepthGridOptions = 0x101063f;
+constexpr uint32_t kTBillMBPOtherGridOptions = 1;
+constexpr int kTBillMBPPriceColumnType = 1;
+constexpr int kTBillMBPDateColumnType = 4;
 using DepthKit::kPairNormal, DepthKit::kPairFall, DepthKit::kPairRise, DepthKit::kPairOpen;
-constexpr int32_t kAtTheOpen = -1;
-constexpr double kPriceUnit = 1e-7;
+constexpr int32_t kTBillMBPAtTheOpen = -1;
+constexpr double kTBillMBPPriceUnit = 1e-7;
 constexpr double kPriceScale = 1e7;
 constexpr int kTBillMBPHighlightTicks = 5;
 constexpr win::COLORREF kTBillMBPSelectedBack = win::RGB(255, 150, 100);

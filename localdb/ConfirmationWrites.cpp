@@ -346,7 +346,7 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
         // nothing of which request it was, so a rejection the chain holds is one seen before.
         if (change.iLatestStatus != LatestStatus::kTrade) {
             applied = !held;
-            return held || Add(m_db, b, chain, change);
+            return held || ConfirmationWritesAdd(m_db, b, chain, change);
         }
         const OrderTradeIndexB own{
             live.dOrderNumber, live.iLatestStatus, {}, live.lActivityTime, live.lFillNumber};

@@ -146,13 +146,13 @@ constexpr Route kRoutes[] = {
      .minLength = int(sizeof(GiveUpResultMessage)),
      .dialogCopy = 122,
      .dialogCodes = kGiveUpDialogCodes},
-    {.family = F::GiveUpRequest, .symbolAt = 60, .prefix = false, .minLength = kGiveUpAckLength},
-    {.family = F::GiveUpTradeResult,
+    {.family = MessageFormatterF::GiveUpRequest, .symbolAt = 60, .prefix = false, .minLength = kGiveUpAckLength},
+    {.family = MessageFormatterF::GiveUpTradeResult,
      .symbolAt = kTradeSymbolAt,
      .minLength = int(sizeof(GiveUpTradeMessage)),
      .slip = &kTradeSlip},
-    {.family = F::GiveUpApproval, .prefix = false, .dialogCopy = 290},
-    {.family = F::CollateralLimit, .prefix = false},
+    {.family = MessageFormatterF::GiveUpApproval, .prefix = false, .dialogCopy = 290},
+    {.family = MessageFormatterF::CollateralLimit, .prefix = false},
 };
 
 const Route* RouteOf(MessageFamily family) {

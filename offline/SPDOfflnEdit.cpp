@@ -443,7 +443,7 @@ void CSPDOfflnEdit::OnOK() {
     if (quantity != QStringLiteral("0") &&
         quantity != StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER) && !quantity.isEmpty() &&
         quantity.toInt() == 0)
-        return refuse(Latin(kInvalidQuantity), 8);
+        return refuse(SPDOfflnEditLatin(kInvalidQuantity), 8);
     const bool client = !m_pKit->IsPro();
 
     const SpreadDetailsRecord entry = BuildEntry();
@@ -485,7 +485,7 @@ void CSPDOfflnEdit::OnOK() {
             return refuse(SPDOfflnEditLatin(kParticipantInactive),
                           SpreadCode::kParticipantSuspended);
     }
-    if (entry.allOrNone) return refuse(Latin(kAonNotAllowed), SpreadCode::kAllOrNoneNotAllowed);
+    if (entry.allOrNone) return refuse(SPDOfflnEditLatin(kAonNotAllowed), SpreadCode::kAllOrNoneNotAllowed);
     m_pKit->EndAccept();
     if (m_pHost) m_pHost->StoreSpdOrderAndShowList(entry, m_nItem);
 }

@@ -198,7 +198,7 @@ void CHostTransaction::StoreSpreadOrder(int16_t code, QByteArray& message) {
     if (!entry && rule != Rule::EndsEntered && !StoresOrderOf(FromWire(m->leg1.lTraderId))) {
         SpreadOrderRecord current{};
         const SpdOrderIndexB key{next.dOrderNumber, LatestStatus::kCurrent, {}};
-        if (gLocalDB->GetSpdOrderRecord(&key, &current, kSlot) != 0) return;
+        if (gLocalDB->GetSpdOrderRecord(&key, &current, kSpreadOrdersSlot) != 0) return;
     }
 
     // Each attempt one transaction: the superseded record and the new one are kept together or

@@ -254,7 +254,7 @@ TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirC
         if (ownTime)
             EXPECT_EQ(Line(r, 0).indexOf("  M/C :0  "), 8) << Line(r, 0).toStdString();
         else
-            EXPECT_TRUE(Line(r, 0).startsWith(kPrefix)) << Line(r, 0).toStdString();
+            EXPECT_TRUE(Line(r, 0).startsWith(kConfirmationDispatchPrefix)) << Line(r, 0).toStdString();
         EXPECT_GE(r.lineCount, 1);
         EXPECT_EQ(SlipsSince(slipsBefore), c.slips);
         if (c.dialogBytes) {

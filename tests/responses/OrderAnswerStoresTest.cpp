@@ -80,7 +80,7 @@ protected:
         return {HostTxOp::FormatQuickCancelResult, Bytes(m)};
     }
     // A trade of the order of 100, `left` of it after the trade.
-    static Answer Filled(double number, int32_t fillNumber, int32_t quantity, int32_t left) {
+    static OrderAnswerStoresAnswer Filled(double number, int32_t fillNumber, int32_t quantity, int32_t left) {
         TradeMessage m = Fill(number, fillNumber, quantity, left);
         m.lVolFilledToday = ToWire(100 - left);
         return {HostTxOp::FormatTradeConfirmation, Bytes(m)};
