@@ -19,7 +19,7 @@ protected:
     }
 };
 
-std::string Line(const MessageRecord& r, int i) {
+std::string ExPlTextLine(const MessageRecord& r, int i) {
     return r.lines[i];
 }
 
@@ -99,9 +99,9 @@ TEST_F(ExPlMessageTextsTest, LinesByCodeAndParty) {
         SCOPED_TRACE(c.name);
         gApp.m_Sessions[kMarketCD].m_nMemberCategory = int16_t(c.memberType);
         const MessageRecord r = Format(c.answer);
-        EXPECT_EQ(Line(r, 0), c.line1);
-        EXPECT_EQ(Line(r, 1), c.line2);
-        EXPECT_EQ(Line(r, 2), c.line3);
+        EXPECT_EQ(ExPlTextLine(r, 0), c.line1);
+        EXPECT_EQ(ExPlTextLine(r, 1), c.line2);
+        EXPECT_EQ(ExPlTextLine(r, 2), c.line3);
         EXPECT_EQ(r.lineCount, *c.line3 ? 3 : 2);
         EXPECT_EQ(r.logTime, 100);
         EXPECT_EQ(std::string(r.category, 2), c.answer.kind == 1 ? "EX" : "PL");
