@@ -3,7 +3,8 @@
 // state and stores the trade and the message record), the message server shows its lines in the
 // message window, the order log takes it (the order's row gets its new quantity) and so does the
 // trade log (a new row at the top), and the three windows paint. One confirmation at a time,
-// nothing else waiting: the latency a dealer sees of a lone trade.
+// nothing else waiting: the latency a dealer sees of a lone trade (the mean, and the median and
+// 99th percentile of the confirmations as p50_us and p99_us).
 //
 // Beside it, the bare reference in the same run: the same database work straight on SQLite (the
 // relay benchmark's bare store), the message record's two lines kept in a ring of shown lines,
@@ -43,9 +44,12 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -62,6 +66,28 @@ void Settle() {
     QApplication::processEvents();
     QApplication::processEvents();
 }
+
+// Each confirmation's time until it is seen, in microseconds; the median and the 99th
+// percentile go out as counters beside the mean.
+class Latencies {
+public:
+    template <class Work> void Time(Work work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        m_us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    void Report(benchmark::State& state) {
+        if (m_us.empty()) return;
+        std::sort(m_us.begin(), m_us.end());
+        state.counters["p50_us"] = m_us[m_us.size() / 2];
+        state.counters["p99_us"] = m_us[std::min(m_us.size() - 1, m_us.size() * 99 / 100)];
+    }
+
+private:
+    std::vector<double> m_us;
+};
 
 // The fill number of a confirmation, and the order's quantity left as the message gives it.
 int32_t FillOf(const QByteArray& m) {
@@ -220,15 +246,17 @@ public:
 
 void ProgramConfirmation(benchmark::State& state) {
     Program& program = SharedFixture<Program>();
+    Latencies latencies;
     for (auto _ : state) {
         state.PauseTiming();
         const QByteArray m = NextConfirmation(program.fills);
         state.ResumeTiming();
-        program.Confirm(m);
+        latencies.Time([&] { program.Confirm(m); });
         state.PauseTiming();
         if (!program.Shows(m)) state.SkipWithError("the program shows something else");
         state.ResumeTiming();
     }
+    latencies.Report(state);
     if (!program.Stored()) state.SkipWithError("the program stored something else");
 }
 BENCHMARK(ProgramConfirmation)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(3);
@@ -333,15 +361,17 @@ private:
 
 void BareConfirmation(benchmark::State& state) {
     Bare& bare = SharedFixture<Bare>();
+    Latencies latencies;
     for (auto _ : state) {
         state.PauseTiming();
         const QByteArray m = NextConfirmation(bare.fills);
         state.ResumeTiming();
-        bare.Confirm(m);
+        latencies.Time([&] { bare.Confirm(m); });
         state.PauseTiming();
         if (!bare.Shows(m)) state.SkipWithError("the bare reference shows something else");
         state.ResumeTiming();
     }
+    latencies.Report(state);
     if (!bare.Stored()) state.SkipWithError("the bare reference stored something else");
 }
 BENCHMARK(BareConfirmation)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(3);
