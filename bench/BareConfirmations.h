@@ -2,8 +2,9 @@
 // Trade confirmations (2222) on a table of open orders, one unit each from an order taken in a
 // fixed random order with a new fill number, and the bare database work of one straight on
 // SQLite: prepared statements on tables of the individual database's layout, indexes and
-// connection settings, the log copied back on a thread of its own as the program's checkpointer
-// does. Shared by the benchmarks of the reply relay and of what a dealer sees of a trade.
+// connection settings, the keys the schema keeps in memory held in ordered sets as the program
+// holds them, the log copied back on a thread of its own as the program's checkpointer does.
+// Shared by the benchmarks of the reply relay and of what a dealer sees of a trade.
 
 #include "localdb/MessageRecords.h"
 #include "localdb/RecordKeys.h"
@@ -25,7 +26,9 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace confirmbench {
@@ -95,12 +98,17 @@ public:
             Fail(error.c_str());
         m_record = m_schema.Record(IdvRec::ORDER_TRADE);
         std::string history = "rec = ?1";
-        for (size_t i = 0; i < m_record->keys.size(); ++i) {
-            const zdb::DbKey& key = *m_schema.Key(m_record->keys[i]);
-            // Making a state history changes the keys that hold the latest status.
+        for (const int id : m_record->keys) {
+            const zdb::DbKey& key = *m_schema.Key(id);
+            // Making a state history changes the keys that hold the latest status: in the file
+            // or in memory.
             for (const zdb::DbKeyComponent& c : key.components)
                 if (m_record->fields[size_t(c.field)].name == "LATEST_STATUS") {
-                    m_historyKeys.push_back(i);
+                    if (key.memory) {
+                        m_historyMemoryKeys.push_back(id);
+                        continue;
+                    }
+                    m_historyKeys.push_back(id);
                     history += ", " + zdb::KeyColumn(key.id) + " = ?" +
                                std::to_string(m_historyKeys.size() + 1);
                 }
@@ -113,8 +121,6 @@ public:
         Prepare(&m_current, "SELECT id, rec FROM " + table +
                                 " WHERE k8063 = ?1 ORDER BY k8063, id "
                                 "LIMIT 1");
-        Prepare(&m_duplicate,
-                "SELECT id FROM " + table + " WHERE k8070 = ?1 ORDER BY k8070, id LIMIT 1");
         for (int i = 1; i <= orders; ++i) {
             OrderTradeRecord r = OpenOrder(i);
             r.iLatestStatus = LatestStatus::kCurrent;
@@ -126,7 +132,7 @@ public:
         m_checkpointer->Attach(m_sql);
     }
     ~BareConfirmationStore() {
-        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_history, m_current, m_duplicate})
+        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_history, m_current})
             sqlite3_finalize(s);
         m_checkpointer.reset();
         sqlite3_close_v2(m_sql);
@@ -146,8 +152,10 @@ public:
         const int order = int(FromWire(m.dOrderNumber));
         OrderTradeRecord trade = TradeRecord(order, FromWire(m.lFillNumber));
         const OrderTradeIndexL side{trade.lFillNumber, LatestStatus::kTrade, trade.iBuySell};
-        Bind(m_duplicate, 1, m_schema.EncodeFromValue(Key(IdvKey::ORDER_TRADE_INDEXL), &side));
-        if (Step(m_duplicate) != SQLITE_DONE) Fail("a new trade was found stored");
+        const std::string fill = m_schema.EncodeFromValue(Key(IdvKey::ORDER_TRADE_INDEXL), &side);
+        const auto& byFill = m_memory[IdvKey::ORDER_TRADE_INDEXL];
+        const auto found = byFill.lower_bound({fill, 0});
+        if (found != byFill.end() && found->first == fill) Fail("a new trade was found stored");
         const OrderTradeIndexB current = CurrentOrderKey(order);
         Bind(m_current, 1, m_schema.EncodeFromValue(Key(IdvKey::ORDER_TRADE_INDEXB), &current));
         if (sqlite3_step(m_current) != SQLITE_ROW) Fail("an order has no current state");
@@ -158,15 +166,21 @@ public:
 
         OrderTradeRecord next = state;
         CHostTransaction::ApplyFillToOrder(trade, next);
+        const OrderTradeRecord was = state;
         state.iLatestStatus = LatestStatus::kSuperseded;
         sqlite3_bind_blob(m_history, 1, &state, sizeof state, SQLITE_STATIC);
         std::vector<std::string> keys(m_historyKeys.size());
         for (size_t i = 0; i < m_historyKeys.size(); ++i) {
-            keys[i] = m_schema.EncodeFromRecord(Key(m_record->keys[m_historyKeys[i]]), &state);
+            keys[i] = m_schema.EncodeFromRecord(Key(m_historyKeys[i]), &state);
             Bind(m_history, int(i) + 2, keys[i]);
         }
         sqlite3_bind_int64(m_history, int(m_historyKeys.size()) + 2, id);
         if (Step(m_history) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
+        for (const int key : m_historyMemoryKeys) {
+            auto& entries = m_memory[key];
+            entries.erase({m_schema.EncodeFromRecord(Key(key), &was), id});
+            entries.emplace(m_schema.EncodeFromRecord(Key(key), &state), id);
+        }
         Insert(m_insert, IdvRec::ORDER_TRADE, &next);
         trade.iOrderTradeStatus = OrderKind::kTrade;
         trade.iLatestStatus = LatestStatus::kTrade;
@@ -217,9 +231,11 @@ private:
     sqlite3_stmt* PrepareInsert(int type) {
         const zdb::DbRecordType& record = *m_schema.Record(type);
         std::string columns = "rec", values = "?1";
-        for (size_t i = 0; i < record.keys.size(); ++i) {
-            columns += ", " + zdb::KeyColumn(record.keys[i]);
-            values += ", ?" + std::to_string(i + 2);
+        int n = 1;
+        for (const int key : record.keys) {
+            if (Key(key).memory) continue;
+            columns += ", " + zdb::KeyColumn(key);
+            values += ", ?" + std::to_string(++n);
         }
         sqlite3_stmt* s = nullptr;
         Prepare(&s, "INSERT INTO " + zdb::TableName(type) + "(" + columns + ") VALUES(" + values +
@@ -238,12 +254,13 @@ private:
     void Insert(sqlite3_stmt* insert, int type, const void* r) {
         const zdb::DbRecordType& record = *m_schema.Record(type);
         sqlite3_bind_blob(insert, 1, r, record.size, SQLITE_STATIC);
-        std::vector<std::string> keys(record.keys.size());
-        for (size_t i = 0; i < keys.size(); ++i) {
-            keys[i] = m_schema.EncodeFromRecord(Key(record.keys[i]), r);
-            Bind(insert, int(i) + 2, keys[i]);
-        }
+        int n = 1;
+        for (const int key : record.keys)
+            if (!Key(key).memory) Bind(insert, ++n, m_schema.EncodeFromRecord(Key(key), r));
         if (Step(insert) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(m_sql);
+        for (const int key : record.keys)
+            if (Key(key).memory) m_memory[key].emplace(m_schema.EncodeFromRecord(Key(key), r), id);
     }
     // The trade record of a fill of one unit, as the confirmation builds it.
     static OrderTradeRecord TradeRecord(int order, int32_t fill) {
@@ -284,14 +301,17 @@ private:
     QTemporaryDir m_dir;
     zdb::DbSchema m_schema;
     const zdb::DbRecordType* m_record = nullptr;
-    std::vector<size_t> m_historyKeys; // the keys a state's change into history rewrites
+    // The keys a state's change into history rewrites, in the file and in memory.
+    std::vector<int> m_historyKeys;
+    std::vector<int> m_historyMemoryKeys;
+    // The entries of the keys kept in memory, in key order, as the program keeps them.
+    std::unordered_map<int, std::set<std::pair<std::string, sqlite3_int64>>> m_memory;
     sqlite3* m_sql = nullptr;
     std::unique_ptr<zdb::Checkpointer> m_checkpointer;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_insertMessage = nullptr;
     sqlite3_stmt* m_history = nullptr;
     sqlite3_stmt* m_current = nullptr;
-    sqlite3_stmt* m_duplicate = nullptr;
     int64_t m_trades = 0;
     int m_orders = 0;
 };

@@ -10,8 +10,9 @@
 //   kGroupTime (the argument, in milliseconds; 3 was the relay's bound before), one transaction
 //   each, lines shown after the commit; the sustained rate.
 // - BareSingle and BareBurst: the same database work straight on SQLite in the same run, with
-//   prepared statements on tables of the same layout, indexes and connection settings, the log
-//   copied back by the program's checkpointer on a thread of its own as the program's is: the
+//   prepared statements on tables of the same layout, indexes and connection settings, the keys
+//   the schema keeps in memory held in ordered sets as the program holds them, the log copied
+//   back by the program's checkpointer on a thread of its own as the program's is: the
 //   duplicate look-up, the read of the order's current record, the update that makes it history,
 //   the inserts of the new state, the trade and the message record; one confirmation per
 //   transaction and groups bounded as the relay bounds them.

@@ -49,6 +49,15 @@ struct TypeStmts {
     std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
 };
 
+// A change to a memory key, undone when the write that made it is rolled back: an entry
+// inserted or erased, or (`rebuild`) every entry of the record type made again from its records.
+struct MemoryUndo {
+    int key = 0;
+    MemoryEntry entry;
+    bool inserted = false;
+    int rebuild = 0;
+};
+
 // One database opened by one task: its own SQLite connection and positions.
 struct Conn {
     std::shared_ptr<SharedDb> db;
@@ -68,6 +77,10 @@ struct Conn {
     // The task's marks that this connection has made in SQLite: a mark is made on a connection
     // only before the first write after it, so that a part that only reads costs nothing.
     int savepoints = 0;
+    // What the open transaction changed in the database's memory keys, and where each of the
+    // connection's marks began in it.
+    std::vector<MemoryUndo> undo;
+    std::vector<size_t> undoMarks;
 
     ~Conn() {
         typeStmts.clear();
@@ -273,15 +286,87 @@ void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr) {
                   written.end());
 }
 
+// --- memory keys ---
+
+bool HasMemoryKeys(const DbSchema& schema, const DbRecordType& rec) {
+    return std::any_of(rec.keys.begin(), rec.keys.end(),
+                       [&](int k) { return schema.Key(k)->memory; });
+}
+
+// Makes the entries of the record type's memory keys again from its records as `sql` sees them.
+bool BuildMemoryKeys(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
+                     MemoryKeys& keys) {
+    if (!HasMemoryKeys(schema, rec)) return true;
+    for (int k : rec.keys)
+        if (schema.Key(k)->memory) keys.Clear(k);
+    sqlite3_stmt* s = nullptr;
+    const std::string q = "SELECT id, rec FROM " + TableName(rec.type);
+    if (sqlite3_prepare_v2(sql, q.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (sqlite3_column_bytes(s, 1) != rec.size) break;
+        const void* record = sqlite3_column_blob(s, 1);
+        for (int k : rec.keys)
+            if (const DbKey& key = *schema.Key(k); key.memory)
+                keys.Insert(k, {schema.EncodeFromRecord(key, record), sqlite3_column_int64(s, 0)});
+    }
+    sqlite3_finalize(s);
+    return rc == SQLITE_DONE;
+}
+
+// The record's entries join (`add`) or leave the memory keys of its type; logged for undo.
+void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const void* record,
+                    bool add) {
+    const DbSchema& schema = c.db->schema;
+    for (int k : rec.keys) {
+        const DbKey& key = *schema.Key(k);
+        if (!key.memory) continue;
+        MemoryEntry entry{schema.EncodeFromRecord(key, record), rowid};
+        if (add)
+            c.db->memoryKeys.Insert(k, entry);
+        else
+            c.db->memoryKeys.Erase(k, entry);
+        c.undo.push_back({k, std::move(entry), add, 0});
+    }
+}
+
+// Every entry of the record type's memory keys is made again from its records (after a write of
+// many records at once); logged for undo.
+void RebuildMemoryKeys(Conn& c, int type) {
+    const DbRecordType& rec = *c.db->schema.Record(type);
+    if (!HasMemoryKeys(c.db->schema, rec)) return;
+    BuildMemoryKeys(c.sql, c.db->schema, rec, c.db->memoryKeys);
+    c.undo.push_back({0, {}, false, type});
+}
+
+// Undoes the changes logged since `mark`, once SQLite rolled the records back.
+void UndoMemoryKeys(Conn& c, size_t mark) {
+    std::vector<int> rebuild;
+    for (size_t i = c.undo.size(); i-- > mark;) {
+        const MemoryUndo& u = c.undo[i];
+        if (u.rebuild)
+            rebuild.push_back(u.rebuild);
+        else if (u.inserted)
+            c.db->memoryKeys.Erase(u.key, u.entry);
+        else
+            c.db->memoryKeys.Insert(u.key, u.entry);
+    }
+    c.undo.resize(std::min(mark, c.undo.size()));
+    for (int type : rebuild)
+        BuildMemoryKeys(c.sql, c.db->schema, *c.db->schema.Record(type), c.db->memoryKeys);
+}
+
 // The task's marks that the connection has not made yet, made before its first write after
 // them: a part of a transaction that only reads, or writes nothing in this database, costs no
 // SQLite savepoint.
 int MakeMarks(Task& task, Conn& c, const char* call) {
     if (task.whole) return kOkay;
     std::string error;
-    for (; c.savepoints < task.savepoints; ++c.savepoints)
+    for (; c.savepoints < task.savepoints; ++c.savepoints) {
         if (!Run(c, c.savepoint, "SAVEPOINT part", &error))
             return Report(&task, kErrStorage, call, error);
+        c.undoMarks.push_back(c.undo.size());
+    }
     return kOkay;
 }
 
@@ -308,12 +393,15 @@ int Write(Task& task, Conn& c, const char* call, std::span<const int> types, Bod
     const int status = body();
     if (status != kOkay) {
         Exec(c.sql, "ROLLBACK", nullptr);
+        UndoMemoryKeys(c, 0);
         return status;
     }
     if (!Commit(c, &error)) {
         Exec(c.sql, "ROLLBACK", nullptr);
+        UndoMemoryKeys(c, 0);
         return Report(&task, kErrStorage, call, error);
     }
+    c.undo.clear();
     for (const int type : types)
         MoveVersion(*c.db, type);
     return kOkay;
@@ -323,18 +411,27 @@ int StorageError(Task& task, Conn& c, const char* call) {
     return Report(&task, kErrStorage, call, sqlite3_errmsg(c.sql));
 }
 
+// The keys of the record type that have a column in its table, in schema order.
+std::vector<int> KeyColumns(const DbSchema& schema, const DbRecordType& rec) {
+    std::vector<int> keys;
+    for (int k : rec.keys)
+        if (!schema.Key(k)->memory) keys.push_back(k);
+    return keys;
+}
+
 // The insert of a record of the type with its key columns.
-std::string InsertSql(const DbRecordType& rec) {
+std::string InsertSql(const DbSchema& schema, const DbRecordType& rec) {
     std::string cols = "rec", params = "?1";
-    for (size_t i = 0; i < rec.keys.size(); ++i) {
-        cols += ", " + KeyColumn(rec.keys[i]);
-        params += ", ?" + std::to_string(i + 2);
+    int param = 1;
+    for (int k : KeyColumns(schema, rec)) {
+        cols += ", " + KeyColumn(k);
+        params += ", ?" + std::to_string(++param);
     }
     return "INSERT INTO " + TableName(rec.type) + "(" + cols + ") VALUES(" + params + ")";
 }
 
 sqlite3_stmt* InsertStmt(Conn& c, int type, const DbRecordType& rec) {
-    return Prepare(c, Stmts(c, type).insert, [&] { return InsertSql(rec); });
+    return Prepare(c, Stmts(c, type).insert, [&] { return InsertSql(c.db->schema, rec); });
 }
 
 // Binds the record and its key columns to parameters 1..n+1 of an insert or update.
@@ -343,7 +440,7 @@ void BindRecord(sqlite3_stmt* s, const DbSchema& schema, const DbRecordType& rec
     sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
     keys->clear();
     for (int k : rec.keys)
-        keys->push_back(schema.EncodeFromRecord(*schema.Key(k), record));
+        if (!schema.Key(k)->memory) keys->push_back(schema.EncodeFromRecord(*schema.Key(k), record));
     for (size_t i = 0; i < keys->size(); ++i)
         sqlite3_bind_blob(s, static_cast<int>(i) + 2, (*keys)[i].data(),
                           static_cast<int>((*keys)[i].size()), SQLITE_STATIC);
@@ -372,6 +469,38 @@ int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* 
     return kOkay;
 }
 
+// Lands memory key `key` on the entry `e` (when `found`), reading its record: an entry whose
+// record this connection cannot see yet (another task's transaction is writing it) is passed
+// over in the direction of the walk. With `value`, only an entry of that value will do.
+int LandMemoryKey(Task& task, Conn& c, const DbKey& key, bool found, MemoryEntry e, bool forward,
+                  const std::string* value, const char* call) {
+    while (found && (!value || e.first == *value)) {
+        sqlite3_stmt* s = Prepare(c, Stmts(c, key.recordType).read, [&] {
+            return "SELECT rec FROM " + TableName(key.recordType) + " WHERE id = ?1";
+        });
+        if (!s) return StorageError(task, c, call);
+        Reset reset{s};
+        sqlite3_bind_int64(s, 1, e.second);
+        const int rc = Step(s);
+        if (rc == SQLITE_ROW) {
+            KeyPos& pos = c.keyPos[key.id];
+            pos.valid = true;
+            pos.value = e.first;
+            pos.rowid = e.second;
+            MakeCurrent(c, key.recordType, e.second, sqlite3_column_blob(s, 0),
+                        sqlite3_column_bytes(s, 0));
+            return kOkay;
+        }
+        if (rc != SQLITE_DONE) return StorageError(task, c, call);
+        found = c.db->memoryKeys.Step(key.id, e, forward, &e);
+    }
+    KeyPos& pos = c.keyPos[key.id];
+    pos.valid = value != nullptr; // a find that fails stands between the neighbours of the value
+    pos.value = value ? *value : std::string();
+    pos.rowid = 0;
+    return kNotFound;
+}
+
 const DbKey* KeyOf(Task& task, Conn& c, int key, const char* call) {
     const DbKey* k = c.db->schema.Key(key);
     if (!k) Report(&task, kErrKey, call, "key " + std::to_string(key));
@@ -383,6 +512,11 @@ int KeyScanEnd(int keyConst, TaskHandle handle, int dbn, bool first, const char*
     if (!r.conn) return r.status;
     const DbKey* key = KeyOf(*r.task, *r.conn, keyConst, call);
     if (!key) return kErrKey;
+    if (key->memory) {
+        MemoryEntry e;
+        const bool found = r.conn->db->memoryKeys.End(key->id, first, &e);
+        return LandMemoryKey(*r.task, *r.conn, *key, found, e, first, nullptr, call);
+    }
     KeyStmts& ks = Stmts(*r.conn, *key);
     sqlite3_stmt* s = Prepare(*r.conn, first ? ks.first : ks.last, [&] {
         const std::string col = KeyColumn(key->id);
@@ -399,6 +533,12 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
     if (!key) return kErrKey;
     KeyPos& pos = r.conn->keyPos[key->id];
     if (!pos.valid) return KeyScanEnd(keyConst, handle, dbn, forward, call);
+    if (key->memory) {
+        MemoryEntry e;
+        const bool found =
+            r.conn->db->memoryKeys.Step(key->id, {pos.value, pos.rowid}, forward, &e);
+        return LandMemoryKey(*r.task, *r.conn, *key, found, e, forward, nullptr, call);
+    }
     KeyStmts& ks = Stmts(*r.conn, *key);
     sqlite3_stmt* s = Prepare(*r.conn, forward ? ks.next : ks.prev, [&] {
         // The next entry among the equal keys, and the first of the next key, each found by the
@@ -429,6 +569,7 @@ int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* c
             if (Exec(c.sql, sql.c_str(), &error) != SQLITE_OK)
                 return Report(&task, kErrStorage, call, error);
             if (c.curType == type) c.curType = 0;
+            RebuildMemoryKeys(c, type);
         }
         return static_cast<int>(kOkay);
     });
@@ -623,7 +764,14 @@ int SharedDatabase(const char* name, std::shared_ptr<SharedDb>* out, std::string
         *detail = dataPath + ": " + error;
         return kErrAccess;
     }
-    const int prepared = PrepareTables(sql, fresh->schema, dataPath, detail);
+    int prepared = PrepareTables(sql, fresh->schema, dataPath, detail);
+    for (const auto& [type, record] : fresh->schema.Records()) {
+        if (prepared != kOkay) break;
+        if (!BuildMemoryKeys(sql, fresh->schema, record, fresh->memoryKeys)) {
+            *detail = dataPath + ": " + sqlite3_errmsg(sql);
+            prepared = kErrStorage;
+        }
+    }
     sqlite3_close_v2(sql);
     if (prepared != kOkay) return prepared;
     fresh->checkpointer = std::make_unique<Checkpointer>(dataPath);
@@ -668,6 +816,7 @@ int CloseDb(TaskHandle handle, int dbn) {
     if (!r.conn) return r.status;
     if (r.conn->sqlTxn) {
         Exec(r.conn->sql, "ROLLBACK", nullptr);
+        UndoMemoryKeys(*r.conn, 0);
         r.conn->sqlTxn = false;
     }
     SharedDb* db = r.conn->db.get();
@@ -744,6 +893,11 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
     if (!key) return kErrKey;
     Conn& c = *r.conn;
     const std::string encoded = c.db->schema.EncodeFromValue(*key, value);
+    if (key->memory) {
+        MemoryEntry e;
+        const bool found = c.db->memoryKeys.Seek(key->id, {encoded, 0}, true, &e);
+        return LandMemoryKey(*r.task, c, *key, found, e, true, &encoded, "KeyFind");
+    }
     sqlite3_stmt* s = Prepare(c, Stmts(c, *key).findEq, [&] {
         const std::string col = KeyColumn(key->id);
         return "SELECT id, rec FROM " + TableName(key->recordType) + " WHERE " + col +
@@ -857,7 +1011,9 @@ int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
         if (Step(s) != SQLITE_DONE)
             return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate)
                                             : StorageError(*r.task, c, "FillNew");
-        MakeCurrent(c, recordType, sqlite3_last_insert_rowid(c.sql), record, rec->size);
+        const sqlite3_int64 rowid = sqlite3_last_insert_rowid(c.sql);
+        MoveMemoryKeys(c, *rec, rowid, record, true);
+        MakeCurrent(c, recordType, rowid, record, rec->size);
         return static_cast<int>(kOkay);
     });
 }
@@ -873,16 +1029,21 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
     return Write(*r.task, c, "RecWrite", std::span(&type, 1), [&] {
         // Only the key columns whose value changes are written, so unchanged indexes stay as
         // they are.
+        // A record with memory keys is read as it was, to move their entries.
         TypeStmts& ts = Stmts(c, c.curType);
         uint64_t changed = 0;
+        const std::vector<int> columns = KeyColumns(schema, *rec);
+        const bool memory = HasMemoryKeys(schema, *rec);
         std::vector<std::string> keys;
-        for (int k : rec->keys)
+        std::string before;
+        for (int k : columns)
             keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
-        if (!keys.empty()) {
+        if (!keys.empty() || memory) {
             sqlite3_stmt* old = Prepare(c, ts.oldKeys, [&] {
                 std::string cols;
-                for (int k : rec->keys)
+                for (int k : columns)
                     cols += (cols.empty() ? "" : ", ") + KeyColumn(k);
+                if (memory) cols += cols.empty() ? "rec" : ", rec";
                 return "SELECT " + cols + " FROM " + TableName(c.curType) + " WHERE id = ?1";
             });
             if (!old) return StorageError(*r.task, c, "RecWrite");
@@ -899,6 +1060,13 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
                 if (n != keys[i].size() || std::memcmp(v, keys[i].data(), n) != 0)
                     changed |= uint64_t{1} << i;
             }
+            if (memory) {
+                const int at = static_cast<int>(keys.size());
+                before.assign(static_cast<const char*>(sqlite3_column_blob(old, at)),
+                              static_cast<size_t>(sqlite3_column_bytes(old, at)));
+                if (static_cast<int>(before.size()) != rec->size)
+                    return Report(r.task, kErrStorage, "RecWrite", "stored record of wrong size");
+            }
         }
         auto& slot = ts.updates[changed];
         if (!slot) slot = std::make_unique<Stmt>();
@@ -908,7 +1076,7 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
             std::string sets = "rec = ?1";
             for (size_t i = 0; i < keys.size(); ++i)
                 if (changed >> i & 1)
-                    sets += ", " + KeyColumn(rec->keys[i]) + " = ?" + std::to_string(++param);
+                    sets += ", " + KeyColumn(columns[i]) + " = ?" + std::to_string(++param);
             return "UPDATE " + TableName(c.curType) + " SET " + sets + " WHERE id = ?" +
                    std::to_string(idParam);
         });
@@ -926,6 +1094,19 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
                                             : StorageError(*r.task, c, "RecWrite");
         if (sqlite3_changes(c.sql) == 0)
             return Report(r.task, kErrNoCurrent, "RecWrite", "record deleted");
+        if (memory) {
+            for (int k : rec->keys) {
+                const DbKey& key = *schema.Key(k);
+                if (!key.memory) continue;
+                MemoryEntry was{schema.EncodeFromRecord(key, before.data()), c.curRowid};
+                MemoryEntry now{schema.EncodeFromRecord(key, record), c.curRowid};
+                if (was == now) continue;
+                c.db->memoryKeys.Erase(k, was);
+                c.db->memoryKeys.Insert(k, now);
+                c.undo.push_back({k, std::move(was), false, 0});
+                c.undo.push_back({k, std::move(now), true, 0});
+            }
+        }
         MakeCurrent(c, c.curType, c.curRowid, record, rec->size);
         return static_cast<int>(kOkay);
     });
@@ -937,7 +1118,24 @@ int Delete(TaskHandle handle, int dbn) {
     Conn& c = *r.conn;
     if (!c.curType) return Report(r.task, kErrNoCurrent, "Delete");
     const int type = c.curType;
+    const DbRecordType& rec = *c.db->schema.Record(type);
     return Write(*r.task, c, "Delete", std::span(&type, 1), [&] {
+        // A record with memory keys is read first, to take its entries out of them.
+        std::string before;
+        if (HasMemoryKeys(c.db->schema, rec)) {
+            sqlite3_stmt* s = Prepare(c, Stmts(c, type).read, [&] {
+                return "SELECT rec FROM " + TableName(type) + " WHERE id = ?1";
+            });
+            if (!s) return StorageError(*r.task, c, "Delete");
+            Reset reset{s};
+            sqlite3_bind_int64(s, 1, c.curRowid);
+            const int rc = Step(s);
+            if (rc == SQLITE_DONE) return Report(r.task, kErrNoCurrent, "Delete", "record deleted");
+            if (rc != SQLITE_ROW || sqlite3_column_bytes(s, 0) != rec.size)
+                return StorageError(*r.task, c, "Delete");
+            before.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                          static_cast<size_t>(rec.size));
+        }
         sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).del, [&] {
             return "DELETE FROM " + TableName(c.curType) + " WHERE id = ?1";
         });
@@ -947,6 +1145,7 @@ int Delete(TaskHandle handle, int dbn) {
         if (Step(s) != SQLITE_DONE) return StorageError(*r.task, c, "Delete");
         if (sqlite3_changes(c.sql) == 0)
             return Report(r.task, kErrNoCurrent, "Delete", "record deleted");
+        if (!before.empty()) MoveMemoryKeys(c, rec, c.curRowid, before.data(), false);
         c.curType = 0; // the record-order position stays, so RecNext goes on after it
         return static_cast<int>(kOkay);
     });
@@ -1004,7 +1203,12 @@ static int TrFinish(TaskHandle handle, bool commit) {
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn) continue;
         if (commit && status == kOkay && !Commit(*c, &error)) status = kErrStorage;
-        if (!commit || status != kOkay) Exec(c->sql, "ROLLBACK", nullptr);
+        if (!commit || status != kOkay) {
+            Exec(c->sql, "ROLLBACK", nullptr);
+            UndoMemoryKeys(*c, 0);
+        }
+        c->undo.clear();
+        c->undoMarks.clear();
         c->sqlTxn = false;
         c->savepoints = 0;
     }
@@ -1050,7 +1254,9 @@ static int SavepointEnd(TaskHandle handle, bool undo) {
         if (!c || !c->sqlTxn || c->savepoints < task->savepoints) continue;
         c->cached = false;
         if (undo && !Run(*c, c->rollbackTo, "ROLLBACK TO part", &error)) status = kErrStorage;
+        if (undo && !c->undoMarks.empty()) UndoMemoryKeys(*c, c->undoMarks.back());
         if (!Run(*c, c->release, "RELEASE part", &error)) status = kErrStorage;
+        if (!c->undoMarks.empty()) c->undoMarks.pop_back();
         --c->savepoints;
     }
     --task->savepoints;
@@ -1134,7 +1340,7 @@ int ReadRecords(sqlite3* sql, const DbRecordType& rec, std::vector<std::string>*
 int InsertRecords(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
                   const std::vector<std::string>& records, bool skipTaken, std::string* error) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(sql, InsertSql(rec).c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(sql, InsertSql(schema, rec).c_str(), -1, &s, nullptr) != SQLITE_OK) {
         *error = sqlite3_errmsg(sql);
         return kErrStorage;
     }
@@ -1215,6 +1421,7 @@ int CopyFilesIn(const std::vector<std::string>& names, const std::string& source
             if (c.curType == rec->type) c.curType = 0;
             if (InsertRecords(c.sql, schema, *rec, records, mode == CopyMode::Add, &error) != kOkay)
                 return Report(r.task, kErrStorage, "CopyFilesIn", error);
+            RebuildMemoryKeys(c, rec->type);
         }
         return static_cast<int>(kOkay);
     });

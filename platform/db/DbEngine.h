@@ -5,7 +5,9 @@
 // A database named N lives in the folder N below the root folder of the transaction-file
 // service: its schema N.dbd (see DbSchema.h) and its data N.db, one SQLite file in WAL mode
 // with one table per record type (rowid, the record's bytes, one byte-comparable column per
-// key, an index per key on (key, rowid) so that equal keys keep the order of insertion). Each
+// key, an index per key on (key, rowid) so that equal keys keep the order of insertion; a key
+// that the schema keeps in memory has neither: its entries are held in order by the process,
+// see DbMemoryKeys.h, and it answers every key call as a key in the file does). Each
 // table is stamped with its record type's layout; a file whose tables hold records of another
 // layout than the schema gives is refused (kErrLayout) instead of being read with the wrong
 // one, and an empty table of another layout is made again (see DbTables.h).

@@ -7,6 +7,7 @@
 
 #include "platform/db/DbCheckpoint.h"
 #include "platform/db/DbEngine.h"
+#include "platform/db/DbMemoryKeys.h"
 #include "platform/db/DbSchema.h"
 
 #include <atomic>
@@ -47,6 +48,8 @@ struct SharedDb {
     std::unordered_map<int, std::atomic<uint64_t>> versions;
     // Copies the write-ahead log back into the file for every connection of the database.
     std::unique_ptr<Checkpointer> checkpointer;
+    // The entries of the schema's memory keys (locked inside).
+    MemoryKeys memoryKeys;
 
     SharedDb() = default;
     SharedDb(const SharedDb&) = delete;

@@ -192,7 +192,8 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
         } else if (stmt == "key") {
             DbKey k;
             if (!current) return fail("key outside a record");
-            if ((t.size() != 5 && !(t.size() == 6 && t[5] == "spare")) || !ToInt(t[1], &k.id) ||
+            if ((t.size() != 5 && !(t.size() == 6 && (t[5] == "spare" || t[5] == "memory"))) ||
+                !ToInt(t[1], &k.id) ||
                 (t[3] != "unique" && t[3] != "duplicate") || (t.size() == 6 && t[3] == "unique"))
                 return fail("bad key statement");
             if (m_keys.count(k.id)) return fail("key " + t[1] + " declared twice");
@@ -200,7 +201,8 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
                 return fail("record " + current->name + " has more than 64 keys");
             k.name = t[2];
             k.unique = t[3] == "unique";
-            k.spare = t.size() == 6;
+            k.spare = t.size() == 6 && t[5] == "spare";
+            k.memory = t.size() == 6 && t[5] == "memory";
             k.recordType = current->type;
             int offset = 0, maxAlign = 1;
             std::stringstream parts(t[4]);
@@ -287,6 +289,7 @@ std::string DbSchema::LayoutStamp(int type) const {
     for (int id : rec->keys) {
         const DbKey& k = m_keys.at(id);
         out += "; key " + std::to_string(id) + (k.unique ? " unique" : " duplicate");
+        if (k.memory) out += " memory";
         for (const DbKeyComponent& c : k.components)
             out.append(" ").append(field(rec->fields[static_cast<size_t>(c.field)])).append(",");
     }

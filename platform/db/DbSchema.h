@@ -6,7 +6,7 @@
 //     database <Name>
 //     record <type> <NAME> <size>
 //     field <const> <NAME> <offset> <kind> <width>
-//     key <const> <NAME> unique|duplicate <FIELD>[,<FIELD>...] [spare]
+//     key <const> <NAME> unique|duplicate <FIELD>[,<FIELD>...] [spare|memory]
 //     file <number> "<file name>" record <type>
 //     file <number> "<file name>" key <const>
 //
@@ -14,7 +14,10 @@
 // numbers run from 0 in the order of the file statements. A spare key (a duplicate key that
 // keeps a key file belonging to its record, through which no operation finds) has no index of
 // its own: every write of the record saves the index's upkeep, and a find through it reads the
-// whole table.
+// whole table. A memory key (a duplicate key that only windows find through) has neither column
+// nor index in the file: its entries are kept in order in memory, built from the records when the
+// database is opened (see DbMemoryKeys.h), so that a write of the record moves no index entry of
+// it on disk.
 //
 // A key's lookup value (what a caller passes to find a key) lays its components out as a C
 // structure would: each component at the next offset aligned to its natural alignment (1 for
@@ -52,7 +55,8 @@ struct DbKey {
     int id = 0;
     std::string name;
     bool unique = false;
-    bool spare = false; // no index: see the format above
+    bool spare = false;  // no index: see the format above
+    bool memory = false; // kept in memory: no column, no index
     int recordType = 0;
     std::vector<DbKeyComponent> components;
     int valueSize = 0;   // bytes of a lookup value

@@ -63,10 +63,10 @@ std::string CreateTableSql(const DbSchema& schema, int type) {
     const std::string table = TableName(type);
     std::string ddl = "CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, rec BLOB NOT NULL";
     for (int k : rec.keys)
-        ddl += ", " + KeyColumn(k) + " BLOB NOT NULL";
+        if (!schema.Key(k)->memory) ddl += ", " + KeyColumn(k) + " BLOB NOT NULL";
     ddl += ");";
     for (int k : rec.keys) {
-        if (schema.Key(k)->spare) continue;
+        if (schema.Key(k)->spare || schema.Key(k)->memory) continue;
         const bool unique = schema.Key(k)->unique;
         ddl += std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX i" + std::to_string(k) +
                " ON " + table + "(" + KeyColumn(k) + (unique ? "" : ", id") + ");";

@@ -234,10 +234,11 @@ TEST_F(OrderTradeReadsTest, ADuplicateTradeSideIsLoggedAndTheOtherSideIsNoDuplic
     EXPECT_FALSE(Log().mid(logged).contains("Error# 2222"));
     EXPECT_EQ(Db().CheckForDuplicateTrade({9001, 2, 2}, kSlot), 1);
     EXPECT_TRUE(Log().mid(logged).contains("Error# 2222"));
-    // A look-up that the engine failed says nothing about the side: it is no new trade.
+    // A look-up that the engine failed (reading the stored side) says nothing about the side:
+    // it is neither a duplicate nor a new trade.
     fault::ScopedReset reset;
     fault::FailOnCall("db.step", 1);
-    EXPECT_EQ(Db().CheckForDuplicateTrade({9002, 2, 2}, kSlot), DbResult::kFailed);
+    EXPECT_EQ(Db().CheckForDuplicateTrade({9001, 2, 2}, kSlot), DbResult::kFailed);
 }
 
 TEST_F(OrderTradeReadsTest, ARefusedLockReadsNothingAndAnswersTheOperationsValue) {

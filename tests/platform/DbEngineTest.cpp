@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <random>
 #include <future>
 #include <signal.h>
 #include <sys/wait.h>
@@ -1025,4 +1026,119 @@ file 2 "item.kb" key 4
     sqlite3_finalize(s);
     sqlite3_close(sql);
     EXPECT_EQ(indexes, std::vector<std::string>{"i4"});
+}
+
+// Two record types alike but for their key on ID: kept in the file by one, in memory by the
+// other. The same writes on both, with parts rolled back and transactions aborted, must leave
+// both keys answering alike, and so must the memory key rebuilt when the database opens again.
+TEST_F(DbEngineTest, AMemoryKeyAnswersAsAKeyInTheFileThroughRollbacksAndReopening) {
+    const QByteArray twins = R"(database Twins
+record 10000 ITEM 24
+field 0 ID 0 int32 4
+field 1 NAME 4 text 12
+field 2 PRICE 16 double 8
+key 3 ITEM_ID duplicate ID,PRICE
+record 10001 MITEM 24
+field 1000 ID 0 int32 4
+field 1001 NAME 4 text 12
+field 1002 PRICE 16 double 8
+key 1003 MITEM_ID duplicate ID,PRICE memory
+file 0 "item.dat" record 10000
+file 1 "item.ka" key 3
+file 2 "mitem.dat" record 10001
+file 3 "mitem.ka" key 1003
+)";
+    InstallSchema("Twins", twins);
+    struct IdPrice {
+        int32_t id;
+        int32_t pad;
+        double price;
+    };
+    // Every answer of the key: walks both ways, and finds of each value with the steps after.
+    const auto answers = [](TaskHandle t, int key) {
+        std::string out;
+        for (int s = KeyFirst(key, t, 0); s == kOkay; s = KeyNext(key, t, 0))
+            out += CurrentName(t) + ",";
+        out += "|";
+        for (int s = KeyLast(key, t, 0); s == kOkay; s = KeyPrev(key, t, 0))
+            out += CurrentName(t) + ",";
+        for (int32_t id = 0; id <= 6; ++id) {
+            const IdPrice value{id, 0, 1.5};
+            out += "|" + std::to_string(KeyFind(key, &value, t, 0));
+            if (KeyNext(key, t, 0) == kOkay) out += CurrentName(t);
+            if (KeyPrev(key, t, 0) == kOkay) out += CurrentName(t);
+            KeyFind(key, &value, t, 0);
+            if (KeyPrev(key, t, 0) == kOkay) out += CurrentName(t);
+        }
+        return out;
+    };
+    TaskHandle t = OpenDb("Twins");
+    std::mt19937 random(7);
+    int names = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int action = int(random() % 4); // 0: committed, 1: aborted, 2: a part rolled back
+        const int32_t id = int32_t(random() % 6);
+        const double price = (random() % 2) ? 1.5 : 2.5;
+        const bool rewrite = random() % 3 == 0, remove = random() % 5 == 0;
+        const std::string name = "n" + std::to_string(++names);
+        ASSERT_EQ(TrBegin("twins", t), kOkay);
+        if (action == 2) {
+            ASSERT_EQ(SavepointBegin(t), kOkay);
+        }
+        for (const auto& [type, key] : {std::pair{kItem, 3}, {kItem + 1, 1003}}) {
+            const IdPrice value{id, 0, price};
+            if ((rewrite || remove) && KeyFind(key, &value, t, 0) == kOkay) {
+                if (remove) {
+                    ASSERT_EQ(Delete(t, 0), kOkay);
+                    continue;
+                }
+                Item item{};
+                ASSERT_EQ(RecRead(&item, t, 0), kOkay);
+                item.id = (item.id + 1) % 6;
+                ASSERT_EQ(RecWrite(&item, t, 0), kOkay);
+                continue;
+            }
+            const Item item = MakeItem(id, name.c_str(), price);
+            ASSERT_EQ(FillNew(type, &item, t, 0), kOkay);
+        }
+        if (action == 2) {
+            ASSERT_EQ(SavepointRollback(t), kOkay);
+        }
+        ASSERT_EQ(action == 1 ? TrAbort(t) : TrEnd(t), kOkay);
+        ASSERT_EQ(answers(t, 1003), answers(t, 3)) << "round " << round;
+    }
+    const std::string before = answers(t, 3);
+    EXPECT_GT(before.size(), 40u);
+    CloseTask(t);
+    StopService();
+    StartService();
+    t = OpenDb("Twins");
+    EXPECT_EQ(answers(t, 1003), before);
+    EXPECT_EQ(answers(t, 3), before);
+    CloseTask(t);
+
+    // The file holds no column and no index of the memory key; a file whose table holds records
+    // under the key kept in the file is refused by the schema that keeps it in memory.
+    sqlite3* sql = nullptr;
+    ASSERT_EQ(sqlite3_open((DbRoot() + QStringLiteral("/Twins/Twins.db")).toUtf8().constData(),
+                           &sql),
+              SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(sql, "SELECT sql FROM sqlite_master WHERE tbl_name='r10001'", -1,
+                                 &s, nullptr),
+              SQLITE_OK);
+    std::string ddl;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        ddl += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(sql);
+    EXPECT_EQ(ddl.find("k1003"), std::string::npos) << ddl;
+    StopService();
+    QByteArray moved = twins;
+    moved.replace("key 3 ITEM_ID duplicate ID,PRICE", "key 3 ITEM_ID duplicate ID,PRICE memory");
+    InstallSchema("Twins", moved);
+    StartService();
+    TaskHandle refused = ReportingTask();
+    EXPECT_EQ(Open("Twins", "s", refused), kErrLayout);
+    CloseTask(refused);
 }
