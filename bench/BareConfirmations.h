@@ -214,8 +214,7 @@ public:
         Prepare(&s, "SELECT count(*) FROM " + zdb::TableName(IdvRec::MESSAGE));
         const int64_t messages = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
         sqlite3_finalize(s);
-        return sound && trades == m_trades && messages == m_trades &&
-               m_trades == fills.LastFill();
+        return sound && trades == m_trades && messages == m_trades && m_trades == fills.LastFill();
     }
 
 private:
@@ -238,8 +237,8 @@ private:
             values += ", ?" + std::to_string(++n);
         }
         sqlite3_stmt* s = nullptr;
-        Prepare(&s, "INSERT INTO " + zdb::TableName(type) + "(" + columns + ") VALUES(" + values +
-                        ")");
+        Prepare(&s,
+                "INSERT INTO " + zdb::TableName(type) + "(" + columns + ") VALUES(" + values + ")");
         return s;
     }
     const zdb::DbKey& Key(int id) const { return *m_schema.Key(id); }

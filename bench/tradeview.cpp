@@ -30,8 +30,8 @@
 #include "orderbook/VListWnd.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
-#include "shell/MainFrameAccess.h"
 #include "shell/MDIChildView.h"
+#include "shell/MainFrameAccess.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
 
@@ -266,8 +266,19 @@ BENCHMARK(ProgramConfirmation)->UseRealTime()->Unit(benchmark::kMicrosecond)->Mi
 // A log's row: the texts of its columns, as a window keeps them (order or trade number,
 // contract, expiry, side, client, quantity, price, account, time).
 struct BareRow {
-    enum Column { kNumber, kOrder, kSymbol, kExpiry, kSide, kClient, kQuantity, kPrice, kAccount,
-                  kTime, kColumns };
+    enum Column {
+        kNumber,
+        kOrder,
+        kSymbol,
+        kExpiry,
+        kSide,
+        kClient,
+        kQuantity,
+        kPrice,
+        kAccount,
+        kTime,
+        kColumns
+    };
     std::array<QString, kColumns> cells;
 };
 
