@@ -13,6 +13,7 @@
 #include "inquiry/OutstandingOrdersInq.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
+#include "localdb/MarketInfoRecords.h"
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/SecurityRecords.h"
 #include "marketwatch/MarketWatch.h"
@@ -296,6 +297,15 @@ inline void MainRoadTest::BroadcastPicture(CGGrid* grid) {
                 sent.start();
             }
             return grid->GetItemText(0, MW::Col::SellPrice) == "82.3550";
+        },
+        20000));
+    // The store writes the picture, and the status it carries, a moment after the window shows
+    // it: wait for that, so that what a test then writes to the contract stays.
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            MktInfoRecord stored{};
+            return gLocalDB->GetMBOInfo(kFuture, MktInfoBook::Key(1), &stored) == 0 &&
+                   stored.lastTradedPrice == 823500000;
         },
         20000));
 }

@@ -1,0 +1,318 @@
+#pragma once
+// Trade confirmations (2222) on a table of open orders, one unit each from an order taken in a
+// fixed random order with a new fill number, and the bare database work of one straight on
+// SQLite: prepared statements on tables of the individual database's layout, indexes and
+// connection settings, the keys the schema keeps in memory held in ordered sets as the program
+// holds them, the log copied back on a thread of its own as the program's checkpointer does.
+// Shared by the benchmarks of the reply relay and of what a dealer sees of a trade.
+
+#include "localdb/MessageRecords.h"
+#include "localdb/RecordKeys.h"
+#include "localdb/RecordTypes.h"
+#include "platform/db/DbCheckpoint.h"
+#include "platform/db/DbSchema.h"
+#include "platform/db/DbTables.h"
+#include "protocol/FieldText.h"
+#include "responses/HostTransaction.h"
+#include "tests/responses/TradeStorm.h"
+#include "tests/support/SourceTree.h"
+
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace confirmbench {
+
+inline constexpr int32_t kRoom = 1000000000; // an order's volume: room for every fill of the run
+inline constexpr int16_t kSlot = 1;
+inline constexpr int kStream = 1; // the reply stream of the confirmations
+
+// The orders hit by the fills, in a fixed random order, and the fill numbers, rising; the fills
+// given per order, for the check.
+class FillStream {
+public:
+    explicit FillStream(int orders) : m_pick(1, orders), m_fills(size_t(orders) + 1, 0) {}
+    int NextOrder() {
+        const int order = m_pick(m_random);
+        ++m_fills[size_t(order)];
+        return order;
+    }
+    int32_t NextFill() { return ++m_fill; }
+    int32_t LastFill() const { return m_fill; }
+    int FillsOf(int order) const { return m_fills[size_t(order)]; }
+
+private:
+    std::mt19937 m_random{7};
+    std::uniform_int_distribution<int> m_pick;
+    int32_t m_fill = 0;
+    std::vector<int> m_fills;
+};
+
+inline OrderTradeRecord OpenOrder(int number) {
+    OrderTradeRecord r = TradeStorm::Entered(number);
+    r.lVolume = r.lTotalVolRemaining = kRoom;
+    return r;
+}
+
+// The next confirmation as a network window posts it to the relay: header in local order, the
+// host's message sequence (the fill number, most significant byte first) and the reply stream.
+inline QByteArray NextConfirmation(FillStream& fills) {
+    const int order = fills.NextOrder();
+    const int32_t fill = fills.NextFill();
+    TradeMessage m = TradeStorm::Fill(order, fill, 1);
+    m.header.logTime = 86400 + fill;
+    for (int i = 0; i < 8; ++i)
+        m.header.reserved2[i] = char(uint64_t(fill) >> (8 * (7 - i)));
+    QByteArray message(reinterpret_cast<const char*>(&m), sizeof m);
+    message[37] = char(kStream);
+    return message;
+}
+
+// The bare database work of the confirmations, one open order stored for each of `orders`.
+class BareConfirmationStore {
+public:
+    explicit BareConfirmationStore(int orders) : m_orders(orders) {
+        const std::string path = (m_dir.path() + QStringLiteral("/bare.db")).toStdString();
+        std::string error;
+        if (!m_schema.Load(SourcePath("resources/db/IdvZovaCDDB.dbd").toStdString(), &error) ||
+            sqlite3_open_v2(path.c_str(), &m_sql,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            "unix-excl") != SQLITE_OK ||
+            sqlite3_busy_timeout(m_sql, 10000) != SQLITE_OK ||
+            zdb::Exec(m_sql,
+                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                      "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY; BEGIN",
+                      &error) != SQLITE_OK ||
+            zdb::PrepareTable(m_sql, m_schema, IdvRec::ORDER_TRADE, path, &error) != 0 ||
+            zdb::PrepareTable(m_sql, m_schema, IdvRec::MESSAGE, path, &error) != 0)
+            Fail(error.c_str());
+        m_record = m_schema.Record(IdvRec::ORDER_TRADE);
+        std::string history = "rec = ?1";
+        for (const int id : m_record->keys) {
+            const zdb::DbKey& key = *m_schema.Key(id);
+            // Making a state history changes the keys that hold the latest status: in the file
+            // or in memory.
+            for (const zdb::DbKeyComponent& c : key.components)
+                if (m_record->fields[size_t(c.field)].name == "LATEST_STATUS") {
+                    if (key.memory) {
+                        m_historyMemoryKeys.push_back(id);
+                        continue;
+                    }
+                    m_historyKeys.push_back(id);
+                    history += ", " + zdb::KeyColumn(key.id) + " = ?" +
+                               std::to_string(m_historyKeys.size() + 1);
+                }
+        }
+        const std::string table = zdb::TableName(IdvRec::ORDER_TRADE);
+        m_insert = PrepareInsert(IdvRec::ORDER_TRADE);
+        m_insertMessage = PrepareInsert(IdvRec::MESSAGE);
+        Prepare(&m_history, "UPDATE " + table + " SET " + history + " WHERE id = ?" +
+                                std::to_string(m_historyKeys.size() + 2));
+        Prepare(&m_current, "SELECT id, rec FROM " + table +
+                                " WHERE k8063 = ?1 ORDER BY k8063, id "
+                                "LIMIT 1");
+        for (int i = 1; i <= orders; ++i) {
+            OrderTradeRecord r = OpenOrder(i);
+            r.iLatestStatus = LatestStatus::kCurrent;
+            Insert(m_insert, IdvRec::ORDER_TRADE, &r);
+        }
+        Exec("COMMIT");
+        // From here on the log is copied back as the program's is: off the writing thread.
+        m_checkpointer = std::make_unique<zdb::Checkpointer>(path);
+        m_checkpointer->Attach(m_sql);
+    }
+    ~BareConfirmationStore() {
+        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_history, m_current})
+            sqlite3_finalize(s);
+        m_checkpointer.reset();
+        sqlite3_close_v2(m_sql);
+    }
+
+    void Exec(const char* text) {
+        std::string error;
+        if (zdb::Exec(m_sql, text, &error) != SQLITE_OK) Fail(error.c_str());
+    }
+
+    // The database work of one confirmation, inside the caller's transaction: the duplicate
+    // look-up, the read of the order's current record, the update that makes it history, the
+    // inserts of the new state, the trade and the message record (answered).
+    MessageRecord Confirm(const QByteArray& message) {
+        TradeMessage m;
+        std::memcpy(&m, message.constData(), sizeof m);
+        const int order = int(FromWire(m.dOrderNumber));
+        OrderTradeRecord trade = TradeRecord(order, FromWire(m.lFillNumber));
+        const OrderTradeIndexL side{trade.lFillNumber, LatestStatus::kTrade, trade.iBuySell};
+        const std::string fill = m_schema.EncodeFromValue(Key(IdvKey::ORDER_TRADE_INDEXL), &side);
+        const auto& byFill = m_memory[IdvKey::ORDER_TRADE_INDEXL];
+        const auto found = byFill.lower_bound({fill, 0});
+        if (found != byFill.end() && found->first == fill) Fail("a new trade was found stored");
+        const OrderTradeIndexB current = CurrentOrderKey(order);
+        Bind(m_current, 1, m_schema.EncodeFromValue(Key(IdvKey::ORDER_TRADE_INDEXB), &current));
+        if (sqlite3_step(m_current) != SQLITE_ROW) Fail("an order has no current state");
+        const sqlite3_int64 id = sqlite3_column_int64(m_current, 0);
+        OrderTradeRecord state;
+        std::memcpy(&state, sqlite3_column_blob(m_current, 1), sizeof state);
+        sqlite3_reset(m_current);
+
+        OrderTradeRecord next = state;
+        CHostTransaction::ApplyFillToOrder(trade, next);
+        const OrderTradeRecord was = state;
+        state.iLatestStatus = LatestStatus::kSuperseded;
+        sqlite3_bind_blob(m_history, 1, &state, sizeof state, SQLITE_STATIC);
+        std::vector<std::string> keys(m_historyKeys.size());
+        for (size_t i = 0; i < m_historyKeys.size(); ++i) {
+            keys[i] = m_schema.EncodeFromRecord(Key(m_historyKeys[i]), &state);
+            Bind(m_history, int(i) + 2, keys[i]);
+        }
+        sqlite3_bind_int64(m_history, int(m_historyKeys.size()) + 2, id);
+        if (Step(m_history) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
+        for (const int key : m_historyMemoryKeys) {
+            auto& entries = m_memory[key];
+            entries.erase({m_schema.EncodeFromRecord(Key(key), &was), id});
+            entries.emplace(m_schema.EncodeFromRecord(Key(key), &state), id);
+        }
+        Insert(m_insert, IdvRec::ORDER_TRADE, &next);
+        trade.iOrderTradeStatus = OrderKind::kTrade;
+        trade.iLatestStatus = LatestStatus::kTrade;
+        Insert(m_insert, IdvRec::ORDER_TRADE, &trade);
+        const MessageRecord record = Record(m);
+        Insert(m_insertMessage, IdvRec::MESSAGE, &record);
+        ++m_trades;
+        return record;
+    }
+
+    // Every order's current state carries the fills given of it, every trade is stored once, and
+    // so is every message.
+    bool Check(const FillStream& fills) {
+        sqlite3_stmt* s = nullptr;
+        Prepare(&s, "SELECT rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE));
+        std::vector<int> currents(size_t(m_orders) + 1, 0);
+        int64_t trades = 0;
+        bool sound = true;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            OrderTradeRecord r;
+            std::memcpy(&r, sqlite3_column_blob(s, 0), sizeof r);
+            const auto order = int(r.dOrderNumber);
+            if (r.iLatestStatus == LatestStatus::kTrade) ++trades;
+            if (r.iLatestStatus != LatestStatus::kCurrent) continue;
+            ++currents[size_t(order)];
+            sound = sound && r.lTotalVolRemaining == kRoom - fills.FillsOf(order);
+        }
+        sqlite3_finalize(s);
+        for (size_t i = 1; i < currents.size(); ++i)
+            sound = sound && currents[i] == 1;
+        Prepare(&s, "SELECT count(*) FROM " + zdb::TableName(IdvRec::MESSAGE));
+        const int64_t messages = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_finalize(s);
+        return sound && trades == m_trades && messages == m_trades && m_trades == fills.LastFill();
+    }
+
+private:
+    [[noreturn]] static void Fail(const char* what) {
+        std::fprintf(stderr, "bare reference: %s\n", what);
+        std::abort();
+    }
+    void Prepare(sqlite3_stmt** s, const std::string& text) {
+        if (sqlite3_prepare_v3(m_sql, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, s, nullptr) !=
+            SQLITE_OK)
+            Fail(sqlite3_errmsg(m_sql));
+    }
+    sqlite3_stmt* PrepareInsert(int type) {
+        const zdb::DbRecordType& record = *m_schema.Record(type);
+        std::string columns = "rec", values = "?1";
+        int n = 1;
+        for (const int key : record.keys) {
+            if (Key(key).memory) continue;
+            columns += ", " + zdb::KeyColumn(key);
+            values += ", ?" + std::to_string(++n);
+        }
+        sqlite3_stmt* s = nullptr;
+        Prepare(&s,
+                "INSERT INTO " + zdb::TableName(type) + "(" + columns + ") VALUES(" + values + ")");
+        return s;
+    }
+    const zdb::DbKey& Key(int id) const { return *m_schema.Key(id); }
+    static void Bind(sqlite3_stmt* s, int i, const std::string& value) {
+        sqlite3_bind_blob(s, i, value.data(), int(value.size()), SQLITE_TRANSIENT);
+    }
+    static int Step(sqlite3_stmt* s) {
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        return rc;
+    }
+    void Insert(sqlite3_stmt* insert, int type, const void* r) {
+        const zdb::DbRecordType& record = *m_schema.Record(type);
+        sqlite3_bind_blob(insert, 1, r, record.size, SQLITE_STATIC);
+        int n = 1;
+        for (const int key : record.keys)
+            if (!Key(key).memory) Bind(insert, ++n, m_schema.EncodeFromRecord(Key(key), r));
+        if (Step(insert) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(m_sql);
+        for (const int key : record.keys)
+            if (Key(key).memory) m_memory[key].emplace(m_schema.EncodeFromRecord(Key(key), r), id);
+    }
+    // The trade record of a fill of one unit, as the confirmation builds it.
+    static OrderTradeRecord TradeRecord(int order, int32_t fill) {
+        OrderTradeRecord t = OpenOrder(order);
+        t.lTotalVolRemaining = 0;
+        t.lFillNumber = fill;
+        t.lFillQty = 1;
+        t.lFillPrice = 745000000;
+        t.lActivityTime = 86400 + fill;
+        t.lLastModified = t.lActivityTime;
+        return t;
+    }
+    // The message-area record of the confirmation: its header fields and two lines.
+    static MessageRecord Record(const TradeMessage& m) {
+        MessageRecord r{};
+        const uint32_t fill = uint32_t(FromWire(m.lFillNumber));
+        r.logTime = m.header.logTime;
+        r.seqLow = fill;
+        r.seqHigh = 0;
+        SetFieldText(r.category, "TRD");
+        SetFieldText(r.symbol, "USDINR");
+        SetFieldText(r.series, "XX");
+        SetFieldText(r.member, "M0001");
+        SetFieldText(r.instrument, "FUTCUR");
+        SetFieldText(r.optionType, "XX");
+        r.strike = -1;
+        r.lineCount = 2;
+        const std::string line = "Trade " + std::to_string(fill) + " of order " +
+                                 std::to_string(int64_t(FromWire(m.dOrderNumber))) +
+                                 ": bought 1 FUTCUR USDINR at 74.5000 for M0001";
+        SetFieldText(r.lines[0], line);
+        SetFieldText(r.lines[1], line);
+        r.market = kSlot;
+        r.stream = int16_t(kStream);
+        return r;
+    }
+
+    QTemporaryDir m_dir;
+    zdb::DbSchema m_schema;
+    const zdb::DbRecordType* m_record = nullptr;
+    // The keys a state's change into history rewrites, in the file and in memory.
+    std::vector<int> m_historyKeys;
+    std::vector<int> m_historyMemoryKeys;
+    // The entries of the keys kept in memory, in key order, as the program keeps them.
+    std::unordered_map<int, std::set<std::pair<std::string, sqlite3_int64>>> m_memory;
+    sqlite3* m_sql = nullptr;
+    std::unique_ptr<zdb::Checkpointer> m_checkpointer;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_insertMessage = nullptr;
+    sqlite3_stmt* m_history = nullptr;
+    sqlite3_stmt* m_current = nullptr;
+    int64_t m_trades = 0;
+    int m_orders = 0;
+};
+
+} // namespace confirmbench
