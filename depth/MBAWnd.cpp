@@ -51,7 +51,7 @@ constexpr win::COLORREF kRoseBack = win::RGB(255, 0, 0);
 constexpr win::COLORREF kSelectedBack = win::RGB(255, 150, 100);
 
 // Colour pairs of the level grids: 1 a value that rose, 2 one that fell.
-constexpr int kPairNormal = 0, kPairRose = 1, kPairFell = 2, kPairOpen = 3;
+constexpr int kMBAPairNormal = 0, kMBAPairRose = 1, kMBAPairFell = 2, kMBAPairOpen = 3;
 
 constexpr int kShowWindow = 5;
 constexpr int kMBAWndGridFontSlot = 2;
@@ -111,11 +111,11 @@ QString Latin(const char* text) {
 int LevelPair(const QString& shown, const QString& fresh) {
     switch (DepthKit::ChangePair(shown, fresh)) {
     case 2:
-        return kPairRose;
+        return kMBAPairRose;
     case 1:
-        return kPairFell;
+        return kMBAPairFell;
     default:
-        return kPairNormal;
+        return kMBAPairNormal;
     }
 }
 
@@ -362,12 +362,12 @@ void CMBAWnd::OnColoursChanged() {
     for (CGGrid* g : {m_pBuyGrid, m_pSellGrid}) {
         g->SetTextColor(kWhite);
         g->SetBkColor(kNormalBack);
-        g->SetColorPair(kWhite, kNormalBack, kPairNormal);
+        g->SetColorPair(kWhite, kNormalBack, kMBAPairNormal);
         g->SetSelRowBkColor(kSelectedBack);
         g->SetSelRowTextColor(kWhite);
-        g->SetColorPair(kWhite, m_bHighlight ? kRoseBack : kNormalBack, kPairRose);
-        g->SetColorPair(kWhite, m_bHighlight ? kFellBack : kNormalBack, kPairFell);
-        g->SetColorPair(kWhite, kNormalBack, kPairOpen);
+        g->SetColorPair(kWhite, m_bHighlight ? kRoseBack : kNormalBack, kMBAPairRose);
+        g->SetColorPair(kWhite, m_bHighlight ? kFellBack : kNormalBack, kMBAPairFell);
+        g->SetColorPair(kWhite, kNormalBack, kMBAPairOpen);
         g->viewport()->update();
     }
     update();
@@ -466,7 +466,7 @@ void CMBAWnd::ClearDisplay() {
             for (int row = 0; row < 5; ++row)
                 for (int c = 0; c < 5; ++c) {
                     g->SetItemText(row, c, QString(), 1);
-                    g->SetItemBkColorIndex(row, c, kPairNormal);
+                    g->SetItemBkColorIndex(row, c, kMBAPairNormal);
                 }
         GetLabel(kPromptLabel)->show();
         m_bCleared = 1;
@@ -818,7 +818,7 @@ void CMBAWnd::ShowLevelSide(const MbaLevelRow& row, int index, bool buy) {
     const int32_t cumulative = buy ? row.buyCumQuantity : row.sellCumQuantity;
     if (cumulative < 1) {
         for (int c = 0; c < 5; ++c)
-            g->SetItemBkColorIndex(index, c, kPairNormal);
+            g->SetItemBkColorIndex(index, c, kMBAPairNormal);
         return;
     }
     const int decimals = m_Inquiry.GetPriceDecimals();

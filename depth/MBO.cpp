@@ -507,7 +507,7 @@ void CMBO::ShowOrderRow(int index) {
         int pair =
             DepthKit::ChangePair(g->GetItemText(row, priceColumn), QString::fromLatin1(text));
         // On the sell side a lower price is the better one.
-        if (sell && pair != kMBOPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
+        if (sell && pair != kPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
         SetCell(g, row, priceColumn, QString::fromLatin1(text), pair);
     }
     // The minimum fill is a quantity, shown as the order quantity is; an order without the
@@ -572,7 +572,7 @@ void CMBO::OnColoursChanged() {
 void CMBO::ApplyHighlight(bool on) {
     for (int id = kSummaryGrid; id <= kSellTotals; ++id) {
         CGGrid* g = Grid(id);
-        g->SetColorPair(kNormalText, kMBONormalBack, kMBOPairNormal);
+        g->SetColorPair(kNormalText, kMBONormalBack, kPairNormal);
         if (on) {
             g->SetColorPair(kFallText, kFallBack, kPairFall);
             g->SetColorPair(kRiseText, kRiseBack, kPairRise);

@@ -620,7 +620,7 @@ void CMBP::ShowStatusLetter() {
     const QString letter(QLatin1Char(m_View.statusLetter));
     const QString oldLetter = c->GetItemText(0, 0);
     const bool changed = !oldLetter.trimmed().isEmpty() && oldLetter != letter;
-    SetCell(c, 0, 0, letter, changed ? kPairOpen : kMBPPairNormal);
+    SetCell(c, 0, 0, letter, changed ? kPairOpen : kPairNormal);
     if (m_View.statusLetter == ' ') SetTip(c, 0, "");
 }
 
@@ -645,7 +645,7 @@ void CMBP::ShowSummary() {
     // The net change indicator in the colours of its direction.
     const int indicatorPair = v.netChangeIndicator == '+'   ? kPairRise
                               : v.netChangeIndicator == '-' ? kPairFall
-                                                            : kMBPPairNormal;
+                                                            : kPairNormal;
     SetCell(d, 0, 0, QString(QLatin1Char(v.netChangeIndicator)), indicatorPair);
     const QString percent = QString::asprintf("%.2f", v.percentChange * 0.01);
     SetCell(d, 0, 1, percent, Change(d->GetItemText(0, 1), percent));
@@ -683,8 +683,8 @@ void CMBP::ShowDepthRow(int index) {
     CGGrid* g = Grid(sell ? kSellGrid : kBuyGrid);
     const int priceColumn = sell ? 0 : 2, ordersColumn = sell ? 2 : 0;
     if (l.orders == 0) {
-        g->SetItemTextColorIndex(row, priceColumn, kMBPPairNormal);
-        g->SetItemBkColorIndex(row, priceColumn, kMBPPairNormal);
+        g->SetItemTextColorIndex(row, priceColumn, kPairNormal);
+        g->SetItemBkColorIndex(row, priceColumn, kPairNormal);
         return;
     }
     if (l.price == kMBPAtTheOpen) {
@@ -694,7 +694,7 @@ void CMBP::ShowDepthRow(int index) {
         gHandler.FormatPriceInt(l.price, text, m_nDecimals, 1);
         int pair = Change(g->GetItemText(row, priceColumn), MBPLatin(text));
         // On the sell side a lower price is the better one.
-        if (sell && pair != kMBPPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
+        if (sell && pair != kPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
         SetCell(g, row, priceColumn, MBPLatin(text), pair);
     }
     QByteArray quantity;
@@ -720,7 +720,7 @@ void CMBP::ShowTotals() {
             else
                 text = QString::fromLatin1(invalid);
             int pair = Change(g->GetItemText(0, column), text);
-            if (swapped && pair != kMBPPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
+            if (swapped && pair != kPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
             SetCell(g, 0, column, text, pair);
         };
         carry(buy, 0, m_View.buy[0].price, "    ***", false);

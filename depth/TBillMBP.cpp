@@ -279,7 +279,7 @@ void C91TBillMBP::ShowSummary() {
 
     const int indicatorPair = v.netChangeIndicator == '+'   ? kPairRise
                               : v.netChangeIndicator == '-' ? kPairFall
-                                                            : kTBillMBPPairNormal;
+                                                            : kPairNormal;
     SetCell(c, 0, 4, QString(QLatin1Char(v.netChangeIndicator)), indicatorPair);
     const QString percent = QString::asprintf("%.2f", v.percentChange * 0.01);
     SetCell(c, 0, 5, percent, Change(c->GetItemText(0, 5), percent));
@@ -290,7 +290,7 @@ void C91TBillMBP::ShowSummary() {
 void C91TBillMBP::ShowUnderlyingPrice(int32_t price) {
     const short direction = gHandler.CompareDoubles(price, m_View.underlyingPrice);
     m_View.underlyingPrice = price;
-    const int pair = direction == 1 ? kPairRise : direction == -1 ? kPairFall : kTBillMBPPairNormal;
+    const int pair = direction == 1 ? kPairRise : direction == -1 ? kPairFall : kPairNormal;
     SetCell(Grid(kGridC), 0, 2, PriceText(price), pair);
 }
 
@@ -304,8 +304,8 @@ void C91TBillMBP::ShowDepthRow(int index) {
     const int valuationColumn = sell ? kSellValuation : kBuyValuation;
     if (l.orders == 0) {
         for (const int column : {quoteColumn, yieldColumn, valuationColumn}) {
-            g->SetItemTextColorIndex(row, column, kTBillMBPPairNormal);
-            g->SetItemBkColorIndex(row, column, kTBillMBPPairNormal);
+            g->SetItemTextColorIndex(row, column, kPairNormal);
+            g->SetItemBkColorIndex(row, column, kPairNormal);
         }
         return;
     }
