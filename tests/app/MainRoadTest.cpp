@@ -166,7 +166,7 @@ TEST_F(DepthRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
     QString error;
     ASSERT_TRUE(depth.LoadFile(SourcePath("tools/hostsim/scenarios/depth-broadcasts.txt"), &error))
         << error.toStdString();
-    ASSERT_TRUE(sim.StartBroadcast(kMainRoadGroup, broadcastPort));
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
     QElapsedTimer sent;
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
@@ -253,7 +253,7 @@ TEST_F(AggregateRoadTest, EachViewShowsTheExchangesFiguresAndTheStandardViewsMov
         moves.LoadFile(SourcePath("tools/hostsim/scenarios/aggregate-broadcasts.txt"), &error))
         << error.toStdString();
     ASSERT_EQ(moves.datagrams.size(), 2);
-    ASSERT_TRUE(sim.StartBroadcast(kMainRoadGroup, broadcastPort));
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
     const auto broadcastUntil = [&](const SimDatagram& datagram, CGGrid* g, int row, int column,
                                     const char* text) {
         QElapsedTimer sent;
@@ -341,7 +341,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
 
     // F4: the row's editors, the currency future preset; the dealer types symbol and expiry.
     ContractRecord future{};
-    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kMainRoadFuture, &future), 0);
+    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kFuture, &future), 0);
     QByteArray expiry;
     ASSERT_TRUE(gHandler.FormatHostDate(future.expiryDate, expiry));
     Key(grid, Qt::Key_F4);
@@ -352,7 +352,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
     Grab("mw-1-typing.png");
     Key(grid->GetColumnEdit(MW::Col::Expiry), Qt::Key_Return);
     ASSERT_FALSE(grid->IsEditing());
-    EXPECT_EQ(watch->GetRowToken(0), kMainRoadFuture);
+    EXPECT_EQ(watch->GetRowToken(0), kFuture);
 
     // The exchange's picture of the future fills the row.
     ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
