@@ -463,7 +463,7 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
     image.column28 = MktWatchDBHandlerPriceUnits(grid, row, LowPrice);
     const bool single = marketType >= MW::Kind::Contract && marketType <= 4;
     if (single) {
-        SetFieldString(image.optionType, grid.GetItemText(row, OptionType));
+        SetFieldString(image.optionType, grid.GetItemText(row, MW::Col::OptionType));
         image.strikePrice = MktWatchDBHandlerPriceUnits(grid, row, Strike);
         image.dataBits = static_cast<int16_t>(
             (static_cast<uint32_t>(grid.GetRowData(row, MW::Word::Flags)) >> MW::kStatusShift) &

@@ -92,7 +92,6 @@ constexpr DurationCode kDurationCodes[] = {{IDS_DURATION_DAY, 1}, {IDS_DURATION_
                                            {IDS_DURATION_GTC, 3}, {IDS_DURATION_GTDT, 4},
                                            {IDS_DURATION_GTD, 5}, {IDS_DURATION_BOC, 1}};
 
-namespace Code = EntryCode;
 // The open/close letter of an auction order and the flag every entry carries after it.
 constexpr char kAuctionOpenClose = '0';
 constexpr char kEntryFlag = 'U';
@@ -167,7 +166,7 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) {
         Put(r.disclosedQuantity, FieldText(kDisclosed), 9);
         break;
     case 3:
-        r.triggerKind = Code::kTriggerStopLoss;
+        r.triggerKind = EntryCode::kTriggerStopLoss;
         Put(r.triggerPrice, trigger(), 11);
         break;
     case 4:
@@ -224,8 +223,8 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) {
         r.openClose = openClose.isEmpty() ? '\0' : openClose.at(0).toLatin1();
     }
     r.carriedFlag = kEntryFlag;
-    r.side = FieldIs(kSide, IDS_SIDE_BUY)    ? Code::kBuy
-             : FieldIs(kSide, IDS_SIDE_SELL) ? Code::kSell
+    r.side = FieldIs(kSide, IDS_SIDE_BUY)    ? EntryCode::kBuy
+             : FieldIs(kSide, IDS_SIDE_SELL) ? EntryCode::kSell
                                              : 0;
 
     if (auction) {
@@ -237,18 +236,18 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) {
             Put(r.goodTillDate, FieldText(kGoodTillDate), 11);
         if (FieldIs(kDuration, IDS_DURATION_GTD)) Put(r.goodTillDays, FieldText(kGoodForDays), 2);
         if (FieldIs(kSpecialTerms, IDS_TERMS_MF)) {
-            r.specialTerms = Code::kMinimumFill;
+            r.specialTerms = EntryCode::kMinimumFill;
             Put(r.minimumFill, FieldText(kMinimumFill), 9);
         } else if (FieldIs(kSpecialTerms, IDS_TERMS_AON)) {
-            r.specialTerms = Code::kAllOrNone;
+            r.specialTerms = EntryCode::kAllOrNone;
         }
     }
-    r.accountKind = FieldIs(kProClient, IDS_PROCLI_PRO)   ? Code::kProprietary
-                    : FieldIs(kProClient, IDS_PROCLI_CLI) ? Code::kClient
+    r.accountKind = FieldIs(kProClient, IDS_PROCLI_PRO)   ? EntryCode::kProprietary
+                    : FieldIs(kProClient, IDS_PROCLI_CLI) ? EntryCode::kClient
                                                           : 0;
     r.orderType = std::int16_t(
-        (FieldText(kOrderType) == kOrderWindowFillOrderTypeColText ? Code::kColOrder : 0) +
-        (FieldIs(kDuration, IDS_DURATION_BOC) ? Code::kBookOrCancel : 0));
+        (FieldText(kOrderType) == kOrderWindowFillOrderTypeColText ? EntryCode::kColOrder : 0) +
+        (FieldIs(kDuration, IDS_DURATION_BOC) ? EntryCode::kBookOrCancel : 0));
     return r;
 }
 
@@ -301,7 +300,7 @@ int COrderWindow::FillFromPreset() {
     int market = p.market;
     const bool quick = IsQuickCancel();
 
-    SelectId(kSide, p.side == Code::kBuy ? IDS_SIDE_BUY : IDS_SIDE_SELL);
+    SelectId(kSide, p.side == EntryCode::kBuy ? IDS_SIDE_BUY : IDS_SIDE_SELL);
     const QString book = ::FieldText(p.bookType).isEmpty()
                              ? LoadString(IDS_BOOK_RL)
                              : QString::fromLatin1(::FieldText(p.bookType));
@@ -381,7 +380,7 @@ int COrderWindow::FillFromPreset() {
         GetOrderLauncher()->m_PreviousOrderDetails[market == kMarketCM ? kMarketCM : kMarketCD];
     const QString previousParticipant = Get(previous.participant);
     const bool keepParticipant = previous.participantSwitch && !previousParticipant.isEmpty();
-    if (p.proClient == Code::kClient) {
+    if (p.proClient == EntryCode::kClient) {
         SelectId(kProClient, IDS_PROCLI_CLI);
         OnClientSelected();
         if (!::FieldText(p.account).isEmpty()) SetText(kAccount, Get(p.account));
@@ -475,7 +474,7 @@ int COrderWindow::ShowOrderNumberLayout() {
     const bool modification = GetOperation() == PresetOp::kOrderModification;
     SetLabelText(kModeTitle, LoadString(modification ? IDS_TITLE_ORDER_MODIFICATION
                                                      : IDS_TITLE_ORDER_CANCELLATION));
-    if (m_pPreset) m_pPreset->side = modification ? Code::kSell : Code::kBuy;
+    if (m_pPreset) m_pPreset->side = modification ? EntryCode::kSell : EntryCode::kBuy;
     for (const int label : {kModeTitle, kMarketCaption, kOrderNumberCaption})
         ShowLabel(label, true);
     for (const int label : {kQuickCancelTitle, kPricePoint, kTriggerPoint})
@@ -895,25 +894,25 @@ void COrderWindow::ShowDetails(bool modification) {
     if (r.openClose) Select(kOpenClose, QString(QLatin1Char(r.openClose)));
     Select(kOrderType, r.orderType == 1 || r.orderType == 3 ? kOrderWindowFillOrderTypeColText
                                                             : kOrderWindowFillOrderTypePlainText);
-    if (r.specialTerms == Code::kAllOrNone) {
+    if (r.specialTerms == EntryCode::kAllOrNone) {
         SelectId(kSpecialTerms, IDS_TERMS_AON);
         OnAllOrNone();
-    } else if (r.specialTerms == Code::kMinimumFill) {
+    } else if (r.specialTerms == EntryCode::kMinimumFill) {
         SelectId(kSpecialTerms, IDS_TERMS_MF);
         OnMinimumFill();
     }
-    if (r.accountKind == Code::kProprietary) {
+    if (r.accountKind == EntryCode::kProprietary) {
         SelectId(kProClient, IDS_PROCLI_PRO);
         OnProSelected();
-    } else if (r.accountKind == Code::kClient) {
+    } else if (r.accountKind == EntryCode::kClient) {
         SelectId(kProClient, IDS_PROCLI_CLI);
         OnClientSelected();
     }
     if (modification) {
         const bool cd = m_pPreset->market == kMarketCD;
         EnableField(kProClient, cd);
-        EnableField(kAccount, cd && r.accountKind != Code::kProprietary);
-        EnableField(kParticipant, cd && r.accountKind != Code::kProprietary);
+        EnableField(kAccount, cd && r.accountKind != EntryCode::kProprietary);
+        EnableField(kParticipant, cd && r.accountKind != EntryCode::kProprietary);
     }
     if (!::FieldText(r.participant).isEmpty()) SetText(kParticipant, Get(r.participant));
     if (!::FieldText(r.account).isEmpty()) SetText(kAccount, Get(r.account));

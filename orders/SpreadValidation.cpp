@@ -26,7 +26,6 @@
 namespace {
 
 using namespace SpreadKind;
-namespace Code = SpreadCode;
 
 constexpr std::int32_t kLastCashToken = 1000;
 constexpr std::int16_t kSpreadValidationStatusSuspended = 3;
@@ -93,7 +92,7 @@ void COrderRequest::CopyLegs(const SpreadDetailsRecord* entry, int first, int co
 
 int COrderRequest::LegContract(int i) {
     SpreadLegSlot& slot = m_Legs[i];
-    if (!gLocalDB) return LegFail(IDS_TRD_DATA_NOT_AVAILABLE, Code::kContractMissing + i);
+    if (!gLocalDB) return LegFail(IDS_TRD_DATA_NOT_AVAILABLE, SpreadCode::kContractMissing + i);
     ContractRecord c{};
     int16_t found = -1;
     if (slot.token != 0) {
@@ -109,11 +108,11 @@ int COrderRequest::LegContract(int i) {
         key.caLevel = -1;
         found = gLocalDB->GetSecRecordByDescriptor(key, &c, kMarketCD);
     }
-    if (found != 0) return LegFail(IDS_TRD_DATA_NOT_AVAILABLE, Code::kContractMissing + i);
+    if (found != 0) return LegFail(IDS_TRD_DATA_NOT_AVAILABLE, SpreadCode::kContractMissing + i);
     if (ContractTerms::NormalMarketStatus(c) == kSpreadValidationStatusSuspended && m_nNoCheck != 1)
-        return LegFail(IDS_ORDER_CONTRACT_SUSPENDED, Code::kContractSuspended + i);
+        return LegFail(IDS_ORDER_CONTRACT_SUSPENDED, SpreadCode::kContractSuspended + i);
     if (c.token <= kLastCashToken)
-        return LegFail(IDS_ORDER_CONTRACT_INVALID, Code::kContractNotDerivative + i);
+        return LegFail(IDS_ORDER_CONTRACT_INVALID, SpreadCode::kContractNotDerivative + i);
     slot.token = c.token;
     slot.allOrNoneEligibility = c.indicatorB;
     slot.tick = c.tickSize;
@@ -124,56 +123,56 @@ int COrderRequest::LegContract(int i) {
     slot.bandLow = c.priceRangeLow;
     slot.bandHigh = c.priceRangeHigh;
     slot.level = c.caLevel;
-    return Code::kPassed;
+    return SpreadCode::kPassed;
 }
 
 int COrderRequest::LegContracts(int count) {
     for (int i = 0; i < count; ++i)
         if (const int code = LegContract(i)) return code;
-    return Code::kPassed;
+    return SpreadCode::kPassed;
 }
 
 int COrderRequest::LegConsistency() {
     if (IsSpread(m_nSpreadKind)) {
         if (m_Legs[1].leg.expiry < m_Legs[0].leg.expiry)
-            return LegFail(IDS_INQ_LATER_EXPIRY, Code::kLaterExpiry);
+            return LegFail(IDS_INQ_LATER_EXPIRY, SpreadCode::kLaterExpiry);
     } else if (m_nSpreadKind == kTwoLeg || m_nSpreadKind == kThreeLeg) {
         if (m_Legs[0].token == m_Legs[1].token)
-            return LegFail(IDS_SPREAD_SAME_CONTRACTS, Code::kSameLegs1And2);
+            return LegFail(IDS_SPREAD_SAME_CONTRACTS, SpreadCode::kSameLegs1And2);
         if (m_Legs[0].token == m_Legs[2].token)
-            return LegFail(IDS_SPREAD_SAME_CONTRACTS, Code::kSameLegs1And3);
+            return LegFail(IDS_SPREAD_SAME_CONTRACTS, SpreadCode::kSameLegs1And3);
         if (m_Legs[1].token == m_Legs[2].token)
-            return LegFail(IDS_SPREAD_SAME_CONTRACTS, Code::kSameLegs2And3);
+            return LegFail(IDS_SPREAD_SAME_CONTRACTS, SpreadCode::kSameLegs2And3);
     }
-    return Code::kPassed;
+    return SpreadCode::kPassed;
 }
 
 int COrderRequest::LegPriceAndTick(int i) {
     SpreadLegSlot& slot = m_Legs[i];
     const QByteArrayView text = FieldText(slot.leg.price);
     if (text.isEmpty() || text == "000" || text == "PRICE DIFF")
-        return LegFail(IDS_ORDER_PRICE_MISSING, Code::kPriceMissing + i);
+        return LegFail(IDS_ORDER_PRICE_MISSING, SpreadCode::kPriceMissing + i);
     // A market leg has no price of its own.
     if (IsMarket(text)) {
         slot.price = 0;
-        return Code::kPassed;
+        return SpreadCode::kPassed;
     }
     qint64 units = 0;
     if (!PriceUnits(text, units) || units > kMaximumPrice || units < -kMaximumPrice)
-        return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + i);
+        return LegFail(IDS_SPREAD_PRICE_INVALID, SpreadCode::kPriceMissing + i);
     slot.price = std::int32_t(units);
     // The legs after the first of a spread or two-leg order carry no price of their own.
-    if (i > 0 && IsSpread(m_nSpreadKind)) return Code::kPassed;
+    if (i > 0 && IsSpread(m_nSpreadKind)) return SpreadCode::kPassed;
     if (slot.tick != 0 && slot.price % slot.tick != 0)
-        return LegFail(IDS_ORDER_PRICE_NOT_TICK, Code::kPriceNotTick + i);
-    return Code::kPassed;
+        return LegFail(IDS_ORDER_PRICE_NOT_TICK, SpreadCode::kPriceNotTick + i);
+    return SpreadCode::kPassed;
 }
 
 int COrderRequest::LegPriceLimit(int i) {
     // A spread's legs are priced by their difference alone.
-    if (IsSpread(m_nSpreadKind)) return Code::kPassed;
+    if (IsSpread(m_nSpreadKind)) return SpreadCode::kPassed;
     const SpreadLegSlot& slot = m_Legs[i];
-    if (IsMarket(FieldText(slot.leg.price)) || !gLocalDB) return Code::kPassed;
+    if (IsMarket(FieldText(slot.leg.price)) || !gLocalDB) return SpreadCode::kPassed;
     OrderEntryLimitKey key{};
     SetFieldText(key.instrumentName, FieldText(slot.leg.instrument));
     SetFieldText(key.symbol, FieldText(slot.leg.symbol));
@@ -181,17 +180,17 @@ int COrderRequest::LegPriceLimit(int i) {
     key.strikePrice = slot.leg.strike;
     SetFieldText(key.optionType, FieldText(slot.leg.optionType));
     OrderEntryLimit limit{};
-    if (gLocalDB->GetSpreadPriceLimit(key, &limit, kMarketCD) != 0) return Code::kPassed;
+    if (gLocalDB->GetSpreadPriceLimit(key, &limit, kMarketCD) != 0) return SpreadCode::kPassed;
     // The trader's limit applies only inside the contract's price band.
     if (slot.price < slot.bandLow || slot.price > slot.bandHigh || limit.checkFlag != 1)
-        return Code::kPassed;
+        return SpreadCode::kPassed;
     const auto outside = [&](std::int32_t low, std::int32_t high) {
         return slot.price > high || slot.price < low;
     };
     if ((slot.leg.side == kSpreadValidationBuy && outside(limit.buyMinimum, limit.buyMaximum)) ||
         (slot.leg.side == kSpreadValidationSell && outside(limit.sellMinimum, limit.sellMaximum)))
-        return LegFail(IDS_ORDER_PRICE_OUTSIDE_TRADER_LIMIT, Code::kOutsideTraderLimit + i);
-    return Code::kPassed;
+        return LegFail(IDS_ORDER_PRICE_OUTSIDE_TRADER_LIMIT, SpreadCode::kOutsideTraderLimit + i);
+    return SpreadCode::kPassed;
 }
 
 int COrderRequest::LegQuantity(int i) {
@@ -199,17 +198,17 @@ int COrderRequest::LegQuantity(int i) {
     const SpreadLegSlot& slot = m_Legs[IsSpread(m_nSpreadKind) ? 0 : i];
     const qint64 quantity = slot.leg.remaining;
     if (quantity < slot.minimumLot)
-        return LegFail(IDS_ORDER_QUANTITY_BELOW_MIN_LOT, Code::kBelowMinimumLot + i, false);
+        return LegFail(IDS_ORDER_QUANTITY_BELOW_MIN_LOT, SpreadCode::kBelowMinimumLot + i, false);
     if (slot.regularLot != 0 && (quantity - slot.minimumLot) % slot.regularLot != 0)
-        return LegFail(IDS_ORDER_QUANTITY_NOT_LOT, Code::kNotLotMultiple + i, false);
+        return LegFail(IDS_ORDER_QUANTITY_NOT_LOT, SpreadCode::kNotLotMultiple + i, false);
     if (slot.freezeQuantity != 0 && quantity >= slot.freezeQuantity)
-        return LegFail(IDS_SPREAD_QUANTITY_AT_FREEZE, Code::kAtFreeze + i, false);
-    return Code::kPassed;
+        return LegFail(IDS_SPREAD_QUANTITY_AT_FREEZE, SpreadCode::kAtFreeze + i, false);
+    return SpreadCode::kPassed;
 }
 
 int COrderRequest::ValidateSpreadLegs(const SpreadDetailsRecord* entry) {
     if (OrderSession::UserType(kMarketCD) == kUserInquiry)
-        return LegFail(IDS_SPREAD_INQUIRY_USER, Code::kInquiryUser);
+        return LegFail(IDS_SPREAD_INQUIRY_USER, SpreadCode::kInquiryUser);
     for (SpreadLegSlot& slot : m_Legs)
         slot = SpreadLegSlot{};
     m_nSpreadKind = entry->kind;
@@ -220,12 +219,12 @@ int COrderRequest::ValidateSpreadLegs(const SpreadDetailsRecord* entry) {
 
     const QByteArrayView price = FieldText(m_Legs[0].leg.price);
     if (!IsSpread(m_nSpreadKind) && IsZeroPrice(price))
-        return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing, false);
+        return LegFail(IDS_SPREAD_PRICE_INVALID, SpreadCode::kPriceMissing, false);
     if (const int code = LegConsistency()) return code;
     if (SpreadValidationPriceValue(price) > kMaximumPrice)
-        return LegFail(IDS_ORDER_PRICE_OVER_MAXIMUM, Code::kPriceDifference);
+        return LegFail(IDS_ORDER_PRICE_OVER_MAXIMUM, SpreadCode::kPriceDifference);
     if (price == "." || price == "-" || price == "-.")
-        return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceDifference);
+        return LegFail(IDS_SPREAD_PRICE_INVALID, SpreadCode::kPriceDifference);
     if (const int code = LegPriceAndTick(0)) return code;
     if (const int code = LegPriceLimit(0)) return code;
     return LegQuantity(0);
@@ -236,7 +235,7 @@ int COrderRequest::ValidateSecondLegPrice(const SpreadDetailsRecord* entry) {
     if (const int code = LegContracts(LegCount(m_nSpreadKind))) return code;
     const bool threeLegKind = !IsSpread(m_nSpreadKind);
     if (threeLegKind && IsZeroPrice(FieldText(m_Legs[1].leg.price)))
-        return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + 1, false);
+        return LegFail(IDS_SPREAD_PRICE_INVALID, SpreadCode::kPriceMissing + 1, false);
     if (const int code = LegConsistency()) return code;
     if (threeLegKind)
         if (const int code = LegPriceAndTick(1)) return code;
@@ -248,7 +247,7 @@ int COrderRequest::ValidateThirdLeg(const SpreadDetailsRecord* entry) {
     CopyLegs(entry, 2, 1);
     if (const int code = LegContracts(LegCount(m_nSpreadKind))) return code;
     if (UsesThreeLegs(m_nSpreadKind) && IsZeroPrice(FieldText(m_Legs[2].leg.price)))
-        return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + 2, false);
+        return LegFail(IDS_SPREAD_PRICE_INVALID, SpreadCode::kPriceMissing + 2, false);
     if (const int code = LegConsistency()) return code;
     if (const int code = LegPriceAndTick(2)) return code;
     if (const int code = LegPriceLimit(2)) return code;
@@ -263,7 +262,7 @@ int COrderRequest::ValidateLegContracts(const SpreadDetailsLeg* legs, int lastLe
         m_Legs[i].leg = legs[i];
     }
     if (const int code = LegContracts(count)) return code;
-    return count > 1 ? LegConsistency() : Code::kPassed;
+    return count > 1 ? LegConsistency() : SpreadCode::kPassed;
 }
 
 int COrderRequest::CheckPriceDiffLimit() {
@@ -286,7 +285,7 @@ int COrderRequest::CheckPriceDiffLimit() {
         breach = price < units(ReadLittleEndian<double>(record, kSellLimitAt));
     if (!breach) return 0;
     m_nErrorMsgId = IDS_SPREAD_PRICE_DIFF_LIMIT;
-    return Code::kPriceDiffLimit;
+    return SpreadCode::kPriceDiffLimit;
 }
 
 int COrderRequest::CheckLegNormalMarket(ContractKey key, int leg) {
@@ -296,7 +295,7 @@ int COrderRequest::CheckLegNormalMarket(ContractKey key, int leg) {
         return 0;
     const int id = leg == 1 ? IDS_SPREAD_LEG1_NOT_NORMAL : IDS_SPREAD_LEG2_NOT_NORMAL;
     m_nErrorMsgId = id;
-    m_nErrorField = leg == 1 ? Code::kContractMissing : Code::kContractMissing + 1;
+    m_nErrorField = leg == 1 ? SpreadCode::kContractMissing : SpreadCode::kContractMissing + 1;
     return id;
 }
 
@@ -326,22 +325,22 @@ int COrderRequest::IsSpreadUnchanged(SpreadDetailsRecord first, SpreadDetailsRec
 int COrderRequest::SpreadAccountCheck(const SpreadDetailsRecord& entry) {
     const QByteArrayView account = FieldText(entry.account);
     if (account.isEmpty() || account == kAccountPrompt)
-        return LegFail(IDS_TRADE_ACCOUNT_MISSING, Code::kAccountMissing);
+        return LegFail(IDS_TRADE_ACCOUNT_MISSING, SpreadCode::kAccountMissing);
     const QByteArray member = OrderSession::MemberId(kMarketCD);
     const QByteArrayView memberId = TrimmedRight(member);
     const QByteArrayView participant = TrimmedRight(FieldText(entry.participant));
     if (TrimmedRight(account) == memberId)
-        return LegFail(IDS_ORDER_ACCOUNT_IS_MEMBER, Code::kAccountIsMember);
-    if (participant == memberId) return Code::kPassed;
+        return LegFail(IDS_ORDER_ACCOUNT_IS_MEMBER, SpreadCode::kAccountIsMember);
+    if (participant == memberId) return SpreadCode::kPassed;
     ParticipantKey key{};
     key.market = kMarketCD;
     SetFieldText(key.participantId, participant);
     ParticipantRecord found{};
     if (!gLocalDB || gLocalDB->GetParticpantInfo(key, &found) != 0)
-        return LegFail(IDS_ORDER_PARTICIPANT_INVALID, Code::kParticipantInvalid);
+        return LegFail(IDS_ORDER_PARTICIPANT_INVALID, SpreadCode::kParticipantInvalid);
     if (found.status == kSuspendedParticipant)
-        return LegFail(IDS_ORDER_PARTICIPANT_INACTIVE, Code::kParticipantSuspended);
-    return Code::kPassed;
+        return LegFail(IDS_ORDER_PARTICIPANT_INACTIVE, SpreadCode::kParticipantSuspended);
+    return SpreadCode::kPassed;
 }
 
 void COrderRequest::BuildSpreadRequest(const SpreadDetailsRecord& entry, SpreadRequest& q) const {
@@ -389,15 +388,15 @@ int COrderRequest::ValidateAndSendSpreadOrder(const SpreadDetailsRecord* entry) 
     if (entry->allOrNone != 0)
         for (int i = 0; i < LegCount(m_nSpreadKind); ++i)
             if (const char e = m_Legs[i].allOrNoneEligibility; e != '2' && e != '3')
-                return LegFail(IDS_ORDER_AON_NOT_ALLOWED, Code::kAllOrNoneNotAllowed + i);
+                return LegFail(IDS_ORDER_AON_NOT_ALLOWED, SpreadCode::kAllOrNoneNotAllowed + i);
     // A cancellation is never held back by the trader's limit.
     if (m_nNoCheck != SpreadOperation::kCancellation && IsSpread(m_nSpreadKind))
         if (const int code = CheckPriceDiffLimit()) return code;
     SpreadRequest request;
     BuildSpreadRequest(*entry, request);
     if (!GetHostTransaction()->SendSpreadOrderRequest(request))
-        return LegFail(IDS_SPREAD_NOT_SENT, Code::kNotSent, false);
-    return Code::kPassed;
+        return LegFail(IDS_SPREAD_NOT_SENT, SpreadCode::kNotSent, false);
+    return SpreadCode::kPassed;
 }
 
 int COrderRequest::CheckSpreadCombinationOf(const SpreadDetailsRecord& entry, SpreadLegs legs) {
