@@ -70,6 +70,8 @@ inline QByteArray NextConfirmation(FillStream& fills) {
     const int order = fills.NextOrder();
     const int32_t fill = fills.NextFill();
     TradeMessage m = TradeStorm::Fill(order, fill, 1);
+    // The host counts what the order has had filled today, this fill included.
+    m.lVolFilledToday = ToWire(int32_t(fills.FillsOf(order)));
     m.header.logTime = 86400 + fill;
     for (int i = 0; i < 8; ++i)
         m.header.reserved2[i] = char(uint64_t(fill) >> (8 * (7 - i)));

@@ -856,19 +856,23 @@ BENCHMARK(MultiLegConfirmKeyToSocket)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(FixedCount(kOrders));
 
+// The message bytes of a multi-leg order of `legs` legs as the link writes them (empty if it did
+// not go).
+QByteArray MultiLegMessage(int legs) {
+    QByteArray message;
+    Link link;
+    QByteArray first;
+    Clock::time_point arrived = Clock::now();
+    if (FirstOrder(link, &first) < 0 || MultiLegOrder(link, legs, &message, &arrived, nullptr) < 0)
+        message.clear();
+    return message;
+}
+
 // The message bytes of the multi-leg order as the link writes them, framed, digested and sent on a
 // plain socket.
 void BareMultiLegFrameDigestSend(benchmark::State& state) {
     TheMultiLegStage();
-    QByteArray message;
-    {
-        Link link;
-        QByteArray first;
-        Clock::time_point arrived = Clock::now();
-        if (FirstOrder(link, &first) < 0 ||
-            MultiLegOrder(link, int(state.range(0)), &message, &arrived, nullptr) < 0)
-            message.clear();
-    }
+    const QByteArray message = MultiLegMessage(int(state.range(0)));
     const BareStage bare(message);
     CPacketFramer framer;
     BareOrders(state, bare, [&] { bare.FrameAndSend(framer, bare.message); });
@@ -883,15 +887,7 @@ BENCHMARK(BareMultiLegFrameDigestSend)
 // The multi-leg order's bytes by the bare path of a posted key (BarePostedKeyFrameDigestSend).
 void BarePostedKeyMultiLeg(benchmark::State& state) {
     TheMultiLegStage();
-    QByteArray message;
-    {
-        Link link;
-        QByteArray first;
-        Clock::time_point arrived = Clock::now();
-        if (FirstOrder(link, &first) < 0 ||
-            MultiLegOrder(link, int(state.range(0)), &message, &arrived, nullptr) < 0)
-            message.clear();
-    }
+    const QByteArray message = MultiLegMessage(int(state.range(0)));
     BarePostedKeyFrameDigestSend(state, message);
 }
 BENCHMARK(BarePostedKeyMultiLeg)

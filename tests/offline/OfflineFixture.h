@@ -19,6 +19,7 @@
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/offline/WorkFiles.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ScopedValue.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -216,6 +217,8 @@ protected:
         SetOfflineSenderMaker({});
         OfflineFileTest::TearDown();
     }
+    // Sending a client's order leaves that client as the last one used: given back after each test.
+    ScopedValue<CAppData::LastClientDetails> keptLastClient{gApp.m_LastClientDetails[kMarketCD]};
     // Six orders whose quantities are 1 to 6 (line i has quantity i + 1).
     void LoadSix(COfflnOrderFile& engine) {
         QByteArray text;

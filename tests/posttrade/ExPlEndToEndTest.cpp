@@ -3,36 +3,14 @@
 // both answers' lines and the confirmed request is stored once.
 
 #include "posttrade/ExPlMsgFormatter.h"
-#include "posttrade/PostTrade.h"
-#include "services/GlobalHandler.h"
-#include "tests/hostsim/ScenarioFiles.h"
-#include "tests/messages/MessageAreaLinkFixture.h"
+#include "tests/posttrade/PostTradeLinkFixture.h"
 #include "tests/platform/WinTestSupport.h"
 
 namespace {
 
-class ExPlEndToEndTest : public MessageAreaLinkTest {
+class ExPlEndToEndTest : public PostTradeLinkTest {
 protected:
-    void TearDown() override {
-        StopLinkAndRelay();
-        RemovePostTrade();
-        MessageAreaTest::TearDown();
-    }
-
-    // The link, the message area and the relay that formats the answers, as a logon makes them.
-    void Connect() {
-        sim.Load(LoadScenario("expl-replies.txt"));
-        ASSERT_TRUE(sim.Listen());
-        gApp.BuildRoutingTables();
-        gApp.InstallNetworkSite();
-        InstallPostTrade();
-        MakeArea();
-        CMarketSession& session = gApp.m_Sessions[kMarket];
-        SetFieldText(session.m_szMemberId, "TM001");
-        session.m_nMemberCategory = 1;
-        gHandler.AddContractDecimals(5001, "USDINR", 4);
-        ASSERT_NO_FATAL_FAILURE(StartLinkAndRelay());
-    }
+    void Connect() { ConnectTo("expl-replies.txt", 1); }
 
     wintest::Watchdog watchdog{"the exercise entry"};
 };

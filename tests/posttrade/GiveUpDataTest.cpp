@@ -13,25 +13,6 @@
 
 namespace {
 
-// The currency-derivatives interactive network window on a TCP link: it keeps what it gets.
-class GiveUpLink : public wintest::Handlers, public CHostSendTarget {
-public:
-    GiveUpLink() {
-        OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM l) {
-            uint8_t* data = nullptr;
-            gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
-            requests.push_back(QByteArray(reinterpret_cast<const char*>(data), win::HIWORD(w)));
-            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
-            return 0;
-        });
-        CreateHandle();
-    }
-    int GetMarketIndex() const override { return 1; }
-    bool HasTcpLink() const override { return tcp; }
-    bool tcp = true;
-    std::vector<QByteArray> requests;
-};
-
 class GiveUpDataTest : public GiveUpFixture {
 protected:
     void SetUp() override {

@@ -24,23 +24,6 @@
 
 namespace {
 
-class GiveUpDlgLink : public wintest::Handlers, public CHostSendTarget {
-public:
-    GiveUpDlgLink() {
-        OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM l) {
-            uint8_t* data = nullptr;
-            gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
-            requests.push_back(QByteArray(reinterpret_cast<const char*>(data), win::HIWORD(w)));
-            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
-            return 0;
-        });
-        CreateHandle();
-    }
-    int GetMarketIndex() const override { return 1; }
-    bool HasTcpLink() const override { return true; }
-    std::vector<QByteArray> requests;
-};
-
 class GiveUpDlgTest : public GiveUpFixture {
 protected:
     void SetUp() override {
@@ -127,7 +110,7 @@ protected:
         return path;
     }
 
-    win::Final<GiveUpDlgLink> link;
+    win::Final<GiveUpLink> link;
     std::unique_ptr<win::Final<CGiveUpTrdDlg>> dlg;
     QString folder;
     const CGiveUpTrdDlg::FileChooser saveChooser = CGiveUpTrdDlg::s_fnChooseSaveFile;

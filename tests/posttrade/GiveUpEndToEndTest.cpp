@@ -9,8 +9,7 @@
 #include "services/Messages.h"
 #include "shell/CommandDialogs.h"
 #include "shell/WindowKinds.h"
-#include "tests/hostsim/ScenarioFiles.h"
-#include "tests/messages/MessageAreaLinkFixture.h"
+#include "tests/posttrade/PostTradeLinkFixture.h"
 #include "tests/platform/WinTestSupport.h"
 
 #include <QTreeWidget>
@@ -19,28 +18,16 @@
 
 namespace {
 
-class GiveUpEndToEndTest : public MessageAreaLinkTest {
+class GiveUpEndToEndTest : public PostTradeLinkTest {
 protected:
     void TearDown() override {
         if (slot >= 0) gApp.m_WindowKinds.Unregister(kWndGiveUpTrades, slot);
         dialog.reset();
-        StopLinkAndRelay();
-        RemovePostTrade();
-        MessageAreaTest::TearDown();
+        PostTradeLinkTest::TearDown();
     }
 
     void Connect() {
-        sim.Load(LoadScenario("give-up.txt"));
-        ASSERT_TRUE(sim.Listen());
-        gApp.BuildRoutingTables();
-        gApp.InstallNetworkSite();
-        InstallPostTrade();
-        MakeArea();
-        CMarketSession& session = gApp.m_Sessions[kMarket];
-        SetFieldText(session.m_szMemberId, "TM001");
-        session.m_nMemberCategory = 3;
-        gHandler.AddContractDecimals(5001, "USDINR", 4);
-        ASSERT_NO_FATAL_FAILURE(StartLinkAndRelay());
+        ASSERT_NO_FATAL_FAILURE(ConnectTo("give-up.txt", 3));
         // The session's first request opens the link, as the sign-on does.
         MessageHeader signOn{};
         signOn.transCode = 2300;
