@@ -29,15 +29,16 @@ constexpr win::COLORREF kTBillMBPSelectedBack = win::RGB(255, 150, 100);
 constexpr win::COLORREF kTBillMBPWhite = win::RGB(255, 255, 255);
 // Where the price grid and the depth grids stand with and without their headers.
 constexpr int kPriceTop = 36, kPriceHeight = 67, kPriceTopNoHeader = 51, kPriceHeightNoHeader = 52;
-constexpr int kTBillMBPDepthTop = 105, kDepthHeight = 98, kDepthTopNoHeader = 120,
-              kDepthHeightNoHeader = 83;
+constexpr int kTBillMBPDepthTop = 105, kTBillMBPDepthHeight = 98, kDepthTopNoHeader = 120,
+              kTBillMBPDepthHeightNoHeader = 83;
 // Above the market watch (15), below the inquiry window (30).
 constexpr uint8_t kTBillMBPStackLevel = 20;
 constexpr const char* kTBillMBPCostOfCarry = "Cost of Carry";
 
 // The buy depth's columns and the sell depth's, mirrored.
-constexpr int kBuyOrders = 0, kBuyQuantity = 1, kBuyValuation = 2, kBuyYield = 3, kBuyQuote = 4;
-constexpr int kSellQuote = 0, kSellYield = 1, kSellValuation = 2, kSellQuantity = 3,
+constexpr int kBuyOrders = 0, kTBillMBPBuyQuantity = 1, kBuyValuation = 2, kBuyYield = 3,
+              kBuyQuote = 4;
+constexpr int kSellQuote = 0, kSellYield = 1, kSellValuation = 2, kTBillMBPSellQuantity = 3,
               kSellOrders = 4;
 
 struct Column {
@@ -99,7 +100,7 @@ C91TBillMBP::C91TBillMBP() : CMBP(DerivedGrids{}) {
     m_nLastCommand = kLastCommand;
     m_nSourceSelection = kSourceSelection;
     m_nSourceDefaults = kSourceDefaults;
-    m_DepthColumns = {kBuyQuote, kBuyQuantity, kSellQuote, kSellQuantity};
+    m_DepthColumns = {kBuyQuote, kTBillMBPBuyQuantity, kSellQuote, kTBillMBPSellQuantity};
     CreateGrids();
 }
 
@@ -215,7 +216,7 @@ void C91TBillMBP::LayoutGrids() {
     const int w = width(), xf10 = int(10 * gApp.m_fXFactor);
     DepthKit::PlaceHalves(
         Grid(kBuyGrid), Grid(kSellGrid), w, xf10,
-        {kTBillMBPDepthTop, kDepthTopNoHeader, kDepthHeight, kDepthHeightNoHeader});
+        {kTBillMBPDepthTop, kDepthTopNoHeader, kTBillMBPDepthHeight, kTBillMBPDepthHeightNoHeader});
     DepthKit::PlaceGrid(Grid(kGridD), xf10, std::max(1, w / 2 - int(110 * gApp.m_fXFactor) - xf10),
                         {kPriceTop, kPriceTopNoHeader, kPriceHeight, kPriceHeightNoHeader});
     m_pSeparator->move(w / 2 - 1, m_pSeparator->y());
@@ -333,7 +334,8 @@ void C91TBillMBP::ShowDepthRow(int index) {
     }
     QByteArray quantity;
     gHandler.FormatQuantity(l.quantity, quantity);
-    g->SetItemText(row, sell ? kSellQuantity : kBuyQuantity, TBillMBPLatin(quantity), 1);
+    g->SetItemText(row, sell ? kTBillMBPSellQuantity : kTBillMBPBuyQuantity,
+                   TBillMBPLatin(quantity), 1);
     g->SetItemText(row, sell ? kSellOrders : kBuyOrders, QString::number(l.orders), 1);
 }
 

@@ -38,13 +38,14 @@ namespace {
 
 using namespace PrevTrades;
 
-constexpr int kPreviousTradesListCentre = GridAlign::Centre, kRight = GridAlign::Right;
+constexpr int kPreviousTradesListCentre = GridAlign::Centre,
+              kPreviousTradesRight = GridAlign::Right;
 constexpr win::COLORREF kPreviousTradesListWhite = win::RGB(255, 255, 255);
 constexpr win::COLORREF kPreviousTradesListBlack = win::RGB(0, 0, 0);
 // The grids' places; the trade grid keeps its bottom edge without its header line.
 constexpr int kSummaryTop = 27, kRowHeight = 15;
 constexpr int kTradeTop = 42, kTradeHeight = 81;
-constexpr int kPreviousTradesListHeaderlessTop = 57, kHeaderlessHeight = 66;
+constexpr int kPreviousTradesListHeaderlessTop = 57, kPreviousTradesHeaderlessHeight = 66;
 constexpr int kPreviousTradesListTotalsTop = 123;
 constexpr int kPreviousTradesListLastUnderlying = 200;
 
@@ -136,7 +137,9 @@ void CPreviousTradesInq::CreateGrids() {
     m_pTradeGrid->SetHorzGridLines(0);
     m_pTradeGrid->SetVertGridLines(0);
     for (int c = 0; c < kTradeColumns; ++c)
-        m_pTradeGrid->SetAlignment(c, c == 8 || c == 9 ? kRight : kPreviousTradesListCentre, GridScope::Column);
+        m_pTradeGrid->SetAlignment(
+            c, c == 8 || c == 9 ? kPreviousTradesRight : kPreviousTradesListCentre,
+            GridScope::Column);
     for (CGGrid* grid : {m_pSummaryGrid, m_pTotalsGrid})
         for (int c = 0; c < int(grid->GetColumnCount()); ++c)
             grid->SetAlignment(c, kPreviousTradesListCentre, GridScope::Column);
@@ -187,7 +190,8 @@ void CPreviousTradesInq::LayoutGrids() {
     const bool header = m_pTradeGrid->IsHeaderVisible() != 0;
     m_pSummaryGrid->setGeometry(4, kSummaryTop, std::max(1, w - 14), kRowHeight);
     m_pTradeGrid->setGeometry(4, header ? kTradeTop : kPreviousTradesListHeaderlessTop,
-                              std::max(1, w - 14), header ? kTradeHeight : kHeaderlessHeight);
+                              std::max(1, w - 14),
+                              header ? kTradeHeight : kPreviousTradesHeaderlessHeight);
     m_pTotalsGrid->setGeometry(4, kPreviousTradesListTotalsTop, std::max(1, w - 14), kRowHeight);
 }
 

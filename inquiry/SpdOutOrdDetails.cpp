@@ -51,14 +51,15 @@ constexpr std::uint32_t kSpdOutOrdDetailsLabelStyle = kSpdOutOrdDetailsChild | S
 constexpr int kLabelFont = 0;
 constexpr int kSpdOutOrdDetailsGridFontSlot = 2;
 constexpr int kSpdOutOrdDetailsRowHeight = 13;
-constexpr int kSpdOutOrdDetailsLeft = GridAlign::Left, kCentre = GridAlign::Centre,
-              kRight = GridAlign::Right;
+constexpr int kSpdOutOrdDetailsLeft = GridAlign::Left, kSpdOutOrdCentre = GridAlign::Centre,
+              kSpdOutOrdRight = GridAlign::Right;
 constexpr int16_t kBuySide = 1;
 
 constexpr char kAccountPrompt[] = "Please enter the Account Number";
 constexpr char kSending[] = "Sending message to host. Please Wait.";
 constexpr char kBadReply[] = "Invalid reply from host: more orders than the message holds";
-constexpr char kNoSpreadOrdersReply[] = "No reply to the Spread Outstanding Orders request; try again.";
+constexpr char kNoSpreadOrdersReply[] =
+    "No reply to the Spread Outstanding Orders request; try again.";
 
 const char* const kAccountItems[] = {"ALL", "PRO", "CLIENT A/C", "ALL CLIENTS"};
 
@@ -70,15 +71,15 @@ struct ColumnDef {
     int align;
 };
 const ColumnDef kSpdOutOrdDetailsColumns[CSpdOutOrdDetails::kColumnCount] = {
-    {"User", "User", "User Id", 35, kCentre},
-    {"A/C No.", "A/C No.", "Account No.", 55, kCentre},
-    {"Mbr.", "Mbr.", "Member Id", 40, kCentre},
-    {"Buy O/C U/V", "Buy O/C U/V", "Buy O/C U/V", 0, kCentre},
-    {"Sell O/C U/V", "Sell O/C U/V", "Sell O/C U/V", 0, kCentre},
+    {"User", "User", "User Id", 35, kSpdOutOrdCentre},
+    {"A/C No.", "A/C No.", "Account No.", 55, kSpdOutOrdCentre},
+    {"Mbr.", "Mbr.", "Member Id", 40, kSpdOutOrdCentre},
+    {"Buy O/C U/V", "Buy O/C U/V", "Buy O/C U/V", 0, kSpdOutOrdCentre},
+    {"Sell O/C U/V", "Sell O/C U/V", "Sell O/C U/V", 0, kSpdOutOrdCentre},
     {"Sp. Order No..", "Sp. Order No.", "Order No.", 120, kSpdOutOrdDetailsLeft},
-    {"Quantity", "Quantity", "Quantity", 50, kRight},
-    {"Price Diff.", "Price Diff.", "Price Diff.", 50, kRight},
-    {"Cxl Ind", "Cxl Ind", "", 20, kCentre},
+    {"Quantity", "Quantity", "Quantity", 50, kSpdOutOrdRight},
+    {"Price Diff.", "Price Diff.", "Price Diff.", 50, kSpdOutOrdRight},
+    {"Cxl Ind", "Cxl Ind", "", 20, kSpdOutOrdCentre},
 };
 
 // The header: a row per leg (market type, instrument, symbol, expiry, strike, option type),
@@ -188,8 +189,9 @@ void CSpdOutOrdDetails::CreateControls() {
     const float x = gApp.m_fXFactor;
     for (const Place& p : kLabelPlaces) {
         CreateLabel(QString(), kSpdOutOrdDetailsLabelStyle | std::uint32_t(p.style),
-                    QRect(int(float(p.left) * x), p.top, int(float(p.width) * x), kSpdOutOrdDetailsRowHeight), this,
-                    kLabelFont, m_Text, m_Back, p.slot);
+                    QRect(int(float(p.left) * x), p.top, int(float(p.width) * x),
+                          kSpdOutOrdDetailsRowHeight),
+                    this, kLabelFont, m_Text, m_Back, p.slot);
         if (*p.tip) GetLabel(p.slot)->setToolTip(QString::fromLatin1(p.tip));
     }
     GetLabel(kAsOfLabel)->setText(QStringLiteral("O/S Orders As Of :"));
@@ -280,7 +282,8 @@ void CSpdOutOrdDetails::PlaceLists() {
 }
 
 void CSpdOutOrdDetails::LayoutControls() {
-    GetLabel(kStatusLabel)->setGeometry(2, kStatusTop, std::max(1, width() - 4), kSpdOutOrdDetailsRowHeight);
+    GetLabel(kStatusLabel)
+        ->setGeometry(2, kStatusTop, std::max(1, width() - 4), kSpdOutOrdDetailsRowHeight);
 }
 
 void CSpdOutOrdDetails::resizeEvent(QResizeEvent* e) {

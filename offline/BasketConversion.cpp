@@ -44,11 +44,11 @@ enum FieldIndex {
     kStrike,
     kOptionType,
     kPrice,
-    kQuantity,
-    kProCli,
-    kParticipant,
-    kAccount,
-    kOrderTypeFlag
+    kBasketQuantity,
+    kBasketProCli,
+    kBasketParticipant,
+    kBasketAccount,
+    kBasketOrderTypeFlag
 };
 constexpr Field kFields[kFieldCount] = {
     {1, 22014, 22000, col::kSide},     {6, 22015, 22001, col::kInstrument},
@@ -89,8 +89,8 @@ QByteArray ConvertLine(QByteArrayView text, int& error) {
     SetColumn(line, col::kValidity, "1");
 
     const bool option = gHandler.LookupInstrumentId(values[kInstrument]) >= kFirstOptionId;
-    const bool pro = values[kProCli] == "1";
-    const bool client = values[kProCli] == "2";
+    const bool pro = values[kBasketProCli] == "1";
+    const bool client = values[kBasketProCli] == "2";
     const QByteArray memberId = OrderSession::MemberId(kMarketCD);
     const QByteArrayView member = TrimmedRight(memberId);
     const QByteArray memberPrefix =
@@ -100,14 +100,15 @@ QByteArray ConvertLine(QByteArrayView text, int& error) {
         const QByteArray& value = values[i];
         if (value.size() > f.longest) fail(f.tooLong);
         // A PRO line carries no account and trades for the member itself.
-        if (value.size() <= f.longest && !(i == kAccount && pro)) SetColumn(line, f.column, value);
-        if (i == kParticipant && pro) SetColumn(line, f.column, memberPrefix);
+        if (value.size() <= f.longest && !(i == kBasketAccount && pro))
+            SetColumn(line, f.column, value);
+        if (i == kBasketParticipant && pro) SetColumn(line, f.column, memberPrefix);
         bool mandatory = true;
         if (i == kStrike || i == kOptionType) mandatory = option;
-        if (i == kParticipant || i == kAccount) mandatory = client;
+        if (i == kBasketParticipant || i == kBasketAccount) mandatory = client;
         if (value.isEmpty() && mandatory) fail(f.empty);
-        if (i == kProCli && !value.isEmpty() && !pro && !client) fail(kProCliValue);
-        if (i == kAccount && pro && !value.isEmpty()) fail(kProWithAccount);
+        if (i == kBasketProCli && !value.isEmpty() && !pro && !client) fail(kProCliValue);
+        if (i == kBasketAccount && pro && !value.isEmpty()) fail(kProWithAccount);
     }
     if (error) SetColumn(line, col::kStatus, ErrorMark(error));
     return line;

@@ -43,7 +43,7 @@ constexpr int kSpdOrderStatusWinMinNumberChars = 7;
 constexpr int kSpdOrderStatusWinNumberLimit = 16;
 constexpr int kSpdOrderStatusWinStatusHeight = 15;
 constexpr int kSpdOrderStatusWinRowHeight = 15;
-constexpr int kSpdOrderStatusWinEntryHeight = 100, kEntryCaptionExtra = 102;
+constexpr int kSpdOrderStatusWinEntryHeight = 100, kSpdOrderStatusWinEntryCaptionExtra = 102;
 constexpr int kSpdOrderStatusWinOrderHeight = 300;
 constexpr int kOrderRightMargin = 180;
 constexpr int16_t kSpreadLegs = 1; // iNumLegs of a spread
@@ -308,7 +308,8 @@ void CSpdOrderStatusWin::ApplyLayout(int layout) {
         FrameRect r = frame->WindowRect();
         if (layout == 0) {
             r.right = r.left + gApp.ScreenSize().width();
-            r.bottom = r.top + (frame->HasCaption() ? CMDIChild::kCaptionHeight + kEntryCaptionExtra
+            r.bottom = r.top + (frame->HasCaption() ? CMDIChild::kCaptionHeight +
+                                                          kSpdOrderStatusWinEntryCaptionExtra
                                                     : kSpdOrderStatusWinEntryHeight);
         } else {
             r.right = gApp.ScreenSize().width() - SpdOrderStatusWinScaled(kOrderRightMargin);

@@ -13,7 +13,8 @@
 namespace {
 
 // 7213 after the header.
-constexpr int kToken = 40, kBid = 44, kAsk = 48, kSpot = 52, kInstrument = 66, kClose = 72;
+constexpr int kToken = 40, kAssetRowsBid = 44, kAssetRowsAsk = 48, kAssetRowsSpot = 52,
+              kInstrument = 66, kClose = 72;
 constexpr int kInstrumentChars = 6;
 // 7214: the first price of the first buy and of the first sell level.
 constexpr int kBestBid = 58, kBestAsk = 158;
@@ -96,9 +97,9 @@ CAssetRows::Taken CAssetRows::TakeAssetValue(uint8_t* m, int length, int32_t clo
     Taken taken;
     if (!m || length < kValueLength) return taken;
     const int32_t token = Swap(m + kToken);
-    const int32_t bid = Swap(m + kBid);
-    const int32_t ask = Swap(m + kAsk);
-    const int32_t spot = Swap(m + kSpot);
+    const int32_t bid = Swap(m + kAssetRowsBid);
+    const int32_t ask = Swap(m + kAssetRowsAsk);
+    const int32_t spot = Swap(m + kAssetRowsSpot);
     const int32_t close = Swap(m + kClose);
     char instrument[kInstrumentChars + 1] = {};
     std::memcpy(instrument, m + kInstrument, kInstrumentChars);

@@ -62,6 +62,8 @@ def scan(path):
         if t == '{':
             if at_ns_scope():
                 decl_names(stmt, found, in_anon(), True)
+                if in_anon() and stmt[:1] == ['enum'] and stmt[1:2] not in (['class'], ['struct']):
+                    found.update(enumerators(toks, i + 1))
                 prefix = '::'.join(p for p in paths if p)
                 internal.update((prefix + '::' + x) if prefix else x for x in found); found.clear()
             stack.append('other'); paths.append(''); stmt = []; i += 1; continue
@@ -77,6 +79,34 @@ def scan(path):
         if at_ns_scope(): stmt.append(t)
         i += 1
     return internal, calls, macros, usings
+
+def enumerators(toks, i):
+    """The names an unscoped enum's body from toks[i] declares in the enclosing scope."""
+    names = []; depth = 0; expect = True
+    while i < len(toks):
+        t = toks[i][1]
+        if t in ('(', '[', '{'): depth += 1
+        elif t in (')', ']'): depth -= 1
+        elif t == '}':
+            if depth == 0: break
+            depth -= 1
+        elif depth == 0 and t == ',': expect = True; i += 1; continue
+        elif depth == 0 and expect and re.match(r'[A-Za-z_]\w*$', t): names.append(t)
+        expect = False
+        i += 1
+    return names
+
+def later_declarators(stmt, k, out):
+    """Adds the names of a declaration's further declarators (`int a = 1, b = 2;`), the
+    first of which ends at stmt[k]."""
+    depth = 0
+    for j in range(k, len(stmt)):
+        t = stmt[j]
+        if t in ('(', '[', '{'): depth += 1
+        elif t in (')', ']', '}'): depth -= 1
+        elif t == ',' and depth == 0 and j + 1 < len(stmt) and re.match(r'[A-Za-z_]\w*$', stmt[j+1]) \
+                and (j + 2 == len(stmt) or stmt[j+2] in ('=', '{', '[', ',')):
+            out.add(stmt[j+1])
 
 def decl_names(stmt, out, anon, brace):
     if not stmt: return
@@ -110,6 +140,7 @@ def decl_names(stmt, out, anon, brace):
         if t == '=' and depth == 0:
             # variable: name before '='
             if k and re.match(r'[A-Za-z_]\w*$', stmt[k-1]): out.add(stmt[k-1])
+            later_declarators(stmt, k, out)
             return
         if t == '<': depth += 1
         elif t == '>': depth = max(0, depth-1)

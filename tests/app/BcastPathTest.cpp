@@ -32,7 +32,7 @@ using namespace mwtest;
 
 namespace {
 
-const QHostAddress kGroup(QStringLiteral("239.194.8.11"));
+const QHostAddress kBcastPathGroup(QStringLiteral("239.194.8.11"));
 
 // A market watch that notes what the subscription window delivers before giving it back.
 class SpyWatch : public CMarketWatch {
@@ -127,10 +127,10 @@ protected:
     }
     void Listen() {
         worker.Run([&] {
-            network = CreateBcastNetworkWnd(
-                kMarketCD, gApp.m_TxRouting.Tables(), 'S',
-                {QStringLiteral("UDP"), kGroup.toString(), port, QStringLiteral("127.0.0.1")},
-                QByteArray("\x01\x06", 2));
+            network = CreateBcastNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(), 'S',
+                                            {QStringLiteral("UDP"), kBcastPathGroup.toString(),
+                                             port, QStringLiteral("127.0.0.1")},
+                                            QByteArray("\x01\x06", 2));
         });
         ASSERT_TRUE(network);
     }
@@ -161,7 +161,7 @@ TEST_F(BcastPathTest, MulticastPicturesReachTheSubscribedMarketWatchAndTheDataba
 
     Listen();
     sim.Load(LoadScenario("broadcast-to-market-watch.txt"));
-    ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
+    ASSERT_TRUE(sim.StartBroadcast(kBcastPathGroup, port));
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
             return SpyWatch::Find(Msg::HostMessage, 7208) &&
@@ -219,7 +219,7 @@ TEST_F(BcastPathTest, AssetValueBroadcastReachesTheAssetWindowAndItsRecord) {
     ASSERT_GE(rowOfAsset, 0);
     Listen();
     sim.Load(LoadScenario("broadcast-to-market-watch.txt"));
-    ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
+    ASSERT_TRUE(sim.StartBroadcast(kBcastPathGroup, port));
     const AssetRow& row = assets.Rows().Row(rowOfAsset);
     ASSERT_TRUE(wintest::PumpUntil([&] { return row.spot != 0; }, 10000));
     EXPECT_DOUBLE_EQ(row.spot, 82.15);
@@ -244,7 +244,7 @@ TEST_F(BcastPathTest, AssetDepthBroadcastReachesTheShownAssetWindowThroughTheRel
     ASSERT_GE(rowOfAsset, 0);
     Listen();
     sim.Load(LoadScenario("asset-depth.txt"));
-    ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
+    ASSERT_TRUE(sim.StartBroadcast(kBcastPathGroup, port));
     const AssetRow& row = assets.Rows().Row(rowOfAsset);
     ASSERT_TRUE(wintest::PumpUntil([&] { return row.bid != 0; }, 10000));
     EXPECT_DOUBLE_EQ(row.bid, 82.11);

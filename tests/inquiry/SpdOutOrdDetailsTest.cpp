@@ -41,7 +41,7 @@ using SpdOutOrdDetailsW = CSpdOutOrdDetails;
 
 constexpr int16_t kSpdOutOrdDetailsSlot = 1;
 constexpr int kSpdOutOrdDetailsBuy = SpdOutOrdDetailsW::kBuyGridId,
-              kSell = SpdOutOrdDetailsW::kSellGridId;
+              kSpdSell = SpdOutOrdDetailsW::kSellGridId;
 
 using SpdOutOrdDetailsOrderWindowRecorder = OrderKeyRecorder<Msg::SpreadOrderKey>;
 
@@ -225,7 +225,7 @@ TEST_F(SpdOutOrdDetailsTest, TheLocalReadListsTheLegsOwnOrders) {
     auto w = Open("JPYINR");
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn),
               QStringList{"0.05"});
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{});
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{});
 
     SetLegs(*w);
     w->ShowView(0, nullptr);
@@ -233,19 +233,21 @@ TEST_F(SpdOutOrdDetailsTest, TheLocalReadListsTheLegsOwnOrders) {
               QStringList{"102"});
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn),
               QStringList{"0.0250000"});
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn),
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kOrderNumberColumn),
               (QStringList{"201", "203"}));
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kAccountColumn), (QStringList{"M0001", "CLI1"}));
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kUserColumn), (QStringList{"7", "7"}));
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kAccountColumn),
+              (QStringList{"M0001", "CLI1"}));
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kUserColumn), (QStringList{"7", "7"}));
     // A sell spread buys leg 1 and sells leg 2; a buy spread the other way round.
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kBoughtLegColumn), (QStringList{"BOV", "BCV"}));
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kSoldLegColumn), (QStringList{"SOV", "SOU"}));
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kBoughtLegColumn),
+              (QStringList{"BOV", "BCV"}));
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kSoldLegColumn), (QStringList{"SOV", "SOU"}));
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kBoughtLegColumn),
               QStringList{"BOV"});
     EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "20");
     EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "15");
     EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), 0);
-    EXPECT_EQ(w->Grid(kSell)->GetCurRow(), -1);
+    EXPECT_EQ(w->Grid(kSpdSell)->GetCurRow(), -1);
     EXPECT_EQ(w->LabelText(4), "-1");
     EXPECT_FALSE(w->GetLabel(4)->isVisibleTo(w.get()));
     EXPECT_EQ(w->LabelText(7), "USDINR");
@@ -259,7 +261,8 @@ TEST_F(SpdOutOrdDetailsTest, TheLocalReadListsTheLegsOwnOrders) {
     for (const Case& c : cases) {
         SetEdit(*w, SpdOutOrdDetailsW::kAccountEdit, c.account);
         EXPECT_EQ(w->Submit(), 1);
-        EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), c.sells) << c.account;
+        EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kOrderNumberColumn), c.sells)
+            << c.account;
     }
 }
 
@@ -277,7 +280,7 @@ TEST_F(SpdOutOrdDetailsTest, AStrikeOfTwoPointZeroOneFindsItsOrders) {
                                       Criteria(0, "OPTCUR", "USDINR", "24FEB2022", "2.01", "CE")};
     w->SetLegs(legs);
     w->ShowView(0, nullptr);
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{"401"});
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{"401"});
     SpdOrderBook key{};
     ASSERT_TRUE(w->BuildKey(&key));
     EXPECT_EQ(key.leg1.lStrikePrice, 20100000);
@@ -294,7 +297,7 @@ TEST_F(SpdOutOrdDetailsTest, NoOwnOrdersLeaveEmptyListsAndTheFocusOnAnEdit) {
         gApp.m_Sessions[kMarketCD].m_nUserType = c.type;
         auto w = Open();
         EXPECT_EQ(w->RowCount(kSpdOutOrdDetailsBuy), 0);
-        EXPECT_EQ(w->RowCount(kSell), 0);
+        EXPECT_EQ(w->RowCount(kSpdSell), 0);
         EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetRowCount(), 1u); // one blank row
         EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "0");
         EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "0");
@@ -360,17 +363,18 @@ TEST_F(SpdOutOrdDetailsTest, TheHostInquiryAndItsPackets) {
     EXPECT_FALSE(w->IsBusy());
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn),
               (QStringList{"901", "903"}));
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn),
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kOrderNumberColumn),
               (QStringList{"902", "904"}));
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kUserColumn),
               (QStringList{"8", "8"}));
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn),
               (QStringList{"0.0500000", "0.0750000"}));
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kBoughtLegColumn), (QStringList{"BOU", "BOU"}));
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kBoughtLegColumn),
+              (QStringList{"BOU", "BOU"}));
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kBoughtLegColumn),
               (QStringList{"BCU", "BCU"}));
     EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "5");
-    EXPECT_EQ(w->Grid(kSell)->GetCurRow(), 0);
+    EXPECT_EQ(w->Grid(kSpdSell)->GetCurRow(), 0);
 
     // A packet claiming more entries than it holds is refused whole.
     EXPECT_EQ(w->Submit(), 1);
@@ -433,7 +437,8 @@ TEST_F(SpdOutOrdDetailsTest, OnlyThePacketsOfTheCurrentInquiryAreListed) {
     EXPECT_EQ(w->RowCount(kSpdOutOrdDetailsBuy), 0);
     EXPECT_TRUE(w->IsBusy());
     post(Reply({{8, 1, 905, -500000, 9, "M0001"}}, 1));
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn), (QStringList{"905"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn),
+              (QStringList{"905"}));
     EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "9");
 
     // A reply that never comes is given up at the time limit: the window takes Enter again.
@@ -508,8 +513,8 @@ TEST_F(SpdOutOrdDetailsTest, DeleteCancelsTheSelectedSpreadOrder) {
     StoreSpreads({Spread(101, 1, 500000), Spread(201, 2, 500000)});
     auto w = Open();
     w->Grid(kSpdOutOrdDetailsBuy)->SelectRow(-1);
-    w->Grid(kSell)->SelectRow(0);
-    EXPECT_FALSE(w->OnListKeyDown(kSell, win::VK_DELETE, false));
+    w->Grid(kSpdSell)->SelectRow(0);
+    EXPECT_FALSE(w->OnListKeyDown(kSpdSell, win::VK_DELETE, false));
     Deliver();
     EXPECT_EQ(Cancellations(), std::vector<double>{201});
     ASSERT_EQ(m_recorder->requests.size(), 1u);
@@ -518,7 +523,7 @@ TEST_F(SpdOutOrdDetailsTest, DeleteCancelsTheSelectedSpreadOrder) {
     // An order the local book does not hold cannot be cancelled.
     w->Grid(kSpdOutOrdDetailsBuy)
         ->SetItemText(0, SpdOutOrdDetailsW::kOrderNumberColumn, QStringLiteral("999"), 0);
-    w->Grid(kSell)->SelectRow(-1);
+    w->Grid(kSpdSell)->SelectRow(-1);
     w->CancelSelectedOrder();
     Deliver();
     EXPECT_EQ(w->StatusLine(), "Cannot cancel order.");
@@ -535,7 +540,7 @@ TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
     auto w = Open();
     w->show();
     ASSERT_EQ(w->RowCount(kSpdOutOrdDetailsBuy), 3);
-    ASSERT_EQ(w->RowCount(kSell), 2);
+    ASSERT_EQ(w->RowCount(kSpdSell), 2);
     const bool before[4] = {false, false, false, true};
 
     // Another user's id in edit 4: refused.
@@ -570,7 +575,7 @@ TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
         EXPECT_EQ(w->GetInput(SpdOutOrdDetailsW::kMemberEdit + e)->isEnabled(), before[e]) << e;
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn),
               (QStringList{"CXL", "", ""}));
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"CXL", "CXL"}));
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"CXL", "CXL"}));
 
     // Hiding the window mid-run ends it: the results go to a shown window only.
     w->CancelAllOrders();
@@ -591,11 +596,12 @@ TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
 TEST_F(SpdOutOrdDetailsTest, AConfirmationMarksTheFirstRowOfTheNumberOnly) {
     StoreSpreads({Spread(101, 1, 500000), Spread(102, 1, 500000), Spread(201, 2, 500000)});
     auto w = Open();
-    w->Grid(kSell)->SetItemText(0, SpdOutOrdDetailsW::kOrderNumberColumn, QStringLiteral("102"), 0);
+    w->Grid(kSpdSell)->SetItemText(0, SpdOutOrdDetailsW::kOrderNumberColumn, QStringLiteral("102"),
+                                   0);
     Confirm(*w, 102);
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn),
               (QStringList{"", "CXL"}));
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kCancelColumn), QStringList{""});
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kCancelColumn), QStringList{""});
     Confirm(*w, 101, TransCode::SpreadCancelRejected);
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn),
               (QStringList{"", "CXL"}));
@@ -655,10 +661,10 @@ TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
 
     // A click opens the order window on the row's order (operation 4), a right click too
     // (operation 3); the application's order commands take the sell list's current row first.
-    w->OnListClick(kSell, 1, 4, false);
+    w->OnListClick(kSpdSell, 1, 4, false);
     w->OnListClick(kSpdOutOrdDetailsBuy, 0, 4, true);
-    w->OnListClick(kSell, 0, 3, false);
-    w->Grid(kSell)->SelectRow(1);
+    w->OnListClick(kSpdSell, 0, 3, false);
+    w->Grid(kSpdSell)->SelectRow(1);
     win::SendMessage(w->GetSafeHwnd(), Msg::SpreadOutstandingCommand, 3, 0);
     Deliver();
     struct Preset {
@@ -697,21 +703,21 @@ TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
 
     // Tab goes from the buy list to the sell list, taking the selection along, then to the
     // first edit a dealer may type in, where neither list keeps one.
-    w->Grid(kSell)->SelectRow(-1);
+    w->Grid(kSpdSell)->SelectRow(-1);
     w->Grid(kSpdOutOrdDetailsBuy)->SelectRow(0);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QCoreApplication::sendEvent(w->Grid(kSpdOutOrdDetailsBuy), &tab);
-    EXPECT_EQ(w->focusWidget(), w->Grid(kSell));
-    EXPECT_EQ(w->Grid(kSell)->GetCurRow(), 0);
+    EXPECT_EQ(w->focusWidget(), w->Grid(kSpdSell));
+    EXPECT_EQ(w->Grid(kSpdSell)->GetCurRow(), 0);
     EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), -1);
-    QCoreApplication::sendEvent(w->Grid(kSell), &tab);
+    QCoreApplication::sendEvent(w->Grid(kSpdSell), &tab);
     EXPECT_EQ(w->focusWidget(), w->GetInput(SpdOutOrdDetailsW::kAccountEdit));
-    EXPECT_EQ(w->Grid(kSell)->GetCurRow(), -1);
+    EXPECT_EQ(w->Grid(kSpdSell)->GetCurRow(), -1);
 
     // The header switch of the context menu.
     w->OnMenuCommand(SpdOutOrdDetailsW::kCmdHeader);
     EXPECT_FALSE(w->Grid(kSpdOutOrdDetailsBuy)->IsHeaderVisible());
     w->OnMenuCommand(SpdOutOrdDetailsW::kCmdHeader);
-    EXPECT_TRUE(w->Grid(kSell)->IsHeaderVisible());
-    EXPECT_EQ(w->Grid(kSell)->y(), 33);
+    EXPECT_TRUE(w->Grid(kSpdSell)->IsHeaderVisible());
+    EXPECT_EQ(w->Grid(kSpdSell)->y(), 33);
 }

@@ -29,7 +29,7 @@ using namespace inqtest;
 using SpdOutOrdSimulatorW = CSpdOutOrdDetails;
 
 constexpr int kSpdOutOrdSimulatorBuy = SpdOutOrdSimulatorW::kBuyGridId,
-              kSell = SpdOutOrdSimulatorW::kSellGridId;
+              kSimSell = SpdOutOrdSimulatorW::kSellGridId;
 
 // The program's reply relay as far as spread orders go: each confirmation routed to it goes to
 // the host-transaction object, which stores the order and tells the window of a cancellation.
@@ -176,7 +176,7 @@ TEST_F(SpdOutOrdSimulatorTest, SpreadsListedCancelledAndAskedOfTheHost) {
               (QStringList{"1300000000000001", "1300000000000002"}));
     EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kPriceDiffColumn),
               (QStringList{"0.2500", "0.5000"}));
-    EXPECT_EQ(Column(*window, kSell, SpdOutOrdSimulatorW::kOrderNumberColumn),
+    EXPECT_EQ(Column(*window, kSimSell, SpdOutOrdSimulatorW::kOrderNumberColumn),
               QStringList{"1300000000000003"});
     EXPECT_EQ(window->LabelText(SpdOutOrdSimulatorW::kTotalBuy), "20");
     Grab(*window, "spread-outstanding-local.png");
@@ -187,7 +187,8 @@ TEST_F(SpdOutOrdSimulatorTest, SpreadsListedCancelledAndAskedOfTheHost) {
         [&] {
             return Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kCancelColumn) ==
                        QStringList{"CXL", "CXL"} &&
-                   Column(*window, kSell, SpdOutOrdSimulatorW::kCancelColumn) == QStringList{"CXL"};
+                   Column(*window, kSimSell, SpdOutOrdSimulatorW::kCancelColumn) ==
+                       QStringList{"CXL"};
         },
         20000))
         << m_host.sim.Log().join(QLatin1Char('\n')).toStdString();
@@ -205,7 +206,7 @@ TEST_F(SpdOutOrdSimulatorTest, SpreadsListedCancelledAndAskedOfTheHost) {
         << m_host.sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kOrderNumberColumn),
               (QStringList{"8001", "8003"}));
-    EXPECT_EQ(Column(*window, kSell, SpdOutOrdSimulatorW::kOrderNumberColumn),
+    EXPECT_EQ(Column(*window, kSimSell, SpdOutOrdSimulatorW::kOrderNumberColumn),
               (QStringList{"8002", "8004"}));
     EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kAccountColumn),
               (QStringList{"CLI8", "CLI9"}));
