@@ -32,7 +32,6 @@
 namespace {
 
 using namespace ctrl;
-namespace Kit = OrderStatusKit;
 using W = CSpdOrderStatusWin;
 
 constexpr std::uint32_t kSpdOrderStatusWinChild = WS_CHILD | WS_VISIBLE;
@@ -112,7 +111,7 @@ struct GridSpec {
 constexpr GridSpec kGridSpecs[] = {
     {kLegColumns, 9, 3, true},
     {kSpdOrderStatusWinOrderColumns, 10, 1, false},
-    {kSpdOrderStatusWinTradeColumns, 6, Kit::kTradeRows, true},
+    {kSpdOrderStatusWinTradeColumns, 6, OrderStatusKit::kTradeRows, true},
     {kTotalsColumns, 6, 3, true},
 };
 
@@ -136,7 +135,8 @@ void InstallSpdOrderStatusWindow() {
     CWindowCreator::SetViewClass(kWndSpdOrderStatus, &CSpdOrderStatusWin::kClass);
 }
 
-CSpdOrderStatusWin::CSpdOrderStatusWin() : m_Colours(Kit::KindColours(kWndSpdOrderStatus)) {
+CSpdOrderStatusWin::CSpdOrderStatusWin()
+    : m_Colours(OrderStatusKit::KindColours(kWndSpdOrderStatus)) {
     m_nWindowKind = kWndSpdOrderStatus;
     SetSlotCounts(kFieldCount, 0, kLabelCount);
     OnMessage(Msg::OpenOrPreset, [this](win::WPARAM w, win::LPARAM l) { return OnOpen(w, l); });
@@ -268,19 +268,19 @@ void CSpdOrderStatusWin::paintEvent(QPaintEvent*) {
 }
 
 void CSpdOrderStatusWin::OnColoursChanged() {
-    Kit::ApplyGridColours(m_Grids, m_Colours);
+    OrderStatusKit::ApplyGridColours(m_Grids, m_Colours);
     update();
 }
 
 // --- placement and layouts ---
 
 void CSpdOrderStatusWin::SetDefaultPlacement() {
-    Kit::PlaceAcrossScreen(GetFrame(), {.top = int(180 * gApp.m_fYFactor),
-                                        .height = 205,
-                                        .trackWidth = 700,
-                                        .trackHeight = 203,
-                                        .stackLevel = 20,
-                                        .title = QString()});
+    OrderStatusKit::PlaceAcrossScreen(GetFrame(), {.top = int(180 * gApp.m_fYFactor),
+                                                   .height = 205,
+                                                   .trackWidth = 700,
+                                                   .trackHeight = 203,
+                                                   .stackLevel = 20,
+                                                   .title = QString()});
 }
 
 void CSpdOrderStatusWin::SetDisplayState(int state) {
@@ -325,7 +325,7 @@ void CSpdOrderStatusWin::ApplyLayout(int layout) {
 
 win::LRESULT CSpdOrderStatusWin::OnOpen(win::WPARAM wParam, win::LPARAM lParam) {
     OrderPreset preset{};
-    if (Kit::TakeBlock(wParam, lParam, preset)) ShowView(0, &preset);
+    if (OrderStatusKit::TakeBlock(wParam, lParam, preset)) ShowView(0, &preset);
     return 0;
 }
 
@@ -343,8 +343,9 @@ int CSpdOrderStatusWin::ShowView(int, const void* record) {
     show();
     SetDisplayState(kEntry);
     if (const auto* preset = static_cast<const OrderPreset*>(record))
-        m_dRememberedNumber = Kit::TakePresetNumber(m_dRememberedNumber, preset->orderNumber);
-    FieldAt(kOrderNumberField)->setText(Kit::NumberText(m_dRememberedNumber));
+        m_dRememberedNumber =
+            OrderStatusKit::TakePresetNumber(m_dRememberedNumber, preset->orderNumber);
+    FieldAt(kOrderNumberField)->setText(OrderStatusKit::NumberText(m_dRememberedNumber));
     ApplyLayout(0);
     FieldAt(kOrderNumberField)->setFocus(Qt::OtherFocusReason);
     return 1;
@@ -389,7 +390,7 @@ void CSpdOrderStatusWin::CloseView() {
 
 win::LRESULT CSpdOrderStatusWin::OnShowRecord(win::WPARAM wParam, win::LPARAM lParam) {
     SpdOrderStatusRecord record{};
-    if (Kit::TakeBlock(wParam, lParam, record) && m_pView) ShowOrder(record);
+    if (OrderStatusKit::TakeBlock(wParam, lParam, record) && m_pView) ShowOrder(record);
     return 0;
 }
 
@@ -490,7 +491,7 @@ void CSpdOrderStatusWin::FillTotals(const SpdOrderStatusRecord& record) {
     }
 }
 
-void CSpdOrderStatusWin::ShowTradePage(const Kit::TradePage& page) {
+void CSpdOrderStatusWin::ShowTradePage(const OrderStatusKit::TradePage& page) {
     if (!page.status.isEmpty()) SetStatus(page.status);
     if (!page.show) return;
     CGGrid* g = Grid(kTradesGrid);
@@ -518,7 +519,8 @@ void CSpdOrderStatusWin::OnKey(int virtualKey) {
         return;
     }
     if (m_nDisplayState != kOrderShown) return;
-    if (const std::optional<Kit::TradePage> page = m_Pager.ForKey(virtualKey)) ShowTradePage(*page);
+    if (const std::optional<OrderStatusKit::TradePage> page = m_Pager.ForKey(virtualKey))
+        ShowTradePage(*page);
 }
 
 void CSpdOrderStatusWin::keyPressEvent(QKeyEvent* e) {
@@ -539,7 +541,7 @@ void CSpdOrderStatusWin::OnSetFocus() {
 
 win::LRESULT CSpdOrderStatusWin::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
-    if (Kit::FromGrid(m_Grids, lParam))
+    if (OrderStatusKit::FromGrid(m_Grids, lParam))
         return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;
     SetStatus(QString());
     return OnNotify(wParam, lParam);
@@ -566,7 +568,7 @@ bool CSpdOrderStatusWin::OnGridNotify(const void* block) {
         return false;
     case GridNotify::KeyDown: {
         const int key = int(nm->extra);
-        if (key == win::VK_ESCAPE || Kit::CTradePager::IsPagingKey(key)) {
+        if (key == win::VK_ESCAPE || OrderStatusKit::CTradePager::IsPagingKey(key)) {
             OnKey(key);
             return false;
         }
@@ -577,19 +579,19 @@ bool CSpdOrderStatusWin::OnGridNotify(const void* block) {
     }
 }
 
-std::vector<Kit::PopupItem> CSpdOrderStatusWin::PopupItems() const {
-    Kit::PopupSpec spec;
+std::vector<OrderStatusKit::PopupItem> CSpdOrderStatusWin::PopupItems() const {
+    OrderStatusKit::PopupSpec spec;
     spec.base = kCommandBase;
     spec.configurationText = QStringLiteral("Color");
     spec.captionShown = FrameHasCaption();
-    return Kit::PopupItems(spec);
+    return OrderStatusKit::PopupItems(spec);
 }
 
 void CSpdOrderStatusWin::ShowPopup() {
-    if (const int id = Kit::TrackPopup(this, PopupItems())) OnPopupCommand(id);
+    if (const int id = OrderStatusKit::TrackPopup(this, PopupItems())) OnPopupCommand(id);
 }
 
-Kit::Report CSpdOrderStatusWin::MakeReport() {
+OrderStatusKit::Report CSpdOrderStatusWin::MakeReport() {
     using ListReport::Block;
     // While a spread's price difference shows, the totals' first two lines carry it.
     const auto endings = [this] {
@@ -597,7 +599,7 @@ Kit::Report CSpdOrderStatusWin::MakeReport() {
         return QStringList{SpdOrderStatusWinBlanks(11) + GetLabel(kPriceDiffLabel)->text(),
                            SpdOrderStatusWinBlanks(11) + FieldAt(kPriceDiffField)->text()};
     };
-    Kit::Report r;
+    OrderStatusKit::Report r;
     r.exportTitle = SpdOrderStatusWinBlanks(40) + QString::fromLatin1(kSpdOrderStatusWinTitle);
     r.closing = {QString(),
                  SpdOrderStatusWinBlanks(47) + QString::fromLatin1(kSpdOrderStatusWinReportEnd)};
@@ -626,7 +628,7 @@ Kit::Report CSpdOrderStatusWin::MakeReport() {
 
 void CSpdOrderStatusWin::OnPopupCommand(int id) {
     const int offset = id - kCommandBase;
-    if (Kit::RunWindowCommand(this, offset, nullptr)) return;
-    const QString failure = Kit::RunReportCommand(this, offset, MakeReport(), nullptr);
+    if (OrderStatusKit::RunWindowCommand(this, offset, nullptr)) return;
+    const QString failure = OrderStatusKit::RunReportCommand(this, offset, MakeReport(), nullptr);
     if (!failure.isEmpty()) SetStatus(failure);
 }

@@ -52,7 +52,7 @@ namespace {
 
 using namespace ctrl;
 using namespace LogText;
-namespace Code = TransCode;
+namespace VListCode = TransCode;
 
 constexpr std::uint32_t kVListWndChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kVListWndListStyle =
@@ -112,23 +112,23 @@ bool LongEnough(QByteArrayView m, int need, const char* log) {
 // The bytes the order log reads of a code's message; 0 for a code it does not take.
 int OrderLogLength(int16_t code) {
     switch (code) {
-    case Code::OrderConfirmed:
-    case Code::OrderModified:
+    case VListCode::OrderConfirmed:
+    case VListCode::OrderModified:
         return COrderLogBook::kOrderConfirmationLength;
-    case Code::SpreadOrderConfirmed:
-    case Code::SpreadOrderModified:
+    case VListCode::SpreadOrderConfirmed:
+    case VListCode::SpreadOrderModified:
         return COrderLogBook::kSpreadConfirmationLength;
-    case Code::OrderCancelled:
-    case Code::SystemCancellation:
+    case VListCode::OrderCancelled:
+    case VListCode::SystemCancellation:
         return 118; // the book type at 116
-    case Code::SpreadOrderCancelled:
-    case Code::SpreadSystemCancellation:
+    case VListCode::SpreadOrderCancelled:
+    case VListCode::SpreadSystemCancellation:
         return 106;
-    case Code::OrderPriceChanged:
+    case VListCode::OrderPriceChanged:
         return 148;
-    case Code::StopLossTriggered:
+    case VListCode::StopLossTriggered:
         return 152;
-    case Code::TradeConfirmed:
+    case VListCode::TradeConfirmed:
         return 167;
     default:
         return 0;
@@ -606,41 +606,42 @@ void COutstandingVListWnd::TakeHostMessage(QByteArrayView m) {
     const int16_t code = ReadAt<int16_t>(m.data(), 10);
     const int need = OrderLogLength(code);
     if (need == 0 || !LongEnough(m, need, "order log")) return;
-    const bool orderCode = code == Code::OrderConfirmed || code == Code::OrderModified ||
-                           code == Code::OrderCancelled || code == Code::SystemCancellation;
+    const bool orderCode = code == VListCode::OrderConfirmed || code == VListCode::OrderModified ||
+                           code == VListCode::OrderCancelled ||
+                           code == VListCode::SystemCancellation;
     if (orderCode && Int16At(m, 116) == kVListWndAuctionBook) return;
-    if (code == Code::TradeConfirmed && m[166] == kAuctionByte) return;
+    if (code == VListCode::TradeConfirmed && m[166] == kAuctionByte) return;
     double number = 0;
     switch (code) {
-    case Code::OrderConfirmed:
-    case Code::OrderModified:
+    case VListCode::OrderConfirmed:
+    case VListCode::OrderModified:
         if (auto row = COrderLogBook::RowFromOrderConfirmation(m, &number))
-            TakeRow(std::move(row), number, code == Code::OrderConfirmed);
+            TakeRow(std::move(row), number, code == VListCode::OrderConfirmed);
         break;
-    case Code::SpreadOrderConfirmed:
-    case Code::SpreadOrderModified:
+    case VListCode::SpreadOrderConfirmed:
+    case VListCode::SpreadOrderModified:
         if (auto row = COrderLogBook::RowFromSpreadConfirmation(m, &number))
-            TakeRow(std::move(row), number, code == Code::SpreadOrderConfirmed);
+            TakeRow(std::move(row), number, code == VListCode::SpreadOrderConfirmed);
         break;
-    case Code::OrderCancelled:
-    case Code::SystemCancellation:
-    case Code::SpreadOrderCancelled:
-    case Code::SpreadSystemCancellation:
+    case VListCode::OrderCancelled:
+    case VListCode::SystemCancellation:
+    case VListCode::SpreadOrderCancelled:
+    case VListCode::SpreadSystemCancellation:
         Hide(DoubleAt(m, 98));
         break;
-    case Code::OrderPriceChanged:
+    case VListCode::OrderPriceChanged:
         if (OrderLogRow* row = m_pBook->Lookup(DoubleAt(m, 98))) {
             const int32_t price = Int32At(m, Int16At(m, 116) == 3 ? 144 : 140);
             row->Price = Price(std::fabs(double(price)), BytesAt(m, 64, 10));
         }
         break;
-    case Code::StopLossTriggered:
+    case VListCode::StopLossTriggered:
         if (OrderLogRow* row = m_pBook->Lookup(DoubleAt(m, 40))) {
             row->Price = Price(std::fabs(double(Int32At(m, 86))), BytesAt(m, 142, 10));
             if (uint8_t(m[91]) & 0x08) row->Hidden = 1;
         }
         break;
-    case Code::TradeConfirmed:
+    case VListCode::TradeConfirmed:
         if (OrderLogRow* row = m_pBook->Lookup(DoubleAt(m, 40))) {
             const int32_t remaining = Int32At(m, 78);
             if (remaining != 0)
@@ -831,13 +832,14 @@ bool CPrevTradesVListWnd::IsSpreadOrder(double orderNumber) {
 void CPrevTradesVListWnd::TakeHostMessage(QByteArrayView m) {
     if (m.size() < int(sizeof(MessageHeader))) return;
     const int16_t code = ReadAt<int16_t>(m.data(), 10);
-    if (code != Code::TradeConfirmed && code != Code::TradeCancelled && code != Code::TradeModified)
+    if (code != VListCode::TradeConfirmed && code != VListCode::TradeCancelled &&
+        code != VListCode::TradeModified)
         return;
     if (!LongEnough(m, CTradeLogBook::MinimumLength(code), "trade log")) return;
     const CMarketSession& session = gApp.m_Sessions[kMarketCD];
     if (BytesAt(m, 48, 5) != TrimmedRight(::FieldText(session.m_szMemberId))) return;
     if (m[166] == kAuctionByte) return;
-    if (code == Code::TradeCancelled) {
+    if (code == VListCode::TradeCancelled) {
         if (TradeLogRow* row = m_Book.Lookup(CTradeLogBook::KeyOf(Int32At(m, 96), Int16At(m, 68))))
             row->Hidden = 1;
         Repaint();
@@ -847,7 +849,7 @@ void CPrevTradesVListWnd::TakeHostMessage(QByteArrayView m) {
     std::unique_ptr<TradeLogRow> row = m_Book.RowFromTradeConfirmation(m, IsSpreadOrder, &key);
     if (!row) return;
     TradeLogRow* stored = m_Book.Lookup(key);
-    if (code == Code::TradeModified) {
+    if (code == VListCode::TradeModified) {
         if (stored) *stored = *row;
     } else if (!stored) {
         TradeLogRow* kept = m_Book.SetAt(key, std::move(row));

@@ -32,7 +32,7 @@ namespace {
 
 using namespace EntryCode;
 using namespace ContractTerms;
-namespace Field = ErrorFieldCode;
+namespace FieldCode = ErrorFieldCode;
 
 // The largest price, 214.7483647, in units of 1e-7.
 constexpr qint64 kLargestPrice = INT32_MAX;
@@ -247,7 +247,7 @@ bool COrderRequest::Fail(int messageId, int fieldCode) {
 
 void COrderRequest::StartValidation() {
     m_nConfirmLevel = ConfirmLevel::kNone;
-    m_nErrorField = Field::kNone;
+    m_nErrorField = FieldCode::kNone;
     m_nErrorMsgId = -1;
 }
 
@@ -268,7 +268,7 @@ int COrderRequest::Validate(OrderEntryRecord entry) {
         entry.priceKind = m_SavedEntry.priceKind;
     }
     if (entry.operation == kModification && IsUnchanged(&entry))
-        return Refuse(IDS_ORDER_UNCHANGED, Field::kUnchanged);
+        return Refuse(IDS_ORDER_UNCHANGED, FieldCode::kUnchanged);
     m_Entry = entry;
     if (entry.operation == kCancellation) return 1;
 
@@ -279,11 +279,11 @@ int COrderRequest::Validate(OrderEntryRecord entry) {
     if (m_Entry.bookType == kBookAuction) m_nMarketKind = kAuctionMarketKind;
     try {
         const std::span<const Check> checks = ChecksOf(m_Entry.bookType);
-        if (checks.empty()) return Refuse(IDS_ORDER_BOOK_INVALID, Field::kMarket);
+        if (checks.empty()) return Refuse(IDS_ORDER_BOOK_INVALID, FieldCode::kMarket);
         return RunChecks(checks) ? 1 : 0;
     } catch (...) {
         // Whatever went wrong inside a check, the order is refused rather than sent.
-        return Refuse(IDS_ORDER_UNSPECIFIED_ERROR, Field::kMarket);
+        return Refuse(IDS_ORDER_UNSPECIFIED_ERROR, FieldCode::kMarket);
     }
 }
 
@@ -292,44 +292,46 @@ int COrderRequest::ValidateCloseOut(OrderEntryRecord entry) {
     StartValidation();
     m_Contract = ContractRecord{};
     m_nMarketKind = kNormalMarketKind;
-    if (m_Entry.bookType != kBookRegularLot) return Refuse(IDS_ORDER_BOOK_INVALID, Field::kMarket);
+    if (m_Entry.bookType != kBookRegularLot)
+        return Refuse(IDS_ORDER_BOOK_INVALID, FieldCode::kMarket);
     try {
         return RunChecks(CloseOutChecks()) ? 1 : 0;
     } catch (...) {
-        return Refuse(IDS_ORDER_UNSPECIFIED_ERROR, Field::kMarket);
+        return Refuse(IDS_ORDER_UNSPECIFIED_ERROR, FieldCode::kMarket);
     }
 }
 
 // --- the checks ---
 
 bool COrderRequest::CheckMember() {
-    if (!OrderSession::IsLoggedOn(kMarketCD)) return Fail(IDS_ORDER_NOT_LOGGED_ON, Field::kMarket);
+    if (!OrderSession::IsLoggedOn(kMarketCD))
+        return Fail(IDS_ORDER_NOT_LOGGED_ON, FieldCode::kMarket);
     // A control user signed on for a dealer trades as that dealer's member.
     const int logonKind = OrderSession::LogonKind(kMarketCD);
     if (logonKind == 1 || logonKind == 2) return true;
     const char status = OrderSession::MemberStatus(kMarketCD);
     if (status == '\0' || !std::strchr(kMemberStatuses, status))
-        return Fail(IDS_ORDER_MEMBER_INACTIVE, Field::kMarket);
+        return Fail(IDS_ORDER_MEMBER_INACTIVE, FieldCode::kMarket);
     for (const MarketKindRule& rule : kMarketKindRules)
         if (rule.marketKind == m_nMarketKind &&
             OrderSession::MarketEligibility(kMarketCD, rule.eligibility) == 0)
-            return Fail(rule.messageId, Field::kMarket);
+            return Fail(rule.messageId, FieldCode::kMarket);
     return true;
 }
 
 bool COrderRequest::CheckContract() {
     OrderEntryRecord& e = m_Entry;
     if (FieldText(e.instrument).isEmpty())
-        return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
-    if (FieldText(e.symbol).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kSymbol);
-    if (FieldText(e.expiry).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kExpiry);
+        return Fail(IDS_ORDER_CONTRACT_INVALID, FieldCode::kInstrument);
+    if (FieldText(e.symbol).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, FieldCode::kSymbol);
+    if (FieldText(e.expiry).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, FieldCode::kExpiry);
     if (gHandlerDB.GetInstrumentId(FieldText(e.instrument)) > InstrumentIds::kLastFutures &&
         FieldText(e.strike).isEmpty())
-        return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kStrike);
+        return Fail(IDS_ORDER_CONTRACT_INVALID, FieldCode::kStrike);
     SetFieldText(e.series, kNoSeries);
     InstrumentRecord instrument;
     if (!ReadInstrument(FieldText(e.instrument), instrument))
-        return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
+        return Fail(IDS_ORDER_CONTRACT_INVALID, FieldCode::kInstrument);
     if (instrument.instrumentId > InstrumentIds::kLastCash &&
         instrument.instrumentId <= InstrumentIds::kLastFutures) {
         SetFieldText(e.strike, kNoStrike);
@@ -348,37 +350,37 @@ bool COrderRequest::CheckContract() {
     SetFieldText(key.optionType, FieldText(e.optionType));
     key.caLevel = kAnyLevel;
     if (gLocalDB->GetSecRecordByDescriptor(key, &m_Contract, kMarketCD) != 0)
-        return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
+        return Fail(IDS_ORDER_CONTRACT_INVALID, FieldCode::kInstrument);
     if (m_Contract.token < kFirstDerivativeToken)
-        return Fail(IDS_ORDER_CONTRACT_NOT_DERIVATIVE, Field::kSymbol);
+        return Fail(IDS_ORDER_CONTRACT_NOT_DERIVATIVE, FieldCode::kSymbol);
     e.token = m_Contract.token;
     e.level = m_Contract.caLevel;
 
     if (m_Contract.marketTypes[kNormalMarketSlot].eligibility == kOrderValidationNotEligible)
-        return Fail(IDS_ORDER_CONTRACT_NOT_NORMAL, Field::kMarket);
+        return Fail(IDS_ORDER_CONTRACT_NOT_NORMAL, FieldCode::kMarket);
     if (NormalMarketStatus(m_Contract) == kStatusSuspended)
-        return Fail(IDS_ORDER_CONTRACT_SUSPENDED, Field::kMarket);
+        return Fail(IDS_ORDER_CONTRACT_SUSPENDED, FieldCode::kMarket);
     const qint64 today = Today();
     if (IssueMaturity(m_Contract) != 0 && IssueMaturity(m_Contract) <= today)
-        return Fail(IDS_ORDER_CONTRACT_MATURED, Field::kSymbol);
+        return Fail(IDS_ORDER_CONTRACT_MATURED, FieldCode::kSymbol);
     if (AdmissionDate(m_Contract) > today)
-        return Fail(IDS_ORDER_CONTRACT_NOT_ADMITTED, Field::kSymbol);
+        return Fail(IDS_ORDER_CONTRACT_NOT_ADMITTED, FieldCode::kSymbol);
     const std::int32_t expelled = ExpulsionDate(m_Contract);
     const std::int32_t readmitted = ReadmissionDate(m_Contract);
     if (expelled != 0 &&
         ((readmitted != 0 && readmitted > today) || (readmitted == 0 && expelled <= today)))
-        return Fail(IDS_ORDER_CONTRACT_EXPELLED, Field::kSymbol);
+        return Fail(IDS_ORDER_CONTRACT_EXPELLED, FieldCode::kSymbol);
     return true;
 }
 
 bool COrderRequest::CheckAuctionContract() {
     OrderEntryRecord& e = m_Entry;
     if (FieldText(e.instrument).isEmpty())
-        return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
-    if (FieldText(e.symbol).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kSymbol);
+        return Fail(IDS_ORDER_CONTRACT_INVALID, FieldCode::kInstrument);
+    if (FieldText(e.symbol).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, FieldCode::kSymbol);
     InstrumentRecord instrument;
     if (!ReadInstrument(FieldText(e.instrument), instrument))
-        return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
+        return Fail(IDS_ORDER_CONTRACT_INVALID, FieldCode::kInstrument);
     ContractKey key{};
     SetFieldText(key.instrumentName, FieldText(e.instrument));
     SetFieldText(key.symbol, FieldText(e.symbol));
@@ -388,15 +390,15 @@ bool COrderRequest::CheckAuctionContract() {
     SetFieldText(key.optionType, FieldText(e.optionType));
     key.caLevel = kAnyLevel;
     if (gLocalDB->GetSecRecordByDescriptor(key, &m_Contract, kMarketCD) != 0)
-        return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
+        return Fail(IDS_ORDER_CONTRACT_INVALID, FieldCode::kInstrument);
     if (m_Contract.token >= kFirstDerivativeToken)
-        return Fail(IDS_ORDER_CONTRACT_NOT_DERIVATIVE, Field::kSymbol);
+        return Fail(IDS_ORDER_CONTRACT_NOT_DERIVATIVE, FieldCode::kSymbol);
     e.token = m_Contract.token;
     e.level = m_Contract.caLevel;
     if (m_Contract.marketTypes[kAuctionMarketSlot].eligibility == kOrderValidationNotEligible)
-        return Fail(IDS_ORDER_SECURITY_NOT_AUCTION, Field::kMarket);
+        return Fail(IDS_ORDER_SECURITY_NOT_AUCTION, FieldCode::kMarket);
     if (m_Contract.marketTypes[kAuctionMarketSlot].status == kStatusSuspended)
-        return Fail(IDS_ORDER_SECURITY_AUCTION_SUSPENDED, Field::kMarket);
+        return Fail(IDS_ORDER_SECURITY_AUCTION_SUSPENDED, FieldCode::kMarket);
     return true;
 }
 
@@ -410,15 +412,15 @@ std::int32_t COrderRequest::TickSize() const {
 
 bool COrderRequest::CheckQuantity() {
     const QByteArrayView text = FieldText(m_Entry.quantity);
-    if (!IsDigitText(text)) return Fail(IDS_ORDER_QUANTITY_INVALID, Field::kQuantity);
+    if (!IsDigitText(text)) return Fail(IDS_ORDER_QUANTITY_INVALID, FieldCode::kQuantity);
     const std::int32_t quantity = Number(m_Entry.quantity);
-    if (quantity == 0) return Fail(IDS_ORDER_QUANTITY_MISSING, Field::kQuantity);
+    if (quantity == 0) return Fail(IDS_ORDER_QUANTITY_MISSING, FieldCode::kQuantity);
     if (quantity < MinimumLot(m_Contract))
-        return Fail(IDS_ORDER_QUANTITY_BELOW_MIN_LOT, Field::kQuantity);
+        return Fail(IDS_ORDER_QUANTITY_BELOW_MIN_LOT, FieldCode::kQuantity);
     if (!IsLotMultiple(quantity, MinimumLot(m_Contract), RegularLot()))
-        return Fail(IDS_ORDER_QUANTITY_NOT_LOT, Field::kQuantity);
+        return Fail(IDS_ORDER_QUANTITY_NOT_LOT, FieldCode::kQuantity);
     if (double(quantity) > IssuedCapital(m_Contract))
-        return Fail(IDS_ORDER_QUANTITY_OVER_CAPITAL, Field::kQuantity);
+        return Fail(IDS_ORDER_QUANTITY_OVER_CAPITAL, FieldCode::kQuantity);
     return true;
 }
 
@@ -463,29 +465,30 @@ bool COrderRequest::CheckPrice() {
         return true;
     if (IsMarketText(text)) {
         if (m_Entry.bookType == kBookRegularLot && (m_Entry.orderType & kBookOrCancel))
-            return Fail(IDS_ORDER_MARKET_NOT_FOR_BOC, Field::kPriceFormat);
+            return Fail(IDS_ORDER_MARKET_NOT_FOR_BOC, FieldCode::kPriceFormat);
         return true;
     }
-    return CheckPriceText(text, Field::kPriceFormat, Field::kPriceRange, true, true);
+    return CheckPriceText(text, FieldCode::kPriceFormat, FieldCode::kPriceRange, true, true);
 }
 
 bool COrderRequest::CheckCloseOutPrice() {
     const QByteArrayView text = FieldText(m_Entry.price);
     if (IsMarketText(text)) return true;
-    return CheckPriceText(text, Field::kPriceRange, Field::kPriceRange, false, false);
+    return CheckPriceText(text, FieldCode::kPriceRange, FieldCode::kPriceRange, false, false);
 }
 
 bool COrderRequest::CheckAuctionPrice() {
     const QByteArrayView text = FieldText(m_Entry.price);
     const qint64 price = PriceValue(text);
-    if (price == 0) return Fail(IDS_ORDER_PRICE_MISSING, Field::kPriceRange);
+    if (price == 0) return Fail(IDS_ORDER_PRICE_MISSING, FieldCode::kPriceRange);
     if (!IsPriceFormat(text, m_Contract.priceDecimals))
-        return Fail(IDS_ORDER_PRICE_MISSING, Field::kPriceFormat);
-    if (price > kLargestPrice) return Fail(IDS_ORDER_PRICE_OVER_MAXIMUM, Field::kPriceRange);
+        return Fail(IDS_ORDER_PRICE_MISSING, FieldCode::kPriceFormat);
+    if (price > kLargestPrice) return Fail(IDS_ORDER_PRICE_OVER_MAXIMUM, FieldCode::kPriceRange);
     const std::int32_t tick = TickSize();
-    if (tick > 0 && price % tick != 0) return Fail(IDS_ORDER_PRICE_NOT_TICK, Field::kPriceFormat);
+    if (tick > 0 && price % tick != 0)
+        return Fail(IDS_ORDER_PRICE_NOT_TICK, FieldCode::kPriceFormat);
     if (!IsWithinTraderLimit(price, kNone, kNone))
-        return Fail(IDS_ORDER_PRICE_OUTSIDE_TRADER_LIMIT, Field::kPriceFormat);
+        return Fail(IDS_ORDER_PRICE_OUTSIDE_TRADER_LIMIT, FieldCode::kPriceFormat);
     return true;
 }
 
@@ -493,13 +496,13 @@ bool COrderRequest::CheckPostclose() {
     const bool goodTill = m_Entry.duration == kGoodTillCancelled ||
                           m_Entry.duration == kGoodTillDate || m_Entry.duration == kGoodForDays;
     if (OrderSession::NormalMarketStatus(kMarketCD) == kStatusPostclose && goodTill)
-        return Fail(IDS_ORDER_GT_IN_POSTCLOSE, Field::kMarket);
+        return Fail(IDS_ORDER_GT_IN_POSTCLOSE, FieldCode::kMarket);
     return true;
 }
 
 bool COrderRequest::CheckStopLossPostclose() {
     if (OrderSession::NormalMarketStatus(kMarketCD) == kStatusPostclose)
-        return Fail(IDS_ORDER_STOP_IN_POSTCLOSE, Field::kMarket);
+        return Fail(IDS_ORDER_STOP_IN_POSTCLOSE, FieldCode::kMarket);
     return true;
 }
 
@@ -507,37 +510,37 @@ bool COrderRequest::CheckGoodTillDate() {
     if (m_Entry.duration != kGoodTillDate) return true;
     const QByteArray text = FieldText(m_Entry.goodTillDate).toByteArray();
     if (IsText(text, IDS_DATE_PLACEHOLDER))
-        return Fail(IDS_ORDER_GTD_INVALID, Field::kGoodTillDate);
+        return Fail(IDS_ORDER_GTD_INVALID, FieldCode::kGoodTillDate);
     QByteArray date;
     if (!gHandler.ValidateDateText(text.constData(), date, true))
-        return Fail(IDS_ORDER_DATE_INVALID, Field::kGoodTillDate);
+        return Fail(IDS_ORDER_DATE_INVALID, FieldCode::kGoodTillDate);
     const qint64 goodTill =
         gHandler.DateTimeToHostTime(nullptr, date.constData(), nullptr, nullptr);
     const qint64 today = Today();
-    if (goodTill <= today) return Fail(IDS_ORDER_DATE_NOT_AFTER_TODAY, Field::kGoodTillDate);
+    if (goodTill <= today) return Fail(IDS_ORDER_DATE_NOT_AFTER_TODAY, FieldCode::kGoodTillDate);
     if ((goodTill - today) / ExchangeTime::kSecondsPerDay >
         OrderSession::MaxGoodTillDays(kMarketCD))
-        return Fail(IDS_ORDER_MAX_GTD_DAYS, Field::kGoodTillDate);
+        return Fail(IDS_ORDER_MAX_GTD_DAYS, FieldCode::kGoodTillDate);
     return true;
 }
 
 bool COrderRequest::CheckGoodForDays() {
     if (m_Entry.duration != kGoodForDays) return true;
     const QByteArrayView text = FieldText(m_Entry.goodTillDays);
-    if (text.isEmpty()) return Fail(IDS_ORDER_GTD_DAYS_INVALID, Field::kGoodForDays);
-    if (text == kNoStrike) return Fail(IDS_ORDER_MAX_GTD_DAYS, Field::kGoodForDays);
-    if (!IsDigitText(text)) return Fail(IDS_ORDER_GTD_DAYS_INVALID, Field::kGoodForDays);
+    if (text.isEmpty()) return Fail(IDS_ORDER_GTD_DAYS_INVALID, FieldCode::kGoodForDays);
+    if (text == kNoStrike) return Fail(IDS_ORDER_MAX_GTD_DAYS, FieldCode::kGoodForDays);
+    if (!IsDigitText(text)) return Fail(IDS_ORDER_GTD_DAYS_INVALID, FieldCode::kGoodForDays);
     const std::int32_t days = Number(m_Entry.goodTillDays);
-    if (days <= 1) return Fail(IDS_ORDER_GTD_DAYS_INVALID, Field::kGoodForDays);
+    if (days <= 1) return Fail(IDS_ORDER_GTD_DAYS_INVALID, FieldCode::kGoodForDays);
     if (days > OrderSession::MaxGoodTillDays(kMarketCD))
-        return Fail(IDS_ORDER_MAX_GTD_DAYS, Field::kGoodForDays);
+        return Fail(IDS_ORDER_MAX_GTD_DAYS, FieldCode::kGoodForDays);
     return true;
 }
 
 bool COrderRequest::CheckDisclosed() {
     const QByteArrayView text = FieldText(m_Entry.disclosedQuantity);
     if (IsText(text, IDS_DISCLOSED_PLACEHOLDER)) return true;
-    if (!IsDigitText(text)) return Fail(IDS_ORDER_DQ_INVALID, Field::kDisclosed);
+    if (!IsDigitText(text)) return Fail(IDS_ORDER_DQ_INVALID, FieldCode::kDisclosed);
     const qint64 disclosed = Number(m_Entry.disclosedQuantity);
     const qint64 quantity = Number(m_Entry.quantity);
     const bool allOrNone = m_Entry.specialTerms == kAllOrNone;
@@ -546,35 +549,36 @@ bool COrderRequest::CheckDisclosed() {
         m_Entry.duration != kIoc && !allOrNone;
     if (lotRules && disclosed != 0) {
         const std::int32_t minimumLot = MinimumLot(m_Contract);
-        if (disclosed < minimumLot) return Fail(IDS_ORDER_DQ_BELOW_MIN_LOT, Field::kDisclosed);
-        if (disclosed > quantity) return Fail(IDS_ORDER_DQ_NOT_LOT, Field::kDisclosed);
+        if (disclosed < minimumLot) return Fail(IDS_ORDER_DQ_BELOW_MIN_LOT, FieldCode::kDisclosed);
+        if (disclosed > quantity) return Fail(IDS_ORDER_DQ_NOT_LOT, FieldCode::kDisclosed);
         if (!IsLotMultiple(disclosed, minimumLot, RegularLot()))
-            return Fail(IDS_ORDER_DQ_NOT_LOT, Field::kDisclosed);
+            return Fail(IDS_ORDER_DQ_NOT_LOT, FieldCode::kDisclosed);
     }
     if (disclosed == 0 || allOrNone) return true;
     const qint64 least =
         qint64(double(quantity) * OrderSession::DisclosedPercent(kMarketCD) / 100 + 0.5);
-    if (disclosed < least) return Fail(IDS_ORDER_DQ_PERCENT, Field::kDisclosed);
+    if (disclosed < least) return Fail(IDS_ORDER_DQ_PERCENT, FieldCode::kDisclosed);
     return true;
 }
 
 bool COrderRequest::CheckMinimumFill() {
     if (m_Entry.specialTerms != kMinimumFill) return true;
     if (!IsDigitText(FieldText(m_Entry.minimumFill)))
-        return Fail(IDS_ORDER_MF_INVALID, Field::kMinimumFill);
+        return Fail(IDS_ORDER_MF_INVALID, FieldCode::kMinimumFill);
     if (!IsSpecialTermsEligible(OrderSession::SpecialTermsEligibility(kMarketCD),
                                 kMinimumFillEligible) ||
         !IsSpecialTermsEligible(OrderValidationSpecialTermsEligibility(m_Contract),
                                 kMinimumFillEligible))
-        return Fail(IDS_ORDER_MF_NOT_ALLOWED, Field::kSpecialTerms);
+        return Fail(IDS_ORDER_MF_NOT_ALLOWED, FieldCode::kSpecialTerms);
     const qint64 fill = Number(m_Entry.minimumFill);
-    if (fill == 0) return Fail(IDS_ORDER_MF_MISSING, Field::kMinimumFill);
+    if (fill == 0) return Fail(IDS_ORDER_MF_MISSING, FieldCode::kMinimumFill);
     if (!IsLotMultiple(fill, MinimumLot(m_Contract), RegularLot()))
-        return Fail(IDS_ORDER_MF_NOT_LOT, Field::kMinimumFill);
+        return Fail(IDS_ORDER_MF_NOT_LOT, FieldCode::kMinimumFill);
     if (fill > Number(m_Entry.quantity))
-        return Fail(IDS_ORDER_MF_OVER_QUANTITY, Field::kMinimumFill);
+        return Fail(IDS_ORDER_MF_OVER_QUANTITY, FieldCode::kMinimumFill);
     const qint64 disclosed = Number(m_Entry.disclosedQuantity);
-    if (disclosed != 0 && disclosed < fill) return Fail(IDS_ORDER_MF_OVER_DQ, Field::kMinimumFill);
+    if (disclosed != 0 && disclosed < fill)
+        return Fail(IDS_ORDER_MF_OVER_DQ, FieldCode::kMinimumFill);
     return true;
 }
 
@@ -584,7 +588,7 @@ bool COrderRequest::CheckAllOrNone() {
                                 kAllOrNoneEligible) ||
         !IsSpecialTermsEligible(OrderValidationSpecialTermsEligibility(m_Contract),
                                 kAllOrNoneEligible))
-        return Fail(IDS_ORDER_AON_NOT_ALLOWED, Field::kSpecialTerms);
+        return Fail(IDS_ORDER_AON_NOT_ALLOWED, FieldCode::kSpecialTerms);
     return true;
 }
 
@@ -592,13 +596,13 @@ bool COrderRequest::CheckTrigger() {
     const QByteArrayView text = FieldText(m_Entry.triggerPrice);
     const qint64 trigger = PriceValue(text);
     if (FieldText(m_Entry.instrument) == kTreasuryBillFuture && trigger >= kFaceValue)
-        return Fail(IDS_ORDER_PRICE_OVER_FACE_VALUE, Field::kTrigger);
+        return Fail(IDS_ORDER_PRICE_OVER_FACE_VALUE, FieldCode::kTrigger);
     if (!IsPriceFormat(text, m_Contract.priceDecimals) || trigger == 0)
-        return Fail(IDS_ORDER_TRIGGER_MANDATORY, Field::kTriggerFormat);
-    if (trigger > kLargestPrice) return Fail(IDS_ORDER_PRICE_OVER_MAXIMUM, Field::kTrigger);
+        return Fail(IDS_ORDER_TRIGGER_MANDATORY, FieldCode::kTriggerFormat);
+    if (trigger > kLargestPrice) return Fail(IDS_ORDER_PRICE_OVER_MAXIMUM, FieldCode::kTrigger);
     const std::int32_t tick = TickSize();
     if (tick > 0 && trigger % tick != 0)
-        return Fail(IDS_ORDER_PRICE_NOT_TICK, Field::kTriggerFormat);
+        return Fail(IDS_ORDER_PRICE_NOT_TICK, FieldCode::kTriggerFormat);
     return true;
 }
 
@@ -611,9 +615,9 @@ bool COrderRequest::CheckStopLimit() {
     // the other way round.
     const bool triggerAbove = m_Entry.bookType == kBookStopLoss ? buy : !buy;
     if (triggerAbove && trigger > price)
-        return Fail(IDS_ORDER_LIMIT_ABOVE_TRIGGER, Field::kTrigger);
+        return Fail(IDS_ORDER_LIMIT_ABOVE_TRIGGER, FieldCode::kTrigger);
     if (!triggerAbove && trigger < price)
-        return Fail(IDS_ORDER_LIMIT_BELOW_TRIGGER, Field::kTrigger);
+        return Fail(IDS_ORDER_LIMIT_BELOW_TRIGGER, FieldCode::kTrigger);
     return true;
 }
 
@@ -621,27 +625,27 @@ bool COrderRequest::CheckStopMinimumFill() {
     if (m_Entry.specialTerms == kAllOrNone) return true;
     const qint64 fill = Number(m_Entry.minimumFill);
     if (fill > Number(m_Entry.quantity))
-        return Fail(IDS_ORDER_MF_OVER_QUANTITY, Field::kMinimumFill);
+        return Fail(IDS_ORDER_MF_OVER_QUANTITY, FieldCode::kMinimumFill);
     if (!IsLotMultiple(fill, MinimumLot(m_Contract), RegularLot()))
-        return Fail(IDS_ORDER_MF_NOT_LOT, Field::kMinimumFill);
+        return Fail(IDS_ORDER_MF_NOT_LOT, FieldCode::kMinimumFill);
     return true;
 }
 
 bool COrderRequest::CheckClientAccountGiven() {
     const QByteArrayView account = FieldText(m_Entry.account);
     if (account.isEmpty() || account.front() == ' ' || IsText(account, IDS_ACCOUNT_PLACEHOLDER))
-        return Fail(IDS_ORDER_ACCOUNT_MISSING, Field::kAccount);
+        return Fail(IDS_ORDER_ACCOUNT_MISSING, FieldCode::kAccount);
     return true;
 }
 
 bool COrderRequest::CheckAccount() {
     if (m_Entry.accountKind == kProprietary) {
         if (!IsMemberId(FieldText(m_Entry.participant)))
-            return Fail(IDS_ORDER_PROPRIETARY_FOR_PARTICIPANT, Field::kParticipant);
+            return Fail(IDS_ORDER_PROPRIETARY_FOR_PARTICIPANT, FieldCode::kParticipant);
     } else if (m_Entry.accountKind == kClient) {
         if (!CheckClientAccountGiven()) return false;
         if (IsMemberId(FieldText(m_Entry.account)))
-            return Fail(IDS_ORDER_ACCOUNT_IS_MEMBER, Field::kAccount);
+            return Fail(IDS_ORDER_ACCOUNT_IS_MEMBER, FieldCode::kAccount);
     }
     return true;
 }
@@ -684,51 +688,51 @@ bool COrderRequest::CheckDebarred() {
     if (m_Entry.accountKind != kClient ||
         !IsAccountDebarred(CHostTransaction::SentClientAccount(FieldText(m_Entry.account))))
         return true;
-    return Fail(IDS_ORDER_ACCOUNT_DEBARRED, Field::kDebarred);
+    return Fail(IDS_ORDER_ACCOUNT_DEBARRED, FieldCode::kDebarred);
 }
 
 bool COrderRequest::CheckRegularLotTerms() {
     if (m_Entry.specialTerms == kAllOrNone || m_Entry.specialTerms == kMinimumFill)
-        return Fail(IDS_ORDER_TERMS_NOT_FOR_BOOK, Field::kSpecialTerms);
+        return Fail(IDS_ORDER_TERMS_NOT_FOR_BOOK, FieldCode::kSpecialTerms);
     if (m_Entry.duration == kIoc && IsNonZero(m_Entry.disclosedQuantity))
-        return Fail(IDS_ORDER_DQ_NOT_ALLOWED, Field::kDisclosed);
+        return Fail(IDS_ORDER_DQ_NOT_ALLOWED, FieldCode::kDisclosed);
     return true;
 }
 
 bool COrderRequest::CheckSpecialTermsTerms() {
     const bool allOrNone = m_Entry.specialTerms == kAllOrNone;
     if (allOrNone && IsNonZero(m_Entry.disclosedQuantity))
-        return Fail(IDS_ORDER_DQ_NOT_ALLOWED, Field::kDisclosed);
+        return Fail(IDS_ORDER_DQ_NOT_ALLOWED, FieldCode::kDisclosed);
     if (allOrNone && IsNonZero(m_Entry.minimumFill))
-        return Fail(IDS_ORDER_MF_NOT_ALLOWED_FOR_BOOK, Field::kMinimumFill);
+        return Fail(IDS_ORDER_MF_NOT_ALLOWED_FOR_BOOK, FieldCode::kMinimumFill);
     if (m_Entry.duration == kIoc && IsNonZero(m_Entry.disclosedQuantity))
-        return Fail(IDS_ORDER_DQ_NOT_ALLOWED, Field::kDisclosed);
+        return Fail(IDS_ORDER_DQ_NOT_ALLOWED, FieldCode::kDisclosed);
     return true;
 }
 
 bool COrderRequest::CheckStopTerms() {
     if (IsNonZero(m_Entry.disclosedQuantity))
-        return Fail(IDS_ORDER_DQ_NOT_ALLOWED, Field::kDisclosed);
+        return Fail(IDS_ORDER_DQ_NOT_ALLOWED, FieldCode::kDisclosed);
     if (m_Entry.specialTerms == kAllOrNone && IsNonZero(m_Entry.minimumFill))
-        return Fail(IDS_ORDER_MF_NOT_ALLOWED_FOR_BOOK, Field::kMinimumFill);
+        return Fail(IDS_ORDER_MF_NOT_ALLOWED_FOR_BOOK, FieldCode::kMinimumFill);
     return true;
 }
 
 bool COrderRequest::CheckNegotiatedMarket() {
     if (NormalMarketStatus(m_Contract) != kStatusOpen)
-        return Fail(IDS_ORDER_NEGOTIATED_NOT_OPEN, Field::kMarket);
+        return Fail(IDS_ORDER_NEGOTIATED_NOT_OPEN, FieldCode::kMarket);
     return true;
 }
 
 bool COrderRequest::CheckNegotiatedPrice() {
     if (PriceValue(FieldText(m_Entry.price)) == 0)
-        return Fail(IDS_ORDER_PRICE_MISSING, Field::kPriceRange);
+        return Fail(IDS_ORDER_PRICE_MISSING, FieldCode::kPriceRange);
     return true;
 }
 
 bool COrderRequest::CheckCounterParty() {
     if (FieldText(m_Entry.counterParty) == kCounterPartyPlaceholder)
-        return Fail(IDS_ORDER_CPID_MISSING, Field::kCounterParty);
+        return Fail(IDS_ORDER_CPID_MISSING, FieldCode::kCounterParty);
     return true;
 }
 
@@ -737,13 +741,13 @@ bool COrderRequest::CheckAuctionNumberText() {
     bool digits = !text.isEmpty();
     for (const char c : text)
         digits = digits && c >= '0' && c <= '9';
-    if (!digits) return Fail(IDS_ORDER_AUCTION_NUMBER_MISSING, Field::kAuctionNumber);
+    if (!digits) return Fail(IDS_ORDER_AUCTION_NUMBER_MISSING, FieldCode::kAuctionNumber);
     return true;
 }
 
 bool COrderRequest::CheckAuctionMarket() {
     if (OrderSession::AuctionMarketStatus(kMarketCD) != kAuctionMarketOpen)
-        return Fail(IDS_ORDER_AUCTION_MARKET_CLOSED, Field::kMarket);
+        return Fail(IDS_ORDER_AUCTION_MARKET_CLOSED, FieldCode::kMarket);
     return true;
 }
 

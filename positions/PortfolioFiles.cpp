@@ -243,12 +243,12 @@ bool CPortfolioEngine::ParseNetPositionLine(QList<QByteArray> f, CumNetPosRecord
     if (account.isEmpty() || account.size() > 10 ||
         (pro ? account != member
              : account == "ACCOUNT" || account == member || !IsAlphaNumeric(account)))
-        return error = kAccount, false;
+        return error = UploadError::kAccount, false;
     SetFieldText(r.accountCode, account);
     const QByteArray participant = f[13].trimmed();
     if (participant.isEmpty() || participant.size() > 12 ||
         (pro ? participant != member : !IsAlphaNumeric(participant)))
-        return error = kParticipant, false;
+        return error = UploadError::kParticipant, false;
     SetFieldText(r.participant, participant);
     error = 0;
     return true;
@@ -314,7 +314,8 @@ void CPortfolioEngine::CollectContractTrades(const PositionRow& row,
     SetFieldText(key.contract.cSeries, "XX");
     key.contract.lExpiryDate = ExpiryAt1430(row.expiry);
     int32_t strike = -1;
-    if (PositionContracts::IsOption(row.instrument) && PortfolioFilesStrikeUnits(row.strike.trimmed(), strike)) {
+    if (PositionContracts::IsOption(row.instrument) &&
+        PortfolioFilesStrikeUnits(row.strike.trimmed(), strike)) {
         key.contract.lStrikePrice = strike;
         SetFieldText(key.contract.cOptionType, row.optionType);
     } else {

@@ -2,8 +2,8 @@
 
 #include "localdb/LocalDB.h"
 #include "posttrade/ExPlListLine.h"
-#include "posttrade/ExPlSheetLink.h"
 #include "posttrade/ExPlSession.h"
+#include "posttrade/ExPlSheetLink.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
@@ -18,7 +18,6 @@ std::atomic<int> CExPlMsgFormatter::s_enteredForOtherMember{0};
 namespace {
 
 using namespace TransCode;
-using namespace ExPlControl;
 
 constexpr int16_t kMarketNormal = 1;
 constexpr int16_t kExPlSlot = 1;
@@ -437,15 +436,15 @@ void CExPlMsgFormatter::ApplyRefusalControls(int16_t errorCode, const ExPlCriter
     const bool pro = criteria.proCli == ExPlPro::kPro;
     switch (errorCode) {
     case 16532:
-        Enable(false, kPro, kPro);
+        Enable(false, ExPlControl::kPro, ExPlControl::kPro);
         [[fallthrough]];
     case 16328:
     case 16533:
-        Enable(true, kQuantity, kRemarks);
-        Enable(pro, kAccount, kAccount);
+        Enable(true, ExPlControl::kQuantity, ExPlControl::kRemarks);
+        Enable(pro, ExPlControl::kAccount, ExPlControl::kAccount);
         break;
     case 16596:
-        Enable(true, kQuantity, kRemarks);
+        Enable(true, ExPlControl::kQuantity, ExPlControl::kRemarks);
         break;
     default:
         break;
@@ -483,21 +482,21 @@ QString CExPlMsgFormatter::BuildConfirmationText(const ExPlRequest& m) {
         break;
     case ExPlConfirmed:
         text += reason == ExPlActor::kExchange ? " entered by exchange" : " confirmed";
-        Enable(false, kSave, kSave);
+        Enable(false, ExPlControl::kSave, ExPlControl::kSave);
         break;
     case ExPlModifyRequested:
         text += " modify requested";
         break;
     case ExPlModified:
         text += QByteArray(" modified") + by();
-        Enable(false, kModify, kDelete);
+        Enable(false, ExPlControl::kModify, ExPlControl::kDelete);
         break;
     case ExPlCancelRequested:
         text += " cancel requested";
         break;
     case ExPlCancelled:
         text += QByteArray(" cancelled") + by();
-        Enable(false, kModify, kDelete);
+        Enable(false, ExPlControl::kModify, ExPlControl::kDelete);
         break;
     default:
         break;
@@ -551,7 +550,8 @@ QString CExPlMsgFormatter::ProcessOutstandingReply(QByteArrayView message, ExPlC
         SetFieldText(list.branch, QByteArray::number(FromWire(row.branchId)));
         if (m_pSheet) {
             m_pSheet->AddListRecord(list);
-            m_pSheet->EnableControlRange(true, kInquiryList, kInquiryList);
+            m_pSheet->EnableControlRange(true, ExPlControl::kInquiryList,
+                                         ExPlControl::kInquiryList);
         }
     }
     if (!criteria.activityLog) {
@@ -591,7 +591,8 @@ QString CExPlMsgFormatter::ProcessActivityReply(QByteArrayView message, ExPlCrit
         list.flags = (row.versionByte & 0x80) ? kExPlFirstVersion : 0;
         if (m_pSheet) {
             m_pSheet->AddListRecord(list);
-            m_pSheet->EnableControlRange(true, kInquiryList, kInquiryList);
+            m_pSheet->EnableControlRange(true, ExPlControl::kInquiryList,
+                                         ExPlControl::kInquiryList);
         }
     }
     m_nFirstKey = FromWire(reply.rows[0].entryTime);

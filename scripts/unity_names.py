@@ -54,6 +54,10 @@ def scan(path):
                 stack.append('anon' if not names or names == ['inline'] else 'ns')
                 paths.append(''.join(n for n in names if n != 'inline'))
                 i = j + 1; stmt = []; continue
+            if j < n and toks[j][1] == '=' and len(names) == 1:
+                # a namespace alias
+                prefix = '::'.join(p for p in paths if p)
+                internal.add((prefix + '::' + names[0]) if prefix else names[0])
             i = j + 1; stmt = []; continue
         if t == 'using' and at_ns_scope() and i+1<n and toks[i+1][1]=='namespace':
             j=i+2; nm=[]

@@ -258,9 +258,9 @@ int FreeSpace(const QString& path, std::uint64_t* bytes) {
     QString folder = NativePath(path.isEmpty() ? QStringLiteral(".") : path);
     while (!IsFolder(folder) && folder != QLatin1String("/") && !folder.isEmpty())
         folder = ParentOf(folder);
-    struct statvfs fs;
-    if (::statvfs(Encoded(folder).constData(), &fs) != 0) return FileOpsLastError(folder);
-    *bytes = std::uint64_t(fs.f_bavail) * std::uint64_t(fs.f_frsize);
+    struct statvfs vfs;
+    if (::statvfs(Encoded(folder).constData(), &vfs) != 0) return FileOpsLastError(folder);
+    *bytes = std::uint64_t(vfs.f_bavail) * std::uint64_t(vfs.f_frsize);
     return ERROR_SUCCESS;
 }
 

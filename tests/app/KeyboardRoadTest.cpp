@@ -110,7 +110,7 @@ TEST_F(KeyboardRoadTest, ARowTypedWithTabBetweenTheEditors) {
     ASSERT_NE(grid, nullptr);
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
     ContractRecord future{};
-    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kFuture, &future), 0);
+    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kRoadFuture, &future), 0);
     QByteArray expiry;
     ASSERT_TRUE(gHandler.FormatHostDate(future.expiryDate, expiry));
 
@@ -130,7 +130,7 @@ TEST_F(KeyboardRoadTest, ARowTypedWithTabBetweenTheEditors) {
     Grab("kb-1-row-typed.png");
     Type(Qt::Key_Return);
     EXPECT_FALSE(grid->IsEditing());
-    EXPECT_EQ(watch->GetRowToken(0), kFuture);
+    EXPECT_EQ(watch->GetRowToken(0), kRoadFuture);
 }
 
 namespace {
@@ -328,7 +328,7 @@ TEST_F(QuickCancelRoadTest, ConfirmedWithTheRightCtrlAlone) {
     // The future open for trading, as the exchange's security status update leaves it.
     ContractRecord open{};
     open.marketTypes[0].status = 2;
-    ASSERT_EQ(gLocalDB->UpdateSecurityStatus(kFuture, open), 0);
+    ASSERT_EQ(gLocalDB->UpdateSecurityStatus(kRoadFuture, open), 0);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3400", false));
     Type(Qt::Key_Escape);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3300", false));

@@ -62,7 +62,7 @@ namespace roadtest {
 inline const QString kProduct = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
 inline const QString kAppSettings = kProduct + QStringLiteral("\\Application Settings");
 inline const QHostAddress kGroup(QStringLiteral("239.255.10.41"));
-constexpr int32_t kFuture = 1001; // the simulator's first contract
+constexpr int32_t kRoadFuture = 1001; // the simulator's first contract
 
 // The broadcast picture of the future: 500 to buy at 82.3450, 300 to sell at 82.3550.
 constexpr char kPicture[] = R"(datagram 0 6
@@ -304,7 +304,7 @@ inline void MainRoadTest::BroadcastPicture(CGGrid* grid) {
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
             MktInfoRecord stored{};
-            return gLocalDB->GetMBOInfo(kFuture, MktInfoBook::Key(1), &stored) == 0 &&
+            return gLocalDB->GetMBOInfo(kRoadFuture, MktInfoBook::Key(1), &stored) == 0 &&
                    stored.lastTradedPrice == 823500000;
         },
         20000));
@@ -313,7 +313,7 @@ inline void MainRoadTest::BroadcastPicture(CGGrid* grid) {
 inline CGGrid* MainRoadTest::AddFutureRow() {
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
     ContractRecord future{};
-    if (!watch || gLocalDB->GetSecRecordByToken(kFuture, &future) != 0 ||
+    if (!watch || gLocalDB->GetSecRecordByToken(kRoadFuture, &future) != 0 ||
         watch->AddContractRow(ContractKeyOf(future), 0, 0, 1, 0, nullptr) != 0)
         return nullptr;
     return watch->GetGrid();

@@ -341,7 +341,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
 
     // F4: the row's editors, the currency future preset; the dealer types symbol and expiry.
     ContractRecord future{};
-    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kFuture, &future), 0);
+    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kRoadFuture, &future), 0);
     QByteArray expiry;
     ASSERT_TRUE(gHandler.FormatHostDate(future.expiryDate, expiry));
     Key(grid, Qt::Key_F4);
@@ -352,7 +352,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
     Grab("mw-1-typing.png");
     Key(grid->GetColumnEdit(MW::Col::Expiry), Qt::Key_Return);
     ASSERT_FALSE(grid->IsEditing());
-    EXPECT_EQ(watch->GetRowToken(0), kFuture);
+    EXPECT_EQ(watch->GetRowToken(0), kRoadFuture);
 
     // The exchange's picture of the future fills the row.
     ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));

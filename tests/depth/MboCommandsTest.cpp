@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         MboFixture::SetUp();
         Inquire();
-        Book b;
+        MboBook b;
         b.buy[0].terms = 0x80;
         b.buy[0].minimumFill = 40;
         b.sell[1].terms = 0x40;
@@ -148,7 +148,7 @@ TEST_F(MboCommandsTest, TheRelayPostsEachWindowItsOwnCopy) {
     EXPECT_EQ(relay.Shares()[0]->registeredBookType, 1);
 
     const auto relayed = [&](int32_t last) {
-        Book b;
+        MboBook b;
         b.last = last;
         const std::vector<uint8_t> m = Message(b, TransCode::MarketByOrderBcast);
         const mbptest::PooledMessage p = mbptest::Pool(m);

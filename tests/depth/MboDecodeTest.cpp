@@ -9,7 +9,7 @@ using namespace mbotest;
 class MboDecodeTest : public mbptest::MbpFixture {};
 
 TEST_F(MboDecodeTest, ConvertsByTheHostOrderFlagAndReadsTheTerms) {
-    Book b;
+    MboBook b;
     b.auctionStatus = 3; // 'C'
     b.side = 2;
     b.initiatorPrice = 744000000;
@@ -61,10 +61,10 @@ TEST_F(MboDecodeTest, LeavesTheViewForAnotherKeyAndClearsItForAnUnknownToken) {
     MboView view;
     int hostOrder = 1;
     MboKey key{mbptest::kFuture, 1, 0};
-    std::vector<uint8_t> first = Message(Book{}, TransCode::MarketByOrderBcast);
+    std::vector<uint8_t> first = Message(MboBook{}, TransCode::MarketByOrderBcast);
     ASSERT_EQ(DecodeMboRecord(first, &view, &hostOrder, &key), 1);
     const auto other = [](auto change) {
-        Book b;
+        MboBook b;
         b.last = 1;
         change(b);
         return Message(b, TransCode::MarketByOrderBcast);
@@ -73,18 +73,18 @@ TEST_F(MboDecodeTest, LeavesTheViewForAnotherKeyAndClearsItForAnUnknownToken) {
         const char* what;
         std::vector<uint8_t> message;
     } others[] = {
-        {"another token", other([](Book& b) { b.token = mbptest::kOption; })},
-        {"another book type", other([](Book& b) { b.bookType = 2; })},
-        {"another auction", other([](Book& b) { b.auctionNumber = 4; })},
+        {"another token", other([](MboBook& b) { b.token = mbptest::kOption; })},
+        {"another book type", other([](MboBook& b) { b.bookType = 2; })},
+        {"another auction", other([](MboBook& b) { b.auctionNumber = 4; })},
         {"a short broadcast",
          [] {
-             std::vector<uint8_t> m = Message(Book{}, TransCode::MarketByOrderBcast);
+             std::vector<uint8_t> m = Message(MboBook{}, TransCode::MarketByOrderBcast);
              m.resize(MboLayout::kReply);
              return m;
          }()},
         {"a short reply",
          [] {
-             std::vector<uint8_t> m = Message(Book{});
+             std::vector<uint8_t> m = Message(MboBook{});
              m.resize(MboLayout::kReply - 1);
              return m;
          }()},
@@ -96,7 +96,7 @@ TEST_F(MboDecodeTest, LeavesTheViewForAnotherKeyAndClearsItForAnUnknownToken) {
     }
 
     // A token above 32767 that the local database does not hold matches the key, then clears.
-    Book unknown;
+    MboBook unknown;
     unknown.token = 35001;
     MboKey high{35001, 1, 0};
     std::vector<uint8_t> m = Message(unknown, TransCode::MarketByOrderBcast);

@@ -23,7 +23,7 @@ struct Order {
 };
 
 // One market-by-order picture, in local order.
-struct Book {
+struct MboBook {
     int32_t token = mbptest::kFuture;
     int16_t bookType = 1;
     int16_t auctionNumber = 0;
@@ -47,7 +47,7 @@ inline void Reverse(std::vector<uint8_t>& m, size_t at, size_t width) {
 
 // 1011 (302 bytes) or 7200 (410 bytes). wire false: a locally built reply, whose order entries
 // alone are in wire order.
-inline std::vector<uint8_t> Message(const Book& b, int16_t code = TransCode::MarketByOrderReply,
+inline std::vector<uint8_t> Message(const MboBook& b, int16_t code = TransCode::MarketByOrderReply,
                                     bool wire = true) {
     const bool bcast = code == TransCode::MarketByOrderBcast;
     std::vector<uint8_t> m(bcast ? MboLayout::kBroadcast : MboLayout::kReply);

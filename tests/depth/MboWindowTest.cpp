@@ -13,7 +13,7 @@ class MboWindowTest : public MboFixture {};
 
 TEST_F(MboWindowTest, ShowsTheReplyAndBlanksRowsWithoutOrders) {
     Inquire();
-    Book b;
+    MboBook b;
     b.buy[0] = {12, 100, -1}; // at the open
     b.buy[1] = {13, 200, 0};  // at the auction
     b.buy[2] = {14, 300, 744500000, 0x80, 40};
@@ -57,10 +57,10 @@ TEST_F(MboWindowTest, ShowsTheReplyAndBlanksRowsWithoutOrders) {
 TEST_F(MboWindowTest, AHiddenWindowDropsRepliesAndCloseViewFreesTheKey) {
     Inquire();
     mbo->hide();
-    std::vector<uint8_t> rejected = Message(Book{});
+    std::vector<uint8_t> rejected = Message(MboBook{});
     reinterpret_cast<MessageHeader*>(rejected.data())->errorCode = 16;
     EXPECT_EQ(Deliver(rejected), 0);
-    EXPECT_EQ(Deliver(Message(Book{})), 0);
+    EXPECT_EQ(Deliver(Message(MboBook{})), 0);
     EXPECT_TRUE(m_boxes->Boxes().empty());
     EXPECT_EQ(Cell(CMBO::kSummaryGrid, 0, 2), "");
 
@@ -79,7 +79,7 @@ TEST_F(MboWindowTest, AHiddenWindowDropsRepliesAndCloseViewFreesTheKey) {
 
 TEST_F(MboWindowTest, TheAuctionBookShowsItsStateAndFollowsStatusMessages) {
     Inquire(kHighToken, 7, 12);
-    Book b;
+    MboBook b;
     b.token = kHighToken;
     b.bookType = 7;
     b.auctionNumber = 12;

@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace B = MktInfoBook;
+namespace MktBook = MktInfoBook;
 
 class MarketInfoRecordsTest : public ReferenceDbFixture {
 protected:
@@ -66,9 +66,9 @@ protected:
 TEST_F(MarketInfoRecordsTest, PriceAndOrderPicturesMergeIntoOneRecord) {
     CLocalDB& db = Db();
     const MktInfoRecord price = ByPrice(1001, 1, 745000000);
-    ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(1), &price, 1), 0);
+    ASSERT_EQ(db.UpdateMktInfo(1001, MktBook::Key(1), &price, 1), 0);
     MktInfoRecord rec{};
-    ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(1), &rec), 0);
+    ASSERT_EQ(db.GetMktInfoRecord(1001, MktBook::Key(1), &rec), 0);
     EXPECT_EQ(+rec.lastTradedPrice, 745000000);
     EXPECT_EQ(+rec.statusChar, ' ');
     EXPECT_EQ(+rec.text82[0], '\0');
@@ -76,8 +76,8 @@ TEST_F(MarketInfoRecordsTest, PriceAndOrderPicturesMergeIntoOneRecord) {
     EXPECT_EQ(+rec.orders[0].values[0], 0) << "an added record has no orders";
 
     // The order picture fills the orders and keeps the price levels and the store time.
-    ASSERT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, B::Key(1), Held(ByOrder(1001, 1, 77))), 0);
-    ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(1), &rec), 0);
+    ASSERT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, MktBook::Key(1), Held(ByOrder(1001, 1, 77))), 0);
+    ASSERT_EQ(db.GetMktInfoRecord(1001, MktBook::Key(1), &rec), 0);
     EXPECT_EQ(+rec.orders[5].values[0], 82);
     EXPECT_EQ(+rec.levels[0].price, 745000000);
     EXPECT_EQ(+rec.exchangeTime, 1000);
@@ -87,15 +87,15 @@ TEST_F(MarketInfoRecordsTest, PriceAndOrderPicturesMergeIntoOneRecord) {
     // A later price picture replaces the levels and keeps the orders and the auction number.
     MktInfoRecord later = ByPrice(1001, 1, 746000000);
     later.auctionNumber = 99;
-    ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(1), &later, 1), 0);
-    ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(1), &rec), 0);
+    ASSERT_EQ(db.UpdateMktInfo(1001, MktBook::Key(1), &later, 1), 0);
+    ASSERT_EQ(db.GetMktInfoRecord(1001, MktBook::Key(1), &rec), 0);
     EXPECT_EQ(+rec.levels[0].price, 746000000);
     EXPECT_EQ(+rec.orders[5].values[0], 82);
     EXPECT_EQ(+rec.auctionNumber, 3);
     EXPECT_EQ(All().size(), 1u);
 
     MktInfoRecord best{};
-    ASSERT_EQ(db.GetBestTraderid(1001, B::Key(1), &best), 0);
+    ASSERT_EQ(db.GetBestTraderid(1001, MktBook::Key(1), &best), 0);
     EXPECT_EQ(+best.orders[0].values[0], 77);
     EXPECT_EQ(+best.orders[5].values[0], 82);
     EXPECT_EQ(+best.lastTradedPrice, 0) << "only the two trader ids are copied";
@@ -106,7 +106,7 @@ TEST_F(MarketInfoRecordsTest, AnUpdateWithoutItsOwnTransactionJoinsTheCallersBat
     ASSERT_EQ(db.BeginTransactions(-1), 0);
     ASSERT_EQ(db.LockRecType(ComRec::MKT_INFO, "w", -1), 0);
     for (int32_t token : {1001, 1002})
-        ASSERT_EQ(db.UpdateMktInfo(token, B::Key(1), Held(ByPrice(token, 1, 1)), 0), 0);
+        ASSERT_EQ(db.UpdateMktInfo(token, MktBook::Key(1), Held(ByPrice(token, 1, 1)), 0), 0);
     ASSERT_EQ(db.AbortTransactions(-1), 0);
     EXPECT_TRUE(All().empty()) << "the caller's abort takes the batch back";
 }
@@ -115,25 +115,25 @@ TEST_F(MarketInfoRecordsTest, AuctionBooksAreFoundAgainByTheirMarker) {
     CLocalDB& db = Db();
     // Every 7208 update of an auction book looks its record up with marker 7; the record is
     // stored with that marker, so the second update rewrites it rather than failing to add.
-    ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(7, 4), Held(ByPrice(1001, 7, 1)), 1), 0);
-    ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(7, 4), Held(ByPrice(1001, 7, 2)), 1), 0);
+    ASSERT_EQ(db.UpdateMktInfo(1001, MktBook::Key(7, 4), Held(ByPrice(1001, 7, 1)), 1), 0);
+    ASSERT_EQ(db.UpdateMktInfo(1001, MktBook::Key(7, 4), Held(ByPrice(1001, 7, 2)), 1), 0);
     ASSERT_EQ(All().size(), 1u);
     MktInfoRecord rec{};
-    ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(7, 7), &rec), 0);
+    ASSERT_EQ(db.GetMktInfoRecord(1001, MktBook::Key(7, 7), &rec), 0);
     EXPECT_EQ(+rec.lastTradedPrice, 2);
 
     // The order picture of an auction book keeps the caller's marker, the auction number.
-    ASSERT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, B::Key(7, 12), Held(ByOrder(1001, 7, 5))), 0);
-    ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(7, 12), &rec), 0);
+    ASSERT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, MktBook::Key(7, 12), Held(ByOrder(1001, 7, 5))), 0);
+    ASSERT_EQ(db.GetMktInfoRecord(1001, MktBook::Key(7, 12), &rec), 0);
 
     // The auction status change of that book: the byte at 74 of the message.
     QByteArray message(80, '\0');
     message[74] = 'C';
-    ASSERT_EQ(db.UpdateMktInfoAuctionStatus(1001, B::Key(7, 12), message), 0);
-    ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(7, 12), &rec), 0);
+    ASSERT_EQ(db.UpdateMktInfoAuctionStatus(1001, MktBook::Key(7, 12), message), 0);
+    ASSERT_EQ(db.GetMktInfoRecord(1001, MktBook::Key(7, 12), &rec), 0);
     EXPECT_EQ(+rec.auctionStatus, 'C');
-    EXPECT_EQ(db.UpdateMktInfoAuctionStatus(1001, B::Key(7, 13), message), -2);
-    EXPECT_EQ(db.UpdateMktInfoAuctionStatus(1001, B::Key(7, 12), message.left(74)), -2)
+    EXPECT_EQ(db.UpdateMktInfoAuctionStatus(1001, MktBook::Key(7, 13), message), -2);
+    EXPECT_EQ(db.UpdateMktInfoAuctionStatus(1001, MktBook::Key(7, 12), message.left(74)), -2)
         << "a message without the status byte";
 
     // By the message's own token and auction number: the status letter, the initiator's side
@@ -145,9 +145,9 @@ TEST_F(MarketInfoRecordsTest, AuctionBooksAreFoundAgainByTheirMarker) {
     message[74] = 'D';
     MktInfoRecord sided = ByOrder(1001, 7, 5);
     sided.initiatorSide = 'B';
-    ASSERT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, B::Key(7, 12), &sided), 0);
+    ASSERT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, MktBook::Key(7, 12), &sided), 0);
     ASSERT_EQ(db.UpdateAuctionStatusByNo(message), 0);
-    ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(7, 12), &rec), 0);
+    ASSERT_EQ(db.GetMktInfoRecord(1001, MktBook::Key(7, 12), &rec), 0);
     EXPECT_EQ(+rec.auctionStatus, 'D');
     EXPECT_EQ(+rec.initiatorSide, 'B');
     number = 13;
@@ -158,9 +158,9 @@ TEST_F(MarketInfoRecordsTest, AuctionBooksAreFoundAgainByTheirMarker) {
 
 TEST_F(MarketInfoRecordsTest, ReadersAnswerByTokenBookAndList) {
     CLocalDB& db = Db();
-    ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(1), Held(ByPrice(1001, 1, 111)), 1), 0);
-    ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(2), Held(ByPrice(1001, 2, 222)), 1), 0);
-    ASSERT_EQ(db.UpdateMktInfo(1002, B::Key(1), Held(ByPrice(1002, 1, 333)), 1), 0);
+    ASSERT_EQ(db.UpdateMktInfo(1001, MktBook::Key(1), Held(ByPrice(1001, 1, 111)), 1), 0);
+    ASSERT_EQ(db.UpdateMktInfo(1001, MktBook::Key(2), Held(ByPrice(1001, 2, 222)), 1), 0);
+    ASSERT_EQ(db.UpdateMktInfo(1002, MktBook::Key(1), Held(ByPrice(1002, 1, 333)), 1), 0);
 
     // By token: the token's first record; the caller's marker, orders and time stay.
     MktInfoRecord info{};
@@ -177,7 +177,7 @@ TEST_F(MarketInfoRecordsTest, ReadersAnswerByTokenBookAndList) {
 
     // The window's record in the layout of reply 1021.
     MbpReply reply{};
-    ASSERT_EQ(db.GetMBPInfoFO(1001, B::Key(2), &reply), 0);
+    ASSERT_EQ(db.GetMBPInfoFO(1001, MktBook::Key(2), &reply), 0);
     EXPECT_EQ(+reply.token, 1001);
     EXPECT_EQ(+reply.bookType, 2);
     EXPECT_EQ(+reply.lastTradedPrice, 222);
@@ -185,14 +185,14 @@ TEST_F(MarketInfoRecordsTest, ReadersAnswerByTokenBookAndList) {
     EXPECT_EQ(+reply.levels[9].orders, 10);
     EXPECT_EQ(+reply.totalSellQuantity, 5678.0);
     EXPECT_EQ(+reply.highPrice, 232);
-    EXPECT_EQ(db.GetMBPInfoFO(1001, B::Key(5), &reply), -2);
+    EXPECT_EQ(db.GetMBPInfoFO(1001, MktBook::Key(5), &reply), -2);
 
     // A missing book still has the caller's texts and order counts cleared.
     MktInfoRecord mbo{};
     std::memcpy(mbo.text465, "ab", 2);
     mbo.orders[3].values[1] = 8;
     mbo.lastTradedPrice = 5;
-    EXPECT_EQ(db.GetMBOInfo(1001, B::Key(6), &mbo), -2);
+    EXPECT_EQ(db.GetMBOInfo(1001, MktBook::Key(6), &mbo), -2);
     EXPECT_EQ(+mbo.text465[0], '\0');
     EXPECT_EQ(+mbo.orders[3].values[1], 0);
     EXPECT_EQ(+mbo.lastTradedPrice, 5);
@@ -214,8 +214,8 @@ TEST_F(MarketInfoRecordsTest, RefusedLocksWriteNothing) {
     CLocalDB& db = Db();
     {
         LockHeldElsewhere held(ComRec::MKT_INFO, LockHeldElsewhere::Writing);
-        EXPECT_EQ(db.UpdateMktInfo(1001, B::Key(1), Held(ByPrice(1001, 1, 1)), 1), -2);
-        EXPECT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, B::Key(1), Held(ByOrder(1001, 1, 1))), -2);
+        EXPECT_EQ(db.UpdateMktInfo(1001, MktBook::Key(1), Held(ByPrice(1001, 1, 1)), 1), -2);
+        EXPECT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, MktBook::Key(1), Held(ByOrder(1001, 1, 1))), -2);
     }
     {
         LockHeldElsewhere held(ComRec::MKT_INFO, LockHeldElsewhere::Reading);

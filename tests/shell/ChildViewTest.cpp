@@ -65,7 +65,7 @@ protected:
     QWidget* Focused() const { return main->window.focusWidget(); }
 
     CMDIChild* frame = nullptr;
-    RecordingView* view = nullptr;
+    SlotRecordingView* view = nullptr;
 };
 
 TEST_F(ChildViewTest, NotificationsReachTheOperationsOfTheirCodes) {
@@ -177,7 +177,7 @@ TEST_F(ChildViewTest, SlotsTakeOneControlWithinTheirArrays) {
 
 TEST_F(ChildViewTest, AButtonClickIsTheEnterStepOfItsSlot) {
     CMDIChild* other = MakeFrame(ViewOf<kWndOrder, 3, 0>(), kWndOrder, QRect(10, 200, 300, 100));
-    RecordingView* order = ViewIn(other);
+    SlotRecordingView* order = ViewIn(other);
     ASSERT_EQ(order->CreateButton("Submit", ctrl::WS_VISIBLE, QRect(5, 5, 60, 22), order, 2), 1);
     auto* button = static_cast<CGButton*>(order->GetInput(2));
     button->click();

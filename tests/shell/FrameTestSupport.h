@@ -29,7 +29,6 @@
 
 #include <ostream>
 
-
 // A child frame of the main frame's area with a view of the class, at a place and with a style,
 // as the window creators ask for one; the caller may set the rest of the record before
 // `CMDIChild::Create`.
@@ -82,9 +81,9 @@ public:
 
 // A view of a chosen kind with input and label slots that records the calls of the base's
 // routing (as "name index" texts) and keeps a window id.
-class RecordingView : public CMDIChildView {
+class SlotRecordingView : public CMDIChildView {
 public:
-    RecordingView(int kind, int inputs, int labels) {
+    SlotRecordingView(int kind, int inputs, int labels) {
         m_nWindowKind = kind;
         SetSlotCounts(inputs, 0, labels);
     }
@@ -126,9 +125,9 @@ public:
 
 // The view class of a kind, with a number of input and label slots.
 template <int Kind, int Inputs = 0, int Labels = 0> const ViewClass* ViewOf() {
-    static const ViewClass kClass{"RecordingView", [] {
+    static const ViewClass kClass{"SlotRecordingView", [] {
                                       return static_cast<CMDIChildView*>(
-                                          new win::Final<RecordingView>(Kind, Inputs, Labels));
+                                          new win::Final<SlotRecordingView>(Kind, Inputs, Labels));
                                   }};
     return &kClass;
 }
@@ -195,8 +194,8 @@ protected:
         info->background = QColor(100, 150, 0);
         return CMDIChild::Create(std::move(info));
     }
-    static RecordingView* ViewIn(const CMDIChild* frame) {
-        return frame ? dynamic_cast<RecordingView*>(frame->GetView()) : nullptr;
+    static SlotRecordingView* ViewIn(const CMDIChild* frame) {
+        return frame ? dynamic_cast<SlotRecordingView*>(frame->GetView()) : nullptr;
     }
     // Delivers what was posted, and what that posted in turn.
     static void Deliver() {

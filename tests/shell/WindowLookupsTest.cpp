@@ -5,8 +5,8 @@
 #include "platform/win/WinMessages.h"
 #include "services/GlobalHandler.h"
 #include "services/MarketWatchRegistry.h"
-#include "shell/SelectedContractSource.h"
 #include "shell/GlobalHandlerShell.h"
+#include "shell/SelectedContractSource.h"
 #include "tests/shell/FrameTestSupport.h"
 
 #include <QGraphicsOpacityEffect>
@@ -77,9 +77,9 @@ TEST_F(WindowLookupsTest, FocusGoesToTheOptionChainOrTheFirstMarketWatch) {
 }
 
 // An options chain that hands out a contract of its own.
-class ChainView : public RecordingView, public CSelectedContractSource {
+class ChainView : public SlotRecordingView, public CSelectedContractSource {
 public:
-    ChainView() : RecordingView(kWndOptionChain, 0, 0) {}
+    ChainView() : SlotRecordingView(kWndOptionChain, 0, 0) {}
     int GetSelectedContract(ContractDescriptor& out) override {
         std::strcpy(out.bytes, "chain");
         return 1;
@@ -107,7 +107,7 @@ TEST_F(WindowLookupsTest, TheSelectedContractIsTheOptionChainsWhileItIsTheSource
 
 TEST_F(WindowLookupsTest, FocusingTheMarketWatchGivesUpAfterAFewFailures) {
     CMDIChild* watch = WithField(MakeFrame(ViewOf<kWndMarketWatch, 2>(), kWndMarketWatch));
-    RecordingView* view = ViewIn(watch);
+    SlotRecordingView* view = ViewIn(watch);
     view->throwOnPreset = true; // every attempt fails
     view->presetCalls = 0;
     EXPECT_EQ(gHandlerShell.FocusMarketWatch(), 0);
@@ -118,7 +118,7 @@ TEST_F(WindowLookupsTest, FocusingTheMarketWatchGivesUpAfterAFewFailures) {
 
 TEST_F(WindowLookupsTest, NotificationsCarryTheSenderAndCode) {
     CMDIChild* watch = MakeFrame(ViewOf<kWndMarketWatch, 1>(), kWndMarketWatch);
-    RecordingView* view = ViewIn(watch);
+    SlotRecordingView* view = ViewIn(watch);
     const win::HWND sender = watch->GetSafeHwnd();
     // A letter reaches the view's key step for control 0, as a field's would.
     EXPECT_EQ(gHandlerShell.SendNotifyToActiveView('K', sender), nullptr); // no history
