@@ -34,8 +34,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QTableWidget>
 #include <QHeaderView>
+#include <QTableWidget>
 
 #include <cstring>
 #include <memory>
@@ -234,8 +234,7 @@ struct BareStage {
 
     explicit BareStage(const Stage& stage) {
         std::string error;
-        if (!schema.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error))
-            return;
+        if (!schema.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error)) return;
         db = std::make_unique<BareLookups>(schema);
         AssetRecord a{};
         a.token = 1;
@@ -297,8 +296,8 @@ void BM_BareOpenMarketByPrice(benchmark::State& state) {
         InstrumentName name{};
         SetFieldText(name.name, FieldText(contract.instrumentName));
         InstrumentRecord instrument{};
-        read = read && db.Find(bare.byToken, token, &again) && db.Find(bare.byCode, code, &byCode) &&
-               db.Find(bare.instrument, name, &instrument);
+        read = read && db.Find(bare.byToken, token, &again) &&
+               db.Find(bare.byCode, code, &byCode) && db.Find(bare.instrument, name, &instrument);
         if (!read) {
             state.SkipWithError("a record was not read");
             break;
@@ -307,7 +306,8 @@ void BM_BareOpenMarketByPrice(benchmark::State& state) {
         QTableWidget** summary = window.summary;
         BareDepthWindow::Set(summary[0], 0, 0, QStringLiteral("MBP as of  10:00:00"));
         BareDepthWindow::Set(summary[0], 0, 1, QStringLiteral("N"));
-        BareDepthWindow::Set(summary[0], 0, 2, QString::fromLatin1(FieldText(again.instrumentName)));
+        BareDepthWindow::Set(summary[0], 0, 2,
+                             QString::fromLatin1(FieldText(again.instrumentName)));
         BareDepthWindow::Set(summary[0], 0, 3, QString::fromLatin1(FieldText(again.symbol)));
         BareDepthWindow::Set(summary[0], 0, 4, QStringLiteral("  "));
         BareDepthWindow::Set(summary[1], 0, 1,
@@ -329,10 +329,10 @@ void BM_BareOpenMarketByPrice(benchmark::State& state) {
                                           picture.closingPrice * 100));
         BareDepthWindow::Set(summary[3], 0, 2, PriceShown(picture.averageTradePrice));
         BareDepthWindow::Set(summary[3], 0, 3, QString::number(picture.volumeTradedToday));
-        BareDepthWindow::Set(summary[3], 0, 4,
-                             QString::asprintf("%.2f", double(picture.volumeTradedToday) *
-                                                           byCode.multiplier *
-                                                           picture.averageTradePrice * 1e-7));
+        BareDepthWindow::Set(
+            summary[3], 0, 4,
+            QString::asprintf("%.2f", double(picture.volumeTradedToday) * byCode.multiplier *
+                                          picture.averageTradePrice * 1e-7));
         for (int level = 0; level < 10; ++level) {
             const auto* l = reinterpret_cast<const uint8_t*>(&picture.levels[level]);
             const int row = level % 5, at = level < 5 ? 0 : 3;
@@ -355,9 +355,9 @@ void BM_BareOpenMarketByPrice(benchmark::State& state) {
         const bool painted = RunUntilPainted([&paints] { return paints.paints > 0; });
         state.PauseTiming();
         const MktInfoRecord expected = Picture(i);
-        const bool shown =
-            painted && summary[2]->item(0, 3)->text() == PriceShown(expected.lastTradedPrice) &&
-            window.depth->item(0, 2)->text() == PriceShown(LevelPrice(i, 0));
+        const bool shown = painted &&
+                           summary[2]->item(0, 3)->text() == PriceShown(expected.lastTradedPrice) &&
+                           window.depth->item(0, 2)->text() == PriceShown(LevelPrice(i, 0));
         window.hide();
         QCoreApplication::processEvents();
         state.ResumeTiming();

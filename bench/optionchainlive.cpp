@@ -21,10 +21,10 @@
 #include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
-#include "quotes/OptionChain.h"
-#include "quotes/OptionChainPaint.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
+#include "quotes/OptionChain.h"
+#include "quotes/OptionChainPaint.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
@@ -64,7 +64,7 @@ constexpr int kLiveMessages = kLiveOptions / kLiveRecords;
 constexpr int32_t kLiveFirstToken = 40001;
 constexpr int32_t kLiveFirstStrike = 700000000; // 70.0000, then a step of 0.25
 constexpr int32_t kLiveStrikeStep = 2500000;
-constexpr int32_t kLiveSpot = 800000000;         // the asset's deal price, 80.0000
+constexpr int32_t kLiveSpot = 800000000; // the asset's deal price, 80.0000
 constexpr char kLiveUser[] = "User7";
 const QDate kLiveExpiryDay(2031, 1, 29);
 
@@ -89,7 +89,8 @@ int32_t LastOf(int option, int n) {
 
 // Message m of burst n in wire order: options 4m to 4m+3.
 std::vector<uint8_t> LiveMessage(int m, int n) {
-    std::vector<uint8_t> bytes(MbpLayout::kOnlyMbpFirst + kLiveRecords * MbpLayout::kOnlyMbpRecordCD);
+    std::vector<uint8_t> bytes(MbpLayout::kOnlyMbpFirst +
+                               kLiveRecords * MbpLayout::kOnlyMbpRecordCD);
     MessageHeader h{};
     h.transCode = TransCode::OnlyMbpBcast;
     h.length = int16_t(bytes.size());
@@ -273,8 +274,8 @@ void BM_ChainBurstToPaint(benchmark::State& state) {
             const win::WPARAM wParam = (win::WPARAM(uint16_t(m.size())) << 16) | kMarketCD;
             win::PostMessage(relay, Msg::HostMessage, wParam, reinterpret_cast<win::LPARAM>(block));
         }
-        const bool shown = RunUntil(
-            [&] { return grid->GetItemText(lastRow, lastSide.lastPrice) == expected; });
+        const bool shown =
+            RunUntil([&] { return grid->GetItemText(lastRow, lastSide.lastPrice) == expected; });
         grid->viewport()->repaint();
         if (!shown || grid->GetItemText(lastRow, lastSide.volatility).isEmpty()) {
             state.SkipWithError("the chain did not show the burst");
@@ -378,11 +379,12 @@ private:
                     f.call ? gHandler.ImpliedVolatilityCall(S, f.strike, rate, f.years, P)
                            : gHandler.ImpliedVolatilityPut(S, f.strike, rate, f.years, P);
                 out.volatility = sigma * 100;
-                gHandler.OptionGreeks(sigma, rate, S, f.strikeUnits, f.years,
-                                      f.call ? "CE" : "PE", out.greeks);
+                gHandler.OptionGreeks(sigma, rate, S, f.strikeUnits, f.years, f.call ? "CE" : "PE",
+                                      out.greeks);
             }
             QMetaObject::invokeMethod(
-                m_gui, [this, figures = std::move(figures)]() mutable { m_show(std::move(figures)); },
+                m_gui,
+                [this, figures = std::move(figures)]() mutable { m_show(std::move(figures)); },
                 Qt::QueuedConnection);
         }
     }

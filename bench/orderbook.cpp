@@ -216,18 +216,30 @@ public:
         if (role != Qt::DisplayRole) return {};
         const BareRow& r = *(*rows)[std::size_t(index.row())];
         switch (index.column()) {
-        case 0: return r.Instrument;
-        case 1: return r.Symbol1;
-        case 2: return QString();
-        case 3: return r.Expiry;
-        case 4: return r.StrikePrice;
-        case 5: return r.OptionType;
-        case 6: return r.OrderNo;
-        case 7: return r.Side;
-        case 8: return r.Quantity;
-        case 9: return r.Price;
-        case 10: return r.ProCli;
-        default: return r.Account;
+        case 0:
+            return r.Instrument;
+        case 1:
+            return r.Symbol1;
+        case 2:
+            return QString();
+        case 3:
+            return r.Expiry;
+        case 4:
+            return r.StrikePrice;
+        case 5:
+            return r.OptionType;
+        case 6:
+            return r.OrderNo;
+        case 7:
+            return r.Side;
+        case 8:
+            return r.Quantity;
+        case 9:
+            return r.Price;
+        case 10:
+            return r.ProCli;
+        default:
+            return r.Account;
         }
     }
     void Reset() {
@@ -330,8 +342,7 @@ private:
         auto row = std::make_unique<BareRow>();
         row->OrderNo = QString::asprintf("%16.0f", r.dOrderNumber);
         row->Symbol1 = Text(FieldText(r.cSymbol));
-        row->Expiry = QDateTime::fromSecsSinceEpoch(int64_t(r.lExpiryDate) + 315532800,
-                                                    Qt::UTC)
+        row->Expiry = QDateTime::fromSecsSinceEpoch(int64_t(r.lExpiryDate) + 315532800, Qt::UTC)
                           .toString(QStringLiteral("ddMMMyyyy"))
                           .toUpper();
         row->Side = r.iBuySell == 1 ? QStringLiteral("B") : QStringLiteral("S");

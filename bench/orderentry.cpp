@@ -104,8 +104,12 @@ private:
 constexpr int16_t kOrderEntryFound = -5;
 constexpr int16_t kOrderEntryMissing = DbResult::kFailed;
 
-bool Registered(int i) { return i < kClients; }
-bool Barred(int i) { return i < kClients && i % kDebarredEvery == 0; }
+bool Registered(int i) {
+    return i < kClients;
+}
+bool Barred(int i) {
+    return i < kClients && i % kDebarredEvery == 0;
+}
 bool LimitsRead(const OrderEntryLimit& l) {
     return l.buyMinimum == 700000000 && l.sellMinimum == 700000000 && l.buyMaximum == 800000000 &&
            l.sellMaximum == 800000000 && l.checkFlag == 1;

@@ -259,8 +259,7 @@ private:
     };
     static bool OfTheContract(const OrderTradeRecord& r) {
         return FieldText(r.cSymbol) == "USDINR" && FieldText(r.cInstrumentName) == "FUTCUR" &&
-               r.lExpiryDate == kExpiry && r.lStrikePrice == -1 &&
-               FieldText(r.cOptionType) == "XX";
+               r.lExpiryDate == kExpiry && r.lStrikePrice == -1 && FieldText(r.cOptionType) == "XX";
     }
     bool ReadTotals() {
         if (sqlite3_step(m_version) != SQLITE_ROW) return false;
@@ -276,7 +275,8 @@ private:
             if ((r.iOrderTradeStatus == OrderKind::kEntered ||
                  r.iOrderTradeStatus == OrderKind::kModified ||
                  r.iOrderTradeStatus == OrderKind::kPartlyTraded) &&
-                r.iLatestStatus != LatestStatus::kSuperseded && (r.iBuySell == 1 || r.iBuySell == 2))
+                r.iLatestStatus != LatestStatus::kSuperseded &&
+                (r.iBuySell == 1 || r.iBuySell == 2))
                 m_totals[r.iBuySell - 1] += r.lTotalVolRemaining;
         }
         m_totalsVersion = version;

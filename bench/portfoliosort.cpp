@@ -40,9 +40,9 @@ constexpr int32_t kFirstToken = 5001;
 
 struct Stage {
     BenchDatabases dbs{"User7"};
-    std::vector<int32_t> tokens;         // in the rows' order
-    std::vector<ContractRecord> records; // the contracts, as stored
-    std::vector<QStringList> texts;      // the list's cells as shown first, by row
+    std::vector<int32_t> tokens;            // in the rows' order
+    std::vector<ContractRecord> records;    // the contracts, as stored
+    std::vector<QStringList> texts;         // the list's cells as shown first, by row
     std::map<int32_t, QStringList> byToken; // the same, by the row's contract
     std::unique_ptr<win::Final<CPortfolioMonitorDlg>> dialog;
 

@@ -756,7 +756,8 @@ void CPortfolioMonitorDlg::OnColumnClick(CGListCtrl* list, int column) {
         if (!keyed) continue;
         const quintptr data = list->GetItemData(r);
         PositionRowTag read{};
-        const PositionRowTag* keys = scenario ? &read : reinterpret_cast<const PositionRowTag*>(data);
+        const PositionRowTag* keys =
+            scenario ? &read : reinterpret_cast<const PositionRowTag*>(data);
         if (scenario) {
             ContractRecord x{};
             read.keyed = gLocalDB && gLocalDB->GetSecRecordByToken(int32_t(data), &x) == 0;
