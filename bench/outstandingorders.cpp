@@ -3,8 +3,8 @@
 // open quantity of the contract's 50,000 orders totalled) and Page Down through the book, the
 // totals kept while the book stays as it was. Beside them, the bare reference doing the same
 // work on a bare SQLite table of the same rows by the same key (kept in memory, as the program
-// keeps it): the first page's rows and the
-// book's totals, and a Page Down's rows with the totals kept while SQLite's data version stays.
+// keeps it): the first page's rows (their price texts made) and the book's totals, and a Page
+// Down's rows with the totals kept while SQLite's data version stays.
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
@@ -21,7 +21,9 @@
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -244,6 +246,11 @@ private:
                 if (r.iBuySell != side || !OfTheContract(r)) break;
                 s.id = at->second;
                 s.key = at->first;
+                // The row's price text and book letters, as the inquiry's rows hold them.
+                std::snprintf(s.priceTexts[s.count], sizeof s.priceTexts[s.count], "%.4f",
+                              std::fabs(double(r.lPrice)) * 1e-7);
+                std::snprintf(s.bookTexts[s.count], sizeof s.bookTexts[s.count], "%s",
+                              r.iBookType == 1 ? "RL" : "ST");
                 ++s.count;
             }
             s.atEnd = s.count < 4;
@@ -252,6 +259,8 @@ private:
     }
     struct Side {
         OrderTradeRecord rows[4]{};
+        char priceTexts[4][16]{};
+        char bookTexts[4][4]{};
         int count = 0;
         bool atEnd = false;
         std::string key; // of the last row read
