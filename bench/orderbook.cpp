@@ -320,11 +320,20 @@ public:
         m_up = !m_up;
         model.Reset();
     }
-    // The rows of an account (every row for an empty one), latest first.
+    // The rows that pass a filter of the list's fields (every row for an empty one; only the
+    // account typed here), latest first.
     void Filter(const QString& account) {
+        const QString none;
+        const auto matches = [](const QString& filter, const QString& text) {
+            return filter.isEmpty() || filter == text;
+        };
         display.clear();
         for (const auto& [number, row] : m_byNumber)
-            if (account.isEmpty() || row->Account == account) display.push_back(row);
+            if (matches(none, row->Side) && matches(none, row->Symbol1) &&
+                matches(none, row->Expiry) && matches(none, row->ProCli) &&
+                matches(account, row->Account) && matches(none, row->Instrument) &&
+                matches(none, row->StrikePrice) && matches(none, row->OptionType))
+                display.push_back(row);
         std::stable_sort(display.begin(), display.end(), [](const BareRow* a, const BareRow* b) {
             return a->EntryTime > b->EntryTime;
         });
