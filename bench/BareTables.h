@@ -1,8 +1,9 @@
 #pragma once
 
 // The bare SQLite references lay their tables out as the local database does: a record type's
-// table holds the record and a column for each key, with an index on each key (unique keys
-// unique, the others ordered by row after the key).
+// table holds the record and a column for each key the file keeps, with an index on each (unique
+// keys unique, the others ordered by row after the key); the keys the schema keeps in memory are
+// ordered sets of (value, row) beside the connection, as the program keeps them.
 
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
@@ -15,7 +16,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline std::string BareTableSql(const zdb::DbSchema& schema, int type) {
@@ -23,9 +27,10 @@ inline std::string BareTableSql(const zdb::DbSchema& schema, int type) {
     const std::string table = zdb::TableName(type);
     std::string sql = "CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, rec BLOB NOT NULL";
     for (const int key : record.keys)
-        sql += ", " + zdb::KeyColumn(key) + " BLOB NOT NULL";
+        if (!schema.Key(key)->memory) sql += ", " + zdb::KeyColumn(key) + " BLOB NOT NULL";
     sql += ");";
     for (const int key : record.keys) {
+        if (schema.Key(key)->memory) continue;
         const bool unique = schema.Key(key)->unique;
         sql += std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX i" +
                std::to_string(key) + " ON " + table + "(" + zdb::KeyColumn(key) +
@@ -82,6 +87,7 @@ protected:
         std::string columns = "rec", values = "?1";
         int n = 1;
         for (const int key : m_schema.Record(type)->keys) {
+            if (m_schema.Key(key)->memory) continue;
             columns += ", " + zdb::KeyColumn(key);
             values += ", ?" + std::to_string(++n);
         }
@@ -94,6 +100,27 @@ protected:
                            zdb::KeyColumn(key) + "=?1",
                        s);
     }
+    // A record inserted by a statement of PrepareInsert: its key columns bound, its entries put
+    // into the keys kept in memory.
+    bool InsertRecord(sqlite3_stmt* insert, int type, const void* record) {
+        const zdb::DbRecordType& layout = *m_schema.Record(type);
+        std::vector<std::string> columns;
+        for (const int key : layout.keys)
+            if (!m_schema.Key(key)->memory)
+                columns.push_back(m_schema.EncodeFromRecord(*m_schema.Key(key), record));
+        bool ok = Blob(insert, 1, record, size_t(layout.size));
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            ok = ok && Blob(insert, int(k) + 2, columns[k].data(), columns[k].size());
+        if (!ok || Step(insert) != SQLITE_DONE) return false;
+        const int64_t id = sqlite3_last_insert_rowid(m_db);
+        for (const int key : layout.keys)
+            if (m_schema.Key(key)->memory)
+                m_memory[key].emplace(m_schema.EncodeFromRecord(*m_schema.Key(key), record), id);
+        return true;
+    }
+    // The entries of a key kept in memory, in key order.
+    const std::set<std::pair<std::string, int64_t>>& MemoryKey(int key) { return m_memory[key]; }
+
     static bool Blob(sqlite3_stmt* s, int column, const void* data, size_t size) {
         return sqlite3_bind_blob(s, column, data, int(size), SQLITE_STATIC) == SQLITE_OK;
     }
@@ -114,6 +141,50 @@ private:
     QTemporaryDir m_dir;
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_statements;
+    std::map<int, std::set<std::pair<std::string, int64_t>>> m_memory;
+};
+
+// Bare tables of records and their look-ups by one key each, in one database, as the local
+// database's keyed reads find a record (every answer checked by the caller).
+class BareLookups : public BareSqliteDb {
+public:
+    explicit BareLookups(const zdb::DbSchema& schema) : BareSqliteDb(schema) {}
+    // A table of `type` holding the records, filled in one transaction.
+    template <typename Record> bool Fill(int type, const std::vector<Record>& records) {
+        sqlite3_stmt* insert = nullptr;
+        m_ok = m_ok && Exec(BareTableSql(m_schema, type)) && PrepareInsert(type, &insert) &&
+               Exec("BEGIN");
+        for (const Record& r : records)
+            m_ok = m_ok && InsertRecord(insert, type, &r);
+        m_ok = m_ok && Exec("COMMIT");
+        return m_ok;
+    }
+    // The look-up of a record of `type` by `key`: its number for Find, or -1.
+    int Lookup(int type, int key) {
+        sqlite3_stmt* find = nullptr;
+        if (!PrepareFind("rec", type, key, &find)) return -1;
+        m_finds.push_back({find, m_schema.Key(key)});
+        return int(m_finds.size()) - 1;
+    }
+    // Whether a record has the value; the record copied to `out` when one is given.
+    template <typename Value, typename Record = char>
+    bool Find(int lookup, const Value& value, Record* out = nullptr) {
+        const Look& look = m_finds[std::size_t(lookup)];
+        const std::string key = m_schema.EncodeFromValue(*look.key, &value);
+        const bool found = Blob(look.find, 1, key.data(), key.size()) &&
+                           sqlite3_step(look.find) == SQLITE_ROW &&
+                           (!out || sqlite3_column_bytes(look.find, 0) == int(sizeof *out));
+        if (found && out) std::memcpy(out, sqlite3_column_blob(look.find, 0), sizeof *out);
+        sqlite3_reset(look.find);
+        return found;
+    }
+
+private:
+    struct Look {
+        sqlite3_stmt* find;
+        const zdb::DbKey* key;
+    };
+    std::vector<Look> m_finds;
 };
 
 // Contract records in a bare SQLite table, read by token.

@@ -1,3 +1,4 @@
 # Posted messages per second (same thread, across threads) and the cross-thread send round trip.
-# No bare reference yet (its bare form: Qt's own posted events between the same threads).
+# Beside each, the bare reference: Qt's own posted events (and a blocking queued call) between
+# the same threads.
 zova_bench(messages SOURCES messages.cpp LINKS platform)

@@ -1,7 +1,8 @@
 // Fetching an order for a modification by its number, as the order window's first Enter does:
 // the regular book's current record of the order read from an individual database of 100,000
 // open orders and the entry filled from it. Beside it the bare reference: the same record read
-// by the same key from a bare SQLite table laid out as the local database lays it out.
+// by the same key from a bare SQLite table laid out as the local database lays it out (the keys
+// its schema keeps in memory held in ordered sets, not in the file).
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
@@ -109,7 +110,8 @@ void FetchOrderForModification(benchmark::State& state) {
 }
 BENCHMARK(FetchOrderForModification)->Unit(benchmark::kMicrosecond);
 
-// The bare table of the order records with their key columns, filled in one transaction.
+// The bare table of the order records with the key columns the file keeps and the keys kept in
+// memory beside it, filled in one transaction.
 class BareOrders : public BareSqliteDb {
 public:
     explicit BareOrders(const zdb::DbSchema& schema) : BareSqliteDb(schema) {
@@ -118,16 +120,9 @@ public:
                PrepareInsert(IdvRec::ORDER_TRADE, &insert) &&
                PrepareFind("rec", IdvRec::ORDER_TRADE, IdvKey::ORDER_TRADE_INDEXB, &m_find) &&
                Exec("BEGIN");
-        const std::vector<int>& keys = schema.Record(IdvRec::ORDER_TRADE)->keys;
         for (int i = 0; m_ok && i < kOrders; ++i) {
             const OrderTradeRecord r = Order(i);
-            std::vector<std::string> columns;
-            for (const int key : keys)
-                columns.push_back(schema.EncodeFromRecord(*schema.Key(key), &r));
-            bool ok = Blob(insert, 1, &r, sizeof r);
-            for (std::size_t k = 0; k < columns.size(); ++k)
-                ok = ok && Blob(insert, int(k) + 2, columns[k].data(), columns[k].size());
-            m_ok = ok && Step(insert) == SQLITE_DONE;
+            m_ok = InsertRecord(insert, IdvRec::ORDER_TRADE, &r);
         }
         m_ok = m_ok && Exec("COMMIT");
     }

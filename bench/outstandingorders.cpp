@@ -2,8 +2,9 @@
 // contract looked up, the first four buy and four sell orders read from the order book, the
 // open quantity of the contract's 50,000 orders totalled) and Page Down through the book, the
 // totals kept while the book stays as it was. Beside them, the bare reference doing the same
-// work on a bare SQLite table of the same rows by the same index: the first page's rows and the
-// book's totals, and a Page Down's rows with the totals kept while SQLite's data version stays.
+// work on a bare SQLite table of the same rows by the same key (kept in memory, as the program
+// keeps it): the first page's rows (their price texts made) and the book's totals, and a Page
+// Down's rows with the totals kept while SQLite's data version stays.
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
@@ -20,8 +21,14 @@
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -154,8 +161,9 @@ void PageDown(benchmark::State& state) {
 }
 BENCHMARK(PageDown)->Unit(benchmark::kMicrosecond);
 
-// The bare reference: the same rows in a bare SQLite table with the book's key column, read by
-// that key as the program's book is.
+// The bare reference: the same rows in a bare SQLite table laid out as the local database lays
+// it out, the book's key kept in memory as an ordered set of (value, row) as the program keeps it;
+// the rows read by that key, each record by its row.
 class BareBook : public BareSqliteDb {
 public:
     explicit BareBook(const zdb::DbSchema& schema) : BareSqliteDb(schema) {
@@ -164,25 +172,13 @@ public:
                PrepareInsert(IdvRec::ORDER_TRADE, &insert) && Exec("BEGIN");
         for (int i = 0; m_ok && i < kOrders; ++i) {
             const OrderTradeRecord r = Order(i);
-            bool bound = Blob(insert, 1, &r, sizeof r);
-            int n = 2;
-            std::vector<std::string> keys;
-            for (const int key : schema.Record(IdvRec::ORDER_TRADE)->keys)
-                keys.push_back(schema.EncodeFromRecord(*schema.Key(key), &r));
-            for (const std::string& k : keys)
-                bound = bound && Blob(insert, n++, k.data(), k.size());
-            m_ok = bound && Step(insert) == SQLITE_DONE;
+            m_ok = InsertRecord(insert, IdvRec::ORDER_TRADE, &r);
         }
-        const std::string book = zdb::KeyColumn(IdvKey::ORDER_TRADE_BOOK);
-        const std::string table = zdb::TableName(IdvRec::ORDER_TRADE);
         m_ok = m_ok && Exec("COMMIT") &&
-               Prepare("SELECT id, rec, " + book + " FROM " + table + " WHERE (" + book +
-                           ", id) > (?1, ?2) ORDER BY " + book + ", id LIMIT 4",
-                       &m_page) &&
-               Prepare("SELECT rec FROM " + table + " WHERE " + book + " > ?1 ORDER BY " + book +
-                           ", id",
-                       &m_walk) &&
+               Prepare("SELECT rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE) + " WHERE id = ?1",
+                       &m_byRow) &&
                Prepare("PRAGMA data_version", &m_version);
+        m_book = &MemoryKey(IdvKey::ORDER_TRADE_BOOK);
         for (const int16_t side : {int16_t(1), int16_t(2)}) {
             OrderTradeBook from{};
             SetFieldText(from.cInstrumentName, "FUTCUR");
@@ -227,31 +223,44 @@ public:
     double Total(int16_t side) const { return m_totals[side - 1]; }
 
 private:
+    using Entry = std::pair<std::string, int64_t>;
+    // The record of a row.
+    bool ReadRow(int64_t id, OrderTradeRecord* out) {
+        const bool read = sqlite3_bind_int64(m_byRow, 1, id) == SQLITE_OK &&
+                          sqlite3_step(m_byRow) == SQLITE_ROW &&
+                          sqlite3_column_bytes(m_byRow, 0) == int(sizeof *out);
+        if (read) std::memcpy(out, sqlite3_column_blob(m_byRow, 0), sizeof *out);
+        sqlite3_reset(m_byRow);
+        return read;
+    }
     bool ReadRows() {
         for (int16_t side : {int16_t(1), int16_t(2)}) {
             Side& s = m_sides[side - 1];
             if (s.atEnd) continue;
-            if (!Blob(m_page, 1, s.key.empty() ? m_start[side - 1].data() : s.key.data(),
-                      s.key.empty() ? m_start[side - 1].size() : s.key.size()) ||
-                sqlite3_bind_int64(m_page, 2, s.id) != SQLITE_OK)
-                return false;
+            auto at = s.key.empty() ? m_book->lower_bound(Entry(m_start[side - 1], INT64_MIN))
+                                    : m_book->upper_bound(Entry(s.key, s.id));
             s.count = 0;
-            while (s.count < 4 && sqlite3_step(m_page) == SQLITE_ROW) {
+            for (; s.count < 4 && at != m_book->end(); ++at) {
                 OrderTradeRecord& r = s.rows[s.count];
-                std::memcpy(&r, sqlite3_column_blob(m_page, 1), sizeof r);
+                if (!ReadRow(at->second, &r)) return false;
                 if (r.iBuySell != side || !OfTheContract(r)) break;
-                s.id = sqlite3_column_int64(m_page, 0);
-                s.key.assign(static_cast<const char*>(sqlite3_column_blob(m_page, 2)),
-                             size_t(sqlite3_column_bytes(m_page, 2)));
+                s.id = at->second;
+                s.key = at->first;
+                // The row's price text and book letters, as the inquiry's rows hold them.
+                std::snprintf(s.priceTexts[s.count], sizeof s.priceTexts[s.count], "%.4f",
+                              std::fabs(double(r.lPrice)) * 1e-7);
+                std::snprintf(s.bookTexts[s.count], sizeof s.bookTexts[s.count], "%s",
+                              r.iBookType == 1 ? "RL" : "ST");
                 ++s.count;
             }
-            sqlite3_reset(m_page);
             s.atEnd = s.count < 4;
         }
         return true;
     }
     struct Side {
         OrderTradeRecord rows[4]{};
+        char priceTexts[4][16]{};
+        char bookTexts[4][4]{};
         int count = 0;
         bool atEnd = false;
         std::string key; // of the last row read
@@ -259,8 +268,7 @@ private:
     };
     static bool OfTheContract(const OrderTradeRecord& r) {
         return FieldText(r.cSymbol) == "USDINR" && FieldText(r.cInstrumentName) == "FUTCUR" &&
-               r.lExpiryDate == kExpiry && r.lStrikePrice == -1 &&
-               FieldText(r.cOptionType) == "XX";
+               r.lExpiryDate == kExpiry && r.lStrikePrice == -1 && FieldText(r.cOptionType) == "XX";
     }
     bool ReadTotals() {
         if (sqlite3_step(m_version) != SQLITE_ROW) return false;
@@ -268,25 +276,25 @@ private:
         sqlite3_reset(m_version);
         if (version == m_totalsVersion) return true;
         m_totals[0] = m_totals[1] = 0;
-        if (!Blob(m_walk, 1, m_start[0].data(), m_start[0].size())) return false;
-        while (sqlite3_step(m_walk) == SQLITE_ROW) {
+        for (auto at = m_book->lower_bound(Entry(m_start[0], INT64_MIN)); at != m_book->end();
+             ++at) {
             OrderTradeRecord r;
-            std::memcpy(&r, sqlite3_column_blob(m_walk, 0), sizeof r);
+            if (!ReadRow(at->second, &r)) return false;
             if (!OfTheContract(r)) break;
             if ((r.iOrderTradeStatus == OrderKind::kEntered ||
                  r.iOrderTradeStatus == OrderKind::kModified ||
                  r.iOrderTradeStatus == OrderKind::kPartlyTraded) &&
-                r.iLatestStatus != LatestStatus::kSuperseded && (r.iBuySell == 1 || r.iBuySell == 2))
+                r.iLatestStatus != LatestStatus::kSuperseded &&
+                (r.iBuySell == 1 || r.iBuySell == 2))
                 m_totals[r.iBuySell - 1] += r.lTotalVolRemaining;
         }
-        sqlite3_reset(m_walk);
         m_totalsVersion = version;
         return true;
     }
 
-    sqlite3_stmt* m_page = nullptr;
-    sqlite3_stmt* m_walk = nullptr;
+    sqlite3_stmt* m_byRow = nullptr;
     sqlite3_stmt* m_version = nullptr;
+    const std::set<Entry>* m_book = nullptr;
     std::string m_start[2];
     Side m_sides[2];
     double m_totals[2]{};

@@ -1,10 +1,12 @@
 // The Portfolio Monitor's sort by Strike: 2,000 position rows (USDINR options, 20 expiries, 50
 // strikes, calls and puts, in a shuffled order) sorted by a click on the "Strike" header: each
-// row's contract record read from the common database for its sort key, the rows sorted and
-// the rows moved and the list repainted (the check: the strikes run one way, and every row shows its own contract's
-// cells). Beside it, the bare reference doing the same work: each row's record read by
-// token from a bare SQLite table of the same contracts, and a plain table of the same rows and
-// columns sorted by those keys and repainted at the same size. Both check the order they leave.
+// row's sort key taken from what the row holds of its contract (read with the row's contract
+// record when the row was made), the rows sorted, moved whole and the list repainted (the check:
+// the strikes run one way, and every row shows its own contract's cells). Beside it, the bare
+// reference doing the same work: a plain table of the same rows and columns whose strike cells
+// hold their contract's key (read by token from a bare SQLite table of the same contracts when
+// the table was made), sorted by those keys and repainted at the same size. Both check the order
+// they leave.
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
@@ -38,9 +40,9 @@ constexpr int32_t kFirstToken = 5001;
 
 struct Stage {
     BenchDatabases dbs{"User7"};
-    std::vector<int32_t> tokens;         // in the rows' order
-    std::vector<ContractRecord> records; // the contracts, as stored
-    std::vector<QStringList> texts;      // the list's cells as shown first, by row
+    std::vector<int32_t> tokens;            // in the rows' order
+    std::vector<ContractRecord> records;    // the contracts, as stored
+    std::vector<QStringList> texts;         // the list's cells as shown first, by row
     std::map<int32_t, QStringList> byToken; // the same, by the row's contract
     std::unique_ptr<win::Final<CPortfolioMonitorDlg>> dialog;
 
@@ -122,7 +124,7 @@ bool Whole(const Stage& stage, const CGListCtrl& list) {
     return true;
 }
 
-void StrikeSortReadingContracts(benchmark::State& state) {
+void StrikeSort(benchmark::State& state) {
     Stage& stage = SharedFixture<Stage>();
     CGListCtrl* list = stage.dialog->PositionList();
     for (auto _ : state) {
@@ -135,7 +137,7 @@ void StrikeSortReadingContracts(benchmark::State& state) {
     }
     state.counters["rows"] = kRows;
 }
-BENCHMARK(StrikeSortReadingContracts)->Unit(benchmark::kMillisecond);
+BENCHMARK(StrikeSort)->Unit(benchmark::kMillisecond);
 
 // A bare table's cell that sorts by a key of its own.
 class KeyCell : public QTableWidgetItem {
@@ -149,8 +151,8 @@ public:
 };
 
 // The bare reference: each row's strike read from the bare table by its token into its row's
-// key cell, and the rows of a plain table of the same cells sorted by it (stable, the direction
-// flipping as the clicks do).
+// key cell when the table is made, and the rows of the plain table of the same cells sorted by
+// it (stable, the direction flipping as the clicks do) and repainted.
 void BareStrikeSort(benchmark::State& state) {
     Stage& stage = SharedFixture<Stage>();
     zdb::DbSchema schema;
@@ -179,14 +181,18 @@ void BareStrikeSort(benchmark::State& state) {
         state.SkipWithError("the bare table could not be made");
         return;
     }
+    // Each row's key, read with the row as the program reads it.
+    for (int r = 0; r < table.rowCount(); ++r) {
+        auto* cell = static_cast<KeyCell*>(table.item(r, kStrikeColumn));
+        ContractRecord c{};
+        if (!contracts.Read(cell->token, &c)) {
+            state.SkipWithError("a contract was not read");
+            return;
+        }
+        cell->key = c.strikePrice;
+    }
     bool up = true;
     for (auto _ : state) {
-        for (int r = 0; r < table.rowCount(); ++r) {
-            auto* cell = static_cast<KeyCell*>(table.item(r, kStrikeColumn));
-            ContractRecord c{};
-            if (!contracts.Read(cell->token, &c)) state.SkipWithError("a contract was not read");
-            cell->key = c.strikePrice;
-        }
         table.sortItems(kStrikeColumn, up ? Qt::AscendingOrder : Qt::DescendingOrder);
         table.viewport()->repaint();
         up = !up;

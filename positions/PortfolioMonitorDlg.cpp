@@ -641,13 +641,21 @@ void CPortfolioMonitorDlg::ShowPositionRow(const PositionRow& row) {
     ShowFigures(m_PositionList, index, kColBuyQty, row);
     // The row's colour by its contract's expiry.
     ContractRecord record{};
-    const int32_t expiry =
-        gLocalDB && gLocalDB->GetSecNameByToken(row.token, &record) == 0 ? record.expiryDate : 0;
+    const bool read = gLocalDB && gLocalDB->GetSecNameByToken(row.token, &record) == 0;
+    const int32_t expiry = read ? record.expiryDate : 0;
     const QColor colour =
         gApp.GetContractRowColour({row.instrument, row.symbol, expiry, row.optionType});
     auto tag = std::make_unique<PositionRowTag>();
     tag->colour = int32_t(win::ToColorRef(colour));
     tag->token = row.token;
+    tag->keyed = read;
+    if (read) {
+        tag->instrument = QString::fromLatin1(FieldText(record.instrumentName));
+        tag->symbol = QString::fromLatin1(FieldText(record.symbol));
+        tag->optionType = QString::fromLatin1(FieldText(record.optionType));
+        tag->expiry = record.expiryDate;
+        tag->strike = record.strikePrice;
+    }
     m_bFilling = true;
     m_PositionList->SetItemData(index, reinterpret_cast<quintptr>(tag.get()));
     m_bFilling = false;
@@ -734,8 +742,9 @@ void CPortfolioMonitorDlg::OnColumnClick(CGListCtrl* list, int column) {
     int* ascending =
         keyed ? &s_nSortAscending[(scenario ? 5 : 0) + field - kColInstrument] : nullptr;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Each row's sort key, read once from its contract's record: the key column's text, or its
-    // number (expiry, strike). A record that cannot be read makes two rows equal.
+    // Each row's sort key from its contract's record: the key column's text, or its number
+    // (expiry, strike). A position row holds its keys, read when the row was made; a scenario
+    // row's record is read here. A record that cannot be read makes two rows equal.
     struct Row {
         int index = 0;
         bool found = false;
@@ -746,30 +755,39 @@ void CPortfolioMonitorDlg::OnColumnClick(CGListCtrl* list, int column) {
     std::vector<Row> rows(std::size_t(list->rowCount()));
     m_bFilling = true;
     for (int r = 0; r < list->rowCount(); ++r) {
-        const quintptr data = list->GetItemData(r);
-        const int32_t token = scenario ? int32_t(data)
-                              : data   ? reinterpret_cast<const PositionRowTag*>(data)->token
-                                       : 0;
         Row& row = rows[std::size_t(r)];
         row.index = r;
-        ContractRecord x{};
-        row.found = keyed && gLocalDB && gLocalDB->GetSecRecordByToken(token, &x) == 0;
+        if (!keyed) continue;
+        const quintptr data = list->GetItemData(r);
+        PositionRowTag read{};
+        const PositionRowTag* keys =
+            scenario ? &read : reinterpret_cast<const PositionRowTag*>(data);
+        if (scenario) {
+            ContractRecord x{};
+            read.keyed = gLocalDB && gLocalDB->GetSecRecordByToken(int32_t(data), &x) == 0;
+            read.instrument = QString::fromLatin1(FieldText(x.instrumentName));
+            read.symbol = QString::fromLatin1(FieldText(x.symbol));
+            read.optionType = QString::fromLatin1(FieldText(x.optionType));
+            read.expiry = x.expiryDate;
+            read.strike = x.strikePrice;
+        }
+        row.found = keys && keys->keyed;
         if (!row.found) continue;
         switch (field) {
         case kColInstrument:
-            row.text = QString::fromLatin1(FieldText(x.instrumentName));
+            row.text = keys->instrument;
             break;
         case kColSymbol:
-            row.text = QString::fromLatin1(FieldText(x.symbol));
+            row.text = keys->symbol;
             break;
         case kColExpiry:
-            row.number = x.expiryDate;
+            row.number = keys->expiry;
             break;
         case kColStrike:
-            row.number = x.strikePrice;
+            row.number = keys->strike;
             break;
         default:
-            row.text = QString::fromLatin1(FieldText(x.optionType));
+            row.text = keys->optionType;
             break;
         }
     }

@@ -13,6 +13,7 @@
 #include "positions/PortfolioEngine.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <array>
 #include <functional>
@@ -29,10 +30,15 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// The item data of a position row: the row's back colour first, as the list reads it.
+// The item data of a position row: the row's back colour first, as the list reads it; then the
+// row's contract and its sort keys, read with the row's contract record when the row was made
+// (a contract's descriptor never changes), so that a sort reads nothing.
 struct PositionRowTag {
     std::int32_t colour;
     std::int32_t token;
+    bool keyed = false; // the record was read: the keys below hold
+    QString instrument, symbol, optionType;
+    std::int64_t expiry = 0, strike = 0;
 };
 
 class CPortfolioMonitorDlg : public QDialog, public win::CMsgTarget {

@@ -246,6 +246,24 @@ TEST_F(PortfolioMonitorTest, SortingByContractColumnsKeepsItsDirectionsForLaterO
     EXPECT_EQ(Column(Positions(), 2), reversed);
 }
 
+TEST_F(PortfolioMonitorTest, ASortTakesTheKeysTheRowsReadWithTheirContracts) {
+    AddOption(1007, kJan28, 990000000, "CE");
+    AddOption(1008, kJan28, 1000000000, "CE");
+    for (const ContractRecord& c : mdb->contracts)
+        handlerContracts.AddContractDecimals(c.token, FieldText(c.symbol), 4);
+    mdb->trades = {Trade(C(1008), 1, 1, 5000000), Trade(C(1007), 1, 1, 5000000),
+                   Trade(C(1003), 1, 1, 5000000)};
+    Open();
+    // The contracts can no longer be read: the rows still know their keys.
+    mdb->contracts.clear();
+    const QStringList up = {"82.5000", "99.0000", "100.0000"};
+    dlg->OnColumnClick(&Positions(), 4);
+    if (Column(Positions(), 4) != up) dlg->OnColumnClick(&Positions(), 4);
+    EXPECT_EQ(Column(Positions(), 4), up);
+    dlg->OnColumnClick(&Positions(), 4);
+    EXPECT_EQ(Column(Positions(), 4), (QStringList{"100.0000", "99.0000", "82.5000"}));
+}
+
 TEST_F(PortfolioMonitorTest, SavedWidthsAreReadFieldByFieldAndExitSavesTheLayout) {
     const struct {
         const char* saved;
