@@ -194,7 +194,7 @@ void CDerivReportGenerator::Put(int column, QByteArrayView text) {
     QByteArray& line = m_pCurrent->line;
     if (column < 0 || column >= kLineWidth) return;
     const qsizetype n = std::min<qsizetype>(text.size(), kLineWidth - column);
-    std::memcpy(line.data() + column, text.data(), size_t(n));
+    if (n > 0) std::memcpy(line.data() + column, text.data(), size_t(n));
 }
 
 void CDerivReportGenerator::PutRight(int first, int last, QByteArrayView text) {
@@ -257,12 +257,14 @@ void CDerivReportGenerator::WriteReportHeader() {
         WriteLine();
         BlankLine();
         Put(0, LoadTitle(IDS_RPT_DEALER_ID, 20));
-        Put(12, QString::asprintf("%-*.0d", 5, int(m_nReportUserId)).toLatin1());
+        // The dealer of the orders that follow: a page break within a manager's report
+        // continues the current dealer's group.
+        const std::int32_t dealer = s.userId != 0 ? s.userId : m_nReportUserId;
+        Put(12, QString::asprintf("%-*.0d", 5, int(dealer)).toLatin1());
         WriteLine();
     }
     BlankLine();
     Put(20, GetReportName(s.code));
-    Put(52, GetMarketTypeText(s.marketType));
     WriteLine();
     if (s.code == ReportCode::kOpenOrders) {
         for (std::uint16_t id : {IDS_RPT_HEAD_OPEN_ORDERS_1, IDS_RPT_HEAD_OPEN_ORDERS_2,
@@ -395,8 +397,11 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
                 WriteTotalPair(kAccountBuy, kAccountSell, s.code);
             if (s.userId != 0 && s.userId != r.userId) {
                 for (int buyKind : {kAccountBuy, kContractBuy}) {
-                    if (s.totals[buyKind].quantity != 0 || s.totals[buyKind + 1].quantity != 0)
-                        WriteTotalPair(buyKind, buyKind + 1, s.code);
+                    if (s.totals[buyKind].quantity == 0 && s.totals[buyKind + 1].quantity == 0)
+                        continue;
+                    WriteTotalPair(buyKind, buyKind + 1, s.code);
+                    // Once is enough: the contract's change below writes them no second time.
+                    if (buyKind == kContractBuy) contractTotalsWritten = true;
                 }
                 WriteTotalPair(kDealerBuy, kDealerSell, s.code);
                 s.userId = r.userId;
@@ -524,7 +529,7 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         }
 
         if (m_DataFile.isOpen())
-            WriteDataLine(r, orderNumber, priceText, expiryText, strikeText, entryTime, terms);
+            WriteDataLine(r, packetBranch, orderNumber, priceText, expiryText, strikeText, entryTime, terms);
 
         // The record is the new grouping state.
         s.symbol = FieldText(r.symbol).toByteArray();
@@ -542,7 +547,8 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
     }
 }
 
-void CDerivReportGenerator::WriteDataLine(const ReportOrderRecord& r, const QByteArray& orderNumber,
+void CDerivReportGenerator::WriteDataLine(const ReportOrderRecord& r, std::int16_t branch,
+                                          const QByteArray& orderNumber,
                                           const QByteArray& priceText,
                                           const QByteArray& expiryText,
                                           const QByteArray& strikeText,
@@ -552,7 +558,7 @@ void CDerivReportGenerator::WriteDataLine(const ReportOrderRecord& r, const QByt
     // A field at its position, cut to its width, and its separator after it.
     auto field = [&line](int at, int width, QByteArrayView text, bool separator = true) {
         const qsizetype n = std::min<qsizetype>(text.size(), width);
-        std::memcpy(line.data() + at, text.data(), size_t(n));
+        if (n > 0) std::memcpy(line.data() + at, text.data(), size_t(n));
         if (separator) line[at + width] = ',';
     };
     const QByteArray marketWord = FirstWord(GetMarketTypeText(r.marketType)).toByteArray();
@@ -563,8 +569,8 @@ void CDerivReportGenerator::WriteDataLine(const ReportOrderRecord& r, const QByt
         r.triggerPrice != 0 ? FormatPrice64(qAbs(qint64(r.triggerPrice))) : QByteArray();
     const int goodTillDays = r.goodTillDate != 0 ? (r.goodTillDate - r.entryTime) / 86400 : 0;
     field(0, 5, s.tmId);
-    field(6, 4, Printf("%4d", int(s.branchId)));
-    field(11, 4, Printf("%4d", int(s.userId)));
+    field(6, 4, Printf("%4d", int(branch)));
+    field(11, 4, Printf("%4d", int(r.userId)));
     field(16, 7, marketWord.leftJustified(7, ' '));
     field(24, 16, orderNumber);
     field(41, 1, GetBuySellText(r.buySell));

@@ -127,7 +127,8 @@ private:
     void WriteTotalPair(int buyKind, int sellKind, int code);
     void ClearTotals(int buyKind, int sellKind);
     void AddTotals(int buyKind, bool buy, double quantity, double value);
-    void WriteDataLine(const ReportOrderRecord& record, const QByteArray& orderNumber,
+    void WriteDataLine(const ReportOrderRecord& record, std::int16_t branch,
+                       const QByteArray& orderNumber,
                        const QByteArray& priceText, const QByteArray& expiryText,
                        const QByteArray& strikeText, const QByteArray& entryTime,
                        const QByteArray& terms);
