@@ -4,7 +4,13 @@
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/LzExpand.h"
 #include "platform/win/MessageBox.h"
+#include "protocol/FieldText.h"
+#include "protocol/Wire.h"
+#include "reports/ReportPackets.h"
 #include "reports/ReportRequest.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
 #include "resources/StringTable.h"
 #include "services/ExchangeTime.h"
 #include "services/FloatFormat.h"
@@ -33,6 +39,9 @@ constexpr PositionText kPositionTexts[kRptPositions] = {
 };
 
 constexpr char kOverflow[] = "***";
+constexpr std::int16_t kReportDownloadCode = 1900;
+// The sub-code of a request on the report connection.
+constexpr std::uint16_t kReportDownloadSubCode = 1274;
 constexpr char kFileErrorCaption[] = "File Error";
 constexpr char kCreationError[] = "File Creation Error : ";
 constexpr char kFileInUse[] = "File in use!";
@@ -88,6 +97,29 @@ const char* ReportExtension(int position) {
 CReportGenerator::CReportGenerator(std::int16_t market) : m_nMarket(market) {}
 
 CReportGenerator::~CReportGenerator() = default;
+
+QByteArray CReportGenerator::BuildDownloadRequest(const ReportDownloadRequest& request,
+                                                  QByteArrayView localAddress) {
+    ReportDownloadPacket packet{};
+    packet.header.transCode = kReportDownloadCode;
+    packet.header.length = std::int16_t(sizeof packet);
+    packet.userId = ToWire(TextNumber(request.userId.toLatin1()));
+    SetPaddedText(packet.password, request.password.toLatin1());
+    SetPaddedText(packet.tmId, request.tmId.toLatin1());
+    SetPaddedText(packet.localAddress, localAddress);
+    return QByteArray(reinterpret_cast<const char*>(&packet), sizeof packet);
+}
+
+int CReportGenerator::RequestReportDownload(const ReportDownloadRequest& request) {
+    const int market = request.market;
+    if (market < 0 || market >= kNumMarkets) return 0;
+    const QByteArray address =
+        FieldString(gApp.m_ConfigStores[market].m_Profile.LocalAddress).toLatin1();
+    const QByteArray packet = BuildDownloadRequest(request, address);
+    return gHandler.PostDataMessage(gApp.m_hReportNetworkWnd[market].load(), Msg::SendRequest,
+                                    kReportDownloadSubCode, packet.constData(),
+                                    int(packet.size()));
+}
 
 int CReportGenerator::GetDownloadFlag(int index) const {
     return index >= 0 && index < int(m_nDownloadFlags.size()) ? m_nDownloadFlags[index] : 0;

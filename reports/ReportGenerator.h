@@ -55,6 +55,14 @@ inline constexpr int kSpreadTradesToday = 1993;
 const char* ReportTitle(int position);
 const char* ReportExtension(int position);
 
+// What the logon window gives for a report download of a market.
+struct ReportDownloadRequest {
+    QString userId;   // decimal text
+    QString tmId;
+    QString password; // may be empty
+    std::int16_t market = 1;
+};
+
 class CReportGenerator {
 public:
     // Modes of OpenReportFile and ReopenReportFile.
@@ -72,6 +80,12 @@ public:
     CReportGenerator& operator=(const CReportGenerator&) = delete;
 
     std::int16_t Market() const { return m_nMarket; }
+
+    // The report-connection request 1900 of a download, and its sending to the market's
+    // report connection window; 1 when posted.
+    static QByteArray BuildDownloadRequest(const ReportDownloadRequest& request,
+                                           QByteArrayView localAddress);
+    virtual int RequestReportDownload(const ReportDownloadRequest& request);
 
     // Download flags: 0 (starts at 1), 1 batch the spool writes, 2 an interactive download in
     // progress. Other indexes read 0 and change nothing.

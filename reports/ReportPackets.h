@@ -103,6 +103,24 @@ static_assert(offsetof(ReportOrderRecord, changingUser) == 158);
 static_assert(offsetof(ReportOrderRecord, exchangeAction) == 162);
 static_assert(offsetof(ReportOrderRecord, flags) == 164);
 
+// The report-connection request that starts a download of the interactive reports.
+#pragma pack(push, 1)
+struct ReportDownloadPacket {
+    MessageHeader header;      // code 1900, length 214, all else zero
+    std::int32_t userId;       // most-significant byte first
+    char password[8];          // blank-padded; all blanks without a password
+    char reserved1[38];
+    char tmId[5];              // blank-padded
+    char reserved2[73];
+    char localAddress[14];     // the profile's LocalAddress, blank-padded
+    char reserved3[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(ReportDownloadPacket) == 214);
+static_assert(offsetof(ReportDownloadPacket, password) == 44);
+static_assert(offsetof(ReportDownloadPacket, tmId) == 90);
+static_assert(offsetof(ReportDownloadPacket, localAddress) == 168);
+
 // Order flags of a report record.
 namespace ReportOrderFlag {
 inline constexpr std::uint16_t kAllOrNone = 0x0001;

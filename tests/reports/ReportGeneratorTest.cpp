@@ -293,3 +293,29 @@ TEST_F(ReportGeneratorTest, PruningDeletesTheOldestOfEightByTheYearOfItsDate) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReportDownloadRequestTest, TheRequestCarriesTheUserMemberPasswordAndAddress) {
+    const QByteArray packet = CReportGenerator::BuildDownloadRequest(
+        {QStringLiteral("00071"), QStringLiteral("123"), QStringLiteral("secret1"), 1},
+        "40001234567890123");
+    ASSERT_EQ(packet.size(), 214);
+    MessageHeader header;
+    std::memcpy(&header, packet.constData(), sizeof header);
+    EXPECT_EQ(header.transCode, 1900);
+    EXPECT_EQ(header.length, 214);
+    EXPECT_EQ(packet.mid(40, 4), QByteArray("\0\0\0\x47", 4));
+    EXPECT_EQ(packet.mid(44, 8), "secret1 ");
+    EXPECT_EQ(packet.mid(52, 38), QByteArray(38, '\0'));
+    EXPECT_EQ(packet.mid(90, 5), "123  ");
+    EXPECT_EQ(packet.mid(95, 73), QByteArray(73, '\0'));
+    EXPECT_EQ(packet.mid(168, 14), "40001234567890");
+    EXPECT_EQ(packet.mid(182), QByteArray(32, '\0'));
+    // Without a password the field is blank.
+    EXPECT_EQ(CReportGenerator::BuildDownloadRequest({QStringLiteral("7"), {}, {}, 1}, "")
+                  .mid(44, 8),
+              QByteArray(8, ' '));
+}
+
+} // namespace
