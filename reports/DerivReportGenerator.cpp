@@ -127,6 +127,22 @@ void CDerivReportGenerator::ProcessReportHeader(QByteArrayView packet) {
 
 bool CDerivReportGenerator::BeginReport(QByteArrayView packet) {
     const std::optional<ReportHeaderPacket> header = ReadMessage<ReportHeaderPacket>(packet);
+    const bool cmbhav = header && header->header.transCode == ReportCode::kMarketStatistics &&
+                        header->header.length == kCmStatisticsCopyLength;
+    return TakeHeader(packet, true, 5, cmbhav);
+}
+
+bool CDerivReportGenerator::BeginCmStatisticsReport(QByteArrayView packet, bool noCmbhav,
+                                                    bool swap) {
+    const std::optional<ReportHeaderPacket> header = ReadMessage<ReportHeaderPacket>(packet);
+    const bool cmbhav =
+        header && !noCmbhav && header->header.transCode == ReportCode::kMarketStatistics;
+    return TakeHeader(packet, swap, 4, cmbhav);
+}
+
+bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fileIdDigits,
+                                       bool cmbhav) {
+    const std::optional<ReportHeaderPacket> header = ReadMessage<ReportHeaderPacket>(packet);
     if (!header) {
         qWarning("Report header refused: %lld bytes where %zu belong", qlonglong(packet.size()),
                  sizeof(ReportHeaderPacket));
@@ -141,9 +157,11 @@ bool CDerivReportGenerator::BeginReport(QByteArrayView packet) {
     s.line.fill(' ');
     s.firstRecord = true;
     s.code = header->header.transCode;
-    s.reportDate = FromWire(header->reportDate);
-    s.userType = FromWire(header->userType);
-    const std::int32_t userId = FromWire(header->userId);
+    // The capital market's generator has already turned the shared packet to local order.
+    auto local = [swap](auto value) { return swap ? FromWire(value) : value; };
+    s.reportDate = local(header->reportDate);
+    s.userType = local(header->userType);
+    const std::int32_t userId = local(header->userId);
     s.tmId = FieldText(header->tmId).toByteArray();
     s.tmName = FieldText(header->tmName).toByteArray();
     s.userName = FieldText(header->userName).toByteArray();
@@ -170,10 +188,9 @@ bool CDerivReportGenerator::BeginReport(QByteArrayView packet) {
     short time[4] = {};
     gHandler.SplitHostTime(s.reportDate, year, date, time);
     QString base = GetReportFolder(m_nMarket) +
-                   QString::asprintf("%02d%02d%05d", int(date[2]), int(date[1]), int(userId));
-    if (s.code == ReportCode::kMarketStatistics &&
-        header->header.length == kCmStatisticsCopyLength)
-        base += QStringLiteral("CMBHAV");
+                   QString::asprintf("%02d%02d%0*d", int(date[2]), int(date[1]), fileIdDigits,
+                                     int(userId));
+    if (cmbhav) base += QStringLiteral("CMBHAV");
     base += QLatin1Char('.') + QLatin1String(UserTypeLetter(s.userType));
     s.reportPath = base + QLatin1String(names ? names->reportSuffix : "");
     s.dataPath = base + QLatin1String(names ? names->dataSuffix : "");

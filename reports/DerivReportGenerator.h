@@ -83,6 +83,9 @@ public:
     // Takes a header: resets the current state and names the report and data files. False,
     // with nothing changed, for a packet too short to hold a header.
     bool BeginReport(QByteArrayView packet);
+    // The header of the capital market's statistics copy: its numbers in wire order only with
+    // `swap`, the user id of its file names in four digits, "CMBHAV" unless `noCmbhav`.
+    bool BeginCmStatisticsReport(QByteArrayView packet, bool noCmbhav, bool swap);
 
     // The exchange line that opens every page, and the page header of the report's code.
     void WriteExchangeLine();
@@ -115,6 +118,7 @@ public:
     const QString& SpreadStatisticsPrintPath() const { return m_strSpreadStatsPrintPath; }
 
 private:
+    bool TakeHeader(QByteArrayView packet, bool swap, int fileIdDigits, bool cmbhav);
     // Line building on the current state's buffer.
     void BlankLine();
     void Put(int column, QByteArrayView text);

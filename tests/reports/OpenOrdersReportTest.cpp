@@ -5,6 +5,7 @@
 
 #include "platform/win/MessageBox.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -189,6 +190,14 @@ TEST_F(OpenOrdersReportTest, StreamsOfEachUserTypeGiveTheGoldenReportAndDataFile
         ExpectGolden(base + QStringLiteral("OO"), QStringLiteral("050300007.%1OO").arg(c.letter));
         ExpectGolden(base + QStringLiteral("OD"), QStringLiteral("050300007.%1OD").arg(c.letter));
     }
+    // What the goldens show: a future's data line has no strike or option field and no
+    // separators for them, the price words, the balance value of 45.1234567 x 1000, and "***"
+    // for a quantity past nine digits.
+    const QByteArray data = Get(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300007.DOD"));
+    EXPECT_TRUE(data.contains("USDINR    ,27 MAR 2026," + QByteArray(21, ' ') + "1000,"));
+    const QByteArray report = Get(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300007.DOO"));
+    for (const char* text : {"ATA", "MKT", "ATO", "45123.46", "***", "83.50"})
+        EXPECT_TRUE(report.contains(text)) << text;
 }
 
 TEST_F(OpenOrdersReportTest, AnEmptyReportEndsWithTheEmptyReportLine) {
@@ -256,6 +265,21 @@ TEST_F(OpenOrdersReportTest, HeadersNameTheReportAndDataFilesByUserTypeAndCode) 
         if (c.code == 1862) {
             EXPECT_EQ(g.SpreadStatisticsPrintPath(), folder + QLatin1String(c.report));
         }
+    }
+    // The capital market's statistics copy: a four-digit user id in the file names, in local
+    // order when the capital market's generator has turned the packet.
+    {
+        CDerivReportGenerator copy;
+        ASSERT_TRUE(copy.BeginCmStatisticsReport(Header(1833, 0), false, true));
+        EXPECT_EQ(copy.StoredReportName(), QByteArray("TRPT00007.A04"));
+        EXPECT_EQ(copy.State().reportPath, folder + QStringLiteral("05030007CMBHAV.DMS"));
+        EXPECT_EQ(copy.State().dataPath, folder + QStringLiteral("05030007CMBHAV.DMD"));
+        QByteArray local = Header(1833, 0);
+        for (int at : {42, 78})
+            std::reverse(local.begin() + at, local.begin() + at + 4);
+        std::reverse(local.begin() + 46, local.begin() + 48);
+        ASSERT_TRUE(copy.BeginCmStatisticsReport(local, true, false));
+        EXPECT_EQ(copy.State().reportPath, folder + QStringLiteral("05030007.DMS"));
     }
     // Another code keeps the stored name and ends its paths with the letter.
     CDerivReportGenerator g;
