@@ -31,10 +31,10 @@ constexpr DerivReportNames kDerivReportNames[] = {
     {ReportCode::kSpreadTradesToday, "A07", "6", "SPT", "STT", kRptSpreadTradesToday},
     {ReportCode::kSpreadMarketStatistics, "A08", "8", "SMS", "SMD", kRptSpreadMarketStatistics},
 };
-constexpr int kCmStatisticsCopyLength = 448;
+constexpr int kDerivCmStatisticsCopyLength = 448;
 
 // The progress flags of an interactive report's code; -1 for the others.
-int InteractiveOf(int code) {
+int DerivInteractiveOf(int code) {
     switch (code) {
     case ReportCode::kOpenOrders: return kIntOpenOrders;
     case ReportCode::kOrderLog: return kIntOrderLog;
@@ -45,34 +45,34 @@ int InteractiveOf(int code) {
     }
 }
 
-const char* UserTypeLetter(int userType) {
+const char* DerivUserTypeLetter(int userType) {
     return userType == 0 ? "D" : userType == 4 ? "C" : userType == 5 ? "B" : "";
 }
 
 // A field's text up to its first blank or NUL.
-QByteArrayView FirstWord(QByteArrayView text) {
+QByteArrayView DerivFirstWord(QByteArrayView text) {
     qsizetype end = 0;
     while (end < text.size() && text[end] != ' ' && text[end] != '\0')
         ++end;
     return text.first(end);
 }
 
-QByteArray Fixed(const char* format, double value) {
+QByteArray DerivFixed(const char* format, double value) {
     return QString::asprintf(format, value).toLatin1();
 }
 
-template <class... Args> QByteArray Printf(const char* format, Args... args) {
+template <class... Args> QByteArray DerivPrintf(const char* format, Args... args) {
     return QString::asprintf(format, args...).toLatin1();
 }
 
-QByteArray Quantity(double value) {
+QByteArray DerivQuantity(double value) {
     QByteArray text;
     gHandler.FormatLong9(value, text);
     return text;
 }
 
 // The record's numbers in local order.
-ReportOrderRecord FromWireRecord(ReportOrderRecord r) {
+ReportOrderRecord DerivFromWireRecord(ReportOrderRecord r) {
     r.expiry = FromWire(r.expiry);
     r.strike = FromWire(r.strike);
     r.caLevel = FromWire(r.caLevel);
@@ -96,12 +96,12 @@ ReportOrderRecord FromWireRecord(ReportOrderRecord r) {
     return r;
 }
 
-QByteArray StrikeText(std::int32_t strike) {
-    QByteArray text = Fixed("%.2f", double(strike) * 1e-7);
+QByteArray DerivStrikeText(std::int32_t strike) {
+    QByteArray text = DerivFixed("%.2f", double(strike) * 1e-7);
     return text.trimmed();
 }
 
-QByteArray OpenCloseText(char openClose) {
+QByteArray DerivOpenCloseText(char openClose) {
     if (openClose == 'O' || openClose == 'o') return "OPEN";
     if (openClose == 'C' || openClose == 'c') return "CLOSE";
     return QByteArray();
@@ -128,7 +128,7 @@ void CDerivReportGenerator::ProcessReportHeader(QByteArrayView packet) {
 bool CDerivReportGenerator::BeginReport(QByteArrayView packet) {
     const std::optional<ReportHeaderPacket> header = ReadMessage<ReportHeaderPacket>(packet);
     const bool cmbhav = header && header->header.transCode == ReportCode::kMarketStatistics &&
-                        header->header.length == kCmStatisticsCopyLength;
+                        header->header.length == kDerivCmStatisticsCopyLength;
     return TakeHeader(packet, true, 5, cmbhav);
 }
 
@@ -175,7 +175,7 @@ bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fil
                          QString::asprintf(MakeZeroPadFormat(5).constData(), int(userId)).toLatin1() +
                          "." + names->storedSuffix;
         s.kindDigit = names->kindDigit;
-        const int report = InteractiveOf(s.code);
+        const int report = DerivInteractiveOf(s.code);
         if (report >= 0) {
             m_bRecordsSeen[report] = false;
             m_bTrailerSeen[report] = false;
@@ -191,7 +191,7 @@ bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fil
                    QString::asprintf("%02d%02d%0*d", int(date[2]), int(date[1]), fileIdDigits,
                                      int(userId));
     if (cmbhav) base += QStringLiteral("CMBHAV");
-    base += QLatin1Char('.') + QLatin1String(UserTypeLetter(s.userType));
+    base += QLatin1Char('.') + QLatin1String(DerivUserTypeLetter(s.userType));
     s.reportPath = base + QLatin1String(names ? names->reportSuffix : "");
     s.dataPath = base + QLatin1String(names ? names->dataSuffix : "");
     if (s.code == ReportCode::kMarketStatistics) m_strStatsPrintPath = s.reportPath;
@@ -267,7 +267,7 @@ void CDerivReportGenerator::WriteReportHeader() {
             : s.userType == 5 ? "(BRANCH MANAGER)"
                               : "DEALER");
     WriteLine();
-    if (InteractiveOf(s.code) >= 0) {
+    if (DerivInteractiveOf(s.code) >= 0) {
         BlankLine();
         Put(0, LoadTitle(IDS_RPT_BRANCH_ID, 20));
         Put(12, QString::asprintf("%-*.0d", 3, int(s.branchId)).toLatin1());
@@ -351,7 +351,7 @@ void CDerivReportGenerator::WriteSymbolLine(const ReportOrderRecord& r) {
         Put(0, FieldText(r.instrument));
         Put(7, FieldText(r.symbol));
         Put(19, expiry);
-        if (r.strike != -1) Put(32, StrikeText(r.strike));
+        if (r.strike != -1) Put(32, DerivStrikeText(r.strike));
         if (FieldText(r.optionType) != "XX") Put(44, FieldText(r.optionType));
     }
     WriteLine();
@@ -380,11 +380,11 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
     for (int i = 0; i < count; ++i) {
         ReportOrderRecord r;
         std::memcpy(&r, records + qsizetype(i) * qsizetype(sizeof r), sizeof r);
-        r = FromWireRecord(r);
+        r = DerivFromWireRecord(r);
         BlankLine();
         QByteArray expiryText;
         gHandler.FormatHostDateTimeEx(r.expiry, &expiryText, nullptr, true);
-        const QByteArray strikeText = StrikeText(r.strike);
+        const QByteArray strikeText = DerivStrikeText(r.strike);
         const QByteArray levelText = QByteArray::number(r.caLevel);
         const QByteArray account = FieldText(r.account).toByteArray();
         bool contractTotalsWritten = false;
@@ -492,10 +492,10 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         BlankLine();
         Put(0, orderNumber);
         Put(16, GetBuySellText(r.buySell));
-        const QByteArray openClose = OpenCloseText(r.openClose);
+        const QByteArray openClose = DerivOpenCloseText(r.openClose);
         Put(19, openClose.isEmpty() ? QByteArray("NONE") : openClose);
-        PutRight(26, 34, Quantity(r.quantity));
-        PutRight(35, 43, Quantity(r.balanceQuantity));
+        PutRight(26, 34, DerivQuantity(r.quantity));
+        PutRight(35, 43, DerivQuantity(r.balanceQuantity));
         if (priceWord) {
             Put(50, priceWord);
             priceText = priceWord;
@@ -505,7 +505,7 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         const bool noBalanceValue =
             (r.flags & kAtTheOpen) || (r.price == 0 && ((r.flags & kMarketOrder) || auction));
         if (!noBalanceValue)
-            Put(58, Fixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
+            Put(58, DerivFixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
         WriteLine();
         if (s.pageLines > m_nLinesPerPage) PageBreak();
 
@@ -514,14 +514,14 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         gHandler.FormatHostDateTimeEx(r.entryTime, nullptr, &entryTime, true);
         const QByteArray terms = GetOrderTermsText(r.flags);
         BlankLine();
-        if (FirstWord(FieldText(r.participant)) != FirstWord(s.tmId))
+        if (DerivFirstWord(FieldText(r.participant)) != DerivFirstWord(s.tmId))
             Put(0, FieldText(r.participant));
         Put(14, GetProCliText(r.proClient));
-        if (FirstWord(account) != FirstWord(s.tmId)) Put(19, account);
+        if (DerivFirstWord(account) != DerivFirstWord(s.tmId)) Put(19, account);
         Put(31, r.cover == 'V' ? "COVERED" : "UNCOVERED");
         Put(40, entryTime);
         Put(50, terms);
-        if (r.mfQuantity != 0) PutRight(56, 64, Quantity(r.mfQuantity));
+        if (r.mfQuantity != 0) PutRight(56, 64, DerivQuantity(r.mfQuantity));
         if (r.flags & kGoodTillCancelled) Put(70, "GTC");
         else if (r.flags & kDay) Put(70, "DAY");
         else if (r.flags & kImmediateOrCancel) Put(70, "IOC");
@@ -535,12 +535,12 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
 
         // The third line, when it has more than a trigger price.
         if (r.disclosedQuantity != 0 || r.displayedQuantity != 0 ||
-            !FirstWord(FieldText(r.remarks)).isEmpty()) {
+            !DerivFirstWord(FieldText(r.remarks)).isEmpty()) {
             BlankLine();
             if (r.triggerPrice != 0)
                 PutRight(4, 14, FormatPrice64(qAbs(qint64(r.triggerPrice))));
-            if (r.disclosedQuantity != 0) PutRight(14, 22, Quantity(r.disclosedQuantity));
-            if (r.displayedQuantity != 0) PutRight(25, 33, Quantity(r.displayedQuantity));
+            if (r.disclosedQuantity != 0) PutRight(14, 22, DerivQuantity(r.disclosedQuantity));
+            if (r.displayedQuantity != 0) PutRight(25, 33, DerivQuantity(r.displayedQuantity));
             Put(52, FieldText(r.remarks));
             WriteLine();
         }
@@ -578,16 +578,16 @@ void CDerivReportGenerator::WriteDataLine(const ReportOrderRecord& r, std::int16
         if (n > 0) std::memcpy(line.data() + at, text.data(), size_t(n));
         if (separator) line[at + width] = ',';
     };
-    const QByteArray marketWord = FirstWord(GetMarketTypeText(r.marketType)).toByteArray();
-    const QByteArray openClose = OpenCloseText(r.openClose);
+    const QByteArray marketWord = DerivFirstWord(GetMarketTypeText(r.marketType)).toByteArray();
+    const QByteArray openClose = DerivOpenCloseText(r.openClose);
     const bool future = r.strike == -1;
     const bool noOption = FieldText(r.optionType) == "XX";
     const QByteArray trigger =
         r.triggerPrice != 0 ? FormatPrice64(qAbs(qint64(r.triggerPrice))) : QByteArray();
     const int goodTillDays = r.goodTillDate != 0 ? (r.goodTillDate - r.entryTime) / 86400 : 0;
     field(0, 5, s.tmId);
-    field(6, 4, Printf("%4d", int(branch)));
-    field(11, 4, Printf("%4d", int(r.userId)));
+    field(6, 4, DerivPrintf("%4d", int(branch)));
+    field(11, 4, DerivPrintf("%4d", int(r.userId)));
     field(16, 7, marketWord.leftJustified(7, ' '));
     field(24, 16, orderNumber);
     field(41, 1, GetBuySellText(r.buySell));
@@ -596,15 +596,15 @@ void CDerivReportGenerator::WriteDataLine(const ReportOrderRecord& r, std::int16
     field(61, 11, expiryText);
     if (!future) field(73, 11, strikeText);
     if (!noOption) field(85, 2, FieldText(r.optionType));
-    field(89, 9, Quantity(r.quantity));
-    field(99, 9, r.disclosedQuantity != 0 ? Quantity(r.disclosedQuantity) : QByteArray());
-    field(109, 9, r.mfQuantity != 0 ? Quantity(r.mfQuantity) : QByteArray());
+    field(89, 9, DerivQuantity(r.quantity));
+    field(99, 9, r.disclosedQuantity != 0 ? DerivQuantity(r.disclosedQuantity) : QByteArray());
+    field(109, 9, r.mfQuantity != 0 ? DerivQuantity(r.mfQuantity) : QByteArray());
     field(119, 9, priceText);
     field(129, 9, trigger);
     field(139, 3, GetProCliText(r.proClient));
     field(143, 10, FieldText(r.account));
     if (!openClose.isEmpty()) field(154, 6, openClose);
-    field(161, 9, Quantity(r.balanceQuantity));
+    field(161, 9, DerivQuantity(r.balanceQuantity));
     field(171, 8, terms);
     field(180, 6, QByteArray::number(goodTillDays));
     field(187, 12, FieldText(r.participant));
@@ -652,13 +652,13 @@ void CDerivReportGenerator::WriteTotalLine(int kind, int code, double quantity, 
     } else {
         if (kind == kAccountBuy || kind == kAccountSell) Put(0, s.account.left(10));
         else if (kind == kDealerBuy || kind == kDealerSell)
-            Put(0, Printf("%*.0d", 5, int(s.userId)));
+            Put(0, DerivPrintf("%*.0d", 5, int(s.userId)));
         else if (kind == kBranchBuy || kind == kBranchSell) Put(0, s.branchName.left(25));
         Put(27, buy ? "BUY  QTY:" : "SELL QTY:");
     }
-    Put(40, Quantity(quantity));
+    Put(40, DerivQuantity(quantity));
     Put(51, buy ? "BUY  VALUE:" : "SELL VALUE:");
-    Put(64, Fixed("%10.2f", value));
+    Put(64, DerivFixed("%10.2f", value));
     WriteLine();
     if (!buy) WriteBlankLine();
 }
@@ -667,11 +667,11 @@ void CDerivReportGenerator::WriteBranchDealerLines() {
     const ReportState& s = *m_pCurrent;
     BlankLine();
     Put(0, LoadTitle(IDS_RPT_BRANCH_ID, 20));
-    Put(12, Printf("%-*.0d", 3, int(s.branchId)));
+    Put(12, DerivPrintf("%-*.0d", 3, int(s.branchId)));
     WriteLine();
     BlankLine();
     Put(0, LoadTitle(IDS_RPT_DEALER_ID, 20));
-    Put(12, Printf("%-*.0d", 5, int(s.userId)));
+    Put(12, DerivPrintf("%-*.0d", 5, int(s.userId)));
     WriteLine();
     WriteBlankLine();
 }
@@ -706,7 +706,7 @@ void CDerivReportGenerator::WriteGrossTotal(double buyValue, double sellValue) {
     WriteBlankLine();
     BlankLine();
     Put(0, "GROSS TOTAL VALUE (Total Bought + Total Sold ):");
-    Put(60, Fixed("%10.2f", buyValue + sellValue));
+    Put(60, DerivFixed("%10.2f", buyValue + sellValue));
     WriteLine();
     WriteBlankLine();
 }

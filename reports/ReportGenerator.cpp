@@ -23,11 +23,11 @@
 
 namespace {
 
-struct PositionText {
+struct ReportGeneratorPositionText {
     const char* title;
     const char* extension;
 };
-constexpr PositionText kPositionTexts[kRptPositions] = {
+constexpr ReportGeneratorPositionText kReportGeneratorPositions[kRptPositions] = {
     {"OPEN ORDERS REPORT", "A01"},
     {"ORDER LOG REPORT", "A02"},
     {"TRADES DONE TODAY REPORT", "A03"},
@@ -38,32 +38,32 @@ constexpr PositionText kPositionTexts[kRptPositions] = {
     {"SPRD MARKET STATISTICS REPORT", "A08"},
 };
 
-constexpr char kOverflow[] = "***";
-constexpr std::int16_t kReportDownloadCode = 1900;
+constexpr char kReportGeneratorOverflow[] = "***";
+constexpr std::int16_t kReportGeneratorDownloadCode = 1900;
 // The sub-code of a request on the report connection.
-constexpr std::uint16_t kReportDownloadSubCode = 1274;
-constexpr char kFileErrorCaption[] = "File Error";
-constexpr char kCreationError[] = "File Creation Error : ";
-constexpr char kFileInUse[] = "File in use!";
-constexpr char kReadError[] = "File Open Error for Reading: ";
-constexpr char kReopenReadError[] = "File Open Error for Reading : ";
-constexpr char kExpansionError[] = "File Expansion Error : ";
-constexpr int kReportNameWidth = 31;
+constexpr std::uint16_t kReportGeneratorDownloadSubCode = 1274;
+constexpr char kReportGeneratorFileError[] = "File Error";
+constexpr char kReportGeneratorCreationError[] = "File Creation Error : ";
+constexpr char kReportGeneratorFileInUse[] = "File in use!";
+constexpr char kReportGeneratorReadError[] = "File Open Error for Reading: ";
+constexpr char kReportGeneratorReopenReadError[] = "File Open Error for Reading : ";
+constexpr char kReportGeneratorExpansionError[] = "File Expansion Error : ";
+constexpr int kReportGeneratorNameWidth = 31;
 // Report files of one extension kept before the oldest goes, and the names looked at.
-constexpr int kKeptReportFiles = 7;
-constexpr int kListedReportFiles = 26;
+constexpr int kReportGeneratorKeptFiles = 7;
+constexpr int kReportGeneratorListedFiles = 26;
 
 // A text that does not fit a three-character column shows as "***".
-QByteArray Fit3(const char* text) {
+QByteArray ReportGeneratorFit3(const char* text) {
     const QByteArray result(text);
-    return result.size() > 3 ? QByteArray(kOverflow) : result;
+    return result.size() > 3 ? QByteArray(kReportGeneratorOverflow) : result;
 }
 
-QByteArray PriceText(double rupees, int market) {
+QByteArray ReportGeneratorPriceText(double rupees, int market) {
     if (market == 0) {
-        return rupees > 999999.99 ? QByteArray(kOverflow) : QByteArray::number(rupees, 'f', 2);
+        return rupees > 999999.99 ? QByteArray(kReportGeneratorOverflow) : QByteArray::number(rupees, 'f', 2);
     }
-    if (rupees > 214.7483647) return QByteArray(kOverflow);
+    if (rupees > 214.7483647) return QByteArray(kReportGeneratorOverflow);
     QByteArray format;
     BuildFloatFormat(format, 3, 7, 0);
     return QString::asprintf(format.constData(), rupees).toLatin1();
@@ -71,7 +71,7 @@ QByteArray PriceText(double rupees, int market) {
 
 // The date a report file's name begins with ("DDMM..."), in the latest year that does not put
 // it after today, as days; none for a name that begins with no such date.
-std::optional<qint64> NameDateKey(const QString& name, const ExchangeTime::Civil& today) {
+std::optional<qint64> ReportGeneratorNameDateKey(const QString& name, const ExchangeTime::Civil& today) {
     if (name.size() < 4) return std::nullopt;
     bool dayOk = false, monthOk = false;
     const int day = name.left(2).toInt(&dayOk);
@@ -88,10 +88,10 @@ std::optional<qint64> NameDateKey(const QString& name, const ExchangeTime::Civil
 } // namespace
 
 const char* ReportTitle(int position) {
-    return position >= 0 && position < kRptPositions ? kPositionTexts[position].title : "";
+    return position >= 0 && position < kRptPositions ? kReportGeneratorPositions[position].title : "";
 }
 const char* ReportExtension(int position) {
-    return position >= 0 && position < kRptPositions ? kPositionTexts[position].extension : "";
+    return position >= 0 && position < kRptPositions ? kReportGeneratorPositions[position].extension : "";
 }
 
 CReportGenerator::CReportGenerator(std::int16_t market) : m_nMarket(market) {}
@@ -101,7 +101,7 @@ CReportGenerator::~CReportGenerator() = default;
 QByteArray CReportGenerator::BuildDownloadRequest(const ReportDownloadRequest& request,
                                                   QByteArrayView localAddress) {
     ReportDownloadPacket packet{};
-    packet.header.transCode = kReportDownloadCode;
+    packet.header.transCode = kReportGeneratorDownloadCode;
     packet.header.length = std::int16_t(sizeof packet);
     packet.userId = ToWire(TextNumber(request.userId.toLatin1()));
     SetPaddedText(packet.password, request.password.toLatin1());
@@ -117,7 +117,7 @@ int CReportGenerator::RequestReportDownload(const ReportDownloadRequest& request
         FieldString(gApp.m_ConfigStores[market].m_Profile.LocalAddress).toLatin1();
     const QByteArray packet = BuildDownloadRequest(request, address);
     return gHandler.PostDataMessage(gApp.m_hReportNetworkWnd[market].load(), Msg::SendRequest,
-                                    kReportDownloadSubCode, packet.constData(),
+                                    kReportGeneratorDownloadSubCode, packet.constData(),
                                     int(packet.size()));
 }
 
@@ -148,13 +148,13 @@ QByteArray CReportGenerator::FormatPrice(std::int32_t value) const {
 }
 
 QByteArray CReportGenerator::FormatPrice64(std::int64_t value) const {
-    if (m_nMarket == 0) return PriceText(double(value) / 100.0, 0);
-    if (m_nMarket == 1) return PriceText(double(value) * 1e-7, 1);
+    if (m_nMarket == 0) return ReportGeneratorPriceText(double(value) / 100.0, 0);
+    if (m_nMarket == 1) return ReportGeneratorPriceText(double(value) * 1e-7, 1);
     return QByteArray();
 }
 
 QByteArray CReportGenerator::GetProCliText(int type) {
-    return Fit3(type == 1 ? "CLI" : type == 2 ? "PRO" : "");
+    return ReportGeneratorFit3(type == 1 ? "CLI" : type == 2 ? "PRO" : "");
 }
 
 QByteArray CReportGenerator::GetOrderActivityText(int type) {
@@ -177,7 +177,7 @@ QByteArray CReportGenerator::GetMarketTypeTag(int type, int market) {
 
 QByteArray CReportGenerator::GetMarketTypeShortTag(int type) {
     // The normal market takes its one-letter code: its long tag does not fit the column.
-    return Fit3(type == 1 ? "N" : type == 2 ? "OL" : type == 3 ? "RD" : type == 4 ? "AU" : "");
+    return ReportGeneratorFit3(type == 1 ? "N" : type == 2 ? "OL" : type == 3 ? "RD" : type == 4 ? "AU" : "");
 }
 
 void CReportGenerator::SqueezeTrailingBlanks(QByteArray& text) {
@@ -210,12 +210,12 @@ int CReportGenerator::OpenWithMessages(zfs::TextFile& file, const QString& path,
     if (result == zfs::ERROR_SUCCESS) return 1;
     QString text;
     if (mode == kRead)
-        text = QLatin1String(reopen ? kReopenReadError : kReadError) + QString::number(result);
+        text = QLatin1String(reopen ? kReportGeneratorReopenReadError : kReportGeneratorReadError) + QString::number(result);
     else if (mode == kCreateWrite && result == zfs::ERROR_SHARING_VIOLATION)
-        text = QLatin1String(kCreationError) + QLatin1String(kFileInUse);
+        text = QLatin1String(kReportGeneratorCreationError) + QLatin1String(kReportGeneratorFileInUse);
     else
-        text = QLatin1String(kCreationError) + QString::number(result);
-    win::MessageBox(0, text, QLatin1String(kFileErrorCaption), win::MB_OK);
+        text = QLatin1String(kReportGeneratorCreationError) + QString::number(result);
+    win::MessageBox(0, text, QLatin1String(kReportGeneratorFileError), win::MB_OK);
     return 0;
 }
 
@@ -356,8 +356,8 @@ void CReportGenerator::SetExtensionByCode(QString& path, int code) {
 std::int64_t CReportGenerator::ExpandCompressedFile(const QString& target, const QString& source) {
     const std::int64_t result = zfs::LzExpandOrCopy(source, target);
     if (result < 0) {
-        win::MessageBox(0, QLatin1String(kExpansionError) + QString::number(result),
-                        QLatin1String(kFileErrorCaption), win::MB_OK);
+        win::MessageBox(0, QLatin1String(kReportGeneratorExpansionError) + QString::number(result),
+                        QLatin1String(kReportGeneratorFileError), win::MB_OK);
     }
     return result;
 }
@@ -381,7 +381,7 @@ QByteArray CReportGenerator::GetReportName(int code) const {
     default: break;
     }
     if (!name) return QByteArray();
-    return QString::asprintf("%-*s", kReportNameWidth, name).toLatin1();
+    return QString::asprintf("%-*s", kReportGeneratorNameWidth, name).toLatin1();
 }
 
 void CReportGenerator::PruneOldReports(int code, int userType) {
@@ -420,13 +420,13 @@ void CReportGenerator::ListReportFiles(const QString& extension) {
     const QString folder = GetReportFolder(m_nMarket);
     if (folder.isEmpty()) return;
     QStringList names = zfs::ListFolder(folder + QStringLiteral("*.") + extension);
-    if (names.size() > kListedReportFiles) names = names.mid(0, kListedReportFiles);
-    if (names.size() <= kKeptReportFiles) return;
+    if (names.size() > kReportGeneratorListedFiles) names = names.mid(0, kReportGeneratorListedFiles);
+    if (names.size() <= kReportGeneratorKeptFiles) return;
     const ExchangeTime::Civil today = ExchangeTime::FromUnix(ExchangeTime::NowUnix());
     qint64 oldestKey = std::numeric_limits<qint64>::max();
     qsizetype oldest = -1;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const std::optional<qint64> key = NameDateKey(names[i], today);
+        const std::optional<qint64> key = ReportGeneratorNameDateKey(names[i], today);
         if (key && *key < oldestKey) {
             oldestKey = *key;
             oldest = i;

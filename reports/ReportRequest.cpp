@@ -14,25 +14,25 @@
 
 namespace {
 
-constexpr ReportKind kDerivKinds[] = {
+constexpr ReportKind kReportRequestDerivKinds[] = {
     {1800, 1, IDS_RPT_OPEN_ORDERS},       {1913, 2, IDS_RPT_ORDER_LOG},
     {1850, 3, IDS_RPT_TRADES_DONE_TODAY}, {1916, 4, IDS_RPT_MARKET_STATISTICS},
     {1952, 5, IDS_RPT_SPREAD_ORDER_LOG},  {1954, 6, IDS_RPT_SPREAD_TRADES_TODAY},
     {1920, 7, IDS_RPT_MARKET_INDICES},    {1, 8, IDS_RPT_SPREAD_MARKET_STATISTICS},
 };
-constexpr ReportKind kCmKinds[] = {
+constexpr ReportKind kReportRequestCmKinds[] = {
     {1800, 1, IDS_RPT_OPEN_ORDERS},       {1913, 2, IDS_RPT_ORDER_LOG},
     {1850, 3, IDS_RPT_TRADES_DONE_TODAY}, {1916, 4, IDS_RPT_MARKET_STATISTICS},
     {1920, 5, IDS_RPT_MARKET_INDICES},
 };
 // The broadcast reports' list positions, whose entries the common file holds.
-constexpr int kDerivBroadcast[] = {3, 6, 7};
-constexpr int kCmBroadcast[] = {3, 4};
+constexpr int kReportRequestDerivBroadcast[] = {3, 6, 7};
+constexpr int kReportRequestCmBroadcast[] = {3, 4};
 
-constexpr char kRequestPrefix[] = "TRPT";
-constexpr char kRequestSuffix[] = ".RRQ";
+constexpr char kReportRequestPrefix[] = "TRPT";
+constexpr char kReportRequestSuffix[] = ".RRQ";
 
-QString DriveOf(const std::function<QString(int)>& accessor, int market) {
+QString ReportRequestDriveOf(const std::function<QString(int)>& accessor, int market) {
     return accessor ? accessor(market) : QString();
 }
 
@@ -41,8 +41,8 @@ QString DriveOf(const std::function<QString(int)>& accessor, int market) {
 QString ReportFolder(int market) {
     if (market != 0 && market != 1) return QString();
     const DataPaths::Inputs& inputs = DataPaths::GetInputs();
-    QString drive = DriveOf(inputs.reportDrive, market);
-    if (drive.isEmpty()) drive = DriveOf(inputs.dataDrive, market);
+    QString drive = ReportRequestDriveOf(inputs.reportDrive, market);
+    if (drive.isEmpty()) drive = ReportRequestDriveOf(inputs.dataDrive, market);
     if (drive.isEmpty()) return QString();
     return drive + (market == 0 ? QStringLiteral(":\\ZovaPlusData-PLW\\CMReports\\")
                                 : QStringLiteral(":\\ZovaCDData-PLW\\CDReports\\"));
@@ -68,9 +68,9 @@ CReportRequest::CReportRequest(std::int16_t market, std::span<const ReportKind> 
       m_Image(4 + kEntries * layout.entrySize, '\0') {}
 
 CDerivReportRequest::CDerivReportRequest()
-    : CReportRequest(1, kDerivKinds, {72, 42, 64, 68}, kDerivBroadcast) {}
+    : CReportRequest(1, kReportRequestDerivKinds, {72, 42, 64, 68}, kReportRequestDerivBroadcast) {}
 
-CCmReportRequest::CCmReportRequest() : CReportRequest(0, kCmKinds, {52, 23, 44, 48}, kCmBroadcast) {}
+CCmReportRequest::CCmReportRequest() : CReportRequest(0, kReportRequestCmKinds, {52, 23, 44, 48}, kReportRequestCmBroadcast) {}
 
 char* CReportRequest::Entry(QByteArray& image, int position) const {
     return image.data() + 4 + position * m_Layout.entrySize;
@@ -119,7 +119,7 @@ QString CReportRequest::GetRequestFilePathEx(int market, bool common) const {
     const std::int32_t user = common ? 0 : DataPaths::GetInputs().userId
                                                ? DataPaths::GetInputs().userId(market)
                                                : 0;
-    return folder + QString::asprintf("%s%0*d%s", kRequestPrefix, 5, int(user), kRequestSuffix);
+    return folder + QString::asprintf("%s%0*d%s", kReportRequestPrefix, 5, int(user), kReportRequestSuffix);
 }
 
 int CReportRequest::Load() {

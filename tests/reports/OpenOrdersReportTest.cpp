@@ -10,18 +10,18 @@
 
 namespace {
 
-qint64 HostTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+qint64 OpenOrdersHostTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     return (ExchangeTime::DaysFromCivil(year, month, day) - ExchangeTime::DaysFromCivil(1980, 1, 1)) *
                86400 +
            hour * 3600 + minute * 60 + second;
 }
 
-constexpr std::int16_t kOpenOrders = 1821;
+constexpr std::int16_t kOpenOrdersCode = 1821;
 
-QByteArray Header(std::int16_t code, std::int16_t userType, std::int32_t user = 7,
+QByteArray OpenOrdersHeader(std::int16_t code, std::int16_t userType, std::int32_t user = 7,
                   std::int16_t length = 108) {
     PacketBuilder p(code, 'H', 108);
-    p.I32(42, std::int32_t(HostTime(2026, 3, 5, 18, 0, 0)))
+    p.I32(42, std::int32_t(OpenOrdersHostTime(2026, 3, 5, 18, 0, 0)))
         .I16(46, userType)
         .Text(48, "12345")
         .Text(53, "ZOVA SECURITIES PVT LTD")
@@ -31,7 +31,7 @@ QByteArray Header(std::int16_t code, std::int16_t userType, std::int32_t user = 
     return p.Bytes();
 }
 
-struct Order {
+struct OpenOrder {
     const char* instrument;
     const char* symbol;
     std::int32_t strike; // -1: a future
@@ -54,15 +54,15 @@ struct Order {
     std::int32_t mf = 0;
 };
 
-QByteArray Records(std::int16_t branch, const char* branchName, const std::vector<Order>& orders,
+QByteArray OpenOrdersRecords(std::int16_t branch, const char* branchName, const std::vector<OpenOrder>& orders,
                    int announced = -1) {
-    PacketBuilder p(kOpenOrders, 'R', 72 + 166 * int(orders.size()));
+    PacketBuilder p(kOpenOrdersCode, 'R', 72 + 166 * int(orders.size()));
     p.I16(42, branch).Text(44, branchName).I16(70, std::int16_t(announced < 0 ? orders.size() : announced));
     int at = 72;
-    for (const Order& o : orders) {
+    for (const OpenOrder& o : orders) {
         p.Text(at, o.instrument)
             .Text(at + 6, o.symbol)
-            .I32(at + 16, std::int32_t(HostTime(2026, 3, 27, 12)))
+            .I32(at + 16, std::int32_t(OpenOrdersHostTime(2026, 3, 27, 12)))
             .I32(at + 20, o.strike)
             .Text(at + 24, o.optionType)
             .I16(at + 28, o.marketType)
@@ -79,7 +79,7 @@ QByteArray Records(std::int16_t branch, const char* branchName, const std::vecto
             .Text(at + 104, "O")
             .Text(at + 105, "V")
             .Text(at + 106, o.participant)
-            .I32(at + 118, std::int32_t(HostTime(2026, 3, 5, 10, 15, 30)))
+            .I32(at + 118, std::int32_t(OpenOrdersHostTime(2026, 3, 5, 10, 15, 30)))
             .Text(at + 122, "RAVI KUMAR")
             .I32(at + 148, o.user)
             .I16(at + 152, o.buySell)
@@ -90,17 +90,17 @@ QByteArray Records(std::int16_t branch, const char* branchName, const std::vecto
     return p.Bytes();
 }
 
-QByteArray Trailer() {
-    return PacketBuilder(kOpenOrders, 'T', 72).Bytes();
+QByteArray OpenOrdersTrailer() {
+    return PacketBuilder(kOpenOrdersCode, 'T', 72).Bytes();
 }
 
 // Two branches, two dealers, futures and options, normal and auction market, the price words
 // and a quantity past the nine-digit column.
-std::vector<QByteArray> Stream(std::int16_t userType) {
-    const std::int32_t goodTill = std::int32_t(HostTime(2026, 3, 9, 10, 15, 30));
+std::vector<QByteArray> OpenOrdersStream(std::int16_t userType) {
+    const std::int32_t goodTill = std::int32_t(OpenOrdersHostTime(2026, 3, 9, 10, 15, 30));
     return {
-        Header(kOpenOrders, userType),
-        Records(3, "MUMBAI MAIN",
+        OpenOrdersHeader(kOpenOrdersCode, userType),
+        OpenOrdersRecords(3, "MUMBAI MAIN",
                 {
                     {"FUTCUR", "USDINR", -1, "XX", 1, 1001, 1000, 1000, 451234567, 1, 1, "ACC1",
                      "12345", 0x0008, 7},
@@ -109,19 +109,19 @@ std::vector<QByteArray> Stream(std::int16_t userType) {
                     {"OPTCUR", "USDINR", 835000000, "CE", 4, 1003, 500, 500, 0, 1, 1, "ACC2",
                      "PART0001", 0x8001, 7, 100, 0, "HEDGE", 0, 50},
                 }),
-        Records(3, "MUMBAI MAIN",
+        OpenOrdersRecords(3, "MUMBAI MAIN",
                 {
                     {"FUTCUR", "EURINR", -1, "XX", 1, 1004, 1500000000, 1500000000, 905000000, 2, 1,
                      "ACC3", "12345", 0x0080, 8, 0, -904000000, "", goodTill},
                     {"FUTCUR", "EURINR", -1, "XX", 1, 1005, 10, 10, 905025000, 1, 1, "ACC3",
                      "12345", 0x0024, 8, 0, 904500000, "STOP"},
                 }),
-        Records(4, "DELHI",
+        OpenOrdersRecords(4, "DELHI",
                 {
                     {"FUTCUR", "GBPINR", -1, "XX", 1, 1006, 300, 200, 1052500000, 1, 1, "ACC4",
                      "12345", 0x0004, 9},
                 }),
-        Trailer(),
+        OpenOrdersTrailer(),
     };
 }
 
@@ -149,9 +149,9 @@ protected:
                 } else {
                     g.WriteExchangeLine();
                     g.WriteReportHeader();
-                    g.WriteNoRecordsLine(kOpenOrders);
+                    g.WriteNoRecordsLine(kOpenOrdersCode);
                 }
-                g.WriteEndOfReport(kOpenOrders);
+                g.WriteEndOfReport(kOpenOrdersCode);
                 g.ReportFile().close();
                 g.DataFile().close();
                 break;
@@ -184,7 +184,7 @@ TEST_F(OpenOrdersReportTest, StreamsOfEachUserTypeGiveTheGoldenReportAndDataFile
     for (const auto& c : cases) {
         SCOPED_TRACE(c.userType);
         CDerivReportGenerator g;
-        Run(g, Stream(c.userType));
+        Run(g, OpenOrdersStream(c.userType));
         const QString base = QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300007.") +
                              QLatin1String(c.letter);
         ExpectGolden(base + QStringLiteral("OO"), QStringLiteral("050300007.%1OO").arg(c.letter));
@@ -202,7 +202,7 @@ TEST_F(OpenOrdersReportTest, StreamsOfEachUserTypeGiveTheGoldenReportAndDataFile
 
 TEST_F(OpenOrdersReportTest, AnEmptyReportEndsWithTheEmptyReportLine) {
     CDerivReportGenerator g;
-    Run(g, {Header(kOpenOrders, 0), Trailer()});
+    Run(g, {OpenOrdersHeader(kOpenOrdersCode, 0), OpenOrdersTrailer()});
     const QByteArray report = Get(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300007.DOO"));
     const QByteArray empty = "**** NO OPEN ORDER RECORDS FOR THIS REPORT ****\r\n";
     ASSERT_TRUE(report.contains(empty));
@@ -215,8 +215,8 @@ TEST_F(OpenOrdersReportTest, AnEmptyReportEndsWithTheEmptyReportLine) {
 
 TEST_F(OpenOrdersReportTest, APacketAnnouncingMoreRecordsThanItHoldsIsRefusedAndMarksTheReport) {
     CDerivReportGenerator g;
-    const Order order{"FUTCUR", "USDINR", -1, "XX", 1, 1001, 10, 10, 1, 1, 1, "A", "12345", 0, 7};
-    Run(g, {Header(kOpenOrders, 0), Records(3, "B", {order}, 2)});
+    const OpenOrder order{"FUTCUR", "USDINR", -1, "XX", 1, 1001, 10, 10, 1, 1, 1, "A", "12345", 0, 7};
+    Run(g, {OpenOrdersHeader(kOpenOrdersCode, 0), OpenOrdersRecords(3, "B", {order}, 2)});
     EXPECT_FALSE(g.IsComplete(kIntOpenOrders));
     g.ReportFile().close();
     g.DataFile().close();
@@ -225,7 +225,7 @@ TEST_F(OpenOrdersReportTest, APacketAnnouncingMoreRecordsThanItHoldsIsRefusedAnd
 
     // A header cut short changes nothing.
     CDerivReportGenerator other;
-    EXPECT_FALSE(other.BeginReport(Header(kOpenOrders, 0).left(100)));
+    EXPECT_FALSE(other.BeginReport(OpenOrdersHeader(kOpenOrdersCode, 0).left(100)));
     EXPECT_TRUE(other.StoredReportName().isEmpty());
 }
 
@@ -254,7 +254,7 @@ TEST_F(OpenOrdersReportTest, HeadersNameTheReportAndDataFilesByUserTypeAndCode) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.report);
         CDerivReportGenerator g;
-        ASSERT_TRUE(g.BeginReport(Header(c.code, c.userType, 7, c.length)));
+        ASSERT_TRUE(g.BeginReport(OpenOrdersHeader(c.code, c.userType, 7, c.length)));
         EXPECT_EQ(g.StoredReportName(), QByteArray(c.stored));
         EXPECT_EQ(g.State().reportPath, folder + QLatin1String(c.report));
         EXPECT_EQ(g.State().dataPath, folder + QLatin1String(c.data));
@@ -270,11 +270,11 @@ TEST_F(OpenOrdersReportTest, HeadersNameTheReportAndDataFilesByUserTypeAndCode) 
     // order when the capital market's generator has turned the packet.
     {
         CDerivReportGenerator copy;
-        ASSERT_TRUE(copy.BeginCmStatisticsReport(Header(1833, 0), false, true));
+        ASSERT_TRUE(copy.BeginCmStatisticsReport(OpenOrdersHeader(1833, 0), false, true));
         EXPECT_EQ(copy.StoredReportName(), QByteArray("TRPT00007.A04"));
         EXPECT_EQ(copy.State().reportPath, folder + QStringLiteral("05030007CMBHAV.DMS"));
         EXPECT_EQ(copy.State().dataPath, folder + QStringLiteral("05030007CMBHAV.DMD"));
-        QByteArray local = Header(1833, 0);
+        QByteArray local = OpenOrdersHeader(1833, 0);
         for (int at : {42, 78})
             std::reverse(local.begin() + at, local.begin() + at + 4);
         std::reverse(local.begin() + 46, local.begin() + 48);
@@ -283,21 +283,21 @@ TEST_F(OpenOrdersReportTest, HeadersNameTheReportAndDataFilesByUserTypeAndCode) 
     }
     // Another code keeps the stored name and ends its paths with the letter.
     CDerivReportGenerator g;
-    ASSERT_TRUE(g.BeginReport(Header(1821, 0)));
-    ASSERT_TRUE(g.BeginReport(Header(1900, 0)));
+    ASSERT_TRUE(g.BeginReport(OpenOrdersHeader(1821, 0)));
+    ASSERT_TRUE(g.BeginReport(OpenOrdersHeader(1900, 0)));
     EXPECT_EQ(g.StoredReportName(), QByteArray("TRPT00007.A01"));
     EXPECT_EQ(g.State().reportPath, folder + QStringLiteral("050300007.D"));
 }
 
 TEST_F(OpenOrdersReportTest, TotalLinesOfEachLevel) {
     CDerivReportGenerator g;
-    ASSERT_TRUE(g.BeginReport(Header(kOpenOrders, 5)));
+    ASSERT_TRUE(g.BeginReport(OpenOrdersHeader(kOpenOrdersCode, 5)));
     ASSERT_EQ(g.OpenReportFile(g.ReportFile(), g.State().reportPath, 4), 1);
     g.State().account = "ACC1";
-    g.WriteTotalLine(ReportTotalKind::kAccountBuy, kOpenOrders, 1000, 45123.46);
-    g.WriteTotalLine(ReportTotalKind::kAccountSell, kOpenOrders, 1e10, 0);
-    g.WriteTotalLine(ReportTotalKind::kGrandBuy, kOpenOrders, 5, 1.5);
-    g.WriteTotalLine(ReportTotalKind::kGrandSell, kOpenOrders, 6, 2);
+    g.WriteTotalLine(ReportTotalKind::kAccountBuy, kOpenOrdersCode, 1000, 45123.46);
+    g.WriteTotalLine(ReportTotalKind::kAccountSell, kOpenOrdersCode, 1e10, 0);
+    g.WriteTotalLine(ReportTotalKind::kGrandBuy, kOpenOrdersCode, 5, 1.5);
+    g.WriteTotalLine(ReportTotalKind::kGrandSell, kOpenOrdersCode, 6, 2);
     g.WriteTotalLine(ReportTotalKind::kAccountBuy, 1824, 1, 1); // the order log: a blank line
     EXPECT_EQ(g.State().pageLines, 4 + 3 + 1);
     g.WriteGrossTotal(1.25, 2.5);

@@ -13,18 +13,18 @@
 namespace {
 
 // The capital market's generator as far as the base goes.
-class CmGenerator : public CReportGenerator {
+class CmTestGenerator : public CReportGenerator {
 public:
-    CmGenerator() : CReportGenerator(0) {}
+    CmTestGenerator() : CReportGenerator(0) {}
     void ProcessReportHeader(QByteArrayView) override {}
 };
 
-using Jobs = std::vector<std::pair<QByteArray, QByteArray>>;
+using SpooledJobs = std::vector<std::pair<QByteArray, QByteArray>>;
 
 // A printer queue that keeps each raw document's name and bytes.
-class ListSpooler : public CRawSpooler {
+class ReportListSpooler : public CRawSpooler {
 public:
-    explicit ListSpooler(Jobs* jobs) : m_jobs(jobs) {}
+    explicit ReportListSpooler(SpooledJobs* jobs) : m_jobs(jobs) {}
     bool Open() override { return true; }
     bool StartDocument(const QByteArray& name) override {
         m_jobs->emplace_back(name, QByteArray());
@@ -34,14 +34,14 @@ public:
     bool EndDocument() override { return true; }
 
 private:
-    Jobs* m_jobs;
+    SpooledJobs* m_jobs;
 };
 
 class ReportGeneratorTest : public ReportSandbox {
 protected:
     void SetUp() override {
         ReportSandbox::SetUp();
-        CPrinterDC::SetSpoolerMaker([this] { return std::make_unique<ListSpooler>(&m_jobs); });
+        CPrinterDC::SetSpoolerMaker([this] { return std::make_unique<ReportListSpooler>(&m_jobs); });
     }
     void TearDown() override {
         CPrinterDC::SetSpoolerMaker({});
@@ -59,12 +59,12 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         return f.readAll();
     }
-    Jobs m_jobs;
+    SpooledJobs m_jobs;
 };
 
 TEST_F(ReportGeneratorTest, TextsAndNumbersOfReportLines) {
     CDerivReportGenerator cd;
-    CmGenerator cm;
+    CmTestGenerator cm;
     EXPECT_EQ(cd.GetProCliText(1), "CLI");
     EXPECT_EQ(cd.GetProCliText(2), "PRO");
     EXPECT_EQ(cd.GetProCliText(7), "");
@@ -188,7 +188,7 @@ TEST_F(ReportGeneratorTest, PrintingFixesTheLineEndsOfEachMarket) {
 
     // Capital market: a carriage return before every line feed, and everything from 45
     // characters after the first "*" blanked. It prints its stored copy.
-    CmGenerator cm;
+    CmTestGenerator cm;
     cm.SetPrintReports(true);
     const QString cmPath = CmFolder() + QStringLiteral("05030007.COO");
     Put(CmFolder() + QStringLiteral("Trpt0007.A01"), text);
@@ -199,7 +199,7 @@ TEST_F(ReportGeneratorTest, PrintingFixesTheLineEndsOfEachMarket) {
     const qsizetype star = cmFixed.indexOf('*');
     cmFixed.replace(star + 45, cmFixed.size() - star - 45, QByteArray(cmFixed.size() - star - 45, ' '));
 
-    const Jobs expected = {{"OPEN", cdFixed}, {"MARK", text}, {"OPEN", cmFixed}};
+    const SpooledJobs expected = {{"OPEN", cdFixed}, {"MARK", text}, {"OPEN", cmFixed}};
     EXPECT_EQ(m_jobs, expected);
 
     // With printing switched off the files are expanded, nothing is printed.
@@ -235,7 +235,7 @@ TEST_F(ReportGeneratorTest, AnIncompleteReportAsksBeforePrintingAndNoPrintsNothi
     EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Report Status"));
     EXPECT_EQ(boxes.Boxes()[0].type, win::MB_YESNO | win::MB_ICONQUESTION);
     // The complete open orders report printed; the order log did not, and is no longer pending.
-    EXPECT_EQ(m_jobs, (Jobs{{"OPEN", "OPEN\r\n"}}));
+    EXPECT_EQ(m_jobs, (SpooledJobs{{"OPEN", "OPEN\r\n"}}));
     EXPECT_TRUE(g.PendingPath(kRptOrderLog).isEmpty());
     EXPECT_FALSE(g.RecordsSeen(kIntOrderLog));
 

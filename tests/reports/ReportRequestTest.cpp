@@ -7,21 +7,21 @@
 
 namespace {
 
-constexpr int kDerivEntry = 72;
+constexpr int kRequestTestDerivEntry = 72;
 
-qint64 HostDay(int year, int month, int day) {
+qint64 RequestTestHostDay(int year, int month, int day) {
     return (ExchangeTime::DaysFromCivil(year, month, day) - ExchangeTime::DaysFromCivil(1980, 1, 1)) *
            86400;
 }
 
 // A derivatives request image whose every entry has the copies digit and the time given.
-QByteArray DerivImage(char copies, std::int32_t generated) {
+QByteArray RequestTestDerivImage(char copies, std::int32_t generated) {
     CDerivReportRequest defaults;
     defaults.ResetEntries();
     QByteArray image = defaults.Image();
     for (int i = 0; i < 8; ++i) {
-        image[4 + i * kDerivEntry + 5] = copies;
-        qToLittleEndian<std::int32_t>(generated, image.data() + 4 + i * kDerivEntry + 64);
+        image[4 + i * kRequestTestDerivEntry + 5] = copies;
+        qToLittleEndian<std::int32_t>(generated, image.data() + 4 + i * kRequestTestDerivEntry + 64);
     }
     return image;
 }
@@ -45,7 +45,7 @@ TEST_F(ReportRequestTest, AFirstStartCreatesTheUsersFileWithEightDefaultEntries)
                             "SPREAD ORDER", "SPREAD TRADE", "MARKET INDIC", "SPREAD MARKE"};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
-        const char* entry = file.constData() + 4 + i * kDerivEntry;
+        const char* entry = file.constData() + 4 + i * kRequestTestDerivEntry;
         EXPECT_EQ(entry[1], char(i + 1));
         EXPECT_EQ(entry[5], '1');
         EXPECT_EQ(QByteArray(entry + 42, 12).replace('\0', ""), QByteArray(titles[i]));
@@ -53,7 +53,7 @@ TEST_F(ReportRequestTest, AFirstStartCreatesTheUsersFileWithEightDefaultEntries)
         EXPECT_EQ(qFromLittleEndian<std::int32_t>(entry + 68), 1);
     }
     // The entries past the eighth stay zero.
-    EXPECT_EQ(file.mid(4 + 8 * kDerivEntry), QByteArray(22 * kDerivEntry, '\0'));
+    EXPECT_EQ(file.mid(4 + 8 * kRequestTestDerivEntry), QByteArray(22 * kRequestTestDerivEntry, '\0'));
 
     ReportEntryInfo info;
     request.GetEntryInfo(info, 2);
@@ -65,11 +65,11 @@ TEST_F(ReportRequestTest, AFirstStartCreatesTheUsersFileWithEightDefaultEntries)
 }
 
 TEST_F(ReportRequestTest, TheCommonFileWinsForTheThreeBroadcastEntries) {
-    const qint64 userTime = HostDay(2026, 3, 5) + 9 * 3600;
-    const qint64 commonTime = HostDay(2026, 3, 6) + 17 * 3600 + 30 * 60 + 5;
+    const qint64 userTime = RequestTestHostDay(2026, 3, 5) + 9 * 3600;
+    const qint64 commonTime = RequestTestHostDay(2026, 3, 6) + 17 * 3600 + 30 * 60 + 5;
     ASSERT_TRUE(QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports"))));
-    Put(UserFile(7), DerivImage('3', std::int32_t(userTime)));
-    Put(UserFile(0), DerivImage('5', std::int32_t(commonTime)));
+    Put(UserFile(7), RequestTestDerivImage('3', std::int32_t(userTime)));
+    Put(UserFile(0), RequestTestDerivImage('5', std::int32_t(commonTime)));
 
     CDerivReportRequest request;
     ASSERT_EQ(request.Load(), 1);
@@ -121,16 +121,16 @@ TEST_F(ReportRequestTest, TwoUsersKeepSeparateFilesAndCopiesZeroIsKept) {
 }
 
 TEST_F(ReportRequestTest, ADamagedFileIsRefusedAndLeftAsItIs) {
-    QByteArray wrongCount = DerivImage('2', 0);
+    QByteArray wrongCount = RequestTestDerivImage('2', 0);
     qToLittleEndian<std::int16_t>(30, wrongCount.data());
-    QByteArray reserved = DerivImage('2', 0);
+    QByteArray reserved = RequestTestDerivImage('2', 0);
     reserved[2] = 1;
     const struct {
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"short", DerivImage('2', 0).left(100)},
-        {"long", DerivImage('2', 0) + "x"},
+        {"short", RequestTestDerivImage('2', 0).left(100)},
+        {"long", RequestTestDerivImage('2', 0) + "x"},
         {"count", wrongCount},
         {"reserved", reserved},
         {"empty", QByteArray()},
