@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -57,12 +59,15 @@ QByteArrayView DerivFirstWord(QByteArrayView text) {
     return text.first(end);
 }
 
-QByteArray DerivFixed(const char* format, double value) {
-    return QString::asprintf(format, value).toLatin1();
+// printf into a byte text; numbers only, so a line's widest field fits the buffer.
+template <class... Args> QByteArray DerivPrintf(const char* format, Args... args) {
+    char buffer[352];
+    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+    return QByteArray(buffer, std::clamp(n, 0, int(sizeof buffer) - 1));
 }
 
-template <class... Args> QByteArray DerivPrintf(const char* format, Args... args) {
-    return QString::asprintf(format, args...).toLatin1();
+QByteArray DerivFixed(const char* format, double value) {
+    return DerivPrintf(format, value);
 }
 
 QByteArray DerivQuantity(double value) {
@@ -483,7 +488,7 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         // The order line.
         using namespace ReportOrderFlag;
         const bool auction = marketText == "AUCTION MARKET";
-        const QByteArray orderNumber = QString::asprintf("%*.*f", 16, 0, r.orderNumber).toLatin1();
+        const QByteArray orderNumber = DerivPrintf("%*.*f", 16, 0, r.orderNumber);
         QByteArray priceText = FormatPrice(r.price);
         const char* priceWord = r.price == 0 && auction    ? "ATA"
                                 : (r.flags & kAtTheOpen)   ? "ATO"
