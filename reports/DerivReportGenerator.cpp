@@ -38,12 +38,18 @@ constexpr int kDerivCmStatisticsCopyLength = 448;
 // The progress flags of an interactive report's code; -1 for the others.
 int DerivInteractiveOf(int code) {
     switch (code) {
-    case ReportCode::kOpenOrders: return kIntOpenOrders;
-    case ReportCode::kOrderLog: return kIntOrderLog;
-    case ReportCode::kTradesDoneToday: return kIntTradesDoneToday;
-    case ReportCode::kSpreadOrderLog: return kIntSpreadOrderLog;
-    case ReportCode::kSpreadTradesToday: return kIntSpreadTradesToday;
-    default: return -1;
+    case ReportCode::kOpenOrders:
+        return kIntOpenOrders;
+    case ReportCode::kOrderLog:
+        return kIntOrderLog;
+    case ReportCode::kTradesDoneToday:
+        return kIntTradesDoneToday;
+    case ReportCode::kSpreadOrderLog:
+        return kIntSpreadOrderLog;
+    case ReportCode::kSpreadTradesToday:
+        return kIntSpreadTradesToday;
+    default:
+        return -1;
     }
 }
 
@@ -176,9 +182,10 @@ bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fil
     for (const DerivReportNames& row : kDerivReportNames)
         if (row.code == s.code) names = &row;
     if (names) {
-        m_szReportName = QByteArray("TRPT") +
-                         QString::asprintf(MakeZeroPadFormat(5).constData(), int(userId)).toLatin1() +
-                         "." + names->storedSuffix;
+        m_szReportName =
+            QByteArray("TRPT") +
+            QString::asprintf(MakeZeroPadFormat(5).constData(), int(userId)).toLatin1() + "." +
+            names->storedSuffix;
         s.kindDigit = names->kindDigit;
         const int report = DerivInteractiveOf(s.code);
         if (report >= 0) {
@@ -192,9 +199,9 @@ bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fil
     short date[3] = {};
     short time[4] = {};
     gHandler.SplitHostTime(s.reportDate, year, date, time);
-    QString base = GetReportFolder(m_nMarket) +
-                   QString::asprintf("%02d%02d%0*d", int(date[2]), int(date[1]), fileIdDigits,
-                                     int(userId));
+    QString base =
+        GetReportFolder(m_nMarket) +
+        QString::asprintf("%02d%02d%0*d", int(date[2]), int(date[1]), fileIdDigits, int(userId));
     if (cmbhav) base += QStringLiteral("CMBHAV");
     base += QLatin1Char('.') + QLatin1String(DerivUserTypeLetter(s.userType));
     s.reportPath = base + QLatin1String(names ? names->reportSuffix : "");
@@ -222,7 +229,8 @@ void CDerivReportGenerator::Put(int column, QByteArrayView text) {
 void CDerivReportGenerator::PutRight(int first, int last, QByteArrayView text) {
     const QByteArrayView trimmed = text.trimmed();
     const int start = CombineValues(first, last - first + 1, int(trimmed.size()));
-    Put(std::max(start, first), trimmed.first(std::min<qsizetype>(trimmed.size(), last - first + 1)));
+    Put(std::max(start, first),
+        trimmed.first(std::min<qsizetype>(trimmed.size(), last - first + 1)));
 }
 
 void CDerivReportGenerator::WriteRaw(QByteArrayView text) {
@@ -289,8 +297,8 @@ void CDerivReportGenerator::WriteReportHeader() {
     Put(20, GetReportName(s.code));
     WriteLine();
     if (s.code == ReportCode::kOpenOrders) {
-        for (std::uint16_t id : {IDS_RPT_HEAD_OPEN_ORDERS_1, IDS_RPT_HEAD_OPEN_ORDERS_2,
-                                 IDS_RPT_HEAD_OPEN_ORDERS_3}) {
+        for (std::uint16_t id :
+             {IDS_RPT_HEAD_OPEN_ORDERS_1, IDS_RPT_HEAD_OPEN_ORDERS_2, IDS_RPT_HEAD_OPEN_ORDERS_3}) {
             BlankLine();
             Put(0, LoadTitle(id, kLineWidth));
             WriteLine();
@@ -324,9 +332,8 @@ void CDerivReportGenerator::BeginRecordPacket(QByteArrayView packet) {
     }
     if (s.firstRecord && FromWire(fixed->recordCount) > 0 &&
         packet.size() >= qsizetype(sizeof(ReportRecordPacket) + sizeof(ReportOrderRecord))) {
-        s.userId = FromWire(ReadAt<std::int32_t>(packet.data(), sizeof(ReportRecordPacket) +
-                                                                    offsetof(ReportOrderRecord,
-                                                                             userId)));
+        s.userId = FromWire(ReadAt<std::int32_t>(
+            packet.data(), sizeof(ReportRecordPacket) + offsetof(ReportOrderRecord, userId)));
     }
     if (s.pageLines <= 1) {
         WriteRaw("\n");
@@ -342,8 +349,10 @@ QByteArray CDerivReportGenerator::GetOrderTermsText(std::uint16_t flags) {
     using namespace ReportOrderFlag;
     QByteArrayList terms;
     if (flags & kAllOrNone) terms << "AON";
-    if ((flags & kStopLoss) && (flags & kMarketIfTouched)) terms << "MT";
-    else if (flags & kStopLoss) terms << "SL";
+    if ((flags & kStopLoss) && (flags & kMarketIfTouched))
+        terms << "MT";
+    else if (flags & kStopLoss)
+        terms << "SL";
     if (flags & kMinimumFill) terms << "MF";
     return terms.join(',').left(12);
 }
@@ -368,8 +377,8 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
     if (!fixed) return;
     const int count = FromWire(fixed->recordCount);
     if (count < 1) return;
-    const qsizetype room =
-        (packet.size() - qsizetype(sizeof(ReportRecordPacket))) / qsizetype(sizeof(ReportOrderRecord));
+    const qsizetype room = (packet.size() - qsizetype(sizeof(ReportRecordPacket))) /
+                           qsizetype(sizeof(ReportOrderRecord));
     if (count > room) {
         qWarning("Open orders packet refused: %d records announced, room for %lld", count,
                  qlonglong(room));
@@ -527,9 +536,12 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         Put(40, entryTime);
         Put(50, terms);
         if (r.mfQuantity != 0) PutRight(56, 64, DerivQuantity(r.mfQuantity));
-        if (r.flags & kGoodTillCancelled) Put(70, "GTC");
-        else if (r.flags & kDay) Put(70, "DAY");
-        else if (r.flags & kImmediateOrCancel) Put(70, "IOC");
+        if (r.flags & kGoodTillCancelled)
+            Put(70, "GTC");
+        else if (r.flags & kDay)
+            Put(70, "DAY");
+        else if (r.flags & kImmediateOrCancel)
+            Put(70, "IOC");
         else if (r.goodTillDate != 0) {
             QByteArray goodTill;
             gHandler.FormatHostDateTimeEx(r.goodTillDate, &goodTill, nullptr, true);
@@ -542,8 +554,7 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         if (r.disclosedQuantity != 0 || r.displayedQuantity != 0 ||
             !DerivFirstWord(FieldText(r.remarks)).isEmpty()) {
             BlankLine();
-            if (r.triggerPrice != 0)
-                PutRight(4, 14, FormatPrice64(qAbs(qint64(r.triggerPrice))));
+            if (r.triggerPrice != 0) PutRight(4, 14, FormatPrice64(qAbs(qint64(r.triggerPrice))));
             if (r.disclosedQuantity != 0) PutRight(14, 22, DerivQuantity(r.disclosedQuantity));
             if (r.displayedQuantity != 0) PutRight(25, 33, DerivQuantity(r.displayedQuantity));
             Put(52, FieldText(r.remarks));
@@ -551,7 +562,8 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         }
 
         if (m_DataFile.isOpen())
-            WriteDataLine(r, packetBranch, orderNumber, priceText, expiryText, strikeText, entryTime, terms);
+            WriteDataLine(r, packetBranch, orderNumber, priceText, expiryText, strikeText,
+                          entryTime, terms);
 
         // The record is the new grouping state.
         s.symbol = FieldText(r.symbol).toByteArray();
@@ -571,10 +583,9 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
 
 void CDerivReportGenerator::WriteDataLine(const ReportOrderRecord& r, std::int16_t branch,
                                           const QByteArray& orderNumber,
-                                          const QByteArray& priceText,
-                                          const QByteArray& expiryText,
-                                          const QByteArray& strikeText,
-                                          const QByteArray& entryTime, const QByteArray& terms) {
+                                          const QByteArray& priceText, const QByteArray& expiryText,
+                                          const QByteArray& strikeText, const QByteArray& entryTime,
+                                          const QByteArray& terms) {
     const ReportState& s = *m_pCurrent;
     QByteArray line(kDataLineWidth, ' ');
     // A field at its position, cut to its width, and its separator after it.
@@ -653,12 +664,15 @@ void CDerivReportGenerator::WriteTotalLine(int kind, int code, double quantity, 
     if (buy && kind != kGrandBuy) WriteBlankLine();
     BlankLine();
     if (kind == kGrandBuy || kind == kGrandSell) {
-        Put(0, buy ? "TOTAL                      BUY  QTY:" : "TOTAL                      SELL QTY:");
+        Put(0,
+            buy ? "TOTAL                      BUY  QTY:" : "TOTAL                      SELL QTY:");
     } else {
-        if (kind == kAccountBuy || kind == kAccountSell) Put(0, s.account.left(10));
+        if (kind == kAccountBuy || kind == kAccountSell)
+            Put(0, s.account.left(10));
         else if (kind == kDealerBuy || kind == kDealerSell)
             Put(0, DerivPrintf("%*.0d", 5, int(s.userId)));
-        else if (kind == kBranchBuy || kind == kBranchSell) Put(0, s.branchName.left(25));
+        else if (kind == kBranchBuy || kind == kBranchSell)
+            Put(0, s.branchName.left(25));
         Put(27, buy ? "BUY  QTY:" : "SELL QTY:");
     }
     Put(40, DerivQuantity(quantity));
@@ -684,8 +698,12 @@ void CDerivReportGenerator::WriteBranchDealerLines() {
 void CDerivReportGenerator::WriteNoRecordsLine(int code) {
     const char* text = nullptr;
     switch (code) {
-    case ReportCode::kOpenOrders: text = "**** NO OPEN ORDER RECORDS FOR THIS REPORT ****"; break;
-    case ReportCode::kOrderLog: text = "****** NO ORDER LOG RECORDS FOR THIS REPORT ******"; break;
+    case ReportCode::kOpenOrders:
+        text = "**** NO OPEN ORDER RECORDS FOR THIS REPORT ****";
+        break;
+    case ReportCode::kOrderLog:
+        text = "****** NO ORDER LOG RECORDS FOR THIS REPORT ******";
+        break;
     case ReportCode::kTradesDoneToday:
         text = "****** NO TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
         break;
@@ -701,7 +719,8 @@ void CDerivReportGenerator::WriteNoRecordsLine(int code) {
     case ReportCode::kSpreadTradesToday:
         text = "****** NO SPREAD TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
         break;
-    default: return;
+    default:
+        return;
     }
     WriteRaw(QByteArray(text).left(80) + '\n');
     ++m_pCurrent->pageLines;
@@ -720,19 +739,32 @@ void CDerivReportGenerator::WriteEndOfReport(int code) {
     WriteBlankLine();
     const char* text = nullptr;
     switch (code) {
-    case ReportCode::kOpenOrders: text = "******   END OF OPEN ORDER  REPORT ******"; break;
-    case ReportCode::kOrderLog: text = "******   END OF ORDER LOG REPORT ******"; break;
-    case ReportCode::kTradesDoneToday: text = "******   END OF TRADES DONE TODAY REPORT ****** "; break;
-    case ReportCode::kMarketStatistics: text = "******   END OF MARKET STATISTICS REPORT ******"; break;
-    case ReportCode::kMarketIndices: text = "******   END OF MARKET INDICES  REPORT ******"; break;
+    case ReportCode::kOpenOrders:
+        text = "******   END OF OPEN ORDER  REPORT ******";
+        break;
+    case ReportCode::kOrderLog:
+        text = "******   END OF ORDER LOG REPORT ******";
+        break;
+    case ReportCode::kTradesDoneToday:
+        text = "******   END OF TRADES DONE TODAY REPORT ****** ";
+        break;
+    case ReportCode::kMarketStatistics:
+        text = "******   END OF MARKET STATISTICS REPORT ******";
+        break;
+    case ReportCode::kMarketIndices:
+        text = "******   END OF MARKET INDICES  REPORT ******";
+        break;
     case ReportCode::kSpreadMarketStatistics:
         text = "******  END OF SPREAD MARKET STATISTICS REPORT  ******";
         break;
-    case ReportCode::kSpreadOrderLog: text = "****** END OF SPREAD ORDER LOG REPORT ******"; break;
+    case ReportCode::kSpreadOrderLog:
+        text = "****** END OF SPREAD ORDER LOG REPORT ******";
+        break;
     case ReportCode::kSpreadTradesToday:
         text = "****** END OF SPREAD TRADES DONE TODAY REPORT ****** ";
         break;
-    default: return;
+    default:
+        return;
     }
     BlankLine();
     Put(20, QByteArray(text).left(80));
@@ -746,7 +778,9 @@ void CDerivReportGenerator::WriteClosingTotals() {
     static constexpr int kCorporate[] = {kContractBuy, kBranchBuy, kGrandBuy};
     static constexpr int kBranch[] = {kAccountBuy, kContractBuy, kDealerBuy, kBranchBuy};
     if (s.userType == 4)
-        for (int kind : kCorporate) WriteTotalPair(kind, kind + 1, s.code);
+        for (int kind : kCorporate)
+            WriteTotalPair(kind, kind + 1, s.code);
     else if (s.userType == 5)
-        for (int kind : kBranch) WriteTotalPair(kind, kind + 1, s.code);
+        for (int kind : kBranch)
+            WriteTotalPair(kind, kind + 1, s.code);
 }

@@ -42,11 +42,11 @@ inline constexpr int kKinds = 12;
 
 // The state of one report stream.
 struct ReportState {
-    QFont font;                 // the report font for printing
+    QFont font; // the report font for printing
     zfs::TextFile* currentStream = nullptr;
-    int pageLines = 0;          // lines written on the current page
+    int pageLines = 0; // lines written on the current page
     int pageNumber = 0;
-    int code = 0;               // transaction code of the report
+    int code = 0; // transaction code of the report
     std::array<ReportTotal, ReportTotalKind::kKinds> totals = {};
     std::int32_t reportDate = 0; // host time
     QByteArray tmId;             // 5 characters
@@ -60,8 +60,8 @@ struct ReportState {
     // The current contract: symbol, instrument, expiry text, strike text, option type, level.
     QByteArray symbol, instrument, expiryText, strikeText, optionType, levelText;
     std::int16_t marketType = 0;
-    bool firstRecord = false;    // set by a header, cleared after the first record packet
-    QByteArray line;             // the line being built, 155 blank-filled columns
+    bool firstRecord = false; // set by a header, cleared after the first record packet
+    QByteArray line;          // the line being built, 155 blank-filled columns
     QString reportPath;
     QString dataPath;
     QByteArray kindDigit;
@@ -132,26 +132,25 @@ private:
     void ClearTotals(int buyKind, int sellKind);
     void AddTotals(int buyKind, bool buy, double quantity, double value);
     void WriteDataLine(const ReportOrderRecord& record, std::int16_t branch,
-                       const QByteArray& orderNumber,
-                       const QByteArray& priceText, const QByteArray& expiryText,
-                       const QByteArray& strikeText, const QByteArray& entryTime,
-                       const QByteArray& terms);
+                       const QByteArray& orderNumber, const QByteArray& priceText,
+                       const QByteArray& expiryText, const QByteArray& strikeText,
+                       const QByteArray& entryTime, const QByteArray& terms);
 
     // Members of the generator, besides the base's.
     QString m_strStatsPrintPath;       // report file of the last market statistics report
     QString m_strSpreadStatsPrintPath; // and of the last spread market statistics report
     int m_nLinesPerPage = kLinesPerPage;
-    bool m_bFootnote = false;          // a statistics line carried the not-traded mark
-    bool m_bLastOfType = false;        // printing: the last line of a market type was printed
+    bool m_bFootnote = false;   // a statistics line carried the not-traded mark
+    bool m_bLastOfType = false; // printing: the last line of a market type was printed
     int m_nStatsLinesPrinted = 0;
     bool m_bFirstPrintLine = false;
-    bool m_bSecondSection = false;     // a 'D' record of the market statistics report
+    bool m_bSecondSection = false; // a 'D' record of the market statistics report
     std::int16_t m_nStatsRecords = 0;
     QByteArray m_szMarketText = "NORMAL ";
-    ReportState m_StateA;              // the market's own stream
-    ReportState m_StateB;              // the capital market's statistics copy
+    ReportState m_StateA; // the market's own stream
+    ReportState m_StateB; // the capital market's statistics copy
     ReportState* m_pCurrent = &m_StateA;
     CDerivReportRequest m_RequestImage;
-    bool m_b448Statistics = false;     // the 448-byte statistics packets of the copy
-    zfs::TextFile m_CmDataFile;        // data file of the capital market's statistics copy
+    bool m_b448Statistics = false; // the 448-byte statistics packets of the copy
+    zfs::TextFile m_CmDataFile;    // data file of the capital market's statistics copy
 };

@@ -8,12 +8,12 @@
 #include "protocol/Wire.h"
 #include "reports/ReportPackets.h"
 #include "reports/ReportRequest.h"
-#include "services/GlobalHandler.h"
-#include "services/Messages.h"
-#include "shell/AppData.h"
 #include "resources/StringTable.h"
 #include "services/ExchangeTime.h"
 #include "services/FloatFormat.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
 
 #include <QStringList>
 
@@ -61,7 +61,8 @@ QByteArray ReportGeneratorFit3(const char* text) {
 
 QByteArray ReportGeneratorPriceText(double rupees, int market) {
     if (market == 0) {
-        return rupees > 999999.99 ? QByteArray(kReportGeneratorOverflow) : QByteArray::number(rupees, 'f', 2);
+        return rupees > 999999.99 ? QByteArray(kReportGeneratorOverflow)
+                                  : QByteArray::number(rupees, 'f', 2);
     }
     if (rupees > 214.7483647) return QByteArray(kReportGeneratorOverflow);
     QByteArray format;
@@ -71,13 +72,14 @@ QByteArray ReportGeneratorPriceText(double rupees, int market) {
 
 // The date a report file's name begins with ("DDMM..."), in the latest year that does not put
 // it after today, as days; none for a name that begins with no such date.
-std::optional<qint64> ReportGeneratorNameDateKey(const QString& name, const ExchangeTime::Civil& today) {
+std::optional<qint64> ReportGeneratorNameDateKey(const QString& name,
+                                                 const ExchangeTime::Civil& today) {
     if (name.size() < 4) return std::nullopt;
     bool dayOk = false, monthOk = false;
     const int day = name.left(2).toInt(&dayOk);
     const int month = name.mid(2, 2).toInt(&monthOk);
-    if (!dayOk || !monthOk || !name[0].isDigit() || !name[2].isDigit() || month < 1 ||
-        month > 12 || day < 1 || day > 31)
+    if (!dayOk || !monthOk || !name[0].isDigit() || !name[2].isDigit() || month < 1 || month > 12 ||
+        day < 1 || day > 31)
         return std::nullopt;
     const bool laterThisYear = month > today.month || (month == today.month && day > today.day);
     const int year = laterThisYear ? today.year - 1 : today.year;
@@ -88,10 +90,12 @@ std::optional<qint64> ReportGeneratorNameDateKey(const QString& name, const Exch
 } // namespace
 
 const char* ReportTitle(int position) {
-    return position >= 0 && position < kRptPositions ? kReportGeneratorPositions[position].title : "";
+    return position >= 0 && position < kRptPositions ? kReportGeneratorPositions[position].title
+                                                     : "";
 }
 const char* ReportExtension(int position) {
-    return position >= 0 && position < kRptPositions ? kReportGeneratorPositions[position].extension : "";
+    return position >= 0 && position < kRptPositions ? kReportGeneratorPositions[position].extension
+                                                     : "";
 }
 
 CReportGenerator::CReportGenerator(std::int16_t market) : m_nMarket(market) {}
@@ -131,11 +135,16 @@ void CReportGenerator::SetDownloadFlag(int index, int value) {
 
 QByteArray CReportGenerator::GetMarketTypeText(int type) const {
     switch (type) {
-    case 1: return "NORMAL MARKET";
-    case 2: return "ODDLOT MARKET";
-    case 3: return m_nMarket == 0 ? "RETDEBT MARKET" : "SPOT MARKET";
-    case 4: return "AUCTION MARKET";
-    default: return QByteArray();
+    case 1:
+        return "NORMAL MARKET";
+    case 2:
+        return "ODDLOT MARKET";
+    case 3:
+        return m_nMarket == 0 ? "RETDEBT MARKET" : "SPOT MARKET";
+    case 4:
+        return "AUCTION MARKET";
+    default:
+        return QByteArray();
     }
 }
 
@@ -167,17 +176,26 @@ QByteArray CReportGenerator::GetTradeActivityText(int type) {
 
 QByteArray CReportGenerator::GetMarketTypeTag(int type, int market) {
     switch (type) {
-    case 1: return "NORMAL_MARKET";
-    case 2: return "OL";
-    case 3: return market == 0 ? "RETDEBT MARKET" : "SPOT MARKET";
-    case 4: return "AU";
-    default: return QByteArray();
+    case 1:
+        return "NORMAL_MARKET";
+    case 2:
+        return "OL";
+    case 3:
+        return market == 0 ? "RETDEBT MARKET" : "SPOT MARKET";
+    case 4:
+        return "AU";
+    default:
+        return QByteArray();
     }
 }
 
 QByteArray CReportGenerator::GetMarketTypeShortTag(int type) {
     // The normal market takes its one-letter code: its long tag does not fit the column.
-    return ReportGeneratorFit3(type == 1 ? "N" : type == 2 ? "OL" : type == 3 ? "RD" : type == 4 ? "AU" : "");
+    return ReportGeneratorFit3(type == 1   ? "N"
+                               : type == 2 ? "OL"
+                               : type == 3 ? "RD"
+                               : type == 4 ? "AU"
+                                           : "");
 }
 
 void CReportGenerator::SqueezeTrailingBlanks(QByteArray& text) {
@@ -202,17 +220,24 @@ int CReportGenerator::OpenWithMessages(zfs::TextFile& file, const QString& path,
         fileMode = zfs::TextFile::Mode::Write;
         if (mode == kCreateWrite && reopen) file.close();
         break;
-    case kRead: fileMode = zfs::TextFile::Mode::Read; break;
-    case kWrite: fileMode = zfs::TextFile::Mode::Update; break;
-    default: return 0;
+    case kRead:
+        fileMode = zfs::TextFile::Mode::Read;
+        break;
+    case kWrite:
+        fileMode = zfs::TextFile::Mode::Update;
+        break;
+    default:
+        return 0;
     }
     const int result = file.open(path, fileMode);
     if (result == zfs::ERROR_SUCCESS) return 1;
     QString text;
     if (mode == kRead)
-        text = QLatin1String(reopen ? kReportGeneratorReopenReadError : kReportGeneratorReadError) + QString::number(result);
+        text = QLatin1String(reopen ? kReportGeneratorReopenReadError : kReportGeneratorReadError) +
+               QString::number(result);
     else if (mode == kCreateWrite && result == zfs::ERROR_SHARING_VIOLATION)
-        text = QLatin1String(kReportGeneratorCreationError) + QLatin1String(kReportGeneratorFileInUse);
+        text =
+            QLatin1String(kReportGeneratorCreationError) + QLatin1String(kReportGeneratorFileInUse);
     else
         text = QLatin1String(kReportGeneratorCreationError) + QString::number(result);
     win::MessageBox(0, text, QLatin1String(kReportGeneratorFileError), win::MB_OK);
@@ -237,13 +262,14 @@ int CReportGenerator::PrintReportFile(const QString& path, int position) {
     const QByteArray title(ReportTitle(position));
     const qsizetype dot = path.indexOf(QLatin1Char('.'));
     if (dot < 0) return 0;
-    const QString printFile = path.left(dot) + QStringLiteral(".pr") + QString::number(position + 1);
+    const QString printFile =
+        path.left(dot) + QStringLiteral(".pr") + QString::number(position + 1);
 
     // The stored copy keeps the report under its stored name: "Trpt" over the date that starts
     // the name, then the user id (five digits on this market, four on the capital market, whose
     // generator makes the copy itself) and the position's extension.
-    const bool interactive = position == kRptOpenOrders || position == kRptOrderLog ||
-                             position == kRptTradesDoneToday;
+    const bool interactive =
+        position == kRptOpenOrders || position == kRptOrderLog || position == kRptTradesDoneToday;
     QString storedCopy;
     const int idDigits = m_nMarket == 1 ? 5 : 4;
     if ((m_nMarket == 1 &&
@@ -286,9 +312,12 @@ int CReportGenerator::PrintReportFile(const QString& path, int position) {
 }
 
 void CReportGenerator::SetBroadcastPath(int position, const QString& path) {
-    if (position == kRptMarketStatistics) m_strStatisticsPath = path;
-    else if (position == kRptMarketIndices) m_strIndicesPath = path;
-    else if (position == kRptSpreadMarketStatistics) m_strSpreadStatisticsPath = path;
+    if (position == kRptMarketStatistics)
+        m_strStatisticsPath = path;
+    else if (position == kRptMarketIndices)
+        m_strIndicesPath = path;
+    else if (position == kRptSpreadMarketStatistics)
+        m_strSpreadStatisticsPath = path;
 }
 
 void CReportGenerator::ConfirmPrint(int kind) {
@@ -366,19 +395,32 @@ QByteArray CReportGenerator::GetReportName(int code) const {
     const char* name = nullptr;
     switch (code) {
     case ReportCode::kMarketStatisticsCm:
-    case ReportCode::kMarketStatistics: name = "MARKET STATISTICS REPORT"; break;
-    case ReportCode::kOpenOrders: name = "OPEN ORDERS REPORT"; break;
-    case ReportCode::kOrderLog: name = "ORDER LOG REPORT"; break;
-    case ReportCode::kTradesDoneToday: name = "TRADES DONE TODAY REPORT"; break;
-    case ReportCode::kMarketIndices: name = "MARKET INDICES REPORT"; break;
-    case ReportCode::kSpreadMarketStatistics: name = "SPREAD MARKET STATISTICS REPORT"; break;
+    case ReportCode::kMarketStatistics:
+        name = "MARKET STATISTICS REPORT";
+        break;
+    case ReportCode::kOpenOrders:
+        name = "OPEN ORDERS REPORT";
+        break;
+    case ReportCode::kOrderLog:
+        name = "ORDER LOG REPORT";
+        break;
+    case ReportCode::kTradesDoneToday:
+        name = "TRADES DONE TODAY REPORT";
+        break;
+    case ReportCode::kMarketIndices:
+        name = "MARKET INDICES REPORT";
+        break;
+    case ReportCode::kSpreadMarketStatistics:
+        name = "SPREAD MARKET STATISTICS REPORT";
+        break;
     case ReportCode::kSpreadOrderLog:
         if (m_nMarket == 1) name = "SPREAD ORDER LOG REPORT";
         break;
     case ReportCode::kSpreadTradesToday:
         if (m_nMarket == 1) name = "SPREAD TRADES TODAY REPORT";
         break;
-    default: break;
+    default:
+        break;
     }
     if (!name) return QByteArray();
     return QString::asprintf("%-*s", kReportGeneratorNameWidth, name).toLatin1();
@@ -402,11 +444,12 @@ void CReportGenerator::PruneOldReports(int code, int userType) {
         {ReportCode::kMarketIndices, {}, {}, {"IN", "ID"}},
         {ReportCode::kSpreadMarketStatistics, {}, {}, {"SMS", "SMD"}},
     };
-    const bool spread = code == ReportCode::kSpreadOrderLog || code == ReportCode::kSpreadTradesToday;
+    const bool spread =
+        code == ReportCode::kSpreadOrderLog || code == ReportCode::kSpreadTradesToday;
     if (spread && m_nMarket != 1) return;
     for (const Extensions& row : kTable) {
         if (row.code != code) continue;
-        const char* const* extensions = row.any[0]       ? row.any
+        const char* const* extensions = row.any[0]      ? row.any
                                         : userType == 4 ? row.corporate
                                         : userType == 5 ? row.branch
                                                         : nullptr;
@@ -420,7 +463,8 @@ void CReportGenerator::ListReportFiles(const QString& extension) {
     const QString folder = GetReportFolder(m_nMarket);
     if (folder.isEmpty()) return;
     QStringList names = zfs::ListFolder(folder + QStringLiteral("*.") + extension);
-    if (names.size() > kReportGeneratorListedFiles) names = names.mid(0, kReportGeneratorListedFiles);
+    if (names.size() > kReportGeneratorListedFiles)
+        names = names.mid(0, kReportGeneratorListedFiles);
     if (names.size() <= kReportGeneratorKeptFiles) return;
     const ExchangeTime::Civil today = ExchangeTime::FromUnix(ExchangeTime::NowUnix());
     qint64 oldestKey = std::numeric_limits<qint64>::max();

@@ -57,7 +57,7 @@ const char* ReportExtension(int position);
 
 // What the logon window gives for a report download of a market.
 struct ReportDownloadRequest {
-    QString userId;   // decimal text
+    QString userId; // decimal text
     QString tmId;
     QString password; // may be empty
     std::int16_t market = 1;

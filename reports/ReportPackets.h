@@ -14,7 +14,7 @@
 // Record type 'H': the header of a report.
 struct ReportHeaderPacket {
     MessageHeader header;
-    char recordType;         // 'H'
+    char recordType; // 'H'
     char reserved;
     std::int32_t reportDate; // host time of the report's generation
     std::int16_t userType;   // 0 dealer, 4 corporate manager, 5 branch manager
@@ -39,11 +39,11 @@ struct ReportRecordPacket {
 struct ReportOrderRecord {
     char instrument[6];
     char symbol[10];
-    std::int32_t expiry;      // host time
-    std::int32_t strike;      // 1e-7 units; -1 for a contract without strike
-    char optionType[2];       // "XX" for futures
-    std::int16_t caLevel;     // corporate-action level
-    std::int16_t marketType;  // 1 normal, 2 odd lot, 3 spot, 4 auction
+    std::int32_t expiry;     // host time
+    std::int32_t strike;     // 1e-7 units; -1 for a contract without strike
+    char optionType[2];      // "XX" for futures
+    std::int16_t caLevel;    // corporate-action level
+    std::int16_t marketType; // 1 normal, 2 odd lot, 3 spot, 4 auction
     double orderNumber;
     std::int32_t quantity;
     std::int32_t balanceQuantity;
@@ -55,10 +55,10 @@ struct ReportOrderRecord {
     std::int32_t goodTillDate; // host time, 0 for none
     char account[10];
     char remarks[24];
-    char openClose;            // 'O' or 'C', either case
-    char cover;                // 'V' covered
+    char openClose; // 'O' or 'C', either case
+    char cover;     // 'V' covered
     char participant[12];
-    std::int32_t entryTime;    // host time
+    std::int32_t entryTime; // host time
     char userName[26];
     std::int32_t userId;
     std::int16_t buySell;      // 1 buy
@@ -67,7 +67,7 @@ struct ReportOrderRecord {
     std::int32_t changingUser; // order log only
     char exchangeAction;       // order log only
     char reserved;
-    std::uint16_t flags;       // ReportOrderFlag
+    std::uint16_t flags; // ReportOrderFlag
 };
 
 #pragma pack(pop)
@@ -106,13 +106,13 @@ static_assert(offsetof(ReportOrderRecord, flags) == 164);
 // The report-connection request that starts a download of the interactive reports.
 #pragma pack(push, 1)
 struct ReportDownloadPacket {
-    MessageHeader header;      // code 1900, length 214, all else zero
-    std::int32_t userId;       // most-significant byte first
-    char password[8];          // blank-padded; all blanks without a password
+    MessageHeader header; // code 1900, length 214, all else zero
+    std::int32_t userId;  // most-significant byte first
+    char password[8];     // blank-padded; all blanks without a password
     char reserved1[38];
-    char tmId[5];              // blank-padded
+    char tmId[5]; // blank-padded
     char reserved2[73];
-    char localAddress[14];     // the profile's LocalAddress, blank-padded
+    char localAddress[14]; // the profile's LocalAddress, blank-padded
     char reserved3[32];
 };
 #pragma pack(pop)

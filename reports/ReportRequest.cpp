@@ -63,14 +63,14 @@ bool CreateReportFolders(const QString& filePath) {
 
 CReportRequest::CReportRequest(std::int16_t market, std::span<const ReportKind> kinds,
                                Layout layout, std::span<const int> broadcastPositions)
-    : m_nMarket(market), m_Kinds(kinds), m_Layout(layout),
-      m_BroadcastPositions(broadcastPositions),
+    : m_nMarket(market), m_Kinds(kinds), m_Layout(layout), m_BroadcastPositions(broadcastPositions),
       m_Image(4 + kEntries * layout.entrySize, '\0') {}
 
 CDerivReportRequest::CDerivReportRequest()
     : CReportRequest(1, kReportRequestDerivKinds, {72, 42, 64, 68}, kReportRequestDerivBroadcast) {}
 
-CCmReportRequest::CCmReportRequest() : CReportRequest(0, kReportRequestCmKinds, {52, 23, 44, 48}, kReportRequestCmBroadcast) {}
+CCmReportRequest::CCmReportRequest()
+    : CReportRequest(0, kReportRequestCmKinds, {52, 23, 44, 48}, kReportRequestCmBroadcast) {}
 
 char* CReportRequest::Entry(QByteArray& image, int position) const {
     return image.data() + 4 + position * m_Layout.entrySize;
@@ -116,10 +116,12 @@ QByteArray CReportRequest::LoadTitle(std::uint32_t stringId, int length) {
 QString CReportRequest::GetRequestFilePathEx(int market, bool common) const {
     const QString folder = ReportFolder(market);
     if (folder.isEmpty()) return QString();
-    const std::int32_t user = common ? 0 : DataPaths::GetInputs().userId
-                                               ? DataPaths::GetInputs().userId(market)
-                                               : 0;
-    return folder + QString::asprintf("%s%0*d%s", kReportRequestPrefix, 5, int(user), kReportRequestSuffix);
+    const std::int32_t user = common ? 0
+                              : DataPaths::GetInputs().userId
+                                  ? DataPaths::GetInputs().userId(market)
+                                  : 0;
+    return folder +
+           QString::asprintf("%s%0*d%s", kReportRequestPrefix, 5, int(user), kReportRequestSuffix);
 }
 
 int CReportRequest::Load() {
@@ -133,8 +135,8 @@ int CReportRequest::Load() {
             // Never read past what the file holds: the defaults stand, and the file stays for
             // whoever looks into it.
             ResetEntries();
-            m_strLastError = QStringLiteral("Report request file %1 is damaged: %2")
-                                 .arg(path, damage);
+            m_strLastError =
+                QStringLiteral("Report request file %1 is damaged: %2").arg(path, damage);
             return 0;
         }
         m_Image = image;
@@ -207,4 +209,3 @@ void CReportRequest::SetCopies(int position, char digit) {
     if (position < 0 || position >= GetCount() || digit < '0' || digit > '9') return;
     Entry(m_Image, position)[kCopiesOffset] = digit;
 }
-

@@ -32,9 +32,9 @@ struct ReportKind {
 // One list row as the reprint dialog shows it.
 struct ReportEntryInfo {
     QString title;
-    QString copies;       // the copies digit alone
-    QString date;         // "%02d %03s %04d" of the last generation, empty when never
-    QString time;         // "%02d:%02d:%02d", likewise
+    QString copies; // the copies digit alone
+    QString date;   // "%02d %03s %04d" of the last generation, empty when never
+    QString time;   // "%02d:%02d:%02d", likewise
     std::int16_t copiesNumber = 0;
 };
 

@@ -10,8 +10,10 @@
 
 namespace {
 
-qint64 OpenOrdersHostTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return (ExchangeTime::DaysFromCivil(year, month, day) - ExchangeTime::DaysFromCivil(1980, 1, 1)) *
+qint64 OpenOrdersHostTime(int year, int month, int day, int hour = 0, int minute = 0,
+                          int second = 0) {
+    return (ExchangeTime::DaysFromCivil(year, month, day) -
+            ExchangeTime::DaysFromCivil(1980, 1, 1)) *
                86400 +
            hour * 3600 + minute * 60 + second;
 }
@@ -19,7 +21,7 @@ qint64 OpenOrdersHostTime(int year, int month, int day, int hour = 0, int minute
 constexpr std::int16_t kOpenOrdersCode = 1821;
 
 QByteArray OpenOrdersHeader(std::int16_t code, std::int16_t userType, std::int32_t user = 7,
-                  std::int16_t length = 108) {
+                            std::int16_t length = 108) {
     PacketBuilder p(code, 'H', 108);
     p.I32(42, std::int32_t(OpenOrdersHostTime(2026, 3, 5, 18, 0, 0)))
         .I16(46, userType)
@@ -54,10 +56,12 @@ struct OpenOrder {
     std::int32_t mf = 0;
 };
 
-QByteArray OpenOrdersRecords(std::int16_t branch, const char* branchName, const std::vector<OpenOrder>& orders,
-                   int announced = -1) {
+QByteArray OpenOrdersRecords(std::int16_t branch, const char* branchName,
+                             const std::vector<OpenOrder>& orders, int announced = -1) {
     PacketBuilder p(kOpenOrdersCode, 'R', 72 + 166 * int(orders.size()));
-    p.I16(42, branch).Text(44, branchName).I16(70, std::int16_t(announced < 0 ? orders.size() : announced));
+    p.I16(42, branch)
+        .Text(44, branchName)
+        .I16(70, std::int16_t(announced < 0 ? orders.size() : announced));
     int at = 72;
     for (const OpenOrder& o : orders) {
         p.Text(at, o.instrument)
@@ -100,27 +104,29 @@ std::vector<QByteArray> OpenOrdersStream(std::int16_t userType) {
     const std::int32_t goodTill = std::int32_t(OpenOrdersHostTime(2026, 3, 9, 10, 15, 30));
     return {
         OpenOrdersHeader(kOpenOrdersCode, userType),
-        OpenOrdersRecords(3, "MUMBAI MAIN",
-                {
-                    {"FUTCUR", "USDINR", -1, "XX", 1, 1001, 1000, 1000, 451234567, 1, 1, "ACC1",
-                     "12345", 0x0008, 7},
-                    {"FUTCUR", "USDINR", -1, "XX", 1, 1002, 2000, 1500, 0, 2, 2, "12345", "12345",
-                     0x0040, 7, 0, 0, "", goodTill},
-                    {"OPTCUR", "USDINR", 835000000, "CE", 4, 1003, 500, 500, 0, 1, 1, "ACC2",
-                     "PART0001", 0x8001, 7, 100, 0, "HEDGE", 0, 50},
-                }),
-        OpenOrdersRecords(3, "MUMBAI MAIN",
-                {
-                    {"FUTCUR", "EURINR", -1, "XX", 1, 1004, 1500000000, 1500000000, 905000000, 2, 1,
-                     "ACC3", "12345", 0x0080, 8, 0, -904000000, "", goodTill},
-                    {"FUTCUR", "EURINR", -1, "XX", 1, 1005, 10, 10, 905025000, 1, 1, "ACC3",
-                     "12345", 0x0024, 8, 0, 904500000, "STOP"},
-                }),
+        OpenOrdersRecords(
+            3, "MUMBAI MAIN",
+            {
+                {"FUTCUR", "USDINR", -1, "XX", 1, 1001, 1000, 1000, 451234567, 1, 1, "ACC1",
+                 "12345", 0x0008, 7},
+                {"FUTCUR", "USDINR", -1, "XX", 1, 1002, 2000, 1500, 0, 2, 2, "12345", "12345",
+                 0x0040, 7, 0, 0, "", goodTill},
+                {"OPTCUR", "USDINR", 835000000,  "CE",   4, 1003, 500, 500,     0, 1,
+                 1,        "ACC2",   "PART0001", 0x8001, 7, 100,  0,   "HEDGE", 0, 50},
+            }),
+        OpenOrdersRecords(
+            3, "MUMBAI MAIN",
+            {
+                {"FUTCUR", "EURINR", -1, "XX", 1, 1004, 1500000000, 1500000000, 905000000, 2, 1,
+                 "ACC3", "12345", 0x0080, 8, 0, -904000000, "", goodTill},
+                {"FUTCUR", "EURINR", -1, "XX", 1, 1005, 10, 10, 905025000, 1, 1, "ACC3", "12345",
+                 0x0024, 8, 0, 904500000, "STOP"},
+            }),
         OpenOrdersRecords(4, "DELHI",
-                {
-                    {"FUTCUR", "GBPINR", -1, "XX", 1, 1006, 300, 200, 1052500000, 1, 1, "ACC4",
-                     "12345", 0x0004, 9},
-                }),
+                          {
+                              {"FUTCUR", "GBPINR", -1, "XX", 1, 1006, 300, 200, 1052500000, 1, 1,
+                               "ACC4", "12345", 0x0004, 9},
+                          }),
         OpenOrdersTrailer(),
     };
 }
@@ -185,8 +191,8 @@ TEST_F(OpenOrdersReportTest, StreamsOfEachUserTypeGiveTheGoldenReportAndDataFile
         SCOPED_TRACE(c.userType);
         CDerivReportGenerator g;
         Run(g, OpenOrdersStream(c.userType));
-        const QString base = QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300007.") +
-                             QLatin1String(c.letter);
+        const QString base =
+            QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300007.") + QLatin1String(c.letter);
         ExpectGolden(base + QStringLiteral("OO"), QStringLiteral("050300007.%1OO").arg(c.letter));
         ExpectGolden(base + QStringLiteral("OD"), QStringLiteral("050300007.%1OD").arg(c.letter));
     }
@@ -209,19 +215,21 @@ TEST_F(OpenOrdersReportTest, AnEmptyReportEndsWithTheEmptyReportLine) {
     // The empty-report line is not padded: shorter than the 155 columns around it.
     const qsizetype at = report.indexOf(empty);
     EXPECT_EQ(report.lastIndexOf("\r\n", at - 3), at - 2 - 157);
-    EXPECT_TRUE(report.endsWith("END OF OPEN ORDER  REPORT ******" + QByteArray(155 - 20 - 41, ' ') +
-                                "\r\n\f"));
+    EXPECT_TRUE(report.endsWith("END OF OPEN ORDER  REPORT ******" +
+                                QByteArray(155 - 20 - 41, ' ') + "\r\n\f"));
 }
 
 TEST_F(OpenOrdersReportTest, APacketAnnouncingMoreRecordsThanItHoldsIsRefusedAndMarksTheReport) {
     CDerivReportGenerator g;
-    const OpenOrder order{"FUTCUR", "USDINR", -1, "XX", 1, 1001, 10, 10, 1, 1, 1, "A", "12345", 0, 7};
+    const OpenOrder order{"FUTCUR", "USDINR", -1, "XX", 1,       1001, 10, 10,
+                          1,        1,        1,  "A",  "12345", 0,    7};
     Run(g, {OpenOrdersHeader(kOpenOrdersCode, 0), OpenOrdersRecords(3, "B", {order}, 2)});
     EXPECT_FALSE(g.IsComplete(kIntOpenOrders));
     g.ReportFile().close();
     g.DataFile().close();
     EXPECT_EQ(Get(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300007.DOD")), QByteArray());
-    EXPECT_FALSE(Get(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300007.DOO")).contains("USDINR"));
+    EXPECT_FALSE(
+        Get(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300007.DOO")).contains("USDINR"));
 
     // A header cut short changes nothing.
     CDerivReportGenerator other;
@@ -312,12 +320,21 @@ TEST_F(OpenOrdersReportTest, TotalLinesOfEachLevel) {
     const QByteArray blank = QByteArray(155, ' ') + '\r';
     const QList<QByteArray> expected = {
         blank,
-        line({{0, "ACC1"}, {27, "BUY  QTY:"}, {40, "     1000"}, {51, "BUY  VALUE:"}, {64, "  45123.46"}}),
-        line({{0, "ACC1"}, {27, "SELL QTY:"}, {40, "***"}, {51, "SELL VALUE:"}, {64, "      0.00"}}),
+        line({{0, "ACC1"},
+              {27, "BUY  QTY:"},
+              {40, "     1000"},
+              {51, "BUY  VALUE:"},
+              {64, "  45123.46"}}),
+        line(
+            {{0, "ACC1"}, {27, "SELL QTY:"}, {40, "***"}, {51, "SELL VALUE:"}, {64, "      0.00"}}),
         blank,
-        line({{0, "TOTAL                      BUY  QTY:"}, {40, "        5"}, {51, "BUY  VALUE:"},
+        line({{0, "TOTAL                      BUY  QTY:"},
+              {40, "        5"},
+              {51, "BUY  VALUE:"},
               {64, "      1.50"}}),
-        line({{0, "TOTAL                      SELL QTY:"}, {40, "        6"}, {51, "SELL VALUE:"},
+        line({{0, "TOTAL                      SELL QTY:"},
+              {40, "        6"},
+              {51, "SELL VALUE:"},
               {64, "      2.00"}}),
         blank,
         blank,

@@ -41,7 +41,8 @@ class ReportGeneratorTest : public ReportSandbox {
 protected:
     void SetUp() override {
         ReportSandbox::SetUp();
-        CPrinterDC::SetSpoolerMaker([this] { return std::make_unique<ReportListSpooler>(&m_jobs); });
+        CPrinterDC::SetSpoolerMaker(
+            [this] { return std::make_unique<ReportListSpooler>(&m_jobs); });
     }
     void TearDown() override {
         CPrinterDC::SetSpoolerMaker({});
@@ -125,7 +126,8 @@ TEST_F(ReportGeneratorTest, OpenModesCreateTheFoldersAndTellEveryFailure) {
     EXPECT_EQ(g.ReopenReportFile(file, missing, CReportGenerator::kRead), 0);
     EXPECT_EQ(g.OpenReportFile(file, missing, CReportGenerator::kWrite), 0);
     // A folder that cannot be made fails without a box: the drive is missing.
-    EXPECT_EQ(g.OpenReportFile(file, QStringLiteral("Q:\\A\\B\\x.DOO"), CReportGenerator::kCreate), 0);
+    EXPECT_EQ(g.OpenReportFile(file, QStringLiteral("Q:\\A\\B\\x.DOO"), CReportGenerator::kCreate),
+              0);
     const std::vector<win::MessageBoxRecord> shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].text, QStringLiteral("File Open Error for Reading: 2"));
@@ -197,7 +199,8 @@ TEST_F(ReportGeneratorTest, PrintingFixesTheLineEndsOfEachMarket) {
     const qsizetype lf = cmFixed.indexOf('\n', 5);
     cmFixed[lf - 1] = '\r';
     const qsizetype star = cmFixed.indexOf('*');
-    cmFixed.replace(star + 45, cmFixed.size() - star - 45, QByteArray(cmFixed.size() - star - 45, ' '));
+    cmFixed.replace(star + 45, cmFixed.size() - star - 45,
+                    QByteArray(cmFixed.size() - star - 45, ' '));
 
     const SpooledJobs expected = {{"OPEN", cdFixed}, {"MARK", text}, {"OPEN", cmFixed}};
     EXPECT_EQ(m_jobs, expected);
@@ -313,9 +316,9 @@ TEST(ReportDownloadRequestTest, TheRequestCarriesTheUserMemberPasswordAndAddress
     EXPECT_EQ(packet.mid(168, 14), "40001234567890");
     EXPECT_EQ(packet.mid(182), QByteArray(32, '\0'));
     // Without a password the field is blank.
-    EXPECT_EQ(CReportGenerator::BuildDownloadRequest({QStringLiteral("7"), {}, {}, 1}, "")
-                  .mid(44, 8),
-              QByteArray(8, ' '));
+    EXPECT_EQ(
+        CReportGenerator::BuildDownloadRequest({QStringLiteral("7"), {}, {}, 1}, "").mid(44, 8),
+        QByteArray(8, ' '));
 }
 
 } // namespace

@@ -10,7 +10,8 @@ namespace {
 constexpr int kRequestTestDerivEntry = 72;
 
 qint64 RequestTestHostDay(int year, int month, int day) {
-    return (ExchangeTime::DaysFromCivil(year, month, day) - ExchangeTime::DaysFromCivil(1980, 1, 1)) *
+    return (ExchangeTime::DaysFromCivil(year, month, day) -
+            ExchangeTime::DaysFromCivil(1980, 1, 1)) *
            86400;
 }
 
@@ -21,7 +22,8 @@ QByteArray RequestTestDerivImage(char copies, std::int32_t generated) {
     QByteArray image = defaults.Image();
     for (int i = 0; i < 8; ++i) {
         image[4 + i * kRequestTestDerivEntry + 5] = copies;
-        qToLittleEndian<std::int32_t>(generated, image.data() + 4 + i * kRequestTestDerivEntry + 64);
+        qToLittleEndian<std::int32_t>(generated,
+                                      image.data() + 4 + i * kRequestTestDerivEntry + 64);
     }
     return image;
 }
@@ -41,7 +43,7 @@ TEST_F(ReportRequestTest, AFirstStartCreatesTheUsersFileWithEightDefaultEntries)
     ASSERT_EQ(file.size(), 2164);
     EXPECT_EQ(file, request.Image());
     EXPECT_EQ(qFromLittleEndian<std::int16_t>(file.constData()), 8);
-    const char* titles[] = {"OPEN ORDERS", "ORDER LOG", "TRADES DONE ", "MARKET STATI",
+    const char* titles[] = {"OPEN ORDERS",  "ORDER LOG",    "TRADES DONE ", "MARKET STATI",
                             "SPREAD ORDER", "SPREAD TRADE", "MARKET INDIC", "SPREAD MARKE"};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
@@ -53,7 +55,8 @@ TEST_F(ReportRequestTest, AFirstStartCreatesTheUsersFileWithEightDefaultEntries)
         EXPECT_EQ(qFromLittleEndian<std::int32_t>(entry + 68), 1);
     }
     // The entries past the eighth stay zero.
-    EXPECT_EQ(file.mid(4 + 8 * kRequestTestDerivEntry), QByteArray(22 * kRequestTestDerivEntry, '\0'));
+    EXPECT_EQ(file.mid(4 + 8 * kRequestTestDerivEntry),
+              QByteArray(22 * kRequestTestDerivEntry, '\0'));
 
     ReportEntryInfo info;
     request.GetEntryInfo(info, 2);
@@ -79,7 +82,8 @@ TEST_F(ReportRequestTest, TheCommonFileWinsForTheThreeBroadcastEntries) {
         request.GetEntryInfo(info, position);
         const bool broadcast = position == 3 || position == 6 || position == 7;
         EXPECT_EQ(info.copies, broadcast ? QStringLiteral("5") : QStringLiteral("3"));
-        EXPECT_EQ(info.date, broadcast ? QStringLiteral("06 MAR 2026") : QStringLiteral("05 MAR 2026"));
+        EXPECT_EQ(info.date,
+                  broadcast ? QStringLiteral("06 MAR 2026") : QStringLiteral("05 MAR 2026"));
         EXPECT_EQ(info.time, broadcast ? QStringLiteral("17:30:05") : QStringLiteral("09:00:00"));
     }
 
@@ -141,7 +145,7 @@ TEST_F(ReportRequestTest, ADamagedFileIsRefusedAndLeftAsItIs) {
         Put(UserFile(7), c.bytes);
         CDerivReportRequest request;
         EXPECT_EQ(request.Load(), 0);
-        EXPECT_TRUE(request.LastError().contains(QStringLiteral("damaged"))) 
+        EXPECT_TRUE(request.LastError().contains(QStringLiteral("damaged")))
             << request.LastError().toStdString();
         EXPECT_EQ(Get(UserFile(7)), c.bytes);
         // The list still shows its defaults.
@@ -155,11 +159,13 @@ TEST_F(ReportRequestTest, ADamagedFileIsRefusedAndLeftAsItIs) {
 TEST_F(ReportRequestTest, TheFolderIsOnTheReportDriveElseOnTheLogDrive) {
     CDerivReportRequest deriv;
     CCmReportRequest cm;
-    EXPECT_EQ(deriv.GetRequestFilePath(1), QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\TRPT00007.RRQ"));
+    EXPECT_EQ(deriv.GetRequestFilePath(1),
+              QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\TRPT00007.RRQ"));
     m_reportDrive = QStringLiteral("E");
     EXPECT_EQ(deriv.GetRequestFilePathEx(1, true),
               QStringLiteral("E:\\ZovaCDData-PLW\\CDReports\\TRPT00000.RRQ"));
-    EXPECT_EQ(cm.GetRequestFilePath(0), QStringLiteral("E:\\ZovaPlusData-PLW\\CMReports\\TRPT00007.RRQ"));
+    EXPECT_EQ(cm.GetRequestFilePath(0),
+              QStringLiteral("E:\\ZovaPlusData-PLW\\CMReports\\TRPT00007.RRQ"));
     EXPECT_TRUE(deriv.GetRequestFilePath(2).isEmpty());
     m_reportDrive.clear();
     m_logDrive.clear();
