@@ -54,6 +54,7 @@ VersionClass ClassOfVersion(int major, int minor);
 // unset backup drive as none, and the newer-system flag is then not recorded.
 struct Inputs {
     std::function<QString(int market)> dataDrive;   // LogDrive of the market's configuration
+    std::function<QString(int market)> reportDrive; // ReportDrive of the market's configuration
     std::function<std::int32_t(int market)> userId; // user id of the market's session
     std::function<int()> logonMarket;               // market of the last sign-on
     std::function<int()> currentMarket;             // market the user works in now

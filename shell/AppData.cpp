@@ -352,6 +352,10 @@ void CAppData::InstallPathInputs() {
         // The first character of LogDrive names the drive.
         return FieldString(m_ConfigStores[market].m_Profile.LogDrive).left(1);
     };
+    inputs.reportDrive = [this, valid](int market) {
+        if (!valid(market)) return QString();
+        return FieldString(m_ConfigStores[market].m_Profile.ReportDrive).left(1);
+    };
     inputs.userId = [this, valid](int market) {
         return valid(market) ? m_Sessions[market].m_nUserId : 0;
     };

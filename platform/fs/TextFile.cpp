@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 
 namespace zfs {
 
@@ -40,11 +41,20 @@ int TextFile::open(const QString& path, Mode mode) {
 }
 
 bool TextFile::write(const QByteArray& text) {
+    // Whole runs between line ends at a time: report files write hundreds of thousands of lines.
     QByteArray disk;
-    disk.reserve(text.size() + text.count('\n'));
-    for (char c : text) {
-        if (c == '\n') disk += '\r';
-        disk += c;
+    disk.reserve(text.size() + text.size() / 16 + 2);
+    const char* from = text.constData();
+    const char* const end = from + text.size();
+    while (from < end) {
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
+        if (!lf) {
+            disk.append(from, end - from);
+            break;
+        }
+        disk.append(from, lf - from);
+        disk.append("\r\n", 2);
+        from = lf + 1;
     }
     return m_file.write(disk) == disk.size();
 }

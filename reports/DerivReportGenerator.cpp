@@ -1,0 +1,786 @@
+#include "reports/DerivReportGenerator.h"
+
+#include "protocol/FieldText.h"
+#include "protocol/Wire.h"
+#include "resources/StringIds.h"
+#include "services/GlobalHandler.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// What the header's transaction code makes of a report's names.
+struct DerivReportNames {
+    int code;
+    const char* storedSuffix;
+    const char* kindDigit;
+    const char* reportSuffix;
+    const char* dataSuffix;
+    int position;
+};
+constexpr DerivReportNames kDerivReportNames[] = {
+    {ReportCode::kOpenOrders, "A01", "1", "OO", "OD", kRptOpenOrders},
+    {ReportCode::kOrderLog, "A02", "2", "OL", "LD", kRptOrderLog},
+    {ReportCode::kTradesDoneToday, "A03", "3", "TD", "TT", kRptTradesDoneToday},
+    {ReportCode::kMarketStatistics, "A04", "4", "MS", "MD", kRptMarketStatistics},
+    {ReportCode::kMarketIndices, "A05", "7", "IN", "", kRptMarketIndices},
+    {ReportCode::kSpreadOrderLog, "A06", "5", "SPL", "SLD", kRptSpreadOrderLog},
+    {ReportCode::kSpreadTradesToday, "A07", "6", "SPT", "STT", kRptSpreadTradesToday},
+    {ReportCode::kSpreadMarketStatistics, "A08", "8", "SMS", "SMD", kRptSpreadMarketStatistics},
+};
+constexpr int kDerivCmStatisticsCopyLength = 448;
+
+// The progress flags of an interactive report's code; -1 for the others.
+int DerivInteractiveOf(int code) {
+    switch (code) {
+    case ReportCode::kOpenOrders:
+        return kIntOpenOrders;
+    case ReportCode::kOrderLog:
+        return kIntOrderLog;
+    case ReportCode::kTradesDoneToday:
+        return kIntTradesDoneToday;
+    case ReportCode::kSpreadOrderLog:
+        return kIntSpreadOrderLog;
+    case ReportCode::kSpreadTradesToday:
+        return kIntSpreadTradesToday;
+    default:
+        return -1;
+    }
+}
+
+const char* DerivUserTypeLetter(int userType) {
+    return userType == 0 ? "D" : userType == 4 ? "C" : userType == 5 ? "B" : "";
+}
+
+// A field's text up to its first blank or NUL.
+QByteArrayView DerivFirstWord(QByteArrayView text) {
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\0')
+        ++end;
+    return text.first(end);
+}
+
+// printf into a byte text; numbers only, so a line's widest field fits the buffer.
+template <class... Args> QByteArray DerivPrintf(const char* format, Args... args) {
+    char buffer[352];
+    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+    return QByteArray(buffer, std::clamp(n, 0, int(sizeof buffer) - 1));
+}
+
+QByteArray DerivFixed(const char* format, double value) {
+    return DerivPrintf(format, value);
+}
+
+QByteArray DerivQuantity(double value) {
+    QByteArray text;
+    gHandler.FormatLong9(value, text);
+    return text;
+}
+
+// The record's numbers in local order.
+ReportOrderRecord DerivFromWireRecord(ReportOrderRecord r) {
+    r.expiry = FromWire(r.expiry);
+    r.strike = FromWire(r.strike);
+    r.caLevel = FromWire(r.caLevel);
+    r.marketType = FromWire(r.marketType);
+    r.orderNumber = FromWire(r.orderNumber);
+    r.quantity = FromWire(r.quantity);
+    r.balanceQuantity = FromWire(r.balanceQuantity);
+    r.disclosedQuantity = FromWire(r.disclosedQuantity);
+    r.displayedQuantity = FromWire(r.displayedQuantity);
+    r.price = FromWire(r.price);
+    r.triggerPrice = FromWire(r.triggerPrice);
+    r.mfQuantity = FromWire(r.mfQuantity);
+    r.goodTillDate = FromWire(r.goodTillDate);
+    r.entryTime = FromWire(r.entryTime);
+    r.userId = FromWire(r.userId);
+    r.buySell = FromWire(r.buySell);
+    r.activity = FromWire(r.activity);
+    r.proClient = FromWire(r.proClient);
+    r.changingUser = FromWire(r.changingUser);
+    r.flags = FromWire(r.flags);
+    return r;
+}
+
+QByteArray DerivStrikeText(std::int32_t strike) {
+    QByteArray text = DerivFixed("%.2f", double(strike) * 1e-7);
+    return text.trimmed();
+}
+
+QByteArray DerivOpenCloseText(char openClose) {
+    if (openClose == 'O' || openClose == 'o') return "OPEN";
+    if (openClose == 'C' || openClose == 'c') return "CLOSE";
+    return QByteArray();
+}
+
+} // namespace
+
+bool ReportState::ContractEmpty() const {
+    return symbol.isEmpty() && instrument.isEmpty() && expiryText.isEmpty() &&
+           strikeText.isEmpty() && optionType.isEmpty();
+}
+
+CDerivReportGenerator::CDerivReportGenerator() : CReportGenerator(1) {
+    m_StateA.line = QByteArray(kLineWidth, ' ');
+    m_StateB.line = QByteArray(kLineWidth, ' ');
+}
+
+CDerivReportGenerator::~CDerivReportGenerator() = default;
+
+void CDerivReportGenerator::ProcessReportHeader(QByteArrayView packet) {
+    BeginReport(packet);
+}
+
+bool CDerivReportGenerator::BeginReport(QByteArrayView packet) {
+    const std::optional<ReportHeaderPacket> header = ReadMessage<ReportHeaderPacket>(packet);
+    const bool cmbhav = header && header->header.transCode == ReportCode::kMarketStatistics &&
+                        header->header.length == kDerivCmStatisticsCopyLength;
+    return TakeHeader(packet, true, 5, cmbhav);
+}
+
+bool CDerivReportGenerator::BeginCmStatisticsReport(QByteArrayView packet, bool noCmbhav,
+                                                    bool swap) {
+    const std::optional<ReportHeaderPacket> header = ReadMessage<ReportHeaderPacket>(packet);
+    const bool cmbhav =
+        header && !noCmbhav && header->header.transCode == ReportCode::kMarketStatistics;
+    return TakeHeader(packet, swap, 4, cmbhav);
+}
+
+bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fileIdDigits,
+                                       bool cmbhav) {
+    const std::optional<ReportHeaderPacket> header = ReadMessage<ReportHeaderPacket>(packet);
+    if (!header) {
+        qWarning("Report header refused: %lld bytes where %zu belong", qlonglong(packet.size()),
+                 sizeof(ReportHeaderPacket));
+        return false;
+    }
+    ReportState& s = *m_pCurrent;
+    const QByteArray line = std::move(s.line);
+    const QFont font = s.font;
+    s = ReportState();
+    s.font = font;
+    s.line = line.size() == kLineWidth ? line : QByteArray(kLineWidth, ' ');
+    s.line.fill(' ');
+    s.firstRecord = true;
+    s.code = header->header.transCode;
+    // The capital market's generator has already turned the shared packet to local order.
+    auto local = [swap](auto value) { return swap ? FromWire(value) : value; };
+    s.reportDate = local(header->reportDate);
+    s.userType = local(header->userType);
+    const std::int32_t userId = local(header->userId);
+    s.tmId = FieldText(header->tmId).toByteArray();
+    s.tmName = FieldText(header->tmName).toByteArray();
+    s.userName = FieldText(header->userName).toByteArray();
+    m_nReportUserId = userId;
+
+    const DerivReportNames* names = nullptr;
+    for (const DerivReportNames& row : kDerivReportNames)
+        if (row.code == s.code) names = &row;
+    if (names) {
+        m_szReportName =
+            QByteArray("TRPT") +
+            QString::asprintf(MakeZeroPadFormat(5).constData(), int(userId)).toLatin1() + "." +
+            names->storedSuffix;
+        s.kindDigit = names->kindDigit;
+        const int report = DerivInteractiveOf(s.code);
+        if (report >= 0) {
+            m_bRecordsSeen[report] = false;
+            m_bTrailerSeen[report] = false;
+        }
+        if (s.code == ReportCode::kMarketStatistics) m_b448Statistics = false;
+    }
+
+    short year = 0;
+    short date[3] = {};
+    short time[4] = {};
+    gHandler.SplitHostTime(s.reportDate, year, date, time);
+    QString base =
+        GetReportFolder(m_nMarket) +
+        QString::asprintf("%02d%02d%0*d", int(date[2]), int(date[1]), fileIdDigits, int(userId));
+    if (cmbhav) base += QStringLiteral("CMBHAV");
+    base += QLatin1Char('.') + QLatin1String(DerivUserTypeLetter(s.userType));
+    s.reportPath = base + QLatin1String(names ? names->reportSuffix : "");
+    s.dataPath = base + QLatin1String(names ? names->dataSuffix : "");
+    if (s.code == ReportCode::kMarketStatistics) m_strStatsPrintPath = s.reportPath;
+    if (s.code == ReportCode::kSpreadMarketStatistics) m_strSpreadStatsPrintPath = s.reportPath;
+    if (names) m_PendingPaths[names->position] = s.reportPath;
+    s.currentStream = nullptr;
+    return true;
+}
+
+// --- lines ---
+
+void CDerivReportGenerator::BlankLine() {
+    m_pCurrent->line.fill(' ', kLineWidth);
+}
+
+void CDerivReportGenerator::Put(int column, QByteArrayView text) {
+    QByteArray& line = m_pCurrent->line;
+    if (column < 0 || column >= kLineWidth) return;
+    const qsizetype n = std::min<qsizetype>(text.size(), kLineWidth - column);
+    if (n > 0) std::memcpy(line.data() + column, text.data(), size_t(n));
+}
+
+void CDerivReportGenerator::PutRight(int first, int last, QByteArrayView text) {
+    const QByteArrayView trimmed = text.trimmed();
+    const int start = CombineValues(first, last - first + 1, int(trimmed.size()));
+    Put(std::max(start, first),
+        trimmed.first(std::min<qsizetype>(trimmed.size(), last - first + 1)));
+}
+
+void CDerivReportGenerator::WriteRaw(QByteArrayView text) {
+    WriteReportLine(m_ReportFile, text);
+}
+
+void CDerivReportGenerator::WriteLine() {
+    QByteArray text = m_pCurrent->line;
+    text += '\n';
+    WriteRaw(text);
+    ++m_pCurrent->pageLines;
+}
+
+void CDerivReportGenerator::WriteBlankLine() {
+    BlankLine();
+    WriteLine();
+}
+
+void CDerivReportGenerator::WriteExchangeLine() {
+    BlankLine();
+    Put(20, LoadTitle(IDS_RPT_EXCHANGE_NAME, kLineWidth));
+    WriteLine();
+}
+
+void CDerivReportGenerator::WriteReportHeader() {
+    ReportState& s = *m_pCurrent;
+    ++s.pageNumber;
+    QByteArray date;
+    gHandler.FormatHostDateTimeEx(s.reportDate, &date, nullptr, true);
+
+    BlankLine();
+    Put(0, LoadTitle(IDS_RPT_TM_ID, 20));
+    Put(9, s.tmId);
+    Put(50, LoadTitle(IDS_RPT_PAGE, 20));
+    Put(64, QByteArray::number(s.pageNumber));
+    WriteLine();
+    BlankLine();
+    Put(0, LoadTitle(IDS_RPT_TM_NAME, 20));
+    Put(9, s.tmName.left(24));
+    Put(50, LoadTitle(IDS_RPT_REPORT_DATE, 20));
+    Put(64, date);
+    WriteLine();
+    BlankLine();
+    Put(0, LoadTitle(IDS_RPT_USER_ID, 20));
+    Put(12, QString::asprintf("%-*.0d", 4, int(m_nReportUserId)).toLatin1());
+    Put(17, s.userType == 4   ? "(CORPORATE MANAGER)"
+            : s.userType == 5 ? "(BRANCH MANAGER)"
+                              : "DEALER");
+    WriteLine();
+    if (DerivInteractiveOf(s.code) >= 0) {
+        BlankLine();
+        Put(0, LoadTitle(IDS_RPT_BRANCH_ID, 20));
+        Put(12, QString::asprintf("%-*.0d", 3, int(s.branchId)).toLatin1());
+        WriteLine();
+        BlankLine();
+        Put(0, LoadTitle(IDS_RPT_DEALER_ID, 20));
+        // The dealer of the orders that follow: a page break within a manager's report
+        // continues the current dealer's group.
+        const std::int32_t dealer = s.userId != 0 ? s.userId : m_nReportUserId;
+        Put(12, QString::asprintf("%-*.0d", 5, int(dealer)).toLatin1());
+        WriteLine();
+    }
+    BlankLine();
+    Put(20, GetReportName(s.code));
+    WriteLine();
+    if (s.code == ReportCode::kOpenOrders) {
+        for (std::uint16_t id :
+             {IDS_RPT_HEAD_OPEN_ORDERS_1, IDS_RPT_HEAD_OPEN_ORDERS_2, IDS_RPT_HEAD_OPEN_ORDERS_3}) {
+            BlankLine();
+            Put(0, LoadTitle(id, kLineWidth));
+            WriteLine();
+        }
+    }
+}
+
+void CDerivReportGenerator::PageBreak() {
+    WriteRaw("\f");
+    m_pCurrent->pageLines = 0;
+    WriteExchangeLine();
+    WriteReportHeader();
+}
+
+bool CDerivReportGenerator::PageBreakUnlessFits(int n) {
+    if (m_pCurrent->pageLines + n <= m_nLinesPerPage) return false;
+    PageBreak();
+    return true;
+}
+
+// --- open orders ---
+
+void CDerivReportGenerator::BeginRecordPacket(QByteArrayView packet) {
+    const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
+    if (!fixed) return;
+    ReportState& s = *m_pCurrent;
+    const std::int16_t branch = FromWire(fixed->branchId);
+    if (s.branchId == 0) {
+        s.branchId = branch;
+        s.branchName = FieldText(fixed->branchName).toByteArray();
+    }
+    if (s.firstRecord && FromWire(fixed->recordCount) > 0 &&
+        packet.size() >= qsizetype(sizeof(ReportRecordPacket) + sizeof(ReportOrderRecord))) {
+        s.userId = FromWire(ReadAt<std::int32_t>(
+            packet.data(), sizeof(ReportRecordPacket) + offsetof(ReportOrderRecord, userId)));
+    }
+    if (s.pageLines <= 1) {
+        WriteRaw("\n");
+        ++s.pageLines;
+        BlankLine();
+        WriteExchangeLine();
+        WriteReportHeader();
+    }
+    if (s.pageLines > m_nLinesPerPage) PageBreak();
+}
+
+QByteArray CDerivReportGenerator::GetOrderTermsText(std::uint16_t flags) {
+    using namespace ReportOrderFlag;
+    QByteArrayList terms;
+    if (flags & kAllOrNone) terms << "AON";
+    if ((flags & kStopLoss) && (flags & kMarketIfTouched))
+        terms << "MT";
+    else if (flags & kStopLoss)
+        terms << "SL";
+    if (flags & kMinimumFill) terms << "MF";
+    return terms.join(',').left(12);
+}
+
+void CDerivReportGenerator::WriteSymbolLine(const ReportOrderRecord& r) {
+    BlankLine();
+    if (m_pCurrent->code == ReportCode::kOpenOrders || m_pCurrent->code == ReportCode::kOrderLog) {
+        QByteArray expiry;
+        gHandler.FormatHostDateTimeEx(r.expiry, &expiry, nullptr, true);
+        Put(0, FieldText(r.instrument));
+        Put(7, FieldText(r.symbol));
+        Put(19, expiry);
+        if (r.strike != -1) Put(32, DerivStrikeText(r.strike));
+        if (FieldText(r.optionType) != "XX") Put(44, FieldText(r.optionType));
+    }
+    WriteLine();
+}
+
+void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
+    using namespace ReportTotalKind;
+    const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
+    if (!fixed) return;
+    const int count = FromWire(fixed->recordCount);
+    if (count < 1) return;
+    const qsizetype room = (packet.size() - qsizetype(sizeof(ReportRecordPacket))) /
+                           qsizetype(sizeof(ReportOrderRecord));
+    if (count > room) {
+        qWarning("Open orders packet refused: %d records announced, room for %lld", count,
+                 qlonglong(room));
+        m_bComplete[kIntOpenOrders] = false;
+        return;
+    }
+    ReportState& s = *m_pCurrent;
+    s.firstRecord = false;
+    const std::int16_t packetBranch = FromWire(fixed->branchId);
+    const QByteArray packetBranchName = FieldText(fixed->branchName).toByteArray();
+    const char* records = packet.data() + sizeof(ReportRecordPacket);
+
+    for (int i = 0; i < count; ++i) {
+        ReportOrderRecord r;
+        std::memcpy(&r, records + qsizetype(i) * qsizetype(sizeof r), sizeof r);
+        r = DerivFromWireRecord(r);
+        BlankLine();
+        QByteArray expiryText;
+        gHandler.FormatHostDateTimeEx(r.expiry, &expiryText, nullptr, true);
+        const QByteArray strikeText = DerivStrikeText(r.strike);
+        const QByteArray levelText = QByteArray::number(r.caLevel);
+        const QByteArray account = FieldText(r.account).toByteArray();
+        bool contractTotalsWritten = false;
+
+        // Groups: branch and dealer for a corporate manager, account and dealer for a branch
+        // manager.
+        if (s.userType == 4 && s.branchId != 0) {
+            if (packetBranch != s.branchId) {
+                if (s.totals[kContractBuy].quantity != 0 || s.totals[kContractSell].quantity != 0) {
+                    WriteTotalPair(kContractBuy, kContractSell, s.code);
+                    contractTotalsWritten = true;
+                }
+                PageBreakUnlessFits(4);
+                WriteTotalPair(kBranchBuy, kBranchSell, s.code);
+                s.branchId = packetBranch;
+                s.branchName = packetBranchName;
+                s.userId = r.userId;
+                if (!PageBreakUnlessFits(8)) WriteBranchDealerLines();
+            } else if (r.userId != s.userId) {
+                WriteTotalPair(kContractBuy, kContractSell, s.code);
+                contractTotalsWritten = true;
+                s.userId = r.userId;
+                if (!PageBreakUnlessFits(8)) WriteBranchDealerLines();
+            }
+        } else if (s.userType == 5) {
+            if (!s.account.isEmpty() && s.account != account)
+                WriteTotalPair(kAccountBuy, kAccountSell, s.code);
+            if (s.userId != 0 && s.userId != r.userId) {
+                for (int buyKind : {kAccountBuy, kContractBuy}) {
+                    if (s.totals[buyKind].quantity == 0 && s.totals[buyKind + 1].quantity == 0)
+                        continue;
+                    WriteTotalPair(buyKind, buyKind + 1, s.code);
+                    // Once is enough: the contract's change below writes them no second time.
+                    if (buyKind == kContractBuy) contractTotalsWritten = true;
+                }
+                WriteTotalPair(kDealerBuy, kDealerSell, s.code);
+                s.userId = r.userId;
+                WriteBranchDealerLines();
+            }
+        }
+
+        // The contract.
+        bool contractChanged = false;
+        if (s.ContractEmpty()) {
+            s.symbol = FieldText(r.symbol).toByteArray();
+            s.instrument = FieldText(r.instrument).toByteArray();
+            s.expiryText = expiryText;
+            s.strikeText = strikeText;
+            s.optionType = FieldText(r.optionType).toByteArray();
+            s.levelText = levelText;
+            WriteSymbolLine(r);
+        } else if (FieldText(r.symbol) != s.symbol || FieldText(r.instrument) != s.instrument ||
+                   expiryText != s.expiryText || strikeText != s.strikeText ||
+                   FieldText(r.optionType) != s.optionType) {
+            contractChanged = true;
+            if (s.userType == 5 &&
+                (s.totals[kAccountBuy].quantity != 0 || s.totals[kAccountSell].quantity != 0))
+                WriteTotalPair(kAccountBuy, kAccountSell, s.code);
+            if (!contractTotalsWritten) WriteTotalPair(kContractBuy, kContractSell, s.code);
+            PageBreakUnlessFits(6);
+            WriteSymbolLine(r);
+        }
+
+        // The market type.
+        const QByteArray marketText = GetMarketTypeText(r.marketType);
+        auto writeMarketType = [&] {
+            BlankLine();
+            Put(0, marketText);
+            WriteLine();
+            WriteBlankLine();
+        };
+        if (s.marketType == 0) {
+            s.marketType = r.marketType;
+            writeMarketType();
+        } else if (s.marketType != r.marketType) {
+            WriteBlankLine();
+            PageBreakUnlessFits(6);
+            writeMarketType();
+        } else if (contractChanged) {
+            PageBreakUnlessFits(6);
+            writeMarketType();
+        }
+        if (s.pageLines > m_nLinesPerPage) PageBreak();
+
+        // Totals.
+        const bool buy = r.buySell == 1;
+        const double value = double(r.price) * 1e-7 * double(r.quantity);
+        if (s.userType == 4) {
+            for (int kind : {kContractBuy, kBranchBuy, kGrandBuy})
+                AddTotals(kind, buy, r.quantity, value);
+        } else if (s.userType == 5) {
+            for (int kind : {kContractBuy, kAccountBuy, kDealerBuy, kBranchBuy, kGrandBuy})
+                AddTotals(kind, buy, r.quantity, value);
+        }
+
+        // The order line.
+        using namespace ReportOrderFlag;
+        const bool auction = marketText == "AUCTION MARKET";
+        const QByteArray orderNumber = DerivPrintf("%*.*f", 16, 0, r.orderNumber);
+        QByteArray priceText = FormatPrice(r.price);
+        const char* priceWord = r.price == 0 && auction    ? "ATA"
+                                : (r.flags & kAtTheOpen)   ? "ATO"
+                                : (r.flags & kMarketOrder) ? "MKT"
+                                                           : nullptr;
+        BlankLine();
+        Put(0, orderNumber);
+        Put(16, GetBuySellText(r.buySell));
+        const QByteArray openClose = DerivOpenCloseText(r.openClose);
+        Put(19, openClose.isEmpty() ? QByteArray("NONE") : openClose);
+        PutRight(26, 34, DerivQuantity(r.quantity));
+        PutRight(35, 43, DerivQuantity(r.balanceQuantity));
+        if (priceWord) {
+            Put(50, priceWord);
+            priceText = priceWord;
+        } else {
+            PutRight(47, 57, priceText);
+        }
+        const bool noBalanceValue =
+            (r.flags & kAtTheOpen) || (r.price == 0 && ((r.flags & kMarketOrder) || auction));
+        if (!noBalanceValue)
+            Put(58, DerivFixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
+        WriteLine();
+        if (s.pageLines > m_nLinesPerPage) PageBreak();
+
+        // The second line.
+        QByteArray entryTime;
+        gHandler.FormatHostDateTimeEx(r.entryTime, nullptr, &entryTime, true);
+        const QByteArray terms = GetOrderTermsText(r.flags);
+        BlankLine();
+        if (DerivFirstWord(FieldText(r.participant)) != DerivFirstWord(s.tmId))
+            Put(0, FieldText(r.participant));
+        Put(14, GetProCliText(r.proClient));
+        if (DerivFirstWord(account) != DerivFirstWord(s.tmId)) Put(19, account);
+        Put(31, r.cover == 'V' ? "COVERED" : "UNCOVERED");
+        Put(40, entryTime);
+        Put(50, terms);
+        if (r.mfQuantity != 0) PutRight(56, 64, DerivQuantity(r.mfQuantity));
+        if (r.flags & kGoodTillCancelled)
+            Put(70, "GTC");
+        else if (r.flags & kDay)
+            Put(70, "DAY");
+        else if (r.flags & kImmediateOrCancel)
+            Put(70, "IOC");
+        else if (r.goodTillDate != 0) {
+            QByteArray goodTill;
+            gHandler.FormatHostDateTimeEx(r.goodTillDate, &goodTill, nullptr, true);
+            Put(70, goodTill);
+        }
+        WriteLine();
+        if (s.pageLines > m_nLinesPerPage) PageBreak();
+
+        // The third line, when it has more than a trigger price.
+        if (r.disclosedQuantity != 0 || r.displayedQuantity != 0 ||
+            !DerivFirstWord(FieldText(r.remarks)).isEmpty()) {
+            BlankLine();
+            if (r.triggerPrice != 0) PutRight(4, 14, FormatPrice64(qAbs(qint64(r.triggerPrice))));
+            if (r.disclosedQuantity != 0) PutRight(14, 22, DerivQuantity(r.disclosedQuantity));
+            if (r.displayedQuantity != 0) PutRight(25, 33, DerivQuantity(r.displayedQuantity));
+            Put(52, FieldText(r.remarks));
+            WriteLine();
+        }
+
+        if (m_DataFile.isOpen())
+            WriteDataLine(r, packetBranch, orderNumber, priceText, expiryText, strikeText,
+                          entryTime, terms);
+
+        // The record is the new grouping state.
+        s.symbol = FieldText(r.symbol).toByteArray();
+        s.instrument = FieldText(r.instrument).toByteArray();
+        s.expiryText = expiryText;
+        s.strikeText = strikeText;
+        s.optionType = FieldText(r.optionType).toByteArray();
+        s.levelText = levelText;
+        s.account = account;
+        s.userId = r.userId;
+        s.branchId = packetBranch;
+        s.userName = FieldText(r.userName).toByteArray();
+        s.marketType = r.marketType;
+        s.branchName = packetBranchName;
+    }
+}
+
+void CDerivReportGenerator::WriteDataLine(const ReportOrderRecord& r, std::int16_t branch,
+                                          const QByteArray& orderNumber,
+                                          const QByteArray& priceText, const QByteArray& expiryText,
+                                          const QByteArray& strikeText, const QByteArray& entryTime,
+                                          const QByteArray& terms) {
+    const ReportState& s = *m_pCurrent;
+    QByteArray line(kDataLineWidth, ' ');
+    // A field at its position, cut to its width, and its separator after it.
+    auto field = [&line](int at, int width, QByteArrayView text, bool separator = true) {
+        const qsizetype n = std::min<qsizetype>(text.size(), width);
+        if (n > 0) std::memcpy(line.data() + at, text.data(), size_t(n));
+        if (separator) line[at + width] = ',';
+    };
+    const QByteArray marketWord = DerivFirstWord(GetMarketTypeText(r.marketType)).toByteArray();
+    const QByteArray openClose = DerivOpenCloseText(r.openClose);
+    const bool future = r.strike == -1;
+    const bool noOption = FieldText(r.optionType) == "XX";
+    const QByteArray trigger =
+        r.triggerPrice != 0 ? FormatPrice64(qAbs(qint64(r.triggerPrice))) : QByteArray();
+    const int goodTillDays = r.goodTillDate != 0 ? (r.goodTillDate - r.entryTime) / 86400 : 0;
+    field(0, 5, s.tmId);
+    field(6, 4, DerivPrintf("%4d", int(branch)));
+    field(11, 4, DerivPrintf("%4d", int(r.userId)));
+    field(16, 7, marketWord.leftJustified(7, ' '));
+    field(24, 16, orderNumber);
+    field(41, 1, GetBuySellText(r.buySell));
+    field(43, 6, FieldText(r.instrument));
+    field(50, 10, FieldText(r.symbol));
+    field(61, 11, expiryText);
+    if (!future) field(73, 11, strikeText);
+    if (!noOption) field(85, 2, FieldText(r.optionType));
+    field(89, 9, DerivQuantity(r.quantity));
+    field(99, 9, r.disclosedQuantity != 0 ? DerivQuantity(r.disclosedQuantity) : QByteArray());
+    field(109, 9, r.mfQuantity != 0 ? DerivQuantity(r.mfQuantity) : QByteArray());
+    field(119, 9, priceText);
+    field(129, 9, trigger);
+    field(139, 3, GetProCliText(r.proClient));
+    field(143, 10, FieldText(r.account));
+    if (!openClose.isEmpty()) field(154, 6, openClose);
+    field(161, 9, DerivQuantity(r.balanceQuantity));
+    field(171, 8, terms);
+    field(180, 6, QByteArray::number(goodTillDays));
+    field(187, 12, FieldText(r.participant));
+    line.truncate(200);
+    line += entryTime;
+    line += '\n';
+    WriteReportLine(m_DataFile, line);
+}
+
+// --- totals, groups and closing lines ---
+
+void CDerivReportGenerator::AddTotals(int buyKind, bool buy, double quantity, double value) {
+    ReportTotal& total = m_pCurrent->totals[size_t(buy ? buyKind : buyKind + 1)];
+    total.quantity += quantity;
+    total.value += value;
+}
+
+void CDerivReportGenerator::ClearTotals(int buyKind, int sellKind) {
+    m_pCurrent->totals[size_t(buyKind)] = ReportTotal();
+    m_pCurrent->totals[size_t(sellKind)] = ReportTotal();
+}
+
+void CDerivReportGenerator::WriteTotalPair(int buyKind, int sellKind, int code) {
+    const auto& totals = m_pCurrent->totals;
+    WriteTotalLine(buyKind, code, totals[size_t(buyKind)].quantity, totals[size_t(buyKind)].value);
+    WriteTotalLine(sellKind, code, totals[size_t(sellKind)].quantity,
+                   totals[size_t(sellKind)].value);
+    ClearTotals(buyKind, sellKind);
+}
+
+void CDerivReportGenerator::WriteTotalLine(int kind, int code, double quantity, double value) {
+    using namespace ReportTotalKind;
+    const bool totalled = code == ReportCode::kOpenOrders || code == ReportCode::kTradesDoneToday ||
+                          code == ReportCode::kSpreadTradesToday;
+    if (!totalled || kind < 0 || kind == 8 || kind == 9 || kind > kGrandSell) {
+        WriteBlankLine();
+        return;
+    }
+    const ReportState& s = *m_pCurrent;
+    const bool buy = kind % 2 == 0;
+    if (buy && kind != kGrandBuy) WriteBlankLine();
+    BlankLine();
+    if (kind == kGrandBuy || kind == kGrandSell) {
+        Put(0,
+            buy ? "TOTAL                      BUY  QTY:" : "TOTAL                      SELL QTY:");
+    } else {
+        if (kind == kAccountBuy || kind == kAccountSell)
+            Put(0, s.account.left(10));
+        else if (kind == kDealerBuy || kind == kDealerSell)
+            Put(0, DerivPrintf("%*.0d", 5, int(s.userId)));
+        else if (kind == kBranchBuy || kind == kBranchSell)
+            Put(0, s.branchName.left(25));
+        Put(27, buy ? "BUY  QTY:" : "SELL QTY:");
+    }
+    Put(40, DerivQuantity(quantity));
+    Put(51, buy ? "BUY  VALUE:" : "SELL VALUE:");
+    Put(64, DerivFixed("%10.2f", value));
+    WriteLine();
+    if (!buy) WriteBlankLine();
+}
+
+void CDerivReportGenerator::WriteBranchDealerLines() {
+    const ReportState& s = *m_pCurrent;
+    BlankLine();
+    Put(0, LoadTitle(IDS_RPT_BRANCH_ID, 20));
+    Put(12, DerivPrintf("%-*.0d", 3, int(s.branchId)));
+    WriteLine();
+    BlankLine();
+    Put(0, LoadTitle(IDS_RPT_DEALER_ID, 20));
+    Put(12, DerivPrintf("%-*.0d", 5, int(s.userId)));
+    WriteLine();
+    WriteBlankLine();
+}
+
+void CDerivReportGenerator::WriteNoRecordsLine(int code) {
+    const char* text = nullptr;
+    switch (code) {
+    case ReportCode::kOpenOrders:
+        text = "**** NO OPEN ORDER RECORDS FOR THIS REPORT ****";
+        break;
+    case ReportCode::kOrderLog:
+        text = "****** NO ORDER LOG RECORDS FOR THIS REPORT ******";
+        break;
+    case ReportCode::kTradesDoneToday:
+        text = "****** NO TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
+        break;
+    case ReportCode::kMarketStatistics:
+        text = "****** NO MARKET STATISTICS RECORDS FOR THIS REPORT ******";
+        break;
+    case ReportCode::kMarketIndices:
+        text = "****** NO MARKET INDICES  RECORDS FOR THIS REPORT ******";
+        break;
+    case ReportCode::kSpreadOrderLog:
+        text = "****** NO SPREAD ORDER LOG RECORDS FOR THIS REPORT ******";
+        break;
+    case ReportCode::kSpreadTradesToday:
+        text = "****** NO SPREAD TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
+        break;
+    default:
+        return;
+    }
+    WriteRaw(QByteArray(text).left(80) + '\n');
+    ++m_pCurrent->pageLines;
+}
+
+void CDerivReportGenerator::WriteGrossTotal(double buyValue, double sellValue) {
+    WriteBlankLine();
+    BlankLine();
+    Put(0, "GROSS TOTAL VALUE (Total Bought + Total Sold ):");
+    Put(60, DerivFixed("%10.2f", buyValue + sellValue));
+    WriteLine();
+    WriteBlankLine();
+}
+
+void CDerivReportGenerator::WriteEndOfReport(int code) {
+    WriteBlankLine();
+    const char* text = nullptr;
+    switch (code) {
+    case ReportCode::kOpenOrders:
+        text = "******   END OF OPEN ORDER  REPORT ******";
+        break;
+    case ReportCode::kOrderLog:
+        text = "******   END OF ORDER LOG REPORT ******";
+        break;
+    case ReportCode::kTradesDoneToday:
+        text = "******   END OF TRADES DONE TODAY REPORT ****** ";
+        break;
+    case ReportCode::kMarketStatistics:
+        text = "******   END OF MARKET STATISTICS REPORT ******";
+        break;
+    case ReportCode::kMarketIndices:
+        text = "******   END OF MARKET INDICES  REPORT ******";
+        break;
+    case ReportCode::kSpreadMarketStatistics:
+        text = "******  END OF SPREAD MARKET STATISTICS REPORT  ******";
+        break;
+    case ReportCode::kSpreadOrderLog:
+        text = "****** END OF SPREAD ORDER LOG REPORT ******";
+        break;
+    case ReportCode::kSpreadTradesToday:
+        text = "****** END OF SPREAD TRADES DONE TODAY REPORT ****** ";
+        break;
+    default:
+        return;
+    }
+    BlankLine();
+    Put(20, QByteArray(text).left(80));
+    WriteRaw(m_pCurrent->line + "\n\f");
+    ++m_pCurrent->pageLines;
+}
+
+void CDerivReportGenerator::WriteClosingTotals() {
+    using namespace ReportTotalKind;
+    const ReportState& s = *m_pCurrent;
+    static constexpr int kCorporate[] = {kContractBuy, kBranchBuy, kGrandBuy};
+    static constexpr int kBranch[] = {kAccountBuy, kContractBuy, kDealerBuy, kBranchBuy};
+    if (s.userType == 4)
+        for (int kind : kCorporate)
+            WriteTotalPair(kind, kind + 1, s.code);
+    else if (s.userType == 5)
+        for (int kind : kBranch)
+            WriteTotalPair(kind, kind + 1, s.code);
+}

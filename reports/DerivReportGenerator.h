@@ -1,0 +1,156 @@
+#pragma once
+
+// CDerivReportGenerator: the report generator of the currency-derivatives market. A report is
+// one 'H' header packet, any number of 'R' record packets and one 'T' trailer; the generator
+// names the report and data files from the header and writes every record into the report
+// file (155-column pages of 60 lines opened by the exchange line and the page header) and the
+// data file (one comma-separated line of fixed positions per record).
+//
+// The same generator also takes the capital market's statistics broadcast as a second copy;
+// that stream has a report state of its own (state B), the market's own stream state A.
+
+#include "reports/ReportGenerator.h"
+#include "reports/ReportPackets.h"
+#include "reports/ReportRequest.h"
+
+#include <QByteArray>
+#include <QFont>
+
+#include <array>
+#include <cstdint>
+
+// Buy and sell totals of a grouping level, each a quantity and a value.
+struct ReportTotal {
+    double quantity = 0;
+    double value = 0;
+};
+
+// Kinds of the totals: buy and sell per grouping level.
+namespace ReportTotalKind {
+inline constexpr int kContractBuy = 0;
+inline constexpr int kContractSell = 1;
+inline constexpr int kAccountBuy = 2;
+inline constexpr int kAccountSell = 3;
+inline constexpr int kDealerBuy = 4;
+inline constexpr int kDealerSell = 5;
+inline constexpr int kBranchBuy = 6;
+inline constexpr int kBranchSell = 7;
+inline constexpr int kGrandBuy = 10;
+inline constexpr int kGrandSell = 11;
+inline constexpr int kKinds = 12;
+} // namespace ReportTotalKind
+
+// The state of one report stream.
+struct ReportState {
+    QFont font; // the report font for printing
+    zfs::TextFile* currentStream = nullptr;
+    int pageLines = 0; // lines written on the current page
+    int pageNumber = 0;
+    int code = 0; // transaction code of the report
+    std::array<ReportTotal, ReportTotalKind::kKinds> totals = {};
+    std::int32_t reportDate = 0; // host time
+    QByteArray tmId;             // 5 characters
+    QByteArray tmName;           // 25
+    std::int16_t branchId = 0;   // group key of the order and trade reports
+    QByteArray branchName;       // 25
+    std::int32_t userId = 0;     // dealer of the current group
+    QByteArray userName;         // 26
+    QByteArray account;          // 10, the current group of a branch manager's report
+    std::int16_t userType = 0;   // 0 dealer, 4 corporate manager, 5 branch manager
+    // The current contract: symbol, instrument, expiry text, strike text, option type, level.
+    QByteArray symbol, instrument, expiryText, strikeText, optionType, levelText;
+    std::int16_t marketType = 0;
+    bool firstRecord = false; // set by a header, cleared after the first record packet
+    QByteArray line;          // the line being built, 155 blank-filled columns
+    QString reportPath;
+    QString dataPath;
+    QByteArray kindDigit;
+
+    bool ContractEmpty() const;
+};
+
+class CDerivReportGenerator : public CReportGenerator {
+public:
+    static constexpr int kLineWidth = 155;
+    static constexpr int kLinesPerPage = 60;
+    static constexpr int kDataLineWidth = 220;
+
+    CDerivReportGenerator();
+    ~CDerivReportGenerator() override;
+
+    // The header of a report of this market's stream.
+    void ProcessReportHeader(QByteArrayView packet) override;
+    // Takes a header: resets the current state and names the report and data files. False,
+    // with nothing changed, for a packet too short to hold a header.
+    bool BeginReport(QByteArrayView packet);
+    // The header of the capital market's statistics copy: its numbers in wire order only with
+    // `swap`, the user id of its file names in four digits, "CMBHAV" unless `noCmbhav`.
+    bool BeginCmStatisticsReport(QByteArrayView packet, bool noCmbhav, bool swap);
+
+    // The exchange line that opens every page, and the page header of the report's code.
+    void WriteExchangeLine();
+    void WriteReportHeader();
+    QByteArray GetReportTitle(int code) const { return GetReportName(code); }
+
+    // Open orders (and order log) record packets. A packet whose record count goes past its
+    // end is refused whole: nothing of it is written and the report is marked incomplete.
+    void BeginRecordPacket(QByteArrayView packet);
+    void WriteOpenOrderRecords(QByteArrayView packet);
+    void WriteSymbolLine(const ReportOrderRecord& record);
+    static QByteArray GetOrderTermsText(std::uint16_t flags);
+
+    // Subtotal, group and closing lines.
+    void WriteTotalLine(int kind, int code, double quantity, double value);
+    void WriteBranchDealerLines();
+    void WriteBlankLine();
+    void WriteNoRecordsLine(int code);
+    void WriteGrossTotal(double buyValue, double sellValue);
+    void WriteEndOfReport(int code);
+    // The closing totals of an order or trade report by the user type (at its trailer).
+    void WriteClosingTotals();
+
+    // The current report state, and the files it writes.
+    ReportState& State() { return *m_pCurrent; }
+    zfs::TextFile& ReportFile() { return m_ReportFile; }
+    zfs::TextFile& DataFile() { return m_DataFile; }
+    const QByteArray& StoredReportName() const { return m_szReportName; }
+    const QString& StatisticsPrintPath() const { return m_strStatsPrintPath; }
+    const QString& SpreadStatisticsPrintPath() const { return m_strSpreadStatsPrintPath; }
+
+private:
+    bool TakeHeader(QByteArrayView packet, bool swap, int fileIdDigits, bool cmbhav);
+    // Line building on the current state's buffer.
+    void BlankLine();
+    void Put(int column, QByteArrayView text);
+    void PutRight(int first, int last, QByteArrayView text);
+    void WriteLine();
+    void WriteRaw(QByteArrayView text);
+    void PageBreak();
+    // A page break when n more lines do not fit the page; true when it broke.
+    bool PageBreakUnlessFits(int n);
+    void WriteTotalPair(int buyKind, int sellKind, int code);
+    void ClearTotals(int buyKind, int sellKind);
+    void AddTotals(int buyKind, bool buy, double quantity, double value);
+    void WriteDataLine(const ReportOrderRecord& record, std::int16_t branch,
+                       const QByteArray& orderNumber, const QByteArray& priceText,
+                       const QByteArray& expiryText, const QByteArray& strikeText,
+                       const QByteArray& entryTime, const QByteArray& terms);
+
+    // Members of the generator, besides the base's.
+    QString m_strStatsPrintPath;       // report file of the last market statistics report
+    QString m_strSpreadStatsPrintPath; // and of the last spread market statistics report
+    int m_nLinesPerPage = kLinesPerPage;
+    bool m_bFootnote = false;   // a statistics line carried the not-traded mark
+    bool m_bLastOfType = false; // printing: the last line of a market type was printed
+    int m_nStatsLinesPrinted = 0;
+    bool m_bFirstPrintLine = false;
+    bool m_bSecondSection = false; // a 'D' record of the market statistics report
+    std::int16_t m_nStatsRecords = 0;
+    QByteArray m_szMarketText = "NORMAL ";
+    ReportState m_StateA; // the market's own stream
+    ReportState m_StateB; // the capital market's statistics copy
+    ReportState* m_pCurrent = &m_StateA;
+    CDerivReportRequest m_RequestImage;
+    bool m_b448Statistics = false; // the 448-byte statistics packets of the copy
+    zfs::TextFile m_CmDataFile;    // data file of the capital market's statistics copy
+};

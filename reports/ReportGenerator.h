@@ -1,0 +1,183 @@
+#pragma once
+
+// CReportGenerator: what the report generators of both markets share. They turn the report
+// packets of a download or of the broadcast into report files (pages of 155-column text) and
+// data files (one comma-separated line per record) in the market's report folder, name and
+// prune those files, and print finished report files raw on the default printer.
+
+#include "platform/fs/TextFile.h"
+#include "printing/PrinterDC.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// Report positions: the order of the reports in printing, reprinting and the request list.
+enum ReportPosition : int {
+    kRptOpenOrders = 0,
+    kRptOrderLog = 1,
+    kRptTradesDoneToday = 2,
+    kRptMarketStatistics = 3,
+    kRptMarketIndices = 4,
+    kRptSpreadOrderLog = 5,
+    kRptSpreadTradesToday = 6,
+    kRptSpreadMarketStatistics = 7,
+    kRptPositions = 8,
+};
+
+// The interactive reports, in the order of their progress and completeness flags.
+enum InteractiveReport : int {
+    kIntOpenOrders = 0,
+    kIntOrderLog = 1,
+    kIntTradesDoneToday = 2,
+    kIntSpreadOrderLog = 3,
+    kIntSpreadTradesToday = 4,
+    kInteractiveReports = 5,
+};
+
+// Report transaction codes.
+namespace ReportCode {
+inline constexpr int kMarketStatisticsCm = 1062;
+inline constexpr int kOpenOrders = 1821;
+inline constexpr int kOrderLog = 1824;
+inline constexpr int kTradesDoneToday = 1827;
+inline constexpr int kMarketStatistics = 1833;
+inline constexpr int kMarketIndices = 1836;
+inline constexpr int kSpreadMarketStatistics = 1862;
+inline constexpr int kSpreadOrderLog = 1992;
+inline constexpr int kSpreadTradesToday = 1993;
+} // namespace ReportCode
+
+// The printed title and file extension of a report position ("OPEN ORDERS REPORT", "A01").
+const char* ReportTitle(int position);
+const char* ReportExtension(int position);
+
+// What the logon window gives for a report download of a market.
+struct ReportDownloadRequest {
+    QString userId; // decimal text
+    QString tmId;
+    QString password; // may be empty
+    std::int16_t market = 1;
+};
+
+class CReportGenerator {
+public:
+    // Modes of OpenReportFile and ReopenReportFile.
+    enum OpenMode : int {
+        kCreate = 0,      // create the folders and the file
+        kRead = 1,        // an existing file, for reading
+        kWrite = 2,       // an existing file, for writing
+        kCreateAlso = 3,  // as kCreate
+        kCreateWrite = 4, // create the folders, then create or empty the file for writing
+    };
+
+    explicit CReportGenerator(std::int16_t market);
+    virtual ~CReportGenerator();
+    CReportGenerator(const CReportGenerator&) = delete;
+    CReportGenerator& operator=(const CReportGenerator&) = delete;
+
+    std::int16_t Market() const { return m_nMarket; }
+
+    // The report-connection request 1900 of a download, and its sending to the market's
+    // report connection window; 1 when posted.
+    static QByteArray BuildDownloadRequest(const ReportDownloadRequest& request,
+                                           QByteArrayView localAddress);
+    virtual int RequestReportDownload(const ReportDownloadRequest& request);
+
+    // Download flags: 0 (starts at 1), 1 batch the spool writes, 2 an interactive download in
+    // progress. Other indexes read 0 and change nothing.
+    int GetDownloadFlag(int index) const;
+    void SetDownloadFlag(int index, int value);
+
+    // The header packet of a report: abstract, each market reads its own.
+    virtual void ProcessReportHeader(QByteArrayView packet) = 0;
+
+    // Texts and numbers of report lines.
+    QByteArray GetMarketTypeText(int type) const;
+    static QByteArray GetBuySellText(int side);
+    static int CombineValues(int a, int b, int c) { return a + b - c; }
+    QByteArray FormatPrice(std::int32_t value) const;
+    QByteArray FormatPrice64(std::int64_t value) const;
+    static QByteArray GetProCliText(int type);
+    static QByteArray GetOrderActivityText(int type);
+    static QByteArray GetTradeActivityText(int type);
+    static QByteArray GetMarketTypeTag(int type, int market);
+    static QByteArray GetMarketTypeShortTag(int type);
+    // Cuts trailing blanks, leaving one after the last other character, never below 2
+    // characters.
+    static void SqueezeTrailingBlanks(QByteArray& text);
+    // A string-table text, at most `length` characters of it.
+    static QByteArray LoadTitle(std::uint16_t stringId, int length);
+
+    // Open a report file with the messages of a failure ("File Error"); 1 when open, else 0.
+    // ReopenReportFile closes the file first when it creates it for writing.
+    int OpenReportFile(zfs::TextFile& file, const QString& path, int mode);
+    int ReopenReportFile(zfs::TextFile& file, const QString& path, int mode);
+    // 1 when written, 0 when the file is not open or the write failed.
+    static int WriteReportLine(zfs::TextFile& file, QByteArrayView text);
+
+    // Prints a finished report file raw on the default printer (see the .cpp); 1 when spooled.
+    int PrintReportFile(const QString& path, int position);
+    // Prints the pending reports of a kind: 0 the broadcast ones, 1 the interactive ones
+    // (asking first about an incomplete one).
+    virtual void ConfirmPrint(int kind);
+
+    // The path with its extension replaced by the data-file extension of a report code.
+    static void SetExtensionByCode(QString& path, int code);
+    // Copies a report file, expanding it when it is compressed; the length written, or a
+    // negative LZ error after "File Error" told the user why.
+    std::int64_t ExpandCompressedFile(const QString& target, const QString& source);
+    // The report's name of a transaction code, padded to 31 characters; empty for others.
+    QByteArray GetReportName(int code) const;
+
+    // Deletes the oldest report file of the code's two extensions of the user type.
+    void PruneOldReports(int code, int userType);
+    // Among 8 or more report files of the extension, deletes the oldest by the date their
+    // names begin with ("DDMM..."), taken in the latest year that does not put it after today.
+    void ListReportFiles(const QString& extension);
+    QString GetReportFolder(int market) const;
+
+    static QByteArray MakeZeroPadFormat(int width);
+
+    // The state that the report window and the derived generators set.
+    void SetPrintReports(bool print) { m_bPrintReports = print; }
+    void SetPendingPath(int position, const QString& path) { m_PendingPaths.at(position) = path; }
+    const QString& PendingPath(int position) const { return m_PendingPaths.at(position); }
+    void SetBroadcastPath(int position, const QString& path);
+    void SetComplete(int report, bool complete) { m_bComplete.at(report) = complete; }
+    bool IsComplete(int report) const { return m_bComplete.at(report); }
+    void SetRecordsSeen(int report, bool seen) { m_bRecordsSeen.at(report) = seen; }
+    void SetTrailerSeen(int report, bool seen) { m_bTrailerSeen.at(report) = seen; }
+    bool RecordsSeen(int report) const { return m_bRecordsSeen.at(report); }
+
+protected:
+    // The report file name of the current report ("TRPT00007.A01"), filled by the derived
+    // generators.
+    QByteArray m_szReportName;
+    std::int16_t m_nMarket;
+    std::int32_t m_nReportUserId = 0;
+    std::array<int, 3> m_nDownloadFlags = {1, 0, 0};
+    std::array<bool, kInteractiveReports> m_bRecordsSeen = {};
+    std::array<bool, kInteractiveReports> m_bTrailerSeen = {};
+    // The report files of the broadcast reports: market statistics, market indices, spread
+    // market statistics.
+    QString m_strStatisticsPath;
+    QString m_strIndicesPath;
+    QString m_strSpreadStatisticsPath;
+    CPrinterDC m_PrinterDC;
+    // A non-empty path: the report of that position waits to be printed.
+    std::array<QString, kRptPositions> m_PendingPaths;
+    bool m_bPrintReports = false;
+    bool m_bSaveChoice = false;
+    // Cleared by the report window when a trailer's count disagrees with the records received.
+    std::array<bool, kInteractiveReports> m_bComplete = {true, true, true, true, true};
+    zfs::TextFile m_ReportFile;
+    zfs::TextFile m_DataFile;
+    zfs::TextFile m_ThirdFile;
+
+private:
+    int OpenWithMessages(zfs::TextFile& file, const QString& path, int mode, bool reopen);
+};

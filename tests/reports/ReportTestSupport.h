@@ -1,0 +1,96 @@
+#pragma once
+
+// What the report tests share: a sandbox with the report folders' drives and the session's user,
+// and builders of the host's report packets (numbers most-significant byte first).
+
+#include "platform/fs/Drives.h"
+#include "protocol/MessageHeader.h"
+#include "services/DataPaths.h"
+#include "tests/support/Sandbox.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+
+class ReportSandbox : public Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        ASSERT_TRUE(zfs::EnsureStandardDrives());
+        m_oldInputs = DataPaths::GetInputs();
+        InstallInputs();
+    }
+    void TearDown() override {
+        DataPaths::SetInputs(m_oldInputs);
+        Sandbox::TearDown();
+    }
+    void InstallInputs() {
+        DataPaths::Inputs inputs;
+        inputs.dataDrive = [this](int) { return m_logDrive; };
+        inputs.reportDrive = [this](int) { return m_reportDrive; };
+        inputs.userId = [this](int) { return m_user; };
+        DataPaths::SetInputs(std::move(inputs));
+    }
+    static void Put(const QString& path, const QByteArray& bytes) {
+        QFile file(zfs::NativePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+    static QByteArray Get(const QString& path) {
+        QFile file(zfs::NativePath(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static bool Exists(const QString& path) { return QFile::exists(zfs::NativePath(path)); }
+
+    QString m_logDrive = QStringLiteral("D");
+    QString m_reportDrive;
+    std::int32_t m_user = 7;
+
+private:
+    DataPaths::Inputs m_oldInputs;
+};
+
+// A report packet under construction: the header in local order, the body in wire order.
+class PacketBuilder {
+public:
+    PacketBuilder(std::int16_t code, char recordType, int size) : m_bytes(size, '\0') {
+        MessageHeader header{};
+        header.transCode = code;
+        header.length = std::int16_t(size);
+        std::memcpy(m_bytes.data(), &header, sizeof header);
+        m_bytes[40] = recordType;
+    }
+    PacketBuilder& I16(int at, std::int16_t v) {
+        m_bytes[at] = char(std::uint16_t(v) >> 8);
+        m_bytes[at + 1] = char(v);
+        return *this;
+    }
+    PacketBuilder& I32(int at, std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m_bytes[at + i] = char(std::uint32_t(v) >> (24 - 8 * i));
+        return *this;
+    }
+    PacketBuilder& F64(int at, double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i)
+            m_bytes[at + i] = char(bits >> (56 - 8 * i));
+        return *this;
+    }
+    PacketBuilder& Text(int at, const char* text) {
+        std::memcpy(m_bytes.data() + at, text, std::strlen(text));
+        return *this;
+    }
+    // Sets the header's total length apart from the bytes held.
+    PacketBuilder& Length(std::int16_t length) {
+        std::memcpy(m_bytes.data() + 38, &length, 2);
+        return *this;
+    }
+    const QByteArray& Bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
