@@ -5,6 +5,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/CommandDialogs.h"
 #include "shell/Logon.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
@@ -331,6 +332,26 @@ int CWindowCreator::RequestTickerThreadWindow() {
     const int newest = OpenCount(kWndTickerThreadHandler) - 1;
     const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndTickerThreadHandler, newest);
     return slot.pWnd && win::IsWindow(slot.hWnd) ? 1 : 0;
+}
+
+QDialog* CWindowCreator::CreateZeroCouponYieldWindow() {
+    WindowKindTable& table = gApp.m_WindowKinds;
+    if (win::CMsgTarget* existing = table.Slot(kWndZeroCouponYield, 0).pWnd)
+        return dynamic_cast<QDialog*>(existing);
+    QDialog* dialog =
+        CommandDialogs::Make(CommandDialogs::Dialog::ZeroCouponYield, nullptr, QString(), 0);
+    auto* target = dynamic_cast<win::CMsgTarget*>(dialog);
+    if (!target) {
+        delete dialog;
+        return nullptr;
+    }
+    const int index = table.Register(kWndZeroCouponYield, target);
+    if (index < 0) {
+        delete dialog;
+        return nullptr;
+    }
+    table.SetFree(kWndZeroCouponYield, index, false);
+    return dialog;
 }
 
 // The kinds without steps of their own.

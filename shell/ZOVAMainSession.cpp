@@ -219,6 +219,7 @@ int CZOVAMain::BuildWorkingSet(int market) {
             for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kind); ++i)
                 if (gApp.m_WindowKinds.Slot(kind, i).pWnd)
                     gApp.m_WindowKinds.SetFree(kind, i, true);
+    creator.CreateZeroCouponYieldWindow();
 
     gApp.m_bMenuBarOn = block.Menu ? 1 : 0;
     SetMenuShown(block.Menu != 0);
