@@ -1,5 +1,6 @@
 #include "calc/CalcDialogs.h"
 
+#include "calc/AdvOptionCalcDlg.h"
 #include "calc/FAOCalc.h"
 #include "calc/FutPriceYieldCalcDlg.h"
 #include "calc/VolIntRateDlg.h"
@@ -25,6 +26,12 @@ void InstallCalculators() {
                                  auto* dialog = new win::Final<CFutPriceYieldCalcDlg>();
                                  dialog->CreateHandle();
                                  dialog->Start();
+                                 return dialog;
+                             });
+    CommandDialogs::SetMaker(Dialog::AdvancedOptionCalculator,
+                             [](QWidget*, const QString&, int) -> QDialog* {
+                                 auto* dialog = new win::Final<CAdvOptionCalcDlg>();
+                                 dialog->CreateHandle();
                                  return dialog;
                              });
     // The options calculator sheet belongs to the main frame.
