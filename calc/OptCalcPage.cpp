@@ -409,8 +409,11 @@ void COptCalcPage::LoadContractData(bool premiumTyped, bool volatilityTyped) {
     gLocalDB->GetSecInfoFields(m_nToken, &info);
     const QByteArray maturity = OptCalcHostDate(info.lastTradingDate).toLatin1();
     m_dYears = gHandler.YearsToExpiry(maturity.constData());
-    const PricingInputs inputs = ChoosePricingInputs(*gLocalDB, info.assetToken);
-    m_dForeignRate = inputs.foreignRate * 0.01;
+    // A series shares its asset: its settings are read once per Calculate.
+    if (info.assetToken != m_nRatesAsset) {
+        m_nRatesAsset = info.assetToken;
+        m_dForeignRate = ChoosePricingInputs(*gLocalDB, info.assetToken).foreignRate * 0.01;
+    }
     if (m_pSpot->text().isEmpty()) {
         m_dSpot = 0;
         if (info.assetToken >= 1 && info.assetToken <= kOptCalcLastAsset) {
@@ -468,6 +471,7 @@ void COptCalcPage::Calculate() {
     }
     m_dPremium = m_dRate = m_dSpot = m_dYears = 0;
     m_nStrike = 0;
+    m_nRatesAsset = -1;
     m_bSaved = false;
     ClearResults();
     SetStatus(QString());

@@ -107,6 +107,7 @@ private:
     double m_dRate = 0;
     double m_dRememberedRate = 0;
     double m_dForeignRate = 0; // percent
+    int32_t m_nRatesAsset = -1; // the asset m_dForeignRate belongs to in this Calculate
     double m_dSpot = 0;
     double m_dPremium = 0;
     double m_dVolatility = 0; // fraction

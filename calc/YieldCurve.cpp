@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr int kMarketCD = 1;
-constexpr float kDayInYears = 0.002739726f; // 1/365
-constexpr int kLastDay = 7301;
-constexpr double kHostUnit = 0.0001;
+constexpr int kYieldCurveMarketCD = 1;
+constexpr float kYieldCurveDay = 0.002739726f; // 1/365
+constexpr int kYieldCurveLastDay = 7301;
+constexpr double kYieldCurveUnit = 0.0001;
 
-float WireParameter(QByteArrayView message, std::size_t at) {
+float YieldCurveWireParameter(QByteArrayView message, std::size_t at) {
     const auto* p = reinterpret_cast<const uint8_t*>(message.data()) + at;
-    return float(int32_t(Wire::GetU32(p)) * kHostUnit);
+    return float(int32_t(Wire::GetU32(p)) * kYieldCurveUnit);
 }
 
 } // namespace
@@ -30,7 +30,7 @@ CYieldCurve::CYieldCurve() {
 }
 
 QString CYieldCurve::GetFilePath() {
-    const QString folder = gHandler.GetPath(kMarketCD, DataPaths::kDataFolder);
+    const QString folder = gHandler.GetPath(kYieldCurveMarketCD, DataPaths::kDataFolder);
     if (folder.isEmpty()) return {};
     return zfs::NativePath(folder + QStringLiteral("\\theta.dat"));
 }
@@ -38,11 +38,11 @@ QString CYieldCurve::GetFilePath() {
 CYieldCurve::SaveResult CYieldCurve::SaveParameters(QByteArrayView message) {
     if (message.size() < qsizetype(kYieldCurveMessageLength)) return ShortMessage;
     ThetaRecord record{};
-    record.beta0 = WireParameter(message, kYieldCurveBeta0At);
+    record.beta0 = YieldCurveWireParameter(message, kYieldCurveBeta0At);
     if (record.beta0 < 0) return NegativeLevel;
-    record.beta1 = WireParameter(message, kYieldCurveBeta0At + 4);
-    record.beta2 = WireParameter(message, kYieldCurveBeta0At + 8);
-    record.tau = WireParameter(message, kYieldCurveBeta0At + 12);
+    record.beta1 = YieldCurveWireParameter(message, kYieldCurveBeta0At + 4);
+    record.beta2 = YieldCurveWireParameter(message, kYieldCurveBeta0At + 8);
+    record.tau = YieldCurveWireParameter(message, kYieldCurveBeta0At + 12);
 
     const qint64 logTime = ReadAt<int32_t>(message.data(), offsetof(MessageHeader, logTime));
     QByteArray time;
@@ -76,8 +76,8 @@ int CYieldCurve::Load() {
     m_beta2 = record.beta2;
     m_tau = record.tau;
     int n = 0;
-    for (int day = 0; day <= kLastDay && n < kTableSize; day += 7, ++n) {
-        m_years[std::size_t(n)] = float(day) * kDayInYears;
+    for (int day = 0; day <= kYieldCurveLastDay && n < kTableSize; day += 7, ++n) {
+        m_years[std::size_t(n)] = float(day) * kYieldCurveDay;
         m_yields[std::size_t(n)] = RateAt(m_years[std::size_t(n)]);
     }
     return n;

@@ -12,7 +12,7 @@ namespace {
 
 // A 7.26 % bond maturing 14JAN2033; a future expiring 26MAR2026 and settling the next working
 // day; a trade on 20JAN2026 settling on 21JAN2026.
-Inputs Bond() {
+Inputs FutBond() {
     Inputs in;
     in.expiry = "26MAR2026";
     in.settlementExpiry = "27MAR2026";
@@ -40,7 +40,7 @@ TEST(FutPriceYieldTest, DateOrderCodes) {
         {"T", "27MAR2026", 9},           {"St", "20JAN2026", 12},
     };
     for (const Case& c : cases) {
-        Inputs in = Bond();
+        Inputs in = FutBond();
         const QByteArray date(c.date);
         if (QLatin1String(c.field) == QLatin1String("SE")) in.settlementExpiry = date;
         if (QLatin1String(c.field) == QLatin1String("M")) in.maturity = date;
@@ -51,7 +51,7 @@ TEST(FutPriceYieldTest, DateOrderCodes) {
         if (QLatin1String(c.field) == QLatin1String("St")) in.settlementDate = date;
         EXPECT_EQ(FutPriceYield::CheckDateOrder(in, "20JAN2026"), c.code) << c.field << c.date;
     }
-    Inputs late = Bond();
+    Inputs late = FutBond();
     EXPECT_EQ(FutPriceYield::CheckDateOrder(late, "15JAN2033"), 6);
     EXPECT_EQ(FutPriceYield::MessageText(13), QStringLiteral("Not a valid contract."));
     EXPECT_EQ(FutPriceYield::MessageText(1), QStringLiteral("Field can not be blank."));
@@ -59,7 +59,7 @@ TEST(FutPriceYieldTest, DateOrderCodes) {
 }
 
 TEST(FutPriceYieldTest, PriceYieldAndCarryAgree) {
-    const Inputs from = Bond();
+    const Inputs from = FutBond();
     const FutPriceYield::Outputs priced = FutPriceYield::Calculate(from);
     EXPECT_GT(priced.underlyingYield, 6.5);
     EXPECT_LT(priced.underlyingYield, 7.5);

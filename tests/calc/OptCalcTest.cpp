@@ -23,7 +23,7 @@
 
 namespace {
 
-OptCalc::RowInputs Inputs(double S, double strike, double sigma, double T, const char* type) {
+OptCalc::RowInputs OptCalcInputs(double S, double strike, double sigma, double T, const char* type) {
     OptCalc::RowInputs in;
     in.spot = S;
     in.strike = qint32(strike * 1e7);
@@ -36,7 +36,7 @@ OptCalc::RowInputs Inputs(double S, double strike, double sigma, double T, const
     return in;
 }
 
-QStringList Texts(const CalcRow& r) {
+QStringList OptCalcTexts(const CalcRow& r) {
     return {r.strike, r.spot, r.rate, r.volatility, r.price, r.delta, r.gamma, r.theta, r.vega,
             r.rho};
 }
@@ -50,29 +50,29 @@ TEST(OptCalcRowTest, RowsAgainstReferenceBlackScholes) {
         QStringList texts;
     };
     const Case cases[] = {
-        {"at the money call", Inputs(100, 100, 0.2, 1, "CE"),
+        {"at the money call", OptCalcInputs(100, 100, 0.2, 1, "CE"),
          {"100.0000", "100.0000", "5.00", "20.00", "10.4506", "0.6368", "0.0188", "-6.4140",
           "37.5240", "53.2325"}},
-        {"at the money put", Inputs(100, 100, 0.2, 1, "PE"),
+        {"at the money put", OptCalcInputs(100, 100, 0.2, 1, "PE"),
          {"100.0000", "100.0000", "5.00", "20.00", "5.5735", "-0.3632", "0.0188", "-1.6579",
           "37.5240", "-41.8905"}},
         // d1 and d2 both above 6: the discounted intrinsic value, not 0.
-        {"deep in-the-money call", Inputs(100, 10, 0.2, 1, "CE"),
+        {"deep in-the-money call", OptCalcInputs(100, 10, 0.2, 1, "CE"),
          {"10.0000", "100.0000", "5.00", "20.00", "90.4877", "1.0000", "0.0000", "-0.4756",
           "0.0000", "9.5123"}},
         // On its expiry day nothing is priced: the premium stands, the greeks are "***".
-        {"expiry day", Inputs(100, 100, 0.2, 0, "CE"),
+        {"expiry day", OptCalcInputs(100, 100, 0.2, 0, "CE"),
          {"100.0000", "100.0000", "5.00", "20.00", "0.0000", "***", "***", "***", "***", "***"}},
-        {"no volatility", Inputs(100, 100, 0, 1, "CE"),
+        {"no volatility", OptCalcInputs(100, 100, 0, 1, "CE"),
          {"100.0000", "100.0000", "5.00", "***", "0.0000", "***", "***", "***", "***", "***"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Texts(OptCalc::MakeRow(c.in, "OPTCUR", "USDINR", "20JAN2027")), c.texts)
+        EXPECT_EQ(OptCalcTexts(OptCalc::MakeRow(c.in, "OPTCUR", "USDINR", "20JAN2027")), c.texts)
             << c.name;
 }
 
 TEST(OptCalcRowTest, ImpliedVolatilityRoundTrips) {
-    OptCalc::RowInputs in = Inputs(100, 100, 0, 1, "CE");
+    OptCalc::RowInputs in = OptCalcInputs(100, 100, 0, 1, "CE");
     in.premium = 10.4506;
     EXPECT_NEAR(OptCalc::ImpliedVolatility(in), 0.2, 1e-4);
     in.optionType = "PE";
@@ -150,7 +150,7 @@ TEST_F(OptCalcPageTest, OneContractWithTypedVolatility) {
     m_page->Calculate();
     ASSERT_EQ(m_page->Rows().size(), 1u);
     const CalcRow& r = m_page->Rows()[0];
-    EXPECT_EQ(Texts(r), (QStringList{"100.0000", "100.0000", "5.00", "20.00", "10.4506", "0.6368",
+    EXPECT_EQ(OptCalcTexts(r), (QStringList{"100.0000", "100.0000", "5.00", "20.00", "10.4506", "0.6368",
                                      "0.0188", "-6.4140", "37.5240", "53.2325"}));
     EXPECT_EQ(m_page->StatusText(),
               QStringLiteral("Selected Contract:  OPTCUR  USDINR  20JAN2027  100.0000  CE  "

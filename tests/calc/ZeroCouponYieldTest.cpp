@@ -20,7 +20,7 @@
 namespace {
 
 // A 5297 message: the header in local order, the four parameters in wire order (units 1e-4).
-QByteArray CurveMessage(int32_t beta0, int32_t beta1, int32_t beta2, int32_t tau) {
+QByteArray ZeroCouponMessage(int32_t beta0, int32_t beta1, int32_t beta2, int32_t tau) {
     QByteArray bytes(int(kYieldCurveMessageLength), '\0');
     MessageHeader header{};
     header.transCode = 5297;
@@ -35,7 +35,7 @@ QByteArray CurveMessage(int32_t beta0, int32_t beta1, int32_t beta2, int32_t tau
     return bytes;
 }
 
-QByteArray Rejection(int16_t error, const char* text) {
+QByteArray ZeroCouponRejection(int16_t error, const char* text) {
     QByteArray bytes(54 + 128, '\0');
     MessageHeader header{};
     header.transCode = 5297;
@@ -45,7 +45,7 @@ QByteArray Rejection(int16_t error, const char* text) {
     return bytes;
 }
 
-QString FileText() {
+QString ZeroCouponFileSize() {
     QFile f(CYieldCurve::GetFilePath());
     return f.open(QIODevice::ReadOnly) ? QString::number(f.size()) : QStringLiteral("none");
 }
@@ -78,8 +78,8 @@ protected:
 };
 
 TEST_F(ZeroCouponYieldTest, CurveRatesAndTheTwentyYearLimit) {
-    ASSERT_EQ(m_dialog->TakeHostMessage(CurveMessage(50000, -10000, 20000, 20000)), 1);
-    EXPECT_EQ(FileText(), QStringLiteral("36"));
+    ASSERT_EQ(m_dialog->TakeHostMessage(ZeroCouponMessage(50000, -10000, 20000, 20000)), 1);
+    EXPECT_EQ(ZeroCouponFileSize(), QStringLiteral("36"));
     struct Case {
         const char* years;
         const char* rate;
@@ -100,7 +100,7 @@ TEST_F(ZeroCouponYieldTest, CurveRatesAndTheTwentyYearLimit) {
 }
 
 TEST_F(ZeroCouponYieldTest, TheFileHoldsTheParametersTimeAndDate) {
-    ASSERT_EQ(m_dialog->TakeHostMessage(CurveMessage(50000, -10000, 20000, 20000)), 1);
+    ASSERT_EQ(m_dialog->TakeHostMessage(ZeroCouponMessage(50000, -10000, 20000, 20000)), 1);
     QFile f(CYieldCurve::GetFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -116,25 +116,25 @@ TEST_F(ZeroCouponYieldTest, TheFileHoldsTheParametersTimeAndDate) {
 }
 
 TEST_F(ZeroCouponYieldTest, BadMessagesLeaveTheEarlierCurve) {
-    ASSERT_EQ(m_dialog->TakeHostMessage(CurveMessage(50000, -10000, 20000, 20000)), 1);
+    ASSERT_EQ(m_dialog->TakeHostMessage(ZeroCouponMessage(50000, -10000, 20000, 20000)), 1);
     // A negative level is not written.
-    EXPECT_EQ(m_dialog->TakeHostMessage(CurveMessage(-1, 0, 0, 10000)), 0);
+    EXPECT_EQ(m_dialog->TakeHostMessage(ZeroCouponMessage(-1, 0, 0, 10000)), 0);
     ASSERT_EQ(m_boxes->Boxes().size(), 1u);
     EXPECT_EQ(m_boxes->Boxes()[0].text, QStringLiteral("Error Writing File"));
     // A message cut short of its parameters is refused without a read past its end.
-    QByteArray cut = CurveMessage(60000, 0, 0, 10000);
+    QByteArray cut = ZeroCouponMessage(60000, 0, 0, 10000);
     cut.truncate(int(kYieldCurveMessageLength) - 1);
     EXPECT_EQ(m_dialog->TakeHostMessage(cut), 0);
     EXPECT_EQ(m_dialog->TakeHostMessage(cut.first(20)), 0);
     // A rejection shows its text up to the last full stop.
-    EXPECT_EQ(m_dialog->TakeHostMessage(Rejection(16000, "Curve not available. Try later")), 0);
+    EXPECT_EQ(m_dialog->TakeHostMessage(ZeroCouponRejection(16000, "Curve not available. Try later")), 0);
     ASSERT_EQ(m_boxes->Boxes().size(), 2u);
     EXPECT_EQ(m_boxes->Boxes()[1].text, QStringLiteral("Curve not available."));
     EXPECT_EQ(RateFor(QStringLiteral("2")), QStringLiteral("4.8964"));
 }
 
 TEST_F(ZeroCouponYieldTest, ATornFileIsNoCurve) {
-    ASSERT_EQ(m_dialog->TakeHostMessage(CurveMessage(50000, -10000, 20000, 20000)), 1);
+    ASSERT_EQ(m_dialog->TakeHostMessage(ZeroCouponMessage(50000, -10000, 20000, 20000)), 1);
     QFile f(CYieldCurve::GetFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.resize(20));
@@ -154,7 +154,7 @@ TEST_F(ZeroCouponYieldTest, AxesAndCurveBeforeAndAfterData) {
     EXPECT_EQ(RateFor(QStringLiteral("2")), QString());
     EXPECT_EQ(m_dialog->StatusText(), QStringLiteral("Data Not Available"));
 
-    ASSERT_EQ(m_dialog->TakeHostMessage(CurveMessage(50000, -10000, 20000, 20000)), 1);
+    ASSERT_EQ(m_dialog->TakeHostMessage(ZeroCouponMessage(50000, -10000, 20000, 20000)), 1);
     Paint();
     EXPECT_EQ(m_dialog->StatusText(), QString());
     ASSERT_EQ(m_dialog->CurvePoints().size(), size_t(CYieldCurve::kPoints));
@@ -173,7 +173,7 @@ TEST_F(ZeroCouponYieldTest, AxesAndCurveBeforeAndAfterData) {
     EXPECT_FALSE(m_dialog->ReadoutAt(mid).isEmpty());
     EXPECT_TRUE(m_dialog->ReadoutAt(origin + QPoint(300, -300)).isEmpty());
     // A second message replaces the curve.
-    ASSERT_EQ(m_dialog->TakeHostMessage(CurveMessage(70000, 0, 10000, 10000)), 1);
+    ASSERT_EQ(m_dialog->TakeHostMessage(ZeroCouponMessage(70000, 0, 10000, 10000)), 1);
     EXPECT_EQ(RateFor(QStringLiteral("0")), QStringLiteral("7.0000"));
 }
 
@@ -181,7 +181,7 @@ TEST_F(ZeroCouponYieldTest, AxesAndCurveBeforeAndAfterData) {
 // so (the scale divided by the empty range before).
 TEST_F(ZeroCouponYieldTest, AFlatCurveDrawsTheAxesOnly) {
     m_dialog->resize(700, 500);
-    ASSERT_EQ(m_dialog->TakeHostMessage(CurveMessage(50000, 0, 0, 20000)), 1);
+    ASSERT_EQ(m_dialog->TakeHostMessage(ZeroCouponMessage(50000, 0, 0, 20000)), 1);
     Paint();
     EXPECT_EQ(m_dialog->YieldAxis().Scale(), 0);
     EXPECT_TRUE(m_dialog->CurvePoints().empty());
@@ -222,7 +222,7 @@ TEST_F(ZeroCouponYieldTest, TheCreatorsDialogTakesTheHostsCurveWhileHidden) {
     const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndZeroCouponYield, 0);
     EXPECT_EQ(slot.pWnd, curve);
     EXPECT_EQ(slot.bFree, 0);
-    ASSERT_EQ(curve->TakeHostMessage(CurveMessage(50000, -10000, 20000, 20000)), 1);
+    ASSERT_EQ(curve->TakeHostMessage(ZeroCouponMessage(50000, -10000, 20000, 20000)), 1);
     made->show();
     made->resize(700, 500);
     (void)made->grab();
