@@ -264,6 +264,16 @@ void CAdvOptionCalcDlg::reject() {
     hide();
 }
 
+bool CAdvOptionCalcDlg::eventFilter(QObject* watched, QEvent* event) {
+    // F4 in the contract list edits the selected contract's value, as Modify does.
+    if (watched == m_pContracts && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
+        EditContractValue();
+        return true;
+    }
+    return CContractSelDlg::eventFilter(watched, event);
+}
+
 int32_t CAdvOptionCalcDlg::AssetOfSymbol(const QString& symbol) const {
     if (!gLocalDB || symbol.isEmpty()) return 0;
     AssetNameText name{};
