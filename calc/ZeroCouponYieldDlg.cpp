@@ -76,8 +76,6 @@ CZeroCouponYieldDlg::CZeroCouponYieldDlg(QWidget* parent) : QDialog(parent) {
 }
 
 CZeroCouponYieldDlg::~CZeroCouponYieldDlg() {
-    const int slot = gApp.m_WindowKinds.FindWindowIndex(kWndZeroCouponYield, this);
-    if (slot >= 0) gApp.m_WindowKinds.Unregister(kWndZeroCouponYield, slot);
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
 }

@@ -7,6 +7,7 @@
 #include "shell/AppData.h"
 #include "shell/CommandDialogs.h"
 #include "shell/Logon.h"
+#include "shell/MainFrameAccess.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MDIWindowCreateInfo.h"
@@ -338,19 +339,23 @@ QDialog* CWindowCreator::CreateZeroCouponYieldWindow() {
     WindowKindTable& table = gApp.m_WindowKinds;
     if (win::CMsgTarget* existing = table.Slot(kWndZeroCouponYield, 0).pWnd)
         return dynamic_cast<QDialog*>(existing);
+    // A window of its own beside the main frame, which takes it along when it goes.
+    QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
     QDialog* dialog =
-        CommandDialogs::Make(CommandDialogs::Dialog::ZeroCouponYield, nullptr, QString(), 0);
+        CommandDialogs::Make(CommandDialogs::Dialog::ZeroCouponYield, main, QString(), 0);
     auto* target = dynamic_cast<win::CMsgTarget*>(dialog);
-    if (!target) {
-        delete dialog;
-        return nullptr;
-    }
-    const int index = table.Register(kWndZeroCouponYield, target);
+    const int index = target ? table.Register(kWndZeroCouponYield, target) : -1;
     if (index < 0) {
         delete dialog;
         return nullptr;
     }
     table.SetFree(kWndZeroCouponYield, index, false);
+    // The entry goes with the dialog, however it is destroyed.
+    QObject::connect(dialog, &QObject::destroyed, [target] {
+        WindowKindTable& kinds = gApp.m_WindowKinds;
+        const int slot = kinds.FindWindowIndex(kWndZeroCouponYield, target);
+        if (slot >= 0) kinds.Unregister(kWndZeroCouponYield, slot);
+    });
     return dialog;
 }
 

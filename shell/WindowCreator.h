@@ -127,8 +127,9 @@ public:
     int RequestPrintRelay();
     int RequestTickerThreadWindow();
 
-    // The zero-coupon yield-curve dialog (kind 60, instance 0, not free), made once, hidden and
-    // without an owner, so that the host's curve reaches it whether or not it was ever shown.
+    // The zero-coupon yield-curve dialog (kind 60, instance 0, not free), made once, hidden, as
+    // a window beside the main frame, so that the host's curve reaches it whether or not it was
+    // ever shown; it stays through session resets.
     // The existing dialog when there is one; null when it cannot be made.
     QDialog* CreateZeroCouponYieldWindow();
 
