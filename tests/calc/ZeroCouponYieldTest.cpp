@@ -187,6 +187,7 @@ TEST_F(ZeroCouponYieldTest, AFlatCurveDrawsTheAxesOnly) {
     EXPECT_TRUE(m_dialog->CurvePoints().empty());
     EXPECT_EQ(m_dialog->StatusText(), QStringLiteral("Data Not Available"));
     EXPECT_EQ(RateFor(QStringLiteral("5")), QStringLiteral("5.0000"));
+    GrabWindow(*m_dialog, "zero-coupon-flat");
 }
 
 TEST_F(ZeroCouponYieldTest, YearsFieldKeepsTwoDigitsAndOnePoint) {
