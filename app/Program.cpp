@@ -2,6 +2,7 @@
 
 #include "app/BcastWindows.h"
 #include "app/SessionServices.h"
+#include "calc/CalcDialogs.h"
 #include "depth/DepthWindows.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "inquiry/OutstandingOrdersInq.h"
@@ -54,6 +55,7 @@ void InstallProgramWindows() {
     InstallLogWindows();
     InstallOutstandingOrdersWindow();
     InstallPreviousTradesWindow();
+    InstallCalculators();
 }
 
 void InstallProgramServices(CTraderApp& app) {

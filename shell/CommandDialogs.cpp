@@ -50,6 +50,7 @@ constexpr DialogClass kClasses[] = {
     {D::ActiveSecurityList, "CActiveSec", 0, "Active Security List", false},
     {D::OfflineOrderEntry, "COfflnOrd", 0, "Offline Order Entry", true},
     {D::ExPlSheet, "CExPlSheet", 0, "Exercise / Post Liquidation", true},
+    {D::ZeroCouponYield, "CZeroCouponYieldDlg", 201, "ZERO COUPON YIELD CURVE", false},
 };
 static_assert(std::size(kClasses) == kCount);
 

@@ -48,6 +48,7 @@ enum class Dialog : int {
     ActiveSecurityList,
     OfflineOrderEntry,
     ExPlSheet,
+    ZeroCouponYield,
     Count
 };
 constexpr int kCount = static_cast<int>(Dialog::Count);

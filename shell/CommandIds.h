@@ -43,6 +43,8 @@ constexpr int AdvancedOptionCalculator = 32870;
 constexpr int VolatilityAndRates = 32871;
 constexpr int YieldCalculator = 32875;
 constexpr int FuturePriceYieldCalculator = 32884;
+// Shows the zero-coupon yield curve, which the logon made hidden.
+constexpr int ZeroCouponYieldCurve = 32885;
 constexpr int TickerSelection = 32786;
 constexpr int ClientMaster = 32808;
 constexpr int DebarredClientMaster = 32859;

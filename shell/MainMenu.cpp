@@ -80,6 +80,7 @@ constexpr Item kMainMenuItems[] = {
     {32871, "Volatility and Interest Rates\tCtrl+Shift+V"},
     {32875, "Yield Calculato&r\tCtrl+Shift+Y"},
     {32884, "Future Price/Yield Calculator\tCtrl+Y"},
+    {32885, "Zero Coupon Yield Curve"},
     {kSeparator, nullptr},
     {32864, "Enable Implied &Volatility\tCtrl+Shift+I"},
     {32865, "Enable Option &Greeks\tCtrl+Shift+G"},

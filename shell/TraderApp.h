@@ -135,6 +135,8 @@ private:
     void OnOnlineBackup();
     void OnSecurityList(int page);
     void OnAdvancedOptionCalculator();
+    void OnZeroCouponYieldCurve();
+    void OnOptionsCalculator();
     void OnClientMaster(CommandDialogs::Dialog dialog);
     void OnLiquiditySchedule();
     void OnOfflineOrderEntry();

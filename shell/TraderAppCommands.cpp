@@ -240,8 +240,6 @@ constexpr ModelessCommand kModelessCommands[] = {
     {Cmd::DbSnapshot, Dialog::DbSnapshot, false, -1, nullptr},
     {Cmd::OfflinePrint, Dialog::OfflinePrint, false, -1, nullptr},
     {Cmd::OnlinePrint, Dialog::OnlinePrint, false, -1, nullptr},
-    {Cmd::OptionsCalculator, Dialog::OptionsCalculator, false, -1,
-     "Futures and Options Calculator could not be invoked."},
     {Cmd::ActiveSecurityList, Dialog::ActiveSecurityList, false, kFnActiveSecurityList,
      "Active Security List couldnot be invoked"},
 };
@@ -312,6 +310,8 @@ bool CTraderApp::OnCommand(int id) {
         {Cmd::SpreadCombinationList, [](App& a, int) { a.OnSecurityList(1); }},
         {Cmd::AssetList, [](App& a, int) { a.OnSecurityList(2); }},
         {Cmd::AdvancedOptionCalculator, [](App& a, int) { a.OnAdvancedOptionCalculator(); }},
+        {Cmd::ZeroCouponYieldCurve, [](App& a, int) { a.OnZeroCouponYieldCurve(); }},
+        {Cmd::OptionsCalculator, [](App& a, int) { a.OnOptionsCalculator(); }},
         {Cmd::ClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::ClientMaster); }},
         {Cmd::DebarredClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::DebarredClient); }},
         {Cmd::LiquiditySchedule, [](App& a, int) { a.OnLiquiditySchedule(); }},
@@ -656,6 +656,28 @@ void CTraderApp::OnAdvancedOptionCalculator() {
         if (auto* target = dynamic_cast<win::CMsgTarget*>(calculator))
             win::PostMessage(target->GetSafeHwnd(), Msg::AdvancedCalcAgain, 0, 0);
     ShowNormal(calculator);
+}
+
+void CTraderApp::OnOptionsCalculator() {
+    bool made = false;
+    QDialog* sheet = ModelessInstance(Dialog::OptionsCalculator, made);
+    if (!sheet) {
+        Box(QStringLiteral("Futures and Options Calculator could not be invoked."));
+        return;
+    }
+    if (made) ShowNormal(sheet);
+    // The sheet refreshes itself from the selected contract and shows itself.
+    if (auto* target = dynamic_cast<win::CMsgTarget*>(sheet))
+        win::PostMessage(target->GetSafeHwnd(), Msg::OpenWindow, 0, 0);
+}
+
+void CTraderApp::OnZeroCouponYieldCurve() {
+    CWindowCreator creator;
+    if (QDialog* curve = creator.CreateZeroCouponYieldWindow()) {
+        ShowNormal(curve);
+        curve->raise();
+        curve->activateWindow();
+    }
 }
 
 void CTraderApp::OnClientMaster(Dialog dialog) {

@@ -5,7 +5,9 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/CommandDialogs.h"
 #include "shell/Logon.h"
+#include "shell/MainFrameAccess.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MDIWindowCreateInfo.h"
@@ -341,6 +343,30 @@ int CWindowCreator::RequestTickerThreadWindow() {
     const int newest = OpenCount(kWndTickerThreadHandler) - 1;
     const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndTickerThreadHandler, newest);
     return slot.pWnd && win::IsWindow(slot.hWnd) ? 1 : 0;
+}
+
+QDialog* CWindowCreator::CreateZeroCouponYieldWindow() {
+    WindowKindTable& table = gApp.m_WindowKinds;
+    if (win::CMsgTarget* existing = table.Slot(kWndZeroCouponYield, 0).pWnd)
+        return dynamic_cast<QDialog*>(existing);
+    // A window of its own beside the main frame, which takes it along when it goes.
+    QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
+    QDialog* dialog =
+        CommandDialogs::Make(CommandDialogs::Dialog::ZeroCouponYield, main, QString(), 0);
+    auto* target = dynamic_cast<win::CMsgTarget*>(dialog);
+    const int index = target ? table.Register(kWndZeroCouponYield, target) : -1;
+    if (index < 0) {
+        delete dialog;
+        return nullptr;
+    }
+    table.SetFree(kWndZeroCouponYield, index, false);
+    // The entry goes with the dialog, however it is destroyed.
+    QObject::connect(dialog, &QObject::destroyed, [target] {
+        WindowKindTable& kinds = gApp.m_WindowKinds;
+        const int slot = kinds.FindWindowIndex(kWndZeroCouponYield, target);
+        if (slot >= 0) kinds.Unregister(kWndZeroCouponYield, slot);
+    });
+    return dialog;
 }
 
 // The kinds without steps of their own.

@@ -18,6 +18,7 @@
 #include <span>
 
 class CMDIChild;
+class QDialog;
 class CWindowCreator;
 struct ViewClass;
 
@@ -125,6 +126,12 @@ public:
     // (thread 3) and the ticker thread's handler window (kind 58, thread 5).
     int RequestPrintRelay();
     int RequestTickerThreadWindow();
+
+    // The zero-coupon yield-curve dialog (kind 60, instance 0, not free), made once, hidden, as
+    // a window beside the main frame, so that the host's curve reaches it whether or not it was
+    // ever shown; it stays through session resets.
+    // The existing dialog when there is one; null when it cannot be made.
+    QDialog* CreateZeroCouponYieldWindow();
 
 private:
     // The common sequence: the creation record from the kind's row, the frame and view, and the

@@ -45,6 +45,7 @@ enum WindowKind : int {
     kWndAucInquiry = 47,
     kWndSecAucInquiry = 48,
     kWndTickerThreadHandler = 58,
+    kWndZeroCouponYield = 60, // the zero-coupon yield-curve dialog, made hidden at logon
     kWndBcastRelay = 61,
     kWndMktBroadCastHelper = 62,
     kWndPrevTradesVList = 64,

@@ -21,6 +21,7 @@
 #include "shell/RegistryKey.h"
 #include "shell/SysConfiguration.h"
 #include "shell/ToolbarLayout.h"
+#include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -49,7 +50,6 @@ constexpr int kCmdSysConfig = 32804;
 constexpr int kCmdNothing = 32833;
 
 constexpr int kChartingDialog = 27;
-constexpr int kAdvancedCalcDialog = 31;
 constexpr int kZOVAMainChartingThread = 6;
 constexpr const char* kZOVAMainOnlinePrint = "Online Print";
 constexpr const char* kZOVAMainOnlinePrintOn = "1|1";
@@ -479,9 +479,11 @@ void CZOVAMain::OnClose() {
             win::SendMessage(charting, Msg::DestroyDialogSlot, kChartingDialog, 0);
         if (gApp.m_bCommonDbOpen[kZOVAMainChartingThread] && charting)
             win::SendMessage(charting, Msg::CloseCommonDatabase, 0, 0);
-        if (gApp.m_DialogSlots[kAdvancedCalcDialog].pInstance)
-            win::SendMessage(gApp.GetThreadWindow(0), Msg::DestroyDialogSlot, kAdvancedCalcDialog,
-                             0);
+        // The Advanced Option Calculator is the modeless instance its command keeps.
+        if (const CTraderApp* app = CTraderApp::Instance())
+            if (QDialog* calculator =
+                    app->ModelessDialog(CommandDialogs::Dialog::AdvancedOptionCalculator))
+                calculator->deleteLater();
     }
     if (isMinimized()) showMaximized();
     if (gApp.m_bMsgDownload) return;

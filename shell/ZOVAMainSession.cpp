@@ -36,7 +36,9 @@ constexpr int kBroadcastRelayThread = 5;
 constexpr int kKeptDialogs[] = {0, 25, 26, 27, 31};
 // Kinds a session reset keeps: the main frame, the logon window, the report window and the
 // charting tool.
-constexpr int kKeptKinds[] = {kWndMain, kWndLogon, kWndReport, kWndFreeAtStart};
+// The yield curve stays with what it last drew: the next logon takes it again.
+constexpr int kKeptKinds[] = {kWndMain, kWndLogon, kWndReport, kWndFreeAtStart,
+                              kWndZeroCouponYield};
 constexpr int kRestartedThread = 4;
 
 constexpr int kProgressStart = 0;
@@ -219,6 +221,7 @@ int CZOVAMain::BuildWorkingSet(int market) {
             for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kind); ++i)
                 if (gApp.m_WindowKinds.Slot(kind, i).pWnd)
                     gApp.m_WindowKinds.SetFree(kind, i, true);
+    creator.CreateZeroCouponYieldWindow();
 
     gApp.m_bMenuBarOn = block.Menu ? 1 : 0;
     SetMenuShown(block.Menu != 0);

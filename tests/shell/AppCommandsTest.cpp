@@ -106,6 +106,10 @@ public:
             s_log.push_back(QStringLiteral("again ") + m_name);
             return win::LRESULT{0};
         });
+        OnMessage(Msg::OpenWindow, [this](win::WPARAM, win::LPARAM) {
+            s_log.push_back(QStringLiteral("open ") + m_name);
+            return win::LRESULT{0};
+        });
         OnMessage(win::WM_CLOSE, [this](win::WPARAM, win::LPARAM) {
             s_log.push_back(QStringLiteral("close ") + m_name);
             return win::LRESULT{0};
@@ -615,6 +619,27 @@ TEST_F(AppCommandsTest, SingleInstancesAreMadeOnceThenShownTurnedOrLeftAlone) {
               (std::vector<QString>{QStringLiteral("Futures and Options Calculator could not be "
                                                    "invoked."),
                                     QStringLiteral("Active Security List couldnot be invoked")}));
+}
+
+// The options calculator refreshes itself (1250) at every opening; the zero-coupon curve, which
+// the logon makes hidden as the window of kind 60, is shown by its menu item, and made by it
+// when there is none yet.
+TEST_F(AppCommandsTest, TheOptionsCalculatorRefreshesAndTheCurveShowsFromItsMenuItem) {
+    SetSessions({0, 0, 1, kUserDealer, 0});
+    Run(Cmd::OptionsCalculator);
+    Run(Cmd::OptionsCalculator);
+    EXPECT_EQ(s_log, (std::vector<QString>{"make CFAOCalc  0", "open CFAOCalc", "open CFAOCalc"}));
+    s_log.clear();
+    Run(Cmd::ZeroCouponYieldCurve);
+    Run(Cmd::ZeroCouponYieldCurve);
+    EXPECT_EQ(s_log, std::vector<QString>{"make CZeroCouponYieldDlg  0"});
+    const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndZeroCouponYield, 0);
+    auto* curve = dynamic_cast<QDialog*>(slot.pWnd);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_TRUE(curve->isVisible());
+    EXPECT_EQ(slot.bFree, 0);
+    gApp.m_WindowKinds.Unregister(kWndZeroCouponYield, 0);
+    delete curve;
 }
 
 TEST_F(AppCommandsTest, TheOfflineSheetIsMadeOnceAndCloseOutOrdersCloseItUnlessItIsSending) {

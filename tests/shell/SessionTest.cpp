@@ -133,10 +133,15 @@ TEST_F(SessionTest, AFirstLogonBuildsTheWorkingSetASecondOnlyRestoresTheLook) {
     for (int kind = 0; kind < kNumWindowKinds; ++kind)
         for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kind); ++i) {
             const WindowSlot slot = gApp.m_WindowKinds.Slot(kind, i);
-            if (slot.pWnd && kind != kWndFreeAtStart) {
+            if (slot.pWnd && kind != kWndFreeAtStart && kind != kWndZeroCouponYield) {
                 EXPECT_EQ(slot.bFree, 1) << kind;
             }
         }
+    // The yield curve is made hidden and in use: the host's curve reaches it from now on.
+    const WindowSlot curve = gApp.m_WindowKinds.Slot(kWndZeroCouponYield, 0);
+    ASSERT_NE(curve.pWnd, nullptr);
+    EXPECT_EQ(curve.bFree, 0);
+    EXPECT_FALSE(dynamic_cast<QWidget*>(curve.pWnd)->isVisible());
     // The user's values are in the settings now.
     EXPECT_EQ(RegValue(kUserSettingsKey, QStringLiteral("Online Print")), QStringLiteral("1|1"));
     EXPECT_EQ(RegValue(kUserSettingsKey, QStringLiteral("STP Default Value")), QStringLiteral("0"));
@@ -169,7 +174,7 @@ TEST_F(SessionTest, ResetDestroysEachWindowInItsThreadAndStartsThread4Anew) {
     // Only the logon and report windows are left in the table.
     for (int kind = 0; kind < kNumWindowKinds; ++kind) {
         if (kind != kWndMain && kind != kWndLogon && kind != kWndReport &&
-            kind != kWndFreeAtStart) {
+            kind != kWndFreeAtStart && kind != kWndZeroCouponYield) {
             EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kind), 0) << kind;
         }
     }
