@@ -1,0 +1,41 @@
+#pragma once
+
+// Draws a CPriceChart into an image. The panes' plot areas, horizontal grid, y axes, lines,
+// fills, bars and candlesticks are drawn by Qt Charts; the frame, the title, the x labels with
+// their bold and minor marks, the legends, the level-mark and volume-axis labels and the
+// high-low-open-close bars are drawn here with QPainter (each place says why).
+
+#include "charts/PriceChart.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+namespace charts {
+
+// A place of the image with its tool-tip text.
+struct HotSpot {
+    QRect rect;
+    QString tip;
+};
+
+struct RenderedChart {
+    QImage image;
+    std::vector<HotSpot> hotSpots;
+};
+
+// The value scale of a pane's main y axis.
+struct PaneScale {
+    bool empty = true; // nothing to draw: no points, a single point, no value or a zero range
+    double lo = 0, hi = 0; // the values at the bottom and at the top margin of the plot area
+    double step = 0;       // between ticks
+};
+
+// The scale the renderer gives a pane of a chart of pointCount points.
+PaneScale ScaleOf(const ChartPane& pane, int pointCount);
+
+RenderedChart RenderChart(const CPriceChart& chart);
+
+} // namespace charts
