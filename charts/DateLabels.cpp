@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace charts {
 
@@ -66,13 +68,18 @@ std::vector<int> FirstPoints(const Series& t, DateLabelsPeriod p, double margin)
     return out;
 }
 
+// Adds a label at every every-th of the points, leaving out a point closer than gap points to a
+// label already placed (the labels of the coarser period go first and so win).
 void AddLabels(DateLabelSet& set, const Series& t, const std::vector<int>& points, const QString& format,
-               int every, const std::vector<int>& taken) {
+               int every, int gap) {
     int count = 0;
     for (int i : points) {
         if (count++ % every != 0)
             continue;
-        if (std::find(taken.begin(), taken.end(), i) != taken.end())
+        bool crowded = false;
+        for (const AxisLabel& placed : set.labels)
+            crowded = crowded || (!placed.minor && std::abs(placed.index - i) < gap);
+        if (crowded)
             continue;
         const LabelFormat::Text text = LabelFormat::ParseMarkup(LabelFormat::Fill(format, t[i]));
         set.labels.push_back({i, text.text, text.bold, false});
@@ -108,27 +115,27 @@ DateLabelSet ChooseDateLabels(const Series& t, int plotWidth) {
 
     switch (set.rule) {
     case DateRule::Yearly:
-        AddLabels(set, t, FirstPoints(t, DateLabelsPeriod::Year, 0.05), DateFormats::kYear, k, {});
+        AddLabels(set, t, FirstPoints(t, DateLabelsPeriod::Year, 0.05), DateFormats::kYear, 1, k);
         break;
     case DateRule::Monthly: {
         const std::vector<int> years = FirstPoints(t, DateLabelsPeriod::Year, 0.05);
         const std::vector<int> months = FirstPoints(t, DateLabelsPeriod::Month, 0.05);
-        AddLabels(set, t, years, DateFormats::kFirstMonth, 1, {});
-        AddLabels(set, t, months, DateFormats::kMonth, static_cast<int>(s / (31 * kDateLabelsDay)) + 1, years);
+        AddLabels(set, t, years, DateFormats::kFirstMonth, 1, 1);
+        AddLabels(set, t, months, DateFormats::kMonth, static_cast<int>(s / (31 * kDateLabelsDay)) + 1, 1);
         for (int i : FirstPoints(t, DateLabelsPeriod::Month, 1.0))
             set.labels.push_back({i, QString(), false, true});
         break;
     }
     case DateRule::Daily: {
         const std::vector<int> months = FirstPoints(t, DateLabelsPeriod::Month, 0.05);
-        AddLabels(set, t, months, DateFormats::kFirstDay, 1, {});
-        AddLabels(set, t, FirstPoints(t, DateLabelsPeriod::Day, 0.5), DateFormats::kDay, k, months);
+        AddLabels(set, t, months, DateFormats::kFirstDay, 1, k);
+        AddLabels(set, t, FirstPoints(t, DateLabelsPeriod::Day, 0.5), DateFormats::kDay, 1, k);
         break;
     }
     case DateRule::Hourly: {
         const std::vector<int> days = FirstPoints(t, DateLabelsPeriod::Day, 0.2);
-        AddLabels(set, t, days, DateFormats::kFirstHour, 1, {});
-        AddLabels(set, t, FirstPoints(t, DateLabelsPeriod::Hour, 0.2), DateFormats::kHour, k, days);
+        AddLabels(set, t, days, DateFormats::kFirstHour, 1, k);
+        AddLabels(set, t, FirstPoints(t, DateLabelsPeriod::Hour, 0.2), DateFormats::kHour, 1, k);
         break;
     }
     }

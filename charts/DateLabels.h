@@ -23,7 +23,7 @@ struct AxisLabel {
 
 struct DateLabelSet {
     DateRule rule = DateRule::Daily;
-    int step = 1;               // k: every k-th label of the finer kind
+    int step = 1;               // k: the fewest points between two labels (about 50 pixels)
     double spacing = 0;         // S: seconds a label spacing stands for
     std::vector<AxisLabel> labels;
 };
