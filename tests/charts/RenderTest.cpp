@@ -1,0 +1,90 @@
+#include "tests/charts/ChartsTestSupport.h"
+#include "tests/charts/SampleCharts.h"
+
+#include "charts/ChartRenderer.h"
+#include "tests/support/SourceTree.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace charts;
+
+namespace {
+
+// Compares an image with its golden copy in tests/charts/golden; ZOVA_UPDATE_GOLDEN=1 writes the
+// golden copy instead. Pixels may differ by a few levels of a channel (anti-aliasing), and a
+// few pixels more (glyph edges).
+void ExpectGolden(const QImage& image, const QString& name) {
+    const QString path = SourcePath(QStringLiteral("tests/charts/golden/%1.png").arg(name).toUtf8().constData());
+    SaveGrab(image, (name + QStringLiteral(".png")).toUtf8().constData());
+    if (qEnvironmentVariableIntValue("ZOVA_UPDATE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(image.save(path));
+        return;
+    }
+    QImage golden(path);
+    ASSERT_FALSE(golden.isNull()) << path.toStdString();
+    const QImage actual = image.convertToFormat(QImage::Format_ARGB32);
+    golden = golden.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(actual.size(), golden.size());
+    int off = 0;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(g)) > 8 || std::abs(qGreen(a) - qGreen(g)) > 8 || std::abs(qBlue(a) - qBlue(g)) > 8)
+                ++off;
+        }
+    EXPECT_LE(off, actual.width() * actual.height() / 500) << name.toStdString() << ": " << off << " pixels differ";
+}
+
+} // namespace
+
+TEST(ChartImages, CandlestickWithVolume) {
+    CPriceChart chart;
+    samplecharts::Candles(chart, samplecharts::MakeBars(120));
+    const RenderedChart r = RenderChart(chart);
+    EXPECT_EQ(r.image.size(), QSize(778, 550));
+    ExpectGolden(r.image, QStringLiteral("candles_volume"));
+    // A hot spot per candle, with the bar's date and prices.
+    ASSERT_EQ(r.hotSpots.size(), 120u);
+    EXPECT_TRUE(r.hotSpots.front().tip.startsWith(QStringLiteral("[Jan 2, 2026] Op:"))) << r.hotSpots.front().tip.toStdString();
+    EXPECT_TRUE(chart.MainPane()->plotArea.contains(r.hotSpots.back().rect.center()));
+}
+
+TEST(ChartImages, LineWithRsiAndMacd) {
+    CPriceChart chart;
+    samplecharts::LineRsiMacd(chart, samplecharts::MakeBars(181));
+    const RenderedChart r = RenderChart(chart);
+    EXPECT_EQ(r.image.size(), QSize(778, 556));
+    ExpectGolden(r.image, QStringLiteral("line_rsi_macd"));
+}
+
+TEST(ChartImages, OhlcBarsWithStochastics) {
+    CPriceChart chart;
+    const samplecharts::Bars b = samplecharts::MakeBars(60);
+    samplecharts::Dress(chart, 2);
+    chart.SetData(b.time, b.high, b.low, b.open, b.close, b.volume);
+    chart.SetMainPane(chart.AddPane(368));
+    chart.MainPane()->yTopMargin = 28;
+    chart.AddOhlcLegend(0x008000, 0x800000, false);
+    chart.AddHloc(0x008000, 0x800000);
+    AddIndicatorPane(chart, IndicatorCodes::kSlowStochastic, kIndicatorPaneHeight);
+    ExpectGolden(RenderChart(chart).image, QStringLiteral("ohlc_stochastic"));
+}
+
+TEST(ChartImages, EmptyChartDrawsItsFrameAndPaneOnly) {
+    CPriceChart chart;
+    samplecharts::Dress(chart, 4);
+    ChartPane* pane = chart.AddPaneNoDateLabels(484);
+    chart.SetMainPane(pane);
+    pane->yTopMargin = 28;
+    const QImage image = RenderChart(chart).image;
+    // Inside the plot area nothing but its background.
+    const QRgb inside = image.pixel(pane->plotArea.center());
+    EXPECT_EQ(qRed(inside), 0xFF);
+    EXPECT_EQ(qGreen(inside), 0xFF);
+    EXPECT_EQ(qBlue(inside), 0xF0);
+    ExpectGolden(image, QStringLiteral("empty"));
+}
