@@ -180,11 +180,17 @@ void AddCandles(QChart* chart, QValueAxis* x, QValueAxis* y, const ChartLayer& l
     series->setBodyWidth(std::min(1.0, width / map.PointWidth()));
     series->setMinimumColumnWidth(1);
     series->setMaximumColumnWidth(std::max(1.0, width));
+    // A body narrower than 3 pixels would show its edge alone: such candles are drawn in their
+    // fill colour, so that rising and falling stay apart.
+    const bool narrow = width < 3;
     QList<QCandlestickSet*> sets;
     for (int i = 0; i < static_cast<int>(layer.d.size()); ++i) {
         if (!IsValue(layer.a[i]) || !IsValue(layer.b[i]) || !IsValue(layer.c[i]) || !IsValue(layer.d[i]))
             continue;
-        sets.append(new QCandlestickSet(layer.c[i], layer.a[i], layer.b[i], layer.d[i], i));
+        auto* set = new QCandlestickSet(layer.c[i], layer.a[i], layer.b[i], layer.d[i], i);
+        if (narrow)
+            set->setPen(QPen(ToQColor(layer.d[i] >= layer.c[i] ? layer.colour : layer.colour2), 1));
+        sets.append(set);
     }
     series->append(sets);
     chart->addSeries(series);
