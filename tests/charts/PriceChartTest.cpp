@@ -2,6 +2,7 @@
 #include "charts/ChartRenderer.h"
 #include "charts/IndicatorPanes.h"
 #include "charts/PriceChart.h"
+#include "charts/PriceLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -254,5 +255,59 @@ TEST(PaneScale, DegenerateSeriesGiveAnEmptyPane) {
         }
         const RenderedChart image = RenderChart(chart); // and draws without a fault
         EXPECT_EQ(image.image.size(), QSize(778, 550)) << c.name;
+    }
+}
+
+TEST(PriceLayers, MainLayerByChartType) {
+    struct Case {
+        const char* code;
+        LayerKind kind;
+        const char* legend; // start of the main pane's last legend text
+    } cases[] = {
+        {"LTP", LayerKind::Line, "Last Trade Price: "},   {"Ask", LayerKind::Line, "Last Ask Price: "},
+        {"Bid", LayerKind::Line, "Last Bid Price: "},     {"Close", LayerKind::Line, "Closing Price: "},
+        {"InvClose", LayerKind::Line, "Inverse Closing Price: "},
+        {"CandleStick", LayerKind::Candlestick, "Op:"},   {"OHLC", LayerKind::Hloc, "Op:"},
+    };
+    for (const Case& c : cases) {
+        CPriceChart chart = ChartOf({10, 11, 12});
+        chart.SetMainPane(chart.AddPane(484));
+        ASSERT_TRUE(AddMainLayer(chart, QLatin1String(c.code))) << c.code;
+        EXPECT_EQ(chart.MainPane()->layers.back().kind, c.kind) << c.code;
+        EXPECT_TRUE(chart.MainPane()->legend.back().text.startsWith(QLatin1String(c.legend))) << c.code;
+    }
+    CPriceChart none = ChartOf({10, 11});
+    none.SetMainPane(none.AddPane(484));
+    EXPECT_FALSE(AddMainLayer(none, QStringLiteral("None")));
+    EXPECT_TRUE(none.MainPane()->layers.empty());
+}
+
+TEST(PriceLayers, UnitsAndTickTimeLabels) {
+    struct Case {
+        double largest;
+        const char* unit;
+        double scaled;
+    } cases[] = {{999, "", 999}, {1000, "K", 1}, {2500000, "M", 2.5}, {7e9, "B", 7}};
+    for (const Case& c : cases) {
+        Series v{0, NV, c.largest};
+        EXPECT_EQ(ScaleToUnit(v), QLatin1String(c.unit)) << c.largest;
+        EXPECT_DOUBLE_EQ(v[2], c.scaled);
+        EXPECT_EQ(v[1], NV);
+    }
+    Series empty{NV};
+    EXPECT_EQ(ScaleToUnit(empty), QString());
+
+    // 50 points: a label every 10; 51 points: every 5; 4 points: every point.
+    const int counts[] = {50, 51, 4};
+    const std::size_t labels[] = {5, 11, 4};
+    for (int i = 0; i < 3; ++i) {
+        Series t;
+        for (int p = 0; p < counts[i]; ++p)
+            t.push_back(1772701200.0 + 60.0 * p); // from 09:00:00
+        CPriceChart chart;
+        ChartPane* pane = chart.AddPane(484);
+        SetTimeStampLabels(pane, t);
+        EXPECT_EQ(pane->xLabels.size(), labels[i]) << counts[i];
+        EXPECT_EQ(pane->xLabels[0].text, QStringLiteral("09:00:00"));
     }
 }

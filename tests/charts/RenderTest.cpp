@@ -68,8 +68,7 @@ TEST(ChartImages, OhlcBarsWithStochastics) {
     chart.SetData(b.time, b.high, b.low, b.open, b.close, b.volume);
     chart.SetMainPane(chart.AddPane(368));
     chart.MainPane()->yTopMargin = 28;
-    chart.AddOhlcLegend(0x008000, 0x800000, false);
-    chart.AddHloc(0x008000, 0x800000);
+    AddMainLayer(chart, ChartTypes::kOhlc);
     AddIndicatorPane(chart, IndicatorCodes::kSlowStochastic, kIndicatorPaneHeight);
     ExpectGolden(RenderChart(chart).image, QStringLiteral("ohlc_stochastic"));
 }

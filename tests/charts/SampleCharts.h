@@ -5,6 +5,7 @@
 
 #include "charts/IndicatorPanes.h"
 #include "charts/PriceChart.h"
+#include "charts/PriceLayers.h"
 
 #include <QDateTime>
 
@@ -63,8 +64,7 @@ inline void Candles(charts::CPriceChart& chart, const Bars& b, const QString& up
     chart.SetMainPane(chart.AddPane(main));
     chart.MainPane()->yTopMargin = 28;
     chart.AddTitle(Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("FUTCUR USDINR 29JAN2026"));
-    chart.AddOhlcLegend(0x33FF33, 0xFF3333, true);
-    chart.AddCandleStick(0x33FF33, 0xFF3333);
+    AddMainLayer(chart, ChartTypes::kCandleStick);
     chart.AddVolumeBars(chart.MainPane(), 100, 0x99FF99, 0xFF9999, 0xC0C0C0, QStringLiteral("Last Day Volume"));
     if (!lower.isEmpty())
         AddIndicatorPane(chart, lower, kIndicatorPaneHeight);
@@ -80,7 +80,7 @@ inline void LineRsiMacd(charts::CPriceChart& chart, const Bars& b) {
     chart.SetMainPane(chart.AddPane(252));
     chart.MainPane()->yTopMargin = 28;
     chart.AddTitle(Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("FUTCUR USDINR 29JAN2026"));
-    chart.AddLine(chart.MainPane(), b.close, 0x000040, QStringLiteral("Closing Price"));
+    AddMainLayer(chart, ChartTypes::kClose);
     AddMovingAverage(chart, QStringLiteral("SMA"), 20, 0x663300, static_cast<int>(b.close.size()));
     AddBollingerBand(chart);
     AddIndicatorPane(chart, IndicatorCodes::kMacd, kIndicatorPaneHeight);
