@@ -2,6 +2,7 @@
 #include "tests/charts/SampleCharts.h"
 
 #include "charts/ChartRenderer.h"
+#include "charts/PriceLayers.h"
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
@@ -86,4 +87,29 @@ TEST(ChartImages, EmptyChartDrawsItsFrameAndPaneOnly) {
     EXPECT_EQ(qGreen(inside), 0xFF);
     EXPECT_EQ(qBlue(inside), 0xF0);
     ExpectGolden(image, QStringLiteral("empty"));
+}
+
+TEST(ChartImages, DayTicksWithTimeLabelsAndVolume) {
+    // A session of ticks a minute apart from 09:00, as the Day builder draws them: RSI above,
+    // the last-trade line, tick-time labels on each pane's axis, volume in the main pane.
+    const samplecharts::Bars b = samplecharts::MakeBars(360);
+    Series t;
+    for (int i = 0; i < 360; ++i)
+        t.push_back(1772701200.0 + 60.0 * i);
+    CPriceChart chart;
+    samplecharts::Dress(chart, 4);
+    Series volume = b.volume;
+    chart.SetVolumeUnit(ScaleToUnit(volume));
+    chart.SetData(t, {}, {}, {}, b.close, volume);
+    ChartPane* rsi = AddIndicatorPane(chart, IndicatorCodes::kRsi, kIndicatorPaneHeight);
+    SetTimeStampLabels(rsi, t);
+    chart.SetMainPane(chart.AddPaneNoDateLabels(368));
+    chart.MainPane()->yTopMargin = 28;
+    chart.AddTitle(Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("FUTCUR USDINR 29JAN2026"));
+    SetTimeStampLabels(chart.MainPane(), t);
+    AddMainLayer(chart, ChartTypes::kLastTradePrice);
+    chart.AddVolumeBars(chart.MainPane(), 100, 0x99FF99, 0xFF9999, 0xC0C0C0, QStringLiteral("Last Trade Volume"));
+    EXPECT_EQ(chart.MainPane()->xLabels.size(), 10u);
+    EXPECT_EQ(chart.MainPane()->xLabels[1].text, QStringLiteral("09:36:00"));
+    ExpectGolden(RenderChart(chart).image, QStringLiteral("day_ticks"));
 }
