@@ -216,6 +216,18 @@ void PaintHloc(QPainter& p, const ChartLayer& layer, const PaneMap& map) {
     }
 }
 
+// The trend line: a straight segment from its first value to its last, painted over every layer
+// (the high-low bars, painted here, included). A width of 0 draws nothing: such a line is only
+// worked out.
+void PaintTrend(QPainter& p, const ChartLayer& layer, const PaneMap& map) {
+    const auto runs = Runs(layer.a);
+    if (layer.lineWidth <= 0 || runs.empty())
+        return;
+    const int first = runs.front().first, last = runs.back().second;
+    p.setPen(QPen(ToQColor(layer.colour), layer.lineWidth));
+    p.drawLine(QPointF(map.X(first), map.Y(layer.a[first])), QPointF(map.X(last), map.Y(layer.a[last])));
+}
+
 void AddOhlcHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, const ChartLayer& layer, const PaneMap& map) {
     QString tip = chart.OhlcToolTip();
     tip = tip.mid(7, tip.size() - 8); // the text inside title='...'
@@ -230,6 +242,23 @@ void AddOhlcHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, cons
                                                  {QStringLiteral("high"), layer.a[i]},
                                                  {QStringLiteral("low"), layer.b[i]},
                                                  {QStringLiteral("close"), layer.d[i]}})});
+    }
+}
+
+// A tool-tip at each point of a line, from the chart's line template.
+void AddLineHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, const ChartLayer& layer, const PaneMap& map) {
+    QString tip = chart.LineToolTip();
+    if (tip.isEmpty())
+        return;
+    if (tip.startsWith(QLatin1String("title='")) && tip.endsWith(QLatin1Char('\'')))
+        tip = tip.mid(7, tip.size() - 8);
+    const Series& t = chart.TimeStamps();
+    for (int i = 0; i < static_cast<int>(layer.a.size()) && i < static_cast<int>(t.size()); ++i) {
+        if (!IsValue(layer.a[i]))
+            continue;
+        const QPoint at(static_cast<int>(std::round(map.X(i))), static_cast<int>(std::round(map.Y(layer.a[i]))));
+        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)),
+                         LabelFormat::Fill(tip, {{QStringLiteral("xLabel"), t[i]}, {QStringLiteral("value"), layer.a[i]}})});
     }
 }
 
@@ -291,7 +320,8 @@ void PaintXLabels(QPainter& p, const ChartPane& pane, const PaneMap& map) {
     }
 }
 
-// Level-mark labels sit on the y axis over the tick labels, in the mark's colour: an axis label
+// Mark labels sit on the y axis over the tick labels on the mark's colour, or inside the plot
+// area over their line: a Qt Charts axis label
 // of Qt Charts has one colour for all.
 void PaintMarkLabels(QPainter& p, const ChartPane& pane, const PaneMap& map) {
     const QFont font = LabelFont();
@@ -299,9 +329,16 @@ void PaintMarkLabels(QPainter& p, const ChartPane& pane, const PaneMap& map) {
     p.setFont(font);
     for (const LevelMark& m : pane.marks) {
         const int y = static_cast<int>(std::round(map.Y(m.value)));
+        if (m.labelAlignment) {
+            // Inside the plot area, over the line, in the mark's text colour.
+            const QRect r(pane.plotArea.left() + 3, y - fm.height() - 1, pane.plotArea.width() - 6, fm.height());
+            p.setPen(ToQColor(m.textColour));
+            p.drawText(r, static_cast<int>(m.labelAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignBottom, m.label);
+            continue;
+        }
         const QRect r(pane.plotArea.right() + 2, y - fm.height() / 2, fm.horizontalAdvance(m.label) + 4, fm.height());
         p.fillRect(r, ToQColor(m.colour));
-        p.setPen(QColor(0, 0, 0));
+        p.setPen(ToQColor(m.textColour));
         p.drawText(r, Qt::AlignCenter, m.label);
     }
 }
@@ -364,6 +401,7 @@ PaneScale ScaleOf(const ChartPane& pane, int pointCount) {
             continue;
         switch (l.kind) {
         case LayerKind::Line:
+        case LayerKind::Trend:
             Extend(l.a, lo, hi, any);
             break;
         case LayerKind::Bars:
@@ -478,32 +516,46 @@ RenderedChart RenderChart(const CPriceChart& chart) {
             }
         }
 
-        for (const ChartLayer& l : pane.layers) {
-            switch (l.kind) {
-            case LayerKind::Line:
-                AddLineLayer(qc, x, y, l.a, l.colour, l.lineWidth);
-                break;
-            case LayerKind::Bars:
-                if (l.secondAxis && !volume)
+        // Layers in their order, those asked to the front last.
+        for (const bool front : {false, true}) {
+            for (const ChartLayer& l : pane.layers) {
+                if (l.front != front)
+                    continue;
+                switch (l.kind) {
+                case LayerKind::Line:
+                    AddLineLayer(qc, x, y, l.a, l.colour, l.lineWidth);
+                    if (l.hotSpots)
+                        AddLineHotSpots(out.hotSpots, chart, l, map);
                     break;
-                AddBarLayer(qc, x, l.secondAxis ? volume : y, l, points);
-                break;
-            case LayerKind::InterLine:
-                AddFill(qc, x, y, l.a, l.b, true, l.colour);
-                if (l.colour2 != l.colour)
-                    AddFill(qc, x, y, l.a, l.b, false, l.colour2);
-                break;
-            case LayerKind::Candlestick:
-                AddCandles(qc, x, y, l, map);
-                AddOhlcHotSpots(out.hotSpots, chart, l, map);
-                break;
-            case LayerKind::Hloc:
-                AddOhlcHotSpots(out.hotSpots, chart, l, map);
-                break;
+                case LayerKind::Trend: // painted after the scene, see PaintTrend
+                    break;
+                case LayerKind::Bars:
+                    if (l.secondAxis && !volume)
+                        break;
+                    AddBarLayer(qc, x, l.secondAxis ? volume : y, l, points);
+                    break;
+                case LayerKind::InterLine:
+                    AddFill(qc, x, y, l.a, l.b, true, l.colour);
+                    if (l.colour2 != l.colour)
+                        AddFill(qc, x, y, l.a, l.b, false, l.colour2);
+                    break;
+                case LayerKind::Candlestick:
+                    AddCandles(qc, x, y, l, map);
+                    AddOhlcHotSpots(out.hotSpots, chart, l, map);
+                    break;
+                case LayerKind::Hloc:
+                    AddOhlcHotSpots(out.hotSpots, chart, l, map);
+                    break;
+                }
             }
         }
         for (const LevelMark& m : pane.marks) {
             QLineSeries* line = NewLine(nullptr, m.colour, 1);
+            if (m.dashed) {
+                QPen pen = line->pen();
+                pen.setDashPattern({5, 5});
+                line->setPen(pen);
+            }
             line->append(-0.5, m.value);
             line->append(map.points - 0.5, m.value);
             qc->addSeries(line);
@@ -527,6 +579,9 @@ RenderedChart RenderChart(const CPriceChart& chart) {
             for (const ChartLayer& l : pane.layers)
                 if (l.kind == LayerKind::Hloc)
                     PaintHloc(p, l, map);
+            for (const ChartLayer& l : pane.layers)
+                if (l.kind == LayerKind::Trend)
+                    PaintTrend(p, l, map);
             p.restore();
             PaintMarkLabels(p, pane, map);
         }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Draws a CPriceChart into an image. The panes' plot areas, horizontal grid, y axes, lines,
-// fills, bars and candlesticks are drawn by Qt Charts; the frame, the title, the x labels with
-// their bold and minor marks, the legends, the level-mark and volume-axis labels and the
-// high-low-open-close bars are drawn here with QPainter (each place says why).
+// fills, bars, candlesticks and mark lines are drawn by Qt Charts; the frame, the title, the x
+// labels with their bold and minor marks, the legends, the mark and volume-axis labels, the
+// high-low-open-close bars and the trend line over them are drawn here with QPainter (each
+// place says why). Hot spots come with the candles, the bars and the points of the lines.
 
 #include "charts/PriceChart.h"
 

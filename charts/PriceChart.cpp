@@ -144,6 +144,48 @@ void CPriceChart::AddThreshold(ChartPane* pane, const Series& line, double top, 
     pane->layers.insert(at + 1, below);
 }
 
+bool FitLine(const Series& values, double& slope, double& intercept) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!IsValue(values[i]))
+            continue;
+        const double x = static_cast<double>(i);
+        n += 1;
+        sx += x;
+        sy += values[i];
+        sxx += x * x;
+        sxy += x * values[i];
+    }
+    const double d = n * sxx - sx * sx;
+    if (n < 2 || d == 0)
+        return false;
+    slope = (n * sxy - sx * sy) / d;
+    intercept = (sy - slope * sx) / n;
+    return true;
+}
+
+double CPriceChart::AddTrendLayer(ChartPane* pane, const Series& values, Colour colour, int width, const QString& name) {
+    double slope = 0, intercept = 0;
+    const bool fitted = FitLine(values, slope, intercept);
+    ChartLayer layer;
+    layer.kind = LayerKind::Trend;
+    layer.a = Series(values.size(), kNoValue);
+    if (fitted) {
+        // The fitted line over the span the values cover.
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (IsValue(values[i]))
+                layer.a[i] = intercept + slope * static_cast<double>(i);
+    }
+    layer.colour = colour;
+    layer.lineWidth = width;
+    layer.front = true;
+    layer.hotSpots = false;
+    pane->layers.push_back(std::move(layer));
+    if (!name.isEmpty())
+        pane->legend.push_back({name, colour});
+    return fitted ? slope : 0;
+}
+
 Series CPriceChart::ComputeRsi(int n) const { return Indicators::Rsi(m_close, n); }
 
 Series CPriceChart::WeightedMovingAverage(const Series& values, int n) {

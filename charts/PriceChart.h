@@ -23,12 +23,13 @@ constexpr Colour kTransparent = 0xFF000000;
 constexpr Colour kTextColour = 0x000000;
 constexpr Colour kLineColour = 0x000000;
 
-enum class LayerKind { Line, Bars, InterLine, Candlestick, Hloc };
+enum class LayerKind { Line, Bars, InterLine, Candlestick, Hloc, Trend };
 
 struct ChartLayer {
     LayerKind kind = LayerKind::Line;
     // Line and Bars: a. InterLine: a and b, filled in colour where a > b and colour2 where
-    // a < b. Candlestick and Hloc: a high, b low, c open, d close.
+    // a < b. Candlestick and Hloc: a high, b low, c open, d close. Trend: a, the line fitted
+    // through it drawn from its first value to its last.
     Series a, b, c, d;
     // Bars: one colour per point (volume bars by the change of close); empty: colour.
     std::vector<Colour> pointColours;
@@ -39,12 +40,19 @@ struct ChartLayer {
     bool secondAxis = false; // volume bars in the main pane
     int barWidth = 0;        // candles and bars in pixels; 0: by the data gap
     double dataGap = 0.2;    // the share of a point's width left between bars
+    bool front = false;      // drawn over every other layer
+    bool hotSpots = true;    // lines: a tool-tip at each point (see SetLineToolTip)
 };
 
 struct LevelMark {
     double value = 0;
     Colour colour = 0;
     QString label;
+    // Where the label goes: on the y axis over its tick labels (0), or inside the plot area at
+    // the given alignment above the line (Qt::AlignTop | Qt::AlignLeft).
+    Qt::Alignment labelAlignment = {};
+    Colour textColour = 0x000000;
+    bool dashed = false;
 };
 
 struct LegendEntry {
@@ -127,6 +135,19 @@ public:
     void AddThreshold(ChartPane* pane, const Series& line, double top, Colour topColour, double bottom,
                       Colour bottomColour);
     void AddLevelMark(ChartPane* pane, double value, Colour colour);
+    // A mark line across the pane at a value, with its own label text, text colour, alignment
+    // and dash.
+    void AddMark(ChartPane* pane, const LevelMark& mark) { pane->marks.push_back(mark); }
+    // A key and text at the end of a pane's legend, for what is no layer of its own.
+    void AddLegendKey(ChartPane* pane, const QString& text, Colour colour) { pane->legend.push_back({text, colour}); }
+    // A straight line fitted by least squares through the values (against the point index),
+    // drawn in front of the other layers without tool-tips; in the legend unless the name is
+    // empty. Gives the slope (0 without two values).
+    double AddTrendLayer(ChartPane* pane, const Series& values, Colour colour, int width, const QString& name);
+    // The tool-tip of each point of the lines: a template with {value} and {xLabel}, such as
+    // "title='USDINR - [{xLabel|mmm d, yyyy}] {value|4}'"; empty: lines have none.
+    void SetLineToolTip(const QString& tmpl) { m_lineToolTip = tmpl; }
+    const QString& LineToolTip() const { return m_lineToolTip; }
     Series ComputeRsi(int n) const;
     static Series WeightedMovingAverage(const Series& values, int n);
     ChartPane* AddFastStochastic(int height, int k, int d, Colour kColour, Colour dColour);
@@ -172,6 +193,11 @@ private:
     std::vector<std::pair<Qt::Alignment, QString>> m_titles;
     std::deque<ChartPane> m_panes; // a deque keeps the panes where they are as more are added
     ChartPane* m_mainPane = nullptr;
+    QString m_lineToolTip;
 };
+
+// The straight line fitted by least squares through the values against their index; false
+// without two values.
+bool FitLine(const Series& values, double& slope, double& intercept);
 
 } // namespace charts

@@ -311,3 +311,37 @@ TEST(PriceLayers, UnitsAndTickTimeLabels) {
         EXPECT_EQ(pane->xLabels[0].text, QStringLiteral("09:00:00"));
     }
 }
+
+TEST(PriceChartLayers, TrendLayerFitsAStraightLine) {
+    double slope = 0, intercept = 0;
+    ASSERT_TRUE(FitLine({NV, 3, 5, NV, 9}, slope, intercept)); // 2x + 1 with gaps
+    EXPECT_DOUBLE_EQ(slope, 2);
+    EXPECT_DOUBLE_EQ(intercept, 1);
+    EXPECT_FALSE(FitLine({NV, 4}, slope, intercept));
+    CPriceChart chart = ChartOf({10, 9, 8.5, 7});
+    chart.SetMainPane(chart.AddPane(484));
+    EXPECT_LT(chart.AddTrendLayer(chart.MainPane(), chart.Close(), 0, 1, QStringLiteral("Trend Line")), 0);
+    const ChartLayer& trend = chart.MainPane()->layers.back();
+    EXPECT_TRUE(trend.front);
+    EXPECT_FALSE(trend.hotSpots);
+    EXPECT_NEAR(trend.a[0] - trend.a[3], 3 * 0.95, 1e-9);
+    EXPECT_EQ(chart.MainPane()->legend.back().text, QStringLiteral("Trend Line"));
+    // Without a name it stays out of the legend; without two values its slope is 0.
+    CPriceChart single = ChartOf({10});
+    single.SetMainPane(single.AddPane(484));
+    EXPECT_EQ(single.AddTrendLayer(single.MainPane(), single.Close(), 0xFFFFFF, 0, QString()), 0);
+    EXPECT_TRUE(single.MainPane()->legend.empty());
+}
+
+TEST(PriceChartLayers, LinePointsCarryTheLineToolTip) {
+    CPriceChart chart = ChartOf({80.5, NV, 81.25});
+    chart.SetMainPane(chart.AddPane(484));
+    AddMainLayer(chart, ChartTypes::kClose);
+    EXPECT_TRUE(RenderChart(chart).hotSpots.empty()); // no template: no tips
+    chart.SetLineToolTip(QStringLiteral("title='USDINR - [{xLabel|mmm d, yyyy}] {value|2}'"));
+    const RenderedChart r = RenderChart(chart);
+    ASSERT_EQ(r.hotSpots.size(), 2u); // the point without a value has none
+    EXPECT_EQ(r.hotSpots[0].tip, QStringLiteral("USDINR - [Jan 1, 2026] 80.50"));
+    EXPECT_EQ(r.hotSpots[1].tip, QStringLiteral("USDINR - [Jan 3, 2026] 81.25"));
+    EXPECT_TRUE(chart.MainPane()->plotArea.contains(r.hotSpots[1].rect.center()));
+}

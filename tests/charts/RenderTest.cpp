@@ -70,6 +70,17 @@ TEST(ChartImages, OhlcBarsWithStochastics) {
     chart.SetMainPane(chart.AddPane(368));
     chart.MainPane()->yTopMargin = 28;
     AddMainLayer(chart, ChartTypes::kOhlc);
+    // A trend line and retracement levels as the dialog puts them: dashed marks labelled at the
+    // top left, and a legend key of their own.
+    const double slope = chart.AddTrendLayer(chart.MainPane(), b.close, 0x000000, 1, QStringLiteral("Trend Line"));
+    double lo = 0, hi = 0;
+    ArrayMath::Range(b.close, lo, hi);
+    for (double f : {0.0, 0.236, 0.382, 0.5, 0.618, 0.764, 1.0}) {
+        const double v = slope >= 0 ? hi - f * (hi - lo) : lo + f * (hi - lo);
+        chart.AddMark(chart.MainPane(), {v, 0xFA0000, QStringLiteral("%1% - %2").arg(f * 100, 0, 'f', 1).arg(v, 0, 'f', 2),
+                                         Qt::AlignTop | Qt::AlignLeft, 0x004000, true});
+    }
+    chart.AddLegendKey(chart.MainPane(), QStringLiteral("Fibo-Retracement"), 0xFA0000);
     AddIndicatorPane(chart, IndicatorCodes::kSlowStochastic, kIndicatorPaneHeight);
     ExpectGolden(RenderChart(chart).image, QStringLiteral("ohlc_stochastic"));
 }
