@@ -459,6 +459,7 @@ RenderedChart RenderChart(const CPriceChart& chart) {
     QGraphicsScene scene;
     std::vector<PaneMap> maps;
     std::vector<PaneScale> scales;
+    std::vector<QChart*> charts; // owned by the scene
     for (const ChartPane& pane : chart.Panes()) {
         const PaneScale scale = ScaleOf(pane, points);
         PaneMap map;
@@ -475,6 +476,7 @@ RenderedChart RenderChart(const CPriceChart& chart) {
 
         auto* qc = new QChart();
         scene.addItem(qc);
+        charts.push_back(qc);
         qc->setBackgroundVisible(false);
         qc->setPlotAreaBackgroundVisible(false);
         qc->setMargins(QMargins(0, 0, 0, 0));
@@ -565,8 +567,11 @@ RenderedChart RenderChart(const CPriceChart& chart) {
         if (volume)
             PaintVolumeAxis(p, pane, vmax, vstep);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents();
+    // The charts lay out their items when their own posted layout requests arrive: those are
+    // delivered here, and nothing else of the thread's queue (its windows' messages wait for the
+    // loop).
+    for (QChart* qc : charts)
+        QCoreApplication::sendPostedEvents(qc, QEvent::LayoutRequest);
     scene.setSceneRect(0, 0, chart.Width(), chart.Height());
     scene.render(&p, QRectF(0, 0, chart.Width(), chart.Height()), QRectF(0, 0, chart.Width(), chart.Height()));
 

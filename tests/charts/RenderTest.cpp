@@ -5,6 +5,7 @@
 #include "charts/PriceLayers.h"
 #include "tests/support/SourceTree.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 
@@ -123,4 +124,24 @@ TEST(ChartImages, DayTicksWithTimeLabelsAndVolume) {
     EXPECT_EQ(chart.MainPane()->xLabels.size(), 10u);
     EXPECT_EQ(chart.MainPane()->xLabels[1].text, QStringLiteral("09:36:00"));
     ExpectGolden(RenderChart(chart).image, QStringLiteral("day_ticks"));
+}
+
+// Rendering runs inside a window's handler: it must not deliver the thread's other posted
+// events (window messages among them) behind that handler's back.
+TEST(ChartImages, RenderingLeavesTheThreadsQueueAlone) {
+    struct Receiver : QObject {
+        int delivered = 0;
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::User)
+                ++delivered;
+            return QObject::event(e);
+        }
+    } receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    CPriceChart chart;
+    samplecharts::Candles(chart, samplecharts::MakeBars(30));
+    RenderChart(chart);
+    EXPECT_EQ(receiver.delivered, 0);
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(receiver.delivered, 1);
 }
