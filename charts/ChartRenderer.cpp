@@ -426,8 +426,8 @@ PaneScale ScaleOf(const ChartPane& pane, int pointCount) {
     if (pixels <= 0)
         return s;
     const int spacing = pane.yTickSpacing > 0 ? pane.yTickSpacing : kRendererTickPixels;
-    if (pane.yFixed) {
-        if (!any || !(pane.yMax > pane.yMin))
+    if (pane.yFixed) { // a fixed scale stands without values (an RSI of too few points)
+        if (!(pane.yMax > pane.yMin))
             return s;
         s.lo = pane.yMin;
         s.hi = pane.yMax;
@@ -538,8 +538,7 @@ RenderedChart RenderChart(const CPriceChart& chart) {
                     break;
                 case LayerKind::InterLine:
                     AddFill(qc, x, y, l.a, l.b, true, l.colour);
-                    if (l.colour2 != l.colour)
-                        AddFill(qc, x, y, l.a, l.b, false, l.colour2);
+                    AddFill(qc, x, y, l.a, l.b, false, l.colour2);
                     break;
                 case LayerKind::Candlestick:
                     AddCandles(qc, x, y, l, map);
@@ -594,8 +593,7 @@ RenderedChart RenderChart(const CPriceChart& chart) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(pane.plotArea).adjusted(0.5, 0.5, -0.5, -0.5));
         PaintXLabels(p, pane, map);
-        if (!scales[i - 1].empty)
-            PaintLegend(p, pane);
+        PaintLegend(p, pane);
     }
     PaintTitles(p, chart);
     return out;

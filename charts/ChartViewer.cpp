@@ -141,8 +141,7 @@ void CChartViewer::mouseMoveEvent(QMouseEvent* event) {
     m_lastAt = at;
     if (m_dragging)
         update();
-    if (m_plot.contains(at))
-        Notify(kMouseMovePlotArea);
+    Notify(kMouseMoveChart);
 }
 
 void CChartViewer::mouseReleaseEvent(QMouseEvent* event) {

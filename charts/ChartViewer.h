@@ -4,7 +4,7 @@
 // part of the data as left edge and width, fractions of the whole) with a zoom-in width limit,
 // handles the mouse by its mouse usage (drag to scroll, click or drag to zoom in, click to zoom
 // out) and tells its owner by WM_COMMAND: kViewPortChanged when the view port moved,
-// kMouseMovePlotArea when the mouse moves over the chart. Hot spots of the chart show their
+// kMouseMoveChart when the mouse moves over the chart. Hot spots of the chart show their
 // tool-tips.
 
 #include "charts/ChartRenderer.h"
@@ -15,7 +15,7 @@ namespace charts {
 
 // Notification codes of the viewer, in the high word of WM_COMMAND's first parameter.
 constexpr int kViewPortChanged = 1000;
-constexpr int kMouseMovePlotArea = 1001;
+constexpr int kMouseMoveChart = 1001;
 
 // Mouse usages.
 constexpr int kMouseUsageDefault = 0;

@@ -256,6 +256,13 @@ TEST(PaneScale, DegenerateSeriesGiveAnEmptyPane) {
         const RenderedChart image = RenderChart(chart); // and draws without a fault
         EXPECT_EQ(image.image.size(), QSize(778, 550)) << c.name;
     }
+    // RSI over fewer than 15 points: its fixed scale stands, with an empty line and the legend
+    // alone.
+    CPriceChart few = ChartOf({80, 81, 80.5, 82, 81});
+    ChartPane* rsi = AddIndicatorPane(few, QStringLiteral("RSI"), kIndicatorPaneHeight);
+    EXPECT_FALSE(ScaleOf(*rsi, few.PointCount()).empty);
+    EXPECT_EQ(rsi->legend.front().text, QStringLiteral("RSI (14)"));
+    EXPECT_EQ(RenderChart(few).image.size(), QSize(778, 116 + 1 + 65));
 }
 
 TEST(PriceLayers, MainLayerByChartType) {

@@ -101,7 +101,7 @@ TEST(ChartViewerMouse, DragInEachModeTellsTheOwnerTheNewViewPort) {
 
     // No mouse usage: moves over the chart only.
     Drag(v, mid, mid + QPoint(100, 0));
-    EXPECT_EQ(owner.Codes(), (std::vector<int>{kMouseMovePlotArea, kMouseMovePlotArea}));
+    EXPECT_EQ(owner.Codes(), (std::vector<int>{kMouseMoveChart, kMouseMoveChart}));
     EXPECT_EQ(owner.notes[0].id, kViewerTestId);
     EXPECT_DOUBLE_EQ(owner.viewer.Port().Width(), 1);
     EXPECT_FALSE(owner.viewer.NeedUpdateChart());
