@@ -359,20 +359,25 @@ void PaintVolumeAxis(QPainter& p, const ChartPane& pane, double vmax, double ste
     }
 }
 
+// The background, its outer edge (the border colour over the edge colour) and, inside it, the
+// raised effect: a light top and left, a dark bottom and right.
 void PaintFrame(QPainter& p, const CPriceChart& chart) {
     const QRect all(0, 0, chart.Width(), chart.Height());
     p.fillRect(all, ToQColor(chart.Background()));
-    if (chart.Raised() > 0) {
-        p.setPen(QColor(255, 255, 255));
-        p.drawLine(0, 0, all.right(), 0);
-        p.drawLine(0, 0, 0, all.bottom());
+    p.setBrush(Qt::NoBrush);
+    for (int i = 1; i <= chart.Raised(); ++i) {
+        const QRect r = all.adjusted(i, i, -i - 1, -i - 1);
+        p.setPen(ToQColor(chart.Background()).lighter(130));
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
         p.setPen(ToQColor(chart.Background()).darker(150));
-        p.drawLine(1, all.bottom(), all.right(), all.bottom());
-        p.drawLine(all.right(), 1, all.right(), all.bottom());
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
     }
-    if ((chart.Border() & 0xFF000000) != kTransparent) {
-        p.setPen(ToQColor(chart.Border()));
-        p.setBrush(Qt::NoBrush);
+    for (const Colour line : {chart.Edge(), chart.Border()}) {
+        if ((line & 0xFF000000) == kTransparent)
+            continue;
+        p.setPen(ToQColor(line));
         p.drawRect(all.adjusted(0, 0, -1, -1));
     }
 }

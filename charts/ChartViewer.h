@@ -54,7 +54,6 @@ public:
     // Shows a chart: its image, its hot spots, and the main pane's plot area, over which the
     // mouse works. Clears the need for a new chart.
     void SetChart(const CPriceChart& chart);
-    const QImage& Image() const { return m_chart.image; }
     const std::vector<HotSpot>& HotSpots() const { return m_chart.hotSpots; }
     QRect PlotArea() const { return m_plot; }
 
@@ -63,7 +62,6 @@ public:
     // True once the view port moved since the last chart was set.
     bool NeedUpdateChart() const { return m_needUpdate; }
     void SetMouseUsage(int usage) { m_usage = usage; }
-    int MouseUsage() const { return m_usage; }
     // The tool-tip text of the hot spot under a point, empty where there is none.
     QString TipAt(const QPoint& pos) const;
 

@@ -20,7 +20,6 @@ namespace charts {
 // 0xAARRGGBB, alpha 0 opaque (0xC06666FF is 0x6666FF at alpha 0xC0); kTransparent draws nothing.
 using Colour = std::uint32_t;
 constexpr Colour kTransparent = 0xFF000000;
-constexpr Colour kTextColour = 0x000000;
 constexpr Colour kLineColour = 0x000000;
 
 enum class LayerKind { Line, Bars, InterLine, Candlestick, Hloc, Trend };

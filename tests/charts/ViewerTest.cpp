@@ -87,6 +87,11 @@ TEST(ViewPort, ZoomStopsAtItsLimit) {
     port.SetWidth(0.5);
     EXPECT_TRUE(port.Scroll(3));
     EXPECT_DOUBLE_EQ(port.Left(), 0.5);
+    // The scroll bar sets the left edge; never past the end.
+    port.SetLeft(0.25);
+    EXPECT_DOUBLE_EQ(port.Left(), 0.25);
+    port.SetLeft(0.9);
+    EXPECT_DOUBLE_EQ(port.Left(), 0.5);
     // Nonsense is kept inside the data.
     port.SetWidth(-1);
     EXPECT_DOUBLE_EQ(port.Width(), 1);
