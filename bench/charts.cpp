@@ -1,7 +1,8 @@
 // Drawing a chart: a 2,500-bar historical candlestick chart with volume bars, RSI above and
 // MACD below, composed and rendered into an image as the chart builders do; beside a bare
 // QPainter loop that draws the same 2,500 candles (wick and body, rising and falling colours,
-// the same scale) into an image of the same size. Both check the candles they leave.
+// the same scale) into an image of the same size. Both check the candles they leave. The bare
+// loop draws the candles alone, without the panes, indicators, volume and labels: a floor.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_charts
 
 #include "bench/BenchOnce.h"
