@@ -108,6 +108,27 @@ TEST_F(ScriptsTest, SetupLetsSudoAskForItsPasswordWhenThereIsATerminal) {
     EXPECT_FALSE(log().contains(QStringLiteral("apt-get"))) << log().toStdString();
 }
 
+// A fresh clone's setup installs the packages the lists of scripts/packages.d add: the chart
+// layer's Qt Charts with the OpenGL module files its CMake package needs.
+TEST_F(ScriptsTest, SetupInstallsThePackagesOfTheTopicLists) {
+    const QDir lists(SourcePath("scripts/packages.d"));
+    ASSERT_TRUE(QDir().mkpath(tree() + QStringLiteral("/scripts/packages.d")));
+    for (const QString& name : lists.entryList({QStringLiteral("*.txt")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(lists.filePath(name), tree() + "/scripts/packages.d/" + name));
+    stub("id", R"(if [ "$1" = -u ]; then echo 0; else exec /usr/bin/id "$@"; fi)");
+    stub("apt-get");
+    const Result result = run(QStringLiteral("bash"), {script("setup.sh")}, {QStringLiteral("STUB_MISSING=1")});
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    QString install;
+    for (const QString& line : log().split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("apt-get install")))
+            install = line;
+    const QStringList packages = install.split(QLatin1Char(' '));
+    EXPECT_TRUE(packages.contains(QStringLiteral("qt6-charts-dev"))) << install.toStdString();
+    EXPECT_TRUE(packages.contains(QStringLiteral("libqt6opengl6-dev"))) << install.toStdString();
+    EXPECT_FALSE(install.contains(QLatin1Char('#'))) << install.toStdString(); // comments are no packages
+}
+
 TEST_F(ScriptsTest, TestCommandEndsWithTheSummaryOfCTest) {
     stub("ctest", R"(echo "100% tests passed, 0 tests failed out of 3"; echo
                      echo "Total Test time (real) =   0.01 sec"; exit 8)");

@@ -1,0 +1,607 @@
+#include "charts/ChartRenderer.h"
+
+#include "charts/LabelFormat.h"
+
+#include <QAreaSeries>
+#include <QBarSet>
+#include <QCandlestickSeries>
+#include <QCandlestickSet>
+#include <QChart>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QLineSeries>
+#include <QPainter>
+#include <QStackedBarSeries>
+#include <QBarSeries>
+#include <QValueAxis>
+
+#include <cmath>
+
+namespace charts {
+
+namespace {
+
+constexpr int kRendererTickPixels = 30; // y ticks about this far apart unless the pane says
+constexpr int kRendererFontPoints = 8;
+
+QColor ToQColor(Colour c) {
+    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, 255 - static_cast<int>((c >> 24) & 0xFF));
+}
+
+QFont LabelFont(bool bold = false, int points = kRendererFontPoints) {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
+double NiceStep(double raw) {
+    if (!(raw > 0) || !std::isfinite(raw))
+        return 1;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * p >= raw * (1 - 1e-9))
+            return m * p;
+    return 10 * p;
+}
+
+void Extend(const Series& s, double& lo, double& hi, bool& any) {
+    double a = 0, b = 0;
+    if (!ArrayMath::Range(s, a, b))
+        return;
+    lo = any ? std::min(lo, a) : a;
+    hi = any ? std::max(hi, b) : b;
+    any = true;
+}
+
+// Maps points and values of one pane to pixels of the image, as the pane's Qt Charts axes do.
+struct PaneMap {
+    QRectF plot;
+    int points = 1;
+    double lo = 0, top = 1; // the y axis runs from lo at the bottom to top at the plot's top
+    double X(double i) const { return plot.left() + (i + 0.5) * plot.width() / points; }
+    double Y(double v) const { return plot.bottom() - (v - lo) / (top - lo) * plot.height(); }
+    double PointWidth() const { return plot.width() / points; }
+};
+
+QLineSeries* NewLine(QObject* parent, Colour colour, int width) {
+    auto* line = new QLineSeries(parent);
+    line->setPen(QPen(ToQColor(colour), width));
+    return line;
+}
+
+// The runs of points holding a value, as [first, last] pairs.
+std::vector<std::pair<int, int>> Runs(const Series& a, const Series* b = nullptr) {
+    std::vector<std::pair<int, int>> runs;
+    int start = -1;
+    const int n = static_cast<int>(b ? std::min(a.size(), b->size()) : a.size());
+    for (int i = 0; i <= n; ++i) {
+        const bool ok = i < n && IsValue(a[i]) && (!b || IsValue((*b)[i]));
+        if (ok && start < 0)
+            start = i;
+        if (!ok && start >= 0) {
+            runs.emplace_back(start, i - 1);
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+// The area between a and b where a is above b (above set) or below it, with the points where
+// the two cross put in, so that the fill ends where the lines meet.
+void AddFill(QChart* chart, QValueAxis* x, QValueAxis* y, const Series& a, const Series& b, bool above, Colour colour) {
+    if ((colour & 0xFF000000) == kTransparent)
+        return;
+    for (const auto& [first, last] : Runs(a, &b)) {
+        auto* area = new QAreaSeries();
+        auto* upper = new QLineSeries(area);
+        auto* lower = new QLineSeries(area);
+        auto put = [&](double xi, double av, double bv) {
+            const double edge = above ? std::max(av, bv) : std::min(av, bv);
+            upper->append(xi, above ? edge : bv);
+            lower->append(xi, above ? bv : edge);
+        };
+        for (int i = first; i <= last; ++i) {
+            if (i > first) {
+                const double d0 = a[i - 1] - b[i - 1], d1 = a[i] - b[i];
+                if ((d0 > 0 && d1 < 0) || (d0 < 0 && d1 > 0)) {
+                    const double f = d0 / (d0 - d1);
+                    const double xi = i - 1 + f;
+                    const double v = b[i - 1] + f * (b[i] - b[i - 1]);
+                    put(xi, v, v);
+                }
+            }
+            put(i, a[i], b[i]);
+        }
+        area->setUpperSeries(upper);
+        area->setLowerSeries(lower);
+        area->setBrush(ToQColor(colour));
+        area->setPen(Qt::NoPen);
+        chart->addSeries(area);
+        area->attachAxis(x);
+        area->attachAxis(y);
+    }
+}
+
+void AddLineLayer(QChart* chart, QValueAxis* x, QValueAxis* y, const Series& values, Colour colour, int width) {
+    for (const auto& [first, last] : Runs(values)) {
+        QLineSeries* line = NewLine(nullptr, colour, width);
+        QList<QPointF> points;
+        points.reserve(last - first + 1);
+        for (int i = first; i <= last; ++i)
+            points.append(QPointF(i, values[i]));
+        line->replace(points);
+        chart->addSeries(line);
+        line->attachAxis(x);
+        line->attachAxis(y);
+    }
+}
+
+void AddBarLayer(QChart* chart, QValueAxis* x, QValueAxis* y, const ChartLayer& layer, int points) {
+    // One bar set per colour, stacked so that each point shows the one bar it has.
+    std::vector<Colour> colours;
+    for (int i = 0; i < points; ++i) {
+        const Colour c = layer.pointColours.empty() ? layer.colour : layer.pointColours[i];
+        if (std::find(colours.begin(), colours.end(), c) == colours.end())
+            colours.push_back(c);
+    }
+    auto* series = colours.size() > 1 ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries())
+                                       : static_cast<QAbstractBarSeries*>(new QBarSeries());
+    for (Colour c : colours) {
+        auto* set = new QBarSet(QString());
+        QList<qreal> values;
+        values.reserve(points);
+        for (int i = 0; i < points; ++i) {
+            const Colour pc = layer.pointColours.empty() ? layer.colour : layer.pointColours[i];
+            const double v = i < static_cast<int>(layer.a.size()) ? layer.a[i] : kNoValue;
+            values.append(pc == c && IsValue(v) ? v : 0);
+        }
+        set->append(values);
+        set->setColor(ToQColor(c));
+        set->setBorderColor(layer.edge == kTransparent ? ToQColor(c) : ToQColor(layer.edge));
+        series->append(set);
+    }
+    series->setBarWidth(1 - layer.dataGap);
+    chart->addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+void AddCandles(QChart* chart, QValueAxis* x, QValueAxis* y, const ChartLayer& layer, const PaneMap& map) {
+    auto* series = new QCandlestickSeries();
+    series->setIncreasingColor(ToQColor(layer.colour));
+    series->setDecreasingColor(ToQColor(layer.colour2));
+    series->setPen(QPen(ToQColor(layer.edge), 1));
+    series->setCapsVisible(false);
+    series->setBodyOutlineVisible(true);
+    const double width = layer.barWidth > 0 ? layer.barWidth : map.PointWidth() * (1 - layer.dataGap);
+    series->setBodyWidth(std::min(1.0, width / map.PointWidth()));
+    series->setMinimumColumnWidth(1);
+    series->setMaximumColumnWidth(std::max(1.0, width));
+    // A body narrower than 3 pixels would show its edge alone: such candles are drawn in their
+    // fill colour, so that rising and falling stay apart.
+    const bool narrow = width < 3;
+    QList<QCandlestickSet*> sets;
+    for (int i = 0; i < static_cast<int>(layer.d.size()); ++i) {
+        if (!IsValue(layer.a[i]) || !IsValue(layer.b[i]) || !IsValue(layer.c[i]) || !IsValue(layer.d[i]))
+            continue;
+        auto* set = new QCandlestickSet(layer.c[i], layer.a[i], layer.b[i], layer.d[i], i);
+        if (narrow)
+            set->setPen(QPen(ToQColor(layer.d[i] >= layer.c[i] ? layer.colour : layer.colour2), 1));
+        sets.append(set);
+    }
+    series->append(sets);
+    chart->addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+// Qt Charts has no high-low-open-close bars: drawn here, each close against the one before.
+void PaintHloc(QPainter& p, const ChartLayer& layer, const PaneMap& map) {
+    const double tick = std::max(1.0, std::floor(map.PointWidth() * 0.3));
+    double previous = -kNoValue;
+    for (int i = 0; i < static_cast<int>(layer.d.size()); ++i) {
+        if (!IsValue(layer.a[i]) || !IsValue(layer.b[i]) || !IsValue(layer.d[i]))
+            continue;
+        const bool up = layer.d[i] >= previous;
+        previous = layer.d[i];
+        p.setPen(QPen(ToQColor(up ? layer.colour : layer.colour2), 1));
+        const double xi = std::round(map.X(i)) + 0.5;
+        p.drawLine(QPointF(xi, map.Y(layer.a[i])), QPointF(xi, map.Y(layer.b[i])));
+        if (IsValue(layer.c[i]))
+            p.drawLine(QPointF(xi - tick, map.Y(layer.c[i])), QPointF(xi, map.Y(layer.c[i])));
+        p.drawLine(QPointF(xi, map.Y(layer.d[i])), QPointF(xi + tick, map.Y(layer.d[i])));
+    }
+}
+
+// The trend line: a straight segment from its first value to its last, painted over every layer
+// (the high-low bars, painted here, included). A width of 0 draws nothing: such a line is only
+// worked out.
+void PaintTrend(QPainter& p, const ChartLayer& layer, const PaneMap& map) {
+    const auto runs = Runs(layer.a);
+    if (layer.lineWidth <= 0 || runs.empty())
+        return;
+    const int first = runs.front().first, last = runs.back().second;
+    p.setPen(QPen(ToQColor(layer.colour), layer.lineWidth));
+    p.drawLine(QPointF(map.X(first), map.Y(layer.a[first])), QPointF(map.X(last), map.Y(layer.a[last])));
+}
+
+void AddOhlcHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, const ChartLayer& layer, const PaneMap& map) {
+    QString tip = chart.OhlcToolTip();
+    tip = tip.mid(7, tip.size() - 8); // the text inside title='...'
+    const double half = std::max(1.0, map.PointWidth() / 2);
+    for (int i = 0; i < static_cast<int>(layer.d.size()); ++i) {
+        if (!IsValue(layer.a[i]) || !IsValue(layer.b[i]))
+            continue;
+        const QRectF r(map.X(i) - half, map.Y(layer.a[i]), 2 * half, std::max(1.0, map.Y(layer.b[i]) - map.Y(layer.a[i])));
+        spots.push_back({r.toAlignedRect(),
+                         LabelFormat::Fill(tip, {{QStringLiteral("xLabel"), chart.TimeStamps()[i]},
+                                                 {QStringLiteral("open"), layer.c[i]},
+                                                 {QStringLiteral("high"), layer.a[i]},
+                                                 {QStringLiteral("low"), layer.b[i]},
+                                                 {QStringLiteral("close"), layer.d[i]}})});
+    }
+}
+
+// A tool-tip at each point of a line, from the chart's line template.
+void AddLineHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, const ChartLayer& layer, const PaneMap& map) {
+    QString tip = chart.LineToolTip();
+    if (tip.isEmpty())
+        return;
+    if (tip.startsWith(QLatin1String("title='")) && tip.endsWith(QLatin1Char('\'')))
+        tip = tip.mid(7, tip.size() - 8);
+    const Series& t = chart.TimeStamps();
+    for (int i = 0; i < static_cast<int>(layer.a.size()) && i < static_cast<int>(t.size()); ++i) {
+        if (!IsValue(layer.a[i]))
+            continue;
+        const QPoint at(static_cast<int>(std::round(map.X(i))), static_cast<int>(std::round(map.Y(layer.a[i]))));
+        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)),
+                         LabelFormat::Fill(tip, {{QStringLiteral("xLabel"), t[i]}, {QStringLiteral("value"), layer.a[i]}})});
+    }
+}
+
+// A text box of the legend: the layer key and its text, one after another on one line. Drawn
+// here because some entries (the candle key, the volume title on the colour of the last bar)
+// stand for no series of their own.
+void PaintLegend(QPainter& p, const ChartPane& pane) {
+    if (pane.legend.empty())
+        return;
+    const QFont font = LabelFont();
+    const QFontMetrics fm(font);
+    const int h = fm.height() + 3;
+    p.fillRect(QRect(pane.plotArea.left(), pane.plotArea.top(), pane.plotArea.width() + 1, h),
+               ToQColor(CPriceChart::kLegendBackground));
+    p.setFont(font);
+    int x = pane.plotArea.left() + 5;
+    for (const LegendEntry& e : pane.legend) {
+        if (e.text.isEmpty())
+            continue;
+        const QRect key(x, pane.plotArea.top() + 2 + (fm.height() - 8) / 2, 8, 8);
+        p.fillRect(key, ToQColor(e.colour));
+        p.setPen(QColor(0, 0, 0));
+        p.drawRect(key);
+        x += 11;
+        p.drawText(QRect(x, pane.plotArea.top() + 2, pane.plotArea.right() - x, fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, e.text);
+        x += fm.horizontalAdvance(e.text) + 10;
+    }
+}
+
+// The x labels: bold and plain labels and minor marks at chosen points, which Qt Charts' axes
+// (regular ticks, one font per axis) cannot show. Also the vertical grid at the labels.
+void PaintXGrid(QPainter& p, const ChartPane& pane, const PaneMap& map, Colour grid) {
+    p.setPen(QPen(ToQColor(grid), 1));
+    for (const AxisLabel& l : pane.xLabels) {
+        if (l.minor)
+            continue;
+        const double x = std::round(map.X(l.index)) + 0.5;
+        p.drawLine(QPointF(x, pane.plotArea.top()), QPointF(x, pane.plotArea.bottom()));
+    }
+}
+
+void PaintXLabels(QPainter& p, const ChartPane& pane, const PaneMap& map) {
+    if (!pane.xLabelsVisible)
+        return;
+    const int y = pane.plotArea.bottom() + 1;
+    p.setPen(QColor(0, 0, 0));
+    for (const AxisLabel& l : pane.xLabels) {
+        const double x = std::round(map.X(l.index)) + 0.5;
+        p.drawLine(QPointF(x, y), QPointF(x, y + (l.minor ? 1 : 2)));
+        if (l.minor || l.text.isEmpty())
+            continue;
+        const QFont font = LabelFont(l.bold);
+        p.setFont(font);
+        const QFontMetrics fm(font);
+        const QRect box = fm.boundingRect(QRect(0, 0, 400, 100), Qt::AlignHCenter | Qt::AlignTop, l.text);
+        p.drawText(QRect(static_cast<int>(x) - box.width() / 2 - 1, y + 3, box.width() + 2, box.height()),
+                   Qt::AlignHCenter | Qt::AlignTop, l.text);
+    }
+}
+
+// Mark labels sit on the y axis over the tick labels on the mark's colour, or inside the plot
+// area over their line: a Qt Charts axis label
+// of Qt Charts has one colour for all.
+void PaintMarkLabels(QPainter& p, const ChartPane& pane, const PaneMap& map) {
+    const QFont font = LabelFont();
+    const QFontMetrics fm(font);
+    p.setFont(font);
+    for (const LevelMark& m : pane.marks) {
+        const int y = static_cast<int>(std::round(map.Y(m.value)));
+        if (m.labelAlignment) {
+            // Inside the plot area, over the line, in the mark's text colour.
+            const QRect r(pane.plotArea.left() + 3, y - fm.height() - 1, pane.plotArea.width() - 6, fm.height());
+            p.setPen(ToQColor(m.textColour));
+            p.drawText(r, static_cast<int>(m.labelAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignBottom, m.label);
+            continue;
+        }
+        const QRect r(pane.plotArea.right() + 2, y - fm.height() / 2, fm.horizontalAdvance(m.label) + 4, fm.height());
+        p.fillRect(r, ToQColor(m.colour));
+        p.setPen(ToQColor(m.textColour));
+        p.drawText(r, Qt::AlignCenter, m.label);
+    }
+}
+
+// The volume axis shows labels over the lowest part of the pane only, which a Qt Charts axis
+// (labelled over its whole length) cannot.
+void PaintVolumeAxis(QPainter& p, const ChartPane& pane, double vmax, double step) {
+    const QFont font = LabelFont();
+    const QFontMetrics fm(font);
+    p.setFont(font);
+    p.setPen(QColor(0, 0, 0));
+    const int span = std::max(1, pane.volumeHeight - 14);
+    for (double v = 0; v <= vmax * (1 + 1e-9); v += step) {
+        const int y = static_cast<int>(std::round(pane.plotArea.bottom() - v / vmax * span));
+        const QString text = LabelFormat::Fill(pane.volumeFormat, v);
+        p.drawText(QRect(0, y - fm.height() / 2, pane.plotArea.left() - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter, text);
+        p.drawLine(pane.plotArea.left() - 3, y, pane.plotArea.left(), y);
+    }
+}
+
+// The background, its outer edge (the border colour over the edge colour) and, inside it, the
+// raised effect: a light top and left, a dark bottom and right.
+void PaintFrame(QPainter& p, const CPriceChart& chart) {
+    const QRect all(0, 0, chart.Width(), chart.Height());
+    p.fillRect(all, ToQColor(chart.Background()));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 1; i <= chart.Raised(); ++i) {
+        const QRect r = all.adjusted(i, i, -i - 1, -i - 1);
+        p.setPen(ToQColor(chart.Background()).lighter(130));
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.setPen(ToQColor(chart.Background()).darker(150));
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
+    }
+    for (const Colour line : {chart.Edge(), chart.Border()}) {
+        if ((line & 0xFF000000) == kTransparent)
+            continue;
+        p.setPen(ToQColor(line));
+        p.drawRect(all.adjusted(0, 0, -1, -1));
+    }
+}
+
+void PaintTitles(QPainter& p, const CPriceChart& chart) {
+    const QRect band(chart.LeftMargin(), 0, chart.Width() - chart.LeftMargin() - CPriceChart::kRightMargin + 1,
+                     CPriceChart::kTopMargin - 1);
+    p.setPen(QColor(0, 0, 0));
+    for (const auto& [alignment, text] : chart.Titles()) {
+        const LabelFormat::Text t = LabelFormat::ParseMarkup(text);
+        p.setFont(LabelFont(true, 10));
+        p.drawText(band, static_cast<int>(alignment), t.text);
+    }
+}
+
+} // namespace
+
+PaneScale ScaleOf(const ChartPane& pane, int pointCount) {
+    PaneScale s;
+    if (pointCount < 2)
+        return s;
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (const ChartLayer& l : pane.layers) {
+        if (l.secondAxis)
+            continue;
+        switch (l.kind) {
+        case LayerKind::Line:
+        case LayerKind::Trend:
+            Extend(l.a, lo, hi, any);
+            break;
+        case LayerKind::Bars:
+            Extend(l.a, lo, hi, any);
+            if (any) {
+                lo = std::min(lo, 0.0);
+                hi = std::max(hi, 0.0);
+            }
+            break;
+        case LayerKind::InterLine:
+            Extend(l.a, lo, hi, any);
+            Extend(l.b, lo, hi, any);
+            break;
+        case LayerKind::Candlestick:
+        case LayerKind::Hloc:
+            Extend(l.a, lo, hi, any);
+            Extend(l.b, lo, hi, any);
+            break;
+        }
+    }
+    const int pixels = pane.height - pane.yTopMargin;
+    if (pixels <= 0)
+        return s;
+    const int spacing = pane.yTickSpacing > 0 ? pane.yTickSpacing : kRendererTickPixels;
+    if (pane.yFixed) { // a fixed scale stands without values (an RSI of too few points)
+        if (!(pane.yMax > pane.yMin))
+            return s;
+        s.lo = pane.yMin;
+        s.hi = pane.yMax;
+        s.step = NiceStep((s.hi - s.lo) * spacing / pixels);
+        s.empty = false;
+        return s;
+    }
+    if (!any || !(hi > lo) || !std::isfinite(hi - lo))
+        return s;
+    const double room = (hi - lo) * 0.05;
+    lo -= room;
+    hi += room;
+    s.step = NiceStep((hi - lo) * spacing / pixels);
+    s.lo = std::floor(lo / s.step) * s.step;
+    s.hi = std::ceil(hi / s.step) * s.step;
+    s.empty = false;
+    return s;
+}
+
+RenderedChart RenderChart(const CPriceChart& chart) {
+    RenderedChart out;
+    out.image = QImage(chart.Width(), chart.Height(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out.image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    PaintFrame(p, chart);
+
+    const int points = chart.PointCount();
+    QGraphicsScene scene;
+    std::vector<PaneMap> maps;
+    std::vector<PaneScale> scales;
+    std::vector<QChart*> charts; // owned by the scene
+    for (const ChartPane& pane : chart.Panes()) {
+        const PaneScale scale = ScaleOf(pane, points);
+        PaneMap map;
+        map.plot = QRectF(pane.plotArea);
+        map.points = std::max(1, points);
+        map.lo = scale.empty ? 0 : scale.lo;
+        map.top = scale.empty ? 1 : scale.lo + (scale.hi - scale.lo) * pane.height / (pane.height - pane.yTopMargin);
+        maps.push_back(map);
+        scales.push_back(scale);
+        p.fillRect(pane.plotArea, ToQColor(chart.PlotBackground()));
+        PaintXGrid(p, pane, map, chart.GridColour());
+        if (scale.empty)
+            continue;
+
+        auto* qc = new QChart();
+        scene.addItem(qc);
+        charts.push_back(qc);
+        qc->setBackgroundVisible(false);
+        qc->setPlotAreaBackgroundVisible(false);
+        qc->setMargins(QMargins(0, 0, 0, 0));
+        qc->legend()->hide();
+        qc->setGeometry(QRectF(0, pane.top, chart.Width(), pane.height + CPriceChart::kTopMargin + CPriceChart::kBottomMargin));
+        qc->setPlotArea(QRectF(pane.plotArea.left(), CPriceChart::kTopMargin, pane.plotArea.width(), pane.height));
+        qc->setAnimationOptions(QChart::NoAnimation);
+
+        auto* x = new QValueAxis();
+        x->setRange(-0.5, map.points - 0.5);
+        x->setVisible(false);
+        qc->addAxis(x, Qt::AlignBottom);
+        auto* y = new QValueAxis();
+        y->setRange(map.lo, map.top);
+        y->setTickType(QValueAxis::TicksDynamic);
+        y->setTickAnchor(scale.lo);
+        y->setTickInterval(scale.step);
+        y->setLineVisible(false);
+        y->setGridLineColor(ToQColor(chart.GridColour()));
+        y->setLabelsFont(LabelFont());
+        y->setLabelFormat(QStringLiteral("%.%1f").arg(std::max(0, -static_cast<int>(std::floor(std::log10(scale.step) + 1e-9)))));
+        y->setMinorTickCount(0);
+        qc->addAxis(y, Qt::AlignRight);
+
+        QValueAxis* volume = nullptr;
+        double vmax = 0, vstep = 0;
+        for (const ChartLayer& l : pane.layers) {
+            if (!l.secondAxis)
+                continue;
+            double a = 0, b = 0;
+            if (ArrayMath::Range(l.a, a, b) && b > 0) {
+                const int span = std::max(1, pane.volumeHeight - 14);
+                vstep = NiceStep(b * 30 / span);
+                vmax = std::ceil(b / vstep) * vstep;
+                volume = new QValueAxis();
+                volume->setRange(0, vmax * pane.height / span);
+                volume->setVisible(false);
+                qc->addAxis(volume, Qt::AlignLeft);
+            }
+        }
+
+        // Layers in their order, those asked to the front last.
+        for (const bool front : {false, true}) {
+            for (const ChartLayer& l : pane.layers) {
+                if (l.front != front)
+                    continue;
+                switch (l.kind) {
+                case LayerKind::Line:
+                    AddLineLayer(qc, x, y, l.a, l.colour, l.lineWidth);
+                    if (l.hotSpots)
+                        AddLineHotSpots(out.hotSpots, chart, l, map);
+                    break;
+                case LayerKind::Trend: // painted after the scene, see PaintTrend
+                    break;
+                case LayerKind::Bars:
+                    if (l.secondAxis && !volume)
+                        break;
+                    AddBarLayer(qc, x, l.secondAxis ? volume : y, l, points);
+                    break;
+                case LayerKind::InterLine:
+                    AddFill(qc, x, y, l.a, l.b, true, l.colour);
+                    AddFill(qc, x, y, l.a, l.b, false, l.colour2);
+                    break;
+                case LayerKind::Candlestick:
+                    AddCandles(qc, x, y, l, map);
+                    AddOhlcHotSpots(out.hotSpots, chart, l, map);
+                    break;
+                case LayerKind::Hloc:
+                    AddOhlcHotSpots(out.hotSpots, chart, l, map);
+                    break;
+                }
+            }
+        }
+        for (const LevelMark& m : pane.marks) {
+            QLineSeries* line = NewLine(nullptr, m.colour, 1);
+            if (m.dashed) {
+                QPen pen = line->pen();
+                pen.setDashPattern({5, 5});
+                line->setPen(pen);
+            }
+            line->append(-0.5, m.value);
+            line->append(map.points - 0.5, m.value);
+            qc->addSeries(line);
+            line->attachAxis(x);
+            line->attachAxis(y);
+        }
+        if (volume)
+            PaintVolumeAxis(p, pane, vmax, vstep);
+    }
+    // The charts lay out their items when their own posted layout requests arrive: those are
+    // delivered here, and nothing else of the thread's queue (its windows' messages wait for the
+    // loop).
+    for (QChart* qc : charts)
+        QCoreApplication::sendPostedEvents(qc, QEvent::LayoutRequest);
+    scene.setSceneRect(0, 0, chart.Width(), chart.Height());
+    scene.render(&p, QRectF(0, 0, chart.Width(), chart.Height()), QRectF(0, 0, chart.Width(), chart.Height()));
+
+    int i = 0;
+    for (const ChartPane& pane : chart.Panes()) {
+        const PaneMap& map = maps[i];
+        if (!scales[i++].empty) {
+            p.save();
+            p.setClipRect(pane.plotArea);
+            for (const ChartLayer& l : pane.layers)
+                if (l.kind == LayerKind::Hloc)
+                    PaintHloc(p, l, map);
+            for (const ChartLayer& l : pane.layers)
+                if (l.kind == LayerKind::Trend)
+                    PaintTrend(p, l, map);
+            p.restore();
+            PaintMarkLabels(p, pane, map);
+        }
+        p.setPen(ToQColor(CPriceChart::kPlotBorder));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(pane.plotArea).adjusted(0.5, 0.5, -0.5, -0.5));
+        PaintXLabels(p, pane, map);
+        PaintLegend(p, pane);
+    }
+    PaintTitles(p, chart);
+    return out;
+}
+
+} // namespace charts

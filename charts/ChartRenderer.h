@@ -1,0 +1,42 @@
+#pragma once
+
+// Draws a CPriceChart into an image. The panes' plot areas, horizontal grid, y axes, lines,
+// fills, bars, candlesticks and mark lines are drawn by Qt Charts; the frame, the title, the x
+// labels with their bold and minor marks, the legends, the mark and volume-axis labels, the
+// high-low-open-close bars and the trend line over them are drawn here with QPainter (each
+// place says why). Hot spots come with the candles, the bars and the points of the lines.
+
+#include "charts/PriceChart.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+namespace charts {
+
+// A place of the image with its tool-tip text.
+struct HotSpot {
+    QRect rect;
+    QString tip;
+};
+
+struct RenderedChart {
+    QImage image;
+    std::vector<HotSpot> hotSpots;
+};
+
+// The value scale of a pane's main y axis.
+struct PaneScale {
+    bool empty = true; // nothing to draw: no points, a single point, no value or a zero range
+    double lo = 0, hi = 0; // the values at the bottom and at the top margin of the plot area
+    double step = 0;       // between ticks
+};
+
+// The scale the renderer gives a pane of a chart of pointCount points.
+PaneScale ScaleOf(const ChartPane& pane, int pointCount);
+
+RenderedChart RenderChart(const CPriceChart& chart);
+
+} // namespace charts

@@ -1,0 +1,33 @@
+#pragma once
+
+// The label format mini-language of the chart layer. A template holds text and fields
+// "{name}" or "{name|spec}"; a spec is a number of decimals ("2"), a precision ("P3": three
+// significant digits, never fewer than the whole digits), or a date made of the letters
+// yyyy yy mmm mm m dd d hh h nn ss a ("a" gives am/pm and a 12-hour h). A text may start with
+// the markup "<*font=bold*>", which asks for a bold face. "\n" breaks a line.
+//
+// Times are chart times: seconds since 1970-01-01 of the exchange's own clock, shown as they are
+// (never moved to the machine's zone).
+
+#include <QString>
+
+#include <map>
+
+namespace charts::LabelFormat {
+
+QString Number(double value, const QString& spec);
+QString Date(double chartTime, const QString& spec);
+// A spec made of date letters.
+bool IsDateSpec(const QString& spec);
+// Fills each field with fields[name] by its spec; "value" stands for a field the map lacks.
+QString Fill(const QString& tmpl, const std::map<QString, double>& fields);
+inline QString Fill(const QString& tmpl, double value) { return Fill(tmpl, {{QStringLiteral("value"), value}}); }
+
+struct Text {
+    QString text;
+    bool bold = false;
+};
+// Takes the leading markup off a label.
+Text ParseMarkup(const QString& label);
+
+} // namespace charts::LabelFormat
