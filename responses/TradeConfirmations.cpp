@@ -68,6 +68,12 @@ bool UsableFill(const OrderTradeRecord& trade) {
     return false;
 }
 
+// Whether an order's (or a spread leg's) state counts the trade already: the host's quantity
+// filled today with this trade is no more than the state holds.
+template <class State> bool FillCountedAlready(const OrderTradeRecord& trade, const State& state) {
+    return trade.lVolFilledToday > 0 && trade.lVolFilledToday <= state.lVolFilledToday;
+}
+
 // Sets one leg from a fill: its traded quantity, its remaining quantity and its last fill.
 void TradeConfirmationsFillLeg(const OrderTradeRecord& trade, SpdOrderLeg& leg, SpdLegFill* fill) {
     leg.lVolFilledToday = trade.lVolFilledToday;
@@ -223,7 +229,7 @@ bool CHostTransaction::ApplyFillToOrder(const OrderTradeRecord& trade, OrderTrad
     if (fill > order.lTotalVolRemaining) return false;
     // A trade the order's state counts already (the host traded it before the change that
     // state comes from, and its confirmation came after) is kept without being applied again.
-    if (trade.lVolFilledToday > 0 && trade.lVolFilledToday <= order.lVolFilledToday) return false;
+    if (FillCountedAlready(trade, order)) return false;
     order.lLastModified = trade.lActivityTime;
     if (order.lVolFilledToday > INT32_MAX - fill) {
         gHandler.WriteApplicationLog(
@@ -275,11 +281,14 @@ bool CHostTransaction::ApplyFillToSpreadLegs(const OrderTradeRecord& trade,
     if (SameContract(trade, order.cLeg2Instrument, order.cLeg2Symbol, order.leg2)) leg = 2;
     if (SameContract(trade, order.cLeg3Instrument, order.cLeg3Symbol, order.leg3)) leg = 3;
     if (leg == 0 || CLocalDB::SpreadOrderEnded(order) || !UsableFill(trade)) return false;
+    SpdOrderLeg& matched = leg == 1 ? order.leg1 : leg == 2 ? order.leg2 : order.leg3;
+    // A trade the leg's state counts already (the host traded it before the modification that
+    // state comes from, and its confirmation came after) is kept without being applied again.
+    if (FillCountedAlready(trade, matched)) return false;
     order.lLastModified = trade.lActivityTime;
     order.iLatestStatus = LatestStatus::kCurrent;
     order.iOrderTradeStatus =
         order.iNumLegs == 1 ? OrderKind::kPartlyTraded : kMultiLegPartlyTraded;
-    SpdOrderLeg& matched = leg == 1 ? order.leg1 : leg == 2 ? order.leg2 : order.leg3;
     const bool emptied = trade.lFillQty == matched.lTotalVolRemaining;
     TradeConfirmationsFillLeg(trade, matched,
                               leg == 1   ? &order.fill1

@@ -214,7 +214,7 @@ int CMDIChild::AddPane(int select) {
     PlaceView(view, m_pCreateInfo->background);
     view->hide();
     view->CreateHandle();
-    const int slot = gApp.m_WindowKinds.Register(kind, view);
+    const int slot = view->RegisterAsKind(kind);
     if (slot < 0) {
         delete view;
         return 0;

@@ -79,6 +79,11 @@ CMDIChildView::~CMDIChildView() {
         delete label.data();
 }
 
+int CMDIChildView::RegisterAsKind(int kind) {
+    if (m_nWindowKind < 0) m_nWindowKind = kind;
+    return gApp.m_WindowKinds.Register(kind, this);
+}
+
 void CMDIChildView::SetSlotCounts(int inputs, int extraInputs, int labels) {
     m_nInputCount = inputs;
     m_nExtraInputCount = extraInputs;

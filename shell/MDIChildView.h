@@ -88,6 +88,10 @@ public:
     int MakeWindowId() const;
     // The view in a slot of the window-kind table while its window is live, else null.
     static CMDIChildView* InSlot(int kind, int index);
+    // Enters the view in the window-kind table under its frame's kind: the slot index, -1 when
+    // the kind's row is full. A view of a class that names no kind takes the frame's, so that
+    // it leaves the table when it goes.
+    int RegisterAsKind(int kind);
     // The colours of this view's tab; the tab strip reads them at every paint.
     const QColor* TabBackColor() const { return &m_TabBkColor; }
     const QColor* TabTextColor() const { return &m_TabTextColor; }

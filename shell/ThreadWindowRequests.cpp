@@ -18,7 +18,7 @@ win::LRESULT CreateFrameView(MDIWindowCreateInfo* info) {
     });
     if (!view) return 0;
     view->CreateHandle();
-    info->viewSlot = gApp.m_WindowKinds.Register(info->windowKind, view);
+    info->viewSlot = view->RegisterAsKind(info->windowKind);
     if (info->viewSlot < 0) {
         view->DestroyHandle();
         win::RunOnGuiThread([view] { delete view; });

@@ -19,6 +19,7 @@
 #include "marketwatch/MarketWatch.h"
 #include "marketwatch/MarketWatchDefs.h"
 #include "messages/MessageWindow.h"
+#include "orderbook/VListWnd.h"
 #include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
 #include "platform/fs/Drives.h"

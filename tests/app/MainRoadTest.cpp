@@ -105,6 +105,25 @@ void roadtest::MainRoadTest::Run(Start start) {
     EXPECT_EQ(current.iOrderTradeStatus, OrderKind::kFullyTraded);
     EXPECT_EQ(current.lTotalVolRemaining, 0);
     EXPECT_EQ(current.lVolume, 1000);
+    // The order and trade logs shown since the logon take the live answers: the filled order
+    // leaves the order log and its trade is in the trade log, once, without a refresh.
+    const auto* orderLog =
+        dynamic_cast<const COutstandingVListWnd*>(CMDIChildView::InSlot(kWndOutstandingVList, 0));
+    const auto* tradeLog =
+        dynamic_cast<const CPrevTradesVListWnd*>(CMDIChildView::InSlot(kWndPrevTradesVList, 0));
+    ASSERT_NE(orderLog, nullptr);
+    ASSERT_NE(tradeLog, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            const OrderLogRow* row =
+                orderLog->Book() ? orderLog->Book()->Lookup(1100000000000001.0) : nullptr;
+            return tradeLog->DisplaySize() == 1 && row && row->Hidden == 1;
+        },
+        10000))
+        << "order log rows " << orderLog->DisplaySize() << ", trade log rows "
+        << tradeLog->DisplaySize();
+    EXPECT_EQ(orderLog->DisplaySize(), 0);
+    EXPECT_EQ(tradeLog->Book().Count(), 1u);
     Grab("5-confirmed-and-traded.png");
     // No box: the instruments are looked for once the logon's reference data is in.
     EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();

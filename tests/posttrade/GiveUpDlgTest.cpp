@@ -8,6 +8,7 @@
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/printing/PrintTestSupport.h"
 #include "tests/posttrade/GiveUpFixture.h"
 
 #include <QComboBox>
@@ -328,6 +329,59 @@ TEST_F(GiveUpDlgTest, SaveWritesTheSelectionAndSaveAllEveryTrade) {
     Item<QRadioButton>(CGiveUpTrdDlg::kIdRejected)->click();
     SaveShown("\\none.txt");
     EXPECT_EQ(dlg->StatusText(), "No Data Avilable for Saving.....");
+}
+
+// Print sends the rows as shown (view, filter and order) under the headings to the print view,
+// which asks the Print dialog and prints them; an empty view prints nothing and says so, and a
+// print view still busy takes nothing.
+TEST_F(GiveUpDlgTest, PrintSendsTheShownRowsToThePrinter) {
+    const QString pdf = workFolder() + QStringLiteral("/giveup.pdf");
+    PdfPrinting printing(pdf);
+    QWidget frame;
+    CPrintView* view = CPrintView::Create(&frame, new QWidget(&frame));
+    ASSERT_NE(view, nullptr);
+    QStringList printed;
+    printing.answer = [&](QPrinter&) {
+        printed = view->Lines();
+        return true;
+    };
+    Open();
+    Item<QComboBox>(CGiveUpTrdDlg::kIdBuySell)->setCurrentIndex(1); // BUY
+    dlg->OnBuySellChange();
+    Click(CGiveUpTrdDlg::kIdPrint);
+    EXPECT_EQ(printing.dialogs, 1);
+    ASSERT_EQ(printed.size(), 5);
+    EXPECT_EQ(printed[0], "GIVEUP TRADES");
+    EXPECT_EQ(printed[1], "End of Report");
+    EXPECT_TRUE(printed[2].startsWith("Trd.No B/S TM_Id")) << printed[2].toStdString();
+    QStringList shown;
+    for (int i = 0; i < dlg->List()->topLevelItemCount(); ++i)
+        shown << dlg->List()->topLevelItem(i)->text(0);
+    ASSERT_EQ(shown.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(printed[3 + i].startsWith(shown[i] + ' ')) << printed[3 + i].toStdString();
+        EXPECT_TRUE(printed[3 + i].contains(" B ")) << printed[3 + i].toStdString();
+    }
+    EXPECT_GE(PdfPageCount(pdf), 1);
+    EXPECT_TRUE(view->Lines().isEmpty());
+
+    // Nothing on show: nothing printed, the dealer is told.
+    Item<QRadioButton>(CGiveUpTrdDlg::kIdRejected)->click();
+    Click(CGiveUpTrdDlg::kIdPrint);
+    EXPECT_EQ(printing.dialogs, 1);
+    EXPECT_EQ(dlg->StatusText(), "No Data avilable for Printing");
+
+    // A preview still open: the print view keeps what it shows.
+    view->Lines() = QStringList{"T", "F", "H", "a line"};
+    SendCommand(*view, Cmd::FilePrintPreview);
+    ASSERT_TRUE(view->IsPrinting());
+    const QStringList previewed = view->Lines();
+    Item<QRadioButton>(CGiveUpTrdDlg::kIdPending)->click();
+    Click(CGiveUpTrdDlg::kIdPrint);
+    EXPECT_EQ(view->Lines(), previewed);
+    EXPECT_EQ(printing.dialogs, 1);
+    view->ClosePreview();
+    delete view;
 }
 
 TEST_F(GiveUpDlgTest, HeaderClicksSortAndTheDirectionIsKept) {

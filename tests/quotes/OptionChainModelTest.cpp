@@ -14,6 +14,7 @@
 #include "shell/AppSettings.h"
 #include "shell/WindowKinds.h"
 
+#include "tests/platform/WinTestSupport.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 #include <QCoreApplication>
 
@@ -320,14 +321,14 @@ TEST_F(OptionChainModelTest, EverySubscriptionEndsWithTheNextRelease) {
     model.SetChainTokens(26, 1001);
     model.SubscribeUnderlying();
     model.SubscribeFuture();
-    QCoreApplication::processEvents();
+    wintest::DeliverPosted();
     EXPECT_EQ(counts(1010), 1);
     EXPECT_EQ(counts(1011), 1);
     EXPECT_EQ(window.ChainAsset(), 26);
     EXPECT_EQ(window.ChainUnderlying(), 1001);
 
     model.ReleaseSubscriptions();
-    QCoreApplication::processEvents();
+    wintest::DeliverPosted();
     EXPECT_EQ(counts(1010), 0);
     EXPECT_EQ(counts(1011), 0);
     EXPECT_EQ(window.FindEntry(1011, 1), nullptr);

@@ -19,6 +19,7 @@
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,8 @@ protected:
         grid->SetRowDataCount(ChainRows::kRowDataSlots);
     }
     void TearDown() override {
+        // What the rows posted reaches the subscription window before it goes.
+        wintest::DeliverPosted();
         gApp.m_WindowKinds.RemoveSlot(kWndBcastSubscription, slot);
         grid.reset();
         window.reset();
@@ -66,7 +69,7 @@ protected:
         StrikeLadder ladder;
         ASSERT_EQ(COptionChainModel::CollectStrikes(list, "USDINR", ladder), 1);
         ASSERT_EQ(ChainRows::FillRows(*grid, model, ladder, list.front().assetToken, 4), 1);
-        QCoreApplication::processEvents();
+        wintest::DeliverPosted();
     }
     QString Text(int row, int column) const { return grid->GetItemText(row, column); }
 
@@ -119,7 +122,7 @@ TEST_F(OptionChainRowsTest, RowsShowLiveSidesAndAResetEndsEverySubscription) {
 
     // A rebuild starts from a reset: the subscription window keeps no token of the old chain.
     ChainRows::Reset(*grid, model);
-    QCoreApplication::processEvents();
+    wintest::DeliverPosted();
     for (const int32_t token : {1010, 1011, 1012})
         EXPECT_EQ(ChainCount(token), 0) << token;
     EXPECT_EQ(grid->GetRowCount(), uint32_t(ChainRows::kEmptyRowCount));

@@ -26,6 +26,7 @@
 #include "shell/CommandTargets.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/shell/FrameTestSupport.h"
@@ -111,7 +112,7 @@ protected:
     void TearDown() override {
         chain.reset();
         watch.reset();
-        QCoreApplication::processEvents();
+        wintest::DeliverPosted();
         gApp.m_WindowKinds.RemoveSlot(kWndBcastSubscription, subscriptionSlot);
         subscription.reset();
         gApp.SetOptionChainActive(0);
@@ -126,7 +127,7 @@ protected:
         return view;
     }
     int ChainCount(int32_t token) const {
-        QCoreApplication::processEvents();
+        wintest::DeliverPosted();
         const CBcastSubscriptionWnd::Counts* c = subscription->SubscriberCounts(token);
         return c ? (*c)[CBcastSubscriptionWnd::kOptionChain] : 0;
     }

@@ -89,6 +89,12 @@ protected:
         gApp.m_Sessions[kSecListSheetMarket].m_bLoggedOn = 1;
         gApp.m_nCurrentMarket = kSecListSheetMarket;
     }
+    // A logon's sign-on time, new in each test and each run of it: the program asks for the
+    // exchange's portfolios once per sign-on time for as long as it runs.
+    static int32_t NewLogon() {
+        static int32_t last = 1000;
+        return ++last;
+    }
     void TearDown() override {
         CloseSheet();
         if (m_watch) {
@@ -422,7 +428,7 @@ TEST_F(SecListSheetTest, StoresTheExchangesDownloadAndAsksOncePerLogon) {
         return r;
     }();
     ASSERT_EQ(gLocalDB->AddPortfRecord(&held, 1), 0);
-    gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = 777;
+    gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = NewLogon();
 
     CSecurityListPage* page = OpenSheet();
     QCoreApplication::sendPostedEvents();
@@ -481,7 +487,7 @@ TEST_F(SecListSheetTest, StoresTheExchangesDownloadAndAsksOncePerLogon) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(requests.size(), 1u);
     CloseSheet();
-    gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = 778;
+    gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = NewLogon();
     OpenSheet();
     QCoreApplication::sendPostedEvents();
     gHandler.SetInteractiveWindow(kMarketCD, nullptr);
@@ -496,7 +502,7 @@ TEST_F(SecListSheetTest, DownloadsTheExchangesPortfoliosFromTheHost) {
     PortfolioRecord held = Member("OLDPF", kEuro, kExchangePortfolio);
     held.updateTime = 5000;
     ASSERT_EQ(gLocalDB->AddPortfRecord(&held, 1), 0);
-    gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = 900;
+    gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = NewLogon();
     SimulatorLink host;
     host.Connect("portfolio-download.txt");
     CSecurityListPage* page = OpenSheet();

@@ -310,3 +310,46 @@ TEST_F(SpreadOrdersTest, AnotherDealersAnswersChangeOnlyAnOrderStoredHere) {
     Store(2136, 2011, 4100, kOther);
     EXPECT_EQ(States(2011), (std::vector<State>{{2, 1}}));
 }
+
+TEST_F(SpreadOrdersTest, AFillTheHostCountedBeforeAModificationIsNotAppliedToItsLegAgain) {
+    // 5 of each leg of the spread of 100 traded; the host then made it a spread of 120, 115
+    // left and 5 traded on each leg, and its confirmation of the change (2136) came before
+    // those of the two trades.
+    Store(2124);
+    SpreadOrderMessage changed = SpreadMsg(2136, 2001, 4000);
+    changed.leg1.lVolume = changed.leg2.lVolume = ToWire(int32_t(120));
+    changed.leg1.lTotalVolRemaining = changed.leg2.lTotalVolRemaining = ToWire(int32_t(115));
+    changed.leg1.lVolFilledToday = changed.leg2.lVolFilledToday = ToWire(int32_t(5));
+    changed.leg1.lLastModified = ToWire(int32_t(4100));
+    QByteArray bytes = Bytes(changed);
+    m_host.StoreSpreadOrder(2136, bytes);
+    const auto trade = [&](int32_t fill, int32_t quantity, int32_t filledToday, int32_t expiry,
+                           int16_t side) {
+        TradeMessage m = Fill(2001, fill, quantity, 0, side);
+        PutContract(m.contract, "USDINR", expiry);
+        m.lVolFilledToday = ToWire(filledToday);
+        MessageRecord r{};
+        QByteArray message = Bytes(m);
+        return m_host.Format(HostTxOp::FormatTradeConfirmation, message, r, {});
+    };
+    const int32_t feb = Expiry(2022, 2, 24);
+    EXPECT_EQ(trade(901, 5, 5, Jan(), 1), 1);
+    EXPECT_EQ(trade(902, 5, 5, feb, 2), 1);
+    EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {2, 1}}));
+    SpreadOrderRecord now = Records(2001).back();
+    EXPECT_EQ(now.leg1.lTotalVolRemaining, 115);
+    EXPECT_EQ(now.leg2.lTotalVolRemaining, 115);
+    EXPECT_EQ(now.leg1.lVolFilledToday, 5);
+    int trades = 0;
+    for (const OrderTradeRecord& r : All())
+        trades += r.iLatestStatus == LatestStatus::kTrade && r.dOrderNumber == 2001;
+    EXPECT_EQ(trades, 2); // both kept
+
+    // A trade after the change goes on from there.
+    EXPECT_EQ(trade(903, 15, 20, Jan(), 1), 1);
+    now = Records(2001).back();
+    EXPECT_EQ(now.iOrderTradeStatus, OrderKind::kPartlyTraded);
+    EXPECT_EQ(now.leg1.lTotalVolRemaining, 100);
+    EXPECT_EQ(now.leg1.lVolFilledToday, 20);
+    EXPECT_EQ(now.leg2.lTotalVolRemaining, 115);
+}

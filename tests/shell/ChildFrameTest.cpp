@@ -468,6 +468,19 @@ TEST_F(ChildFrameTest, OnlyTheFileCloseCommandClosesAFrame) {
     EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMBP), 0); // its view left the table
 }
 
+// A view of a class that names no kind of its own (the plain view) is entered under its frame's
+// kind, in the frame and in a pane added to it; going, it leaves no slot of that kind behind.
+TEST_F(ChildFrameTest, AViewWithoutAKindOfItsOwnLeavesItsFramesKindWhenItGoes) {
+    CMDIChild* frame = MakeFrame(&CMDIChildView::kClass, kWndMBP);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetView()->GetWindowKind(), kWndMBP);
+    ASSERT_EQ(frame->AddPane(0), 1);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMBP), 2);
+    delete frame;
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMBP), 0);
+    EXPECT_EQ(CMDIChildView::InSlot(kWndMBP, 0), nullptr);
+}
+
 TEST_F(ChildFrameTest, TheOptionChainDisablesTheFirstMarketWatchFrame) {
     CMDIChild* watch = MakeFrame(ViewOf<kWndMarketWatch>(), kWndMarketWatch);
     gApp.SetOptionChainActive(1);
