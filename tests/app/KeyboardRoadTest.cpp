@@ -325,10 +325,10 @@ TEST_F(QuickCancelRoadTest, ConfirmedWithTheRightCtrlAlone) {
     ASSERT_NE(AddFutureRow(), nullptr);
     ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
     grid->SelectRow(0, 1);
-    // The future open for trading, as the exchange's security status update leaves it.
-    ContractRecord open{};
-    open.marketTypes[0].status = 2;
-    ASSERT_EQ(gLocalDB->UpdateSecurityStatus(kFuture, open), 0);
+    // The future is open for trading: the exchange's logon stream said so (7320).
+    ContractRecord future{};
+    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kFuture, &future), 0);
+    EXPECT_EQ(future.marketTypes[0].status, 2);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3400", false));
     Type(Qt::Key_Escape);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3300", false));
