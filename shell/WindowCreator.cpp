@@ -5,6 +5,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/Logon.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
@@ -38,8 +39,14 @@ constexpr int kIndexDBThread = 3;
 int ListHeight(const CreatorMetrics& m) {
     return m.screenHeight - 46;
 }
+// The logs' top in the window area: their place, drawn for taller title, menu and tool bars
+// than this program's, or lower, so that the market watch in its default place covers none of
+// their column headers.
 int ListTop(const CreatorMetrics& m) {
-    return static_cast<int>(static_cast<float>(ListHeight(m)) - 245.0f * m.yFactor);
+    constexpr int kGap = 2;
+    const int drawn = static_cast<int>(static_cast<float>(ListHeight(m)) - 245.0f * m.yFactor);
+    return std::max(drawn, gHandlerShell.GetMarketWatchDefaultBottom() -
+                               gHandlerShell.GetWindowAreaTop() + kGap);
 }
 
 // The kinds the shell creates by code. Stand-in until each window is built: a kind whose view

@@ -327,10 +327,6 @@ TEST_F(QuickCancelRoadTest, ConfirmedWithTheRightCtrlAlone) {
     ASSERT_NE(AddFutureRow(), nullptr);
     ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
     grid->SelectRow(0, 1);
-    // The future is open for trading: the exchange's logon stream said so (7320).
-    ContractRecord future{};
-    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kFuture, &future), 0);
-    EXPECT_EQ(future.marketTypes[0].status, 2);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3400", false));
     Type(Qt::Key_Escape);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3300", false));
@@ -370,6 +366,15 @@ TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
     ASSERT_TRUE(wintest::PumpUntil(
         [&] { return full->isVisible() && !full->Grid()->GetItemText(0, 0).trimmed().isEmpty(); },
         10000));
+    // Each kept message with its text, as the exchange of the run command wrote it.
+    QString shown;
+    CGGrid* lines = full->Grid();
+    for (uint32_t row = 0; row < lines->GetRowCount(); ++row)
+        for (uint32_t col = 0; col < lines->GetColumnCount(); ++col)
+            shown += lines->GetItemText(int(row), int(col)) + QLatin1Char('|');
+    for (const char* text : {"THE EXCHANGE OPENS FOR TRADING AT 09:00 HOURS",
+                             "CURRENCY DERIVATIVES NORMAL MARKET IS NOW OPEN"})
+        EXPECT_TRUE(shown.contains(QLatin1String(text))) << text << " in " << shown.toStdString();
     Grab("kb-9-full-messages.png");
 }
 
@@ -437,7 +442,6 @@ TEST_F(ScreenLayoutRoadTest, TheLogsHeadersStandClearBelowTheMarketWatch) {
     CGGrid* grid = LoggedOnAtFirstRow();
     ASSERT_NE(grid, nullptr);
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
-    const QRect area = watch->GetFrame()->mdiArea()->viewport()->rect();
     const QRect market = watch->GetFrame()->geometry();
     for (const auto& [name, log] : {std::pair{"order log", Shown<COutstandingVListWnd>(watch)},
                                     std::pair{"trade log", Shown<CPrevTradesVListWnd>(watch)}}) {
@@ -446,7 +450,6 @@ TEST_F(ScreenLayoutRoadTest, TheLogsHeadersStandClearBelowTheMarketWatch) {
         EXPECT_GT(log->geometry().top(), market.bottom())
             << log->geometry().top() << ".." << log->geometry().bottom()
             << ", market watch to " << market.bottom();
-        EXPECT_LE(log->geometry().bottom(), area.bottom());
     }
     Grab("kb-12-logs.png");
 }

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -297,26 +296,6 @@ QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
     return m;
 }
 
-QList<QByteArray> SimLogon::SecurityStatus(qint32 hostTime) const {
-    // The day's session has begun: every contract open (2) in each market type, whether the
-    // station holds its record from this stream or from the master files.
-    constexpr int kEntrySize = 12, kOpen = 2, kPerMessage = 60;
-    QList<QByteArray> out;
-    for (int first = 0; first < m_contracts; first += kPerMessage) {
-        const int count = std::min(kPerMessage, m_contracts - first);
-        QByteArray m = Message(7320, 42 + kEntrySize * count, hostTime);
-        Put16(m, 40, count);
-        for (int i = 0; i < count; ++i) {
-            const int at = 42 + kEntrySize * i;
-            Put32(m, at, kFirstToken + first + i);
-            for (int n = 0; n < 4; ++n)
-                Put16(m, at + 4 + 2 * n, kOpen);
-        }
-        out << m;
-    }
-    return out;
-}
-
 QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
     if (request.size() < 82) return {};
     const qint32 now = Now();
@@ -364,7 +343,6 @@ QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
     if (!haveContracts)
         for (int i = 0; i < m_contracts; ++i)
             out << ContractUpdate(i, now);
-    out << SecurityStatus(now);
     QByteArray b = Message(7326, 42 + 42 * int(m_map.size()), now);
     Put16(b, 40, int(m_map.size()));
     for (int i = 0; i < m_map.size(); ++i) {

@@ -11,8 +11,7 @@
 
 // The exchange's side of the logon conversation, read from a logon script: the users it knows
 // (id, member, password, user type, state), the contracts, participants, instruments, assets,
-// broadcast-map entries and holidays it streams while a session is opened, and every contract's
-// status: open for trading, as a host streams it at the start of the day's session. It answers the
+// broadcast-map entries and holidays it streams while a session is opened. It answers the
 // logon requests (2300, 2310, 1600, 7300, 1110, 5133, 5326) with complete host messages in
 // wire order; other codes are not its business.
 //
@@ -90,8 +89,6 @@ private:
     QList<QByteArray> SignOn(const QByteArray& request);
     QList<QByteArray> SystemInfo(const QByteArray& request);
     QList<QByteArray> DbUpdate(const QByteArray& request);
-    // The security status updates (7320) of every contract as the session starts.
-    QList<QByteArray> SecurityStatus(qint32 hostTime) const;
     QByteArray Rejection(int replyCode, int error, const char* text) const;
 
     QMap<int, User> m_users;
