@@ -432,7 +432,6 @@ int CMarketWatch::SetCaption(const QString& text) {
     return CMDIChildView::SetCaption(text);
 }
 
-
 void CMarketWatch::SetDefaultPlacement() {
     m_strThemeKey = QStringLiteral("MW%1").arg(gApp.m_WindowKinds.OpenCount(kWndMarketWatch));
     CMDIChild* frame = GetFrame();

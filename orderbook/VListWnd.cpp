@@ -60,7 +60,7 @@ constexpr std::uint32_t kListStyle = kChild | ES_READONLY | ES_UPPERCASE | ES_AU
 constexpr std::uint32_t kTextStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kLabelStyle = kChild;
 // Between the market watch's bottom and a log's top.
-constexpr int kVListMarketWatchGap = 2;
+constexpr int kVListWndMarketWatchGap = 2;
 constexpr int kLabelFont = 0;
 constexpr int kFieldFont = 8;
 constexpr int kTitleLabel = 0;
@@ -160,7 +160,7 @@ void LaunchPreset(int16_t operation, double orderNumber, int32_t tradeNumber, in
 // program's, or lower, so that the market watch in its default place covers none of its column
 // headers.
 int TopBelowMarketWatch(int top) {
-    return std::max(top, gHandlerShell.GetMarketWatchDefaultBottom() + kVListMarketWatchGap);
+    return std::max(top, gHandlerShell.GetMarketWatchDefaultBottom() + kVListWndMarketWatchGap);
 }
 
 void Placement(CMDIChild* frame, const QRect& rect, const char* title) {

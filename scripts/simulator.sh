@@ -1,7 +1,9 @@
+# shellcheck shell=bash
 # Sourced, not run: what the run command (scripts/run.sh) and the road test through a real X
 # server (tests/app/xkeys/keyboard_road.sh) both set up for the program and the bundled exchange
 # simulator: the connection settings that point at the simulator, the data folders of drive D,
 # and the scenario files the simulator plays. The caller sets `root`, the source tree.
+: "${root:?the source tree}"
 
 product='HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW'
 

@@ -448,8 +448,8 @@ TEST_F(ScreenLayoutRoadTest, TheLogsHeadersStandClearBelowTheMarketWatch) {
         SCOPED_TRACE(name);
         ASSERT_NE(log, nullptr);
         EXPECT_GT(log->geometry().top(), market.bottom())
-            << log->geometry().top() << ".." << log->geometry().bottom()
-            << ", market watch to " << market.bottom();
+            << log->geometry().top() << ".." << log->geometry().bottom() << ", market watch to "
+            << market.bottom();
     }
     Grab("kb-12-logs.png");
 }
