@@ -98,13 +98,10 @@ constexpr win::COLORREF kBlue = win::RGB(0, 0, 255);
 constexpr win::COLORREF kRed = win::RGB(255, 0, 0);
 constexpr win::COLORREF kMagenta = win::RGB(255, 0, 255);
 
-// The frame's default placement, for an 800 x 600 screen.
+// The frame's default placement across, for an 800 x 600 screen (its top and bottom: the
+// shell's GetMarketWatchDefaultTop and GetMarketWatchDefaultBottom).
 constexpr int kFrameLeft = 1;
-constexpr int kFrameTop = 20;
 constexpr int kFrameRight = 802;
-constexpr int kFrameBottomGap = 31;
-constexpr int kFrameBottomLines = 191 - 3;
-constexpr int kFrameSpacing = 2;
 constexpr std::int32_t kFrameLimits[4] = {150, 150, 0 /* the screen width */, 650};
 constexpr std::uint8_t kMarketWatchStackLevel = 15;
 constexpr std::uint8_t kTitleLimit = 8;
@@ -435,22 +432,16 @@ int CMarketWatch::SetCaption(const QString& text) {
     return CMDIChildView::SetCaption(text);
 }
 
-int CMarketWatch::DefaultTop() {
-    return kFrameTop + gHandlerShell.GetMainFrameTopHeight() + kFrameSpacing;
-}
-
 void CMarketWatch::SetDefaultPlacement() {
     m_strThemeKey = QStringLiteral("MW%1").arg(gApp.m_WindowKinds.OpenCount(kWndMarketWatch));
     CMDIChild* frame = GetFrame();
     if (!frame) return;
     const QSize screen = gApp.ScreenSize();
-    const int top = gHandlerShell.GetMainFrameTopHeight() + kFrameSpacing;
     FramePlacement& p = frame->Placement();
     p.rect.left = kFrameLeft;
-    p.rect.top = DefaultTop();
+    p.rect.top = gHandlerShell.GetMarketWatchDefaultTop();
     p.rect.right = static_cast<int>(kFrameRight * gApp.m_fXFactor);
-    p.rect.bottom = screen.height() - kFrameBottomGap -
-                    static_cast<int>(kFrameBottomLines * gApp.m_fYFactor) + top;
+    p.rect.bottom = gHandlerShell.GetMarketWatchDefaultBottom();
     gApp.m_MarketWatchRect = p.rect;
     frame->setWindowTitle(QString::fromLatin1(MW::kFrameTitle));
     m_bGridLines = 1;

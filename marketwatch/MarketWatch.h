@@ -76,8 +76,6 @@ public:
     CGGrid* GetGrid() const { return m_pGrid; }
     // The market-watch id of a view, -1 for none or another window.
     static int GetMWNumber(const CMDIChildView* view);
-    // The screen top of a market watch in its default place, below the main frame's bars.
-    static int DefaultTop();
     // The id of the market watch a handle names, 0 for none: from any thread. It is read from
     // a table that each market watch enters as its handle is made and leaves as it begins to
     // close, never from the window, which another thread may be destroying.

@@ -32,6 +32,7 @@
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/FramePlacement.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
 #include "shell/UserTypes.h"
@@ -59,6 +60,8 @@ constexpr std::uint32_t kVListWndListStyle =
     kVListWndChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kVListWndTextStyle = kVListWndChild | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kVListWndLabelStyle = kVListWndChild;
+// Between the market watch's bottom and a log's top.
+constexpr int kVListWndMarketWatchGap = 2;
 constexpr int kLabelFont = 0;
 constexpr int kVListWndFieldFont = 8;
 constexpr int kVListWndTitleLabel = 0;
@@ -152,6 +155,13 @@ void LaunchPreset(int16_t operation, double orderNumber, int32_t tradeNumber, in
     preset.source = source;
     preset.market = kMarketCD;
     if (COrderLauncher* launcher = GetOrderLauncher()) launcher->OpenOrderWindow(preset);
+}
+
+// A log's default screen top: its place, drawn for taller title, menu and tool bars than this
+// program's, or lower, so that the market watch in its default place covers none of its column
+// headers.
+int TopBelowMarketWatch(int top) {
+    return std::max(top, gHandlerShell.GetMarketWatchDefaultBottom() + kVListWndMarketWatchGap);
 }
 
 void Placement(CMDIChild* frame, const QRect& rect, const char* title) {
@@ -525,7 +535,7 @@ void COutstandingVListWnd::SetDefaultPlacement() {
     CMDIChild* frame = GetFrame();
     if (!frame) return;
     const float y = gApp.m_fYFactor;
-    const int top = int(328.125f * y), bottom = int(517.96875f * y);
+    const int top = TopBelowMarketWatch(int(328.125f * y)), bottom = int(517.96875f * y);
     Placement(frame, QRect(0, top, gApp.ScreenSize().width() / 2, bottom - top), "Order Log");
 }
 
@@ -791,7 +801,7 @@ void CPrevTradesVListWnd::SetDefaultPlacement() {
     CMDIChild* frame = GetFrame();
     if (!frame) return;
     const float x = gApp.m_fXFactor, y = gApp.m_fYFactor;
-    const int left = int(391 * x), top = int(332 * y);
+    const int left = int(391 * x), top = TopBelowMarketWatch(int(332 * y));
     Placement(frame, QRect(left, top, int(797 * x) - left, int(516 * y) - top), "Trade Log");
 }
 

@@ -73,11 +73,13 @@ CKillSwitchDlg::CKillSwitchDlg(QWidget* owner, const QString& title, int widthDl
     auto* yes = new QPushButton(QStringLiteral("&Yes"), this);
     yes->setObjectName(win::DialogItemName(win::IDOK));
     yes->setGeometry(dlu(buttonsLeft, 44, 50, 14));
-    yes->setAutoDefault(false);
+    // Each button answers Enter while it has the focus (Tab moves it); No until then.
+    yes->setAutoDefault(true);
     connect(yes, &QPushButton::clicked, this, &QDialog::accept);
     auto* no = new QPushButton(QStringLiteral("&No"), this);
     no->setObjectName(win::DialogItemName(win::IDCANCEL));
     no->setGeometry(dlu(buttonsLeft + 60, 44, 50, 14));
+    no->setAutoDefault(true);
     no->setDefault(true);
     connect(no, &QPushButton::clicked, this, &QDialog::reject);
     no->setFocus();

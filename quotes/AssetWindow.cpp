@@ -17,6 +17,7 @@
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/ColourKinds.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/LayoutValue.h"
 #include "shell/MDIChild.h"
 #include "shell/SysConfiguration.h"
@@ -706,7 +707,7 @@ void CAssetWindow::SetDefaultPlacement() {
     // In the band above the market watch: a main frame whose bars are lower than the 72 pixels
     // this place was made for would have it cover the market watch's column headers.
     constexpr int kTop = 72, kBottom = 98;
-    const int bottom = std::min(kBottom, CMarketWatch::DefaultTop());
+    const int bottom = std::min(kBottom, gHandlerShell.GetMarketWatchDefaultTop());
     p.rect = FrameRect{right - 540, bottom - (kBottom - kTop), right, bottom};
     gApp.m_AssetWindowRect = p.rect;
     p.displayMode = kDisplayThemeShown;

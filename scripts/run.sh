@@ -15,137 +15,8 @@ broadcast_port=18000
 
 # The settings file, as the program finds it.
 settings=${ZOVA_REGISTRY:-${XDG_CONFIG_HOME:-$HOME/.config}/zova-cds/registry.reg}
-product='HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW'
-
-# Reads settings (registry-export text, whose key and value names compare without case) and
-# decides as the program's start-up does whether they hold a usable configuration of the CD
-# market: the "Application Settings" and "User Settings" keys, DefaultMarket "CD" and a
-# CDDefault naming a configuration key. When they do it prints nothing and exits 10; when the
-# text is no settings file it exits 11. Else it prints the settings with DefaultMarket "CD" and
-# CDDefault "Simulator", without the key "Simulator" (written afresh after them) and with the
-# "User Settings" key, every other line as it was.
-edit_settings() {
-  PRODUCT=$product awk '
-    function unquote(text,   out, i, c) {
-      if (substr(text, 1, 1) != "\"") return "\n" # not a plain text: equal to no name
-      out = ""
-      for (i = 2; i <= length(text); i++) {
-        c = substr(text, i, 1)
-        if (c == "\\") c = substr(text, ++i, 1)
-        else if (c == "\"") return out
-        out = out c
-      }
-      return "\n"
-    }
-    function exists(path,   k) {
-      for (k in keys) if (k == path || index(k, path "\\") == 1) return 1
-      return 0
-    }
-    function named(text, name) { return index(tolower(text), "\"" name "\"=") == 1 }
-    BEGIN {
-      product = tolower(ENVIRON["PRODUCT"]); app = product "\\application settings"
-      users = product "\\user settings"; simulator = app "\\simulator"
-    }
-    {
-      sub(/\r$/, "")
-      if (NR == 1) sub(/^\357\273\277/, "")
-      text[NR] = $0
-      if (more) { # the next line of a value in hex
-        drop[NR] = drop[NR - 1]
-      } else if ($0 ~ /^\[.*\]$/) {
-        key = tolower(substr($0, 2, length($0) - 2))
-        keys[key] = 1
-        drop[NR] = (key == simulator)
-      } else if (key == product && named($0, "defaultmarket")) {
-        market = unquote(substr($0, 17))
-        drop[NR] = 1
-      } else if (key == app && named($0, "cddefault")) {
-        config = unquote(substr($0, 13))
-        drop[NR] = 1
-      } else {
-        drop[NR] = (key == simulator)
-      }
-      more = $0 !~ /^\[/ && $0 ~ /\\$/
-    }
-    END {
-      if (exists(app) && exists(users) && market == "CD" && config != "" &&
-          exists(app "\\" tolower(config)))
-        exit 10
-      if (NR > 0 && text[1] != "Windows Registry Editor Version 5.00") exit 11
-      print "Windows Registry Editor Version 5.00"
-      for (i = 2; i <= NR; i++) {
-        if (drop[i]) continue
-        print text[i]
-        if (text[i] !~ /^\[/) continue
-        key = tolower(substr(text[i], 2, length(text[i]) - 2))
-        if (key == product && !marketDone++) print "\"DefaultMarket\"=\"CD\""
-        if (key == app && !configDone++) print "\"CDDefault\"=\"Simulator\""
-      }
-      if (NR < 2) print ""
-      if (!marketDone) printf "[%s]\n\"DefaultMarket\"=\"CD\"\n\n", ENVIRON["PRODUCT"]
-      if (!configDone)
-        printf "[%s\\Application Settings]\n\"CDDefault\"=\"Simulator\"\n\n", ENVIRON["PRODUCT"]
-      if (!exists(users)) printf "[%s\\User Settings]\n\n", ENVIRON["PRODUCT"]
-    }' "$@"
-}
-
-add_simulator_settings() {
-  mkdir -p "$(dirname "$settings")"
-  local current=/dev/null status=0
-  [[ -e "$settings" ]] && current=$settings
-  edit_settings "$current" >"$settings.new" || status=$?
-  case $status in
-    0) ;;
-    10) rm -f "$settings.new"; return ;;
-    11) rm -f "$settings.new"
-        echo "run: $settings is not a settings file; it is left as it is" >&2; exit 1 ;;
-    *) rm -f "$settings.new"; exit "$status" ;;
-  esac
-  cat >>"$settings.new" <<REG
-[$product\\Application Settings\\Simulator]
-"Market"="CD"
-"KeyBoard"="IBM PS/2"
-"LocalAddress"="ZOVA-WS-0001"
-"LocalIPAddress"="127.0.0.1"
-"LogDrive"="D"
-"ReportDrive"="D"
-"InteractiveAddress"=""
-"InteractiveCallData"=""
-"InteractiveProtocol"="TCP"
-"EiconServerName"=""
-"KDSPort"=""
-"KDSIPAddress"=""
-"Interactive IP Address"="127.0.0.1"
-"Interactive TCP Port"="$port"
-"PrimaryMarketProtocol"="UDP"
-"PrimaryMarketAddressUDP"="$group"
-"PrimaryMarketCallDataUDP"="$broadcast_port"
-"SecondaryMarketProtocol"="UDP"
-"SecondaryMarketAddressUDP"="$group"
-"SecondaryMarketCallDataUDP"="$broadcast_port"
-
-REG
-  # Moved into place whole, so that a half-written file is never read.
-  mv "$settings.new" "$settings"
-  echo "run: the simulator's connection configuration (\"Simulator\") written to $settings"
-}
-
-# Drive D holds what an installation puts there: in the database folder the common database's
-# schema in its own folder and the schema new users' databases are made from in INITIAL; the
-# data folder with its colour-scheme folder, which a first logon saves the user's scheme into
-# before it makes the user's own folders; in its root the simulated exchange's master files, which
-# the logon window's Upload loads. A schema or master file already there is left as it is.
-install_data_folders() {
-  local drive=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D
-  local db=$drive/ZOVACDDB-PLW
-  mkdir -p "$db/ComZovaCDDB" "$db/INITIAL" "$drive/ZovaCDData-PLW/Colour"
-  [[ -e "$db/ComZovaCDDB/ComZovaCDDB.dbd" ]] || cp "$root/resources/db/ComZovaCDDB.dbd" "$db/ComZovaCDDB/"
-  [[ -e "$db/INITIAL/IdvZovaCDDB.dbd" ]] || cp "$root/resources/db/IdvZovaCDDB.dbd" "$db/INITIAL/"
-  local file
-  for file in "$root"/tools/hostsim/master/*.txt; do
-    [[ ! -e "$file" || -e "$drive/$(basename "$file")" ]] || cp "$file" "$drive/"
-  done
-}
+# shellcheck source=scripts/simulator.sh
+source "$root/scripts/simulator.sh"
 
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" release
@@ -153,14 +24,10 @@ bin="$root/build/release"
 # The settings and the data folders hold the user's own data: theirs alone, as the program makes
 # them.
 umask 077
-add_simulator_settings
-install_data_folders
+write_simulator_settings "$settings" "$port" "$group" "$broadcast_port"
+install_data_folders "${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D"
 
-# The scenarios of the exchange as a dealer meets it, as its list names them.
-scenarios=()
-while read -r f; do
-  [[ -z "$f" || "$f" == \#* ]] || scenarios+=(--scenario "$root/tools/hostsim/scenarios/$f")
-done <"$root/tools/hostsim/exchange.list"
+simulator_scenarios
 "$bin/tools/hostsim/zova-hostsim" --port "$port" \
   --group "$group" --broadcast-port "$broadcast_port" "${scenarios[@]}" \
   --logon "$root/tools/hostsim/logon/logon.txt" &

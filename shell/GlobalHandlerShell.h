@@ -87,6 +87,12 @@ public:
     int ScaleRect(FrameRect& rect, float xFactor, float yFactor) const;
     // The main window's toolbar (less 2), menu and caption heights, plus 1.
     int GetMainFrameTopHeight() const;
+    // The screen top and bottom of a market watch in its default place, below the main frame's
+    // bars: the asset window stands above it, the order and trade logs below it.
+    int GetMarketWatchDefaultTop() const;
+    int GetMarketWatchDefaultBottom() const;
+    // The screen top of the main frame's window area, which frames' places are measured from.
+    int GetWindowAreaTop() const;
     // Shows the logon window over the main window (or the whole screen when the main window is
     // minimised) with the focus.
     void ShowLogonWindow() const;

@@ -29,6 +29,12 @@ namespace {
 // A failing attempt to put the focus on the market watch is tried again this often.
 constexpr int kFocusAttempts = 3;
 constexpr std::uint32_t kSelectionNotifyCode = 27;
+// The market watch's default place on an 800 x 600 screen: its top below the bars, its bottom
+// this far above the screen's bottom (less its lines, scaled).
+constexpr int kWindowsMarketWatchTop = 20;
+constexpr int kWindowsMarketWatchBottomGap = 31;
+constexpr int kWindowsMarketWatchBottomLines = 191 - 3;
+constexpr int kWindowsMarketWatchSpacing = 2;
 
 bool GlobalHandlerWindowsIsOneOf(int kind, std::initializer_list<int> kinds) {
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
@@ -209,6 +215,20 @@ int CGlobalHandlerShell::ScaleRect(FrameRect& rect, float xFactor, float yFactor
 
 int CGlobalHandlerShell::GetMainFrameTopHeight() const {
     return gApp.GetToolbarHeight() + gApp.GetMenuHeight() + CMDIChild::kCaptionHeight + 1;
+}
+
+int CGlobalHandlerShell::GetMarketWatchDefaultTop() const {
+    return kWindowsMarketWatchTop + GetMainFrameTopHeight() + kWindowsMarketWatchSpacing;
+}
+
+int CGlobalHandlerShell::GetMarketWatchDefaultBottom() const {
+    return gApp.ScreenSize().height() - kWindowsMarketWatchBottomGap -
+           static_cast<int>(kWindowsMarketWatchBottomLines * gApp.m_fYFactor) +
+           GetMainFrameTopHeight() + kWindowsMarketWatchSpacing;
+}
+
+int CGlobalHandlerShell::GetWindowAreaTop() const {
+    return CMDIChild::AreaScreenTop();
 }
 
 void CGlobalHandlerShell::ShowLogonWindow() const {

@@ -343,6 +343,10 @@ FrameRect CMDIChild::WindowRect() const {
     return FrameRect::FromQRect(QRect(ToScreen(this), size()));
 }
 
+int CMDIChild::AreaScreenTop() {
+    return AreaOrigin().y();
+}
+
 void CMDIChild::MoveToScreenRect(const FrameRect& rect) {
     QRect r = rect.ToQRect();
     r.translate(-AreaOrigin());

@@ -86,6 +86,8 @@ public:
     // measured from the main window's client area.
     FrameRect WindowRect() const;
     void MoveToScreenRect(const FrameRect& rect);
+    // The screen top of the window area these frames are measured in (0 without one).
+    static int AreaScreenTop();
     // The client area, in the frame's coordinates: inside the border and caption.
     QRect ClientRect() const;
     // Puts a view made for this frame into it: the first pane's id, the erase colour (none: no

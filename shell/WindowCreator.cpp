@@ -6,11 +6,12 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/CommandDialogs.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/Logon.h"
-#include "shell/MainFrameAccess.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MDIWindowCreateInfo.h"
+#include "shell/MainFrameAccess.h"
 #include "shell/StandInView.h"
 #include "shell/WindowKinds.h"
 
@@ -39,8 +40,14 @@ constexpr int kIndexDBThread = 3;
 int ListHeight(const CreatorMetrics& m) {
     return m.screenHeight - 46;
 }
+// The logs' top in the window area: their place, drawn for taller title, menu and tool bars
+// than this program's, or lower, so that the market watch in its default place covers none of
+// their column headers.
 int ListTop(const CreatorMetrics& m) {
-    return static_cast<int>(static_cast<float>(ListHeight(m)) - 245.0f * m.yFactor);
+    constexpr int kGap = 2;
+    const int drawn = static_cast<int>(static_cast<float>(ListHeight(m)) - 245.0f * m.yFactor);
+    return std::max(drawn, gHandlerShell.GetMarketWatchDefaultBottom() -
+                               gHandlerShell.GetWindowAreaTop() + kGap);
 }
 
 // The kinds the shell creates by code. Stand-in until each window is built: a kind whose view
@@ -77,7 +84,8 @@ const WindowCreatorRow kWindowCreatorRows[] = {
      [](const CreatorMetrics& m) {
          return QRect(0, 0, m.client.right(), m.screenHeight - m.captionHeight - 36);
      },
-     WindowCreatorS::VisibleSizingAlways, kNoBrush, 0, WindowCreatorRow::kArrange | WindowCreatorRow::kHideFrame, 0, 0,
+     WindowCreatorS::VisibleSizingAlways, kNoBrush, 0,
+     WindowCreatorRow::kArrange | WindowCreatorRow::kHideFrame, 0, 0,
      &WindowCreatorC::CreateFullMessageWindow},
     {kWndMktInq, "Market Inquiry",
      [](const CreatorMetrics& m) { return QRect(0, 300, m.screenWidth, 195); },
@@ -89,17 +97,21 @@ const WindowCreatorRow kWindowCreatorRows[] = {
      &WindowCreatorC::CreateMBOWindow},
     {kWndMktWatchDBHandler, "Market Watch Store", [](const CreatorMetrics&) { return QRect(); },
      WindowCreatorS::HiddenCaption, 0x649600, kMarketWatchDBThread,
-     WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, 0, 0, &WindowCreatorC::CreateMarketWatchDBHandler},
+     WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, 0, 0,
+     &WindowCreatorC::CreateMarketWatchDBHandler},
     {kWndIndexDBHandler, "Index Store",
      [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); },
-     WindowCreatorS::HiddenCaption, 0xC86432, kIndexDBThread, WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes,
-     0, 0, &WindowCreatorC::CreateIndexDBHandler},
+     WindowCreatorS::HiddenCaption, 0xC86432, kIndexDBThread,
+     WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, 0, 0,
+     &WindowCreatorC::CreateIndexDBHandler},
     {kWndInqDBHandler, "Inquiry Store",
      [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); },
      WindowCreatorS::HiddenCaption, 0x649600, kMarketWatchDBThread,
-     WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, 0, 0, &WindowCreatorC::CreateInquiryDBHandler},
+     WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, 0, 0,
+     &WindowCreatorC::CreateInquiryDBHandler},
     {kWndMessageServer, "Message Server", [](const CreatorMetrics&) { return QRect(); },
-     WindowCreatorS::Hidden, 0xC0C0C0, 0, WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, kWndReplyRelay,
+     WindowCreatorS::Hidden, 0xC0C0C0, 0,
+     WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, kWndReplyRelay,
      kCompanionThread, &WindowCreatorC::CreateMessageServer},
     {kWndOrder, "Order Entry",
      [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 93); },
@@ -140,7 +152,8 @@ const WindowCreatorRow kWindowCreatorRows[] = {
      &WindowCreatorC::CreateSpreadOrderStatusWindow},
     {kWndReport, "Reports",
      [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); },
-     WindowCreatorS::HiddenCaption, 0x0000FF, 0, WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, 0, 0,
+     WindowCreatorS::HiddenCaption, 0x0000FF, 0,
+     WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, 0, 0,
      &WindowCreatorC::CreateReportWindow},
     {kWndAucInquiry, "Auction Inquiry",
      [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 170); },
@@ -268,7 +281,8 @@ CMDIChild* CWindowCreator::Make(int kind, int create) {
     info->style = StyleBits(row->style, gApp.gIsNewerWindows != 0);
     info->viewClass = GetViewClass(kind);
     if (!info->viewClass)
-        info->viewClass = CStandInView::ClassOf(kind, row->title, !(row->steps & WindowCreatorRow::kHideFrame));
+        info->viewClass =
+            CStandInView::ClassOf(kind, row->title, !(row->steps & WindowCreatorRow::kHideFrame));
     if (row->brush != kNoBrush) info->background = QColor::fromRgb(QRgb(row->brush));
     info->threadSlot = row->thread;
     info->windowKind = kind;

@@ -6,6 +6,7 @@
 
 #include "inquiry/PreviousTradesInq.h"
 #include "messages/FullMessageWindow.h"
+#include "orderbook/VListWnd.h"
 #include "protocol/Wire.h"
 #include "quotes/AssetWindow.h"
 #include "tests/app/MainRoadFixture.h"
@@ -18,6 +19,7 @@
 
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace roadtest;
@@ -325,10 +327,6 @@ TEST_F(QuickCancelRoadTest, ConfirmedWithTheRightCtrlAlone) {
     ASSERT_NE(AddFutureRow(), nullptr);
     ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
     grid->SelectRow(0, 1);
-    // The future open for trading, as the exchange's security status update leaves it.
-    ContractRecord open{};
-    open.marketTypes[0].status = 2;
-    ASSERT_EQ(gLocalDB->UpdateSecurityStatus(kRoadFuture, open), 0);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3400", false));
     Type(Qt::Key_Escape);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3300", false));
@@ -368,6 +366,15 @@ TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
     ASSERT_TRUE(wintest::PumpUntil(
         [&] { return full->isVisible() && !full->Grid()->GetItemText(0, 0).trimmed().isEmpty(); },
         10000));
+    // Each kept message with its text, as the exchange of the run command wrote it.
+    QString shown;
+    CGGrid* lines = full->Grid();
+    for (uint32_t row = 0; row < lines->GetRowCount(); ++row)
+        for (uint32_t col = 0; col < lines->GetColumnCount(); ++col)
+            shown += lines->GetItemText(int(row), int(col)) + QLatin1Char('|');
+    for (const char* text : {"THE EXCHANGE OPENS FOR TRADING AT 09:00 HOURS",
+                             "CURRENCY DERIVATIVES NORMAL MARKET IS NOW OPEN"})
+        EXPECT_TRUE(shown.contains(QLatin1String(text))) << text << " in " << shown.toStdString();
     Grab("kb-9-full-messages.png");
 }
 
@@ -404,22 +411,45 @@ TEST_F(PreviousTradesRoadTest, F8ShowsTheListInFrontOfTheMarketWatch) {
 }
 
 // The screen after the logon: the asset window stands above the market watch and covers none of
-// its column headers.
-class ScreenLayoutRoadTest : public OrderKeysRoadTest {};
+// its column headers; the order log and the trade log stand below it, their own headers clear of
+// it.
+class ScreenLayoutRoadTest : public OrderKeysRoadTest {
+protected:
+    // The shown frame whose view is a T.
+    template <class T> static CMDIChild* Shown(CMarketWatch* watch) {
+        for (QMdiSubWindow* frame : watch->GetFrame()->mdiArea()->subWindowList())
+            if (auto* child = dynamic_cast<CMDIChild*>(frame);
+                child && child->isVisible() && dynamic_cast<T*>(child->GetView()))
+                return child;
+        return nullptr;
+    }
+};
 
 TEST_F(ScreenLayoutRoadTest, TheAssetWindowLeavesTheMarketWatchHeadersClear) {
     CGGrid* grid = LoggedOnAtFirstRow();
     ASSERT_NE(grid, nullptr);
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
-    CMDIChild* asset = nullptr;
-    for (QMdiSubWindow* frame : watch->GetFrame()->mdiArea()->subWindowList())
-        if (auto* child = dynamic_cast<CMDIChild*>(frame);
-            child && child->isVisible() && dynamic_cast<CAssetWindow*>(child->GetView()))
-            asset = child;
+    CMDIChild* asset = Shown<CAssetWindow>(watch);
     ASSERT_NE(asset, nullptr);
     EXPECT_LT(asset->geometry().bottom(), watch->GetFrame()->geometry().top())
         << "asset " << asset->geometry().top() << ".." << asset->geometry().bottom()
         << ", market watch from " << watch->GetFrame()->geometry().top();
     EXPECT_GE(asset->geometry().top(), 0);
     Grab("kb-11-screen.png");
+}
+
+TEST_F(ScreenLayoutRoadTest, TheLogsHeadersStandClearBelowTheMarketWatch) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    const QRect market = watch->GetFrame()->geometry();
+    for (const auto& [name, log] : {std::pair{"order log", Shown<COutstandingVListWnd>(watch)},
+                                    std::pair{"trade log", Shown<CPrevTradesVListWnd>(watch)}}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(log, nullptr);
+        EXPECT_GT(log->geometry().top(), market.bottom())
+            << log->geometry().top() << ".." << log->geometry().bottom() << ", market watch to "
+            << market.bottom();
+    }
+    Grab("kb-12-logs.png");
 }

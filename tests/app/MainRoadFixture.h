@@ -65,12 +65,14 @@ inline const QString kAppSettings = kProduct + QStringLiteral("\\Application Set
 inline const QHostAddress kGroup(QStringLiteral("239.255.10.41"));
 constexpr int32_t kRoadFuture = 1001; // the simulator's first contract
 
-// The broadcast picture of the future: 500 to buy at 82.3450, 300 to sell at 82.3550.
+// The broadcast picture of the future, open for trading: 500 to buy at 82.3450, 300 to sell at
+// 82.3550.
 constexpr char kPicture[] = R"(datagram 0 6
 lzo 7208
 int16 40 1
 int32 42 1001
 int16 46 1
+int16 48 2
 int32 50 1200
 int32 54 823500000
 int32 98 500

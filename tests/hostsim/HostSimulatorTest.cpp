@@ -352,8 +352,9 @@ TEST(Broadcast, PriceMovesKeepComingWhileTheBroadcastRuns) {
         }
         return got.codes.size() >= 20;
     }));
-    // Market pictures of the two contracts on the stream, each price a tick from the last,
-    // the best buy a tick below it and the best sell a tick above.
+    // Market pictures of the two contracts on the stream, in the normal market and open for
+    // trading, each price a tick from the last, the best buy a tick below it and the best sell a
+    // tick above.
     constexpr qint32 kTick = 25000;
     QSet<qint32> prices;
     qint32 last[2] = {823500000, 823500000};
@@ -366,6 +367,8 @@ TEST(Broadcast, PriceMovesKeepComingWhileTheBroadcastRuns) {
         for (int r = 0; r < 2; ++r) {
             const int at = 2 + 214 * r;
             EXPECT_EQ(Get32(body, at), 1001u + r);
+            EXPECT_EQ(Get16(body, at + 4), 1);
+            EXPECT_EQ(Get16(body, at + 6), 2);
             const qint32 ltp = qint32(Get32(body, at + 12));
             EXPECT_LE(std::abs(ltp - last[r]), kTick);
             EXPECT_EQ(qint32(Get32(body, at + 60)), ltp - kTick);

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QtTest/qtestkeyboard.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,34 @@ TEST_F(KillSwitchDlgTest, TheUsersKillSwitch) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(sent[0].toHex(' '), Golden(9, 54321).toHex(' '));
+}
+
+// Keys typed into the dialog's window, as the window system delivers them: the button that has
+// the focus answers Enter, whichever it is.
+TEST_F(KillSwitchDlgTest, EnterAnswersWithTheButtonThatHasTheFocus) {
+    struct Case {
+        std::vector<Qt::Key> moves;
+        QDialog::DialogCode answer;
+    };
+    for (const Case& c : {Case{{}, QDialog::Rejected}, Case{{Qt::Key_Tab}, QDialog::Accepted},
+                          Case{{Qt::Key_Tab, Qt::Key_Tab}, QDialog::Rejected},
+                          Case{{Qt::Key_Backtab}, QDialog::Accepted}}) {
+        sent.clear();
+        win::Final<CKillSwitchDlg> dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(wintest::PumpUntil([&] { return dialog.windowHandle()->isActive(); }, 5000));
+        for (const Qt::Key key : c.moves)
+            QTest::keyClick(dialog.windowHandle(), key,
+                            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QPushButton* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused->isDefault()) << focused->text().toStdString();
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << c.moves.size() << " moves";
+        EXPECT_EQ(dialog.result(), c.answer) << c.moves.size() << " moves";
+        EXPECT_EQ(Sent().size(), c.answer == QDialog::Accepted ? 1u : 0u) << c.moves.size();
+    }
 }
 
 TEST_F(KillSwitchDlgTest, TheTradingMembersKillSwitch) {

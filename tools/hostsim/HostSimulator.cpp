@@ -109,6 +109,7 @@ QByteArray MarketPictures(const QList<SimPicture>& pictures) {
     constexpr int kFirst = 42;
     constexpr int kRecord = 214;
     constexpr int kNormalMarket = 1;
+    constexpr int kOpenForTrading = 2; // the contract's status while the session runs
     constexpr int kIndicator = 0x80;
     const int length = kFirst + kRecord * int(pictures.size());
     QByteArray m = Header(kOnlyMbpCode, length);
@@ -122,6 +123,7 @@ QByteArray MarketPictures(const QList<SimPicture>& pictures) {
         for (const auto& [offset, value] : fields)
             PutBigEndian(m, at + offset, quint32(value), 4);
         Put16(m, at + 4, kNormalMarket);
+        Put16(m, at + 6, kOpenForTrading);
         Put16(m, at + 196, kIndicator);
         at += kRecord;
     }

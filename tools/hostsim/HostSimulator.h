@@ -28,7 +28,7 @@ QByteArray CompressedPacket(const QList<SimMessage>& messages);
 // A broadcast datagram: stream id, record count, records (8-byte prefix, then the message).
 QByteArray Datagram(const SimDatagram& datagram);
 // One contract's market picture as the currency-derivatives market's 7208 carries it (prices
-// in the host's units).
+// in the host's units), in the normal market and open for trading, as while the session runs.
 struct SimPicture {
     qint32 token = 0;
     qint32 volume = 0; // traded today

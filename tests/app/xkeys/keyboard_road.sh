@@ -76,11 +76,12 @@ pids+=($!)
 read -r -t 30 -u "$displayfd" display || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb
 
+# What the run command sets up: the simulator's scenarios, its connection settings and drive D.
+# shellcheck source=scripts/simulator.sh
+source "$root/scripts/simulator.sh"
+
 # The simulator as the run command starts it, on free ports.
-scenarios=()
-while read -r f; do
-  [[ -z "$f" || "$f" == \#* ]] || scenarios+=(--scenario "$root/tools/hostsim/scenarios/$f")
-done <"$root/tools/hostsim/exchange.list"
+simulator_scenarios
 group=239.255.10.$((RANDOM % 200 + 20))
 broadcast_port=$((20000 + RANDOM % 20000))
 "$hostsim" --port 0 --group "$group" --broadcast-port "$broadcast_port" "${scenarios[@]}" \
@@ -89,37 +90,13 @@ pids+=($!)
 wait_for 30 grep -q "^interactive port" "$work/sim.log" || fail "the simulator did not start"
 port=$(sed -n 's/^interactive port //p' "$work/sim.log")
 
-# The settings the run command writes, and the dealer's own: his self-trade-prevention choice
-# made at an earlier logon, and each order confirmed with the right-hand Ctrl.
+# The dealer's own settings: his self-trade-prevention choice made at an earlier logon, and each
+# order confirmed with the right-hand Ctrl; then the run command's.
 export ZOVA_REGISTRY=$work/registry.reg ZOVA_DRIVES=$work/drives
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-product='HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW'
 cat >"$ZOVA_REGISTRY" <<REG
 Windows Registry Editor Version 5.00
-
-[$product]
-"DefaultMarket"="CD"
-
-[$product\\Application Settings]
-"CDDefault"="Simulator"
-
-[$product\\Application Settings\\Simulator]
-"Market"="CD"
-"KeyBoard"="IBM PS/2"
-"LocalAddress"="ZOVA-WS-0001"
-"LocalIPAddress"="127.0.0.1"
-"LogDrive"="D"
-"ReportDrive"="D"
-"InteractiveProtocol"="TCP"
-"Interactive IP Address"="127.0.0.1"
-"Interactive TCP Port"="$port"
-"PrimaryMarketProtocol"="UDP"
-"PrimaryMarketAddressUDP"="$group"
-"PrimaryMarketCallDataUDP"="$broadcast_port"
-"SecondaryMarketProtocol"="UDP"
-"SecondaryMarketAddressUDP"="$group"
-"SecondaryMarketCallDataUDP"="$broadcast_port"
 
 [$product\\User Settings]
 
@@ -128,11 +105,8 @@ Windows Registry Editor Version 5.00
 "OrderConfirmation"="1"
 
 REG
-db=$ZOVA_DRIVES/D/ZOVACDDB-PLW
-mkdir -p "$db/ComZovaCDDB" "$db/INITIAL" "$ZOVA_DRIVES/D/ZovaCDData-PLW/Colour"
-cp "$root/resources/db/ComZovaCDDB.dbd" "$db/ComZovaCDDB/"
-cp "$root/resources/db/IdvZovaCDDB.dbd" "$db/INITIAL/"
-cp "$root"/tools/hostsim/master/*.txt "$ZOVA_DRIVES/D/"
+write_simulator_settings "$ZOVA_REGISTRY" "$port" "$group" "$broadcast_port" >/dev/null
+install_data_folders "$ZOVA_DRIVES/D"
 
 cd "$work" || exit 1
 "$program" >"$work/program.log" 2>&1 &
@@ -209,17 +183,38 @@ buy_in_rupees 9900
 buy_in_rupees 9800
 echo "orders in rupees sent"
 
-# Ctrl+K: No (Enter on the default button) cancels nothing; Yes (Alt+Y) cancels every order.
+# Shift+F3 on the row: the band opens on the row's contract, open for trading since the session
+# began; keypad Enter asks for the count of its orders (1730), and the right-hand Ctrl alone
+# confirms the cancellation (2060).
+key shift+F3
+sleep 1
+key KP_Enter
+wait_for 30 taken 1730 1 || fail "Shift+F3 and keypad Enter asked for no count of orders"
+sleep 1
+grab 8-quick-cancel-count
+key Control_R
+wait_for 30 taken 2060 1 || fail "the right-hand Ctrl confirmed no quick cancellation"
+key Escape
+echo "quick cancellation"
+
+# Ctrl+K: No (Enter on the default button) cancels nothing; Tab to Yes and Enter, or Alt+Y,
+# cancels every order.
 key ctrl+k
 sleep 1
 grab 9-kill-switch
 key Return
 sleep 1
-(($(requests 2060) == 0)) || fail "the kill switch answered No cancelled orders"
+(($(requests 2060) == 1)) || fail "the kill switch answered No cancelled orders"
+key ctrl+k
+sleep 1
+key Tab
+grab 9-kill-switch-yes
+key Return
+wait_for 30 taken 2060 2 || fail "the kill switch answered Yes (Tab, Enter) cancelled nothing"
 key ctrl+k
 sleep 1
 key alt+y
-wait_for 30 taken 2060 1 || fail "the kill switch answered Yes cancelled nothing"
+wait_for 30 taken 2060 3 || fail "the kill switch answered Yes (Alt+Y) cancelled nothing"
 echo "kill switch"
 
 # F8: the previous trades of the row's contract, the dealer's own from the local database (a
