@@ -160,6 +160,8 @@ CValueLimitPage::CValueLimitPage(const Layout& layout)
                 grid->addWidget(row.branchSet, line, 5);
                 grid->addWidget(row.branchUsed, line, 6);
             }
+            for (QLineEdit* amount : {row.set, row.used, row.branchSet, row.branchUsed})
+                if (amount) amount->setAlignment(Qt::AlignRight);
             connect(row.unlimited, &QCheckBox::clicked, this, [this, r] { OnUnlimited(r); });
             connect(row.newLimit, &QLineEdit::textEdited, this, [this, r] { OnNewLimitEdited(r); });
         }

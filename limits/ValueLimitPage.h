@@ -52,6 +52,8 @@ public:
 
     ~CValueLimitPage() override;
 
+    void OnInitDialog() override;
+
     // --- what the user does ---
     void OnChooseCD();
     void OnChooseCM();
@@ -135,7 +137,6 @@ protected:
     virtual void Modify() = 0;
     virtual QString PrintIdentityLine() const = 0;
 
-    void OnInitDialog() override;
     void SetStatus(const QString& text);
     void Enable(int id, bool enable);
     void EnableUploadControls(bool enable);

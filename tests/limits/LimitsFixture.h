@@ -74,6 +74,8 @@ protected:
 
     // The requests posted so far, taken.
     std::vector<QByteArray> Sent() {
+        // Twice: a page's own posted step may post a request in turn.
+        wintest::DeliverPosted();
         wintest::DeliverPosted();
         std::vector<QByteArray> out;
         out.swap(link->requests);
