@@ -377,7 +377,7 @@ void CCollateralLimitDlg::OnReply(QByteArrayView message) {
         {
             const QSignalBlocker quiet(m_pCodes);
             for (const QString& c : *codes)
-                m_pCodes->addItem(c.left(kCollateralCodeWidth));
+                m_pCodes->addItem(c.left(kCollateralCodeWidth).trimmed());
             m_pCodes->model()->sort(0);
             if (m_pCodes->count()) m_pCodes->setCurrentIndex(0);
         }

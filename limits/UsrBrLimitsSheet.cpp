@@ -15,25 +15,25 @@
 namespace {
 
 // The user type of a market while its session is logged on, else none.
-short SheetUserType(int market) {
+short UsrBrSheetUserType(int market) {
     const CMarketSession& s = gApp.m_Sessions[market];
     return s.m_bLoggedOn == 1 ? s.m_nUserType : short(kUserNone);
 }
 
-short SheetMemberType() {
+short UsrBrSheetMemberType() {
     return gApp.m_Sessions[kMarketCD].m_nMemberCategory;
 }
 
-template <class P> P* SheetPage() {
+template <class P> P* UsrBrSheetPage() {
     auto* page = new win::Final<P>();
     page->CreateHandle();
     return page;
 }
 
 // What the sheet shows when no page is for the user.
-class CNoLimitsPage : public CPropertyPage {
+class CUsrBrNoLimitsPage : public CPropertyPage {
 public:
-    CNoLimitsPage() : CPropertyPage(0, QStringLiteral("Limits")) {
+    CUsrBrNoLimitsPage() : CPropertyPage(0, QStringLiteral("Limits")) {
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new QLabel(QStringLiteral("No limits can be viewed or set by this user."),
                                      this));
@@ -44,22 +44,22 @@ public:
 } // namespace
 
 bool CUsrBrLimitsSheet::WantsBranchPage() {
-    const short member = SheetMemberType();
-    return SheetUserType(kMarketCM) == kUserCorpMgr ||
-           (SheetUserType(kMarketCD) == kUserCorpMgr && member != kRestrictedMemberCategory);
+    const short member = UsrBrSheetMemberType();
+    return UsrBrSheetUserType(kMarketCM) == kUserCorpMgr ||
+           (UsrBrSheetUserType(kMarketCD) == kUserCorpMgr && member != kRestrictedMemberCategory);
 }
 
 bool CUsrBrLimitsSheet::WantsUserPage() {
-    const short cm = SheetUserType(kMarketCM);
-    const short cd = SheetUserType(kMarketCD);
+    const short cm = UsrBrSheetUserType(kMarketCM);
+    const short cd = UsrBrSheetUserType(kMarketCD);
     return cm == kUserCorpMgr || cm == kUserBrMgr ||
            ((cd == kUserDealer || cd == kUserCorpMgr || cd == kUserBrMgr) &&
-            SheetMemberType() != kRestrictedMemberCategory);
+            UsrBrSheetMemberType() != kRestrictedMemberCategory);
 }
 
 bool CUsrBrLimitsSheet::WantsCollateralPage() {
-    const short member = SheetMemberType();
-    return SheetUserType(kMarketCD) == kUserCorpMgr &&
+    const short member = UsrBrSheetMemberType();
+    return UsrBrSheetUserType(kMarketCD) == kUserCorpMgr &&
            (member == kMemberCategory2 || member == kRestrictedMemberCategory ||
             member == kMemberCategory4);
 }
@@ -67,10 +67,10 @@ bool CUsrBrLimitsSheet::WantsCollateralPage() {
 CUsrBrLimitsSheet::CUsrBrLimitsSheet(const QString& caption, QWidget* owner, int startPage)
     : CPropertySheet(caption, owner, startPage) {
     setAttribute(Qt::WA_DeleteOnClose);
-    if (WantsBranchPage()) AddPage(m_pBranch = SheetPage<CBranchLimits>());
-    if (WantsUserPage()) AddPage(m_pUser = SheetPage<CUserLimits>());
-    if (WantsCollateralPage()) AddPage(m_pCollateral = SheetPage<CCollateralLimitDlg>());
-    if (GetPageCount() == 0) AddPage(new CNoLimitsPage);
+    if (WantsBranchPage()) AddPage(m_pBranch = UsrBrSheetPage<CBranchLimits>());
+    if (WantsUserPage()) AddPage(m_pUser = UsrBrSheetPage<CUserLimits>());
+    if (WantsCollateralPage()) AddPage(m_pCollateral = UsrBrSheetPage<CCollateralLimitDlg>());
+    if (GetPageCount() == 0) AddPage(new CUsrBrNoLimitsPage);
     // A modeless sheet with the OK and Cancel of a modal one; both end it.
     if (QPushButton* apply = Button(kIdApply)) apply->hide();
     connect(this, &QDialog::finished, this, &QObject::deleteLater);

@@ -12,16 +12,16 @@
 namespace {
 
 // The amounts of a record turned between wire and local order.
-template <std::size_t N> void CopyAmountsFromWire(double (&to)[N], const double (&from)[N]) {
+template <std::size_t N> void LimitReqAmountsFromWire(double (&to)[N], const double (&from)[N]) {
     for (std::size_t i = 0; i < N; ++i)
         to[i] = FromWire(ReadAt<double>(&from[i]));
 }
-template <std::size_t N> void CopyAmountsToWire(double (&to)[N], const double (&from)[N]) {
+template <std::size_t N> void LimitReqAmountsToWire(double (&to)[N], const double (&from)[N]) {
     for (std::size_t i = 0; i < N; ++i)
         to[i] = ToWire(from[i]);
 }
 
-bool SameMember(const char (&field)[5]) {
+bool LimitReqSameMember(const char (&field)[5]) {
     const QByteArray member = LimitMemberId();
     return QByteArrayView(field, 5).first(member.size()) == member &&
            (member.size() == 5 || field[member.size()] == ' ' || field[member.size()] == '\0');
@@ -29,7 +29,7 @@ bool SameMember(const char (&field)[5]) {
 
 // The ids of a list reply: count at 40, ids from 48, each of width bytes.
 template <class Id>
-LimitListResult TakeIds(QByteArrayView reply, int most, std::vector<int32_t>& ids) {
+LimitListResult LimitReqTakeIds(QByteArrayView reply, int most, std::vector<int32_t>& ids) {
     ids.clear();
     const auto head = ReadMessage<LimitListReplyHead>(reply);
     if (!head) return LimitListResult::Faulty;
@@ -89,7 +89,7 @@ bool CUserLimitRequest::SendUserListRequest() {
 }
 
 LimitListResult CUserLimitRequest::TakeUserList(QByteArrayView reply, std::vector<int32_t>& ids) {
-    return TakeIds<int32_t>(reply, kMaxLimitUsers, ids);
+    return LimitReqTakeIds<int32_t>(reply, kMaxLimitUsers, ids);
 }
 
 bool CUserLimitRequest::SendViewRequest(int32_t userId) {
@@ -104,11 +104,11 @@ bool CUserLimitRequest::SendViewRequest(int32_t userId) {
 
 bool CUserLimitRequest::TakeLimitsReply(QByteArrayView reply) {
     const auto r = ReadMessage<UserLimitRecord>(reply);
-    if (!r || !SameMember(r->memberId)) return false;
+    if (!r || !LimitReqSameMember(r->memberId)) return false;
     m_nBranchId = FromWire(r->branchId);
     m_nUserId = FromWire(r->userId);
     SetFieldText(m_szUserName, FieldText(r->userName));
-    CopyAmountsFromWire(m_dAmounts, r->amounts);
+    LimitReqAmountsFromWire(m_dAmounts, r->amounts);
     return true;
 }
 
@@ -120,7 +120,7 @@ bool CUserLimitRequest::SendModifyRequest() {
     r.branchId = ToWire(int16_t(m_nBranchId));
     std::memcpy(r.userName, m_szUserName, strnlen(m_szUserName, sizeof r.userName));
     r.userId = ToWire(m_nUserId);
-    CopyAmountsToWire(r.amounts, m_dAmounts);
+    LimitReqAmountsToWire(r.amounts, m_dAmounts);
     PostLimitRequest(&r, sizeof r);
     return true;
 }
@@ -154,7 +154,7 @@ bool CBranchLimitRequest::SendBranchListRequest() {
 
 LimitListResult CBranchLimitRequest::TakeBranchList(QByteArrayView reply,
                                                     std::vector<int32_t>& ids) {
-    return TakeIds<int16_t>(reply, kMaxLimitBranches, ids);
+    return LimitReqTakeIds<int16_t>(reply, kMaxLimitBranches, ids);
 }
 
 bool CBranchLimitRequest::SendViewRequest(int32_t branchId) {
@@ -169,10 +169,10 @@ bool CBranchLimitRequest::SendViewRequest(int32_t branchId) {
 
 bool CBranchLimitRequest::TakeLimitsReply(QByteArrayView reply) {
     const auto r = ReadMessage<BranchLimitRecord>(reply);
-    if (!r || !SameMember(r->memberId)) return false;
+    if (!r || !LimitReqSameMember(r->memberId)) return false;
     m_nBranchId = FromWire(r->branchId);
     SetFieldText(m_szBranchName, FieldText(r->branchName));
-    CopyAmountsFromWire(m_dAmounts, r->amounts);
+    LimitReqAmountsFromWire(m_dAmounts, r->amounts);
     return true;
 }
 
@@ -183,7 +183,7 @@ bool CBranchLimitRequest::SendModifyRequest() {
     std::memcpy(r.memberId, LimitMemberId().constData(), size_t(LimitMemberId().size()));
     std::memcpy(r.branchName, m_szBranchName, strnlen(m_szBranchName, sizeof r.branchName));
     r.branchId = ToWire(int16_t(m_nBranchId));
-    CopyAmountsToWire(r.amounts, m_dAmounts);
+    LimitReqAmountsToWire(r.amounts, m_dAmounts);
     PostLimitRequest(&r, sizeof r);
     return true;
 }
