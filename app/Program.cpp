@@ -8,6 +8,7 @@
 #include "inquiry/OutstandingOrdersInq.h"
 #include "inquiry/PreviousTradesInq.h"
 #include "limits/ClientDialogs.h"
+#include "limits/UsrBrLimitsSheet.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
@@ -41,6 +42,7 @@ void InstallProgramWindows() {
     InstallDepthWindows();
     InstallBroadcastWindows();
     InstallClientDialogs();
+    InstallUserBranchLimits();
     InstallNetPositionSheet();
     InstallOfflineOrderSheet();
     InstallPortfolioMonitor();

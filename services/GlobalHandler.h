@@ -44,6 +44,10 @@ class CMsgTarget;
 // that changes a text in place leaves it alone.
 // Host times are seconds since 1980-01-01 00:00 exchange time, held as 64-bit values.
 
+namespace zfs {
+class TextFile;
+}
+
 class CGlobalHandler {
 public:
     CGlobalHandler();
@@ -587,6 +591,29 @@ public:
     // looked up, never followed, so the stale pointer of a deleted window is not usable.
     bool IsValidWindow(const win::CMsgTarget* window) const;
     // The option chain's tests of values (those of contract records: CGlobalHandlerDB).
+    // --- text lists and text files (GlobalHandlerTextLists.cpp) ---
+    // The texts before each "," in list (two adjacent commas give an empty element), then what
+    // follows the last comma when it is not empty; an empty text gives an empty list.
+    void SplitByCommas(QByteArrayView text, QList<QByteArray>& list) const;
+    // As SplitByCommas, but the remainder after the last comma is always added, without its
+    // line feeds (a line ending in a comma gives a final empty element); nothing for an empty
+    // text.
+    void SplitByCommasToLine(QByteArrayView text, QList<QByteArray>& list) const;
+    // The elements joined with "," (empty for an empty list).
+    QByteArray JoinWithCommas(const QList<QByteArray>& list) const;
+    // The lines of a text file, each with its line feed; a file that ends with a line feed
+    // gives a last empty element. 1 read; 0 when the file cannot be opened (list unchanged).
+    int ReadFileLines(const QString& path, QList<QByteArray>& list) const;
+    // Writes the elements one after the other over the file (they carry their own line
+    // feeds). 1 when every element was written; 0 when the file cannot be opened, a write
+    // fails, or the list is empty (the file is then left empty).
+    int WriteFileLines(const QString& path, const QList<QByteArray>& list) const;
+    // The next line of an open text file with its line feed (empty at the file's end). 1; 0 on
+    // a read error.
+    int ReadLine(zfs::TextFile& file, QByteArray& text) const;
+    // Writes the text unchanged; 1 unless the write fails.
+    int WriteLine(zfs::TextFile& file, const QByteArray& text) const;
+
     bool IsTextOne(QByteArrayView text) const; // the text is "1"
     bool IsThree(int value) const;
     bool IsNotZeroChar(char c) const;
