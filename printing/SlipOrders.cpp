@@ -135,7 +135,7 @@ QString DerivBookType(const DerivOrderSlipFields& f) {
     return BookType(f.bookType);
 }
 
-QString DerivExpiry(const DerivOrderSlipFields& f) {
+QString SlipOrdersExpiry(const DerivOrderSlipFields& f) {
     return f.bookType == kBookAuction ? QString() : Date(f.expiry);
 }
 
@@ -146,11 +146,11 @@ QString DerivColText(const DerivOrderSlipFields& f) {
     return text;
 }
 
-QString OpenClose(char c) {
+QString SlipOrdersOpenClose(char c) {
     return c == 'O' ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
 }
 
-QString Covered(char c) {
+QString SlipOrdersCovered(char c) {
     return c == 'U' ? QStringLiteral("UNCOVERED") : QStringLiteral("COVERED");
 }
 
@@ -388,15 +388,15 @@ DerivOrderSlipFields CSlipPrinter::DerivOrderFields(const OrderTradeRecord& r) {
 QStringList CSlipPrinter::DerivOrderSlipLines(const DerivOrderSlipFields& f) {
     QString contract = QStringLiteral("\rOrder:") + QString::asprintf("%.0f", f.orderNumber) +
                        QStringLiteral(" of TM:") + Text(f.memberId) + u' ' + Text(f.instrument) +
-                       u' ' + Text(f.symbol) + u' ' + DerivExpiry(f);
+                       u' ' + Text(f.symbol) + u' ' + SlipOrdersExpiry(f);
     if (DerivIsOption(f))
         contract += u' ' + Units7(f.strike, DerivDecimals(f)) + u' ' + Text(f.optionType);
     contract += u' ' + DerivBookType(f) + QStringLiteral(" \n\r");
     const QString aon = f.terms & kDerivTermAon ? QStringLiteral("AON") : DerivMinFillText(f);
     return {
         QStringLiteral("\n\r") + OrderTitle(f.code) + QStringLiteral(" at:") + Time(f.time) +
-            QStringLiteral(" on:") + Today() + u' ' + OpenClose(f.openClose) + u' ' +
-            Covered(f.coverUncover) + u' ' + BuySell(f.side) + QStringLiteral("\n\r"),
+            QStringLiteral(" on:") + Today() + u' ' + SlipOrdersOpenClose(f.openClose) + u' ' +
+            SlipOrdersCovered(f.coverUncover) + u' ' + BuySell(f.side) + QStringLiteral("\n\r"),
         contract,
         QStringLiteral("\rfor Qty:") + Left(QString::number(f.quantity), 9) +
             QStringLiteral("(DQ:") +
@@ -437,7 +437,7 @@ void CSlipPrinter::DrawDerivOrderSlipTabular(const DerivOrderSlipFields& f) {
     page.Label(12, 34, IDS_SLIP_EXPIRY);
     page.Value(13, 4, Text(f.instrument));
     page.Value(13, 22, Text(f.symbol));
-    page.Value(13, 34, DerivExpiry(f));
+    page.Value(13, 34, SlipOrdersExpiry(f));
     if (DerivIsOption(f)) {
         page.Label(12, 44, IDS_SLIP_STRIKE);
         page.Label(12, 59, IDS_SLIP_OPTION_TYPE);
@@ -445,9 +445,9 @@ void CSlipPrinter::DrawDerivOrderSlipTabular(const DerivOrderSlipFields& f) {
         page.Value(13, 59, Text(f.optionType));
     }
     page.Label(15, 4, IDS_SLIP_OPEN_CLOSE);
-    page.Value(15, 25, OpenClose(f.openClose));
+    page.Value(15, 25, SlipOrdersOpenClose(f.openClose));
     page.Label(17, 4, IDS_SLIP_COVER_UNCOVER);
-    page.Value(17, 32, Covered(f.coverUncover));
+    page.Value(17, 32, SlipOrdersCovered(f.coverUncover));
     page.Label(19, 4, IDS_SLIP_BUY_SELL);
     page.Label(19, 16, IDS_SLIP_PRICE);
     page.Label(19, 29, IDS_SLIP_QUANTITY);

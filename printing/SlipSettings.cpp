@@ -8,11 +8,11 @@ namespace SlipSettings {
 
 namespace {
 
-int SettingsMarket() {
+int SlipSettingsMarket() {
     return gApp.m_nCurrentMarket == kMarketCM ? kMarketCM : kMarketCD;
 }
 
-void SetFormBit(int bit, bool on) {
+void SlipSettingsSetFormBit(int bit, bool on) {
     if (on)
         gApp.m_nSlipForms.fetch_or(bit);
     else
@@ -34,7 +34,7 @@ QString Format(const OnlinePrint& choice) {
 }
 
 void ApplyOnline(const OnlinePrint& choice) {
-    SetFormBit(kOnlineTabular, choice.tabular);
+    SlipSettingsSetFormBit(kOnlineTabular, choice.tabular);
     gApp.m_bOnlineSlipPrinting = choice.printing ? 1 : 0;
 }
 
@@ -45,14 +45,14 @@ OnlinePrint Online() {
 void LoadOnlinePrintSetting() {
     CAppSettings settings;
     QString value;
-    settings.ReadUserValue(QLatin1String(LogonValues::kOnlinePrint), value, SettingsMarket());
+    settings.ReadUserValue(QLatin1String(LogonValues::kOnlinePrint), value, SlipSettingsMarket());
     ApplyOnline(Parse(value));
 }
 
 int SaveOnlinePrintSetting(const OnlinePrint& choice) {
     CAppSettings settings;
     return settings.WriteUserValue(QLatin1String(LogonValues::kOnlinePrint), Format(choice),
-                                   SettingsMarket());
+                                   SlipSettingsMarket());
 }
 
 void SuspendOnlinePrinting() {

@@ -111,7 +111,7 @@ QString DerivTradeValue(const TradeSlipFields& f, const SlipTradesContract& cont
     return QString::asprintf("%.2lf", value);
 }
 
-QString DerivExpiry(const TradeSlipFields& f) {
+QString SlipTradesExpiry(const TradeSlipFields& f) {
     return f.bookType == kBookAuction ? QString() : Date(f.expiry);
 }
 
@@ -343,7 +343,7 @@ QStringList CSlipPrinter::DerivTradeSlipLines(const TradeSlipFields& f) {
     const SlipTradesContract contract = ContractOf(f.symbol);
     const bool participantTrade = IsParticipantTrade(f.code);
     QString contractLine = QStringLiteral("\r") + Text(f.instrument) + u' ' + Text(f.symbol) +
-                           u' ' + DerivExpiry(f);
+                           u' ' + SlipTradesExpiry(f);
     if (f.strike >= 0)
         contractLine += u' ' + Units7(f.strike, contract.decimals) + u' ' + Text(f.optionType);
     contractLine += QStringLiteral(" @ Price: ") + Units7(f.price, contract.decimals) +
@@ -409,7 +409,7 @@ void CSlipPrinter::DrawDerivTradeSlipTabular(const TradeSlipFields& f) {
     page.Label(15, 34, IDS_SLIP_EXPIRY);
     page.Value(16, 4, Text(f.instrument));
     page.Value(16, 22, Text(f.symbol));
-    page.Value(16, 34, DerivExpiry(f));
+    page.Value(16, 34, SlipTradesExpiry(f));
     if (f.strike >= 0) {
         page.Label(15, 44, IDS_SLIP_STRIKE);
         page.Label(15, 59, IDS_SLIP_OPTION_TYPE);

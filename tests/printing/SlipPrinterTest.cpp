@@ -37,11 +37,11 @@ void SettleSlips() {
         QApplication::processEvents();
 }
 
-template <class T> QByteArray BytesOf(const T& value) {
+template <class T> QByteArray SlipBytes(const T& value) {
     return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-template <std::size_t N> void Put(char (&field)[N], const char* text) {
+template <std::size_t N> void SlipPut(char (&field)[N], const char* text) {
     std::memset(field, ' ', N);
     std::memcpy(field, text, std::min(N, std::strlen(text)));
 }
@@ -50,20 +50,20 @@ template <std::size_t N> void Put(char (&field)[N], const char* text) {
 CmOrderSlipMessage CmOrder(int16_t code = 2073) {
     CmOrderSlipMessage m{};
     m.header.transCode = code;
-    Put(m.symbol, "RELIANCE");
-    Put(m.series, "EQ");
-    Put(m.counterParty, "");
+    SlipPut(m.symbol, "RELIANCE");
+    SlipPut(m.series, "EQ");
+    SlipPut(m.counterParty, "");
     m.orderNumber = ToWire(1234567.0);
-    Put(m.account, "ACC1");
+    SlipPut(m.account, "ACC1");
     m.bookType = ToWire<int16_t>(1);
     m.buySell = ToWire<int16_t>(1);
     m.quantity = ToWire<int32_t>(500);
     m.price = ToWire<int32_t>(12345);
     m.entryTime = ToWire(Today(10, 15, 30));
     m.terms[0] = kCmTermDay;
-    Put(m.memberId, "TM001");
-    Put(m.remarks, "NOTE");
-    Put(m.settlor, "SETT1");
+    SlipPut(m.memberId, "TM001");
+    SlipPut(m.remarks, "NOTE");
+    SlipPut(m.settlor, "SETT1");
     m.proCli = ToWire<int16_t>(1);
     m.settlementPeriod = ToWire<int16_t>(3);
     return m;
@@ -73,23 +73,23 @@ CmOrderSlipMessage CmOrder(int16_t code = 2073) {
 OrderMessage DerivOrder(int16_t code = 2073) {
     OrderMessage m{};
     m.header.transCode = code;
-    Put(m.contract.instrument, "OPTCUR");
-    Put(m.contract.symbol, "SLIPSYM");
+    SlipPut(m.contract.instrument, "OPTCUR");
+    SlipPut(m.contract.symbol, "SLIPSYM");
     m.contract.expiry = ToWire(HostAt(2027, 1, 28));
     m.contract.strike = ToWire<int32_t>(750000000);
-    Put(m.contract.optionType, "CE");
+    SlipPut(m.contract.optionType, "CE");
     m.dOrderNumber = ToWire(1000000000000001.0);
-    Put(m.cAccount, "CLIENT7");
+    SlipPut(m.cAccount, "CLIENT7");
     m.iBookType = ToWire<int16_t>(1);
     m.iBuySell = ToWire<int16_t>(2);
     m.lTotalVolRemaining = ToWire<int32_t>(10);
     m.lPrice = ToWire<int32_t>(745000000);
     m.lEntryDateTime = ToWire(Today(9, 30, 0));
     m.terms[0] = uint8_t(kDerivTermDay);
-    Put(m.cBrokerId, "TM002");
-    Put(m.cRemarks, "R2");
+    SlipPut(m.cBrokerId, "TM002");
+    SlipPut(m.cRemarks, "R2");
     m.cOpenClose = 'O';
-    Put(m.cParticipant, "PART9");
+    SlipPut(m.cParticipant, "PART9");
     m.iProClient = ToWire<int16_t>(2);
     m.cOrderFlags = 0x02;
     return m;
@@ -100,15 +100,15 @@ CmTradeSlipMessage CmTrade(int16_t code = 2222) {
     CmTradeSlipMessage m{};
     m.header.transCode = code;
     m.orderNumber = ToWire(1234567.0);
-    Put(m.account, "ACC1");
+    SlipPut(m.account, "ACC1");
     m.buySell = ToWire<int16_t>(1);
     m.tradeNumber = ToWire<int32_t>(77);
     m.quantity = ToWire<int32_t>(100);
     m.price = ToWire<int32_t>(25000);
     m.tradeTime = ToWire(Today(11, 0, 5));
-    Put(m.counterMember, "CM999");
-    Put(m.symbol, "RELIANCE");
-    Put(m.series, "EQ");
+    SlipPut(m.counterMember, "CM999");
+    SlipPut(m.symbol, "RELIANCE");
+    SlipPut(m.series, "EQ");
     m.bookType = ToWire<int16_t>(1);
     m.modifiedQuantity = ToWire<int32_t>(60);
     m.proCli = ToWire<int16_t>(2);
@@ -122,21 +122,21 @@ TradeMessage DerivTrade(int16_t code = 2222, char book = '1') {
     m.header.transCode = code;
     m.dOrderNumber = ToWire(1000000000000001.0);
     m.lTraderId = ToWire<int32_t>(321);
-    Put(m.cAccount, "CLIENT7");
+    SlipPut(m.cAccount, "CLIENT7");
     m.iBuySell = ToWire<int16_t>(2);
     m.lFillNumber = ToWire<int32_t>(88);
     m.lFillQty = ToWire<int32_t>(4);
     m.lFillPrice = ToWire<int32_t>(745000000);
     m.lTradeTime = ToWire(Today(12, 1, 2));
-    Put(m.cOpBrokerId, "CP001");
-    Put(m.contract.instrument, "FUTCUR");
-    Put(m.contract.symbol, "SLIPSYM");
+    SlipPut(m.cOpBrokerId, "CP001");
+    SlipPut(m.contract.instrument, "FUTCUR");
+    SlipPut(m.contract.symbol, "SLIPSYM");
     m.contract.expiry = ToWire(HostAt(2027, 1, 28));
     m.contract.strike = ToWire<int32_t>(-1);
-    Put(m.contract.optionType, "XX");
+    SlipPut(m.contract.optionType, "XX");
     m.cOpenClose = 'C';
     m.cBookType = book;
-    Put(m.cParticipant, "PART9");
+    SlipPut(m.cParticipant, "PART9");
     return m;
 }
 
@@ -263,7 +263,7 @@ TEST_F(SlipPrinterTest, TheRelayPrintsQueuedSlipsAtOnceAndAnUnknownSubCodeNothin
     relay.CreateHandle();
     gApp.m_hPrintRelayWnd = relay.GetSafeHwnd();
     // A short derivatives trade message is padded, printed and not read past.
-    const QByteArray trade = BytesOf(DerivTrade()).left(120);
+    const QByteArray trade = SlipBytes(DerivTrade()).left(120);
     EXPECT_EQ(CThreadHandlerWnd::PostSlip(Msg::DerivTradeSlip, trade), 1);
     SettleSlips();
     ASSERT_EQ(jobs.size(), 1u);
@@ -281,15 +281,15 @@ TEST_F(SlipPrinterTest, TheRelayPrintsQueuedSlipsAtOnceAndAnUnknownSubCodeNothin
 
 TEST_F(SlipPrinterTest, AConfirmationWhileOnlinePrintingIsOffLeavesNothingBehind) {
     gApp.m_bOnlineSlipPrinting = 0;
-    EXPECT_EQ(printer.QueueSlip(CSlipPrinter::kCmOrder, BytesOf(CmOrder()), 0), 0);
+    EXPECT_EQ(printer.QueueSlip(CSlipPrinter::kCmOrder, SlipBytes(CmOrder()), 0), 0);
     EXPECT_EQ(printer.QueuedCount(), 0u);
     gApp.m_bOnlineSlipPrinting = 1;
     printer.PrintQueuedSlips();
     EXPECT_TRUE(jobs.empty());
 
     // Queued without print-now, printed by the next print-now, first in first out.
-    EXPECT_EQ(printer.QueueSlip(CSlipPrinter::kCmOrder, BytesOf(CmOrder(2073)), 0), 1);
-    EXPECT_EQ(printer.QueueSlip(CSlipPrinter::kCmOrder, BytesOf(CmOrder(2075)), 1), 1);
+    EXPECT_EQ(printer.QueueSlip(CSlipPrinter::kCmOrder, SlipBytes(CmOrder(2073)), 0), 1);
+    EXPECT_EQ(printer.QueueSlip(CSlipPrinter::kCmOrder, SlipBytes(CmOrder(2075)), 1), 1);
     EXPECT_EQ(printer.QueuedCount(), 0u);
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_TRUE(jobs[0].bytes.contains("ORDER CONFIRMATION SLIP"));
@@ -298,15 +298,15 @@ TEST_F(SlipPrinterTest, AConfirmationWhileOnlinePrintingIsOffLeavesNothingBehind
 
 TEST_F(SlipPrinterTest, WithoutAPrinterEachSlipShowsOneBoxAndTheNextIsTriedAgain) {
     UsePrinter(false);
-    printer.QueueSlip(CSlipPrinter::kCmOrder, BytesOf(CmOrder()), 0);
-    printer.QueueSlip(CSlipPrinter::kDerivTrade, BytesOf(DerivTrade()), 1);
+    printer.QueueSlip(CSlipPrinter::kCmOrder, SlipBytes(CmOrder()), 0);
+    printer.QueueSlip(CSlipPrinter::kDerivTrade, SlipBytes(DerivTrade()), 1);
     EXPECT_EQ(ErrorBoxes(), 2);
     gApp.m_nSlipForms = SlipSettings::kOnlineTabular | SlipSettings::kOfflineTabular;
-    printer.PrintSlip(CSlipPrinter::kSubStoredCmOrder, BytesOf(StoredOrder(1, -100)));
+    printer.PrintSlip(CSlipPrinter::kSubStoredCmOrder, SlipBytes(StoredOrder(1, -100)));
     EXPECT_EQ(ErrorBoxes(), 3);
     EXPECT_EQ(printer.QueuedCount(), 0u);
     UsePrinter(true);
-    printer.QueueSlip(CSlipPrinter::kCmOrder, BytesOf(CmOrder()), 1);
+    printer.QueueSlip(CSlipPrinter::kCmOrder, SlipBytes(CmOrder()), 1);
     EXPECT_EQ(ErrorBoxes(), 3);
     EXPECT_THAT(Calls(), Contains("StartDoc ZOVAPlus - Order Confirmation Slip"));
 }
@@ -346,7 +346,7 @@ TEST_F(SlipPrinterTest, TheOnlinePrintValueSetsPrintingAndForm) {
 // --- capital-market orders ---
 
 TEST_F(SlipPrinterTest, CmOrderOneLineFromAMessage) {
-    printer.PrintSlip(CSlipPrinter::kSubCmOrder, BytesOf(CmOrder()));
+    printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].name.toStdString(), "\n\rBUY Order:1234567 of TM:TM001 RELIANCE EQ RL for Qty:500      \n\r");
     EXPECT_EQ(jobs[0].bytes.toStdString(),
@@ -388,7 +388,7 @@ TEST_F(SlipPrinterTest, CmOrderTextsOfPriceDurationAndTitle) {
 
 TEST_F(SlipPrinterTest, CmOrderTabularDrawList) {
     gApp.m_nSlipForms = SlipSettings::kOnlineTabular;
-    printer.PrintSlip(CSlipPrinter::kSubCmOrder, BytesOf(CmOrder()));
+    printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
     ASSERT_GE(calls.size(), 10);
     EXPECT_THAT(Calls(0, 8),
                 ElementsAre("StartDoc ZOVAPlus - Order Confirmation Slip", "StartPage",
@@ -407,7 +407,7 @@ TEST_F(SlipPrinterTest, CmOrderTabularDrawList) {
 // --- derivatives orders ---
 
 TEST_F(SlipPrinterTest, DerivOrderOneLineFromAMessage) {
-    printer.PrintSlip(CSlipPrinter::kSubDerivOrder, BytesOf(DerivOrder()));
+    printer.PrintSlip(CSlipPrinter::kSubDerivOrder, SlipBytes(DerivOrder()));
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].bytes.toStdString(),
               "\n\rORDER CONFIRMATION SLIP at:09:30:00 on:15DEC2026 OPEN UNCOVERED SELL\n\r"
@@ -451,7 +451,7 @@ TEST_F(SlipPrinterTest, DerivOrderContractCoverAndColTexts) {
 
 TEST_F(SlipPrinterTest, DerivOrderTabularShowsStrikeOnlyForOptions) {
     gApp.m_nSlipForms = SlipSettings::kOnlineTabular;
-    printer.PrintSlip(CSlipPrinter::kSubDerivOrder, BytesOf(DerivOrder()));
+    printer.PrintSlip(CSlipPrinter::kSubDerivOrder, SlipBytes(DerivOrder()));
     EXPECT_THAT(Calls(), Contains("StartDoc ZOVACD - Order Confirmation Slip"));
     EXPECT_THAT(Calls(), Contains("1584 689 V 75.0000"));
     EXPECT_THAT(Calls(), Contains("1152 901 V UNCOVERED"));
@@ -459,7 +459,7 @@ TEST_F(SlipPrinterTest, DerivOrderTabularShowsStrikeOnlyForOptions) {
     OrderMessage future = DerivOrder();
     future.contract.strike = ToWire<int32_t>(-1);
     calls.clear();
-    printer.PrintSlip(CSlipPrinter::kSubDerivOrder, BytesOf(future));
+    printer.PrintSlip(CSlipPrinter::kSubDerivOrder, SlipBytes(future));
     EXPECT_THAT(Calls(), Not(Contains("1584 636 L STRIKE PRICE")));
     EXPECT_THAT(Calls(), Contains("1224 636 L EXPIRY DATE"));
 }
@@ -467,7 +467,7 @@ TEST_F(SlipPrinterTest, DerivOrderTabularShowsStrikeOnlyForOptions) {
 // --- capital-market trades ---
 
 TEST_F(SlipPrinterTest, CmTradeOneLineAndTheValueOfALargeTrade) {
-    printer.PrintSlip(CSlipPrinter::kSubCmTrade, BytesOf(CmTrade()));
+    printer.PrintSlip(CSlipPrinter::kSubCmTrade, SlipBytes(CmTrade()));
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].bytes.toStdString(),
               "\n\rTrade No: 77 Bought Qty: 100 in RELIANCE EQ N @ Price: 250.00 Amt:\n\r"
@@ -514,7 +514,7 @@ TEST_F(SlipPrinterTest, CmTradeModificationNegotiatedBookAndTabularSide) {
 // --- derivatives and participant trades ---
 
 TEST_F(SlipPrinterTest, DerivTradeOneLineAndTheShorterParticipantTrade) {
-    printer.PrintSlip(CSlipPrinter::kSubDerivTrade, BytesOf(DerivTrade()));
+    printer.PrintSlip(CSlipPrinter::kSubDerivTrade, SlipBytes(DerivTrade()));
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].bytes.toStdString(),
               "\n\rTRADE CONFIRMATION SLIP Trade No: 88 CLOSE UNCOVERED Sold Qty: 4 in\n\r"
@@ -523,7 +523,7 @@ TEST_F(SlipPrinterTest, DerivTradeOneLineAndTheShorterParticipantTrade) {
               "\rOrder Number:1000000000000001 at:00:00:00 CPId :\n\r"
               "\rRemarks:                          UserId: 321   Branch: 0  \n\r");
     jobs.clear();
-    printer.PrintSlip(CSlipPrinter::kSubDerivTrade, BytesOf(DerivTrade(4508, '4')));
+    printer.PrintSlip(CSlipPrinter::kSubDerivTrade, SlipBytes(DerivTrade(4508, '4')));
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].bytes.toStdString(),
               "\n\rPARTICIPANT TRADE SLIP Trade No: 88 CLOSE UNCOVERED Sold Qty: 4 in\n\r"
@@ -534,7 +534,7 @@ TEST_F(SlipPrinterTest, DerivTradeOneLineAndTheShorterParticipantTrade) {
 
 TEST_F(SlipPrinterTest, DerivTradeTabularAuctionBookAndStoredRemarks) {
     gApp.m_nSlipForms = SlipSettings::kOnlineTabular;
-    printer.PrintSlip(CSlipPrinter::kSubDerivTrade, BytesOf(DerivTrade(2222, '7')));
+    printer.PrintSlip(CSlipPrinter::kSubDerivTrade, SlipBytes(DerivTrade(2222, '7')));
     EXPECT_THAT(Calls(), Contains("StartDoc ZOVACD - Trade Confirmation Slip"));
     EXPECT_THAT(Calls(), Contains("1224 848 V "));   // no expiry in the auction book
     EXPECT_THAT(Calls(), Contains("1980 1272 V A")); // market text
@@ -548,7 +548,7 @@ TEST_F(SlipPrinterTest, DerivTradeTabularAuctionBookAndStoredRemarks) {
     std::strcpy(r.cOERemarks, "SECRET NOTE");
     r.lStrikePrice = -1;
     r.iBuySell = 1;
-    QByteArray copy = BytesOf(r);
+    QByteArray copy = SlipBytes(r);
     std::memset(copy.data() + 128, 0, 26);
     jobs.clear();
     printer.PrintSlip(CSlipPrinter::kSubStoredDerivTrade, copy);
@@ -570,14 +570,19 @@ TEST_F(SlipPrinterTest, TabularSlipsPaintOnOnePage) {
     printer.DrawDerivTradeSlipTabular(CSlipPrinter::DerivTradeFields(DerivTrade()));
     EXPECT_GT(QFileInfo(pdf.outputFileName()).size(), 0);
 
-    QImage page(1000, 900, QImage::Format_RGB32);
+    // The upper half of an A4 page at 300 dots to the inch, as a printer measures it.
+    QImage page(2480, 1500, QImage::Format_RGB32);
+    page.setDotsPerMeterX(11811);
+    page.setDotsPerMeterY(11811);
     CPrinterDC::SetDeviceMaker([&page]() -> std::unique_ptr<CPrinterDevice> {
         return std::make_unique<PaintedSlipDevice>(&page);
     });
     printer.DrawDerivOrderSlipTabular(CSlipPrinter::DerivOrderFields(DerivOrder()));
-    EXPECT_TRUE(page.save(QStringLiteral("/tmp/h107/grabs/deriv_order_slip.png")));
+    EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
+                    .save(QStringLiteral("/tmp/h107/grabs/deriv_order_slip.png")));
     printer.DrawTradeSlipTabular(CSlipPrinter::TradeFields(CmTrade()));
-    EXPECT_TRUE(page.save(QStringLiteral("/tmp/h107/grabs/cm_trade_slip.png")));
+    EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
+                    .save(QStringLiteral("/tmp/h107/grabs/cm_trade_slip.png")));
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 
