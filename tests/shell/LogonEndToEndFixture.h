@@ -90,7 +90,7 @@ protected:
         gApp.InstallNetworkWindowMakers();
         // The print relay and the ticker thread's handler come from higher layers: hidden
         // windows without handlers hold their places.
-        for (const int kind : {CWindowCreator::kPrintRelayRequest, kWndTickerThreadHandler})
+        for (const int kind : {CWindowCreator::kPrintRelayRequest, int(kWndTickerThreadHandler)})
             SetThreadKindWindowMaker(kind, []() -> std::unique_ptr<win::CMsgTarget> {
                 return std::make_unique<win::Final<win::CMsgTarget>>();
             });
@@ -135,7 +135,7 @@ protected:
         gApp.CloseIndividualDatabase(kMarketCD);
         gApp.CloseCommonDatabase();
         frame.reset();
-        for (const int kind : {CWindowCreator::kPrintRelayRequest, kWndTickerThreadHandler})
+        for (const int kind : {CWindowCreator::kPrintRelayRequest, int(kWndTickerThreadHandler)})
             SetThreadKindWindowMaker(kind, nullptr);
         SetThreadTasksLookup({});
         if (gLocalDB) gLocalDB->TermTransactionFileService();
