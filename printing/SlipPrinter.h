@@ -122,9 +122,7 @@ public:
     static void ShowPrintError();
 
 private:
-    // A tabular slip's page: opened, document and page started, fonts made; false (the error
-    // shown) when the printer fails.
-    class Page;
+    // Spools a one-line slip; the print error when the printer fails.
     void WriteLines(const QStringList& lines);
 
     std::deque<SlipPrintRecord> m_Queue; // the relay's thread only

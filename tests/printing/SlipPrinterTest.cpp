@@ -23,7 +23,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace sliptest;
 using testing::Contains;
@@ -555,6 +558,26 @@ TEST_F(SlipPrinterTest, DerivTradeTabularAuctionBookAndStoredRemarks) {
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_FALSE(jobs[0].bytes.contains("SECRET"));
     EXPECT_TRUE(jobs[0].bytes.contains(" Bought Qty: 0 in"));
+}
+
+// The dialog writes the online flags on the GUI thread while the relay's thread prints: each
+// slip reads the form once and prints whole in it.
+TEST_F(SlipPrinterTest, FlagsWrittenWhileSlipsPrintGiveEachSlipOneForm) {
+    std::atomic<bool> stop{false};
+    std::thread dialog([&stop] {
+        for (bool tabular = false; !stop; tabular = !tabular)
+            SlipSettings::ApplyOnline({true, tabular});
+    });
+    constexpr int kSlips = 40;
+    for (int i = 0; i < kSlips; ++i)
+        printer.QueueSlip(CSlipPrinter::kCmOrder, SlipBytes(CmOrder()), 1);
+    stop = true;
+    dialog.join();
+    const auto drawn = std::count_if(calls.begin(), calls.end(),
+                                     [](const QString& c) { return c.startsWith("StartDoc "); });
+    const auto ended = std::count(calls.begin(), calls.end(), QStringLiteral("EndDoc"));
+    EXPECT_EQ(drawn, ended);
+    EXPECT_EQ(int(jobs.size() + drawn), kSlips);
 }
 
 // The tabular slips as a page shows them: painted into an image and a PDF under /tmp, to be
