@@ -25,12 +25,18 @@
 #include "positions/PortfolioMonitorDlg.h"
 #include "posttrade/PostTrade.h"
 #include "printing/PrintView.h"
+#include "printing/ThreadHandlerWnd.h"
 #include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
+#include "reports/OnlinePrintDlg.h"
+#include "shell/ThreadWnd.h"
 #include "shell/TraderApp.h"
+#include "shell/WindowCreator.h"
 #include "shell/ZOVAMain.h"
 
 #include <QMdiArea>
+
+#include <memory>
 
 void InstallProgramWindows() {
     InstallMarketWatchWindows();
@@ -58,6 +64,12 @@ void InstallProgramWindows() {
     InstallOutstandingOrdersWindow();
     InstallPreviousTradesWindow();
     InstallCalculators();
+    // The print relay of worker thread 3, through which every slip is printed.
+    SetThreadKindWindowMaker(CWindowCreator::kPrintRelayRequest,
+                             []() -> std::unique_ptr<win::CMsgTarget> {
+                                 return std::make_unique<win::Final<CThreadHandlerWnd>>();
+                             });
+    InstallOnlinePrintDlg();
 }
 
 void InstallProgramServices(CTraderApp& app) {

@@ -2,6 +2,7 @@
 
 #include "localdb/LocalDB.h"
 #include "messages/ConfirmationTexts.h"
+#include "printing/ThreadHandlerWnd.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
@@ -212,9 +213,7 @@ QByteArray CopyOf(QByteArrayView message, int length) {
 }
 
 void PostSlip(const QByteArray& copy, const Slip& slip) {
-    if (!gApp.m_bOnlineSlipPrinting) return;
-    gHandler.PostDataMessage(gApp.m_hPrintRelayWnd.load(), slip.message, 1, copy.constData(),
-                             slip.length);
+    CThreadHandlerWnd::PostSlip(slip.message, copy);
 }
 
 void PostToGiveUpDialog(const QByteArray& copy) {

@@ -6,6 +6,7 @@
 #include "messages/PostedMessage.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
+#include "printing/SlipSettings.h"
 #include "protocol/BlockPool.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/TransCodes.h"
@@ -69,6 +70,8 @@ void CReplyDispatcher::Dispatch(QByteArrayView message) {
     const int16_t code = Code(message);
     if (code == MessageDownload::kStart) {
         if (m_pFormatter) m_pFormatter->SetDownloading(1);
+        // The day's confirmations replayed now print no slips.
+        SlipSettings::SuspendOnlinePrinting();
         return;
     }
     if (code == MessageDownload::kMessage) {
@@ -165,6 +168,7 @@ void CReplyDispatcher::OnPartEnd() {
     session.m_bMessageAreaReady = 1;
     for (const int kind : {kPrevTradesListKind, kOutstandingListKind})
         gApp.PostToKindWindow(kind, 0, Msg::RefreshLists, 0, 0);
+    SlipSettings::LoadOnlinePrintSetting();
 }
 
 void CReplyDispatcher::OnRequestTimer() {

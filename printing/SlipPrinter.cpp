@@ -1,11 +1,206 @@
 #include "printing/SlipPrinter.h"
 
+#include "localdb/OrderTradeRecords.h"
 #include "platform/win/MessageBoxTypes.h"
 #include "printing/PrintFonts.h"
+#include "printing/SlipMessages.h"
+#include "printing/SlipSettings.h"
+#include "printing/SlipTexts.h"
+#include "responses/OrderMessages.h"
 #include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
+#include "shell/AppData.h"
 
 #include <QFont>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The source lengths of the queued types 1-8 and of the sub-codes 0-13.
+constexpr int kSlipPrinterTypeLengths[] = {150, 210, 212, 240, 134, 404, 122, 160};
+constexpr int kSlipPrinterSubCodeLengths[] = {212, 296, 240, 296, 150, 296, 210,
+                                              296, 404, 360, 134, 122, 88,  112};
+
+// The x of the title block in device units.
+constexpr int kSlipPrinterTitleX = 604;
+
+// A layout read from a source copy; the relay's copies have every source's full length.
+template <class T> T SlipPrinterSource(QByteArrayView source) {
+    T value{};
+    std::memcpy(&value, source.data(), std::min<size_t>(sizeof value, size_t(source.size())));
+    return value;
+}
+
+} // namespace
+
+int CSlipPrinter::MessageLength(int type) {
+    return type >= 1 && type <= 8 ? kSlipPrinterTypeLengths[type - 1] : 0;
+}
+
+int CSlipPrinter::SourceLength(int subCode) {
+    return subCode >= 0 && subCode <= 13 ? kSlipPrinterSubCodeLengths[subCode] : 0;
+}
+
+CSlipPrinter& CSlipPrinter::Instance() {
+    static CSlipPrinter printer;
+    return printer;
+}
+
+int CSlipPrinter::QueueSlip(int type, QByteArrayView message, int printNow) {
+    if (!gApp.m_bOnlineSlipPrinting) return 0;
+    SlipPrintRecord record;
+    record.type = type;
+    std::memcpy(record.message, message.data(),
+                std::min<size_t>(sizeof record.message, size_t(message.size())));
+    m_Queue.push_back(record);
+    if (printNow) PrintQueuedSlips();
+    return 1;
+}
+
+void CSlipPrinter::PrintQueuedSlips() {
+    while (!m_Queue.empty()) {
+        const SlipPrintRecord record = m_Queue.front();
+        m_Queue.pop_front();
+        const QByteArrayView message(record.message, sizeof record.message);
+        switch (record.type) {
+        case kCmTrade:
+            PrintTradeSlip(SlipPrinterSource<CmTradeSlipMessage>(message));
+            break;
+        case kDerivTrade:
+            PrintDerivTradeSlip(SlipPrinterSource<TradeMessage>(message));
+            break;
+        case kCmOrder:
+            PrintOrderSlip(SlipPrinterSource<CmOrderSlipMessage>(message));
+            break;
+        case kDerivOrder:
+            PrintDerivOrderSlip(SlipPrinterSource<OrderMessage>(message));
+            break;
+        case kTradeNotice:
+        case kSpreadOrder:
+        case kGiveUp:
+        case kExercise:
+            // These families print once their slips are built; until then the log says so.
+            gHandler.WriteApplicationLog("Slip of type " + QByteArray::number(record.type) +
+                                         " not printed: not available yet");
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CSlipPrinter::PrintSlip(int subCode, QByteArrayView source) {
+    if (source.size() < SourceLength(subCode)) return;
+    switch (subCode) {
+    case kSubCmOrder:
+        PrintOrderSlip(SlipPrinterSource<CmOrderSlipMessage>(source));
+        break;
+    case kSubStoredCmOrder:
+        PrintStoredOrderSlip(SlipPrinterSource<OrderTradeRecord>(source));
+        break;
+    case kSubDerivOrder:
+        PrintDerivOrderSlip(SlipPrinterSource<OrderMessage>(source));
+        break;
+    case kSubStoredDerivOrder:
+        PrintStoredDerivOrderSlip(SlipPrinterSource<OrderTradeRecord>(source));
+        break;
+    case kSubCmTrade:
+        PrintTradeSlip(SlipPrinterSource<CmTradeSlipMessage>(source));
+        break;
+    case kSubStoredCmTrade:
+        PrintStoredTradeSlip(SlipPrinterSource<OrderTradeRecord>(source));
+        break;
+    case kSubDerivTrade:
+        PrintDerivTradeSlip(SlipPrinterSource<TradeMessage>(source));
+        break;
+    case kSubStoredDerivTrade:
+        PrintStoredDerivTradeSlip(SlipPrinterSource<OrderTradeRecord>(source));
+        break;
+    case kSubSpreadOrder:
+    case kSubStoredSpreadOrder:
+    case kSubTradeNotice:
+    case kSubGiveUp:
+    case kSubStoredGiveUp:
+    case kSubStoredExercise:
+        gHandler.WriteApplicationLog("Slip of sub-code " + QByteArray::number(subCode) +
+                                     " not printed: not available yet");
+        break;
+    default:
+        break;
+    }
+}
+
+void CSlipPrinter::PrintOrderSlip(const CmOrderSlipMessage& message) {
+    const OrderSlipFields f = OrderFields(message);
+    if (SlipSettings::Forms() & SlipSettings::kOnlineTabular)
+        DrawOrderSlipTabular(f);
+    else
+        WriteOrderSlipOneLine(f);
+}
+
+void CSlipPrinter::PrintStoredOrderSlip(const OrderTradeRecord& record) {
+    const OrderSlipFields f = OrderFields(record);
+    if (SlipSettings::Forms() & SlipSettings::kOfflineTabular)
+        DrawOrderSlipTabular(f);
+    else
+        WriteOrderSlipOneLine(f);
+}
+
+void CSlipPrinter::PrintDerivOrderSlip(const OrderMessage& message) {
+    const DerivOrderSlipFields f = DerivOrderFields(message);
+    if (SlipSettings::Forms() & SlipSettings::kOnlineTabular)
+        DrawDerivOrderSlipTabular(f);
+    else
+        WriteDerivOrderSlipOneLine(f);
+}
+
+void CSlipPrinter::PrintStoredDerivOrderSlip(const OrderTradeRecord& record) {
+    const DerivOrderSlipFields f = DerivOrderFields(record);
+    if (SlipSettings::Forms() & SlipSettings::kOfflineTabular)
+        DrawDerivOrderSlipTabular(f);
+    else
+        WriteDerivOrderSlipOneLine(f);
+}
+
+void CSlipPrinter::PrintTradeSlip(const CmTradeSlipMessage& message) {
+    const TradeSlipFields f = TradeFields(message);
+    if (SlipSettings::Forms() & SlipSettings::kOnlineTabular)
+        DrawTradeSlipTabular(f);
+    else
+        WriteTradeSlipOneLine(f);
+}
+
+void CSlipPrinter::PrintStoredTradeSlip(const OrderTradeRecord& record) {
+    const TradeSlipFields f = TradeFields(record);
+    if (SlipSettings::Forms() & SlipSettings::kOfflineTabular)
+        DrawTradeSlipTabular(f);
+    else
+        WriteTradeSlipOneLine(f);
+}
+
+void CSlipPrinter::PrintDerivTradeSlip(const TradeMessage& message) {
+    const TradeSlipFields f = DerivTradeFields(message);
+    if (SlipSettings::Forms() & SlipSettings::kOnlineTabular)
+        DrawDerivTradeSlipTabular(f);
+    else
+        WriteDerivTradeSlipOneLine(f);
+}
+
+void CSlipPrinter::PrintStoredDerivTradeSlip(const OrderTradeRecord& record) {
+    const TradeSlipFields f = DerivTradeFields(record);
+    if (SlipSettings::Forms() & SlipSettings::kOfflineTabular)
+        DrawDerivTradeSlipTabular(f);
+    else
+        WriteDerivTradeSlipOneLine(f);
+}
+
+void CSlipPrinter::WriteLines(const QStringList& lines) {
+    if (!CPrinterDC::RawPrintLines(lines)) ShowPrintError();
+}
 
 void CSlipPrinter::CreateSlipFonts(QFont& valueFont, QFont& labelFont) {
     valueFont = DefaultPrinterFont();
@@ -18,3 +213,150 @@ void CSlipPrinter::ShowPrintError() {
     gHandler.ShowMessage(0, IDS_CANNOT_START_PRINT_JOB, win::MB_OK | win::MB_ICONWARNING, 0,
                          nullptr);
 }
+
+// --- shared texts ---
+
+namespace SlipTexts {
+
+QByteArray Field(const char* field, std::size_t width) {
+    const std::size_t length = strnlen(field, width);
+    QByteArray text(field, qsizetype(length));
+    while (!text.isEmpty() && text.back() == ' ')
+        text.chop(1);
+    return text;
+}
+
+QString Time(int32_t hostTime) {
+    if (hostTime == 0) return QStringLiteral("00:00:00");
+    QByteArray text;
+    gHandler.FormatHostTime(hostTime, text);
+    return QString::fromLatin1(text);
+}
+
+QString Date(int32_t hostTime) {
+    if (hostTime == 0) return {};
+    QByteArray text;
+    gHandler.FormatHostDate(hostTime, text);
+    return QString::fromLatin1(text);
+}
+
+QString Today() {
+    QByteArray text;
+    gHandler.FormatHostDate(0, text);
+    return QString::fromLatin1(text);
+}
+
+QString GoodTill(int32_t goodTill) {
+    return goodTill <= 999 ? QStringLiteral("%1 Days").arg(goodTill) : Date(goodTill);
+}
+
+QString Hundredths(int64_t value) {
+    return QString::asprintf("%.2f", double(value) * 0.01);
+}
+
+QString Units7(int32_t value, int decimals) {
+    return QString::asprintf("%3.*f", decimals, double(value) * 1e-7);
+}
+
+QString BookType(int16_t bookType) {
+    QByteArray text;
+    gHandler.BookTypeToShortText(bookType, text);
+    return QString::fromLatin1(text);
+}
+
+QString BuySell(int16_t side) {
+    return side == 1 ? QStringLiteral("BUY") : QStringLiteral("SELL");
+}
+
+QString BoughtSold(int16_t side) {
+    return side == 1 ? QStringLiteral("Bought") : QStringLiteral("Sold");
+}
+
+QString ProCli(int16_t proCli) {
+    if (proCli == 1) return QStringLiteral("CLI");
+    if (proCli == 2) return QStringLiteral("PRO");
+    return {};
+}
+
+QString Left(const QString& text, int width) {
+    return text.leftJustified(width);
+}
+
+QString Right(const QString& text, int width) {
+    return text.rightJustified(width);
+}
+
+QString Text(const QByteArray& field) {
+    return QString::fromLatin1(field);
+}
+
+QString OrderTitle(int16_t code) {
+    switch (code) {
+    case 2073:
+        return QStringLiteral("ORDER CONFIRMATION SLIP");
+    case 2074:
+        return QStringLiteral("ORDER MODIFICATION SLIP");
+    case 2075:
+        return QStringLiteral("ORDER CANCELLATION SLIP");
+    case 2042:
+        return QStringLiteral("ORDER MODIFICATION REJECTION SLIP");
+    case 2072:
+        return QStringLiteral("ORDER CANCELLATION REJECTION SLIP");
+    default:
+        return QStringLiteral("ORDER REJECTION SLIP");
+    }
+}
+
+QString TradeTimeLabel(int16_t code) {
+    if (code == 2282) return StringTable::LoadString(IDS_SLIP_TRADE_CXL_TIME);
+    if (code == 2287) return StringTable::LoadString(IDS_SLIP_TRADE_MOD_TIME);
+    return StringTable::LoadString(IDS_SLIP_TRADE_TIME);
+}
+
+SlipPage::SlipPage(CPrinterDC& dc, const QString& documentName) : m_DC(dc) {
+    if (!m_DC.Open()) {
+        CSlipPrinter::ShowPrintError();
+        return;
+    }
+    if (!m_DC.StartDocument(documentName) || !m_DC.StartPage()) {
+        m_DC.Close();
+        CSlipPrinter::ShowPrintError();
+        return;
+    }
+    CSlipPrinter::CreateSlipFonts(m_Value, m_Label);
+    m_bOk = true;
+}
+
+SlipPage::~SlipPage() {
+    if (!m_bOk) return;
+    m_DC.EndPage();
+    m_DC.EndDocument();
+    m_DC.Close();
+}
+
+void SlipPage::Label(int row, int column, std::uint16_t id) {
+    LabelText(row, column, StringTable::LoadString(id));
+}
+
+void SlipPage::LabelText(int row, int column, const QString& text) {
+    m_DC.DrawText(m_DC.CharWidth() * column, m_DC.LineHeight() * row, text, m_Label);
+}
+
+void SlipPage::Value(int row, int column, const QString& text) {
+    m_DC.DrawText(m_DC.CharWidth() * column, m_DC.LineHeight() * row, text, m_Value);
+}
+
+void SlipPage::Title(int row, const QString& title) {
+    if (row > 1) m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * (row - 1), QString(), m_Label);
+    m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * row, title, m_Label);
+    // The rule: "_" as many as the title has, in a font two units high whose characters are
+    // nine tenths of the character width apart.
+    QFont rule = DefaultPrinterFont();
+    rule.setWeight(QFont::Bold);
+    rule.setPixelSize(2);
+    rule.setLetterSpacing(QFont::AbsoluteSpacing, m_DC.CharWidth() * 9 / 10);
+    m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * (row + 1),
+                  QString(title.size(), QLatin1Char('_')), rule);
+}
+
+} // namespace SlipTexts

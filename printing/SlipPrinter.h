@@ -1,16 +1,130 @@
 #pragma once
 
-// CSlipPrinter: the printer of order, trade and exercise slips. What its slip builders share:
-// the two fonts of the tabular slips and the box that tells a print job could not start.
+// CSlipPrinter: the printer of order, trade and exercise slips, one per process, used only in
+// the print relay's thread (printing/ThreadHandlerWnd.h). Confirmations that arrive while
+// online printing is on are queued and printed at once; stored records from the Offline Print
+// dialog are printed at once whatever the online setting. Each family turns its source into a
+// slip-fields record and prints it in the tabular form (drawn on the default printer) or the
+// one-line form (raw text lines), as the form settings say (printing/SlipSettings.h).
+
+#include "printing/PrinterDC.h"
+#include "printing/SlipFields.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringList>
+
+#include <cstdint>
+#include <deque>
 
 class QFont;
+struct CmOrderSlipMessage;
+struct OrderMessage;
+struct CmTradeSlipMessage;
+struct TradeMessage;
+struct OrderTradeRecord;
+
+// One queued slip: its type (1-8) and the host message, zeros past the message's length.
+struct SlipPrintRecord {
+    int32_t type = 0;
+    char message[404] = {};
+};
 
 class CSlipPrinter {
 public:
+    // Slip types of the queue, by the message that queued them.
+    enum SlipType : int32_t {
+        kCmTrade = 1,     // 2028
+        kDerivTrade = 2,  // 2029
+        kCmOrder = 3,     // 2026
+        kDerivOrder = 4,  // 2027
+        kTradeNotice = 5, // 2031
+        kSpreadOrder = 6, // 2030
+        kGiveUp = 7,      // 2032
+        kExercise = 8,    // 2033
+    };
+    // Sub-codes of a slip printed at once: a host message (even) or a stored record.
+    enum SubCode : int {
+        kSubCmOrder = 0,
+        kSubStoredCmOrder = 1,
+        kSubDerivOrder = 2,
+        kSubStoredDerivOrder = 3,
+        kSubCmTrade = 4,
+        kSubStoredCmTrade = 5,
+        kSubDerivTrade = 6,
+        kSubStoredDerivTrade = 7,
+        kSubSpreadOrder = 8,
+        kSubStoredSpreadOrder = 9,
+        kSubTradeNotice = 10,
+        kSubGiveUp = 11,
+        kSubStoredGiveUp = 12,
+        kSubStoredExercise = 13,
+    };
+    // The length of the source of a queued type and of a sub-code; 0 for one unknown.
+    static int MessageLength(int type);
+    static int SourceLength(int subCode);
+
+    // The one instance, made by the first relay window; it outlives the relay.
+    static CSlipPrinter& Instance();
+
+    // Queues a host message of a type: 0 when online printing is off (nothing kept), else 1,
+    // the queue printed at once when printNow is non-zero.
+    int QueueSlip(int type, QByteArrayView message, int printNow);
+    // Prints and empties the queue; each record leaves the queue before it is printed.
+    void PrintQueuedSlips();
+    size_t QueuedCount() const { return m_Queue.size(); }
+    // Prints one slip of a sub-code at once; any other sub-code prints nothing.
+    void PrintSlip(int subCode, QByteArrayView source);
+
+    // The print-at-once operations: the source's fields, then the builder of the form chosen
+    // (the online form for a host message, the offline form for a stored record).
+    void PrintOrderSlip(const CmOrderSlipMessage& message);
+    void PrintStoredOrderSlip(const OrderTradeRecord& record);
+    void PrintDerivOrderSlip(const OrderMessage& message);
+    void PrintStoredDerivOrderSlip(const OrderTradeRecord& record);
+    void PrintTradeSlip(const CmTradeSlipMessage& message);
+    void PrintStoredTradeSlip(const OrderTradeRecord& record);
+    void PrintDerivTradeSlip(const TradeMessage& message);
+    void PrintStoredDerivTradeSlip(const OrderTradeRecord& record);
+
+    // The fields of each source (the trade messages completed from the local database).
+    static OrderSlipFields OrderFields(const CmOrderSlipMessage& message);
+    static OrderSlipFields OrderFields(const OrderTradeRecord& record);
+    static DerivOrderSlipFields DerivOrderFields(const OrderMessage& message);
+    static DerivOrderSlipFields DerivOrderFields(const OrderTradeRecord& record);
+    static TradeSlipFields TradeFields(const CmTradeSlipMessage& message);
+    static TradeSlipFields TradeFields(const OrderTradeRecord& record);
+    static TradeSlipFields DerivTradeFields(const TradeMessage& message);
+    static TradeSlipFields DerivTradeFields(const OrderTradeRecord& record);
+
+    // The builders. A tabular one draws one page on the default printer; a one-line one spools
+    // its lines raw. Either shows "Error - cannot start print job" when the printer fails.
+    void DrawOrderSlipTabular(const OrderSlipFields& f);
+    void WriteOrderSlipOneLine(const OrderSlipFields& f);
+    void DrawDerivOrderSlipTabular(const DerivOrderSlipFields& f);
+    void WriteDerivOrderSlipOneLine(const DerivOrderSlipFields& f);
+    void DrawTradeSlipTabular(const TradeSlipFields& f);
+    void WriteTradeSlipOneLine(const TradeSlipFields& f);
+    void DrawDerivTradeSlipTabular(const TradeSlipFields& f);
+    void WriteDerivTradeSlipOneLine(const TradeSlipFields& f);
+
+    // The lines a one-line builder spools, the closing "\n\r" entry last (it is not sent).
+    static QStringList OrderSlipLines(const OrderSlipFields& f);
+    static QStringList DerivOrderSlipLines(const DerivOrderSlipFields& f);
+    static QStringList TradeSlipLines(const TradeSlipFields& f);
+    static QStringList DerivTradeSlipLines(const TradeSlipFields& f);
+
     // The value font (light) and the label font (bold) of the tabular slips: the print face
     // at the printer's default size.
     static void CreateSlipFonts(QFont& valueFont, QFont& labelFont);
     // "Error - cannot start print job" in a warning box: the printer could not be opened or
     // a document not started.
     static void ShowPrintError();
+
+private:
+    // Spools a one-line slip; the print error when the printer fails.
+    void WriteLines(const QStringList& lines);
+
+    std::deque<SlipPrintRecord> m_Queue; // the relay's thread only
+    CPrinterDC m_DC;
 };

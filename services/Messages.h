@@ -125,11 +125,22 @@ inline constexpr uint32_t RefreshLists = 1293;
 inline constexpr uint32_t TokenQuantities = 1316;
 inline constexpr uint32_t RebuildTokenMap = 1317;
 
-// To the print relay: a slip to print, a pooled copy of the confirmation (lParam 1): an order's
-// 240 bytes, a trade's 210, a spread order's 404.
+// To the print relay. A slip to print at once (2024: wParam low word the sub-code, high word
+// the copy's length; lParam a pooled copy of the source record); the queue printed (2025: 0,
+// 0); a slip queued (2026-2033: wParam low word print-now, high word the copy's length; lParam
+// a pooled copy of the host message): a capital-market order's 212 bytes, a derivatives
+// order's 240, a capital-market trade's 150, a derivatives trade's 210, a spread order's 404,
+// a trade notice's 134, a give-up trade's 122, an exercise's 160.
+inline constexpr uint32_t PrintStoredSlip = 2024;
+inline constexpr uint32_t PrintQueuedSlips = 2025;
+inline constexpr uint32_t CmOrderSlip = 2026;
 inline constexpr uint32_t OrderSlip = 2027;
+inline constexpr uint32_t CmTradeSlip = 2028;
 inline constexpr uint32_t DerivTradeSlip = 2029;
 inline constexpr uint32_t SpreadOrderSlip = 2030;
+inline constexpr uint32_t TradeNoticeSlip = 2031;
+inline constexpr uint32_t GiveUpSlip = 2032;
+inline constexpr uint32_t ExerciseSlip = 2033;
 } // namespace Msg
 
 // Inquiries.

@@ -390,6 +390,9 @@ public:
     // 1 while confirmations are printed as slips as they arrive (online slip printing): set by
     // the user's print settings, read by the message formatter's thread: atomic.
     std::atomic<int> m_bOnlineSlipPrinting{0};
+    // The forms of the slips (SlipSettings::kOnlineTabular, kOfflineTabular bits): written by the
+    // print dialogs, read once per slip by the print relay's thread: one atomic value.
+    std::atomic<int> m_nSlipForms{0};
 
     // --- the main frame's session look; GUI thread ---
     int m_bLogonScreen = 0;    // 1 while the logon window is the screen the user works in

@@ -82,12 +82,5 @@ void CAppData::InstallNetworkWindowMakers() {
             market, gApp.m_TxRouting.Tables(),
             InteractiveLinkProfileOf(gApp.m_ConfigStores[market].m_Profile));
     };
-    // Stand-in until the print relay and the ticker thread's handler window are built: a hidden
-    // window without handlers holds their place, so that start-up and logon find them made.
-    makers.kindWindow = [](int kind) -> std::unique_ptr<win::CMsgTarget> {
-        if (kind != CWindowCreator::kPrintRelayRequest && kind != kWndTickerThreadHandler)
-            return nullptr;
-        return std::make_unique<win::Final<win::CMsgTarget>>();
-    };
     SetThreadWindowMakers(std::move(makers));
 }

@@ -20,6 +20,8 @@
 #include "shell/MDIChildView.h"
 #include "shell/NetworkProfile.h"
 #include "shell/ThreadWnd.h"
+#include "shell/WindowCreator.h"
+#include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
 #include "shell/ZPlusThread.h"
 #include "tests/localdb/HandlerContracts.h"
@@ -86,6 +88,12 @@ protected:
         gApp.m_nConfiguredMarket = kMarketCD;
         gApp.InstallNetworkSite();
         gApp.InstallNetworkWindowMakers();
+        // The print relay and the ticker thread's handler come from higher layers: hidden
+        // windows without handlers hold their places.
+        for (const int kind : {CWindowCreator::kPrintRelayRequest, int(kWndTickerThreadHandler)})
+            SetThreadKindWindowMaker(kind, []() -> std::unique_ptr<win::CMsgTarget> {
+                return std::make_unique<win::Final<win::CMsgTarget>>();
+            });
         ExchangeTime::SetClockInputs({[] { return gApp.m_Sessions[kMarketCD].m_nClockOffset; },
                                       [] { return QByteArray("00:00:00"); }});
 
@@ -127,6 +135,8 @@ protected:
         gApp.CloseIndividualDatabase(kMarketCD);
         gApp.CloseCommonDatabase();
         frame.reset();
+        for (const int kind : {CWindowCreator::kPrintRelayRequest, int(kWndTickerThreadHandler)})
+            SetThreadKindWindowMaker(kind, nullptr);
         SetThreadTasksLookup({});
         if (gLocalDB) gLocalDB->TermTransactionFileService();
         delete gLocalDB;

@@ -1,0 +1,113 @@
+// Online slips end to end: the dealer logs on (online printing is off after every logon),
+// enables online printing in the one-line form in the Online Print dialog, and the main road's
+// order is confirmed and filled: the fill (2222) gives one raw trade slip on the default
+// printer's queue, here a file sink, byte for byte.
+
+#include "platform/win/DialogItems.h"
+#include "printing/PrinterDC.h"
+#include "reports/OnlinePrintDlg.h"
+#include "services/GlobalHandler.h"
+#include "tests/app/MainRoadFixture.h"
+
+#include <QDir>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+using namespace roadtest;
+
+namespace {
+
+// A printer queue that writes each ended document to a file of its own in a folder.
+class SlipFileSink final : public CRawSpooler {
+public:
+    explicit SlipFileSink(QString folder) : m_folder(std::move(folder)) {}
+    bool Open() override { return true; }
+    bool StartDocument(const QByteArray&) override {
+        m_bytes.clear();
+        return true;
+    }
+    void Write(QByteArrayView bytes) override { m_bytes += bytes.toByteArray(); }
+    bool EndDocument() override {
+        const int n = int(QDir(m_folder).entryList(QDir::Files).size());
+        QFile file(m_folder + QStringLiteral("/job%1").arg(n));
+        return file.open(QIODevice::WriteOnly) && file.write(m_bytes) == m_bytes.size();
+    }
+
+private:
+    QString m_folder;
+    QByteArray m_bytes;
+};
+
+class SlipRoadTest : public MainRoadTest {
+protected:
+    void TearDown() override {
+        CPrinterDC::SetSpoolerMaker({});
+        MainRoadTest::TearDown();
+    }
+    QList<QByteArray> Jobs() const {
+        QList<QByteArray> jobs;
+        for (const QString& name : QDir(sink).entryList(QDir::Files, QDir::Name)) {
+            QFile file(sink + QLatin1Char('/') + name);
+            if (file.open(QIODevice::ReadOnly)) jobs << file.readAll();
+        }
+        return jobs;
+    }
+    QString sink;
+};
+
+} // namespace
+
+TEST_F(SlipRoadTest, AFillAfterOnlinePrintingIsEnabledPrintsOneRawTradeSlip) {
+    sink = root() + QStringLiteral("/printer");
+    ASSERT_TRUE(QDir().mkpath(sink));
+    CPrinterDC::SetSpoolerMaker(
+        [this]() -> std::unique_ptr<CRawSpooler> { return std::make_unique<SlipFileSink>(sink); });
+
+    // Once the logon's message download has ended, the dealer enables online printing.
+    bool enabled = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (enabled || !gApp.m_Sessions[kMarketCD].m_bDownloadComplete) return;
+        enabled = true;
+        EXPECT_EQ(gApp.m_bOnlineSlipPrinting.load(), 0); // off after the logon
+        app->MainFrame()->RouteCommand(Cmd::OnlinePrint);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<COnlinePrintDlg*>(w)) {
+                const auto radio = [dialog](int id) {
+                    return dialog->findChild<QRadioButton*>(win::DialogItemName(id));
+                };
+                radio(COnlinePrintDlg::kIdEnabled)->click();
+                radio(COnlinePrintDlg::kIdOneLine)->click();
+                dialog->OnOk();
+            }
+    });
+    watch.start();
+    ASSERT_NO_FATAL_FAILURE(Run(Start::Logon));
+    ASSERT_TRUE(enabled);
+    EXPECT_EQ(gApp.m_bOnlineSlipPrinting.load(), 1);
+
+    const auto tradeSlips = [this] {
+        QList<QByteArray> out;
+        for (const QByteArray& job : Jobs())
+            if (job.startsWith("\n\rTRADE CONFIRMATION SLIP")) out << job;
+        return out;
+    };
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !tradeSlips().isEmpty(); }, 10000));
+    const QList<QByteArray> slips = tradeSlips();
+    ASSERT_EQ(slips.size(), 1);
+    // Byte for byte, but for the clock's texts: the times of the run and today's date.
+    QString slip = QString::fromLatin1(slips[0]);
+    QByteArray today;
+    gHandler.FormatHostDate(0, today);
+    slip.replace(QString::fromLatin1(today), QStringLiteral("DDMMMYYYY"));
+    static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+    slip.replace(time, QStringLiteral("HH:MM:SS"));
+    EXPECT_EQ(slip.toStdString(),
+              "\n\rTRADE CONFIRMATION SLIP Trade No: 1 OPEN UNCOVERED Bought Qty: 1000 in\n\r"
+              "\rFUTCUR USDINR 01JAN2027 @ Price: 82.3550000 Amt:82355000.00 for PRO\n\r"
+              "\rA/C:ZOVA1 Participant:ZOVA1 at:HH:MM:SS on DDMMMYYYY\n\r"
+              "\rOrder Number:1100000000000001 at:HH:MM:SS CPId :\n\r"
+              "\rRemarks:                          UserId: 1001  Branch: 1  \n\r");
+}
