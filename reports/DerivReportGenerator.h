@@ -97,6 +97,12 @@ public:
     void BeginRecordPacket(QByteArrayView packet);
     void WriteOpenOrderRecords(QByteArrayView packet);
     void WriteSymbolLine(const ReportOrderRecord& record);
+    // Order log and trades done today record packets, refused whole as the open orders are.
+    // A trade of activity 7 (not reported) is skipped: no line, no total, no change of group.
+    void WriteOrderLogRecords(QByteArrayView packet);
+    void WriteTradeRecords(QByteArrayView packet);
+    // The contract line of the trade record at `index` of a trades packet.
+    void WriteTradeSymbolLine(QByteArrayView packet, int index);
     static QByteArray GetOrderTermsText(std::uint16_t flags);
 
     // Subtotal, group and closing lines.
@@ -118,6 +124,27 @@ public:
     const QString& SpreadStatisticsPrintPath() const { return m_strSpreadStatsPrintPath; }
 
 private:
+    // The grouping key of an order or trade record: its contract, market type, dealer and
+    // account, in local order with the texts the lines show.
+    struct RecordGroup {
+        QByteArray instrument, symbol, expiryText, strikeText, optionType, levelText, account;
+        std::int32_t strike = 0;
+        std::int16_t marketType = 0;
+        std::int32_t userId = 0;
+    };
+    static RecordGroup GroupOf(const ReportOrderRecord& record);
+    static RecordGroup GroupOf(const ReportTradeRecord& record);
+    // The record packet's records when its count fits its length, else nothing (the report is
+    // marked incomplete); `count` is the announced count.
+    const char* CheckedRecords(QByteArrayView packet, qsizetype recordSize, int& count);
+    void WriteContractLine(const RecordGroup& group);
+    // Branch, dealer, account, contract and market-type lines of a record by the user type,
+    // with the totals they close; `totals` writes the subtotals (open orders and trades).
+    void WriteGroupLines(const RecordGroup& group, std::int16_t packetBranch,
+                         const QByteArray& packetBranchName, bool totals);
+    // The record is the new grouping state.
+    void KeepGroup(const RecordGroup& group, std::int16_t packetBranch,
+                   const QByteArray& packetBranchName);
     bool TakeHeader(QByteArrayView packet, bool swap, int fileIdDigits, bool cmbhav);
     // Line building on the current state's buffer.
     void BlankLine();
@@ -131,6 +158,8 @@ private:
     void WriteTotalPair(int buyKind, int sellKind, int code);
     void ClearTotals(int buyKind, int sellKind);
     void AddTotals(int buyKind, bool buy, double quantity, double value);
+    // A record's quantity and value into the totals of the user type's groups.
+    void AddGroupTotals(bool buy, double quantity, double value);
     void WriteDataLine(const ReportOrderRecord& record, std::int16_t branch,
                        const QByteArray& orderNumber, const QByteArray& priceText,
                        const QByteArray& expiryText, const QByteArray& strikeText,

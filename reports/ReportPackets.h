@@ -70,6 +70,32 @@ struct ReportOrderRecord {
     std::uint16_t flags; // ReportOrderFlag
 };
 
+
+// One trade of a trades done today packet (1827, 1993), after the fixed part of a record packet.
+struct ReportTradeRecord {
+    char instrument[6];
+    char symbol[10];
+    std::int32_t expiry;     // host time
+    std::int32_t strike;     // 1e-7 units; -1 for a contract without strike
+    char optionType[2];      // "XX" for futures
+    std::int16_t caLevel;    // corporate-action level
+    std::int16_t marketType; // 1 normal, 2 odd lot, 3 spot, 4 auction
+    std::int32_t quantity;
+    std::int32_t price;
+    double orderNumber;
+    std::int32_t userId;
+    std::int16_t buySell; // 1 buy
+    char account[10];
+    char participant[12];
+    char reserved[6];
+    std::int32_t hostTime;
+    std::uint8_t flags; // 0x80 open, else close; 0x10 covered
+    char reserved2;
+    std::int16_t activity; // 2 trade, 5 modification, 6 cancellation, 7 not reported
+    std::int32_t tradeNumber;
+    std::int32_t tradeTime; // host time
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(ReportHeaderPacket) == 108);
@@ -102,6 +128,15 @@ static_assert(offsetof(ReportOrderRecord, proClient) == 156);
 static_assert(offsetof(ReportOrderRecord, changingUser) == 158);
 static_assert(offsetof(ReportOrderRecord, exchangeAction) == 162);
 static_assert(offsetof(ReportOrderRecord, flags) == 164);
+static_assert(sizeof(ReportTradeRecord) == 96);
+static_assert(offsetof(ReportTradeRecord, quantity) == 30);
+static_assert(offsetof(ReportTradeRecord, orderNumber) == 38);
+static_assert(offsetof(ReportTradeRecord, account) == 52);
+static_assert(offsetof(ReportTradeRecord, participant) == 62);
+static_assert(offsetof(ReportTradeRecord, hostTime) == 80);
+static_assert(offsetof(ReportTradeRecord, flags) == 84);
+static_assert(offsetof(ReportTradeRecord, activity) == 86);
+static_assert(offsetof(ReportTradeRecord, tradeTime) == 92);
 
 // The report-connection request that starts a download of the interactive reports.
 #pragma pack(push, 1)
