@@ -744,10 +744,16 @@ void CDerivReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
         if (r.displayedQuantity != 0) PutRight(11, 19, DerivQuantity(r.displayedQuantity));
         Put(26, GetOrderActivityText(r.activity));
         Put(42, r.cover == 'V' ? "COVERED" : "UNCOVERED");
-        if (r.activity == 3 || r.activity == 4)
-            Put(54, (r.exchangeAction & 0x40) ? QByteArray("BY EXCHANGE")
-                                              : QByteArray::number(r.changingUser));
-        Put(60, FieldText(r.remarks));
+        // The remarks follow the changing dealer: "BY EXCHANGE" runs past column 60, where
+        // they would cut it.
+        int remarksAt = 60;
+        if (r.activity == 3 || r.activity == 4) {
+            const QByteArray by = (r.exchangeAction & 0x40) ? QByteArray("BY EXCHANGE")
+                                                            : QByteArray::number(r.changingUser);
+            Put(54, by);
+            remarksAt = std::max(remarksAt, 54 + int(by.size()) + 1);
+        }
+        Put(remarksAt, FieldText(r.remarks));
         WriteLine();
 
         if (m_DataFile.isOpen()) {
