@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -914,6 +915,180 @@ void CDerivReportGenerator::WriteTradeRecords(QByteArrayView packet) {
         if (s.pageLines > m_nLinesPerPage) PageBreak();
 
         KeepGroup(group, packetBranch, packetBranchName);
+    }
+}
+
+// --- market statistics and market indices ---
+
+double CDerivReportGenerator::RoundToHundredths(double value) {
+    return std::trunc((value + 0.005) * 100.0) / 100.0;
+}
+
+namespace {
+
+StatisticsRecord DerivFromWireStatistics(StatisticsRecord r) {
+    r.expiry = FromWire(r.expiry);
+    r.strike = FromWire(r.strike);
+    r.caLevel = FromWire(r.caLevel);
+    r.marketType = FromWire(r.marketType);
+    r.openPrice = FromWire(r.openPrice);
+    r.highPrice = FromWire(r.highPrice);
+    r.lowPrice = FromWire(r.lowPrice);
+    r.closePrice = FromWire(r.closePrice);
+    r.tradedQuantity = FromWire(r.tradedQuantity);
+    r.tradedValue = FromWire(r.tradedValue);
+    r.previousClose = FromWire(r.previousClose);
+    r.openInterest = FromWire(r.openInterest);
+    r.openInterestChange = FromWire(r.openInterestChange);
+    return r;
+}
+
+// A value in lakhs, rounded to hundredths, as "%10.2f" without its blanks.
+QByteArray DerivLakhs(double lakhs) {
+    return DerivFixed("%10.2f", CDerivReportGenerator::RoundToHundredths(lakhs)).trimmed();
+}
+
+} // namespace
+
+void CDerivReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
+    const std::optional<StatisticsRecordPacket> fixed = ReadMessage<StatisticsRecordPacket>(packet);
+    if (!fixed) return;
+    const int count = FromWire(fixed->recordCount);
+    if (count < 1) return;
+    const qsizetype room = (packet.size() - qsizetype(sizeof(StatisticsRecordPacket))) /
+                           qsizetype(sizeof(StatisticsRecord));
+    if (count > room) {
+        qWarning("Statistics packet refused: %d records announced, room for %lld", count,
+                 qlonglong(room));
+        m_bStatisticsIncomplete = true;
+        return;
+    }
+    ReportState& s = *m_pCurrent;
+    const char* records = packet.data() + sizeof(StatisticsRecordPacket);
+    for (int i = 0; i < count; ++i) {
+        StatisticsRecord r;
+        std::memcpy(&r, records + qsizetype(i) * qsizetype(sizeof r), sizeof r);
+        r = DerivFromWireStatistics(r);
+        if (s.marketType != 0 && s.marketType != r.marketType) {
+            WriteStatisticsTotals(packet, 0, m_StatsTotals.typeQuantity, m_StatsTotals.typeValue);
+            m_StatsTotals.typeQuantity = 0;
+            m_StatsTotals.typeValue = 0;
+            s.marketType = r.marketType;
+            WriteRaw("\f");
+            s.pageLines = 0;
+            WriteExchangeLine();
+            WriteReportHeader();
+        }
+
+        // Line 1: the contract and its prices.
+        QByteArray expiryText;
+        gHandler.FormatHostDateTimeEx(r.expiry, &expiryText, nullptr, true);
+        QByteArray strikeText;
+        if (r.strike != -1) {
+            strikeText = FormatPrice(r.strike);
+            while (strikeText.endsWith(' '))
+                strikeText.chop(1);
+            if (strikeText == "-0.01" || strikeText.startsWith('0')) strikeText.clear();
+        }
+        const QByteArray optionType =
+            FieldText(r.optionType) == "XX" ? QByteArray() : FieldText(r.optionType).toByteArray();
+        const QByteArray prices[] = {FormatPrice(r.previousClose), FormatPrice(r.openPrice),
+                                     FormatPrice(r.highPrice), FormatPrice(r.lowPrice),
+                                     FormatPrice(r.closePrice)};
+        BlankLine();
+        Put(1, FieldText(r.instrument));
+        Put(7, FieldText(r.symbol));
+        Put(20, expiryText);
+        Put(33, strikeText);
+        Put(44, optionType);
+        for (int k = 0; k < 5; ++k)
+            PutRight(51 + 12 * k, 61 + 12 * k, prices[k]);
+        if (r.highPrice == 0 && r.lowPrice == 0) {
+            Put(0, "*");
+            m_bFootnote = true;
+        }
+        WriteLine();
+
+        // Line 2: quantity, value in lakhs ending at column 80, open interest and its change.
+        const QByteArray quantity = DerivQuantity(r.tradedQuantity);
+        const QByteArray lakhs = DerivLakhs(r.tradedValue * 1e-12);
+        QByteArray openInterest, openInterestChange;
+        gHandler.FormatQuantity(r.openInterest, openInterest);
+        gHandler.FormatQuantity(r.openInterestChange, openInterestChange);
+        BlankLine();
+        PutRight(60, 68, quantity);
+        Put(CombineValues(75, 6, int(lakhs.size())), lakhs);
+        PutRight(87, 97, openInterest);
+        PutRight(99, 109, openInterestChange);
+
+        if (m_DataFile.isOpen()) {
+            const QByteArray word = DerivFirstWord(GetMarketTypeText(r.marketType)).toByteArray();
+            QByteArrayList fields;
+            fields << word.leftJustified(word == "SPOT" ? 6 : 7, ' ', true)
+                   << FieldText(r.instrument).toByteArray() << FieldText(r.symbol).toByteArray()
+                   << expiryText << strikeText << optionType;
+            for (const QByteArray& price : prices)
+                fields << price.trimmed();
+            fields << quantity.trimmed() << lakhs << openInterest.trimmed()
+                   << openInterestChange.trimmed();
+            WriteReportLine(m_DataFile, fields.join(',') + '\n');
+        }
+        WriteLine();
+
+        m_StatsTotals.typeQuantity += r.tradedQuantity;
+        m_StatsTotals.typeValue += r.tradedValue * 0.00001;
+        m_StatsTotals.grandQuantity += r.tradedQuantity;
+        m_StatsTotals.grandValue += r.tradedValue * 0.00001;
+        s.marketType = r.marketType;
+        if (!m_bSecondSection) ++m_nStatsRecords;
+    }
+}
+
+void CDerivReportGenerator::WriteStatisticsTotals(QByteArrayView, int kind, double quantity,
+                                                  double value) {
+    if (kind != 0 && kind != 1) return;
+    ReportState& s = *m_pCurrent;
+    const int set = m_bSecondSection ? 1 : 0;
+    const int type = kind == 1 ? 5 : s.marketType;
+    const bool kept = type >= 1 && type <= 5;
+    const char* quantityLabel = nullptr;
+    const char* valueLabel = nullptr;
+    if (kind == 1) {
+        quantityLabel = "GRAND TOTAL QUANTITY  :";
+        valueLabel = "GRAND TOTAL VALUE (in Lacs) :";
+    } else if (type == 1) {
+        quantityLabel = "TOTAL TRADED QTY  (NORMAL MARKET) :";
+        valueLabel = "TOTAL TRADED VALUE IN Lacs (NORMAL MARKET) :";
+    } else if (type == 2) {
+        quantityLabel = "TOTAL TRADED QTY  (ODDLOT MARKET) :";
+        valueLabel = "TOTAL TRADED VALUE IN Lacs (ODDLOT MARKET) :";
+    } else if (type == 3 || type == 4) {
+        quantityLabel = "TOTAL TRADED QTY  (AUCTION MARKET)   :";
+        valueLabel = "TOTAL TRADED VALUE IN Lacs (AUCTION MARKET) :";
+    }
+    WriteBlankLine();
+    BlankLine();
+    if (quantityLabel) Put(0, quantityLabel);
+    PutRight(65, 73, DerivQuantity(quantity));
+    if (kept) m_szStatsTotalTexts[size_t(set)][size_t(type - 1)][0] = s.line;
+    WriteLine();
+    if (kind == 0) ++s.pageLines; // the quantity line counts twice on a market type's page
+    const QByteArray lakhs = DerivLakhs(value * 1e-7);
+    BlankLine();
+    if (valueLabel) Put(0, valueLabel);
+    Put(84 - int(lakhs.size()), lakhs);
+    if (kept) m_szStatsTotalTexts[size_t(set)][size_t(type - 1)][1] = s.line;
+    WriteLine();
+    WriteBlankLine();
+}
+
+void CDerivReportGenerator::WriteIndexSummary(QByteArrayView packet) {
+    BlankLine();
+    if (packet.size() < 72) return;
+    Put(5, "Market Index");
+    for (int k = 0; k < 4; ++k) {
+        const std::int32_t v = FromWire(ReadAt<std::int32_t>(packet.data(), 56 + 4 * k));
+        Put(40 + 10 * k, DerivFixed("%10.2f", double(v) * 0.01));
     }
 }
 

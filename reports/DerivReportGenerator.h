@@ -105,6 +105,31 @@ public:
     void WriteTradeSymbolLine(QByteArrayView packet, int index);
     static QByteArray GetOrderTermsText(std::uint16_t flags);
 
+    // Market statistics (1833) and market indices (1836). A statistics packet whose count goes
+    // past its end is refused whole. Totals: kind 0 those of the current market type, kind 1
+    // the grand totals, any other kind nothing.
+    void WriteStatisticsRecords(QByteArrayView packet);
+    void WriteStatisticsTotals(QByteArrayView packet, int kind, double quantity, double value);
+    // The summary line of a market indices packet, left in the line buffer.
+    void WriteIndexSummary(QByteArrayView packet);
+    // A value rounded to two decimals by adding 0.005 and cutting the rest.
+    static double RoundToHundredths(double value);
+    // The market-type and grand totals of the statistics, and the total lines kept for each
+    // market type 1 to 4 and the grand total (5), quantity and value, in two sets: the second
+    // after a 'D' record.
+    struct StatisticsTotals {
+        double typeQuantity = 0, typeValue = 0, grandQuantity = 0, grandValue = 0;
+    };
+    StatisticsTotals& StatsTotals() { return m_StatsTotals; }
+    const QByteArray& KeptTotalText(int set, int marketType, bool value) const {
+        return m_szStatsTotalTexts[size_t(set)][size_t(marketType - 1)][value ? 1 : 0];
+    }
+    bool Footnote() const { return m_bFootnote; }
+    bool StatisticsIncomplete() const { return m_bStatisticsIncomplete; }
+    int StatisticsRecordCount() const { return m_nStatsRecords; }
+    void SetSecondSection(bool second) { m_bSecondSection = second; }
+    const QByteArray& Line() const { return m_pCurrent->line; }
+
     // Subtotal, group and closing lines.
     void WriteTotalLine(int kind, int code, double quantity, double value);
     void WriteBranchDealerLines();
@@ -175,6 +200,9 @@ private:
     bool m_bFirstPrintLine = false;
     bool m_bSecondSection = false; // a 'D' record of the market statistics report
     std::int16_t m_nStatsRecords = 0;
+    StatisticsTotals m_StatsTotals;
+    bool m_bStatisticsIncomplete = false; // a statistics packet was refused
+    std::array<std::array<std::array<QByteArray, 2>, 5>, 2> m_szStatsTotalTexts;
     QByteArray m_szMarketText = "NORMAL ";
     ReportState m_StateA; // the market's own stream
     ReportState m_StateB; // the capital market's statistics copy

@@ -96,6 +96,35 @@ struct ReportTradeRecord {
     std::int32_t tradeTime; // host time
 };
 
+// Record type 'R' of the market statistics report (1833): the count, then its records.
+struct StatisticsRecordPacket {
+    MessageHeader header;
+    char recordType; // 'R'
+    char reserved;
+    std::int16_t recordCount;
+};
+
+// One contract of a market statistics packet.
+struct StatisticsRecord {
+    char instrument[6];
+    char symbol[10];
+    std::int32_t expiry;     // host time
+    std::int32_t strike;     // 1e-7 units; -1 = none
+    char optionType[2];      // "XX" for futures
+    std::int16_t caLevel;    // corporate-action level
+    std::int16_t marketType; // 1 normal, 2 odd lot, 3 spot, 4 auction
+    std::int32_t openPrice;
+    std::int32_t highPrice;
+    std::int32_t lowPrice;
+    std::int32_t closePrice;
+    std::int32_t tradedQuantity;
+    double tradedValue; // 1e-7 units
+    std::int32_t previousClose;
+    std::int32_t openInterest;
+    std::int32_t openInterestChange;
+    std::int32_t unused;
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(ReportHeaderPacket) == 108);
@@ -129,6 +158,10 @@ static_assert(offsetof(ReportOrderRecord, changingUser) == 158);
 static_assert(offsetof(ReportOrderRecord, exchangeAction) == 162);
 static_assert(offsetof(ReportOrderRecord, flags) == 164);
 static_assert(sizeof(ReportTradeRecord) == 96);
+static_assert(sizeof(StatisticsRecordPacket) == 44);
+static_assert(sizeof(StatisticsRecord) == 74);
+static_assert(offsetof(StatisticsRecord, tradedValue) == 50);
+static_assert(offsetof(StatisticsRecord, openInterestChange) == 66);
 static_assert(offsetof(ReportTradeRecord, quantity) == 30);
 static_assert(offsetof(ReportTradeRecord, orderNumber) == 38);
 static_assert(offsetof(ReportTradeRecord, account) == 52);
