@@ -920,8 +920,9 @@ void CDerivReportGenerator::WriteTradeRecords(QByteArrayView packet) {
 
 // --- market statistics and market indices ---
 
-double CDerivReportGenerator::RoundToHundredths(double value) {
-    return std::trunc((value + 0.005) * 100.0) / 100.0;
+double CDerivReportGenerator::RoundToHundredths(double value, bool priceUnits) {
+    const double scaled = value * (priceUnits ? 1e-7 : 1e-12);
+    return std::trunc((scaled + 0.005) * 100.0) * 0.01;
 }
 
 namespace {
@@ -943,9 +944,11 @@ StatisticsRecord DerivFromWireStatistics(StatisticsRecord r) {
     return r;
 }
 
-// A value in lakhs, rounded to hundredths, as "%10.2f" without its blanks.
-QByteArray DerivLakhs(double lakhs) {
-    return DerivFixed("%10.2f", CDerivReportGenerator::RoundToHundredths(lakhs)).trimmed();
+// A value in lakhs, rounded to hundredths, as "%10.2f" without its blanks: a raw traded value
+// in value units, an accumulated total in price units.
+QByteArray DerivLakhs(double value, bool priceUnits) {
+    return DerivFixed("%10.2f", CDerivReportGenerator::RoundToHundredths(value, priceUnits))
+        .trimmed();
 }
 
 } // namespace
@@ -1011,7 +1014,7 @@ void CDerivReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
 
         // Line 2: quantity, value in lakhs ending at column 80, open interest and its change.
         const QByteArray quantity = DerivQuantity(r.tradedQuantity);
-        const QByteArray lakhs = DerivLakhs(r.tradedValue * 1e-12);
+        const QByteArray lakhs = DerivLakhs(r.tradedValue, false);
         QByteArray openInterest, openInterestChange;
         gHandler.FormatQuantity(r.openInterest, openInterest);
         gHandler.FormatQuantity(r.openInterestChange, openInterestChange);
@@ -1073,7 +1076,7 @@ void CDerivReportGenerator::WriteStatisticsTotals(QByteArrayView, int kind, doub
     if (kept) m_szStatsTotalTexts[size_t(set)][size_t(type - 1)][0] = s.line;
     WriteLine();
     if (kind == 0) ++s.pageLines; // the quantity line counts twice on a market type's page
-    const QByteArray lakhs = DerivLakhs(value * 1e-7);
+    const QByteArray lakhs = DerivLakhs(value, true);
     BlankLine();
     if (valueLabel) Put(0, valueLabel);
     Put(84 - int(lakhs.size()), lakhs);

@@ -112,8 +112,9 @@ public:
     void WriteStatisticsTotals(QByteArrayView packet, int kind, double quantity, double value);
     // The summary line of a market indices packet, left in the line buffer.
     void WriteIndexSummary(QByteArrayView packet);
-    // A value rounded to two decimals by adding 0.005 and cutting the rest.
-    static double RoundToHundredths(double value);
+    // Lakhs or rupees of a value: x 1e-7 for price units, x 1e-12 for value units (lakhs),
+    // rounded to two decimals by adding 0.005 and cutting the rest.
+    static double RoundToHundredths(double value, bool priceUnits);
     // The market-type and grand totals of the statistics, and the total lines kept for each
     // market type 1 to 4 and the grand total (5), quantity and value, in two sets: the second
     // after a 'D' record.

@@ -112,8 +112,9 @@ TEST_F(StatisticsReportTest, APacketAnnouncingMoreThanItHoldsIsRefused) {
 }
 
 TEST_F(StatisticsReportTest, RoundingAndTheIndexSummary) {
-    EXPECT_DOUBLE_EQ(CDerivReportGenerator::RoundToHundredths(123.456789), 123.46);
-    EXPECT_DOUBLE_EQ(CDerivReportGenerator::RoundToHundredths(0.994), 0.99);
+    EXPECT_NEAR(CDerivReportGenerator::RoundToHundredths(1.23456789e14, false), 123.46, 1e-9);
+    EXPECT_NEAR(CDerivReportGenerator::RoundToHundredths(9940000, true), 0.99, 1e-9);
+    EXPECT_NEAR(CDerivReportGenerator::RoundToHundredths(9950000, true), 1.00, 1e-9);
     CDerivReportGenerator g;
     PacketBuilder p(1836, 'R', 72);
     p.I32(56, 2012345).I32(60, 2030000).I32(64, 1999950).I32(68, 2010000);
