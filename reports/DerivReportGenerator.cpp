@@ -334,8 +334,8 @@ void CDerivReportGenerator::BeginRecordPacket(QByteArrayView packet) {
     const bool trades =
         s.code == ReportCode::kTradesDoneToday || s.code == ReportCode::kSpreadTradesToday;
     const qsizetype recordSize = trades ? sizeof(ReportTradeRecord) : sizeof(ReportOrderRecord);
-    const qsizetype userAt = trades ? offsetof(ReportTradeRecord, userId)
-                                    : offsetof(ReportOrderRecord, userId);
+    const qsizetype userAt =
+        trades ? offsetof(ReportTradeRecord, userId) : offsetof(ReportOrderRecord, userId);
     if (s.firstRecord && FromWire(fixed->recordCount) > 0 &&
         packet.size() >= qsizetype(sizeof(ReportRecordPacket)) + recordSize) {
         s.userId = FromWire(
@@ -906,8 +906,8 @@ void CDerivReportGenerator::WriteTradeRecords(QByteArrayView packet) {
             if (group.optionType != "XX") line += group.optionType + ',';
             QByteArrayList rest;
             rest << DerivQuantity(r.quantity).trimmed() << priceText.trimmed()
-                 << valueText.trimmed() << group.account << participant << openClose
-                 << tradeTime << tradeDate << GetTradeActivityText(r.activity);
+                 << valueText.trimmed() << group.account << participant << openClose << tradeTime
+                 << tradeDate << GetTradeActivityText(r.activity);
             line += rest.join(',');
             line += '\n';
             WriteReportLine(m_DataFile, line);

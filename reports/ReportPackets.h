@@ -70,7 +70,6 @@ struct ReportOrderRecord {
     std::uint16_t flags; // ReportOrderFlag
 };
 
-
 // One trade of a trades done today packet (1827, 1993), after the fixed part of a record packet.
 struct ReportTradeRecord {
     char instrument[6];

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::int16_t kStatisticsCode = 1833;
 
-struct Contract {
+struct StatisticsContract {
     const char* symbol;
     std::int32_t strike;
     const char* optionType;
@@ -18,11 +18,11 @@ struct Contract {
     double value; // 1e-7 units
 };
 
-QByteArray StatisticsRecords(const std::vector<Contract>& contracts, int announced = -1) {
+QByteArray StatisticsRecords(const std::vector<StatisticsContract>& contracts, int announced = -1) {
     PacketBuilder p(kStatisticsCode, 'R', 44 + 74 * int(contracts.size()));
     p.I16(42, std::int16_t(announced < 0 ? contracts.size() : announced));
     int at = 44;
-    for (const Contract& c : contracts) {
+    for (const StatisticsContract& c : contracts) {
         p.Text(at, c.strike == -1 ? "FUTCUR" : "OPTCUR")
             .Text(at + 6, c.symbol)
             .I32(at + 16, std::int32_t(ReportHostTime(2026, 3, 27, 12)))
@@ -66,7 +66,7 @@ TEST_F(StatisticsReportTest, ContractsOfTwoMarketTypesGiveTheGoldenFilesAndTotal
     g.WriteReportHeader();
     g.WriteStatisticsRecords(StatisticsRecords({
         {"USDINR", -1, "XX", 1, 833000000, 831000000, 1000, 1.23456789e14},
-        {"USDINR", 835000000, "CE", 1, 0, 0, 0, 0}, // not traded
+        {"USDINR", 835000000, "CE", 1, 0, 0, 0, 0},       // not traded
         {"USDINR", 0, "PE", 1, 2000000, 1000000, 5, 5e9}, // a strike text of "0..." is blank
     }));
     g.WriteStatisticsRecords(
@@ -104,8 +104,7 @@ TEST_F(StatisticsReportTest, ContractsOfTwoMarketTypesGiveTheGoldenFilesAndTotal
 
 TEST_F(StatisticsReportTest, APacketAnnouncingMoreThanItHoldsIsRefused) {
     CDerivReportGenerator g;
-    g.WriteStatisticsRecords(
-        StatisticsRecords({{"USDINR", -1, "XX", 1, 1, 1, 1000, 1e12}}, 2));
+    g.WriteStatisticsRecords(StatisticsRecords({{"USDINR", -1, "XX", 1, 1, 1, 1000, 1e12}}, 2));
     EXPECT_TRUE(g.StatisticsIncomplete());
     EXPECT_EQ(g.StatsTotals().grandQuantity, 0);
     EXPECT_EQ(g.StatisticsRecordCount(), 0);

@@ -19,7 +19,7 @@ QByteArray TradesHeader(std::int16_t code, std::int16_t userType) {
     return p.Bytes();
 }
 
-struct Trade {
+struct TradesRow {
     const char* symbol;
     std::int32_t strike; // -1: a future
     const char* optionType;
@@ -34,13 +34,14 @@ struct Trade {
     std::int32_t user = 7;
 };
 
-QByteArray TradesRecords(std::int16_t branch, const std::vector<Trade>& trades,
+QByteArray TradesRecords(std::int16_t branch, const std::vector<TradesRow>& trades,
                          int announced = -1) {
     PacketBuilder p(kTradesCode, 'R', 72 + 96 * int(trades.size()));
-    p.I16(42, branch).Text(44, "MUMBAI MAIN").I16(70, std::int16_t(announced < 0 ? trades.size()
-                                                                                 : announced));
+    p.I16(42, branch)
+        .Text(44, "MUMBAI MAIN")
+        .I16(70, std::int16_t(announced < 0 ? trades.size() : announced));
     int at = 72;
-    for (const Trade& t : trades) {
+    for (const TradesRow& t : trades) {
         p.Text(at, t.strike == -1 ? "FUTCUR" : "OPTCUR")
             .Text(at + 6, t.symbol)
             .I32(at + 16, std::int32_t(ReportHostTime(2026, 3, 27, 12)))
@@ -98,13 +99,13 @@ protected:
 std::vector<QByteArray> TradesStream(std::int16_t userType) {
     return {
         TradesHeader(kTradesCode, userType),
-        TradesRecords(3, {{"USDINR", -1, "XX", 1000, 832500000, 1, "ACC1", "12345", 0x90, 2, 11},
-                          {"USDINR", -1, "XX", 500, 832600000, 2, "ACC1", "12345", 0x00, 5, 12},
-                          {"USDINR", -1, "XX", 99, 1, 1, "HIDDEN", "12345", 0x80, 7, 13},
-                          {"EURINR", 905000000, "CE", 200, 1250000, 2, "ACC2", "PART0001",
-                           0x80, 6, 14}}),
-        TradesRecords(3, {{"EURINR", 905000000, "CE", 300, 1300000, 1, "ACC2", "12345", 0x10,
-                           2, 15, 8}}),
+        TradesRecords(
+            3, {{"USDINR", -1, "XX", 1000, 832500000, 1, "ACC1", "12345", 0x90, 2, 11},
+                {"USDINR", -1, "XX", 500, 832600000, 2, "ACC1", "12345", 0x00, 5, 12},
+                {"USDINR", -1, "XX", 99, 1, 1, "HIDDEN", "12345", 0x80, 7, 13},
+                {"EURINR", 905000000, "CE", 200, 1250000, 2, "ACC2", "PART0001", 0x80, 6, 14}}),
+        TradesRecords(
+            3, {{"EURINR", 905000000, "CE", 300, 1300000, 1, "ACC2", "12345", 0x10, 2, 15, 8}}),
         PacketBuilder(kTradesCode, 'T', 72).Bytes(),
     };
 }
@@ -172,8 +173,7 @@ TEST_F(TradesReportTest, PacketsAnnouncingMoreRecordsThanTheyHoldAreRefused) {
         CDerivReportGenerator g;
         Run(g, {TradesHeader(c.code, 0)});
         const qint64 before = g.ReportFile().size();
-        QByteArray packet = TradesRecords(3, {{"USDINR", -1, "XX", 1, 1, 1, "A", "12345", 0, 2,
-                                               1}},
+        QByteArray packet = TradesRecords(3, {{"USDINR", -1, "XX", 1, 1, 1, "A", "12345", 0, 2, 1}},
                                           c.code == kTradesCode ? 2 : 1);
         if (c.code == kOrderLogCode) packet.resize(72 + 165); // one byte short of an order
         c.code == kTradesCode ? g.WriteTradeRecords(packet) : g.WriteOrderLogRecords(packet);
