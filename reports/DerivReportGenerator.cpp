@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -330,10 +331,15 @@ void CDerivReportGenerator::BeginRecordPacket(QByteArrayView packet) {
         s.branchId = branch;
         s.branchName = FieldText(fixed->branchName).toByteArray();
     }
+    const bool trades =
+        s.code == ReportCode::kTradesDoneToday || s.code == ReportCode::kSpreadTradesToday;
+    const qsizetype recordSize = trades ? sizeof(ReportTradeRecord) : sizeof(ReportOrderRecord);
+    const qsizetype userAt =
+        trades ? offsetof(ReportTradeRecord, userId) : offsetof(ReportOrderRecord, userId);
     if (s.firstRecord && FromWire(fixed->recordCount) > 0 &&
-        packet.size() >= qsizetype(sizeof(ReportRecordPacket) + sizeof(ReportOrderRecord))) {
-        s.userId = FromWire(ReadAt<std::int32_t>(
-            packet.data(), sizeof(ReportRecordPacket) + offsetof(ReportOrderRecord, userId)));
+        packet.size() >= qsizetype(sizeof(ReportRecordPacket)) + recordSize) {
+        s.userId = FromWire(
+            ReadAt<std::int32_t>(packet.data(), qsizetype(sizeof(ReportRecordPacket)) + userAt));
     }
     if (s.pageLines <= 1) {
         WriteRaw("\n");
@@ -358,38 +364,20 @@ QByteArray CDerivReportGenerator::GetOrderTermsText(std::uint16_t flags) {
 }
 
 void CDerivReportGenerator::WriteSymbolLine(const ReportOrderRecord& r) {
-    BlankLine();
-    if (m_pCurrent->code == ReportCode::kOpenOrders || m_pCurrent->code == ReportCode::kOrderLog) {
-        QByteArray expiry;
-        gHandler.FormatHostDateTimeEx(r.expiry, &expiry, nullptr, true);
-        Put(0, FieldText(r.instrument));
-        Put(7, FieldText(r.symbol));
-        Put(19, expiry);
-        if (r.strike != -1) Put(32, DerivStrikeText(r.strike));
-        if (FieldText(r.optionType) != "XX") Put(44, FieldText(r.optionType));
-    }
-    WriteLine();
+    WriteContractLine(GroupOf(r));
 }
 
 void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
     using namespace ReportTotalKind;
     const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
     if (!fixed) return;
-    const int count = FromWire(fixed->recordCount);
-    if (count < 1) return;
-    const qsizetype room = (packet.size() - qsizetype(sizeof(ReportRecordPacket))) /
-                           qsizetype(sizeof(ReportOrderRecord));
-    if (count > room) {
-        qWarning("Open orders packet refused: %d records announced, room for %lld", count,
-                 qlonglong(room));
-        m_bComplete[kIntOpenOrders] = false;
-        return;
-    }
+    int count = 0;
+    const char* records = CheckedRecords(packet, sizeof(ReportOrderRecord), count);
+    if (!records) return;
     ReportState& s = *m_pCurrent;
     s.firstRecord = false;
     const std::int16_t packetBranch = FromWire(fixed->branchId);
     const QByteArray packetBranchName = FieldText(fixed->branchName).toByteArray();
-    const char* records = packet.data() + sizeof(ReportRecordPacket);
 
     for (int i = 0; i < count; ++i) {
         ReportOrderRecord r;
@@ -399,100 +387,11 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         QByteArray expiryText;
         gHandler.FormatHostDateTimeEx(r.expiry, &expiryText, nullptr, true);
         const QByteArray strikeText = DerivStrikeText(r.strike);
-        const QByteArray levelText = QByteArray::number(r.caLevel);
         const QByteArray account = FieldText(r.account).toByteArray();
-        bool contractTotalsWritten = false;
-
-        // Groups: branch and dealer for a corporate manager, account and dealer for a branch
-        // manager.
-        if (s.userType == 4 && s.branchId != 0) {
-            if (packetBranch != s.branchId) {
-                if (s.totals[kContractBuy].quantity != 0 || s.totals[kContractSell].quantity != 0) {
-                    WriteTotalPair(kContractBuy, kContractSell, s.code);
-                    contractTotalsWritten = true;
-                }
-                PageBreakUnlessFits(4);
-                WriteTotalPair(kBranchBuy, kBranchSell, s.code);
-                s.branchId = packetBranch;
-                s.branchName = packetBranchName;
-                s.userId = r.userId;
-                if (!PageBreakUnlessFits(8)) WriteBranchDealerLines();
-            } else if (r.userId != s.userId) {
-                WriteTotalPair(kContractBuy, kContractSell, s.code);
-                contractTotalsWritten = true;
-                s.userId = r.userId;
-                if (!PageBreakUnlessFits(8)) WriteBranchDealerLines();
-            }
-        } else if (s.userType == 5) {
-            if (!s.account.isEmpty() && s.account != account)
-                WriteTotalPair(kAccountBuy, kAccountSell, s.code);
-            if (s.userId != 0 && s.userId != r.userId) {
-                for (int buyKind : {kAccountBuy, kContractBuy}) {
-                    if (s.totals[buyKind].quantity == 0 && s.totals[buyKind + 1].quantity == 0)
-                        continue;
-                    WriteTotalPair(buyKind, buyKind + 1, s.code);
-                    // Once is enough: the contract's change below writes them no second time.
-                    if (buyKind == kContractBuy) contractTotalsWritten = true;
-                }
-                WriteTotalPair(kDealerBuy, kDealerSell, s.code);
-                s.userId = r.userId;
-                WriteBranchDealerLines();
-            }
-        }
-
-        // The contract.
-        bool contractChanged = false;
-        if (s.ContractEmpty()) {
-            s.symbol = FieldText(r.symbol).toByteArray();
-            s.instrument = FieldText(r.instrument).toByteArray();
-            s.expiryText = expiryText;
-            s.strikeText = strikeText;
-            s.optionType = FieldText(r.optionType).toByteArray();
-            s.levelText = levelText;
-            WriteSymbolLine(r);
-        } else if (FieldText(r.symbol) != s.symbol || FieldText(r.instrument) != s.instrument ||
-                   expiryText != s.expiryText || strikeText != s.strikeText ||
-                   FieldText(r.optionType) != s.optionType) {
-            contractChanged = true;
-            if (s.userType == 5 &&
-                (s.totals[kAccountBuy].quantity != 0 || s.totals[kAccountSell].quantity != 0))
-                WriteTotalPair(kAccountBuy, kAccountSell, s.code);
-            if (!contractTotalsWritten) WriteTotalPair(kContractBuy, kContractSell, s.code);
-            PageBreakUnlessFits(6);
-            WriteSymbolLine(r);
-        }
-
-        // The market type.
+        const RecordGroup group = GroupOf(r);
+        WriteGroupLines(group, packetBranch, packetBranchName, true);
         const QByteArray marketText = GetMarketTypeText(r.marketType);
-        auto writeMarketType = [&] {
-            BlankLine();
-            Put(0, marketText);
-            WriteLine();
-            WriteBlankLine();
-        };
-        if (s.marketType == 0) {
-            s.marketType = r.marketType;
-            writeMarketType();
-        } else if (s.marketType != r.marketType) {
-            WriteBlankLine();
-            PageBreakUnlessFits(6);
-            writeMarketType();
-        } else if (contractChanged) {
-            PageBreakUnlessFits(6);
-            writeMarketType();
-        }
-        if (s.pageLines > m_nLinesPerPage) PageBreak();
-
-        // Totals.
-        const bool buy = r.buySell == 1;
-        const double value = double(r.price) * 1e-7 * double(r.quantity);
-        if (s.userType == 4) {
-            for (int kind : {kContractBuy, kBranchBuy, kGrandBuy})
-                AddTotals(kind, buy, r.quantity, value);
-        } else if (s.userType == 5) {
-            for (int kind : {kContractBuy, kAccountBuy, kDealerBuy, kBranchBuy, kGrandBuy})
-                AddTotals(kind, buy, r.quantity, value);
-        }
+        AddGroupTotals(r.buySell == 1, r.quantity, double(r.price) * 1e-7 * double(r.quantity));
 
         // The order line.
         using namespace ReportOrderFlag;
@@ -565,19 +464,634 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
             WriteDataLine(r, packetBranch, orderNumber, priceText, expiryText, strikeText,
                           entryTime, terms);
 
-        // The record is the new grouping state.
-        s.symbol = FieldText(r.symbol).toByteArray();
-        s.instrument = FieldText(r.instrument).toByteArray();
-        s.expiryText = expiryText;
-        s.strikeText = strikeText;
-        s.optionType = FieldText(r.optionType).toByteArray();
-        s.levelText = levelText;
-        s.account = account;
-        s.userId = r.userId;
-        s.branchId = packetBranch;
+        KeepGroup(group, packetBranch, packetBranchName);
         s.userName = FieldText(r.userName).toByteArray();
+    }
+}
+
+// --- grouping shared by the order and trade reports ---
+
+CDerivReportGenerator::RecordGroup CDerivReportGenerator::GroupOf(const ReportOrderRecord& r) {
+    RecordGroup g;
+    g.instrument = FieldText(r.instrument).toByteArray();
+    g.symbol = FieldText(r.symbol).toByteArray();
+    gHandler.FormatHostDateTimeEx(r.expiry, &g.expiryText, nullptr, true);
+    g.strike = r.strike;
+    g.strikeText = DerivStrikeText(r.strike);
+    g.optionType = FieldText(r.optionType).toByteArray();
+    g.levelText = QByteArray::number(r.caLevel);
+    g.account = FieldText(r.account).toByteArray();
+    g.marketType = r.marketType;
+    g.userId = r.userId;
+    return g;
+}
+
+CDerivReportGenerator::RecordGroup CDerivReportGenerator::GroupOf(const ReportTradeRecord& r) {
+    RecordGroup g;
+    g.instrument = FieldText(r.instrument).toByteArray();
+    g.symbol = FieldText(r.symbol).toByteArray();
+    gHandler.FormatHostDateTimeEx(r.expiry, &g.expiryText, nullptr, true);
+    g.strike = r.strike;
+    g.strikeText = DerivStrikeText(r.strike);
+    g.optionType = FieldText(r.optionType).toByteArray();
+    g.levelText = QByteArray::number(r.caLevel);
+    g.account = FieldText(r.account).toByteArray();
+    g.marketType = r.marketType;
+    g.userId = r.userId;
+    return g;
+}
+
+const char* CDerivReportGenerator::CheckedRecords(QByteArrayView packet, qsizetype recordSize,
+                                                  int& count) {
+    const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
+    if (!fixed) return nullptr;
+    count = FromWire(fixed->recordCount);
+    if (count < 1) return nullptr;
+    const qsizetype room = (packet.size() - qsizetype(sizeof(ReportRecordPacket))) / recordSize;
+    if (count > room) {
+        qWarning("Report packet %d refused: %d records announced, room for %lld",
+                 int(m_pCurrent->code), count, qlonglong(room));
+        const int report = DerivInteractiveOf(m_pCurrent->code);
+        if (report >= 0) m_bComplete[size_t(report)] = false;
+        return nullptr;
+    }
+    return packet.data() + sizeof(ReportRecordPacket);
+}
+
+void CDerivReportGenerator::WriteContractLine(const RecordGroup& g) {
+    BlankLine();
+    const int code = m_pCurrent->code;
+    if (code == ReportCode::kOpenOrders || code == ReportCode::kOrderLog ||
+        code == ReportCode::kTradesDoneToday || code == ReportCode::kSpreadTradesToday ||
+        code == ReportCode::kSpreadOrderLog) {
+        Put(0, g.instrument);
+        Put(7, g.symbol);
+        Put(19, g.expiryText);
+        if (g.strike != -1) Put(32, g.strikeText);
+        if (g.optionType != "XX") Put(44, g.optionType);
+    }
+    WriteLine();
+}
+
+void CDerivReportGenerator::WriteGroupLines(const RecordGroup& g, std::int16_t packetBranch,
+                                            const QByteArray& packetBranchName, bool totals) {
+    using namespace ReportTotalKind;
+    ReportState& s = *m_pCurrent;
+    bool contractTotalsWritten = false;
+
+    // Groups: branch and dealer for a corporate manager, account and dealer for a branch
+    // manager; without totals (order log) branch and dealer for every user type.
+    if (!totals) {
+        if (packetBranch != s.branchId || g.userId != s.userId) {
+            s.branchId = packetBranch;
+            s.branchName = packetBranchName;
+            s.userId = g.userId;
+            WriteBlankLine();
+            WriteBranchDealerLines();
+        }
+    } else if (s.userType == 4 && s.branchId != 0) {
+        if (packetBranch != s.branchId) {
+            if (s.totals[kContractBuy].quantity != 0 || s.totals[kContractSell].quantity != 0) {
+                WriteTotalPair(kContractBuy, kContractSell, s.code);
+                contractTotalsWritten = true;
+            }
+            PageBreakUnlessFits(4);
+            WriteTotalPair(kBranchBuy, kBranchSell, s.code);
+            s.branchId = packetBranch;
+            s.branchName = packetBranchName;
+            s.userId = g.userId;
+            if (!PageBreakUnlessFits(8)) WriteBranchDealerLines();
+        } else if (g.userId != s.userId) {
+            WriteTotalPair(kContractBuy, kContractSell, s.code);
+            contractTotalsWritten = true;
+            s.userId = g.userId;
+            if (!PageBreakUnlessFits(8)) WriteBranchDealerLines();
+        }
+    } else if (s.userType == 5) {
+        if (!s.account.isEmpty() && s.account != g.account)
+            WriteTotalPair(kAccountBuy, kAccountSell, s.code);
+        if (s.userId != 0 && s.userId != g.userId) {
+            for (int buyKind : {kAccountBuy, kContractBuy}) {
+                if (s.totals[buyKind].quantity == 0 && s.totals[buyKind + 1].quantity == 0)
+                    continue;
+                WriteTotalPair(buyKind, buyKind + 1, s.code);
+                // Once is enough: the contract's change below writes them no second time.
+                if (buyKind == kContractBuy) contractTotalsWritten = true;
+            }
+            WriteTotalPair(kDealerBuy, kDealerSell, s.code);
+            s.userId = g.userId;
+            WriteBranchDealerLines();
+        }
+    }
+
+    // The contract.
+    bool contractChanged = false;
+    if (s.ContractEmpty()) {
+        s.symbol = g.symbol;
+        s.instrument = g.instrument;
+        s.expiryText = g.expiryText;
+        s.strikeText = g.strikeText;
+        s.optionType = g.optionType;
+        s.levelText = g.levelText;
+        WriteContractLine(g);
+    } else if (g.symbol != s.symbol || g.instrument != s.instrument ||
+               g.expiryText != s.expiryText || g.strikeText != s.strikeText ||
+               g.optionType != s.optionType) {
+        contractChanged = true;
+        if (totals) {
+            if (s.userType == 5 &&
+                (s.totals[kAccountBuy].quantity != 0 || s.totals[kAccountSell].quantity != 0))
+                WriteTotalPair(kAccountBuy, kAccountSell, s.code);
+            if (!contractTotalsWritten) WriteTotalPair(kContractBuy, kContractSell, s.code);
+        } else {
+            WriteBlankLine();
+        }
+        PageBreakUnlessFits(6);
+        WriteContractLine(g);
+    }
+    if (!totals && s.pageLines > m_nLinesPerPage) PageBreak();
+
+    // The market type.
+    const QByteArray marketText = GetMarketTypeText(g.marketType);
+    auto writeMarketType = [&] {
+        BlankLine();
+        Put(0, marketText);
+        WriteLine();
+        WriteBlankLine();
+    };
+    if (s.marketType == 0) {
+        s.marketType = g.marketType;
+        writeMarketType();
+    } else if (s.marketType != g.marketType) {
+        WriteBlankLine();
+        PageBreakUnlessFits(6);
+        writeMarketType();
+    } else if (contractChanged) {
+        PageBreakUnlessFits(6);
+        writeMarketType();
+    }
+    if (s.pageLines > m_nLinesPerPage) PageBreak();
+}
+
+void CDerivReportGenerator::AddGroupTotals(bool buy, double quantity, double value) {
+    using namespace ReportTotalKind;
+    if (m_pCurrent->userType == 4) {
+        for (int kind : {kContractBuy, kBranchBuy, kGrandBuy})
+            AddTotals(kind, buy, quantity, value);
+    } else if (m_pCurrent->userType == 5) {
+        for (int kind : {kContractBuy, kAccountBuy, kDealerBuy, kBranchBuy, kGrandBuy})
+            AddTotals(kind, buy, quantity, value);
+    }
+}
+
+void CDerivReportGenerator::KeepGroup(const RecordGroup& g, std::int16_t packetBranch,
+                                      const QByteArray& packetBranchName) {
+    ReportState& s = *m_pCurrent;
+    s.symbol = g.symbol;
+    s.instrument = g.instrument;
+    s.expiryText = g.expiryText;
+    s.strikeText = g.strikeText;
+    s.optionType = g.optionType;
+    s.levelText = g.levelText;
+    s.account = g.account;
+    s.userId = g.userId;
+    s.branchId = packetBranch;
+    s.marketType = g.marketType;
+    s.branchName = packetBranchName;
+}
+
+// --- order log ---
+
+void CDerivReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
+    int count = 0;
+    const char* records = CheckedRecords(packet, sizeof(ReportOrderRecord), count);
+    if (!records) return;
+    const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
+    ReportState& s = *m_pCurrent;
+    s.firstRecord = false;
+    const std::int16_t packetBranch = FromWire(fixed.branchId);
+    const QByteArray packetBranchName = FieldText(fixed.branchName).toByteArray();
+    using namespace ReportOrderFlag;
+
+    for (int i = 0; i < count; ++i) {
+        ReportOrderRecord r;
+        std::memcpy(&r, records + qsizetype(i) * qsizetype(sizeof r), sizeof r);
+        r = DerivFromWireRecord(r);
+        const RecordGroup group = GroupOf(r);
+        WriteGroupLines(group, packetBranch, packetBranchName, false);
+        const QByteArray marketText = GetMarketTypeText(r.marketType);
+        const bool auction = marketText == "AUCTION MARKET";
+
+        // The order line.
+        const QByteArray orderNumber = DerivPrintf("%*.*f", 16, 0, r.orderNumber);
+        QByteArray priceText = FormatPrice(r.price);
+        const char* priceWord = r.price == 0 && auction    ? "ATA"
+                                : (r.flags & kAtTheOpen)   ? "ATO"
+                                : (r.flags & kMarketOrder) ? "MKT"
+                                                           : nullptr;
+        const QByteArray openClose = DerivOpenCloseText(r.openClose);
+        BlankLine();
+        Put(0, orderNumber);
+        Put(17, GetBuySellText(r.buySell));
+        Put(19, openClose.isEmpty() ? QByteArray("NONE") : openClose);
+        PutRight(25, 33, DerivQuantity(r.quantity));
+        PutRight(35, 43, DerivQuantity(r.balanceQuantity));
+        if (priceWord) {
+            Put(53, priceWord);
+            priceText = priceWord;
+        } else {
+            PutRight(49, 59, priceText);
+        }
+        const bool noBalanceValue =
+            (r.flags & kAtTheOpen) || (r.price == 0 && ((r.flags & kMarketOrder) || auction));
+        if (!noBalanceValue)
+            Put(63, DerivFixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
+        WriteLine();
+        if (s.pageLines > m_nLinesPerPage) PageBreak();
+
+        // The second line.
+        QByteArray entryTime;
+        gHandler.FormatHostDateTimeEx(r.entryTime, nullptr, &entryTime, true);
+        const QByteArray terms = GetOrderTermsText(r.flags);
+        const bool minimumFill = (r.flags & kMinimumFill) != 0;
+        BlankLine();
+        if (DerivFirstWord(FieldText(r.participant)) != DerivFirstWord(s.tmId))
+            Put(0, FieldText(r.participant));
+        Put(14, GetProCliText(r.proClient));
+        if (DerivFirstWord(group.account) != DerivFirstWord(s.tmId)) Put(19, group.account);
+        Put(30, entryTime);
+        Put(40, terms);
+        if (minimumFill) PutRight(45, 53, DerivQuantity(r.mfQuantity));
+        if (r.flags & kGoodTillCancelled)
+            Put(59, "GTC");
+        else if (r.flags & kDay)
+            Put(59, "DAY");
+        else if (r.flags & kImmediateOrCancel)
+            Put(59, "IOC");
+        else if (r.goodTillDate != 0) {
+            QByteArray goodTill;
+            gHandler.FormatHostDateTimeEx(r.goodTillDate, &goodTill, nullptr, true);
+            Put(55, goodTill);
+        }
+        const QByteArray trigger =
+            r.triggerPrice != 0 ? FormatPrice64(qAbs(qint64(r.triggerPrice))) : QByteArray();
+        PutRight(67, 77, trigger);
+        WriteLine();
+        if (s.pageLines > m_nLinesPerPage) PageBreak();
+
+        // The third line, always.
+        BlankLine();
+        if (r.disclosedQuantity != 0) PutRight(0, 8, DerivQuantity(r.disclosedQuantity));
+        if (r.displayedQuantity != 0) PutRight(11, 19, DerivQuantity(r.displayedQuantity));
+        Put(26, GetOrderActivityText(r.activity));
+        Put(42, r.cover == 'V' ? "COVERED" : "UNCOVERED");
+        // The remarks follow the changing dealer: "BY EXCHANGE" runs past column 60, where
+        // they would cut it.
+        int remarksAt = 60;
+        if (r.activity == 3 || r.activity == 4) {
+            const QByteArray by = (r.exchangeAction & 0x40) ? QByteArray("BY EXCHANGE")
+                                                            : QByteArray::number(r.changingUser);
+            Put(54, by);
+            remarksAt = std::max(remarksAt, 54 + int(by.size()) + 1);
+        }
+        Put(remarksAt, FieldText(r.remarks));
+        WriteLine();
+
+        if (m_DataFile.isOpen()) {
+            QByteArray line(240, ' ');
+            auto field = [&line](int at, int width, QByteArrayView text, bool separator = true) {
+                const qsizetype n = std::min<qsizetype>(text.size(), width);
+                if (n > 0) std::memcpy(line.data() + at, text.data(), size_t(n));
+                if (separator) line[at + width] = ',';
+            };
+            const int goodTillDays =
+                r.goodTillDate != 0 ? (r.goodTillDate - r.entryTime) / 86400 : 0;
+            field(0, 5, s.tmId);
+            field(6, 4, DerivPrintf("%4d", int(packetBranch)));
+            field(11, 4, DerivPrintf("%4d", int(r.userId)));
+            field(16, 7, DerivFirstWord(marketText).toByteArray().leftJustified(7, ' '));
+            field(24, 16, orderNumber);
+            field(41, 1, GetBuySellText(r.buySell));
+            field(43, 6, group.instrument);
+            field(50, 10, group.symbol);
+            field(61, 11, group.expiryText);
+            if (r.strike != -1) field(73, 11, group.strikeText);
+            if (group.optionType != "XX") field(85, 2, group.optionType);
+            field(88, 9, DerivQuantity(r.quantity));
+            field(98, 9, DerivQuantity(r.disclosedQuantity));
+            field(108, 9, minimumFill ? DerivQuantity(r.mfQuantity) : QByteArray());
+            field(118, 11, priceText);
+            field(130, 11, trigger);
+            field(142, 3, GetProCliText(r.proClient));
+            field(146, 10, group.account);
+            if (!openClose.isEmpty()) field(157, 6, openClose);
+            field(164, 9, DerivQuantity(r.balanceQuantity));
+            field(174, 8, terms);
+            field(183, 6, QByteArray::number(goodTillDays));
+            field(190, 12, FieldText(r.participant));
+            field(203, 8, entryTime);
+            line.truncate(212);
+            line += GetOrderActivityText(r.activity);
+            line += '\n';
+            WriteReportLine(m_DataFile, line);
+        }
+
+        KeepGroup(group, packetBranch, packetBranchName);
+        s.userName = FieldText(r.userName).toByteArray();
+    }
+}
+
+// --- trades done today ---
+
+namespace {
+
+ReportTradeRecord DerivFromWireTrade(ReportTradeRecord r) {
+    r.expiry = FromWire(r.expiry);
+    r.strike = FromWire(r.strike);
+    r.caLevel = FromWire(r.caLevel);
+    r.marketType = FromWire(r.marketType);
+    r.quantity = FromWire(r.quantity);
+    r.price = FromWire(r.price);
+    r.orderNumber = FromWire(r.orderNumber);
+    r.userId = FromWire(r.userId);
+    r.buySell = FromWire(r.buySell);
+    r.hostTime = FromWire(r.hostTime);
+    r.activity = FromWire(r.activity);
+    r.tradeNumber = FromWire(r.tradeNumber);
+    r.tradeTime = FromWire(r.tradeTime);
+    return r;
+}
+
+ReportTradeRecord DerivTradeAt(const char* records, int index) {
+    ReportTradeRecord r;
+    std::memcpy(&r, records + qsizetype(index) * qsizetype(sizeof r), sizeof r);
+    return DerivFromWireTrade(r);
+}
+
+constexpr std::int16_t kDerivTradeNotReported = 7;
+
+} // namespace
+
+void CDerivReportGenerator::WriteTradeSymbolLine(QByteArrayView packet, int index) {
+    int count = 0;
+    const char* records = CheckedRecords(packet, sizeof(ReportTradeRecord), count);
+    if (!records || index < 0 || index >= count) return;
+    WriteContractLine(GroupOf(DerivTradeAt(records, index)));
+}
+
+void CDerivReportGenerator::WriteTradeRecords(QByteArrayView packet) {
+    int count = 0;
+    const char* records = CheckedRecords(packet, sizeof(ReportTradeRecord), count);
+    if (!records) return;
+    const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
+    ReportState& s = *m_pCurrent;
+    s.firstRecord = false;
+    const std::int16_t packetBranch = FromWire(fixed.branchId);
+    const QByteArray packetBranchName = FieldText(fixed.branchName).toByteArray();
+
+    for (int i = 0; i < count; ++i) {
+        const ReportTradeRecord r = DerivTradeAt(records, i);
+        if (r.activity == kDerivTradeNotReported) continue;
+        const RecordGroup group = GroupOf(r);
+        WriteGroupLines(group, packetBranch, packetBranchName, true);
+        const bool buy = r.buySell == 1;
+        const double value = double(r.price) * 1e-7 * double(r.quantity);
+        if (r.activity == 2) AddGroupTotals(buy, r.quantity, value);
+
+        // The trade line.
+        const QByteArray orderNumber = DerivPrintf("%*.*f", 16, 0, r.orderNumber);
+        const QByteArray tradeNumber = DerivPrintf("%*.2ld", 8, long(r.tradeNumber));
+        const QByteArray priceText = FormatPrice(r.price);
+        const QByteArray valueText = DerivFixed("%10.2f", value);
+        const QByteArray openClose = (r.flags & 0x80) ? "OPEN" : "CLOSE";
+        QByteArray tradeDate, tradeTime;
+        gHandler.FormatHostDateTimeSpaced(r.tradeTime, &tradeDate, &tradeTime, true);
+        BlankLine();
+        Put(0, GetBuySellText(r.buySell));
+        Put(4, openClose);
+        Put(10, orderNumber);
+        Put(27, tradeNumber);
+        PutRight(36, 44, DerivQuantity(r.quantity));
+        PutRight(46, 56, priceText);
+        Put(60, valueText);
+        Put(72, tradeTime);
+        WriteLine();
+
+        // The second line: the account, or the participant in its place; the line ends with
+        // a carriage return before its line end.
+        const QByteArray participant = FieldText(r.participant).toByteArray();
+        BlankLine();
+        if (DerivFirstWord(group.account) != DerivFirstWord(s.tmId)) Put(0, group.account);
+        if (DerivFirstWord(participant) != DerivFirstWord(s.tmId)) {
+            BlankLine();
+            Put(18, participant);
+        }
+        if (r.activity == 5 || r.activity == 6) Put(31, GetTradeActivityText(r.activity));
+        Put(41, (r.flags & 0x10) ? "COVERED" : "UNCOVERED");
+        QByteArray second = s.line;
+        second += "\r\n";
+        WriteRaw(second);
+        ++s.pageLines;
+
+        if (m_DataFile.isOpen()) {
+            QByteArrayList fields;
+            fields << s.tmId.left(5) << DerivPrintf("%4d", int(packetBranch))
+                   << DerivPrintf("%4d", int(r.userId))
+                   << DerivFirstWord(GetMarketTypeText(r.marketType)).toByteArray().left(7)
+                   << tradeNumber.trimmed() << orderNumber.trimmed() << (buy ? "B" : "S")
+                   << group.instrument << group.symbol << group.expiryText;
+            QByteArray line = fields.join(',');
+            line += ',';
+            if (r.strike != -1) line += group.strikeText.leftJustified(12, ' ', true) + ',';
+            if (group.optionType != "XX") line += group.optionType + ',';
+            QByteArrayList rest;
+            rest << DerivQuantity(r.quantity).trimmed() << priceText.trimmed()
+                 << valueText.trimmed() << group.account << participant << openClose << tradeTime
+                 << tradeDate << GetTradeActivityText(r.activity);
+            line += rest.join(',');
+            line += '\n';
+            WriteReportLine(m_DataFile, line);
+        }
+        if (s.pageLines > m_nLinesPerPage) PageBreak();
+
+        KeepGroup(group, packetBranch, packetBranchName);
+    }
+}
+
+// --- market statistics and market indices ---
+
+double CDerivReportGenerator::RoundToHundredths(double value, bool priceUnits) {
+    const double scaled = value * (priceUnits ? 1e-7 : 1e-12);
+    return std::trunc((scaled + 0.005) * 100.0) * 0.01;
+}
+
+namespace {
+
+StatisticsRecord DerivFromWireStatistics(StatisticsRecord r) {
+    r.expiry = FromWire(r.expiry);
+    r.strike = FromWire(r.strike);
+    r.caLevel = FromWire(r.caLevel);
+    r.marketType = FromWire(r.marketType);
+    r.openPrice = FromWire(r.openPrice);
+    r.highPrice = FromWire(r.highPrice);
+    r.lowPrice = FromWire(r.lowPrice);
+    r.closePrice = FromWire(r.closePrice);
+    r.tradedQuantity = FromWire(r.tradedQuantity);
+    r.tradedValue = FromWire(r.tradedValue);
+    r.previousClose = FromWire(r.previousClose);
+    r.openInterest = FromWire(r.openInterest);
+    r.openInterestChange = FromWire(r.openInterestChange);
+    return r;
+}
+
+// A value in lakhs, rounded to hundredths, as "%10.2f" without its blanks: a raw traded value
+// in value units, an accumulated total in price units.
+QByteArray DerivLakhs(double value, bool priceUnits) {
+    return DerivFixed("%10.2f", CDerivReportGenerator::RoundToHundredths(value, priceUnits))
+        .trimmed();
+}
+
+} // namespace
+
+void CDerivReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
+    const std::optional<StatisticsRecordPacket> fixed = ReadMessage<StatisticsRecordPacket>(packet);
+    if (!fixed) return;
+    const int count = FromWire(fixed->recordCount);
+    if (count < 1) return;
+    const qsizetype room = (packet.size() - qsizetype(sizeof(StatisticsRecordPacket))) /
+                           qsizetype(sizeof(StatisticsRecord));
+    if (count > room) {
+        qWarning("Statistics packet refused: %d records announced, room for %lld", count,
+                 qlonglong(room));
+        m_bStatisticsIncomplete = true;
+        return;
+    }
+    ReportState& s = *m_pCurrent;
+    const char* records = packet.data() + sizeof(StatisticsRecordPacket);
+    for (int i = 0; i < count; ++i) {
+        StatisticsRecord r;
+        std::memcpy(&r, records + qsizetype(i) * qsizetype(sizeof r), sizeof r);
+        r = DerivFromWireStatistics(r);
+        if (s.marketType != 0 && s.marketType != r.marketType) {
+            WriteStatisticsTotals(packet, 0, m_StatsTotals.typeQuantity, m_StatsTotals.typeValue);
+            m_StatsTotals.typeQuantity = 0;
+            m_StatsTotals.typeValue = 0;
+            s.marketType = r.marketType;
+            WriteRaw("\f");
+            s.pageLines = 0;
+            WriteExchangeLine();
+            WriteReportHeader();
+        }
+
+        // Line 1: the contract and its prices.
+        QByteArray expiryText;
+        gHandler.FormatHostDateTimeEx(r.expiry, &expiryText, nullptr, true);
+        QByteArray strikeText;
+        if (r.strike != -1) {
+            strikeText = FormatPrice(r.strike);
+            while (strikeText.endsWith(' '))
+                strikeText.chop(1);
+            if (strikeText == "-0.01" || strikeText.startsWith('0')) strikeText.clear();
+        }
+        const QByteArray optionType =
+            FieldText(r.optionType) == "XX" ? QByteArray() : FieldText(r.optionType).toByteArray();
+        const QByteArray prices[] = {FormatPrice(r.previousClose), FormatPrice(r.openPrice),
+                                     FormatPrice(r.highPrice), FormatPrice(r.lowPrice),
+                                     FormatPrice(r.closePrice)};
+        BlankLine();
+        Put(1, FieldText(r.instrument));
+        Put(7, FieldText(r.symbol));
+        Put(20, expiryText);
+        Put(33, strikeText);
+        Put(44, optionType);
+        for (int k = 0; k < 5; ++k)
+            PutRight(51 + 12 * k, 61 + 12 * k, prices[k]);
+        if (r.highPrice == 0 && r.lowPrice == 0) {
+            Put(0, "*");
+            m_bFootnote = true;
+        }
+        WriteLine();
+
+        // Line 2: quantity, value in lakhs ending at column 80, open interest and its change.
+        const QByteArray quantity = DerivQuantity(r.tradedQuantity);
+        const QByteArray lakhs = DerivLakhs(r.tradedValue, false);
+        QByteArray openInterest, openInterestChange;
+        gHandler.FormatQuantity(r.openInterest, openInterest);
+        gHandler.FormatQuantity(r.openInterestChange, openInterestChange);
+        BlankLine();
+        PutRight(60, 68, quantity);
+        Put(CombineValues(75, 6, int(lakhs.size())), lakhs);
+        PutRight(87, 97, openInterest);
+        PutRight(99, 109, openInterestChange);
+
+        if (m_DataFile.isOpen()) {
+            const QByteArray word = DerivFirstWord(GetMarketTypeText(r.marketType)).toByteArray();
+            QByteArrayList fields;
+            fields << word.leftJustified(word == "SPOT" ? 6 : 7, ' ', true)
+                   << FieldText(r.instrument).toByteArray() << FieldText(r.symbol).toByteArray()
+                   << expiryText << strikeText << optionType;
+            for (const QByteArray& price : prices)
+                fields << price.trimmed();
+            fields << quantity.trimmed() << lakhs << openInterest.trimmed()
+                   << openInterestChange.trimmed();
+            WriteReportLine(m_DataFile, fields.join(',') + '\n');
+        }
+        WriteLine();
+
+        m_StatsTotals.typeQuantity += r.tradedQuantity;
+        m_StatsTotals.typeValue += r.tradedValue * 0.00001;
+        m_StatsTotals.grandQuantity += r.tradedQuantity;
+        m_StatsTotals.grandValue += r.tradedValue * 0.00001;
         s.marketType = r.marketType;
-        s.branchName = packetBranchName;
+        if (!m_bSecondSection) ++m_nStatsRecords;
+    }
+}
+
+void CDerivReportGenerator::WriteStatisticsTotals(QByteArrayView, int kind, double quantity,
+                                                  double value) {
+    if (kind != 0 && kind != 1) return;
+    ReportState& s = *m_pCurrent;
+    const int set = m_bSecondSection ? 1 : 0;
+    const int type = kind == 1 ? 5 : s.marketType;
+    const bool kept = type >= 1 && type <= 5;
+    const char* quantityLabel = nullptr;
+    const char* valueLabel = nullptr;
+    if (kind == 1) {
+        quantityLabel = "GRAND TOTAL QUANTITY  :";
+        valueLabel = "GRAND TOTAL VALUE (in Lacs) :";
+    } else if (type == 1) {
+        quantityLabel = "TOTAL TRADED QTY  (NORMAL MARKET) :";
+        valueLabel = "TOTAL TRADED VALUE IN Lacs (NORMAL MARKET) :";
+    } else if (type == 2) {
+        quantityLabel = "TOTAL TRADED QTY  (ODDLOT MARKET) :";
+        valueLabel = "TOTAL TRADED VALUE IN Lacs (ODDLOT MARKET) :";
+    } else if (type == 3 || type == 4) {
+        quantityLabel = "TOTAL TRADED QTY  (AUCTION MARKET)   :";
+        valueLabel = "TOTAL TRADED VALUE IN Lacs (AUCTION MARKET) :";
+    }
+    WriteBlankLine();
+    BlankLine();
+    if (quantityLabel) Put(0, quantityLabel);
+    PutRight(65, 73, DerivQuantity(quantity));
+    if (kept) m_szStatsTotalTexts[size_t(set)][size_t(type - 1)][0] = s.line;
+    WriteLine();
+    if (kind == 0) ++s.pageLines; // the quantity line counts twice on a market type's page
+    const QByteArray lakhs = DerivLakhs(value, true);
+    BlankLine();
+    if (valueLabel) Put(0, valueLabel);
+    Put(84 - int(lakhs.size()), lakhs);
+    if (kept) m_szStatsTotalTexts[size_t(set)][size_t(type - 1)][1] = s.line;
+    WriteLine();
+    WriteBlankLine();
+}
+
+void CDerivReportGenerator::WriteIndexSummary(QByteArrayView packet) {
+    BlankLine();
+    if (packet.size() < 72) return;
+    Put(5, "Market Index");
+    for (int k = 0; k < 4; ++k) {
+        const std::int32_t v = FromWire(ReadAt<std::int32_t>(packet.data(), 56 + 4 * k));
+        Put(40 + 10 * k, DerivFixed("%10.2f", double(v) * 0.01));
     }
 }
 

@@ -97,7 +97,39 @@ public:
     void BeginRecordPacket(QByteArrayView packet);
     void WriteOpenOrderRecords(QByteArrayView packet);
     void WriteSymbolLine(const ReportOrderRecord& record);
+    // Order log and trades done today record packets, refused whole as the open orders are.
+    // A trade of activity 7 (not reported) is skipped: no line, no total, no change of group.
+    void WriteOrderLogRecords(QByteArrayView packet);
+    void WriteTradeRecords(QByteArrayView packet);
+    // The contract line of the trade record at `index` of a trades packet.
+    void WriteTradeSymbolLine(QByteArrayView packet, int index);
     static QByteArray GetOrderTermsText(std::uint16_t flags);
+
+    // Market statistics (1833) and market indices (1836). A statistics packet whose count goes
+    // past its end is refused whole. Totals: kind 0 those of the current market type, kind 1
+    // the grand totals, any other kind nothing.
+    void WriteStatisticsRecords(QByteArrayView packet);
+    void WriteStatisticsTotals(QByteArrayView packet, int kind, double quantity, double value);
+    // The summary line of a market indices packet, left in the line buffer.
+    void WriteIndexSummary(QByteArrayView packet);
+    // Lakhs or rupees of a value: x 1e-7 for price units, x 1e-12 for value units (lakhs),
+    // rounded to two decimals by adding 0.005 and cutting the rest.
+    static double RoundToHundredths(double value, bool priceUnits);
+    // The market-type and grand totals of the statistics, and the total lines kept for each
+    // market type 1 to 4 and the grand total (5), quantity and value, in two sets: the second
+    // after a 'D' record.
+    struct StatisticsTotals {
+        double typeQuantity = 0, typeValue = 0, grandQuantity = 0, grandValue = 0;
+    };
+    StatisticsTotals& StatsTotals() { return m_StatsTotals; }
+    const QByteArray& KeptTotalText(int set, int marketType, bool value) const {
+        return m_szStatsTotalTexts[size_t(set)][size_t(marketType - 1)][value ? 1 : 0];
+    }
+    bool Footnote() const { return m_bFootnote; }
+    bool StatisticsIncomplete() const { return m_bStatisticsIncomplete; }
+    int StatisticsRecordCount() const { return m_nStatsRecords; }
+    void SetSecondSection(bool second) { m_bSecondSection = second; }
+    const QByteArray& Line() const { return m_pCurrent->line; }
 
     // Subtotal, group and closing lines.
     void WriteTotalLine(int kind, int code, double quantity, double value);
@@ -118,6 +150,27 @@ public:
     const QString& SpreadStatisticsPrintPath() const { return m_strSpreadStatsPrintPath; }
 
 private:
+    // The grouping key of an order or trade record: its contract, market type, dealer and
+    // account, in local order with the texts the lines show.
+    struct RecordGroup {
+        QByteArray instrument, symbol, expiryText, strikeText, optionType, levelText, account;
+        std::int32_t strike = 0;
+        std::int16_t marketType = 0;
+        std::int32_t userId = 0;
+    };
+    static RecordGroup GroupOf(const ReportOrderRecord& record);
+    static RecordGroup GroupOf(const ReportTradeRecord& record);
+    // The record packet's records when its count fits its length, else nothing (the report is
+    // marked incomplete); `count` is the announced count.
+    const char* CheckedRecords(QByteArrayView packet, qsizetype recordSize, int& count);
+    void WriteContractLine(const RecordGroup& group);
+    // Branch, dealer, account, contract and market-type lines of a record by the user type,
+    // with the totals they close; `totals` writes the subtotals (open orders and trades).
+    void WriteGroupLines(const RecordGroup& group, std::int16_t packetBranch,
+                         const QByteArray& packetBranchName, bool totals);
+    // The record is the new grouping state.
+    void KeepGroup(const RecordGroup& group, std::int16_t packetBranch,
+                   const QByteArray& packetBranchName);
     bool TakeHeader(QByteArrayView packet, bool swap, int fileIdDigits, bool cmbhav);
     // Line building on the current state's buffer.
     void BlankLine();
@@ -131,6 +184,8 @@ private:
     void WriteTotalPair(int buyKind, int sellKind, int code);
     void ClearTotals(int buyKind, int sellKind);
     void AddTotals(int buyKind, bool buy, double quantity, double value);
+    // A record's quantity and value into the totals of the user type's groups.
+    void AddGroupTotals(bool buy, double quantity, double value);
     void WriteDataLine(const ReportOrderRecord& record, std::int16_t branch,
                        const QByteArray& orderNumber, const QByteArray& priceText,
                        const QByteArray& expiryText, const QByteArray& strikeText,
@@ -146,6 +201,9 @@ private:
     bool m_bFirstPrintLine = false;
     bool m_bSecondSection = false; // a 'D' record of the market statistics report
     std::int16_t m_nStatsRecords = 0;
+    StatisticsTotals m_StatsTotals;
+    bool m_bStatisticsIncomplete = false; // a statistics packet was refused
+    std::array<std::array<std::array<QByteArray, 2>, 5>, 2> m_szStatsTotalTexts;
     QByteArray m_szMarketText = "NORMAL ";
     ReportState m_StateA; // the market's own stream
     ReportState m_StateB; // the capital market's statistics copy

@@ -70,6 +70,60 @@ struct ReportOrderRecord {
     std::uint16_t flags; // ReportOrderFlag
 };
 
+// One trade of a trades done today packet (1827, 1993), after the fixed part of a record packet.
+struct ReportTradeRecord {
+    char instrument[6];
+    char symbol[10];
+    std::int32_t expiry;     // host time
+    std::int32_t strike;     // 1e-7 units; -1 for a contract without strike
+    char optionType[2];      // "XX" for futures
+    std::int16_t caLevel;    // corporate-action level
+    std::int16_t marketType; // 1 normal, 2 odd lot, 3 spot, 4 auction
+    std::int32_t quantity;
+    std::int32_t price;
+    double orderNumber;
+    std::int32_t userId;
+    std::int16_t buySell; // 1 buy
+    char account[10];
+    char participant[12];
+    char reserved[6];
+    std::int32_t hostTime;
+    std::uint8_t flags; // 0x80 open, else close; 0x10 covered
+    char reserved2;
+    std::int16_t activity; // 2 trade, 5 modification, 6 cancellation, 7 not reported
+    std::int32_t tradeNumber;
+    std::int32_t tradeTime; // host time
+};
+
+// Record type 'R' of the market statistics report (1833): the count, then its records.
+struct StatisticsRecordPacket {
+    MessageHeader header;
+    char recordType; // 'R'
+    char reserved;
+    std::int16_t recordCount;
+};
+
+// One contract of a market statistics packet.
+struct StatisticsRecord {
+    char instrument[6];
+    char symbol[10];
+    std::int32_t expiry;     // host time
+    std::int32_t strike;     // 1e-7 units; -1 = none
+    char optionType[2];      // "XX" for futures
+    std::int16_t caLevel;    // corporate-action level
+    std::int16_t marketType; // 1 normal, 2 odd lot, 3 spot, 4 auction
+    std::int32_t openPrice;
+    std::int32_t highPrice;
+    std::int32_t lowPrice;
+    std::int32_t closePrice;
+    std::int32_t tradedQuantity;
+    double tradedValue; // 1e-7 units
+    std::int32_t previousClose;
+    std::int32_t openInterest;
+    std::int32_t openInterestChange;
+    std::int32_t unused;
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(ReportHeaderPacket) == 108);
@@ -102,6 +156,19 @@ static_assert(offsetof(ReportOrderRecord, proClient) == 156);
 static_assert(offsetof(ReportOrderRecord, changingUser) == 158);
 static_assert(offsetof(ReportOrderRecord, exchangeAction) == 162);
 static_assert(offsetof(ReportOrderRecord, flags) == 164);
+static_assert(sizeof(ReportTradeRecord) == 96);
+static_assert(sizeof(StatisticsRecordPacket) == 44);
+static_assert(sizeof(StatisticsRecord) == 74);
+static_assert(offsetof(StatisticsRecord, tradedValue) == 50);
+static_assert(offsetof(StatisticsRecord, openInterestChange) == 66);
+static_assert(offsetof(ReportTradeRecord, quantity) == 30);
+static_assert(offsetof(ReportTradeRecord, orderNumber) == 38);
+static_assert(offsetof(ReportTradeRecord, account) == 52);
+static_assert(offsetof(ReportTradeRecord, participant) == 62);
+static_assert(offsetof(ReportTradeRecord, hostTime) == 80);
+static_assert(offsetof(ReportTradeRecord, flags) == 84);
+static_assert(offsetof(ReportTradeRecord, activity) == 86);
+static_assert(offsetof(ReportTradeRecord, tradeTime) == 92);
 
 // The report-connection request that starts a download of the interactive reports.
 #pragma pack(push, 1)

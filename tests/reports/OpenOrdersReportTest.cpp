@@ -10,20 +10,12 @@
 
 namespace {
 
-qint64 OpenOrdersHostTime(int year, int month, int day, int hour = 0, int minute = 0,
-                          int second = 0) {
-    return (ExchangeTime::DaysFromCivil(year, month, day) -
-            ExchangeTime::DaysFromCivil(1980, 1, 1)) *
-               86400 +
-           hour * 3600 + minute * 60 + second;
-}
-
 constexpr std::int16_t kOpenOrdersCode = 1821;
 
 QByteArray OpenOrdersHeader(std::int16_t code, std::int16_t userType, std::int32_t user = 7,
                             std::int16_t length = 108) {
     PacketBuilder p(code, 'H', 108);
-    p.I32(42, std::int32_t(OpenOrdersHostTime(2026, 3, 5, 18, 0, 0)))
+    p.I32(42, std::int32_t(ReportHostTime(2026, 3, 5, 18, 0, 0)))
         .I16(46, userType)
         .Text(48, "12345")
         .Text(53, "ZOVA SECURITIES PVT LTD")
@@ -66,7 +58,7 @@ QByteArray OpenOrdersRecords(std::int16_t branch, const char* branchName,
     for (const OpenOrder& o : orders) {
         p.Text(at, o.instrument)
             .Text(at + 6, o.symbol)
-            .I32(at + 16, std::int32_t(OpenOrdersHostTime(2026, 3, 27, 12)))
+            .I32(at + 16, std::int32_t(ReportHostTime(2026, 3, 27, 12)))
             .I32(at + 20, o.strike)
             .Text(at + 24, o.optionType)
             .I16(at + 28, o.marketType)
@@ -83,7 +75,7 @@ QByteArray OpenOrdersRecords(std::int16_t branch, const char* branchName,
             .Text(at + 104, "O")
             .Text(at + 105, "V")
             .Text(at + 106, o.participant)
-            .I32(at + 118, std::int32_t(OpenOrdersHostTime(2026, 3, 5, 10, 15, 30)))
+            .I32(at + 118, std::int32_t(ReportHostTime(2026, 3, 5, 10, 15, 30)))
             .Text(at + 122, "RAVI KUMAR")
             .I32(at + 148, o.user)
             .I16(at + 152, o.buySell)
@@ -101,7 +93,7 @@ QByteArray OpenOrdersTrailer() {
 // Two branches, two dealers, futures and options, normal and auction market, the price words
 // and a quantity past the nine-digit column.
 std::vector<QByteArray> OpenOrdersStream(std::int16_t userType) {
-    const std::int32_t goodTill = std::int32_t(OpenOrdersHostTime(2026, 3, 9, 10, 15, 30));
+    const std::int32_t goodTill = std::int32_t(ReportHostTime(2026, 3, 9, 10, 15, 30));
     return {
         OpenOrdersHeader(kOpenOrdersCode, userType),
         OpenOrdersRecords(
@@ -163,22 +155,6 @@ protected:
                 break;
             }
         }
-    }
-    static QByteArray Golden(const QString& name) {
-        QFile f(SourcePath("tests/reports/goldens/") + name);
-        if (qEnvironmentVariableIsSet("ZOVA_WRITE_GOLDENS")) return QByteArray("<write>");
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing golden>");
-    }
-    // Compares a written file with its golden; ZOVA_WRITE_GOLDENS=1 writes the golden instead.
-    static void ExpectGolden(const QString& path, const QString& golden) {
-        const QByteArray written = Get(path);
-        if (qEnvironmentVariableIsSet("ZOVA_WRITE_GOLDENS")) {
-            QFile f(SourcePath("tests/reports/goldens/") + golden);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(written);
-            return;
-        }
-        EXPECT_EQ(written, Golden(golden)) << golden.toStdString();
     }
 };
 

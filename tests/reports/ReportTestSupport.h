@@ -6,7 +6,9 @@
 #include "platform/fs/Drives.h"
 #include "protocol/MessageHeader.h"
 #include "services/DataPaths.h"
+#include "services/ExchangeTime.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/SourceTree.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -45,6 +47,23 @@ protected:
     }
     static bool Exists(const QString& path) { return QFile::exists(zfs::NativePath(path)); }
 
+    static QByteArray Golden(const QString& name) {
+        QFile f(SourcePath("tests/reports/goldens/") + name);
+        if (qEnvironmentVariableIsSet("ZOVA_WRITE_GOLDENS")) return QByteArray("<write>");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing golden>");
+    }
+    // Compares a written file with its golden; ZOVA_WRITE_GOLDENS=1 writes the golden instead.
+    static void ExpectGolden(const QString& path, const QString& golden) {
+        const QByteArray written = Get(path);
+        if (qEnvironmentVariableIsSet("ZOVA_WRITE_GOLDENS")) {
+            QFile f(SourcePath("tests/reports/goldens/") + golden);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(written);
+            return;
+        }
+        EXPECT_EQ(written, Golden(golden)) << golden.toStdString();
+    }
+
     QString m_logDrive = QStringLiteral("D");
     QString m_reportDrive;
     std::int32_t m_user = 7;
@@ -52,6 +71,15 @@ protected:
 private:
     DataPaths::Inputs m_oldInputs;
 };
+
+// Host time (seconds since 1 January 1980) of a date and time.
+inline qint64 ReportHostTime(int year, int month, int day, int hour = 0, int minute = 0,
+                             int second = 0) {
+    return (ExchangeTime::DaysFromCivil(year, month, day) -
+            ExchangeTime::DaysFromCivil(1980, 1, 1)) *
+               86400 +
+           hour * 3600 + minute * 60 + second;
+}
 
 // A report packet under construction: the header in local order, the body in wire order.
 class PacketBuilder {
@@ -62,6 +90,10 @@ public:
         header.length = std::int16_t(size);
         std::memcpy(m_bytes.data(), &header, sizeof header);
         m_bytes[40] = recordType;
+    }
+    PacketBuilder& U8(int at, std::uint8_t v) {
+        m_bytes[at] = char(v);
+        return *this;
     }
     PacketBuilder& I16(int at, std::int16_t v) {
         m_bytes[at] = char(std::uint16_t(v) >> 8);
