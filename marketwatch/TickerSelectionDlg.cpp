@@ -5,7 +5,6 @@
 #include "localdb/PortfolioRecords.h"
 #include "platform/win/DialogItems.h"
 #include "protocol/FieldText.h"
-#include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/CommandDialogs.h"
@@ -44,10 +43,6 @@ struct TickerSelColumn {
 constexpr TickerSelColumn kTickerSelColumns[] = {
     {"Mkt", 15},    {"Instru", 60}, {"Symbol", 90}, {"Ser", 30},
     {"Expiry", 80}, {"Strike", 55}, {"Opt ", 40},   {"Name", 190}};
-
-QString TickerSelShown(const QString& text, const char* none) {
-    return text == QLatin1String(none) ? QString() : text;
-}
 
 TickerRowData RowDataOf(const QTreeWidgetItem* row) {
     TickerRowData data{};
@@ -316,21 +311,11 @@ void CTickerSelectionDlg::AddRow(const ContractRecord& c, int marketType, bool w
     row->setData(0, kTickerSelTokenRole, c.token);
     row->setData(0, kTickerSelBitsRole, int(c.tickerBits));
     row->setText(0, gHandler.MarketTypeToText(marketType));
-    row->setText(1, FieldString(c.instrumentName));
-    row->setText(2, FieldString(c.symbol));
-    row->setText(3, TickerSelShown(FieldString(c.series), "XX"));
-    if (c.expiryDate != -1) {
-        QByteArray date;
-        gHandler.FormatHostDate(c.expiryDate, date);
-        row->setText(4, QString::fromLatin1(date));
-    }
-    if (c.strikePrice != -1) {
-        const int decimals = gHandler.GetSymbolDecimals(TrimmedFieldText(c.symbol));
-        QByteArray format;
-        BuildFloatFormat(format, 3, decimals, 0);
-        row->setText(5, QString::asprintf(format.constData(), c.strikePrice * 1e-7));
-    }
-    row->setText(6, TickerSelShown(FieldString(c.optionType), "XX"));
+    const ContractSel::ContractColumns columns = ContractSel::ContractColumnTexts(c, 3);
+    int column = 1;
+    for (const QString* text : {&columns.instrument, &columns.symbol, &columns.series,
+                                &columns.expiry, &columns.strike, &columns.optionType})
+        row->setText(column++, *text);
     if (withName) row->setText(kTickerSelNameColumn, FieldString(c.securityName));
     row->setSelected(selected);
 }
