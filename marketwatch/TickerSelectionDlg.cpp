@@ -44,7 +44,7 @@ constexpr TickerSelColumn kTickerSelColumns[] = {
     {"Mkt", 15},    {"Instru", 60}, {"Symbol", 90}, {"Ser", 30},
     {"Expiry", 80}, {"Strike", 55}, {"Opt ", 40},   {"Name", 190}};
 
-TickerRowData RowDataOf(const QTreeWidgetItem* row) {
+TickerRowData TickerSelRowData(const QTreeWidgetItem* row) {
     TickerRowData data{};
     data.token = row->data(0, kTickerSelTokenRole).toInt();
     data.tickerBits = int16_t(row->data(0, kTickerSelBitsRole).toInt());
@@ -357,7 +357,7 @@ void CTickerSelectionDlg::SaveTickerFlags(bool portfolio) {
     if (!gLocalDB) return;
     for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_pList->topLevelItem(i);
-        TickerRowData data = RowDataOf(row);
+        TickerRowData data = TickerSelRowData(row);
         int16_t bit = m_nTickerBit;
         if (portfolio) {
             data.tickerBits = gLocalDB->GetSecTickerBits(data.token);
