@@ -1,7 +1,10 @@
 #include "controls/ContractSelRules.h"
 
+#include "localdb/SecurityRecords.h"
+#include "protocol/FieldText.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/DateText.h"
+#include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
 #include "services/MarketWatchRegistry.h"
 
@@ -137,6 +140,29 @@ int64_t ExpiryHostTime(const QString& text) {
     const QByteArray date = text.toUpper().toLatin1();
     if (!DateText::Read(std::string_view(date.constData(), size_t(date.size())))) return -1;
     return gHandler.DateTimeToHostTime(nullptr, date.constData(), nullptr, kExpiryTime);
+}
+
+ContractColumns ContractColumnTexts(const ContractRecord& c, int strikeWidth) {
+    const auto shown = [](const QString& text) {
+        return text == QLatin1String("XX") ? QString() : text;
+    };
+    ContractColumns out;
+    out.instrument = FieldString(c.instrumentName);
+    out.symbol = FieldString(c.symbol);
+    out.series = shown(FieldString(c.series));
+    if (c.expiryDate != -1) {
+        QByteArray date;
+        gHandler.FormatHostDate(c.expiryDate, date);
+        out.expiry = QString::fromLatin1(date);
+    }
+    if (c.strikePrice != -1) {
+        QByteArray format;
+        BuildFloatFormat(format, strikeWidth, gHandler.GetSymbolDecimals(TrimmedFieldText(c.symbol)),
+                         0);
+        out.strike = QString::asprintf(format.constData(), c.strikePrice * 1e-7);
+    }
+    out.optionType = shown(FieldString(c.optionType));
+    return out;
 }
 
 } // namespace ContractSel

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct ContractDescriptor;
+struct ContractRecord;
 
 // Control ids of the contract fields in the templates of the contract dialogs and pages.
 namespace ContractCtl {
@@ -74,6 +75,14 @@ struct DescriptorFields {
     QString marketType, instrument, symbol, expiry, strike, optionType;
 };
 DescriptorFields ReadDescriptor(const ContractDescriptor& descriptor);
+
+// The texts of a contract's columns in the contract lists: instrument, symbol, series (empty
+// for "XX"), expiry "DDMMMYYYY" (empty for -1), strike with the symbol's decimals in the given
+// printf width (empty for -1), option type (empty for "XX").
+struct ContractColumns {
+    QString instrument, symbol, series, expiry, strike, optionType;
+};
+ContractColumns ContractColumnTexts(const ContractRecord& contract, int strikeWidth);
 
 // The host time of an expiry text at 14:30:00 (upper case or not); -1 when it is no date.
 int64_t ExpiryHostTime(const QString& text);

@@ -2,6 +2,8 @@
 
 #include "marketwatch/FOTicker.h"
 
+#include "marketwatch/TickerSelectionDlg.h"
+
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
 #include "protocol/Wire.h"
@@ -69,6 +71,7 @@ QByteArray Printable(const char* field, int n) {
 
 void InstallTickerWindows() {
     CWindowCreator::SetViewClass(kWndFOTicker, &CFOTicker::kClass);
+    InstallTickerSelection();
 }
 
 const ViewClass CFOTicker::kClass{

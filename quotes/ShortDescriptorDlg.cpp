@@ -54,10 +54,6 @@ constexpr ShortDescriptorDlgColumn kShortDescriptorDlgColumns[] = {
     {"Short Des.", 120}, {"Mkt", 20},    {"Instru", 60}, {"Symbol", 90},
     {"Ser", 30},         {"Expiry", 80}, {"Strike", 55}, {"Opt ", 40}};
 
-QString ShortDescriptorDlgShown(const QString& text, const char* none) {
-    return text == QLatin1String(none) ? QString() : text;
-}
-
 } // namespace
 
 CShortDescriptorDlg::CShortDescriptorDlg(QWidget* parent) : CContractSelDlg(kIdTemplate, parent) {
@@ -414,21 +410,11 @@ void CShortDescriptorDlg::AddRow(const ContractRecord& c, const QString& name, i
     item->setData(0, kIndexRole, int(code - 1));
     item->setText(0, name);
     item->setText(1, gHandler.MarketTypeToText(code));
-    item->setText(2, FieldString(c.instrumentName));
-    item->setText(3, FieldString(c.symbol));
-    item->setText(4, ShortDescriptorDlgShown(FieldString(c.series), "XX"));
-    if (c.expiryDate != -1) {
-        QByteArray date;
-        gHandler.FormatHostDate(c.expiryDate, date);
-        item->setText(5, QString::fromLatin1(date));
-    }
-    if (c.strikePrice != -1) {
-        const int decimals = gHandler.GetSymbolDecimals(TrimmedFieldText(c.symbol));
-        QByteArray format;
-        BuildFloatFormat(format, -1, decimals, 0);
-        item->setText(6, QString::asprintf(format.constData(), c.strikePrice * 1e-7));
-    }
-    item->setText(7, ShortDescriptorDlgShown(FieldString(c.optionType), "XX"));
+    const ContractSel::ContractColumns columns = ContractSel::ContractColumnTexts(c, -1);
+    int column = 2;
+    for (const QString* text : {&columns.instrument, &columns.symbol, &columns.series,
+                                &columns.expiry, &columns.strike, &columns.optionType})
+        item->setText(column++, *text);
 }
 
 void CShortDescriptorDlg::OnSave() {

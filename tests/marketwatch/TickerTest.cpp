@@ -3,11 +3,23 @@
 
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 
+#include "localdb/PortfolioRecords.h"
 #include "marketwatch/FOTicker.h"
+#include "marketwatch/TickerSelectionDlg.h"
+#include "platform/win/DialogItems.h"
 #include "platform/win/Timers.h"
+#include "protocol/FieldText.h"
 #include "protocol/Wire.h"
+#include "services/InstrumentIdMap.h"
+#include "shell/CommandDialogs.h"
+#include "tests/localdb/HandlerContracts.h"
+#include "tests/support/SourceTree.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <thread>
@@ -323,4 +335,134 @@ TEST_F(TickerTest, TradesShownOnlyWhenMarkedAndVisible) {
     EXPECT_TRUE(CFOTicker::HandRecord(hwnd, Trade(kTickerFuture, 1, 485000000, 9)));
     CloseTicker(ticker);
     EXPECT_FALSE(CFOTicker::HandRecord(hwnd, Trade(kTickerFuture, 1, 485000000, 9)));
+}
+
+namespace {
+
+// The "Ticker Selection" dialog: the rows it lists and marks, the bits it writes per market
+// type, and the ticker following them.
+class TickerSelectionTest : public TickerTest {
+protected:
+    void SetUp() override {
+        TickerTest::SetUp();
+        gInstrumentIdMap().Set("FUTCUR", 201);
+        gInstrumentIdMap().Set("OPTCUR", 1001);
+        Store(Contract(kMarketRecordToken, "FUTCUR", "JPYINR", Expiry(2008, 12, 26)));
+        PortfolioRecord entry{};
+        SetFieldText(entry.name, "ODDS");
+        entry.type = kUserPortfolio;
+        entry.token = kUnmarked;
+        entry.listKind = 2; // odd lot
+        ASSERT_EQ(gLocalDB->AddPortfRecord(&entry, 1), 0);
+        InstallTickerSelection();
+        m_dialog.reset(qobject_cast<CTickerSelectionDlg*>(
+            CommandDialogs::Make(CommandDialogs::Dialog::TickerSelection, nullptr, {}, 0)));
+        ASSERT_TRUE(m_dialog);
+        m_dialog->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        m_dialog.reset();
+        CommandDialogs::SetMaker(CommandDialogs::Dialog::TickerSelection, nullptr);
+        TickerTest::TearDown();
+    }
+    template <class T> T* Item(int id) { return qobject_cast<T*>(win::GetDlgItem(m_dialog.get(), id)); }
+    QTreeWidget* List() { return Item<QTreeWidget>(CTickerSelectionDlg::IdList); }
+    QTreeWidgetItem* Row(int32_t token) {
+        for (int i = 0; i < List()->topLevelItemCount(); ++i)
+            if (List()->topLevelItem(i)->data(0, Qt::UserRole).toInt() == token)
+                return List()->topLevelItem(i);
+        return nullptr;
+    }
+
+    static constexpr int32_t kMarketRecordToken = 1000;
+    std::unique_ptr<CTickerSelectionDlg> m_dialog;
+};
+
+} // namespace
+
+TEST_F(TickerSelectionTest, WritesTheBitsTheTickerFollows) {
+    EXPECT_FALSE(Item<QPushButton>(CTickerSelectionDlg::IdSave)->isEnabled());
+    m_dialog->OnSearch(); // instrument "ALL"
+    EXPECT_EQ(Row(kMarketRecordToken), nullptr) << "tokens 1 to 1000 are not contracts";
+    ASSERT_NE(Row(kTickerFuture), nullptr);
+    ASSERT_NE(Row(kUnmarked), nullptr);
+    EXPECT_TRUE(Row(kTickerFuture)->isSelected());
+    EXPECT_TRUE(Row(kTickerOption)->isSelected());
+    EXPECT_FALSE(Row(kUnmarked)->isSelected());
+    EXPECT_EQ(Row(kTickerOption)->text(0), "N");
+    // The strike with its symbol's decimals.
+    HandlerContracts decimals;
+    decimals.AddContractDecimals(kTickerOption, "USDINR", 4);
+    m_dialog->OnSearch();
+    EXPECT_EQ(Row(kTickerOption)->text(5), "48.0000");
+    EXPECT_EQ(Row(kTickerOption)->text(6), "CE");
+    EXPECT_EQ(Row(kTickerFuture)->text(3), ""); // series "XX"
+    EXPECT_TRUE(Item<QPushButton>(CTickerSelectionDlg::IdSave)->isEnabled());
+    SaveGrab(m_dialog->grab().toImage(), "ticker-selection.png");
+
+    // The normal-market bit moves from the future to the unmarked contract; the option keeps
+    // its odd-lot bit whatever the normal market's mark.
+    Row(kTickerFuture)->setSelected(false);
+    Row(kUnmarked)->setSelected(true);
+    Row(kTickerOption)->setSelected(false);
+    m_dialog->OnSave();
+    EXPECT_EQ(m_dialog->StatusText(), "");
+    EXPECT_EQ(gLocalDB->GetSecTickerBits(kTickerFuture), 0);
+    EXPECT_EQ(gLocalDB->GetSecTickerBits(kUnmarked), 4);
+    EXPECT_EQ(gLocalDB->GetSecTickerBits(kTickerOption), 2);
+
+    CFOTicker* ticker = OpenTicker();
+    ASSERT_NE(ticker, nullptr);
+    ticker->ProcessTickerRecord(Trade(kTickerFuture, 1, 485000000, 5));
+    EXPECT_EQ(ticker->Count(), 0);
+    ticker->ProcessTickerRecord(Trade(kUnmarked, 1, 485000000, 5));
+    EXPECT_EQ(ticker->Count(), 1);
+    ticker->ProcessTickerRecord(Trade(kTickerOption, 2, 485000000, 5));
+    EXPECT_EQ(ticker->Count(), 2);
+
+    // "S&elect All" and "&Clear All" only mark: nothing is written until "S&ave".
+    m_dialog->SetAllRows(1);
+    EXPECT_EQ(gLocalDB->GetSecTickerBits(kTickerFuture), 0);
+    m_dialog->OnSave();
+    EXPECT_EQ(gLocalDB->GetSecTickerBits(kTickerFuture), 4);
+    EXPECT_EQ(gLocalDB->GetSecTickerBits(kTickerOption), 4 | 2);
+    m_dialog->SetAllRows(0);
+    EXPECT_EQ(List()->selectedItems().size(), 0);
+    CloseTicker(ticker);
+}
+
+TEST_F(TickerSelectionTest, ListsByFieldsAndByPortfolio) {
+    auto* instrument = Item<QComboBox>(ContractCtl::Instrument);
+    instrument->setCurrentIndex(instrument->findText("OPTCUR"));
+    emit instrument->activated(instrument->currentIndex());
+    Item<QLineEdit>(ContractCtl::Symbol)->setText("USDINR");
+    Item<QLineEdit>(ContractCtl::Strike)->setText("48.0000");
+    auto* option = Item<QComboBox>(ContractCtl::OptionType);
+    option->setCurrentIndex(option->findText("CE"));
+    m_dialog->OnSearch();
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_NE(Row(kTickerOption), nullptr);
+    Item<QLineEdit>(ContractCtl::Strike)->setText("48.5");
+    m_dialog->OnSearch();
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_EQ(m_dialog->StatusText(), "No records found.");
+
+    // A portfolio lists its entries under their own market type, without names; saving sets
+    // that type's bit on top of what the contract has.
+    auto* portfolio = Item<QComboBox>(CTickerSelectionDlg::IdPortfolio);
+    ASSERT_EQ(portfolio->findText("ODDS"), 0);
+    portfolio->setCurrentIndex(0);
+    m_dialog->OnPortfolioChange();
+    EXPECT_FALSE(Item<QPushButton>(CTickerSelectionDlg::IdSearch)->isEnabled());
+    ASSERT_NE(Row(kUnmarked), nullptr);
+    EXPECT_EQ(Row(kUnmarked)->text(0), "O");
+    EXPECT_EQ(Row(kUnmarked)->text(7), "");
+    EXPECT_FALSE(Row(kUnmarked)->isSelected());
+    const TickerRowData auction{kUnmarked, 8, {}};
+    ASSERT_EQ(gLocalDB->WriteSecInfo(kUnmarked, 0, &auction), 0);
+    Row(kUnmarked)->setSelected(true);
+    m_dialog->OnSave();
+    EXPECT_EQ(gLocalDB->GetSecTickerBits(kUnmarked), 8 | 2);
+    SaveGrab(m_dialog->grab().toImage(), "ticker-selection-portfolio.png");
 }
