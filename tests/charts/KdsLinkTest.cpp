@@ -6,10 +6,10 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
+#include "tests/charts/KdsTestServer.h"
 #include "tests/platform/WinTestSupport.h"
 
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,53 +30,6 @@ struct KdsLinkTestOwner : CKdsLinkOwner {
     void ShowLinkBox(const QString& text) override { boxes << text; }
     void OnRecordsComplete() override { ++completes; }
     void ForgetData() override { ++forgets; }
-};
-
-QByteArray KdsLinkTestBlock(uint16_t type, int count, uint8_t end, int firstValue) {
-    QByteArray b(int(kBlockSize), '\0');
-    std::memcpy(b.data(), &type, 2);
-    const uint16_t c = uint16_t(count);
-    std::memcpy(b.data() + 6, &c, 2);
-    b[11] = char(end);
-    const int size = type == kIntradayType ? 32 : 28;
-    for (int i = 0; i < count && type != 9; ++i) {
-        const int32_t v = firstValue + i;
-        std::memcpy(b.data() + 58 + i * size, &v, 4); // the tick's time / the bar's open
-    }
-    return b;
-}
-
-// A server that answers each 58-byte request with the bytes the test gives, in the pieces given.
-class KdsLinkTestServer {
-public:
-    std::function<QList<QByteArray>(const QByteArray&)> answer;
-    QByteArray lastRequest;
-    int requests = 0;
-    int connections = 0;
-
-    bool Listen() {
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                ++connections;
-                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
-                    while (s->bytesAvailable() >= qint64(kRequestSize)) {
-                        lastRequest = s->read(qint64(kRequestSize));
-                        ++requests;
-                        for (const QByteArray& piece : answer(lastRequest)) {
-                            s->write(piece);
-                            s->flush();
-                            s->waitForBytesWritten(1000);
-                        }
-                    }
-                });
-            }
-        });
-        return m_server.listen(QHostAddress::LocalHost);
-    }
-    QString Port() const { return QString::number(m_server.serverPort()); }
-
-private:
-    QTcpServer m_server;
 };
 
 class KdsLinkTest : public ::testing::Test {
