@@ -22,6 +22,7 @@
 #include "positions/NetPosSheet.h"
 #include "positions/PortfolioMonitorDlg.h"
 #include "posttrade/PostTrade.h"
+#include "charts/ChartsDlg.h"
 #include "printing/PrintView.h"
 #include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
@@ -38,6 +39,7 @@ void InstallProgramWindows() {
     InstallOrderEntryDefaultDlg();
     InstallInquiryWindows();
     InstallDepthWindows();
+    InstallChartsTool();
     InstallBroadcastWindows();
     InstallClientDialogs();
     InstallNetPositionSheet();

@@ -1,9 +1,16 @@
 #include "charts/ChartsDlg.h"
 
 #include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/FieldText.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/ThreadWnd.h"
+#include "shell/UserTypes.h"
+#include "shell/WindowKinds.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -193,6 +200,12 @@ CChartsDlg::CChartsDlg() {
         if (range <= 0) return;
         m_chartViewer->Port().SetLeft(double(v - m_scrollBar->minimum()) / (range + m_scrollBar->pageStep()));
         BuildChart(true);
+    });
+    // The charting command opens the dialog with the current profile's chart-history server.
+    OnMessage(Msg::OpenWindow, [this](win::WPARAM, win::LPARAM) {
+        const NetworkProfile& profile = gApp.m_ConfigStores[kMarketCD].m_Profile;
+        OnOpen(FieldString(profile.KDSIPAddress), FieldString(profile.KDSPort));
+        return 0;
     });
     OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
         OnViewerCommand(int((w >> 16) & 0xFFFF));
@@ -612,7 +625,19 @@ void CChartsDlg::OnExit() {
     ForgetData();
     m_kdsLink.Close();
     EnableRequestControls(true);
+    // The charting command may open the dialog again (the table is written on this thread only).
+    WindowKindTable& table = gApp.m_WindowKinds;
+    const int index = table.FindWindowIndex(kWndChartsDlg, this);
+    if (index >= 0) table.SetFree(kWndChartsDlg, index, true);
     hide();
+}
+
+void InstallChartsTool() {
+    // The worker thread's request makes the dialog on the GUI thread, where it lives; its link
+    // is a target of the same thread.
+    SetThreadKindWindowMaker(kWndChartsDlg, []() -> std::unique_ptr<win::CMsgTarget> {
+        return std::unique_ptr<win::CMsgTarget>(win::CreateOnGuiThread<win::Final<CChartsDlg>>().release());
+    });
 }
 
 void CChartsDlg::keyPressEvent(QKeyEvent* event) {

@@ -119,3 +119,6 @@ private:
     QString m_symbolText;
     QString m_contractTitle;
 };
+
+// Installs the maker of the Charts dialog for the charting command's thread request (kind 67).
+void InstallChartsTool();

@@ -3,7 +3,12 @@
 
 #include "charts/ChartsDlg.h"
 #include "services/ExchangeTime.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/ThreadWnd.h"
+#include "shell/WindowKinds.h"
 #include "tests/charts/KdsTestServer.h"
+#include "platform/win/MessageQueue.h"
 #include "tests/platform/WinTestSupport.h"
 
 #include <QCheckBox>
@@ -153,4 +158,33 @@ TEST_F(ChartsDlgTest, HistoricalChartEndToEnd) {
     dlg.OnExit();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(dlg.Link().IsConnected());
+}
+
+// The charting command's thread request makes one dialog on the GUI thread, recorded at entry 27;
+// closing it frees its kind-67 slot on the same thread; the thread window destroys it.
+TEST(ChartsTool, TheThreadRequestMakesOneDialog) {
+    InstallChartsTool();
+    win::Final<CThreadWnd> threadWindow(6);
+    threadWindow.CreateHandle();
+    CAppData::DialogSlot& entry = gApp.m_DialogSlots[27];
+    win::SendMessage(threadWindow.GetSafeHwnd(), Msg::CreateThreadWindow, 67, 0);
+    auto* dlg = dynamic_cast<CChartsDlg*>(entry.pDialog);
+    ASSERT_NE(dlg, nullptr);
+    win::SendMessage(threadWindow.GetSafeHwnd(), Msg::CreateThreadWindow, 67, 0);
+    EXPECT_EQ(entry.pDialog, static_cast<win::CMsgTarget*>(dlg)) << "made once";
+
+    WindowKindTable& table = gApp.m_WindowKinds;
+    const int index = table.Register(kWndChartsDlg, dlg);
+    ASSERT_GE(index, 0);
+    table.SetFree(kWndChartsDlg, index, false);
+    win::SendMessage(dlg->GetSafeHwnd(), Msg::OpenWindow, 0, 0);
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->OnExit();
+    EXPECT_EQ(table.Slot(kWndChartsDlg, index).bFree, 1);
+    EXPECT_FALSE(dlg->isVisible());
+
+    win::SendMessage(threadWindow.GetSafeHwnd(), Msg::DestroyDialogSlot, 27, 0);
+    EXPECT_EQ(entry.pInstance, nullptr);
+    EXPECT_EQ(table.OpenCount(kWndChartsDlg), 0);
+    SetThreadKindWindowMaker(kWndChartsDlg, nullptr);
 }
