@@ -10,6 +10,7 @@
 #include "tests/charts/KdsTestServer.h"
 #include "platform/win/MessageQueue.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/Sandbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,8 +51,9 @@ QList<QByteArray> ChartsDlgTestDailyReply(int n) {
     return blocks;
 }
 
-struct ChartsDlgTest : ::testing::Test {
+struct ChartsDlgTest : Sandbox {
     void SetUp() override {
+        Sandbox::SetUp();
         ASSERT_TRUE(server.Listen());
         dlg.OnOpen(QStringLiteral("127.0.0.1"), server.Port());
     }

@@ -8,6 +8,7 @@
 #include "platform/win/WinMessages.h"
 #include "tests/charts/KdsTestServer.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/Sandbox.h"
 
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -32,9 +33,10 @@ struct KdsLinkTestOwner : CKdsLinkOwner {
     void ForgetData() override { ++forgets; }
 };
 
-class KdsLinkTest : public ::testing::Test {
+class KdsLinkTest : public Sandbox {
 protected:
     void SetUp() override {
+        Sandbox::SetUp();
         ASSERT_TRUE(server.Listen());
         link.Init(QStringLiteral("127.0.0.1"), server.Port());
     }
