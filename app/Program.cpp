@@ -24,6 +24,7 @@
 #include "positions/NetPosSheet.h"
 #include "positions/PortfolioMonitorDlg.h"
 #include "posttrade/PostTrade.h"
+#include "charts/ChartsDlg.h"
 #include "printing/PrintView.h"
 #include "printing/ThreadHandlerWnd.h"
 #include "quotes/OptionChain.h"
@@ -46,6 +47,7 @@ void InstallProgramWindows() {
     InstallOrderEntryDefaultDlg();
     InstallInquiryWindows();
     InstallDepthWindows();
+    InstallChartsTool();
     InstallBroadcastWindows();
     InstallClientDialogs();
     InstallUserBranchLimits();

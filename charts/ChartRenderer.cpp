@@ -359,6 +359,25 @@ void PaintVolumeAxis(QPainter& p, const ChartPane& pane, double vmax, double ste
     }
 }
 
+// The overlay's axis stands left of the volume axis over the lowest part of the pane, with its
+// own line: a Qt Charts axis is drawn along the whole plot height at the plot's edge.
+void PaintOverlayAxis(QPainter& p, const ChartPane& pane, double lo, double hi, double step) {
+    const PaneOverlay& o = pane.overlay;
+    const QFont font = LabelFont();
+    const QFontMetrics fm(font);
+    p.setFont(font);
+    p.setPen(QColor(0, 0, 0));
+    const int x = pane.plotArea.left() - o.offset;
+    const int bottom = pane.plotArea.bottom();
+    p.drawLine(x, bottom - o.height, x, bottom);
+    for (double v = lo; v <= hi * (1 + 1e-9) + 1e-12; v += step) {
+        const int y = static_cast<int>(std::round(bottom - (v - lo) / (hi - lo) * o.height));
+        p.drawLine(x - 3, y, x, y);
+        p.drawText(QRect(0, y - fm.height() / 2, x - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   LabelFormat::Fill(o.format, v));
+    }
+}
+
 // The background, its outer edge (the border colour over the edge colour) and, inside it, the
 // raised effect: a light top and left, a dark bottom and right.
 void PaintFrame(QPainter& p, const CPriceChart& chart) {
@@ -388,7 +407,8 @@ void PaintTitles(QPainter& p, const CPriceChart& chart) {
     p.setPen(QColor(0, 0, 0));
     for (const auto& [alignment, text] : chart.Titles()) {
         const LabelFormat::Text t = LabelFormat::ParseMarkup(text);
-        p.setFont(LabelFont(true, 10));
+        // A title with markup of its own keeps its font; the others are bold 10 points.
+        p.setFont(t.styled ? LabelFont(t.bold, t.points > 0 ? t.points : kRendererFontPoints) : LabelFont(true, 10));
         p.drawText(band, static_cast<int>(alignment), t.text);
     }
 }
@@ -554,6 +574,28 @@ RenderedChart RenderChart(const CPriceChart& chart) {
                     break;
                 }
             }
+        }
+        double olo = 0, ohi = 0, ostep = 0;
+        if (ArrayMath::Range(pane.overlay.values, olo, ohi) && pane.overlay.height > 0) {
+            ostep = NiceStep(std::max(ohi - olo, std::abs(ohi) * 0.01 + 1e-9) * 30 / pane.overlay.height);
+            olo = std::floor(olo / ostep) * ostep;
+            ohi = std::max(olo + ostep, std::ceil(ohi / ostep) * ostep);
+            auto* axis = new QValueAxis();
+            axis->setRange(olo, olo + (ohi - olo) * pane.height / pane.overlay.height);
+            axis->setVisible(false);
+            qc->addAxis(axis, Qt::AlignLeft);
+            for (const auto& [first, last] : Runs(pane.overlay.values)) {
+                QLineSeries* line = NewLine(nullptr, 0x000000, 1);
+                QPen pen = line->pen();
+                pen.setStyle(Qt::DotLine);
+                line->setPen(pen);
+                for (int k = first; k <= last; ++k)
+                    line->append(k, pane.overlay.values[std::size_t(k)]);
+                qc->addSeries(line);
+                line->attachAxis(x);
+                line->attachAxis(axis);
+            }
+            PaintOverlayAxis(p, pane, olo, ohi, ostep);
         }
         for (const LevelMark& m : pane.marks) {
             QLineSeries* line = NewLine(nullptr, m.colour, 1);

@@ -10,8 +10,6 @@ namespace charts::LabelFormat {
 
 namespace {
 
-const QString kLabelFormatBold = QStringLiteral("<*font=bold*>");
-
 QString TrimZeros(QString s) {
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0')))
@@ -126,9 +124,20 @@ QString Fill(const QString& tmpl, const std::map<QString, double>& fields) {
 }
 
 Text ParseMarkup(const QString& label) {
-    if (label.startsWith(kLabelFormatBold))
-        return {label.mid(kLabelFormatBold.size()), true};
-    return {label, false};
+    Text t{label, false, 0, false};
+    const qsizetype end = label.indexOf(QLatin1String("*>"));
+    if (!label.startsWith(QLatin1String("<*")) || end < 0)
+        return t;
+    t.text = label.mid(end + 2);
+    t.styled = true;
+    for (const QString& attr : label.mid(2, end - 2).split(QLatin1Char(','))) {
+        const QString a = attr.trimmed();
+        if (a == QLatin1String("font=bold"))
+            t.bold = true;
+        else if (a.startsWith(QLatin1String("size=")))
+            t.points = a.mid(5).toInt();
+    }
+    return t;
 }
 
 } // namespace charts::LabelFormat

@@ -26,8 +26,11 @@ inline QString Fill(const QString& tmpl, double value) { return Fill(tmpl, {{QSt
 struct Text {
     QString text;
     bool bold = false;
+    int points = 0;      // "size=N" of the markup; 0 when it sets none
+    bool styled = false; // the text had markup of its own
 };
-// Takes the leading markup off a label.
+// Takes the leading markup off a label: "<*font=bold*>", or attributes such as
+// "<*font=Arial,size=8*>" (the family is the renderer's sans face, which has Arial's metrics).
 Text ParseMarkup(const QString& label);
 
 } // namespace charts::LabelFormat

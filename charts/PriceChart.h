@@ -59,6 +59,16 @@ struct LegendEntry {
     Colour colour = 0;
 };
 
+// A series on a further y axis left of the plot area, offset pixels out from it, scaled over the
+// lowest height pixels of the pane and drawn dotted in front of the other layers (the open
+// interest of the price pane).
+struct PaneOverlay {
+    Series values;
+    QString format; // the axis labels, such as "{value}K"
+    int height = 160;
+    int offset = 38;
+};
+
 struct ChartPane {
     int top = 0;    // y of the pane within the stack
     int height = 0; // height of its plot area
@@ -76,6 +86,7 @@ struct ChartPane {
     // The second y axis of volume bars: the lowest volumeHeight pixels, labels in volumeFormat.
     int volumeHeight = 0;
     QString volumeFormat;
+    PaneOverlay overlay;
 };
 
 class CPriceChart {

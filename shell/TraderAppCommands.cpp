@@ -541,12 +541,12 @@ void CTraderApp::OnChartingTool() {
     win::CMsgTarget* tool = entry.pDialog;
     if (!entry.pInstance || !tool) return;
     WindowKindTable& table = gApp.m_WindowKinds;
-    if (!table.Slot(kWndFreeAtStart, 0).bFree) return;
+    if (!table.Slot(kWndChartsDlg, 0).bFree) return;
     win::PostMessage(tool->GetSafeHwnd(), Msg::OpenWindow, kModeReopen, 0);
     if (auto* window = dynamic_cast<QWidget*>(tool)) window->show();
-    int index = table.FindWindowIndex(kWndFreeAtStart, tool);
-    if (index < 0) index = table.Register(kWndFreeAtStart, tool);
-    if (index >= 0) table.SetFree(kWndFreeAtStart, index, false);
+    int index = table.FindWindowIndex(kWndChartsDlg, tool);
+    if (index < 0) index = table.Register(kWndChartsDlg, tool);
+    if (index >= 0) table.SetFree(kWndChartsDlg, index, false);
 }
 
 // --- order books, logs and trade inquiries ---

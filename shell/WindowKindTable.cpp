@@ -8,7 +8,7 @@ WindowKindTable::WindowKindTable() : m_rows(kNumWindowKinds) {
     for (int kind = 0; kind < kNumWindowKinds; ++kind) {
         m_rows[kind].resize(MaxWindowInstances(kind));
     }
-    m_rows[kWndFreeAtStart][0].bFree = 1;
+    m_rows[kWndChartsDlg][0].bFree = 1;
 }
 
 bool WindowKindTable::ValidSlot(int kind, int index) const {

@@ -50,7 +50,7 @@ enum WindowKind : int {
     kWndMktBroadCastHelper = 62,
     kWndPrevTradesVList = 64,
     kWndOutstandingVList = 65,
-    kWndFreeAtStart = 67, // its one slot is marked free when the table is built
+    kWndChartsDlg = 67, // the Charts dialog; its one slot is marked free when the table is built
     kWndCCILMBP = 68,
     kWndMBA = 73,
     kWnd91TBillMBP = 74,

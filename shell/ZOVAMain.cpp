@@ -659,7 +659,7 @@ void CZOVAMain::closeEvent(QCloseEvent* e) {
 void CZOVAMain::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange) {
         // The charting tool, a window of its own, follows the frame's minimising.
-        const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndFreeAtStart, 0);
+        const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndChartsDlg, 0);
         if (auto* tool = dynamic_cast<QWidget*>(slot.pWnd); tool && !slot.bFree) {
             const bool show = !isMinimized();
             if (tool->isVisible() != show) tool->setVisible(show);

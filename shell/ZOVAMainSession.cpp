@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kNoThemeKind = kWndFreeAtStart; // the charting tool keeps its free flag
+constexpr int kNoThemeKind = kWndChartsDlg; // the charting tool keeps its free flag
 constexpr int kBroadcastRelayThread = 5;
 // Window-list entries a session reset keeps: the Security List page, the spread combination
 // list, the asset list, the charting tool and the advanced option calculator.
@@ -37,8 +37,7 @@ constexpr int kKeptDialogs[] = {0, 25, 26, 27, 31};
 // Kinds a session reset keeps: the main frame, the logon window, the report window and the
 // charting tool.
 // The yield curve stays with what it last drew: the next logon takes it again.
-constexpr int kKeptKinds[] = {kWndMain, kWndLogon, kWndReport, kWndFreeAtStart,
-                              kWndZeroCouponYield};
+constexpr int kKeptKinds[] = {kWndMain, kWndLogon, kWndReport, kWndChartsDlg, kWndZeroCouponYield};
 constexpr int kRestartedThread = 4;
 
 constexpr int kProgressStart = 0;

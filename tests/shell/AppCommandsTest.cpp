@@ -690,12 +690,12 @@ TEST_F(AppCommandsTest, TheChartingToolIsOpenedAndRecordedWhileItsSlotIsFree) {
     Run(Cmd::ChartingTool); // its slot is in use now: nothing
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(KindsHolding(tool), QStringLiteral(" [67]"));
-    EXPECT_EQ(gApp.m_WindowKinds.Slot(kWndFreeAtStart, 0).bFree, 0);
+    EXPECT_EQ(gApp.m_WindowKinds.Slot(kWndChartsDlg, 0).bFree, 0);
     // Destroyed by its thread's window, it leaves the entry of kind 67 too.
     win::Final<CThreadWnd> threadWindow(6);
     threadWindow.CreateHandle();
     win::SendMessage(threadWindow.GetSafeHwnd(), Msg::DestroyDialogSlot, 27, 0);
-    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndFreeAtStart), 0);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndChartsDlg), 0);
     EXPECT_EQ(entry.pInstance, nullptr);
 }
 

@@ -133,7 +133,7 @@ TEST_F(SessionTest, AFirstLogonBuildsTheWorkingSetASecondOnlyRestoresTheLook) {
     for (int kind = 0; kind < kNumWindowKinds; ++kind)
         for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kind); ++i) {
             const WindowSlot slot = gApp.m_WindowKinds.Slot(kind, i);
-            if (slot.pWnd && kind != kWndFreeAtStart && kind != kWndZeroCouponYield) {
+            if (slot.pWnd && kind != kWndChartsDlg && kind != kWndZeroCouponYield) {
                 EXPECT_EQ(slot.bFree, 1) << kind;
             }
         }
@@ -173,8 +173,8 @@ TEST_F(SessionTest, ResetDestroysEachWindowInItsThreadAndStartsThread4Anew) {
     EXPECT_FALSE(win::IsWindow(indexStore.hWnd));
     // Only the logon and report windows are left in the table.
     for (int kind = 0; kind < kNumWindowKinds; ++kind) {
-        if (kind != kWndMain && kind != kWndLogon && kind != kWndReport &&
-            kind != kWndFreeAtStart && kind != kWndZeroCouponYield) {
+        if (kind != kWndMain && kind != kWndLogon && kind != kWndReport && kind != kWndChartsDlg &&
+            kind != kWndZeroCouponYield) {
             EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kind), 0) << kind;
         }
     }

@@ -54,10 +54,10 @@ TEST_F(WindowKindTableTest, FreeWindowsAreTakenOnceWithinTheLimit) {
     EXPECT_EQ(table.Slot(kWndMarketWatch, 1).bFree, 0);
 
     // The kind whose slot is free from the start has no window to give.
-    EXPECT_EQ(table.Slot(kWndFreeAtStart, 0).bFree, 1);
-    EXPECT_EQ(table.GetFreeWindow(kWndFreeAtStart, 1), 0u);
-    EXPECT_EQ(table.Register(kWndFreeAtStart, &w[2]), 0);
-    EXPECT_EQ(table.GetFreeWindow(kWndFreeAtStart, 1), w[2].GetSafeHwnd());
+    EXPECT_EQ(table.Slot(kWndChartsDlg, 0).bFree, 1);
+    EXPECT_EQ(table.GetFreeWindow(kWndChartsDlg, 1), 0u);
+    EXPECT_EQ(table.Register(kWndChartsDlg, &w[2]), 0);
+    EXPECT_EQ(table.GetFreeWindow(kWndChartsDlg, 1), w[2].GetSafeHwnd());
 }
 
 TEST(WindowKindTableFree, ATakenWindowDestroyedByItsOwnerIsNeverUsed) {

@@ -1,0 +1,124 @@
+#pragma once
+
+// CChartsDlg: the graphs and charting tool ("ZOVACD Charts"). The user picks a contract, Day
+// (today's ticks) or Historical (daily bars), an interval and the chart options; Request asks
+// the chart-history server for the contract's history and the chart is drawn from the records
+// that fall into the interval. Option changes redraw from the records on hand.
+
+#include "charts/ChartBuild.h"
+#include "charts/ChartViewer.h"
+#include "charts/KdsLink.h"
+#include "platform/win/MsgTarget.h"
+
+#include <QDialog>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+class CChartsDlg : public QDialog, public win::CMsgTarget, public CKdsLinkOwner {
+public:
+    // Data types.
+    static constexpr int kDataTypeHistorical = 6;
+    static constexpr int kDataTypeDay = 7;
+
+    // {code, shown text} of an option combo.
+    struct ComboItem {
+        const char* code;
+        const char* text;
+    };
+
+    CChartsDlg();
+    ~CChartsDlg() override;
+
+    // Opening: the link gets the profile's address and port; the choices of the last closing
+    // come back (Day and the defaults at the first opening).
+    void OnOpen(const QString& kdsAddress, const QString& kdsPort);
+
+    // Adds the table's texts (codes as item data) and selects selectText, "None" when absent.
+    static void FillCodeCombo(QComboBox* combo, const ComboItem* table, int count, const QString& selectText);
+    void RefillChartTypeCombo();
+    void RefillIndicatorCombos();
+
+    // The Request command: checks the fields, then asks the server or re-plots the records on
+    // hand.
+    void OnRequest();
+    void OnDay();
+    void OnHistorical();
+    void OnExit();
+    void OnChartOptionChanged();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnPointer();
+
+    // Draws the chart of the checked data type from the records on hand.
+    void BuildChart(bool fromViewPort);
+
+    // CKdsLinkOwner
+    void SetStatusText(const QString& text) override;
+    void EnableRequestControls(bool enable) override;
+    void ShowLinkBox(const QString& text) override;
+    void OnRecordsComplete() override;
+    void ForgetData() override;
+
+    QString StatusText() const;
+    bool IsDay() const;
+    int PointCount() const { return m_points.Count(); }
+    charts::CChartViewer* Viewer() const { return m_chartViewer; }
+    CKdsLink& Link() { return m_kdsLink; }
+
+    // Controls, for the tests and the layout.
+    QComboBox *m_cboInstrument, *m_cboOptionType, *m_cboChartType, *m_cboPriceBand;
+    QComboBox *m_cboIndicator1, *m_cboIndicator2;
+    QComboBox* m_cboMovAvgType[3];
+    QCheckBox* m_chkMovAvg[3];
+    QLineEdit* m_editMovAvgPeriod[3];
+    QCheckBox *m_chkVolumeBars, *m_chkOpenInterest, *m_chkFibonacci, *m_chkTrendLine;
+    QLineEdit *m_editSymbol, *m_editExpiry, *m_editStrike, *m_editFrom, *m_editTo;
+    QRadioButton *m_radDay, *m_radHistorical;
+    QPushButton *m_btnRequest, *m_btnExit, *m_btnZoomIn, *m_btnZoomOut, *m_btnPointer;
+    QScrollBar* m_scrollBar;
+    QLabel* m_status;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void SetUpIntervalFields();
+    bool CheckCriteriaPresent();
+    // 1: a request goes to the server; 0: the records on hand are re-plotted or a check failed.
+    int ValidateDayCriteria();
+    int ValidateHistoricalCriteria();
+    // The contract of the fields: its token (Day); 0 when unknown.
+    int32_t LookupContractToken() const;
+    bool IsFuture() const;
+    QString ContractTitle() const;
+    void ClearChartData();
+    void UpdateOptionControls();
+    void OnViewerCommand(int code);
+    charts::ChartOptions Options() const;
+    bool DayBounds(int64_t& from, int64_t& to) const;
+    bool HistoricalBounds(int64_t& from, int64_t& to) const;
+
+    charts::CChartViewer* m_chartViewer;
+    win::Final<CKdsLink> m_kdsLink{this};
+    charts::ChartPoints m_points;
+    int m_dataType = kDataTypeDay;
+    bool m_firstOpen = true;
+    bool m_dataOnHand = false;
+    int32_t m_dataToken = 0;
+    QByteArray m_histContractKey;
+    int m_priceDecimals = 4;
+    QString m_symbolText;
+    QString m_contractTitle;
+};
+
+// Installs the maker of the Charts dialog for the charting command's thread request (kind 67).
+void InstallChartsTool();

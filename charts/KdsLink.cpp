@@ -1,0 +1,212 @@
+#include "charts/KdsLink.h"
+
+#include "platform/win/MessageBox.h"
+#include "platform/win/Timers.h"
+#include "platform/win/WinMessages.h"
+#include "protocol/Wire.h"
+#include "services/GlobalHandler.h"
+
+#include <cstring>
+
+using namespace ChartHistory;
+
+namespace {
+
+constexpr std::size_t kKdsLinkIntradayStep = 2500;
+constexpr std::size_t kKdsLinkDailyStep = 250;
+
+// Grows a record array by its step so that index fits, the new elements zeroed.
+template <class T> void KdsLinkMakeRoom(std::vector<T>& records, std::size_t index, std::size_t step) {
+    if (index < records.size()) return;
+    records.resize(index + 1 + step - 1 - (index % step), T{});
+}
+
+} // namespace
+
+CKdsLink::CKdsLink(CKdsLinkOwner* owner) : m_owner(owner) {
+    OnMessage(kSocketEvent, [this](win::WPARAM w, win::LPARAM l) {
+        OnSocketEvent(w, l);
+        return 0;
+    });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM w, win::LPARAM) {
+        OnTimer(w);
+        return 0;
+    });
+}
+
+CKdsLink::~CKdsLink() {
+    CloseSocket();
+}
+
+void CKdsLink::Init(const QString& address, const QString& port) {
+    CreateHandle();
+    m_strAddress = address.trimmed();
+    m_strPort = port.trimmed();
+}
+
+void CKdsLink::Request(const QByteArray& request) {
+    m_request = request;
+    win::SetTimer(GetSafeHwnd(), kTimeoutTimer, kRequestTimeoutMs);
+    if (m_bConnected) {
+        SendRequest();
+        return;
+    }
+    m_owner->SetStatusText(QStringLiteral("Connecting..."));
+    Connect();
+}
+
+bool CKdsLink::Connect() {
+    CloseSocket();
+    m_socket = net::Socket(net::Kind::Stream);
+    if (m_socket == net::INVALID_SOCKET) {
+        m_owner->ShowLinkBox(QStringLiteral("Unable to Create Socket"));
+        return false;
+    }
+    if (net::SetReuseAddress(m_socket, true) != 0 || net::SetNoDelay(m_socket, true) != 0 ||
+        net::SetReceiveBuffer(m_socket, kReceiveBuffer) != 0)
+        return false;
+    bool ok = false;
+    const uint16_t port = uint16_t(m_strPort.toUInt(&ok));
+    if (net::AsyncSelect(m_socket, GetSafeHwnd(), kSocketEvent,
+                         net::FD_READ | net::FD_CONNECT | net::FD_CLOSE) != 0 ||
+        !ok || port == 0 ||
+        (net::Connect(m_socket, m_strAddress, port) != 0 && net::LastError() != net::kWouldBlock)) {
+        m_owner->ShowLinkBox(QStringLiteral("Cannot connect to socket"));
+        CloseSocket();
+        return false;
+    }
+    return true;
+}
+
+void CKdsLink::OnSocketEvent(win::WPARAM wParam, win::LPARAM lParam) {
+    if (net::SOCKET(wParam) != m_socket || m_socket == net::INVALID_SOCKET) return;
+    const int error = int((uint32_t(lParam) >> 16) & 0xFFFF);
+    const int event = int(uint32_t(lParam) & 0xFFFF);
+    if (error == net::kConnRefused || error == 10064 || error == net::kNotSocket ||
+        error == net::kTimedOut) {
+        m_owner->ShowLinkBox(error == net::kTimedOut ? QStringLiteral("Connection Timedout")
+                                                     : QStringLiteral("KDS not Running Please Start KDS"));
+        m_owner->EnableRequestControls(true);
+        CloseSocket();
+        m_owner->SetStatusText(QString());
+        return;
+    }
+    if (event == net::FD_CONNECT) {
+        if (error != 0) return; // another failure: the time-out ends the request
+        m_bConnected = true;
+        SendRequest();
+    } else if (event == net::FD_READ) {
+        OnDataReady();
+    } else if (event == net::FD_CLOSE) {
+        CloseSocket();
+    }
+}
+
+void CKdsLink::SendRequest() {
+    m_recordCount = 0;
+    m_block.Reset();
+    const uint16_t type = ReadAt<uint16_t>(m_request.constData(), 0);
+    if (type == kIntradayType) {
+        m_intraday.assign(kKdsLinkIntradayStep, IntradayTick{});
+    } else {
+        m_daily.assign(kKdsLinkDailyStep, HistoricalBar{});
+    }
+    if (net::Send(m_socket, m_request.constData(), int(m_request.size())) == net::SOCKET_ERROR) {
+        m_owner->SetStatusText(QStringLiteral("Error in sending data"));
+        m_owner->EnableRequestControls(true);
+        m_owner->ForgetData();
+        return;
+    }
+    m_owner->SetStatusText(QStringLiteral("Processing ..."));
+}
+
+void CKdsLink::OnDataReady() {
+    // A block may come in pieces: the bytes of this read wait with the block for the next read
+    // event, and the request's time-out keeps running meanwhile.
+    for (int blocks = 0; blocks < kBlocksPerRead && m_socket != net::INVALID_SOCKET;) {
+        const int n = net::Recv(m_socket, m_block.WritePos(), int(m_block.Want()));
+        if (n == net::SOCKET_ERROR) {
+            const int error = net::LastError();
+            if (error != net::kWouldBlock) gHandler.WriteApplicationLog(QByteArray::number(error));
+            return;
+        }
+        if (n == 0) {
+            gHandler.WriteApplicationLog(QByteArray::number(net::LastError()) + " Connection closed by host");
+            return;
+        }
+        if (!m_block.Wrote(std::size_t(n))) continue;
+        ++blocks;
+        ProcessBlock();
+    }
+}
+
+void CKdsLink::ProcessBlock() {
+    const std::optional<Block> block = ReadBlock(m_block.Bytes());
+    if (!block) {
+        EndBadReply();
+        return;
+    }
+    for (int i = 0; i < block->count; ++i) {
+        const std::size_t index = std::size_t(m_recordCount);
+        if (block->type == kIntradayType) {
+            KdsLinkMakeRoom(m_intraday, index, kKdsLinkIntradayStep);
+            std::memcpy(&m_intraday[index], block->records + i * sizeof(IntradayTick), sizeof(IntradayTick));
+        } else {
+            KdsLinkMakeRoom(m_daily, index, kKdsLinkDailyStep);
+            std::memcpy(&m_daily[index], block->records + i * sizeof(HistoricalBar), sizeof(HistoricalBar));
+        }
+        ++m_recordCount;
+    }
+    if (block->endFlag == kEndNoRecords) {
+        StopTimeout();
+        m_owner->SetStatusText(QStringLiteral("No records found"));
+        m_owner->EnableRequestControls(true);
+        m_owner->ForgetData();
+    } else if (block->endFlag == kEndLast) {
+        m_owner->SetStatusText(QString());
+        if (block->type == kIntradayType || block->type == kDailyType) {
+            StopTimeout();
+            m_owner->OnRecordsComplete();
+            m_owner->EnableRequestControls(true);
+        }
+    }
+}
+
+void CKdsLink::EndBadReply() {
+    StopTimeout();
+    CloseSocket();
+    gHandler.WriteApplicationLog("Invalid block from KDS");
+    m_owner->SetStatusText(QStringLiteral("Invalid Reply from KDS"));
+    m_owner->EnableRequestControls(true);
+}
+
+void CKdsLink::OnTimer(win::UINT_PTR id) {
+    if (id != kTimeoutTimer) return;
+    m_owner->SetStatusText(QStringLiteral("Request Timed Out"));
+    m_owner->EnableRequestControls(true);
+    StopTimeout();
+    CloseSocket();
+}
+
+void CKdsLink::StopTimeout() {
+    if (GetSafeHwnd()) win::KillTimer(GetSafeHwnd(), kTimeoutTimer);
+}
+
+void CKdsLink::Close() {
+    StopTimeout();
+    CloseSocket();
+}
+
+void CKdsLink::CloseSocket() {
+    m_bConnected = false;
+    m_block.Reset();
+    if (m_socket != net::INVALID_SOCKET) net::CloseSocket(m_socket);
+    m_socket = net::INVALID_SOCKET;
+}
+
+void CKdsLink::ClearRecords() {
+    m_intraday.clear();
+    m_intraday.shrink_to_fit();
+    m_daily.clear();
+    m_recordCount = 0;
+}

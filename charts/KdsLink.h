@@ -1,0 +1,85 @@
+#pragma once
+
+// The link of the Charts dialog to the chart-history server (KDS): one TCP connection, made at
+// the first request and kept for the requests after it, over which a request of 58 bytes goes
+// out and its reply comes back as 1,024-byte blocks. The link is a message target of the thread
+// that made it: socket events reach it as message 1291, the request time-out as its timer 1.
+// It keeps the records of the reply and tells its owner of what the user sees.
+
+#include "platform/net/Socket.h"
+#include "platform/win/MsgTarget.h"
+#include "protocol/ChartHistory.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+// What the link tells the dialog that owns it.
+class CKdsLinkOwner {
+public:
+    virtual ~CKdsLinkOwner() = default;
+    virtual void SetStatusText(const QString& text) = 0;
+    // Request, Day, Historical and Exit together.
+    virtual void EnableRequestControls(bool enable) = 0;
+    virtual void ShowLinkBox(const QString& text) = 0;
+    // The last block of a reply with records came: the records are on hand.
+    virtual void OnRecordsComplete() = 0;
+    // The server has no records, or a send failed: the data on hand are dropped.
+    virtual void ForgetData() = 0;
+};
+
+class CKdsLink : public win::CMsgTarget {
+public:
+    static constexpr win::UINT kSocketEvent = 1291;
+    static constexpr win::UINT_PTR kTimeoutTimer = 1;
+    static constexpr win::UINT kRequestTimeoutMs = 20000;
+    static constexpr int kReceiveBuffer = 153600;
+    // Blocks one read event takes at most before waiting for the next.
+    static constexpr int kBlocksPerRead = 16;
+
+    explicit CKdsLink(CKdsLinkOwner* owner);
+    ~CKdsLink() override;
+
+    // At every opening of the dialog: the profile's address and port texts.
+    void Init(const QString& address, const QString& port);
+    // Sends the request when connected, else starts connecting ("Connecting...") and sends it on
+    // the connection. Starts the 20-second time-out. The request is the one of
+    // ChartHistory::IntradayRequest or ::DailyRequest; its type chooses the records kept.
+    void Request(const QByteArray& request);
+    // Closes the connection; the time-out is stopped too (hiding the dialog).
+    void Close();
+    bool IsConnected() const { return m_bConnected; }
+
+    const std::vector<ChartHistory::IntradayTick>& IntradayRecords() const { return m_intraday; }
+    const std::vector<ChartHistory::HistoricalBar>& DailyRecords() const { return m_daily; }
+    // Records received for the current request.
+    int RecordCount() const { return m_recordCount; }
+    void ClearRecords();
+
+protected:
+    void OnSocketEvent(win::WPARAM wParam, win::LPARAM lParam);
+    void OnTimer(win::UINT_PTR id);
+
+private:
+    // Creates the socket and starts connecting; false after a failure it has shown.
+    bool Connect();
+    void SendRequest();
+    void OnDataReady();
+    // Stores one whole block's records and acts on its end flag.
+    void ProcessBlock();
+    // A reply that cannot be read ends the request.
+    void EndBadReply();
+    void StopTimeout();
+    void CloseSocket();
+
+    CKdsLinkOwner* m_owner;
+    net::SOCKET m_socket = net::INVALID_SOCKET;
+    QString m_strAddress;
+    QString m_strPort;
+    bool m_bConnected = false;
+    QByteArray m_request;
+    ChartHistory::BlockAssembler m_block;
+    std::vector<ChartHistory::IntradayTick> m_intraday;
+    std::vector<ChartHistory::HistoricalBar> m_daily;
+    int m_recordCount = 0;
+};
