@@ -139,21 +139,6 @@ QString SlipOrdersExpiry(const DerivOrderSlipFields& f) {
     return f.bookType == kBookAuction ? QString() : Date(f.expiry);
 }
 
-QString DerivColText(const DerivOrderSlipFields& f) {
-    if (f.colType == 0) return QStringLiteral("None");
-    QString text;
-    gHandler.GetColOrderTypeText(f.colType, text);
-    return text;
-}
-
-QString SlipOrdersOpenClose(char c) {
-    return c == 'O' ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
-}
-
-QString SlipOrdersCovered(char c) {
-    return c == 'U' ? QStringLiteral("UNCOVERED") : QStringLiteral("COVERED");
-}
-
 } // namespace
 
 // --- capital-market order slips ---
@@ -395,8 +380,8 @@ QStringList CSlipPrinter::DerivOrderSlipLines(const DerivOrderSlipFields& f) {
     const QString aon = f.terms & kDerivTermAon ? QStringLiteral("AON") : DerivMinFillText(f);
     return {
         QStringLiteral("\n\r") + OrderTitle(f.code) + QStringLiteral(" at:") + Time(f.time) +
-            QStringLiteral(" on:") + Today() + u' ' + SlipOrdersOpenClose(f.openClose) + u' ' +
-            SlipOrdersCovered(f.coverUncover) + u' ' + BuySell(f.side) + QStringLiteral("\n\r"),
+            QStringLiteral(" on:") + Today() + u' ' + OpenClose(f.openClose) + u' ' +
+            Covered(f.coverUncover) + u' ' + BuySell(f.side) + QStringLiteral("\n\r"),
         contract,
         QStringLiteral("\rfor Qty:") + Left(QString::number(f.quantity), 9) +
             QStringLiteral("(DQ:") +
@@ -404,7 +389,7 @@ QStringList CSlipPrinter::DerivOrderSlipLines(const DerivOrderSlipFields& f) {
             QStringLiteral("MF/AON:") + aon + QStringLiteral(") @Price:") + DerivPriceText(f, 9) +
             QStringLiteral(" (Trg:") + DerivTriggerText(f) + QStringLiteral(") \n\r"),
         QStringLiteral("\rDur:") + DerivDuration(f) + QStringLiteral(" OrdType:") +
-            DerivColText(f) + QStringLiteral(" for A/C:") + Text(f.account) +
+            ColText(f.colType) + QStringLiteral(" for A/C:") + Text(f.account) +
             QStringLiteral(" CPId:") +
             (f.bookType == kBookNegotiated ? Text(f.counterParty) : QString()) +
             QStringLiteral(" Participant:") + Text(f.participant) + QStringLiteral("\n\r"),
@@ -445,9 +430,9 @@ void CSlipPrinter::DrawDerivOrderSlipTabular(const DerivOrderSlipFields& f) {
         page.Value(13, 59, Text(f.optionType));
     }
     page.Label(15, 4, IDS_SLIP_OPEN_CLOSE);
-    page.Value(15, 25, SlipOrdersOpenClose(f.openClose));
+    page.Value(15, 25, OpenClose(f.openClose));
     page.Label(17, 4, IDS_SLIP_COVER_UNCOVER);
-    page.Value(17, 32, SlipOrdersCovered(f.coverUncover));
+    page.Value(17, 32, Covered(f.coverUncover));
     page.Label(19, 4, IDS_SLIP_BUY_SELL);
     page.Label(19, 16, IDS_SLIP_PRICE);
     page.Label(19, 29, IDS_SLIP_QUANTITY);
@@ -461,7 +446,7 @@ void CSlipPrinter::DrawDerivOrderSlipTabular(const DerivOrderSlipFields& f) {
     page.Value(22, 29, QString::number(f.quantity));
     page.Value(22, 39, DerivBookType(f));
     page.Value(22, 49, DerivDuration(f));
-    page.Value(22, 59, DerivColText(f));
+    page.Value(22, 59, ColText(f.colType));
     page.Label(24, 4, IDS_SLIP_TERMS);
     page.Label(26, 4, IDS_SLIP_STOP_LOSS);
     page.Label(26, 14, IDS_SLIP_DISCLOSED);

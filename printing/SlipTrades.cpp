@@ -120,14 +120,6 @@ QString DerivProCli(const TradeSlipFields& f) {
                                                        : QStringLiteral("PRO");
 }
 
-QString DerivOpenClose(char c) {
-    return c == 'O' ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
-}
-
-QString DerivCovered(char c) {
-    return c == 'U' ? QStringLiteral("UNCOVERED") : QStringLiteral("COVERED");
-}
-
 } // namespace
 
 // --- capital-market trade slips ---
@@ -351,8 +343,8 @@ QStringList CSlipPrinter::DerivTradeSlipLines(const TradeSlipFields& f) {
                     QStringLiteral(" for ") + DerivProCli(f) + QStringLiteral("\n\r");
     QStringList lines{
         QStringLiteral("\n\r") + SlipTradesTitle(f.code) + QStringLiteral(" Trade No: ") +
-            QString::number(f.tradeNumber) + u' ' + DerivOpenClose(f.openClose) + u' ' +
-            DerivCovered(f.coverUncover) + u' ' + BoughtSold(f.side) + QStringLiteral(" Qty: ") +
+            QString::number(f.tradeNumber) + u' ' + OpenClose(f.openClose) + u' ' +
+            Covered(f.coverUncover) + u' ' + BoughtSold(f.side) + QStringLiteral(" Qty: ") +
             QString::number(f.quantity) + QStringLiteral(" in\n\r"),
         contractLine,
         QStringLiteral("\rA/C:") + Text(f.account) + QStringLiteral(" Participant:") +
@@ -417,9 +409,9 @@ void CSlipPrinter::DrawDerivTradeSlipTabular(const TradeSlipFields& f) {
         page.Value(16, 59, Text(f.optionType));
     }
     page.Label(18, 4, IDS_SLIP_OPEN_CLOSE);
-    page.Value(18, 25, DerivOpenClose(f.openClose));
+    page.Value(18, 25, OpenClose(f.openClose));
     page.Label(20, 4, IDS_SLIP_COVER_UNCOVER);
-    page.Value(20, 32, DerivCovered(f.coverUncover));
+    page.Value(20, 32, Covered(f.coverUncover));
     page.Label(22, 4, IDS_SLIP_BUY_SELL);
     page.Label(22, 14, IDS_SLIP_PRICE);
     page.Label(22, 29, IDS_SLIP_QUANTITY);
