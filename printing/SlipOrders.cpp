@@ -6,8 +6,8 @@
 #include "printing/SlipPrinter.h"
 #include "printing/SlipTexts.h"
 #include "protocol/Wire.h"
-#include "responses/OrderMessages.h"
 #include "resources/StringIds.h"
+#include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 
 using namespace SlipTexts;
@@ -114,12 +114,11 @@ QString DerivPriceText(const DerivOrderSlipFields& f, int width) {
 
 QString DerivTriggerText(const DerivOrderSlipFields& f) {
     return f.terms & (kDerivTermStopLoss | kDerivTermMt) ? Units7(f.triggerPrice, DerivDecimals(f))
-                                                          : QString::fromLatin1(SlipOrdersNone());
+                                                         : QString::fromLatin1(SlipOrdersNone());
 }
 
 QString DerivMinFillText(const DerivOrderSlipFields& f) {
-    return SlipOrdersNumberOrNone(f.minFillQty,
-                                  (f.terms & kDerivTermMinFill) && f.quantity != 0);
+    return SlipOrdersNumberOrNone(f.minFillQty, (f.terms & kDerivTermMinFill) && f.quantity != 0);
 }
 
 QString DerivDuration(const DerivOrderSlipFields& f) {
@@ -217,8 +216,8 @@ QStringList CSlipPrinter::OrderSlipLines(const OrderSlipFields& f) {
             Left(QString::number(f.quantity), 9) + QStringLiteral("\n\r"),
         QStringLiteral("\r(DQ:") + SlipOrdersNumberOrNone(f.disclosedQty, f.disclosedQty != 0) +
             QStringLiteral("MF/AON:") + aon + QStringLiteral(") @Price:") + CmPriceText(f) +
-            QStringLiteral(" (Trg:") + CmTriggerText(f) + QStringLiteral(") Dur:") +
-            CmDuration(f) + QStringLiteral(" \n\r"),
+            QStringLiteral(" (Trg:") + CmTriggerText(f) + QStringLiteral(") Dur:") + CmDuration(f) +
+            QStringLiteral(" \n\r"),
         QStringLiteral("\rfor ") + ProCli(f.proCli) + QStringLiteral(" A/C:") + Text(f.account) +
             QStringLiteral(" CPId:") + CmCounterParty(f) + QStringLiteral(" AucNo:") +
             CmAuctionNumber(f) + QStringLiteral(" Part Type:") + CmParticipantType(f) +
@@ -365,8 +364,7 @@ DerivOrderSlipFields CSlipPrinter::DerivOrderFields(const OrderTradeRecord& r) {
     if (r.cDuration == '2') f.terms |= kDerivTermGtc;
     if (r.cOrderType == '2') f.terms |= kDerivTermMarket;
     if (r.cOrderType == '1') f.terms |= kDerivTermAtOpen;
-    if (f.bookType == kBookStopLoss)
-        f.terms |= r.iMITtype == 1 ? kDerivTermMt : kDerivTermStopLoss;
+    if (f.bookType == kBookStopLoss) f.terms |= r.iMITtype == 1 ? kDerivTermMt : kDerivTermStopLoss;
     return f;
 }
 
@@ -384,8 +382,7 @@ QStringList CSlipPrinter::DerivOrderSlipLines(const DerivOrderSlipFields& f) {
             Covered(f.coverUncover) + u' ' + BuySell(f.side) + QStringLiteral("\n\r"),
         contract,
         QStringLiteral("\rfor Qty:") + Left(QString::number(f.quantity), 9) +
-            QStringLiteral("(DQ:") +
-            SlipOrdersNumberOrNone(f.disclosedQty, f.disclosedQty != 0) +
+            QStringLiteral("(DQ:") + SlipOrdersNumberOrNone(f.disclosedQty, f.disclosedQty != 0) +
             QStringLiteral("MF/AON:") + aon + QStringLiteral(") @Price:") + DerivPriceText(f, 9) +
             QStringLiteral(" (Trg:") + DerivTriggerText(f) + QStringLiteral(") \n\r"),
         QStringLiteral("\rDur:") + DerivDuration(f) + QStringLiteral(" OrdType:") +

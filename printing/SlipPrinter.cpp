@@ -7,9 +7,9 @@
 #include "printing/SlipMessages.h"
 #include "printing/SlipSettings.h"
 #include "printing/SlipTexts.h"
-#include "responses/OrderMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 
@@ -383,7 +383,8 @@ void SlipPage::Value(int row, int column, const QString& text) {
 }
 
 void SlipPage::Title(int row, const QString& title) {
-    if (row > 1) m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * (row - 1), QString(), m_Label);
+    if (row > 1)
+        m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * (row - 1), QString(), m_Label);
     m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * row, title, m_Label);
     // The rule: "_" as many as the title has, in a font two units high whose characters are
     // nine tenths of the character width apart.

@@ -139,7 +139,6 @@ private:
     // every slip dropped is logged.
     void NotPrintedYet(int type);
 
-
     std::deque<SlipPrintRecord> m_Queue; // the relay's thread only
     uint32_t m_nToldNotPrinted = 0;      // bit per slip type: the dealer was told
     CPrinterDC m_DC;

@@ -6,35 +6,35 @@
 #include "printing/SlipSettings.h"
 #include "printing/SlipTexts.h"
 #include "protocol/Wire.h"
-#include "responses/OrderMessages.h"
 #include "resources/StringIds.h"
+#include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 
 using namespace SlipTexts;
 
 namespace {
 
-enum class SpreadKind { kSpread, kTwoLeg, kThreeLeg, kOther };
+enum class SlipSpreadsOrderKind { kSpread, kTwoLeg, kThreeLeg, kOther };
 
-SpreadKind SlipSpreadsKind(int16_t code) {
+SlipSpreadsOrderKind SlipSpreadsKind(int16_t code) {
     switch (code) {
     case 2124:
     case 2130:
     case 2136:
     case 2154:
-        return SpreadKind::kSpread;
+        return SlipSpreadsOrderKind::kSpread;
     case 2125:
     case 2131:
     case 2137:
     case 2155:
-        return SpreadKind::kTwoLeg;
+        return SlipSpreadsOrderKind::kTwoLeg;
     case 2126:
     case 2132:
     case 2138:
     case 2156:
-        return SpreadKind::kThreeLeg;
+        return SlipSpreadsOrderKind::kThreeLeg;
     default:
-        return SpreadKind::kOther;
+        return SlipSpreadsOrderKind::kOther;
     }
 }
 
@@ -71,13 +71,13 @@ QString SlipSpreadsTitle(const SpreadOrderSlipFields& f) {
     }
 }
 
-QString SlipSpreadsFirstLeg(SpreadKind kind) {
+QString SlipSpreadsFirstLeg(SlipSpreadsOrderKind kind) {
     switch (kind) {
-    case SpreadKind::kSpread:
+    case SlipSpreadsOrderKind::kSpread:
         return QStringLiteral(" FIRST LEG OF SPREAD ORDER :");
-    case SpreadKind::kTwoLeg:
+    case SlipSpreadsOrderKind::kTwoLeg:
         return QStringLiteral(" FIRST LEG OF 2L ORDER :");
-    case SpreadKind::kThreeLeg:
+    case SlipSpreadsOrderKind::kThreeLeg:
         return QStringLiteral(" FIRST LEG OF 3L ORDER :");
     default:
         return {};
@@ -252,11 +252,10 @@ void CSlipPrinter::PrintSpreadOrderSlip(const SpreadOrderMessage& message) {
 void CSlipPrinter::PrintStoredSpreadOrderSlip(const SpdOrderRecord& record) {
     const SpreadOrderSlipFields f = SpreadOrderFields(record);
     if (f.code == 0) {
-        gHandler.WriteApplicationLog(QByteArray("Spread order ") +
-                                     QByteArray::number(record.dOrderNumber, 'f', 0) +
-                                     " not printed: state " +
-                                     QByteArray::number(record.iOrderTradeStatus) + ", legs " +
-                                     QByteArray::number(record.iNumLegs));
+        gHandler.WriteApplicationLog(
+            QByteArray("Spread order ") + QByteArray::number(record.dOrderNumber, 'f', 0) +
+            " not printed: state " + QByteArray::number(record.iOrderTradeStatus) + ", legs " +
+            QByteArray::number(record.iNumLegs));
         return;
     }
     if (SlipSettings::Forms() & SlipSettings::kOfflineTabular)
@@ -266,8 +265,9 @@ void CSlipPrinter::PrintStoredSpreadOrderSlip(const SpdOrderRecord& record) {
 }
 
 QStringList CSlipPrinter::SpreadOrderSlipLines(const SpreadOrderSlipFields& f) {
-    const SpreadKind kind = SlipSpreadsKind(f.code);
-    const bool priced = kind == SpreadKind::kTwoLeg || kind == SpreadKind::kThreeLeg;
+    const SlipSpreadsOrderKind kind = SlipSpreadsKind(f.code);
+    const bool priced =
+        kind == SlipSpreadsOrderKind::kTwoLeg || kind == SlipSpreadsOrderKind::kThreeLeg;
     const auto contract = [&](const SpreadLegSlipFields& leg, bool withQuantity) {
         QString text = u'\r' + SlipSpreadsContract(leg);
         if (withQuantity)
@@ -279,7 +279,8 @@ QStringList CSlipPrinter::SpreadOrderSlipLines(const SpreadOrderSlipFields& f) {
         QStringLiteral("\n\r") + SlipSpreadsTitle(f) + QStringLiteral(" for order no.:") +
             QString::asprintf("%.0f", f.orderNumber) + QStringLiteral("\n\r") +
             QStringLiteral("  of TM:") + Text(f.memberId) + QStringLiteral("\n\r"),
-        QStringLiteral("\r for ") + (f.proCli == 1 ? QStringLiteral("CLI") : QStringLiteral("PRO")) +
+        QStringLiteral("\r for ") +
+            (f.proCli == 1 ? QStringLiteral("CLI") : QStringLiteral("PRO")) +
             QStringLiteral(" A/C No.:") + Text(f.account) + QStringLiteral(" & Participant:") +
             Text(f.participant) + QStringLiteral(" at:") + Time(f.time) + QStringLiteral("\n\r"),
         QStringLiteral("\r AON :") + SlipSpreadsAon(f) + QStringLiteral(" IOC/DAY:") +
@@ -290,27 +291,27 @@ QStringList CSlipPrinter::SpreadOrderSlipLines(const SpreadOrderSlipFields& f) {
     };
     QString second;
     switch (kind) {
-    case SpreadKind::kSpread:
+    case SlipSpreadsOrderKind::kSpread:
         lines << QStringLiteral(" AND \n\r");
         second = QStringLiteral("\r SECOND LEG OF SPREAD ORDER :");
         break;
-    case SpreadKind::kTwoLeg:
+    case SlipSpreadsOrderKind::kTwoLeg:
         lines << QStringLiteral(" AND \n\r");
         second = QStringLiteral("\r SECOND LEG OF 2L ORDER :");
         break;
-    case SpreadKind::kThreeLeg:
+    case SlipSpreadsOrderKind::kThreeLeg:
         second = QStringLiteral(" SECOND LEG OF 3L ORDER :");
         break;
-    case SpreadKind::kOther:
+    case SlipSpreadsOrderKind::kOther:
         second = QStringLiteral("\r");
         break;
     }
     lines << second + SlipSpreadsLegTexts(f.legs[1]) << contract(f.legs[1], priced);
-    if (kind == SpreadKind::kSpread)
+    if (kind == SlipSpreadsOrderKind::kSpread)
         lines << QStringLiteral("\r For Qty:") + Left(QString::number(f.legs[1].quantity), 9) +
                      QStringLiteral(" @ Price Diff: ") + SlipSpreadsDifference(f) +
                      QStringLiteral("\n\r");
-    if (kind == SpreadKind::kThreeLeg) {
+    if (kind == SlipSpreadsOrderKind::kThreeLeg) {
         const SpreadLegSlipFields& leg = f.legs[2];
         lines << QStringLiteral("\r AND \n\r")
               << QStringLiteral("\r THIRD LEG OF 3L ORDER :") + SlipSpreadsLegTexts(leg)
@@ -329,8 +330,9 @@ void CSlipPrinter::WriteSpreadOrderSlipOneLine(const SpreadOrderSlipFields& f) {
 void CSlipPrinter::DrawSpreadOrderSlipTabular(const SpreadOrderSlipFields& f) {
     SlipPage page(m_DC, QStringLiteral("ZOVACD - Order Confirmation Slip"));
     if (!page.Ok()) return;
-    const SpreadKind kind = SlipSpreadsKind(f.code);
-    const bool priced = kind == SpreadKind::kTwoLeg || kind == SpreadKind::kThreeLeg;
+    const SlipSpreadsOrderKind kind = SlipSpreadsKind(f.code);
+    const bool priced =
+        kind == SlipSpreadsOrderKind::kTwoLeg || kind == SlipSpreadsOrderKind::kThreeLeg;
     page.Title(2, SlipSpreadsTitle(f));
     page.Label(4, 54, IDS_SLIP_DATE);
     page.Value(4, 59, QStringLiteral(" : ") + Today());
@@ -385,23 +387,24 @@ void CSlipPrinter::DrawSpreadOrderSlipTabular(const SpreadOrderSlipFields& f) {
     };
     leg(f.legs[0], 18, 25, true);
     switch (kind) {
-    case SpreadKind::kSpread:
-    case SpreadKind::kTwoLeg:
+    case SlipSpreadsOrderKind::kSpread:
+    case SlipSpreadsOrderKind::kTwoLeg:
         page.TitleLine(26, QStringLiteral("AND"));
-        page.TitleLine(27, kind == SpreadKind::kTwoLeg ? QStringLiteral("SECOND LEG OF 2L ORDER")
-                                                       : QStringLiteral("SECOND LEG OF SPREAD ORDER"));
+        page.TitleLine(27, kind == SlipSpreadsOrderKind::kTwoLeg
+                               ? QStringLiteral("SECOND LEG OF 2L ORDER")
+                               : QStringLiteral("SECOND LEG OF SPREAD ORDER"));
         leg(f.legs[1], 29, 35, false);
         break;
-    case SpreadKind::kThreeLeg:
+    case SlipSpreadsOrderKind::kThreeLeg:
         page.TitleLine(28, QStringLiteral("SECOND LEG OF 3L ORDER"));
         leg(f.legs[1], 30, 36, false);
         break;
-    case SpreadKind::kOther:
+    case SlipSpreadsOrderKind::kOther:
         leg(f.legs[1], 28, 34, false);
         break;
     }
     int remarksRow = 0;
-    if (kind == SpreadKind::kSpread) {
+    if (kind == SlipSpreadsOrderKind::kSpread) {
         page.LabelText(37, 4, QStringLiteral("@ a PRICE DIFF:"));
         page.Value(37, 21, SlipSpreadsDifference(f));
         page.LabelText(39, 4, QStringLiteral("DAY/IOC :"));
@@ -410,9 +413,9 @@ void CSlipPrinter::DrawSpreadOrderSlipTabular(const SpreadOrderSlipFields& f) {
         // After its label's twelve characters, which would reach past a value at 39.
         page.Value(39, 42, ColText(f.col));
         remarksRow = 41;
-    } else if (kind == SpreadKind::kTwoLeg) {
+    } else if (kind == SlipSpreadsOrderKind::kTwoLeg) {
         remarksRow = 37;
-    } else if (kind == SpreadKind::kThreeLeg) {
+    } else if (kind == SlipSpreadsOrderKind::kThreeLeg) {
         page.TitleLine(37, QStringLiteral("AND"));
         page.TitleLine(38, QStringLiteral("THIRD LEG OF THE 3L ORDER"));
         leg(f.legs[2], 40, 46, false);

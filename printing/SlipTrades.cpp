@@ -9,9 +9,9 @@
 #include "printing/SlipPrinter.h"
 #include "printing/SlipTexts.h"
 #include "protocol/Wire.h"
-#include "responses/OrderMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 
@@ -421,9 +421,9 @@ void CSlipPrinter::DrawDerivTradeSlipTabular(const TradeSlipFields& f) {
     page.Value(24, 14, Units7(f.price, contract.decimals));
     page.Value(24, 29, QString::number(f.quantity));
     page.Value(24, 39, DerivTradeValue(f, contract));
-    page.Value(24, 55, StringTable::LoadString(f.bookType == kBookAuction
-                                                   ? IDS_MKT_AUCTION_LETTER
-                                                   : IDS_MKT_NORMAL_LETTER));
+    page.Value(24, 55,
+               StringTable::LoadString(f.bookType == kBookAuction ? IDS_MKT_AUCTION_LETTER
+                                                                  : IDS_MKT_NORMAL_LETTER));
     page.Label(26, 4, IDS_SLIP_PARTICIPANT);
     page.Value(28, 4, Text(f.participant));
     if (!participantTrade) {

@@ -2,13 +2,17 @@
 // online printing is on) and from stored spread orders, in both forms.
 
 #include "localdb/SpreadOrderRecords.h"
+#include "platform/win/MsgTarget.h"
 #include "printing/SlipPrinter.h"
 #include "printing/SlipSettings.h"
+#include "printing/ThreadHandlerWnd.h"
 #include "protocol/Wire.h"
 #include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "tests/printing/SlipTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 
@@ -148,6 +152,21 @@ TEST_F(SlipSpreadsTest, AQueuedSpreadConfirmationPrintsItsOneLineSlip) {
               "\rFUTCUR SPDSYM 28FEB2027\n\r"
               "\r For Qty:5         @ Price Diff: 0.2500\n\r");
     EXPECT_EQ(printer.QueuedCount(), 0u);
+}
+
+// The formatter's 2030 copy reaches the printer through the relay and prints at once.
+TEST_F(SlipSpreadsTest, TheRelayPrintsASpreadCopy) {
+    win::Final<CThreadHandlerWnd> relay;
+    relay.CreateHandle();
+    gApp.m_hPrintRelayWnd = relay.GetSafeHwnd();
+    EXPECT_EQ(CThreadHandlerWnd::PostSlip(Msg::SpreadOrderSlip,
+                                          SlipSpreadsBytes(SlipSpreadsMessage(2136))),
+              1);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].bytes.startsWith("\n\r SPREAD ORDER MODIFICATION SLIP for order no."));
+    gApp.m_hPrintRelayWnd = 0;
 }
 
 TEST_F(SlipSpreadsTest, TitlesByCodeAndSecondLegSide) {
@@ -293,12 +312,10 @@ TEST_F(SlipSpreadsTest, AThreeLegSlipPaintsOnOnePage) {
     CPrinterDC::SetDeviceMaker([&page]() -> std::unique_ptr<CPrinterDevice> {
         return std::make_unique<PaintedSlipDevice>(&page);
     });
-    printer.DrawSpreadOrderSlipTabular(
-        CSlipPrinter::SpreadOrderFields(SlipSpreadsMessage(2126)));
+    printer.DrawSpreadOrderSlipTabular(CSlipPrinter::SpreadOrderFields(SlipSpreadsMessage(2126)));
     EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
                     .save(QStringLiteral("/tmp/h108/grabs/three_leg_slip.png")));
-    printer.DrawSpreadOrderSlipTabular(
-        CSlipPrinter::SpreadOrderFields(SlipSpreadsMessage(2124)));
+    printer.DrawSpreadOrderSlipTabular(CSlipPrinter::SpreadOrderFields(SlipSpreadsMessage(2124)));
     EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
                     .save(QStringLiteral("/tmp/h108/grabs/spread_slip.png")));
     EXPECT_EQ(ErrorBoxes(), 0);
