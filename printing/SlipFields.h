@@ -95,6 +95,37 @@ struct TradeSlipFields {
     int16_t branchId = 0;
 };
 
+// One leg of a spread, two-leg or three-leg order.
+struct SpreadLegSlipFields {
+    QByteArray instrument;
+    QByteArray symbol;
+    int32_t expiry = 0;
+    int32_t strike = 0; // 1e-7; negative for a future
+    QByteArray optionType;
+    int32_t quantity = 0;
+    int32_t price = 0; // 1e-7
+    int16_t side = 0;  // 1 buy
+    char openClose = 0;
+    char coverUncover = 'U';
+    uint16_t terms = 0; // kDerivTerm... bits of the first flag byte
+};
+
+// A spread, two-leg or three-leg order event.
+struct SpreadOrderSlipFields {
+    double orderNumber = 0;
+    int16_t code = 0; // 2124-2126 confirmed, 2130-2132 cancelled, 2136-2138 modified, 2154-2156
+    QByteArray memberId;
+    int16_t proCli = 0; // 1 client
+    QByteArray account;
+    QByteArray participant;
+    QByteArray remarks;
+    int32_t priceDifference = 0; // 1e-7
+    int16_t bookType = 0;
+    int32_t time = 0;
+    int16_t col = 0; // 1 a COL order
+    SpreadLegSlipFields legs[3];
+};
+
 // Terms of a capital-market order.
 inline constexpr uint16_t kCmTermMinFill = 0x01;
 inline constexpr uint16_t kCmTermAon = 0x02;

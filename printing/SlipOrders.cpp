@@ -6,8 +6,8 @@
 #include "printing/SlipPrinter.h"
 #include "printing/SlipTexts.h"
 #include "protocol/Wire.h"
-#include "responses/OrderMessages.h"
 #include "resources/StringIds.h"
+#include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 
 using namespace SlipTexts;
@@ -114,12 +114,11 @@ QString DerivPriceText(const DerivOrderSlipFields& f, int width) {
 
 QString DerivTriggerText(const DerivOrderSlipFields& f) {
     return f.terms & (kDerivTermStopLoss | kDerivTermMt) ? Units7(f.triggerPrice, DerivDecimals(f))
-                                                          : QString::fromLatin1(SlipOrdersNone());
+                                                         : QString::fromLatin1(SlipOrdersNone());
 }
 
 QString DerivMinFillText(const DerivOrderSlipFields& f) {
-    return SlipOrdersNumberOrNone(f.minFillQty,
-                                  (f.terms & kDerivTermMinFill) && f.quantity != 0);
+    return SlipOrdersNumberOrNone(f.minFillQty, (f.terms & kDerivTermMinFill) && f.quantity != 0);
 }
 
 QString DerivDuration(const DerivOrderSlipFields& f) {
@@ -137,21 +136,6 @@ QString DerivBookType(const DerivOrderSlipFields& f) {
 
 QString SlipOrdersExpiry(const DerivOrderSlipFields& f) {
     return f.bookType == kBookAuction ? QString() : Date(f.expiry);
-}
-
-QString DerivColText(const DerivOrderSlipFields& f) {
-    if (f.colType == 0) return QStringLiteral("None");
-    QString text;
-    gHandler.GetColOrderTypeText(f.colType, text);
-    return text;
-}
-
-QString SlipOrdersOpenClose(char c) {
-    return c == 'O' ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
-}
-
-QString SlipOrdersCovered(char c) {
-    return c == 'U' ? QStringLiteral("UNCOVERED") : QStringLiteral("COVERED");
 }
 
 } // namespace
@@ -232,8 +216,8 @@ QStringList CSlipPrinter::OrderSlipLines(const OrderSlipFields& f) {
             Left(QString::number(f.quantity), 9) + QStringLiteral("\n\r"),
         QStringLiteral("\r(DQ:") + SlipOrdersNumberOrNone(f.disclosedQty, f.disclosedQty != 0) +
             QStringLiteral("MF/AON:") + aon + QStringLiteral(") @Price:") + CmPriceText(f) +
-            QStringLiteral(" (Trg:") + CmTriggerText(f) + QStringLiteral(") Dur:") +
-            CmDuration(f) + QStringLiteral(" \n\r"),
+            QStringLiteral(" (Trg:") + CmTriggerText(f) + QStringLiteral(") Dur:") + CmDuration(f) +
+            QStringLiteral(" \n\r"),
         QStringLiteral("\rfor ") + ProCli(f.proCli) + QStringLiteral(" A/C:") + Text(f.account) +
             QStringLiteral(" CPId:") + CmCounterParty(f) + QStringLiteral(" AucNo:") +
             CmAuctionNumber(f) + QStringLiteral(" Part Type:") + CmParticipantType(f) +
@@ -380,8 +364,7 @@ DerivOrderSlipFields CSlipPrinter::DerivOrderFields(const OrderTradeRecord& r) {
     if (r.cDuration == '2') f.terms |= kDerivTermGtc;
     if (r.cOrderType == '2') f.terms |= kDerivTermMarket;
     if (r.cOrderType == '1') f.terms |= kDerivTermAtOpen;
-    if (f.bookType == kBookStopLoss)
-        f.terms |= r.iMITtype == 1 ? kDerivTermMt : kDerivTermStopLoss;
+    if (f.bookType == kBookStopLoss) f.terms |= r.iMITtype == 1 ? kDerivTermMt : kDerivTermStopLoss;
     return f;
 }
 
@@ -395,16 +378,15 @@ QStringList CSlipPrinter::DerivOrderSlipLines(const DerivOrderSlipFields& f) {
     const QString aon = f.terms & kDerivTermAon ? QStringLiteral("AON") : DerivMinFillText(f);
     return {
         QStringLiteral("\n\r") + OrderTitle(f.code) + QStringLiteral(" at:") + Time(f.time) +
-            QStringLiteral(" on:") + Today() + u' ' + SlipOrdersOpenClose(f.openClose) + u' ' +
-            SlipOrdersCovered(f.coverUncover) + u' ' + BuySell(f.side) + QStringLiteral("\n\r"),
+            QStringLiteral(" on:") + Today() + u' ' + OpenClose(f.openClose) + u' ' +
+            Covered(f.coverUncover) + u' ' + BuySell(f.side) + QStringLiteral("\n\r"),
         contract,
         QStringLiteral("\rfor Qty:") + Left(QString::number(f.quantity), 9) +
-            QStringLiteral("(DQ:") +
-            SlipOrdersNumberOrNone(f.disclosedQty, f.disclosedQty != 0) +
+            QStringLiteral("(DQ:") + SlipOrdersNumberOrNone(f.disclosedQty, f.disclosedQty != 0) +
             QStringLiteral("MF/AON:") + aon + QStringLiteral(") @Price:") + DerivPriceText(f, 9) +
             QStringLiteral(" (Trg:") + DerivTriggerText(f) + QStringLiteral(") \n\r"),
         QStringLiteral("\rDur:") + DerivDuration(f) + QStringLiteral(" OrdType:") +
-            DerivColText(f) + QStringLiteral(" for A/C:") + Text(f.account) +
+            ColText(f.colType) + QStringLiteral(" for A/C:") + Text(f.account) +
             QStringLiteral(" CPId:") +
             (f.bookType == kBookNegotiated ? Text(f.counterParty) : QString()) +
             QStringLiteral(" Participant:") + Text(f.participant) + QStringLiteral("\n\r"),
@@ -445,9 +427,9 @@ void CSlipPrinter::DrawDerivOrderSlipTabular(const DerivOrderSlipFields& f) {
         page.Value(13, 59, Text(f.optionType));
     }
     page.Label(15, 4, IDS_SLIP_OPEN_CLOSE);
-    page.Value(15, 25, SlipOrdersOpenClose(f.openClose));
+    page.Value(15, 25, OpenClose(f.openClose));
     page.Label(17, 4, IDS_SLIP_COVER_UNCOVER);
-    page.Value(17, 32, SlipOrdersCovered(f.coverUncover));
+    page.Value(17, 32, Covered(f.coverUncover));
     page.Label(19, 4, IDS_SLIP_BUY_SELL);
     page.Label(19, 16, IDS_SLIP_PRICE);
     page.Label(19, 29, IDS_SLIP_QUANTITY);
@@ -461,7 +443,7 @@ void CSlipPrinter::DrawDerivOrderSlipTabular(const DerivOrderSlipFields& f) {
     page.Value(22, 29, QString::number(f.quantity));
     page.Value(22, 39, DerivBookType(f));
     page.Value(22, 49, DerivDuration(f));
-    page.Value(22, 59, DerivColText(f));
+    page.Value(22, 59, ColText(f.colType));
     page.Label(24, 4, IDS_SLIP_TERMS);
     page.Label(26, 4, IDS_SLIP_STOP_LOSS);
     page.Label(26, 14, IDS_SLIP_DISCLOSED);

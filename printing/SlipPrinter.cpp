@@ -1,14 +1,15 @@
 #include "printing/SlipPrinter.h"
 
 #include "localdb/OrderTradeRecords.h"
+#include "localdb/SpreadOrderRecords.h"
 #include "platform/win/MessageBoxTypes.h"
 #include "printing/PrintFonts.h"
 #include "printing/SlipMessages.h"
 #include "printing/SlipSettings.h"
 #include "printing/SlipTexts.h"
-#include "responses/OrderMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 
@@ -79,13 +80,13 @@ void CSlipPrinter::PrintQueuedSlips() {
         case kDerivOrder:
             PrintDerivOrderSlip(SlipPrinterSource<OrderMessage>(message));
             break;
-        case kTradeNotice:
         case kSpreadOrder:
+            PrintSpreadOrderSlip(SlipPrinterSource<SpreadOrderMessage>(message));
+            break;
+        case kTradeNotice:
         case kGiveUp:
         case kExercise:
-            // These families print once their slips are built; until then the log says so.
-            gHandler.WriteApplicationLog("Slip of type " + QByteArray::number(record.type) +
-                                         " not printed: not available yet");
+            NotPrintedYet(record.type);
             break;
         default:
             break;
@@ -121,13 +122,20 @@ void CSlipPrinter::PrintSlip(int subCode, QByteArrayView source) {
         PrintStoredDerivTradeSlip(SlipPrinterSource<OrderTradeRecord>(source));
         break;
     case kSubSpreadOrder:
+        PrintSpreadOrderSlip(SlipPrinterSource<SpreadOrderMessage>(source));
+        break;
     case kSubStoredSpreadOrder:
+        PrintStoredSpreadOrderSlip(SlipPrinterSource<SpdOrderRecord>(source));
+        break;
     case kSubTradeNotice:
+        NotPrintedYet(kTradeNotice);
+        break;
     case kSubGiveUp:
     case kSubStoredGiveUp:
+        NotPrintedYet(kGiveUp);
+        break;
     case kSubStoredExercise:
-        gHandler.WriteApplicationLog("Slip of sub-code " + QByteArray::number(subCode) +
-                                     " not printed: not available yet");
+        NotPrintedYet(kExercise);
         break;
     default:
         break;
@@ -196,6 +204,19 @@ void CSlipPrinter::PrintStoredDerivTradeSlip(const OrderTradeRecord& record) {
         DrawDerivTradeSlipTabular(f);
     else
         WriteDerivTradeSlipOneLine(f);
+}
+
+void CSlipPrinter::NotPrintedYet(int type) {
+    const char* family = type == kTradeNotice ? "trade notices"
+                         : type == kGiveUp    ? "give-up trades"
+                                              : "exercise requests";
+    gHandler.WriteApplicationLog(QByteArray("Slip not printed: ") + family +
+                                 " are not printed yet");
+    const uint32_t bit = 1u << type;
+    if (m_nToldNotPrinted & bit) return;
+    m_nToldNotPrinted |= bit;
+    gHandler.ShowMessage(0, IDS_SLIPS_NOT_PRINTED_YET, win::MB_OK | win::MB_ICONINFORMATION, 0,
+                         family);
 }
 
 void CSlipPrinter::WriteLines(const QStringList& lines) {
@@ -290,6 +311,21 @@ QString Text(const QByteArray& field) {
     return QString::fromLatin1(field);
 }
 
+QString OpenClose(char letter) {
+    return letter == 'O' ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
+}
+
+QString Covered(char letter) {
+    return letter == 'U' ? QStringLiteral("UNCOVERED") : QStringLiteral("COVERED");
+}
+
+QString ColText(int16_t colType) {
+    if (colType == 0) return QStringLiteral("None");
+    QString text;
+    gHandler.GetColOrderTypeText(colType, text);
+    return text;
+}
+
 QString OrderTitle(int16_t code) {
     switch (code) {
     case 2073:
@@ -347,7 +383,8 @@ void SlipPage::Value(int row, int column, const QString& text) {
 }
 
 void SlipPage::Title(int row, const QString& title) {
-    if (row > 1) m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * (row - 1), QString(), m_Label);
+    if (row > 1)
+        m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * (row - 1), QString(), m_Label);
     m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * row, title, m_Label);
     // The rule: "_" as many as the title has, in a font two units high whose characters are
     // nine tenths of the character width apart.
@@ -357,6 +394,10 @@ void SlipPage::Title(int row, const QString& title) {
     rule.setLetterSpacing(QFont::AbsoluteSpacing, m_DC.CharWidth() * 9 / 10);
     m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * (row + 1),
                   QString(title.size(), QLatin1Char('_')), rule);
+}
+
+void SlipPage::TitleLine(int row, const QString& text) {
+    m_DC.DrawText(kSlipPrinterTitleX, m_DC.LineHeight() * row, text, m_Label);
 }
 
 } // namespace SlipTexts

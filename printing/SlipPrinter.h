@@ -23,6 +23,8 @@ struct OrderMessage;
 struct CmTradeSlipMessage;
 struct TradeMessage;
 struct OrderTradeRecord;
+struct SpreadOrderMessage;
+struct SpdOrderRecord;
 
 // One queued slip: its type (1-8) and the host message, zeros past the message's length.
 struct SlipPrintRecord {
@@ -86,6 +88,9 @@ public:
     void PrintStoredTradeSlip(const OrderTradeRecord& record);
     void PrintDerivTradeSlip(const TradeMessage& message);
     void PrintStoredDerivTradeSlip(const OrderTradeRecord& record);
+    void PrintSpreadOrderSlip(const SpreadOrderMessage& message);
+    // Nothing for a record of a state or number of legs no slip has (the log names it).
+    void PrintStoredSpreadOrderSlip(const SpdOrderRecord& record);
 
     // The fields of each source (the trade messages completed from the local database).
     static OrderSlipFields OrderFields(const CmOrderSlipMessage& message);
@@ -96,6 +101,9 @@ public:
     static TradeSlipFields TradeFields(const OrderTradeRecord& record);
     static TradeSlipFields DerivTradeFields(const TradeMessage& message);
     static TradeSlipFields DerivTradeFields(const OrderTradeRecord& record);
+    static SpreadOrderSlipFields SpreadOrderFields(const SpreadOrderMessage& message);
+    // The fields of a stored spread order; code 0 for a state or number of legs without a slip.
+    static SpreadOrderSlipFields SpreadOrderFields(const SpdOrderRecord& record);
 
     // The builders. A tabular one draws one page on the default printer; a one-line one spools
     // its lines raw. Either shows "Error - cannot start print job" when the printer fails.
@@ -107,12 +115,15 @@ public:
     void WriteTradeSlipOneLine(const TradeSlipFields& f);
     void DrawDerivTradeSlipTabular(const TradeSlipFields& f);
     void WriteDerivTradeSlipOneLine(const TradeSlipFields& f);
+    void DrawSpreadOrderSlipTabular(const SpreadOrderSlipFields& f);
+    void WriteSpreadOrderSlipOneLine(const SpreadOrderSlipFields& f);
 
     // The lines a one-line builder spools, the closing "\n\r" entry last (it is not sent).
     static QStringList OrderSlipLines(const OrderSlipFields& f);
     static QStringList DerivOrderSlipLines(const DerivOrderSlipFields& f);
     static QStringList TradeSlipLines(const TradeSlipFields& f);
     static QStringList DerivTradeSlipLines(const TradeSlipFields& f);
+    static QStringList SpreadOrderSlipLines(const SpreadOrderSlipFields& f);
 
     // The value font (light) and the label font (bold) of the tabular slips: the print face
     // at the printer's default size.
@@ -124,7 +135,11 @@ public:
 private:
     // Spools a one-line slip; the print error when the printer fails.
     void WriteLines(const QStringList& lines);
+    // A family whose slips are not printed yet: the dealer is told once per family and run,
+    // every slip dropped is logged.
+    void NotPrintedYet(int type);
 
     std::deque<SlipPrintRecord> m_Queue; // the relay's thread only
+    uint32_t m_nToldNotPrinted = 0;      // bit per slip type: the dealer was told
     CPrinterDC m_DC;
 };

@@ -43,6 +43,11 @@ QString ProCli(int16_t proCli);
 QString Left(const QString& text, int width);
 QString Right(const QString& text, int width);
 QString Text(const QByteArray& field);
+// "OPEN" for the letter 'O', else "CLOSE"; "UNCOVERED" for 'U', else "COVERED".
+QString OpenClose(char letter);
+QString Covered(char letter);
+// The order type of a COL value: "None" for 0, else the value's text ("COL", "BOC"...).
+QString ColText(int16_t colType);
 
 // The title of an order event (capital-market and derivatives orders).
 QString OrderTitle(int16_t code);
@@ -71,6 +76,8 @@ public:
     // The title block: an empty text on the row above the title unless the title is on row
     // 1, the title, and a thin rule of "_" under it.
     void Title(int row, const QString& title);
+    // A label at the title's x (the headings between the legs of a multi-leg order).
+    void TitleLine(int row, const QString& text);
 
 private:
     CPrinterDC& m_DC;

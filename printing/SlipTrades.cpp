@@ -9,9 +9,9 @@
 #include "printing/SlipPrinter.h"
 #include "printing/SlipTexts.h"
 #include "protocol/Wire.h"
-#include "responses/OrderMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 
@@ -118,14 +118,6 @@ QString SlipTradesExpiry(const TradeSlipFields& f) {
 QString DerivProCli(const TradeSlipFields& f) {
     return IsParticipantTrade(f.code) || f.proCli == 1 ? QStringLiteral("CLI")
                                                        : QStringLiteral("PRO");
-}
-
-QString DerivOpenClose(char c) {
-    return c == 'O' ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
-}
-
-QString DerivCovered(char c) {
-    return c == 'U' ? QStringLiteral("UNCOVERED") : QStringLiteral("COVERED");
 }
 
 } // namespace
@@ -351,8 +343,8 @@ QStringList CSlipPrinter::DerivTradeSlipLines(const TradeSlipFields& f) {
                     QStringLiteral(" for ") + DerivProCli(f) + QStringLiteral("\n\r");
     QStringList lines{
         QStringLiteral("\n\r") + SlipTradesTitle(f.code) + QStringLiteral(" Trade No: ") +
-            QString::number(f.tradeNumber) + u' ' + DerivOpenClose(f.openClose) + u' ' +
-            DerivCovered(f.coverUncover) + u' ' + BoughtSold(f.side) + QStringLiteral(" Qty: ") +
+            QString::number(f.tradeNumber) + u' ' + OpenClose(f.openClose) + u' ' +
+            Covered(f.coverUncover) + u' ' + BoughtSold(f.side) + QStringLiteral(" Qty: ") +
             QString::number(f.quantity) + QStringLiteral(" in\n\r"),
         contractLine,
         QStringLiteral("\rA/C:") + Text(f.account) + QStringLiteral(" Participant:") +
@@ -417,9 +409,9 @@ void CSlipPrinter::DrawDerivTradeSlipTabular(const TradeSlipFields& f) {
         page.Value(16, 59, Text(f.optionType));
     }
     page.Label(18, 4, IDS_SLIP_OPEN_CLOSE);
-    page.Value(18, 25, DerivOpenClose(f.openClose));
+    page.Value(18, 25, OpenClose(f.openClose));
     page.Label(20, 4, IDS_SLIP_COVER_UNCOVER);
-    page.Value(20, 32, DerivCovered(f.coverUncover));
+    page.Value(20, 32, Covered(f.coverUncover));
     page.Label(22, 4, IDS_SLIP_BUY_SELL);
     page.Label(22, 14, IDS_SLIP_PRICE);
     page.Label(22, 29, IDS_SLIP_QUANTITY);
@@ -429,9 +421,9 @@ void CSlipPrinter::DrawDerivTradeSlipTabular(const TradeSlipFields& f) {
     page.Value(24, 14, Units7(f.price, contract.decimals));
     page.Value(24, 29, QString::number(f.quantity));
     page.Value(24, 39, DerivTradeValue(f, contract));
-    page.Value(24, 55, StringTable::LoadString(f.bookType == kBookAuction
-                                                   ? IDS_MKT_AUCTION_LETTER
-                                                   : IDS_MKT_NORMAL_LETTER));
+    page.Value(24, 55,
+               StringTable::LoadString(f.bookType == kBookAuction ? IDS_MKT_AUCTION_LETTER
+                                                                  : IDS_MKT_NORMAL_LETTER));
     page.Label(26, 4, IDS_SLIP_PARTICIPANT);
     page.Value(28, 4, Text(f.participant));
     if (!participantTrade) {

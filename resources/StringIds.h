@@ -284,6 +284,8 @@ enum StringId : std::uint16_t {
 
     // Printing: the printer cannot be opened or the job cannot start.
     IDS_CANNOT_START_PRINT_JOB = 11002,
+    // A family of slips the printer does not print yet; its name follows.
+    IDS_SLIPS_NOT_PRINTED_YET = 11003,
 
     // Paging the outstanding-order books: no further contract or page that way.
     IDS_END_OF_LIST = 61235,

@@ -128,6 +128,7 @@ constexpr Entry kEntries[] = {
     {IDS_INQ_CAPTION_SPREAD_ACTIVITY_LOG, "Spread Activity Log"},
     // Printing.
     {IDS_CANNOT_START_PRINT_JOB, "Error - cannot start print job"},
+    {IDS_SLIPS_NOT_PRINTED_YET, "These slips are not printed yet: "},
     {IDS_LMT_DEALER_VALUE, "Dealer order  value & "},
     {IDS_LMT_DEALER_QTY, "order qty for the user "},
     {IDS_LMT_DEALER_SET_TO, "have been set to "},
