@@ -109,7 +109,7 @@ QString ChooseFile(QWidget* parent, const QString& folder, QFileDialog::AcceptMo
                : QString();
 }
 
-QPushButton* Button(QWidget* parent, const char* text, int id) {
+QPushButton* ClientMasterButton(QWidget* parent, const char* text, int id) {
     auto* button = new QPushButton(Latin(text), parent);
     button->setObjectName(win::DialogItemName(id));
     button->setAutoDefault(false);
@@ -168,22 +168,22 @@ void CClientMasterDlg::BuildControls() {
     m_pName = Field(this, kIdName, kNameLimit);
     m_pParticipant = Field(this, kIdParticipant, kParticipantLimit);
     m_pPan = Field(this, kIdPan, kPanLimit);
-    m_pSearch = Button(this, "&Search", kIdSearch);
+    m_pSearch = ClientMasterButton(this, "&Search", kIdSearch);
     m_pSearch->setDefault(true);
     m_pList = ClientListView::Make(
         this, kIdList,
         {{"Account No.", 100}, {"Participant Id", 100}, {"Client Name", 220}, {"PAN", 110}});
     m_pList->setMinimumSize(560, 260);
-    m_pAdd = Button(this, "&Add", kIdAdd);
-    m_pModify = Button(this, "&Modify", kIdModify);
-    m_pDelete = Button(this, "&Delete", kIdDelete);
-    m_pSelectAll = Button(this, "S&elect All", kIdSelectAll);
+    m_pAdd = ClientMasterButton(this, "&Add", kIdAdd);
+    m_pModify = ClientMasterButton(this, "&Modify", kIdModify);
+    m_pDelete = ClientMasterButton(this, "&Delete", kIdDelete);
+    m_pSelectAll = ClientMasterButton(this, "S&elect All", kIdSelectAll);
     m_pFileName = Field(this, kIdFileName, 32767);
     m_pFileName->SetStyle(kFieldStyle & ~ctrl::ES_UPPERCASE);
-    m_pBrowse = Button(this, "....", kIdBrowse);
-    m_pUpload = Button(this, "&Upload", kIdUpload);
-    m_pSave = Button(this, "Sa&ve", kIdSave);
-    QPushButton* exit = Button(this, "E&xit", kIdExit);
+    m_pBrowse = ClientMasterButton(this, "....", kIdBrowse);
+    m_pUpload = ClientMasterButton(this, "&Upload", kIdUpload);
+    m_pSave = ClientMasterButton(this, "Sa&ve", kIdSave);
+    QPushButton* exit = ClientMasterButton(this, "E&xit", kIdExit);
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(win::DialogItemName(kIdStatus));
     m_pStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
