@@ -117,7 +117,8 @@ void roadtest::MainRoadTest::Run(Start start) {
         [&] {
             const OrderLogRow* row =
                 orderLog->Book() ? orderLog->Book()->Lookup(1100000000000001.0) : nullptr;
-            return tradeLog->DisplaySize() == 1 && row && row->Hidden == 1;
+            return tradeLog->DisplaySize() == 1 && row && row->Hidden == 1 &&
+                   orderLog->DisplaySize() == 0;
         },
         10000))
         << "order log rows " << orderLog->DisplaySize() << ", trade log rows "
@@ -128,7 +129,6 @@ void roadtest::MainRoadTest::Run(Start start) {
     // No box: the instruments are looked for once the logon's reference data is in.
     EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
 }
-
 
 TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
     Run(Start::Logon);
