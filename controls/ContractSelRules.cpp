@@ -8,6 +8,10 @@
 #include "services/GlobalHandler.h"
 #include "services/MarketWatchRegistry.h"
 
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTreeWidget>
+
 #include <cstring>
 
 namespace {
@@ -157,12 +161,27 @@ ContractColumns ContractColumnTexts(const ContractRecord& c, int strikeWidth) {
     }
     if (c.strikePrice != -1) {
         QByteArray format;
-        BuildFloatFormat(format, strikeWidth, gHandler.GetSymbolDecimals(TrimmedFieldText(c.symbol)),
-                         0);
+        BuildFloatFormat(format, strikeWidth,
+                         gHandler.GetSymbolDecimals(TrimmedFieldText(c.symbol)), 0);
         out.strike = QString::asprintf(format.constData(), c.strikePrice * 1e-7);
     }
     out.optionType = shown(FieldString(c.optionType));
     return out;
+}
+
+void BeginContractListing(QTreeWidget* list, QLabel* status) {
+    list->clear();
+    list->setUpdatesEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    status->setText(QStringLiteral("   Please Wait  ..."));
+}
+
+void EndContractListing(QTreeWidget* list, QLabel* status) {
+    list->setUpdatesEnabled(true);
+    list->setFocus();
+    status->clear();
+    QGuiApplication::restoreOverrideCursor();
+    if (list->topLevelItemCount() == 0) status->setText(QStringLiteral("No records found."));
 }
 
 } // namespace ContractSel

@@ -13,6 +13,8 @@
 #include <vector>
 
 struct ContractDescriptor;
+class QLabel;
+class QTreeWidget;
 struct ContractRecord;
 
 // Control ids of the contract fields in the templates of the contract dialogs and pages.
@@ -83,6 +85,11 @@ struct ContractColumns {
     QString instrument, symbol, series, expiry, strike, optionType;
 };
 ContractColumns ContractColumnTexts(const ContractRecord& contract, int strikeWidth);
+
+// A contract list being filled: emptied and left unpainted, a wait cursor and "Please Wait"
+// meanwhile; at the end painted once, focused, and "No records found." when it stayed empty.
+void BeginContractListing(QTreeWidget* list, QLabel* status);
+void EndContractListing(QTreeWidget* list, QLabel* status);
 
 // The host time of an expiry text at 14:30:00 (upper case or not); -1 when it is no date.
 int64_t ExpiryHostTime(const QString& text);

@@ -40,9 +40,9 @@ struct TickerSelColumn {
     const char* heading;
     int width;
 };
-constexpr TickerSelColumn kTickerSelColumns[] = {
-    {"Mkt", 15},    {"Instru", 60}, {"Symbol", 90}, {"Ser", 30},
-    {"Expiry", 80}, {"Strike", 55}, {"Opt ", 40},   {"Name", 190}};
+constexpr TickerSelColumn kTickerSelColumns[] = {{"Mkt", 15},  {"Instru", 60}, {"Symbol", 90},
+                                                 {"Ser", 30},  {"Expiry", 80}, {"Strike", 55},
+                                                 {"Opt ", 40}, {"Name", 190}};
 
 TickerRowData TickerSelRowData(const QTreeWidgetItem* row) {
     TickerRowData data{};
@@ -55,11 +55,16 @@ TickerRowData TickerSelRowData(const QTreeWidgetItem* row) {
 
 int16_t CTickerSelectionDlg::TickerBitOf(int marketType) {
     switch (marketType) {
-    case 1: return 4;
-    case 2: return 2;
-    case 3: return 1;
-    case 4: return 8;
-    default: return 0;
+    case 1:
+        return 4;
+    case 2:
+        return 2;
+    case 3:
+        return 1;
+    case 4:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -222,23 +227,8 @@ void CTickerSelectionDlg::OnSearch() {
     EnableRowButtons(m_pList->topLevelItemCount() > 0);
 }
 
-void CTickerSelectionDlg::BeginListing() {
-    m_pList->clear();
-    m_pList->setUpdatesEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    SetStatus(QStringLiteral("   Please Wait  ..."));
-}
-
-void CTickerSelectionDlg::EndListing() {
-    m_pList->setUpdatesEnabled(true);
-    m_pList->setFocus();
-    SetStatus({});
-    QGuiApplication::restoreOverrideCursor();
-    if (m_pList->topLevelItemCount() == 0) SetStatus(QStringLiteral("No records found."));
-}
-
 void CTickerSelectionDlg::ListAllContracts() {
-    BeginListing();
+    ContractSel::BeginContractListing(m_pList, m_pStatus);
     std::vector<ContractRecord> contracts;
     if (gLocalDB) gLocalDB->GetMultipleSecurity(ContractKey{}, contracts);
     const int marketType = m_nMarketIndex + 1;
@@ -247,11 +237,11 @@ void CTickerSelectionDlg::ListAllContracts() {
         if (c.token >= 1 && c.token <= kTickerSelLastFutures) continue;
         AddRow(c, marketType, true, (c.tickerBits & m_nTickerBit) != 0);
     }
-    EndListing();
+    ContractSel::EndContractListing(m_pList, m_pStatus);
 }
 
 void CTickerSelectionDlg::ListSelectedContracts() {
-    BeginListing();
+    ContractSel::BeginContractListing(m_pList, m_pStatus);
     ContractKey key{};
     SetFieldString(key.instrumentName, Combo(ContractCtl::Instrument)->currentText());
     const int type = GetInstrumentType();
@@ -285,24 +275,23 @@ void CTickerSelectionDlg::ListSelectedContracts() {
     if (gLocalDB && gLocalDB->GetMultipleSecBySelection(key, contracts) == 0)
         for (const ContractRecord& c : contracts)
             AddRow(c, marketType, true, (c.tickerBits & m_nTickerBit) != 0);
-    EndListing();
+    ContractSel::EndContractListing(m_pList, m_pStatus);
 }
 
 void CTickerSelectionDlg::ListPortfolioContracts(const QString& name) {
-    BeginListing();
+    ContractSel::BeginContractListing(m_pList, m_pStatus);
     PortfolioKey key{};
     SetFieldText(key.name, name.toLatin1());
     std::vector<ContractRecord> contracts;
     std::vector<PortfolioRecord> entries;
-    if (gLocalDB)
-        gLocalDB->GetMultipleSecByPorf(key, contracts, entries, kTickerSelPortfolioSlot);
+    if (gLocalDB) gLocalDB->GetMultipleSecByPorf(key, contracts, entries, kTickerSelPortfolioSlot);
     for (size_t i = 0; i < contracts.size() && i < entries.size(); ++i) {
         const int marketType = entries[i].listKind;
         if (marketType < 1 || marketType > 4) continue;
         AddRow(contracts[i], marketType, false,
                (contracts[i].tickerBits & TickerBitOf(marketType)) != 0);
     }
-    EndListing();
+    ContractSel::EndContractListing(m_pList, m_pStatus);
 }
 
 void CTickerSelectionDlg::AddRow(const ContractRecord& c, int marketType, bool withName,
@@ -363,8 +352,8 @@ void CTickerSelectionDlg::SaveTickerFlags(bool portfolio) {
             data.tickerBits = gLocalDB->GetSecTickerBits(data.token);
             bit = TickerBitOf(gHandler.MarketTypeFromText(row->text(0)));
         }
-        data.tickerBits = int16_t(row->isSelected() ? (data.tickerBits | bit)
-                                                    : (data.tickerBits & ~bit));
+        data.tickerBits =
+            int16_t(row->isSelected() ? (data.tickerBits | bit) : (data.tickerBits & ~bit));
         row->setData(0, kTickerSelBitsRole, int(data.tickerBits));
         // A refused write leaves the contract as it was; the next listing shows it.
         gLocalDB->WriteSecInfo(data.token, 0, &data);

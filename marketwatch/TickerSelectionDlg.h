@@ -63,8 +63,6 @@ private:
     void ListAllContracts();
     void ListSelectedContracts();
     void ListPortfolioContracts(const QString& name);
-    void BeginListing();
-    void EndListing();
     void AddRow(const ContractRecord& contract, int marketType, bool withName, bool selected);
     void SaveTickerFlags(bool portfolio);
     void EnableRowButtons(bool enable);

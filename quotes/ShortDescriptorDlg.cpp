@@ -293,23 +293,8 @@ void CShortDescriptorDlg::OnSearch() {
     m_bSearching = 0;
 }
 
-void CShortDescriptorDlg::BeginContractListing() {
-    m_pList->clear();
-    m_pList->setUpdatesEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    SetStatus(QStringLiteral("   Please Wait  ..."));
-}
-
-void CShortDescriptorDlg::EndContractListing() {
-    m_pList->setUpdatesEnabled(true);
-    m_pList->setFocus();
-    SetStatus({});
-    QGuiApplication::restoreOverrideCursor();
-    if (m_pList->topLevelItemCount() == 0) SetStatus(QStringLiteral("No records found."));
-}
-
 void CShortDescriptorDlg::ListAllContracts() {
-    BeginContractListing();
+    ContractSel::BeginContractListing(m_pList, m_pStatus);
     std::vector<ContractRecord> contracts;
     QList<QByteArray> names;
     const int16_t code = int16_t(m_nMarketTypeIndex + 1);
@@ -325,11 +310,11 @@ void CShortDescriptorDlg::ListAllContracts() {
             qsizetype(i) < names.size() ? QString::fromLatin1(names[i]) : QString();
         AddRow(contracts[i], name, code);
     }
-    EndContractListing();
+    ContractSel::EndContractListing(m_pList, m_pStatus);
 }
 
 void CShortDescriptorDlg::ListContractsBySelection() {
-    BeginContractListing();
+    ContractSel::BeginContractListing(m_pList, m_pStatus);
     QComboBox* instrument = Combo(ContractCtl::Instrument);
     ContractKey key{};
     SetFieldString(key.instrumentName, instrument->currentText());
@@ -373,7 +358,7 @@ void CShortDescriptorDlg::ListContractsBySelection() {
             AddRow(contracts[i],
                    qsizetype(i) < names.size() ? QString::fromLatin1(names[i]) : QString(), code);
     }
-    EndContractListing();
+    ContractSel::EndContractListing(m_pList, m_pStatus);
 }
 
 void CShortDescriptorDlg::ListAllDescriptors() {

@@ -61,8 +61,6 @@ private:
     void ListContractsBySelection();
     void ListAllDescriptors();
     void ListDescriptorsByName();
-    void BeginContractListing();
-    void EndContractListing();
     void AddRow(const ContractRecord& contract, const QString& name, int16_t code);
     void SetStatus(const QString& text);
 
