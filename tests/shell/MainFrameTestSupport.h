@@ -65,4 +65,8 @@ protected:
     ThreadWindowMakers makers; // set before SetUp runs to give the threads makers
     std::unique_ptr<win::CMessageBoxResponder> responder;
     std::unique_ptr<TestFrame> frame;
+
+private:
+    // A logon marks its windows free, and a slot keeps the flag when its window goes.
+    KeptFreeFlags m_keptFree;
 };
