@@ -76,7 +76,7 @@ int64_t ChartsDlgHostDate(const QDate& d) {
 
 } // namespace
 
-CChartsDlg::CChartsDlg() {
+CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     setWindowTitle(QStringLiteral("ZOVACD Charts"));
     auto* top = new QVBoxLayout(this);
 
@@ -207,6 +207,10 @@ CChartsDlg::CChartsDlg() {
         OnOpen(FieldString(profile.KDSIPAddress), FieldString(profile.KDSPort));
         return 0;
     });
+    OnMessage(CKdsRelayLink::kNotice, [this](win::WPARAM serial, win::LPARAM notice) {
+        OnLinkNotice(serial, notice);
+        return 0;
+    });
     OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
         OnViewerCommand(int((w >> 16) & 0xFFFF));
         return 0;
@@ -267,7 +271,8 @@ void CChartsDlg::OnOpen(const QString& kdsAddress, const QString& kdsPort) {
     m_chartViewer->Port().SetWidth(1);
     m_scrollBar->setEnabled(false);
     BuildChart(false);
-    m_kdsLink.Init(kdsAddress, kdsPort);
+    const CKdsRelayLink::KdsOpen open{GetSafeHwnd(), kdsAddress, kdsPort};
+    win::SendMessage(m_kdsLink->GetSafeHwnd(), CKdsRelayLink::kOpen, 0, reinterpret_cast<win::LPARAM>(&open));
     show();
     raise();
 }
@@ -317,8 +322,40 @@ void CChartsDlg::EnableRequestControls(bool enable) {
         w->setEnabled(enable);
 }
 
-void CChartsDlg::ShowLinkBox(const QString& text) {
-    win::MessageBox(GetSafeHwnd(), text, QStringLiteral("ZOVACD Charts"), win::MB_OK | win::MB_ICONEXCLAMATION);
+void CChartsDlg::OnLinkNotice(win::WPARAM serial, win::LPARAM notice) {
+    if (serial != m_requestSerial) return; // an earlier request's, or one given up
+    const int value = CKdsRelayLink::NoticeValueOf(notice);
+    switch (CKdsRelayLink::NoticeKindOf(notice)) {
+    case CKdsRelayLink::kStatus:
+        SetStatusText(KdsStatusText(KdsStatus(value)));
+        break;
+    case CKdsRelayLink::kEnable:
+        EnableRequestControls(value != 0);
+        break;
+    case CKdsRelayLink::kBox:
+        win::MessageBox(GetSafeHwnd(), KdsBoxText(KdsBox(value)), QStringLiteral("ZOVACD Charts"),
+                        win::MB_OK | win::MB_ICONEXCLAMATION);
+        break;
+    case CKdsRelayLink::kComplete:
+        OnRecordsComplete();
+        break;
+    case CKdsRelayLink::kForget:
+        ForgetData();
+        break;
+    default:
+        break;
+    }
+}
+
+void CChartsDlg::SendRequest(const QByteArray& request) {
+    ++m_requestSerial;
+    win::SendMessage(m_kdsLink->GetSafeHwnd(), CKdsRelayLink::kRequest, m_requestSerial,
+                     reinterpret_cast<win::LPARAM>(&request));
+}
+
+void CChartsDlg::CloseLink() {
+    ++m_requestSerial; // what the link still says of the request is no longer waited for
+    win::SendMessage(m_kdsLink->GetSafeHwnd(), CKdsRelayLink::kClose, 0, 0);
 }
 
 void CChartsDlg::ForgetData() {
@@ -328,7 +365,9 @@ void CChartsDlg::ForgetData() {
     m_symbolText.clear();
     m_contractTitle.clear();
     m_points = {};
-    m_kdsLink.ClearRecords();
+    m_intradayRecords = {};
+    m_dailyRecords = {};
+    m_recordCount = 0;
 }
 
 void CChartsDlg::ClearChartData() {
@@ -433,8 +472,8 @@ int CChartsDlg::ValidateDayCriteria() {
         return 0;
     }
     if (m_dataOnHand && token == m_dataToken) {
-        const auto& r = m_kdsLink.IntradayRecords();
-        const int last = m_kdsLink.RecordCount() - 1;
+        const auto& r = m_intradayRecords;
+        const int last = m_recordCount - 1;
         const int lastMinute = last >= 0 ? int((r[std::size_t(last)].time % 86400) / 60) : -1;
         if (ChartsDlgMinutes(m_editTo->text()) <= lastMinute) return 0; // re-plot the records on hand
     }
@@ -515,16 +554,23 @@ void CChartsDlg::OnRequest() {
     m_dataOnHand = false;
     m_chartViewer->Port().SetLeft(0);
     m_chartViewer->Port().SetWidth(1);
-    m_kdsLink.Request(request);
+    SendRequest(request);
 }
 
 void CChartsDlg::OnRecordsComplete() {
+    KdsRecords records;
+    if (!win::SendMessage(m_kdsLink->GetSafeHwnd(), CKdsRelayLink::kTakeRecords, m_requestSerial,
+                          reinterpret_cast<win::LPARAM>(&records)))
+        return;
+    m_intradayRecords = std::move(records.intraday);
+    m_dailyRecords = std::move(records.daily);
+    m_recordCount = records.count;
     m_dataOnHand = true;
-    const int n = m_kdsLink.RecordCount();
+    const int n = m_recordCount;
     if (n > 1) {
-        const double first = IsDay() ? m_kdsLink.IntradayRecords()[0].time : m_kdsLink.DailyRecords()[0].date;
-        const double last = IsDay() ? m_kdsLink.IntradayRecords()[std::size_t(n - 1)].time
-                                    : m_kdsLink.DailyRecords()[std::size_t(n - 1)].date;
+        const double first = IsDay() ? m_intradayRecords[0].time : m_dailyRecords[0].date;
+        const double last = IsDay() ? m_intradayRecords[std::size_t(n - 1)].time
+                                    : m_dailyRecords[std::size_t(n - 1)].date;
         if (last > first) m_chartViewer->Port().SetZoomInWidthLimit((IsDay() ? 60.0 : 259200.0) / (last - first));
     }
     BuildChart(false);
@@ -532,8 +578,8 @@ void CChartsDlg::OnRecordsComplete() {
 }
 
 bool CChartsDlg::DayBounds(int64_t& from, int64_t& to) const {
-    if (m_kdsLink.RecordCount() == 0) return false;
-    const int64_t day = m_kdsLink.IntradayRecords()[0].time / 86400 * 86400;
+    if (m_recordCount == 0) return false;
+    const int64_t day = m_intradayRecords[0].time / 86400 * 86400;
     from = day + ChartsDlgMinutes(m_editFrom->text()) * 60;
     to = day + ChartsDlgMinutes(m_editTo->text()) * 60 + 59;
     return true;
@@ -570,15 +616,15 @@ ChartOptions CChartsDlg::Options() const {
 void CChartsDlg::BuildChart(bool) {
     m_points = {};
     int64_t from = 0, to = 0;
-    const int n = m_kdsLink.RecordCount();
+    const int n = m_recordCount;
     if (m_dataOnHand && n > 0) {
         const ViewPort& port = m_chartViewer->Port();
         const int start = int(port.Left() * n + 0.5);
         const int end = int(port.Width() * n + start + 0.5);
         if (IsDay() && DayBounds(from, to))
-            m_points = FillIntradayPoints(m_kdsLink.IntradayRecords(), start, end, from, to);
+            m_points = FillIntradayPoints(m_intradayRecords, start, end, from, to);
         else if (!IsDay() && HistoricalBounds(from, to))
-            m_points = FillDailyPoints(m_kdsLink.DailyRecords(), start, end, from, to);
+            m_points = FillDailyPoints(m_dailyRecords, start, end, from, to);
     }
     const BuiltChart built = BuildPriceChart(m_points, Options());
     m_chartViewer->SetChart(*built.chart);
@@ -623,7 +669,7 @@ void CChartsDlg::OnPointer() {
 void CChartsDlg::OnExit() {
     m_firstOpen = false;
     ForgetData();
-    m_kdsLink.Close();
+    CloseLink();
     EnableRequestControls(true);
     // The charting command may open the dialog again (the table is written on this thread only).
     WindowKindTable& table = gApp.m_WindowKinds;
@@ -633,10 +679,12 @@ void CChartsDlg::OnExit() {
 }
 
 void InstallChartsTool() {
-    // The worker thread's request makes the dialog on the GUI thread, where it lives; its link
-    // is a target of the same thread.
+    // The worker thread's request makes the dialog on the GUI thread, where it lives, and its
+    // link here, on the worker, where its socket and time-out are handled.
     SetThreadKindWindowMaker(kWndChartsDlg, []() -> std::unique_ptr<win::CMsgTarget> {
-        return std::unique_ptr<win::CMsgTarget>(win::CreateOnGuiThread<win::Final<CChartsDlg>>().release());
+        KdsRelayLinkPtr link = MakeKdsRelayLink();
+        return std::unique_ptr<win::CMsgTarget>(
+            win::CreateOnGuiThread<win::Final<CChartsDlg>>(std::move(link)).release());
     });
 }
 

@@ -22,7 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 
-class CChartsDlg : public QDialog, public win::CMsgTarget, public CKdsLinkOwner {
+class CChartsDlg : public QDialog, public win::CMsgTarget {
 public:
     // Data types.
     static constexpr int kDataTypeHistorical = 6;
@@ -34,7 +34,9 @@ public:
         const char* text;
     };
 
-    CChartsDlg();
+    // The link to the chart-history server may live on another thread than the dialog; by
+    // default it is made on the dialog's own.
+    explicit CChartsDlg(KdsRelayLinkPtr link = MakeKdsRelayLink());
     ~CChartsDlg() override;
 
     // Opening: the link gets the profile's address and port; the choices of the last closing
@@ -60,18 +62,19 @@ public:
     // Draws the chart of the checked data type from the records on hand.
     void BuildChart(bool fromViewPort);
 
-    // CKdsLinkOwner
-    void SetStatusText(const QString& text) override;
-    void EnableRequestControls(bool enable) override;
-    void ShowLinkBox(const QString& text) override;
-    void OnRecordsComplete() override;
-    void ForgetData() override;
+    void SetStatusText(const QString& text);
+    void EnableRequestControls(bool enable);
+    // The last block of a reply with records came: the records are taken from the link.
+    void OnRecordsComplete();
+    // The data on hand are dropped.
+    void ForgetData();
 
     QString StatusText() const;
     bool IsDay() const;
     int PointCount() const { return m_points.Count(); }
+    int RecordCount() const { return m_recordCount; }
     charts::CChartViewer* Viewer() const { return m_chartViewer; }
-    CKdsLink& Link() { return m_kdsLink; }
+    win::HWND LinkHandle() const { return m_kdsLink->GetSafeHwnd(); }
 
     // Controls, for the tests and the layout.
     QComboBox *m_cboInstrument, *m_cboOptionType, *m_cboChartType, *m_cboPriceBand;
@@ -107,8 +110,18 @@ private:
     bool DayBounds(int64_t& from, int64_t& to) const;
     bool HistoricalBounds(int64_t& from, int64_t& to) const;
 
+    // What the link tells about the request the dialog waits for.
+    void OnLinkNotice(win::WPARAM serial, win::LPARAM notice);
+    void SendRequest(const QByteArray& request);
+    void CloseLink();
+
     charts::CChartViewer* m_chartViewer;
-    win::Final<CKdsLink> m_kdsLink{this};
+    KdsRelayLinkPtr m_kdsLink;
+    // The number of the request the dialog waits for; notices of any other are dropped.
+    win::WPARAM m_requestSerial = 0;
+    std::vector<ChartHistory::IntradayTick> m_intradayRecords;
+    std::vector<ChartHistory::HistoricalBar> m_dailyRecords;
+    int m_recordCount = 0;
     charts::ChartPoints m_points;
     int m_dataType = kDataTypeDay;
     bool m_firstOpen = true;

@@ -1,6 +1,6 @@
 #include "charts/KdsLink.h"
 
-#include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/Wire.h"
@@ -22,6 +22,29 @@ template <class T> void KdsLinkMakeRoom(std::vector<T>& records, std::size_t ind
 }
 
 } // namespace
+
+QString KdsStatusText(KdsStatus status) {
+    switch (status) {
+    case KdsStatus::Clear: return {};
+    case KdsStatus::Connecting: return QStringLiteral("Connecting...");
+    case KdsStatus::Processing: return QStringLiteral("Processing ...");
+    case KdsStatus::SendFailed: return QStringLiteral("Error in sending data");
+    case KdsStatus::NoRecords: return QStringLiteral("No records found");
+    case KdsStatus::BadReply: return QStringLiteral("Invalid Reply from KDS");
+    case KdsStatus::TimedOut: return QStringLiteral("Request Timed Out");
+    }
+    return {};
+}
+
+QString KdsBoxText(KdsBox box) {
+    switch (box) {
+    case KdsBox::NoSocket: return QStringLiteral("Unable to Create Socket");
+    case KdsBox::CannotConnect: return QStringLiteral("Cannot connect to socket");
+    case KdsBox::NotRunning: return QStringLiteral("KDS not Running Please Start KDS");
+    case KdsBox::ConnectTimedOut: return QStringLiteral("Connection Timedout");
+    }
+    return {};
+}
 
 CKdsLink::CKdsLink(CKdsLinkOwner* owner) : m_owner(owner) {
     OnMessage(kSocketEvent, [this](win::WPARAM w, win::LPARAM l) {
@@ -51,7 +74,7 @@ void CKdsLink::Request(const QByteArray& request) {
         SendRequest();
         return;
     }
-    m_owner->SetStatusText(QStringLiteral("Connecting..."));
+    m_owner->SetLinkStatus(KdsStatus::Connecting);
     Connect();
 }
 
@@ -59,7 +82,7 @@ bool CKdsLink::Connect() {
     CloseSocket();
     m_socket = net::Socket(net::Kind::Stream);
     if (m_socket == net::INVALID_SOCKET) {
-        m_owner->ShowLinkBox(QStringLiteral("Unable to Create Socket"));
+        m_owner->ShowLinkBox(KdsBox::NoSocket);
         return false;
     }
     if (net::SetReuseAddress(m_socket, true) != 0 || net::SetNoDelay(m_socket, true) != 0 ||
@@ -71,7 +94,7 @@ bool CKdsLink::Connect() {
                          net::FD_READ | net::FD_CONNECT | net::FD_CLOSE) != 0 ||
         !ok || port == 0 ||
         (net::Connect(m_socket, m_strAddress, port) != 0 && net::LastError() != net::kWouldBlock)) {
-        m_owner->ShowLinkBox(QStringLiteral("Cannot connect to socket"));
+        m_owner->ShowLinkBox(KdsBox::CannotConnect);
         CloseSocket();
         return false;
     }
@@ -84,11 +107,10 @@ void CKdsLink::OnSocketEvent(win::WPARAM wParam, win::LPARAM lParam) {
     const int event = int(uint32_t(lParam) & 0xFFFF);
     if (error == net::kConnRefused || error == 10064 || error == net::kNotSocket ||
         error == net::kTimedOut) {
-        m_owner->ShowLinkBox(error == net::kTimedOut ? QStringLiteral("Connection Timedout")
-                                                     : QStringLiteral("KDS not Running Please Start KDS"));
+        m_owner->ShowLinkBox(error == net::kTimedOut ? KdsBox::ConnectTimedOut : KdsBox::NotRunning);
         m_owner->EnableRequestControls(true);
         CloseSocket();
-        m_owner->SetStatusText(QString());
+        m_owner->SetLinkStatus(KdsStatus::Clear);
         return;
     }
     if (event == net::FD_CONNECT) {
@@ -112,12 +134,12 @@ void CKdsLink::SendRequest() {
         m_daily.assign(kKdsLinkDailyStep, HistoricalBar{});
     }
     if (net::Send(m_socket, m_request.constData(), int(m_request.size())) == net::SOCKET_ERROR) {
-        m_owner->SetStatusText(QStringLiteral("Error in sending data"));
+        m_owner->SetLinkStatus(KdsStatus::SendFailed);
         m_owner->EnableRequestControls(true);
         m_owner->ForgetData();
         return;
     }
-    m_owner->SetStatusText(QStringLiteral("Processing ..."));
+    m_owner->SetLinkStatus(KdsStatus::Processing);
 }
 
 void CKdsLink::OnDataReady() {
@@ -159,11 +181,11 @@ void CKdsLink::ProcessBlock() {
     }
     if (block->endFlag == kEndNoRecords) {
         StopTimeout();
-        m_owner->SetStatusText(QStringLiteral("No records found"));
+        m_owner->SetLinkStatus(KdsStatus::NoRecords);
         m_owner->EnableRequestControls(true);
         m_owner->ForgetData();
     } else if (block->endFlag == kEndLast) {
-        m_owner->SetStatusText(QString());
+        m_owner->SetLinkStatus(KdsStatus::Clear);
         if (block->type == kIntradayType || block->type == kDailyType) {
             StopTimeout();
             m_owner->OnRecordsComplete();
@@ -176,13 +198,13 @@ void CKdsLink::EndBadReply() {
     StopTimeout();
     CloseSocket();
     gHandler.WriteApplicationLog("Invalid block from KDS");
-    m_owner->SetStatusText(QStringLiteral("Invalid Reply from KDS"));
+    m_owner->SetLinkStatus(KdsStatus::BadReply);
     m_owner->EnableRequestControls(true);
 }
 
 void CKdsLink::OnTimer(win::UINT_PTR id) {
     if (id != kTimeoutTimer) return;
-    m_owner->SetStatusText(QStringLiteral("Request Timed Out"));
+    m_owner->SetLinkStatus(KdsStatus::TimedOut);
     m_owner->EnableRequestControls(true);
     StopTimeout();
     CloseSocket();
@@ -204,9 +226,78 @@ void CKdsLink::CloseSocket() {
     m_socket = net::INVALID_SOCKET;
 }
 
-void CKdsLink::ClearRecords() {
-    m_intraday.clear();
-    m_intraday.shrink_to_fit();
-    m_daily.clear();
+void CKdsLink::TakeRecords(std::vector<IntradayTick>& intraday, std::vector<HistoricalBar>& daily, int& count) {
+    intraday = std::move(m_intraday);
+    daily = std::move(m_daily);
+    count = m_recordCount;
+    m_intraday = {};
+    m_daily = {};
     m_recordCount = 0;
+}
+
+CKdsRelayLink::CKdsRelayLink() : CKdsLink(this) {
+    OnMessage(kOpen, [this](win::WPARAM, win::LPARAM l) {
+        const auto* open = reinterpret_cast<const KdsOpen*>(l);
+        m_dialog = open->dialog;
+        Init(open->address, open->port);
+        return 1;
+    });
+    OnMessage(kRequest, [this](win::WPARAM serial, win::LPARAM l) {
+        m_serial = serial;
+        Request(*reinterpret_cast<const QByteArray*>(l));
+        return 1;
+    });
+    OnMessage(kClose, [this](win::WPARAM, win::LPARAM) {
+        Close();
+        return 1;
+    });
+    OnMessage(kTakeRecords, [this](win::WPARAM serial, win::LPARAM l) {
+        if (serial != m_serial) return 0;
+        auto* records = reinterpret_cast<KdsRecords*>(l);
+        TakeRecords(records->intraday, records->daily, records->count);
+        return 1;
+    });
+    OnMessage(kEnd, [this](win::WPARAM, win::LPARAM) {
+        Close();
+        DestroyHandle();
+        return 1;
+    });
+}
+
+void CKdsRelayLink::Notify(int kind, int value) {
+    if (m_dialog)
+        win::PostMessage(m_dialog, kNotice, m_serial, win::LPARAM((uint32_t(kind) << 16) | (uint32_t(value) & 0xFFFF)));
+}
+
+void CKdsRelayLink::SetLinkStatus(KdsStatus status) {
+    Notify(kStatus, int(status));
+}
+
+void CKdsRelayLink::EnableRequestControls(bool enable) {
+    Notify(kEnable, enable ? 1 : 0);
+}
+
+void CKdsRelayLink::ShowLinkBox(KdsBox box) {
+    Notify(kBox, int(box));
+}
+
+void CKdsRelayLink::OnRecordsComplete() {
+    Notify(kComplete, 0);
+}
+
+void CKdsRelayLink::ForgetData() {
+    Notify(kForget, 0);
+}
+
+void KdsRelayLinkDelete::operator()(CKdsRelayLink* link) const {
+    const win::HWND hwnd = link->GetSafeHwnd();
+    if (hwnd && win::GetWindowThreadId(hwnd) != win::GetCurrentThreadId())
+        win::SendMessage(hwnd, CKdsRelayLink::kEnd, 0, 0);
+    delete link;
+}
+
+KdsRelayLinkPtr MakeKdsRelayLink() {
+    KdsRelayLinkPtr link(new win::Final<CKdsRelayLink>());
+    link->CreateHandle();
+    return link;
 }

@@ -12,16 +12,23 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
+
+// The status texts the link writes, and the boxes it shows.
+enum class KdsStatus : int { Clear, Connecting, Processing, SendFailed, NoRecords, BadReply, TimedOut };
+enum class KdsBox : int { NoSocket, CannotConnect, NotRunning, ConnectTimedOut };
+QString KdsStatusText(KdsStatus status);
+QString KdsBoxText(KdsBox box);
 
 // What the link tells the dialog that owns it.
 class CKdsLinkOwner {
 public:
     virtual ~CKdsLinkOwner() = default;
-    virtual void SetStatusText(const QString& text) = 0;
+    virtual void SetLinkStatus(KdsStatus status) = 0;
     // Request, Day, Historical and Exit together.
     virtual void EnableRequestControls(bool enable) = 0;
-    virtual void ShowLinkBox(const QString& text) = 0;
+    virtual void ShowLinkBox(KdsBox box) = 0;
     // The last block of a reply with records came: the records are on hand.
     virtual void OnRecordsComplete() = 0;
     // The server has no records, or a send failed: the data on hand are dropped.
@@ -54,7 +61,9 @@ public:
     const std::vector<ChartHistory::HistoricalBar>& DailyRecords() const { return m_daily; }
     // Records received for the current request.
     int RecordCount() const { return m_recordCount; }
-    void ClearRecords();
+    // Hands the records of the current request over and keeps none.
+    void TakeRecords(std::vector<ChartHistory::IntradayTick>& intraday,
+                     std::vector<ChartHistory::HistoricalBar>& daily, int& count);
 
 protected:
     void OnSocketEvent(win::WPARAM wParam, win::LPARAM lParam);
@@ -83,3 +92,56 @@ private:
     std::vector<ChartHistory::HistoricalBar> m_daily;
     int m_recordCount = 0;
 };
+
+// The records of a reply as the link hands them over.
+struct KdsRecords {
+    std::vector<ChartHistory::IntradayTick> intraday;
+    std::vector<ChartHistory::HistoricalBar> daily;
+    int count = 0;
+};
+
+// The link as a hidden window of a worker thread serving a dialog of another thread. The dialog
+// sends it its requests (kOpen, kRequest, kClose, kTakeRecords; each carries the dialog's request
+// number) and hears back by posted kNotice messages: wParam the request number, lParam the
+// notice (kind in the high word, status, box or enable in the low word). A notice of another
+// request than the one the dialog waits for is not its.
+class CKdsRelayLink : public CKdsLink, private CKdsLinkOwner {
+public:
+    // The link's own messages.
+    static constexpr win::UINT kOpen = 2101;        // lParam: const KdsOpen*
+    static constexpr win::UINT kRequest = 2102;     // wParam: request number, lParam: const QByteArray*
+    static constexpr win::UINT kClose = 2103;       // the dialog hides: the connection is closed
+    static constexpr win::UINT kTakeRecords = 2104; // wParam: request number, lParam: KdsRecords*; 1 when handed
+    static constexpr win::UINT kEnd = 2105;         // the dialog goes: closed and its handle destroyed
+    static constexpr win::UINT kNotice = 2106;      // to the dialog
+
+    enum NoticeKind : int { kStatus = 1, kEnable, kBox, kComplete, kForget };
+    struct KdsOpen {
+        win::HWND dialog;
+        QString address, port;
+    };
+    static int NoticeKindOf(win::LPARAM notice) { return int((uint32_t(notice) >> 16) & 0xFFFF); }
+    static int NoticeValueOf(win::LPARAM notice) { return int(uint32_t(notice) & 0xFFFF); }
+
+    CKdsRelayLink();
+
+private:
+    void Notify(int kind, int value);
+    void SetLinkStatus(KdsStatus status) override;
+    void EnableRequestControls(bool enable) override;
+    void ShowLinkBox(KdsBox box) override;
+    void OnRecordsComplete() override;
+    void ForgetData() override;
+
+    win::HWND m_dialog = 0;
+    win::WPARAM m_serial = 0;
+};
+
+// Deletes a relay link: from another thread than its own, its thread first closes it and takes
+// its handle away (a send, so that its socket and timer go on the thread they belong to).
+struct KdsRelayLinkDelete {
+    void operator()(CKdsRelayLink* link) const;
+};
+using KdsRelayLinkPtr = std::unique_ptr<CKdsRelayLink, KdsRelayLinkDelete>;
+// A relay link made on the calling thread, its handle created.
+KdsRelayLinkPtr MakeKdsRelayLink();

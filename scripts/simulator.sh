@@ -79,12 +79,15 @@ edit_settings() {
     }' "$@"
 }
 
-# write_simulator_settings <settings file> <interactive port> <broadcast group> <broadcast port>:
+# write_simulator_settings <settings file> <interactive port> <broadcast group> <broadcast port>
+# [chart-history port]:
 # settings without a usable configuration of the CD market (a missing file among them) get the
 # simulator's, "Simulator", as the CD market's default; every other key and value in them stays
 # as it is. Settings with a usable configuration of their own are left alone.
 write_simulator_settings() {
-  local settings=$1 port=$2 group=$3 broadcast_port=$4
+  local settings=$1 port=$2 group=$3 broadcast_port=$4 kds_port=${5:-}
+  local kds_address=
+  [[ -n "$kds_port" ]] && kds_address=127.0.0.1
   mkdir -p "$(dirname "$settings")"
   local current=/dev/null status=0
   [[ -e "$settings" ]] && current=$settings
@@ -108,8 +111,8 @@ write_simulator_settings() {
 "InteractiveCallData"=""
 "InteractiveProtocol"="TCP"
 "EiconServerName"=""
-"KDSPort"=""
-"KDSIPAddress"=""
+"KDSPort"="$kds_port"
+"KDSIPAddress"="$kds_address"
 "Interactive IP Address"="127.0.0.1"
 "Interactive TCP Port"="$port"
 "PrimaryMarketProtocol"="UDP"

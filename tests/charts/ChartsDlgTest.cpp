@@ -7,7 +7,9 @@
 #include "shell/AppData.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowKinds.h"
+#include "shell/ZPlusThread.h"
 #include "tests/charts/KdsTestServer.h"
+#include "tools/hostsim/SimChartHistory.h"
 #include "platform/win/MessageQueue.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/support/Sandbox.h"
@@ -153,40 +155,69 @@ TEST_F(ChartsDlgTest, HistoricalChartEndToEnd) {
     dlg.m_chkFibonacci->click();
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(dlg.PointCount(), 120);
-    const QString dir = QDir::temp().filePath(QStringLiteral("h113/grabs"));
+    const QString dir = QDir::temp().filePath(QStringLiteral("h113c/grabs"));
     QDir().mkpath(dir);
     dlg.adjustSize();
     dlg.grab().save(dir + QStringLiteral("/dialog_hist.png"));
     dlg.OnExit();
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_FALSE(dlg.Link().IsConnected());
+    EXPECT_EQ(dlg.RecordCount(), 0);
 }
 
-// The charting command's thread request makes one dialog on the GUI thread, recorded at entry 27;
-// closing it frees its kind-67 slot on the same thread; the thread window destroys it.
-TEST(ChartsTool, TheThreadRequestMakesOneDialog) {
+// The charting command's thread request, on worker thread 6, makes one dialog on the GUI thread
+// and its chart-history link on the worker; a request runs through the worker against the
+// simulator's chart-history server; closing frees the kind-67 slot; destroying entry 27 on the
+// worker while the dialog is open and connected takes the dialog and its link away.
+TEST(ChartsTool, TheWorkerMakesOneDialogWithItsLinkAndDestroysBoth) {
     InstallChartsTool();
-    win::Final<CThreadWnd> threadWindow(6);
-    threadWindow.CreateHandle();
+    CSimChartHistory kds;
+    ASSERT_TRUE(kds.Listen());
+    CZPlusThread worker(6);
+    ASSERT_TRUE(worker.Start());
+    const win::HWND thread = worker.ThreadWindow();
     CAppData::DialogSlot& entry = gApp.m_DialogSlots[27];
-    win::SendMessage(threadWindow.GetSafeHwnd(), Msg::CreateThreadWindow, 67, 0);
+    win::SendMessage(thread, Msg::CreateThreadWindow, 67, 0);
     auto* dlg = dynamic_cast<CChartsDlg*>(entry.pDialog);
     ASSERT_NE(dlg, nullptr);
-    win::SendMessage(threadWindow.GetSafeHwnd(), Msg::CreateThreadWindow, 67, 0);
+    win::SendMessage(thread, Msg::CreateThreadWindow, 67, 0);
     EXPECT_EQ(entry.pDialog, static_cast<win::CMsgTarget*>(dlg)) << "made once";
+    EXPECT_EQ(win::GetWindowThreadId(dlg->GetSafeHwnd()), win::GetCurrentThreadId());
+    EXPECT_EQ(win::GetWindowThreadId(dlg->LinkHandle()), worker.ThreadId());
 
     WindowKindTable& table = gApp.m_WindowKinds;
     const int index = table.Register(kWndChartsDlg, dlg);
     ASSERT_GE(index, 0);
     table.SetFree(kWndChartsDlg, index, false);
-    win::SendMessage(dlg->GetSafeHwnd(), Msg::OpenWindow, 0, 0);
+    dlg->OnOpen(QStringLiteral("127.0.0.1"), QString::number(kds.Port()));
     EXPECT_TRUE(dlg->isVisible());
+    const QDate today = QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC).date();
+    const auto date = [](const QDate& d) { return QLocale::c().toString(d, QStringLiteral("ddMMMyyyy")).toUpper(); };
+    dlg->m_radHistorical->click();
+    dlg->m_editSymbol->setText(QStringLiteral("USDINR"));
+    dlg->m_editExpiry->setText(QStringLiteral("JAN2009"));
+    dlg->m_editFrom->setText(date(today.addMonths(-3)));
+    dlg->m_editTo->setText(date(today));
+    dlg->OnRequest();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return dlg->m_btnRequest->isEnabled(); }, 10000));
+    EXPECT_EQ(dlg->StatusText(), QString());
+    const auto bars = CSimChartHistory::DailyBars("FUTCURUSDINR    012009000.0000000  00", CSimChartHistory::HostToday());
+    EXPECT_EQ(dlg->RecordCount(), int(bars.size()));
+    EXPECT_GT(dlg->PointCount(), 50);
+    EXPECT_LT(dlg->PointCount(), 70);
+
     dlg->OnExit();
     EXPECT_EQ(table.Slot(kWndChartsDlg, index).bFree, 1);
     EXPECT_FALSE(dlg->isVisible());
 
-    win::SendMessage(threadWindow.GetSafeHwnd(), Msg::DestroyDialogSlot, 27, 0);
+    // Opened again and connected, then destroyed with the worker's entry.
+    table.SetFree(kWndChartsDlg, index, false);
+    dlg->OnOpen(QStringLiteral("127.0.0.1"), QString::number(kds.Port()));
+    dlg->OnRequest();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return dlg->m_btnRequest->isEnabled(); }, 10000));
+    EXPECT_EQ(kds.Requests(), 2);
+    win::SendMessage(thread, Msg::DestroyDialogSlot, 27, 0);
     EXPECT_EQ(entry.pInstance, nullptr);
     EXPECT_EQ(table.OpenCount(kWndChartsDlg), 0);
+    worker.Stop();
     SetThreadKindWindowMaker(kWndChartsDlg, nullptr);
 }

@@ -26,9 +26,9 @@ struct KdsLinkTestOwner : CKdsLinkOwner {
     bool enabled = false;
     int completes = 0;
     int forgets = 0;
-    void SetStatusText(const QString& text) override { statuses << text; }
+    void SetLinkStatus(KdsStatus status) override { statuses << KdsStatusText(status); }
     void EnableRequestControls(bool enable) override { enabled = enable; }
-    void ShowLinkBox(const QString& text) override { boxes << text; }
+    void ShowLinkBox(KdsBox box) override { boxes << KdsBoxText(box); }
     void OnRecordsComplete() override { ++completes; }
     void ForgetData() override { ++forgets; }
 };

@@ -281,6 +281,8 @@ TEST_F(RunCommandTest, ANewUserGetsTheSimulatorsConfigurationAndTheProgramsStatu
         {"PrimaryMarketAddressUDP", "239.255.10.1"},
         {"PrimaryMarketCallDataUDP", "18000"},
         {"LogDrive", "D"},
+        {"KDSIPAddress", "127.0.0.1"},
+        {"KDSPort", "17124"},
     };
     for (const auto& [name, text] : expected)
         EXPECT_EQ(settings.Value(profile, name), QLatin1String(text)) << name;

@@ -3,9 +3,11 @@
 // on the loopback interface. Prints "interactive port <n>" once it listens, and "request <code>"
 // for each request it takes; with a capture file, it also appends each request there as a line of
 // its code and its message bytes in hex, flushed at once, for tests that drive the work station
-// from outside.
+// from outside. With --kds-port it also serves chart history on that port of 127.0.0.1 and prints
+// "chart-history port <n>".
 
 #include "tools/hostsim/HostSimulator.h"
+#include "tools/hostsim/SimChartHistory.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,7 +42,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption capture(QStringLiteral("capture"),
                                      QStringLiteral("File the requests taken are appended to."),
                                      QStringLiteral("file"));
-    args.addOptions({port, scenario, invitations, group, broadcastPort, logon, capture});
+    const QCommandLineOption kdsPort(QStringLiteral("kds-port"),
+                                     QStringLiteral("Chart-history TCP port (0: any free port)."),
+                                     QStringLiteral("n"));
+    args.addOptions({port, scenario, invitations, group, broadcastPort, logon, capture, kdsPort});
     args.process(app);
 
     QTextStream out(stdout);
@@ -74,6 +79,13 @@ int main(int argc, char** argv) {
         err << "cannot send to " << args.value(group) << Qt::endl;
         return 1;
     }
+    CSimChartHistory chartHistory;
+    if (args.isSet(kdsPort)) {
+        if (!chartHistory.Listen(quint16(args.value(kdsPort).toUInt()))) {
+            err << "cannot listen on port " << args.value(kdsPort) << Qt::endl;
+            return 1;
+        }
+    }
     QFile captured(args.value(capture));
     if (args.isSet(capture) && !captured.open(QIODevice::WriteOnly | QIODevice::Append)) {
         err << "cannot write " << args.value(capture) << Qt::endl;
@@ -87,5 +99,6 @@ int main(int argc, char** argv) {
         captured.flush();
     });
     out << "interactive port " << sim.InteractivePort() << Qt::endl;
+    if (args.isSet(kdsPort)) out << "chart-history port " << chartHistory.Port() << Qt::endl;
     return app.exec();
 }

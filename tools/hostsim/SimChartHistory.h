@@ -1,0 +1,49 @@
+#pragma once
+
+// The simulated chart-history server: a TCP server on 127.0.0.1 that answers each 58-byte
+// history request with 1,024-byte blocks. Intraday history (type 7) is one tick every
+// IntradayStep seconds of the current exchange day from 09:00 to 17:00; daily history (type 6) is
+// one bar for each weekday of the DailyDays days before today. The prices walk from a level
+// taken from the contract, the same walk for the same contract in every run. A request for
+// token 0, an empty contract text or another type is answered "no records" (end flag 2).
+
+#include "protocol/ChartHistory.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+class CSimChartHistory : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kIntradayStep = 30;
+    static constexpr int kDailyDays = 730;
+
+    explicit CSimChartHistory(QObject* parent = nullptr);
+    ~CSimChartHistory() override;
+
+    // Listens on 127.0.0.1 (port 0: any free port).
+    bool Listen(quint16 port = 0);
+    quint16 Port() const;
+    int Requests() const { return m_requests; }
+
+    // The records answered to a request (host times from hostToday, the exchange day's start in
+    // host time), and the blocks that carry them.
+    static std::vector<ChartHistory::IntradayTick> IntradayTicks(int32_t token, int64_t hostToday);
+    static std::vector<ChartHistory::HistoricalBar> DailyBars(const QByteArray& contractText, int64_t hostToday);
+    static QList<QByteArray> Reply(const QByteArray& request, int64_t hostToday);
+    // The current exchange day's start in host time.
+    static int64_t HostToday();
+
+private:
+    void OnNewConnection();
+    void OnReadyRead(QTcpSocket* socket);
+
+    QTcpServer* m_server;
+    int m_requests = 0;
+};
