@@ -262,30 +262,45 @@ void AddLineHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, cons
     }
 }
 
-// A text box of the legend: the layer key and its text, one after another on one line. Drawn
-// here because some entries (the candle key, the volume title on the colour of the last bar)
-// stand for no series of their own.
+// A text box of the legend: the layer keys and their texts one after another, an entry that does
+// not fit the rest of a line starting the next one, so that every entry stays within the plot
+// area's width. Drawn here because some entries (the candle key, the volume title on the colour
+// of the last bar) stand for no series of their own.
 void PaintLegend(QPainter& p, const ChartPane& pane) {
     if (pane.legend.empty())
         return;
     const QFont font = LabelFont();
     const QFontMetrics fm(font);
     const int h = fm.height() + 3;
-    p.fillRect(QRect(pane.plotArea.left(), pane.plotArea.top(), pane.plotArea.width() + 1, h),
-               ToQColor(CPriceChart::kLegendBackground));
-    p.setFont(font);
-    int x = pane.plotArea.left() + 5;
+    const int left = pane.plotArea.left() + 5;
+    struct Placed {
+        const LegendEntry* entry;
+        int x, line;
+    };
+    std::vector<Placed> placed;
+    int x = left, line = 0;
     for (const LegendEntry& e : pane.legend) {
         if (e.text.isEmpty())
             continue;
-        const QRect key(x, pane.plotArea.top() + 2 + (fm.height() - 8) / 2, 8, 8);
-        p.fillRect(key, ToQColor(e.colour));
+        const int width = 11 + fm.horizontalAdvance(e.text);
+        if (x > left && x + width > pane.plotArea.right()) {
+            x = left;
+            ++line;
+        }
+        placed.push_back({&e, x, line});
+        x += width + 10;
+    }
+    p.fillRect(QRect(pane.plotArea.left(), pane.plotArea.top(), pane.plotArea.width() + 1, h * (line + 1)),
+               ToQColor(CPriceChart::kLegendBackground));
+    p.setFont(font);
+    for (const Placed& at : placed) {
+        const int top = pane.plotArea.top() + 2 + at.line * h;
+        const QRect key(at.x, top + (fm.height() - 8) / 2, 8, 8);
+        p.fillRect(key, ToQColor(at.entry->colour));
         p.setPen(QColor(0, 0, 0));
         p.drawRect(key);
-        x += 11;
-        p.drawText(QRect(x, pane.plotArea.top() + 2, pane.plotArea.right() - x, fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, e.text);
-        x += fm.horizontalAdvance(e.text) + 10;
+        p.drawText(QRect(at.x + 11, top, pane.plotArea.right() - at.x - 11, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   at.entry->text);
     }
 }
 

@@ -86,6 +86,28 @@ TEST(ChartImages, OhlcBarsWithStochastics) {
     ExpectGolden(RenderChart(chart).image, QStringLiteral("ohlc_stochastic"));
 }
 
+TEST(ChartImages, ALegendWiderThanThePlotAreaGoesOnASecondLine) {
+    CPriceChart chart;
+    samplecharts::Dress(chart, 4);
+    ChartPane* pane = chart.AddPaneNoDateLabels(368);
+    chart.SetMainPane(pane);
+    pane->yTopMargin = 28;
+    for (int i = 0; i < 6; ++i)
+        chart.AddLegendKey(pane, QStringLiteral("A rather long legend entry %1").arg(i), 0x00FE00 + i);
+    const QImage image = RenderChart(chart).image;
+    // Each key's colour, found inside the plot area: the last one below the first line.
+    const auto keyAt = [&](charts::Colour colour) {
+        for (int y = pane->plotArea.top(); y < pane->plotArea.top() + 60; ++y)
+            for (int x = pane->plotArea.left(); x <= pane->plotArea.right(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == colour) return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    const QPoint first = keyAt(0x00FE00), last = keyAt(0x00FE05);
+    ASSERT_GE(first.x(), 0);
+    ASSERT_GE(last.x(), 0) << "the last key is drawn within the plot area";
+    EXPECT_GT(last.y(), first.y() + 8);
+}
+
 TEST(ChartImages, EmptyChartDrawsItsFrameAndPaneOnly) {
     CPriceChart chart;
     samplecharts::Dress(chart, 4);
