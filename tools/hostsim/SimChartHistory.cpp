@@ -91,18 +91,21 @@ std::vector<IntradayTick> CSimChartHistory::IntradayTicks(int32_t token, int64_t
     return ticks;
 }
 
-std::vector<HistoricalBar> CSimChartHistory::DailyBars(const QByteArray& contractText, int64_t hostToday) {
+std::vector<HistoricalBar> CSimChartHistory::DailyBars(const QByteArray& contractText, int64_t hostToday,
+                                                       int count) {
     std::vector<HistoricalBar> bars;
     if (contractText.isEmpty()) return bars;
     const quint32 seed = SimChartSeed(contractText);
     QRandomGenerator random(seed);
     int32_t close = SimChartLevel(seed);
     int32_t oi = 100000 + int32_t(seed % 50000);
-    for (int64_t day = kDailyDays; day >= 1; --day) {
-        const int64_t date = hostToday - day * kSimChartDay;
-        // 1980-01-01 was a Tuesday: days 4 and 5 of the week from it are Saturday and Sunday.
-        const int64_t weekday = (date / kSimChartDay) % 7;
-        if (weekday == 4 || weekday == 5) continue;
+    // The weekdays before today, latest first: 1980-01-01 was a Tuesday, so days 4 and 5 of the
+    // week from it are Saturday and Sunday.
+    std::vector<int64_t> dates;
+    for (int64_t date = hostToday - kSimChartDay; int(dates.size()) < count; date -= kSimChartDay)
+        if (const int64_t weekday = (date / kSimChartDay) % 7; weekday != 4 && weekday != 5) dates.push_back(date);
+    for (auto it = dates.rbegin(); it != dates.rend(); ++it) {
+        const int64_t date = *it;
         const int32_t open = close + int32_t(random.bounded(-20, 21)) * 10000;
         close = std::max<int32_t>(1000000, open + int32_t(random.bounded(-120, 121)) * 10000);
         const int32_t high = std::max(open, close) + int32_t(random.bounded(60)) * 10000;
@@ -113,7 +116,7 @@ std::vector<HistoricalBar> CSimChartHistory::DailyBars(const QByteArray& contrac
     return bars;
 }
 
-QList<QByteArray> CSimChartHistory::Reply(const QByteArray& request, int64_t hostToday) {
+QList<QByteArray> CSimChartHistory::Reply(const QByteArray& request, int64_t hostToday, int dailyBars) {
     if (request.size() < int(kRequestSize)) return {SimChartNoRecords(0)};
     const uint16_t type = ReadAt<uint16_t>(request.constData(), 0);
     if (type == kIntradayType) {
@@ -123,7 +126,7 @@ QList<QByteArray> CSimChartHistory::Reply(const QByteArray& request, int64_t hos
     if (type == kDailyType) {
         const QByteArray field = request.mid(int(kContractTextOffset), int(kContractTextWidth));
         const auto bars = DailyBars(field.left(int(field.indexOf('\0') < 0 ? field.size() : field.indexOf('\0'))),
-                                    hostToday);
+                                    hostToday, dailyBars);
         return bars.empty() ? QList<QByteArray>{SimChartNoRecords(type)} : SimChartBlocks(type, bars);
     }
     return {SimChartNoRecords(type)};
@@ -140,6 +143,6 @@ void CSimChartHistory::OnReadyRead(QTcpSocket* socket) {
     while (socket->bytesAvailable() >= qint64(kRequestSize)) {
         const QByteArray request = socket->read(qint64(kRequestSize));
         ++m_requests;
-        for (const QByteArray& block : Reply(request, HostToday())) socket->write(block);
+        for (const QByteArray& block : Reply(request, HostToday(), m_dailyBars)) socket->write(block);
     }
 }

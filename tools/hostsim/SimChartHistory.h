@@ -3,7 +3,7 @@
 // The simulated chart-history server: a TCP server on 127.0.0.1 that answers each 58-byte
 // history request with 1,024-byte blocks. Intraday history (type 7) is one tick every
 // IntradayStep seconds of the current exchange day from 09:00 to 17:00; daily history (type 6) is
-// one bar for each weekday of the DailyDays days before today. The prices walk from a level
+// one bar for each of the DailyBars() weekdays before today. The prices walk from a level
 // taken from the contract, the same walk for the same contract in every run. A request for
 // token 0, an empty contract text or another type is answered "no records" (end flag 2).
 
@@ -22,7 +22,7 @@ class CSimChartHistory : public QObject {
     Q_OBJECT
 public:
     static constexpr int kIntradayStep = 30;
-    static constexpr int kDailyDays = 730;
+    static constexpr int kDailyBars = 520;
 
     explicit CSimChartHistory(QObject* parent = nullptr);
     ~CSimChartHistory() override;
@@ -31,12 +31,15 @@ public:
     bool Listen(quint16 port = 0);
     quint16 Port() const;
     int Requests() const { return m_requests; }
+    // The bars of a daily reply (kDailyBars unless set).
+    void SetDailyBars(int count) { m_dailyBars = count; }
 
     // The records answered to a request (host times from hostToday, the exchange day's start in
     // host time), and the blocks that carry them.
     static std::vector<ChartHistory::IntradayTick> IntradayTicks(int32_t token, int64_t hostToday);
-    static std::vector<ChartHistory::HistoricalBar> DailyBars(const QByteArray& contractText, int64_t hostToday);
-    static QList<QByteArray> Reply(const QByteArray& request, int64_t hostToday);
+    static std::vector<ChartHistory::HistoricalBar> DailyBars(const QByteArray& contractText, int64_t hostToday,
+                                                              int count = kDailyBars);
+    static QList<QByteArray> Reply(const QByteArray& request, int64_t hostToday, int dailyBars = kDailyBars);
     // The current exchange day's start in host time.
     static int64_t HostToday();
 
@@ -46,4 +49,5 @@ private:
 
     QTcpServer* m_server;
     int m_requests = 0;
+    int m_dailyBars = kDailyBars;
 };
