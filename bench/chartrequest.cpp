@@ -11,6 +11,7 @@
 #include "bench/BenchOnce.h"
 #include "bench/WidgetBenchMain.h"
 #include "charts/ChartsDlg.h"
+#include "localdb/LocalDB.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/UIThread.h"
 #include "platform/win/WinMessages.h"
@@ -115,11 +116,24 @@ struct ChartBenchServer {
     }
 };
 
+// The instruments the dialog lists, as the local database gives them.
+struct ChartBenchDB : CLocalDB {
+    int16_t ReadMultipleInstrument(std::vector<InstrumentRecord>& list) override {
+        InstrumentRecord r{};
+        r.instrumentId = 201;
+        std::strncpy(r.instrumentName, "FUTCUR", sizeof r.instrumentName);
+        list.push_back(r);
+        return 0;
+    }
+};
+
 struct ChartBenchFixture {
+    ChartBenchDB db;
     ChartBenchServer server;
     ChartBenchWorker worker;
     std::unique_ptr<win::Final<CChartsDlg>> dlg;
     ChartBenchFixture() {
+        gLocalDB = &db;
         worker.Start();
         dlg = std::make_unique<win::Final<CChartsDlg>>(worker.MakeLink());
         dlg->OnOpen(QStringLiteral("127.0.0.1"), QString::number(server.port));
@@ -128,6 +142,10 @@ struct ChartBenchFixture {
         dlg->m_editExpiry->setText(QStringLiteral("JAN2009"));
         dlg->m_editFrom->setText(ChartBenchDate(ChartBenchToday().addYears(-11)));
         dlg->m_editTo->setText(ChartBenchDate(ChartBenchToday()));
+    }
+    ~ChartBenchFixture() {
+        dlg.reset();
+        gLocalDB = nullptr;
     }
 };
 

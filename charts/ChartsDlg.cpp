@@ -3,7 +3,11 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
+#include "controls/ContractSelRules.h"
+#include "localdb/LocalDB.h"
 #include "protocol/FieldText.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -25,6 +29,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -48,8 +53,7 @@ const Item kChartsDlgHistIndicators[] = {{"None", "None"},
                                          {"FStoch", "Fast Stochastic"}};
 const Item kChartsDlgBands[] = {{"None", "None"}, {"BB", "Bollinger Band"}};
 const Item kChartsDlgMaTypes[] = {{"SMA", "Simple"}, {"EMA", "Exponential"}, {"WMA", "Weighted"}};
-const char* const kChartsDlgInstruments[] = {"FUTCUR", "OPTCUR"};
-const char* const kChartsDlgOptionTypes[] = {"CA", "CE", "PA", "PE"};
+constexpr int kChartsDlgScrollRange = 0x1FFFFFFF;
 
 QString ChartsDlgCode(const QComboBox* combo) {
     return combo->currentData().toString();
@@ -74,7 +78,76 @@ int64_t ChartsDlgHostDate(const QDate& d) {
     return QDate(1980, 1, 1).daysTo(d) * ExchangeTime::kSecondsPerDay;
 }
 
+QDate ChartsDlgToday() {
+    return QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC).date();
+}
+
+QString ChartsDlgDateText(const QDate& d) {
+    return QLocale::c().toString(d, QStringLiteral("ddMMMyyyy")).toUpper();
+}
+
+// A plotted daily window's bound: the date at 14:30.
+int32_t ChartsDlgWindowDate(const QString& text) {
+    const QDate d = ChartsDlgDate(text);
+    return d.isValid() ? int32_t(ChartsDlgHostDate(d) + 52200) : 0;
+}
+
+bool ChartsDlgTypedAtEnd(const QString& before, const QString& after) {
+    return after.size() == before.size() + 1 && after.startsWith(before);
+}
+
 } // namespace
+
+namespace charts {
+
+int ScrollPosition(int code, int position, int min, int max, int page, int track, double& fraction) {
+    const int line = page <= 10 ? 1 : page / 10;
+    int64_t to = position;
+    switch (code) {
+    case kScrollLineLeft: to -= line; break;
+    case kScrollLineRight: to += line; break;
+    case kScrollPageLeft: to -= page; break;
+    case kScrollPageRight: to += page; break;
+    case kScrollThumbTrack: to = track; break;
+    case kScrollLeft: to = min; break;
+    case kScrollRight: to = max; break;
+    default: break;
+    }
+    to = std::clamp<int64_t>(to, min, std::max(min, max - page));
+    fraction = max > min ? double(to - min) / double(max - min) : 0.0;
+    return int(to);
+}
+
+QString ExpiryInput(const QString& before, const QString& after) {
+    if (!ChartsDlgTypedAtEnd(before, after)) return after.left(7);
+    const int at = int(after.size());
+    const QChar c = after.back();
+    const bool ok = at <= 7 && (at <= 3 ? c.isLetter() : c.isDigit());
+    return ok ? after : before;
+}
+
+QString IntervalInput(const QString& before, const QString& after, bool day) {
+    if (!ChartsDlgTypedAtEnd(before, after)) return after;
+    const int at = int(after.size());
+    const QChar c = after.back();
+    if (!day) {
+        const bool ok = at <= 9 && (at >= 3 && at <= 5 ? c.isLetter() : c.isDigit());
+        return ok ? after : before;
+    }
+    switch (at) {
+    case 1: return c >= QLatin1Char('0') && c <= QLatin1Char('2') ? after : before;
+    case 2:
+        return c.isDigit() && (before[0] != QLatin1Char('2') || c <= QLatin1Char('3')) ? after : before;
+    case 3:
+        if (c == QLatin1Char(':')) return after;
+        return c >= QLatin1Char('0') && c <= QLatin1Char('5') ? before + QLatin1Char(':') + c : before;
+    case 4:
+    case 5: return c.isDigit() ? after : before;
+    default: return before;
+    }
+}
+
+} // namespace charts
 
 CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     setWindowTitle(QStringLiteral("ZOVACD Charts"));
@@ -83,15 +156,15 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     auto* criteria = new QGroupBox(QStringLiteral("Contract"));
     auto* cg = new QGridLayout(criteria);
     m_cboInstrument = new QComboBox;
-    for (const char* name : kChartsDlgInstruments) m_cboInstrument->addItem(QString::fromLatin1(name));
     m_editSymbol = new QLineEdit;
     m_editSymbol->setMaxLength(10);
     m_editExpiry = new QLineEdit;
     m_editExpiry->setMaxLength(7);
-    m_editExpiry->setPlaceholderText(QStringLiteral("MMMYYYY"));
     m_editStrike = new QLineEdit;
+    m_editStrike->setMaxLength(11);
+    m_editStrike->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), m_editStrike));
     m_cboOptionType = new QComboBox;
-    for (const char* t : kChartsDlgOptionTypes) m_cboOptionType->addItem(QString::fromLatin1(t));
+    m_cboOptionType->addItems(ContractSel::OptionTypeItems(false));
     const std::pair<const char*, QWidget*> fields[] = {{"Instrument", m_cboInstrument}, {"Symbol", m_editSymbol},
                                                        {"Expiry", m_editExpiry},         {"Strike Price", m_editStrike},
                                                        {"Option Type", m_cboOptionType}};
@@ -111,9 +184,11 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     m_editTo = new QLineEdit;
     m_editFrom->setMaxLength(11);
     m_editTo->setMaxLength(11);
-    cg->addWidget(new QLabel(QStringLiteral("From")), 0, ++col);
+    m_labelFrom = new QLabel(QStringLiteral("Start Time"));
+    m_labelTo = new QLabel(QStringLiteral("End Time"));
+    cg->addWidget(m_labelFrom, 0, ++col);
     cg->addWidget(m_editFrom, 1, col);
-    cg->addWidget(new QLabel(QStringLiteral("To")), 0, ++col);
+    cg->addWidget(m_labelTo, 0, ++col);
     cg->addWidget(m_editTo, 1, col);
     m_btnRequest = new QPushButton(QStringLiteral("&Request"));
     m_btnExit = new QPushButton(QStringLiteral("E&xit"));
@@ -139,7 +214,7 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     for (int i = 0; i < 3; ++i) {
         m_chkMovAvg[i] = new QCheckBox(QStringLiteral("MA %1").arg(i + 1));
         m_editMovAvgPeriod[i] = new QLineEdit;
-        m_editMovAvgPeriod[i]->setMaxLength(3);
+        m_editMovAvgPeriod[i]->setMaxLength(5);
         m_editMovAvgPeriod[i]->setFixedWidth(40);
         m_cboMovAvgType[i] = new QComboBox;
         auto* box = new QHBoxLayout;
@@ -194,12 +269,25 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     for (QCheckBox* c : {m_chkVolumeBars, m_chkOpenInterest, m_chkFibonacci, m_chkTrendLine, m_chkMovAvg[0],
                          m_chkMovAvg[1], m_chkMovAvg[2]})
         connect(c, &QCheckBox::clicked, this, [this] { OnChartOptionChanged(); });
-    connect(m_cboInstrument, &QComboBox::currentIndexChanged, this, [this] { UpdateOptionControls(); });
-    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int v) {
-        const int range = m_scrollBar->maximum() - m_scrollBar->minimum();
-        if (range <= 0) return;
-        m_chartViewer->Port().SetLeft(double(v - m_scrollBar->minimum()) / (range + m_scrollBar->pageStep()));
-        BuildChart(true);
+    connect(m_cboInstrument, &QComboBox::activated, this, [this] { OnSelChangeInstrument(); });
+    connect(m_editExpiry, &QLineEdit::textEdited, this, [this] { ApplyInputRule(m_editExpiry, true); });
+    for (QLineEdit* e : {m_editFrom, m_editTo})
+        connect(e, &QLineEdit::textEdited, this, [this, e] { ApplyInputRule(e, false); });
+    for (QLineEdit* e : {m_editExpiry, m_editFrom, m_editTo})
+        connect(e, &QLineEdit::textChanged, this, [this, e](const QString& text) { m_inputBefore[e] = text; });
+    connect(m_scrollBar, &QScrollBar::actionTriggered, this, [this](int action) {
+        int code = -1;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: code = kScrollLineLeft; break;
+        case QAbstractSlider::SliderSingleStepAdd: code = kScrollLineRight; break;
+        case QAbstractSlider::SliderPageStepSub: code = kScrollPageLeft; break;
+        case QAbstractSlider::SliderPageStepAdd: code = kScrollPageRight; break;
+        case QAbstractSlider::SliderMove: code = kScrollThumbTrack; break;
+        case QAbstractSlider::SliderToMinimum: code = kScrollLeft; break;
+        case QAbstractSlider::SliderToMaximum: code = kScrollRight; break;
+        default: return;
+        }
+        OnHScroll(code, m_scrollBar->sliderPosition());
     });
     // The charting command opens the dialog with the current profile's chart-history server.
     OnMessage(Msg::OpenWindow, [this](win::WPARAM, win::LPARAM) {
@@ -253,6 +341,10 @@ void CChartsDlg::RefillIndicatorCombos() {
 }
 
 void CChartsDlg::OnOpen(const QString& kdsAddress, const QString& kdsPort) {
+    FillInstrumentCombo();
+    m_editSymbol->setText(StringTable::LoadString(IDS_SYMBOL_PLACEHOLDER));
+    m_editExpiry->setText(StringTable::LoadString(IDS_DATE_PLACEHOLDER).right(7));
+    OnSelChangeInstrument();
     SetStatusText(QString());
     if (m_firstOpen) {
         m_radDay->setChecked(true);
@@ -262,50 +354,113 @@ void CChartsDlg::OnOpen(const QString& kdsAddress, const QString& kdsPort) {
         FillCodeCombo(m_cboPriceBand, kChartsDlgBands, int(std::size(kChartsDlgBands)), QStringLiteral("None"));
         for (QComboBox* c : m_cboMovAvgType)
             FillCodeCombo(c, kChartsDlgMaTypes, int(std::size(kChartsDlgMaTypes)), QStringLiteral("Simple"));
-        SetUpIntervalFields();
     } else {
-        RefillIndicatorCombos();
+        RestoreSettings();
     }
     UpdateOptionControls();
-    m_chartViewer->Port().SetLeft(0);
-    m_chartViewer->Port().SetWidth(1);
-    m_scrollBar->setEnabled(false);
+    ResetViewPort();
+    m_dataChanged = true;
     BuildChart(false);
     const CKdsRelayLink::KdsOpen open{GetSafeHwnd(), kdsAddress, kdsPort};
     win::SendMessage(m_kdsLink->GetSafeHwnd(), CKdsRelayLink::kOpen, 0, reinterpret_cast<win::LPARAM>(&open));
+    SetUpIntervalFields();
     show();
     raise();
+}
+
+void CChartsDlg::FillInstrumentCombo() {
+    // Futures and options from the local database's instruments, the first selected.
+    m_cboInstrument->clear();
+    std::vector<InstrumentRecord> list;
+    if (gLocalDB) gLocalDB->ReadMultipleInstrument(list);
+    for (const ContractSel::InstrumentItem& item :
+         ContractSel::InstrumentItems(list, ContractFill::Futures | ContractFill::Options, true))
+        m_cboInstrument->addItem(item.name, int(item.id));
+    if (m_cboInstrument->count() > 0) m_cboInstrument->setCurrentIndex(0);
+}
+
+void CChartsDlg::OnSelChangeInstrument() {
+    m_editSymbol->setText(StringTable::LoadString(IDS_SYMBOL_PLACEHOLDER));
+    m_editExpiry->setText(StringTable::LoadString(IDS_DATE_PLACEHOLDER).right(7));
+    if (IsFuture() || m_cboInstrument->currentIndex() < 0) {
+        m_editStrike->clear();
+        m_editStrike->setEnabled(false);
+        m_cboOptionType->setCurrentIndex(-1);
+        m_cboOptionType->setEnabled(false);
+    } else {
+        m_editStrike->setText(StringTable::LoadString(IDS_STRIKE_PLACEHOLDER));
+        m_editStrike->setEnabled(true);
+        m_cboOptionType->setEnabled(true);
+        m_cboOptionType->setCurrentIndex(0);
+    }
 }
 
 void CChartsDlg::SetUpIntervalFields() {
     if (IsDay()) {
         m_editFrom->setText(QStringLiteral("09:00"));
         m_editTo->setText(QStringLiteral("17:00"));
-        m_editFrom->setPlaceholderText(QStringLiteral("HH:MM"));
-        m_editTo->setPlaceholderText(QStringLiteral("HH:MM"));
     } else {
-        const QDate today = QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC).date();
-        const auto text = [](const QDate& d) { return QLocale::c().toString(d, QStringLiteral("ddMMMyyyy")).toUpper(); };
-        m_editFrom->setText(text(today.addMonths(-6)));
-        m_editTo->setText(text(today));
-        m_editFrom->setPlaceholderText(QStringLiteral("DDMMMYYYY"));
-        m_editTo->setPlaceholderText(QStringLiteral("DDMMMYYYY"));
+        m_editFrom->setText(QStringLiteral("29AUG2008"));
+        m_editTo->setText(ChartsDlgDateText(ChartsDlgToday()));
+    }
+    m_labelFrom->setText(IsDay() ? QStringLiteral("Start Time") : QStringLiteral("Start Date"));
+    m_labelTo->setText(IsDay() ? QStringLiteral("End Time") : QStringLiteral("End Date"));
+}
+
+void CChartsDlg::ApplyInputRule(QLineEdit* edit, bool expiry) {
+    const QString before = m_inputBefore.value(edit);
+    const QString typed = edit->text();
+    const QString kept = expiry ? ExpiryInput(before, typed) : IntervalInput(before, typed, IsDay());
+    if (kept == typed) return;
+    // A refused character leaves the caret where it was; an inserted ":" puts it after the digit.
+    const int caret = kept.size() > typed.size()
+                          ? int(kept.size())
+                          : std::clamp(edit->cursorPosition() - int(typed.size() - kept.size()), 0, int(kept.size()));
+    edit->setText(kept);
+    edit->setCursorPosition(caret);
+}
+
+void CChartsDlg::SaveSettings() {
+    m_savedTexts.clear();
+    for (const QLineEdit* e : m_editMovAvgPeriod) m_savedTexts << e->text();
+    for (const QComboBox* c : {m_cboChartType, m_cboPriceBand, m_cboMovAvgType[0], m_cboMovAvgType[1],
+                               m_cboMovAvgType[2], m_cboIndicator1, m_cboIndicator2})
+        m_savedTexts << c->currentText();
+    m_savedDayMode = IsDay();
+    const QCheckBox* checks[] = {m_chkVolumeBars, m_chkOpenInterest, m_chkTrendLine, m_chkFibonacci,
+                                 m_chkMovAvg[0],  m_chkMovAvg[1],    m_chkMovAvg[2]};
+    for (int i = 0; i < 7; ++i) m_savedChecks[i] = checks[i]->isChecked();
+}
+
+void CChartsDlg::RestoreSettings() {
+    (m_savedDayMode ? m_radDay : m_radHistorical)->setChecked(true);
+    m_dataType = m_savedDayMode ? kDataTypeDay : kDataTypeHistorical;
+    QCheckBox* checks[] = {m_chkVolumeBars, m_chkOpenInterest, m_chkTrendLine, m_chkFibonacci,
+                           m_chkMovAvg[0],  m_chkMovAvg[1],    m_chkMovAvg[2]};
+    for (int i = 0; i < 7; ++i) checks[i]->setChecked(m_savedChecks[i]);
+    if (m_savedTexts.size() != 10) return;
+    for (int i = 0; i < 3; ++i) m_editMovAvgPeriod[i]->setText(m_savedTexts[i]);
+    RefillChartTypeCombo();
+    if (const int at = m_cboChartType->findText(m_savedTexts[3]); at >= 0) m_cboChartType->setCurrentIndex(at);
+    FillCodeCombo(m_cboPriceBand, kChartsDlgBands, int(std::size(kChartsDlgBands)), m_savedTexts[4]);
+    for (int i = 0; i < 3; ++i)
+        FillCodeCombo(m_cboMovAvgType[i], kChartsDlgMaTypes, int(std::size(kChartsDlgMaTypes)), m_savedTexts[5 + i]);
+    for (int i = 0; i < 2; ++i) {
+        QComboBox* c = i == 0 ? m_cboIndicator1 : m_cboIndicator2;
+        if (IsDay())
+            FillCodeCombo(c, kChartsDlgDayIndicators, int(std::size(kChartsDlgDayIndicators)), m_savedTexts[8 + i]);
+        else
+            FillCodeCombo(c, kChartsDlgHistIndicators, int(std::size(kChartsDlgHistIndicators)), m_savedTexts[8 + i]);
     }
 }
 
 void CChartsDlg::UpdateOptionControls() {
-    const bool option = !IsFuture();
-    m_editStrike->setEnabled(option);
-    m_cboOptionType->setEnabled(option);
-    if (!option) m_editStrike->clear();
     for (int i = 0; i < 3; ++i) m_editMovAvgPeriod[i]->setEnabled(!m_chkMovAvg[i]->isChecked());
 }
 
 bool CChartsDlg::IsFuture() const {
-    const QByteArray name = m_cboInstrument->currentText().toLatin1();
-    const int id = gHandler.LookupInstrumentId(name);
-    if (id > 0) return id >= 201 && id <= 1000;
-    return name.startsWith("FUT");
+    const int id = m_cboInstrument->currentData().toInt();
+    return id >= 201 && id <= 1000;
 }
 
 void CChartsDlg::SetStatusText(const QString& text) {
@@ -361,28 +516,43 @@ void CChartsDlg::CloseLink() {
 void CChartsDlg::ForgetData() {
     m_dataOnHand = false;
     m_dataToken = 0;
+    m_priceDecimals = 0;
+    m_histFrom = m_histTo = 0;
+    m_lastTickHour = m_lastTickMinute = 0;
+    m_windowStartHour = m_windowStartMinute = m_windowEndHour = m_windowEndMinute = 0;
     m_histContractKey.clear();
     m_symbolText.clear();
     m_contractTitle.clear();
+    m_requestMaPeriods.clear();
+    m_firstBuild = false;
+    m_totalPoints = 0;
     m_points = {};
+    m_dataChanged = true;
     m_intradayRecords = {};
     m_dailyRecords = {};
     m_recordCount = 0;
+    m_windowStart = 0;
 }
 
 void CChartsDlg::ClearChartData() {
     ForgetData();
+    BuildChart(false);
+}
+
+void CChartsDlg::ResetViewPort() {
+    const QSignalBlocker block(m_scrollBar);
+    m_scrollBar->setRange(0, kChartsDlgScrollRange);
+    m_scrollBar->setValue(0);
+    m_scrollBar->setEnabled(false);
     m_chartViewer->Port().SetLeft(0);
     m_chartViewer->Port().SetWidth(1);
-    m_scrollBar->setEnabled(false);
-    BuildChart(false);
 }
 
 void CChartsDlg::OnDay() {
     if (m_dataType == kDataTypeHistorical) {
         ClearChartData();
-        SetUpIntervalFields();
         m_dataType = kDataTypeDay;
+        SetUpIntervalFields();
     }
     RefillChartTypeCombo();
     RefillIndicatorCombos();
@@ -392,8 +562,8 @@ void CChartsDlg::OnDay() {
 void CChartsDlg::OnHistorical() {
     if (m_dataType == kDataTypeDay) {
         ClearChartData();
-        SetUpIntervalFields();
         m_dataType = kDataTypeHistorical;
+        SetUpIntervalFields();
     }
     RefillChartTypeCombo();
     RefillIndicatorCombos();
@@ -401,38 +571,56 @@ void CChartsDlg::OnHistorical() {
 }
 
 bool CChartsDlg::CheckCriteriaPresent() {
-    const std::pair<QLineEdit*, const char*> checks[] = {
-        {m_editSymbol, "Please Enter Symbol"},
-        {m_editExpiry, "Please Enter Expiry Date"},
-        {IsFuture() ? nullptr : m_editStrike, "Please Enter Strike Price"},
-        {m_editFrom, "Please Enter Start Time/Date"},
-        {m_editTo, "Please Enter End Time/Date"},
+    const struct {
+        QLineEdit* edit;
+        const char* text;
+        bool clears;
+    } checks[] = {
+        {m_editSymbol, "Please Enter Symbol", true},
+        {m_editExpiry, "Please Enter Expiry Date", true},
+        {IsFuture() ? nullptr : m_editStrike, "Please Enter Strike Price", true},
+        {m_editFrom, "Please Enter Start Time/Date", false},
+        {m_editTo, "Please Enter End Time/Date", false},
     };
-    for (const auto& [edit, text] : checks) {
-        if (!edit || !edit->text().trimmed().isEmpty()) continue;
-        SetStatusText(QString::fromLatin1(text));
-        edit->setFocus();
+    for (const auto& c : checks) {
+        if (!c.edit || !c.edit->text().trimmed().isEmpty()) continue;
+        if (c.clears) ClearChartData();
+        SetStatusText(QString::fromLatin1(c.text));
+        c.edit->setFocus();
         return false;
     }
     return true;
 }
 
-int32_t CChartsDlg::LookupContractToken() const {
-    QByteArray key = m_cboInstrument->currentText().toLatin1() + m_editSymbol->text().trimmed().toUpper().toLatin1() +
-                     m_editExpiry->text().trimmed().toUpper().toLatin1();
-    if (!IsFuture()) {
-        const int decimals = gHandler.GetSymbolDecimals(m_editSymbol->text().trimmed().toUpper().toLatin1());
-        key += QByteArray::number(m_editStrike->text().toDouble(), 'f', decimals).rightJustified(4 + decimals, '0') +
-               m_cboOptionType->currentText().toLatin1();
+QString CChartsDlg::BuildContractText(bool title) const {
+    const QString symbol = m_editSymbol->text().trimmed().toUpper();
+    const QString expiry = m_editExpiry->text().trimmed().toUpper();
+    if (symbol == StringTable::LoadString(IDS_SYMBOL_PLACEHOLDER)) return QStringLiteral("S");
+    if (expiry == StringTable::LoadString(IDS_DATE_PLACEHOLDER).right(7)) return QStringLiteral("E");
+    const QString instrument = m_cboInstrument->currentText();
+    const bool option = !IsFuture();
+    if (option && m_editStrike->text().trimmed() == StringTable::LoadString(IDS_STRIKE_PLACEHOLDER))
+        return QStringLiteral("K");
+    if (title) {
+        QString t = instrument + QStringLiteral("  ") + symbol + QStringLiteral(" - ") + expiry;
+        if (option) t += QStringLiteral("  ") + m_editStrike->text().trimmed() + QStringLiteral("  ") + m_cboOptionType->currentText();
+        return t;
     }
-    return gHandler.GetContractKeyMap().value(key, 0);
+    QString key = instrument + symbol + expiry;
+    if (option) {
+        // The strike as the contract map keeps it: with the symbol's decimals.
+        const int decimals = std::max<int>(gHandler.GetSymbolDecimals(symbol.toLatin1()), 0);
+        key += QString::number(m_editStrike->text().toDouble(), 'f', decimals) + m_cboOptionType->currentText();
+    }
+    return key;
+}
+
+int32_t CChartsDlg::LookupContractToken() const {
+    return gHandler.GetContractKeyMap().value(BuildContractText(false).toLatin1(), 0);
 }
 
 QString CChartsDlg::ContractTitle() const {
-    QString t = m_cboInstrument->currentText() + QLatin1Char(' ') + m_editSymbol->text().trimmed().toUpper() +
-                QLatin1Char(' ') + m_editExpiry->text().trimmed().toUpper();
-    if (!IsFuture()) t += QLatin1Char(' ') + m_editStrike->text().trimmed() + QLatin1Char(' ') + m_cboOptionType->currentText();
-    return t;
+    return BuildContractText(true);
 }
 
 int CChartsDlg::ValidateDayCriteria() {
@@ -453,29 +641,51 @@ int CChartsDlg::ValidateDayCriteria() {
         else if (t[3] > QLatin1Char('5'))
             fault = "Minute should be in the Range 0 to 59";
         else if (ChartsDlgMinutes(t) < 0)
-            fault = "Enter Complete Start Time in HH:MM format";
+            fault = edit == m_editFrom ? "Enter Complete Start Time in HH:MM format" : "Enter Complete End Time in HH:MM format";
         if (!fault) continue;
         SetStatusText(QString::fromLatin1(fault));
         edit->setFocus();
         return 0;
     }
-    if (ChartsDlgMinutes(m_editTo->text()) < ChartsDlgMinutes(m_editFrom->text())) {
+    const int from = ChartsDlgMinutes(m_editFrom->text()), to = ChartsDlgMinutes(m_editTo->text());
+    if (to < from) {
         SetStatusText(QStringLiteral("Start Time should be less than End Time"));
         m_editFrom->setFocus();
         return 0;
     }
-    const int32_t token = LookupContractToken();
+    const QString key = BuildContractText(false);
+    const std::pair<const char*, std::pair<const char*, QWidget*>> placeholders[] = {
+        {"S", {"Enter Valid Symbol", m_editSymbol}},
+        {"E", {"Enter Valid Expiry", m_editExpiry}},
+        {"K", {"Enter Valid Strike Price", m_editStrike}}};
+    for (const auto& [mark, fault] : placeholders) {
+        if (key != QLatin1String(mark)) continue;
+        ClearChartData();
+        SetStatusText(QString::fromLatin1(fault.first));
+        fault.second->setFocus();
+        return 0;
+    }
+    const int32_t token = gHandler.GetContractKeyMap().value(key.toLatin1(), 0);
     if (token == 0) {
         ClearChartData();
         SetStatusText(QStringLiteral("Not a valid Contract"));
         m_cboInstrument->setFocus();
         return 0;
     }
-    if (m_dataOnHand && token == m_dataToken) {
-        const auto& r = m_intradayRecords;
-        const int last = m_recordCount - 1;
-        const int lastMinute = last >= 0 ? int((r[std::size_t(last)].time % 86400) / 60) : -1;
-        if (ChartsDlgMinutes(m_editTo->text()) <= lastMinute) return 0; // re-plot the records on hand
+    if (m_dataOnHand && token == m_dataToken && to <= m_lastTickHour * 60 + m_lastTickMinute) {
+        // The records on hand cover the window: no request.
+        m_cboInstrument->setFocus();
+        if (!DayWindowChanged()) {
+            QStringList periods;
+            for (const QLineEdit* e : m_editMovAvgPeriod) periods << e->text();
+            if (periods != m_requestMaPeriods) BuildChart(false);
+            if (m_points.Count() == 0) SetStatusText(QStringLiteral("No Records Found"));
+        } else {
+            m_firstBuild = true;
+            m_dataChanged = true;
+            m_points = {};
+        }
+        return 0;
     }
     return 1;
 }
@@ -497,7 +707,7 @@ int CChartsDlg::ValidateHistoricalCriteria() {
         return 0;
     }
     const QDate from = ChartsDlgDate(m_editFrom->text()), to = ChartsDlgDate(m_editTo->text());
-    const QDate today = QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC).date();
+    const QDate today = ChartsDlgToday();
     const char* fault = from > today ? "Start Date should not be greater than Current Date"
                         : to > today ? "End Date should not be greater than Current Date"
                         : from >= to ? "Start Date should be less than End Date"
@@ -507,30 +717,55 @@ int CChartsDlg::ValidateHistoricalCriteria() {
         (to > today && from <= today ? m_editTo : m_editFrom)->setFocus();
         return 0;
     }
-    const QByteArray key = ContractTitle().toLatin1();
-    return m_dataOnHand && key == m_histContractKey ? 0 : 1;
+    const QString key = BuildContractText(false);
+    const std::pair<const char*, std::pair<const char*, QWidget*>> placeholders[] = {
+        {"S", {"Enter Valid Symbol", m_editSymbol}},
+        {"E", {"Enter Valid Expiry", m_editExpiry}},
+        {"K", {"Enter Valid Strike Price", m_editStrike}}};
+    for (const auto& [mark, f] : placeholders) {
+        if (key != QLatin1String(mark)) continue;
+        SetStatusText(QString::fromLatin1(f.first));
+        f.second->setFocus();
+        return 0;
+    }
+    if (m_dataOnHand && key.toLatin1() == m_histContractKey) {
+        // The daily records on hand serve any window: no request.
+        if (HistoricalWindowChanged()) m_firstBuild = true;
+        m_dataChanged = true;
+        m_points = {};
+        m_cboInstrument->setFocus();
+        return 0;
+    }
+    return 1;
+}
+
+bool CChartsDlg::DayWindowChanged() const {
+    const int from = ChartsDlgMinutes(m_editFrom->text()), to = ChartsDlgMinutes(m_editTo->text());
+    return from != m_windowStartHour * 60 + m_windowStartMinute || to != m_windowEndHour * 60 + m_windowEndMinute;
+}
+
+bool CChartsDlg::HistoricalWindowChanged() const {
+    return ChartsDlgWindowDate(m_editFrom->text()) != m_histFrom || ChartsDlgWindowDate(m_editTo->text()) != m_histTo;
 }
 
 void CChartsDlg::OnRequest() {
-    EnableRequestControls(false);
     SetStatusText(QString());
-    if (!CheckCriteriaPresent()) {
-        EnableRequestControls(true);
-        return;
-    }
-    const int send = IsDay() ? ValidateDayCriteria() : ValidateHistoricalCriteria();
+    if (m_chartViewer->Port().Width() < 1) m_dataChanged = true;
+    ResetViewPort();
+    EnableRequestControls(false);
+    const int send = CheckCriteriaPresent() ? (IsDay() ? ValidateDayCriteria() : ValidateHistoricalCriteria()) : 0;
     if (!send) {
         EnableRequestControls(true);
-        if (m_dataOnHand) {
+        if (m_dataChanged && m_dataOnHand) {
             BuildChart(false);
             if (m_points.Count() == 0) SetStatusText(QStringLiteral("No Records Found"));
         }
         return;
     }
     QByteArray request;
+    const int32_t token = IsDay() ? LookupContractToken() : 0;
     if (IsDay()) {
-        m_dataToken = LookupContractToken();
-        request = ChartHistory::IntradayRequest(m_dataToken);
+        request = ChartHistory::IntradayRequest(token);
     } else {
         const QByteArray symbol = m_editSymbol->text().trimmed().toUpper().toLatin1();
         const QByteArray expiry = m_editExpiry->text().trimmed().toUpper().toLatin1();
@@ -545,15 +780,23 @@ void CChartsDlg::OnRequest() {
             EnableRequestControls(true);
             return;
         }
-        m_histContractKey = ContractTitle().toLatin1();
         request = *daily;
     }
+    ClearChartData();
+    // What the request is for, kept with the records it brings.
     m_symbolText = m_editSymbol->text().trimmed().toUpper();
-    m_priceDecimals = gHandler.GetSymbolDecimals(m_symbolText.toLatin1());
+    const int decimals = gHandler.GetSymbolDecimals(m_symbolText.toLatin1());
+    m_priceDecimals = decimals >= 0 ? decimals : 7;
     m_contractTitle = ContractTitle();
-    m_dataOnHand = false;
-    m_chartViewer->Port().SetLeft(0);
-    m_chartViewer->Port().SetWidth(1);
+    if (IsDay()) {
+        m_dataToken = token;
+    } else {
+        m_histContractKey = BuildContractText(false).toLatin1();
+        m_histFrom = ChartsDlgWindowDate(m_editFrom->text());
+        m_histTo = ChartsDlgWindowDate(m_editTo->text());
+    }
+    for (const QLineEdit* e : m_editMovAvgPeriod) m_requestMaPeriods << e->text();
+    m_cboInstrument->setFocus();
     SendRequest(request);
 }
 
@@ -566,12 +809,20 @@ void CChartsDlg::OnRecordsComplete() {
     m_dailyRecords = std::move(records.daily);
     m_recordCount = records.count;
     m_dataOnHand = true;
+    m_dataChanged = true;
+    m_firstBuild = true;
+    m_totalPoints = m_recordCount;
     const int n = m_recordCount;
-    if (n > 1) {
-        const double first = IsDay() ? m_intradayRecords[0].time : m_dailyRecords[0].date;
-        const double last = IsDay() ? m_intradayRecords[std::size_t(n - 1)].time
-                                    : m_dailyRecords[std::size_t(n - 1)].date;
-        if (last > first) m_chartViewer->Port().SetZoomInWidthLimit((IsDay() ? 60.0 : 259200.0) / (last - first));
+    if (n > 0) {
+        const int64_t first = IsDay() ? m_intradayRecords[0].time : m_dailyRecords[0].date;
+        const int64_t last = IsDay() ? m_intradayRecords[std::size_t(n - 1)].time : m_dailyRecords[std::size_t(n - 1)].date;
+        if (IsDay()) {
+            const int64_t minute = (last % ExchangeTime::kSecondsPerDay) / 60;
+            m_lastTickHour = int(minute / 60);
+            m_lastTickMinute = int(minute % 60);
+        }
+        if (last > first)
+            m_chartViewer->Port().SetZoomInWidthLimit((IsDay() ? 60.0 : 259200.0) / double(last - first));
     }
     BuildChart(false);
     if (m_points.Count() == 0) SetStatusText(QStringLiteral("No Records Found"));
@@ -582,7 +833,7 @@ bool CChartsDlg::DayBounds(int64_t& from, int64_t& to) const {
     const int64_t day = m_intradayRecords[0].time / 86400 * 86400;
     from = day + ChartsDlgMinutes(m_editFrom->text()) * 60;
     to = day + ChartsDlgMinutes(m_editTo->text()) * 60 + 59;
-    return true;
+    return ChartsDlgMinutes(m_editFrom->text()) >= 0 && ChartsDlgMinutes(m_editTo->text()) >= 0;
 }
 
 bool CChartsDlg::HistoricalBounds(int64_t& from, int64_t& to) const {
@@ -613,30 +864,52 @@ ChartOptions CChartsDlg::Options() const {
     return o;
 }
 
-void CChartsDlg::BuildChart(bool) {
-    m_points = {};
-    int64_t from = 0, to = 0;
-    const int n = m_recordCount;
-    if (m_dataOnHand && n > 0) {
-        const ViewPort& port = m_chartViewer->Port();
-        const int start = int(port.Left() * n + 0.5);
-        const int end = int(port.Width() * n + start + 0.5);
-        if (IsDay() && DayBounds(from, to))
-            m_points = FillIntradayPoints(m_intradayRecords, start, end, from, to);
-        else if (!IsDay() && HistoricalBounds(from, to))
-            m_points = FillDailyPoints(m_dailyRecords, start, end, from, to);
+void CChartsDlg::BuildChart(bool fromViewPort) {
+    if (m_dataChanged) {
+        int64_t from = 0, to = 0;
+        const bool bounds = m_dataOnHand && m_recordCount > 0 && (IsDay() ? DayBounds(from, to) : HistoricalBounds(from, to));
+        if (!bounds) {
+            m_points = {};
+        } else {
+            // The window of the view port: of the interval's points after a zoom or scroll, of
+            // all the records otherwise.
+            const ViewPort& port = m_chartViewer->Port();
+            const int total = fromViewPort ? m_totalPoints : m_recordCount;
+            int start = int(port.Left() * total + 0.5);
+            int end = int(port.Width() * total + start + 0.5);
+            if (end != start) {
+                if (IsDay()) {
+                    const int f = ChartsDlgMinutes(m_editFrom->text()), t = ChartsDlgMinutes(m_editTo->text());
+                    m_windowStartHour = f / 60;
+                    m_windowStartMinute = f % 60;
+                    m_windowEndHour = t / 60;
+                    m_windowEndMinute = t % 60;
+                } else {
+                    m_histFrom = ChartsDlgWindowDate(m_editFrom->text());
+                    m_histTo = ChartsDlgWindowDate(m_editTo->text());
+                }
+                if (fromViewPort) {
+                    start += m_windowStart;
+                    end += m_windowStart;
+                }
+                end = std::min(end, m_recordCount);
+                m_points = IsDay() ? FillIntradayPoints(m_intradayRecords, start, end, from, to)
+                                   : FillDailyPoints(m_dailyRecords, start, end, from, to);
+                if (m_firstBuild) {
+                    m_windowStart = std::max(m_points.firstIndex, 0);
+                    m_totalPoints = m_points.Count();
+                    m_firstBuild = false;
+                }
+            }
+        }
+        m_dataChanged = false;
+    }
+    if (m_points.Count() > 0) {
+        m_requestMaPeriods.clear();
+        for (const QLineEdit* e : m_editMovAvgPeriod) m_requestMaPeriods << e->text();
     }
     const BuiltChart built = BuildPriceChart(m_points, Options());
     m_chartViewer->SetChart(*built.chart);
-    const ViewPort& port = m_chartViewer->Port();
-    m_scrollBar->setEnabled(port.Width() < 1);
-    if (port.Width() < 1) {
-        constexpr int kRange = 0x1FFFFFFF;
-        const QSignalBlocker block(m_scrollBar);
-        m_scrollBar->setRange(0, kRange - int(std::ceil(port.Width() * kRange)));
-        m_scrollBar->setPageStep(int(std::ceil(port.Width() * kRange)));
-        m_scrollBar->setValue(int(std::lround(port.Left() * kRange)));
-    }
 }
 
 void CChartsDlg::OnChartOptionChanged() {
@@ -645,21 +918,91 @@ void CChartsDlg::OnChartOptionChanged() {
 }
 
 void CChartsDlg::OnViewerCommand(int code) {
-    if (code == kViewPortChanged) {
-        if (m_chartViewer->NeedUpdateChart()) BuildChart(true);
-        if (m_points.Count() <= 24) m_chartViewer->SetMouseUsage(kMouseUsageDefault);
+    if (code != kViewPortChanged) return;
+    const ViewPort& port = m_chartViewer->Port();
+    {
+        const QSignalBlocker block(m_scrollBar);
+        const int page = int(std::ceil(port.Width() * kChartsDlgScrollRange));
+        m_scrollBar->setEnabled(port.Width() < 1);
+        m_scrollBar->setRange(0, kChartsDlgScrollRange - page);
+        m_scrollBar->setPageStep(page);
+        m_scrollBar->setValue(int(std::lround(port.Left() * kChartsDlgScrollRange)));
     }
+    if (m_chartViewer->NeedUpdateChart()) {
+        m_dataChanged = true;
+        BuildChart(true);
+    }
+    if (m_points.Count() <= 24) m_chartViewer->SetMouseUsage(kMouseUsageDefault);
+}
+
+void CChartsDlg::OnHScroll(int code, int track) {
+    if (code == kScrollEnd) return; // the hot spots come with every drawing
+    double fraction = 0;
+    const int page = m_scrollBar->pageStep();
+    const int position = ScrollPosition(code, m_scrollBar->value(), 0, kChartsDlgScrollRange, page, track, fraction);
+    {
+        const QSignalBlocker block(m_scrollBar);
+        m_scrollBar->setSliderPosition(position);
+        m_scrollBar->setValue(position);
+    }
+    m_chartViewer->Port().SetLeft(fraction);
+    m_dataChanged = true;
+    BuildChart(true);
+}
+
+bool CChartsDlg::ValidateInterval() {
+    const auto fail = [this](const char* text, QLineEdit* focus) {
+        SetStatusText(QString::fromLatin1(text));
+        focus->setFocus();
+        m_chartViewer->SetMouseUsage(kMouseUsageDefault);
+        m_scrollBar->setEnabled(false);
+        return false;
+    };
+    if (m_editFrom->text().isEmpty()) return fail("Start Time/Date Required", m_editFrom);
+    if (m_editTo->text().isEmpty()) return fail("End Time/Date Required", m_editTo);
+    if (!IsDay()) {
+        for (const auto& [edit, shortText, invalidText] :
+             {std::tuple{m_editFrom, "Enter Complete Start Date in DDMMMYYYY format", "Enter Valid Start Date"},
+              std::tuple{m_editTo, "Enter Complete End Date in DDMMMYYYY format", "Enter Valid End Date"}}) {
+            if (edit->text().size() <= 8) return fail(shortText, edit);
+            if (!ChartsDlgDate(edit->text()).isValid()) return fail(invalidText, edit);
+        }
+        if (ChartsDlgDate(m_editFrom->text()) >= ChartsDlgDate(m_editTo->text()))
+            return fail("Start Date should be less than End Date", m_editFrom);
+        return true;
+    }
+    for (const auto& [edit, text] : {std::pair{m_editFrom, "Enter Complete Start Time in HH:MM format"},
+                                     std::pair{m_editTo, "Enter Complete End Time in HH:MM format"}}) {
+        if (edit->text().size() < 5) return fail(text, edit);
+        const QString t = edit->text();
+        if (t[0] > QLatin1Char('2') || (t[0] == QLatin1Char('2') && t[1] > QLatin1Char('3')))
+            return fail("Hour should be in the Range 0 to 23", edit);
+        if (t[3] > QLatin1Char('5')) return fail("Minute should be in the Range 0 to 59", edit);
+        if (ChartsDlgMinutes(t) < 0) return fail(text, edit);
+    }
+    // Only the hours are compared here.
+    if (ChartsDlgMinutes(m_editFrom->text()) / 60 > ChartsDlgMinutes(m_editTo->text()) / 60)
+        return fail("Start Time should be less than End Time", m_editFrom);
+    return true;
 }
 
 void CChartsDlg::OnZoomIn() {
     SetStatusText(QString());
+    if (!ValidateInterval()) return;
+    if (m_points.Count() > 0 && (IsDay() ? DayWindowChanged() : HistoricalWindowChanged())) OnRequest();
     m_chartViewer->SetMouseUsage(m_points.Count() > 24 ? kMouseUsageZoomIn : kMouseUsageDefault);
 }
 
 void CChartsDlg::OnZoomOut() {
     SetStatusText(QString());
-    m_chartViewer->SetMouseUsage(m_chartViewer->Port().Width() >= 1 || m_points.Count() == 0 ? kMouseUsageDefault
-                                                                                              : kMouseUsageZoomOut);
+    if (!ValidateInterval()) return;
+    if (m_chartViewer->Port().Width() >= 1) {
+        m_chartViewer->SetMouseUsage(kMouseUsageDefault);
+        return;
+    }
+    if (m_points.Count() == 0) return;
+    if (IsDay() ? DayWindowChanged() : HistoricalWindowChanged()) OnRequest();
+    if (m_points.Count() > 0) m_chartViewer->SetMouseUsage(kMouseUsageZoomOut);
 }
 
 void CChartsDlg::OnPointer() {
@@ -668,6 +1011,7 @@ void CChartsDlg::OnPointer() {
 
 void CChartsDlg::OnExit() {
     m_firstOpen = false;
+    SaveSettings();
     ForgetData();
     CloseLink();
     EnableRequestControls(true);

@@ -11,6 +11,8 @@
 #include "platform/win/MsgTarget.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QStringList>
 #include <memory>
 
 class QButtonGroup;
@@ -21,6 +23,33 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+
+namespace charts {
+
+// Scroll codes of the scroll bar under the chart, as the scroll message carries them.
+enum ScrollCode : int {
+    kScrollLineLeft = 0,
+    kScrollLineRight = 1,
+    kScrollPageLeft = 2,
+    kScrollPageRight = 3,
+    kScrollThumbPosition = 4,
+    kScrollThumbTrack = 5,
+    kScrollLeft = 6,
+    kScrollRight = 7,
+    kScrollEnd = 8,
+};
+// The scroll bar's new position for a scroll code (a line is a tenth of the page, 1 when the
+// page is 10 or less; the track position for thumb tracking), kept within min to max - page;
+// fraction: how far the view port's left edge is into the whole, (position - min) / (max - min).
+int ScrollPosition(int code, int position, int min, int max, int page, int track, double& fraction);
+
+// The input rules of the fields, for a character typed at the end of the text: the text to keep
+// (before, the text without it, when the character is refused). Expiry "MMMYYYY"; the interval
+// fields "HH:MM" (Day, where a third digit 0 to 5 gets its ":" put before it) or "DDMMMYYYY".
+QString ExpiryInput(const QString& before, const QString& after);
+QString IntervalInput(const QString& before, const QString& after, bool day);
+
+} // namespace charts
 
 class CChartsDlg : public QDialog, public win::CMsgTarget {
 public:
@@ -58,6 +87,9 @@ public:
     void OnZoomIn();
     void OnZoomOut();
     void OnPointer();
+    void OnSelChangeInstrument();
+    // A scroll code of the scroll bar under the chart.
+    void OnHScroll(int code, int track = 0);
 
     // Draws the chart of the checked data type from the records on hand.
     void BuildChart(bool fromViewPort);
@@ -88,6 +120,7 @@ public:
     QPushButton *m_btnRequest, *m_btnExit, *m_btnZoomIn, *m_btnZoomOut, *m_btnPointer;
     QScrollBar* m_scrollBar;
     QLabel* m_status;
+    QLabel *m_labelFrom, *m_labelTo;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -95,6 +128,18 @@ protected:
 
 private:
     void SetUpIntervalFields();
+    void FillInstrumentCombo();
+    void SaveSettings();
+    void RestoreSettings();
+    void ResetViewPort();
+    // Checks the interval fields before zooming; a failure leaves the mouse at its default.
+    bool ValidateInterval();
+    bool DayWindowChanged() const;
+    bool HistoricalWindowChanged() const;
+    // The contract of the fields with no separators (the key) or as the chart's title; "S", "E"
+    // or "K" while the symbol, the expiry or an option's strike still shows its placeholder.
+    QString BuildContractText(bool title) const;
+    void ApplyInputRule(QLineEdit* edit, bool expiry);
     bool CheckCriteriaPresent();
     // 1: a request goes to the server; 0: the records on hand are re-plotted or a check failed.
     int ValidateDayCriteria();
@@ -122,6 +167,23 @@ private:
     std::vector<ChartHistory::IntradayTick> m_intradayRecords;
     std::vector<ChartHistory::HistoricalBar> m_dailyRecords;
     int m_recordCount = 0;
+    // The fill of the points: refilled from the records only when m_dataChanged is set; the
+    // first fill after new data finds where the interval starts and how many points it holds.
+    bool m_dataChanged = true;
+    bool m_firstBuild = false;
+    int m_totalPoints = 0;
+    int m_windowStart = 0;
+    // The plotted window: Day in hours and minutes, Historical in host times (date + 14:30).
+    int m_windowStartHour = 0, m_windowStartMinute = 0, m_windowEndHour = 0, m_windowEndMinute = 0;
+    int32_t m_histFrom = 0, m_histTo = 0;
+    int m_lastTickHour = 0, m_lastTickMinute = 0;
+    QStringList m_requestMaPeriods;
+    // The texts before the last edit of the input-ruled fields.
+    QHash<const QLineEdit*, QString> m_inputBefore;
+    // What the last closing kept for the next opening.
+    bool m_savedDayMode = true;
+    QStringList m_savedTexts;
+    bool m_savedChecks[7] = {};
     charts::ChartPoints m_points;
     int m_dataType = kDataTypeDay;
     bool m_firstOpen = true;

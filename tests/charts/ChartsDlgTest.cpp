@@ -2,12 +2,15 @@
 // a historical chart drawn end to end from a fake chart-history server.
 
 #include "charts/ChartsDlg.h"
+#include "localdb/LocalDB.h"
+#include "services/GlobalHandler.h"
 #include "services/ExchangeTime.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZPlusThread.h"
+#include "tests/charts/ChartsTestSupport.h"
 #include "tests/charts/KdsTestServer.h"
 #include "tools/hostsim/SimChartHistory.h"
 #include "platform/win/MessageQueue.h"
@@ -20,6 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -53,12 +59,41 @@ QList<QByteArray> ChartsDlgTestDailyReply(int n) {
     return blocks;
 }
 
+// The local database as the dialog reads it: the instruments (a cash one the list leaves out).
+struct ChartsDlgTestDB : CLocalDB {
+    int16_t ReadMultipleInstrument(std::vector<InstrumentRecord>& list) override {
+        for (const auto& [id, name] : {std::pair{150, "SPOTCU"}, std::pair{201, "FUTCUR"}, std::pair{1001, "OPTCUR"}}) {
+            InstrumentRecord r{};
+            r.instrumentId = int16_t(id);
+            std::strncpy(r.instrumentName, name, sizeof r.instrumentName);
+            list.push_back(r);
+        }
+        return 0;
+    }
+};
+
 struct ChartsDlgTest : Sandbox {
     void SetUp() override {
         Sandbox::SetUp();
+        gLocalDB = &db;
         ASSERT_TRUE(server.Listen());
         dlg.OnOpen(QStringLiteral("127.0.0.1"), server.Port());
     }
+    void TearDown() override {
+        gLocalDB = nullptr;
+        gHandler.ClearContractKeyMap();
+        Sandbox::TearDown();
+    }
+    // Types a text into an edit key by key, as the user does.
+    static void Type(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->end(false);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    }
+    ChartsDlgTestDB db;
     KdsLinkTestServer server;
     win::Final<CChartsDlg> dlg;
 };
@@ -75,8 +110,8 @@ TEST_F(ChartsDlgTest, CombosFollowTheDataType) {
     EXPECT_EQ(dlg.m_cboMovAvgType[0]->currentText(), QStringLiteral("Simple"));
     EXPECT_EQ(dlg.m_cboPriceBand->currentData().toString(), QStringLiteral("None"));
 
-    dlg.m_radHistorical->click(); // the Request runs and stops at the empty symbol
-    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Please Enter Symbol"));
+    dlg.m_radHistorical->click(); // the Request runs and stops at the symbol's placeholder
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Enter Valid Symbol"));
     EXPECT_EQ(ChartsDlgTestItems(dlg.m_cboChartType),
               (QStringList{"None", "Closing Price", "Inverse Closing Price", "OHLC", "CandleStick"}));
     EXPECT_EQ(dlg.m_cboChartType->currentText(), QStringLiteral("Closing Price"));
@@ -164,11 +199,177 @@ TEST_F(ChartsDlgTest, HistoricalChartEndToEnd) {
     EXPECT_EQ(dlg.RecordCount(), 0);
 }
 
+TEST(ChartsDlgRules, FieldsKeepOnlyWhatTheirFormTakes) {
+    const struct {
+        const char* field; // "E" expiry, "D" Day interval, "H" Historical interval
+        const char* before;
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"E", "", "J", "J"},          {"E", "", "1", ""},           {"E", "JA", "JA1", "JA"},
+        {"E", "JAN", "JANX", "JAN"},  {"E", "JAN200", "JAN2009", "JAN2009"},
+        {"E", "JAN", "J2AN", "J2AN"}, // typed inside: not checked
+        {"D", "", "2", "2"},          {"D", "", "3", ""},           {"D", "2", "24", "2"},
+        {"D", "1", "19", "19"},       {"D", "10", "103", "10:3"},   {"D", "10", "106", "10"},
+        {"D", "10", "10:", "10:"},    {"D", "10", "10x", "10"},     {"D", "10:", "10:a", "10:"},
+        {"D", "10:3", "10:30", "10:30"}, {"D", "10:30", "10:301", "10:30"},
+        {"H", "0", "01", "01"},       {"H", "01", "01J", "01J"},    {"H", "01", "015", "01"},
+        {"H", "01JAN", "01JAN2", "01JAN2"}, {"H", "01JAN", "01JANX", "01JAN"},
+        {"H", "01JAN2009", "01JAN20091", "01JAN2009"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        const QString before = QString::fromLatin1(c.before), typed = QString::fromLatin1(c.typed);
+        const QString kept = c.field[0] == 'E' ? charts::ExpiryInput(before, typed)
+                                               : charts::IntervalInput(before, typed, c.field[0] == 'D');
+        EXPECT_EQ(kept, QString::fromLatin1(c.kept));
+    }
+}
+
+TEST(ChartsDlgRules, ScrollCodesMoveWithinTheRange) {
+    using namespace charts;
+    const struct {
+        int code, position, page, track, to;
+    } cases[] = {
+        {kScrollLineRight, 100, 1000, 0, 200}, {kScrollLineLeft, 100, 1000, 0, 0},
+        {kScrollLineRight, 100, 10, 0, 101},   {kScrollPageRight, 100, 1000, 0, 1100},
+        {kScrollPageLeft, 1500, 1000, 0, 500}, {kScrollThumbTrack, 0, 1000, 4321, 4321},
+        {kScrollLeft, 700, 1000, 0, 0},        {kScrollRight, 0, 1000, 0, 9000},
+        {kScrollPageRight, 8500, 1000, 0, 9000}, {kScrollEnd, 700, 1000, 0, 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        double fraction = -1;
+        EXPECT_EQ(ScrollPosition(c.code, c.position, 0, 10000, c.page, c.track, fraction), c.to);
+        EXPECT_DOUBLE_EQ(fraction, c.to / 10000.0);
+    }
+}
+
+TEST_F(ChartsDlgTest, InstrumentsFromTheDatabaseAndTheirFields) {
+    EXPECT_EQ(ChartsDlgTestItems(dlg.m_cboInstrument), (QStringList{"FUTCUR", "OPTCUR"}));
+    EXPECT_EQ(dlg.m_editSymbol->text(), QStringLiteral("SYMBOL"));
+    EXPECT_EQ(dlg.m_editExpiry->text(), QStringLiteral("MMMYYYY"));
+    EXPECT_FALSE(dlg.m_editStrike->isEnabled());
+    EXPECT_FALSE(dlg.m_cboOptionType->isEnabled());
+    // The placeholders pass the presence check and are then refused.
+    dlg.OnRequest();
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Enter Valid Symbol"));
+    dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
+    dlg.OnRequest();
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Enter Valid Expiry"));
+
+    dlg.m_cboInstrument->setCurrentIndex(1);
+    dlg.OnSelChangeInstrument();
+    EXPECT_EQ(dlg.m_editSymbol->text(), QStringLiteral("SYMBOL"));
+    EXPECT_EQ(dlg.m_editStrike->text(), QStringLiteral("STRIKE"));
+    EXPECT_TRUE(dlg.m_editStrike->isEnabled());
+    EXPECT_EQ(dlg.m_cboOptionType->currentText(), QStringLiteral("CA"));
+    dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
+    dlg.m_editExpiry->setText(QStringLiteral("JAN2009"));
+    dlg.OnRequest();
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Enter Valid Strike Price"));
+
+    // Typed key by key: the rules hold for the expiry and the times.
+    dlg.m_editExpiry->clear();
+    Type(dlg.m_editExpiry, QStringLiteral("J4AN2009X"));
+    EXPECT_EQ(dlg.m_editExpiry->text(), QStringLiteral("JAN2009"));
+    dlg.m_editFrom->clear();
+    Type(dlg.m_editFrom, QStringLiteral("1037"));
+    EXPECT_EQ(dlg.m_editFrom->text(), QStringLiteral("10:37"));
+    EXPECT_EQ(server.requests, 0);
+}
+
+TEST_F(ChartsDlgTest, ChoicesComeBackAtTheNextOpening) {
+    dlg.m_radHistorical->click();
+    dlg.m_cboChartType->setCurrentText(QStringLiteral("OHLC"));
+    dlg.m_cboIndicator1->setCurrentText(QStringLiteral("Slow Stochastic"));
+    dlg.m_cboIndicator2->setCurrentText(QStringLiteral("RSI"));
+    dlg.m_cboMovAvgType[1]->setCurrentText(QStringLiteral("Weighted"));
+    dlg.m_chkTrendLine->setChecked(true);
+    dlg.m_chkMovAvg[2]->setChecked(true);
+    dlg.m_editMovAvgPeriod[0]->setText(QStringLiteral("21"));
+    dlg.OnExit();
+    // What the hidden dialog shows in between is not what comes back.
+    dlg.m_radDay->setChecked(true);
+    dlg.m_chkTrendLine->setChecked(false);
+    dlg.m_editMovAvgPeriod[0]->clear();
+    dlg.OnOpen(QStringLiteral("127.0.0.1"), server.Port());
+    EXPECT_TRUE(dlg.m_radHistorical->isChecked());
+    EXPECT_EQ(dlg.m_labelFrom->text(), QStringLiteral("Start Date"));
+    EXPECT_EQ(dlg.m_editFrom->text(), QStringLiteral("29AUG2008"));
+    EXPECT_EQ(dlg.m_cboChartType->currentText(), QStringLiteral("OHLC"));
+    EXPECT_EQ(dlg.m_cboIndicator1->currentText(), QStringLiteral("Slow Stochastic"));
+    EXPECT_EQ(dlg.m_cboIndicator2->currentText(), QStringLiteral("RSI"));
+    EXPECT_EQ(dlg.m_cboMovAvgType[1]->currentText(), QStringLiteral("Weighted"));
+    EXPECT_TRUE(dlg.m_chkTrendLine->isChecked());
+    EXPECT_TRUE(dlg.m_chkMovAvg[2]->isChecked());
+    EXPECT_FALSE(dlg.m_editMovAvgPeriod[2]->isEnabled());
+    EXPECT_EQ(dlg.m_editMovAvgPeriod[0]->text(), QStringLiteral("21"));
+    // Saved on Historical, reopened and switched to Day: the stochastic falls back to "None".
+    dlg.m_radDay->click();
+    EXPECT_EQ(dlg.m_cboIndicator1->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(dlg.m_labelFrom->text(), QStringLiteral("Start Time"));
+}
+
+TEST_F(ChartsDlgTest, DayRequestsReplotTheTicksOnHandWithinTheLastTick) {
+    // Ticks a minute apart from 09:00 to 11:00 of today.
+    gHandler.AddContractKey("FUTCURUSDINRJAN2009", 4242);
+    const int64_t today = (ExchangeTime::NowUnix() - ExchangeTime::kHostEpochUnix) / 86400 * 86400;
+    server.answer = [today](const QByteArray&) {
+        QList<QByteArray> blocks;
+        for (int first = 0; first < 121; first += 30) {
+            const int count = std::min(30, 121 - first);
+            QByteArray b = KdsLinkTestBlock(kIntradayType, count, first + count == 121 ? kEndLast : 0, 0);
+            for (int k = 0; k < count; ++k) {
+                const IntradayTick t{int32_t(today + 9 * 3600 + (first + k) * 60), 830000000 + (first + k) * 10000, 5,
+                                     829000000, 831000000, 1000, 10, 10};
+                std::memcpy(b.data() + kBlockHeaderSize + k * sizeof t, &t, sizeof t);
+            }
+            blocks << b;
+        }
+        return blocks;
+    };
+    dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
+    dlg.m_editExpiry->setText(QStringLiteral("JAN2009"));
+    dlg.m_editFrom->setText(QStringLiteral("09:00"));
+    dlg.m_editTo->setText(QStringLiteral("17:00"));
+    dlg.OnRequest();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return dlg.m_btnRequest->isEnabled(); }, 10000));
+    EXPECT_EQ(server.lastRequest, IntradayRequest(4242));
+    EXPECT_EQ(dlg.PointCount(), 121);
+
+    // Within the last tick (11:00): re-plotted from the ticks on hand, the window cut.
+    dlg.m_editFrom->setText(QStringLiteral("10:00"));
+    dlg.m_editTo->setText(QStringLiteral("10:30"));
+    dlg.OnRequest();
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(dlg.PointCount(), 31);
+    EXPECT_TRUE(dlg.m_btnRequest->isEnabled());
+    // The zoom buttons check the interval first, then re-plot a changed window.
+    dlg.m_editFrom->setText(QStringLiteral("11:00"));
+    dlg.OnZoomIn();
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Start Time should be less than End Time"));
+    EXPECT_EQ(dlg.PointCount(), 31);
+    dlg.m_editFrom->setText(QStringLiteral("10:10"));
+    dlg.OnZoomIn();
+    EXPECT_EQ(dlg.StatusText(), QString());
+    EXPECT_EQ(dlg.PointCount(), 21);
+    EXPECT_EQ(server.requests, 1);
+    // Beyond the last tick: a new request.
+    dlg.m_editFrom->setText(QStringLiteral("09:00"));
+    dlg.m_editTo->setText(QStringLiteral("12:00"));
+    dlg.OnRequest();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return dlg.m_btnRequest->isEnabled() && server.requests == 2; }, 10000));
+    EXPECT_EQ(dlg.PointCount(), 121);
+}
+
 // The charting command's thread request, on worker thread 6, makes one dialog on the GUI thread
 // and its chart-history link on the worker; a request runs through the worker against the
 // simulator's chart-history server; closing frees the kind-67 slot; destroying entry 27 on the
 // worker while the dialog is open and connected takes the dialog and its link away.
 TEST(ChartsTool, TheWorkerMakesOneDialogWithItsLinkAndDestroysBoth) {
+    ChartsDlgTestDB db;
+    gLocalDB = &db;
     InstallChartsTool();
     CSimChartHistory kds;
     ASSERT_TRUE(kds.Listen());
@@ -212,6 +413,8 @@ TEST(ChartsTool, TheWorkerMakesOneDialogWithItsLinkAndDestroysBoth) {
     // Opened again and connected, then destroyed with the worker's entry.
     table.SetFree(kWndChartsDlg, index, false);
     dlg->OnOpen(QStringLiteral("127.0.0.1"), QString::number(kds.Port()));
+    dlg->m_editSymbol->setText(QStringLiteral("USDINR"));
+    dlg->m_editExpiry->setText(QStringLiteral("JAN2009"));
     dlg->OnRequest();
     ASSERT_TRUE(wintest::PumpUntil([&] { return dlg->m_btnRequest->isEnabled(); }, 10000));
     EXPECT_EQ(kds.Requests(), 2);
@@ -220,4 +423,5 @@ TEST(ChartsTool, TheWorkerMakesOneDialogWithItsLinkAndDestroysBoth) {
     EXPECT_EQ(table.OpenCount(kWndChartsDlg), 0);
     worker.Stop();
     SetThreadKindWindowMaker(kWndChartsDlg, nullptr);
+    gLocalDB = nullptr;
 }
