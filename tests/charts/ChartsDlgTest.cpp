@@ -11,6 +11,7 @@
 #include "shell/WindowKinds.h"
 #include "shell/ZPlusThread.h"
 #include "tests/charts/ChartsTestSupport.h"
+#include "tests/support/SourceTree.h"
 #include "tests/charts/KdsTestServer.h"
 #include "tools/hostsim/SimChartHistory.h"
 #include "platform/win/MessageQueue.h"
@@ -337,6 +338,14 @@ TEST_F(ChartsDlgTest, DayRequestsReplotTheTicksOnHandWithinTheLastTick) {
     ASSERT_TRUE(wintest::PumpUntil([&] { return dlg.m_btnRequest->isEnabled(); }, 10000));
     EXPECT_EQ(server.lastRequest, IntradayRequest(4242));
     EXPECT_EQ(dlg.PointCount(), 121);
+    // Indicators, volume and open interest redraw from the ticks on hand.
+    dlg.m_cboIndicator1->setCurrentText(QStringLiteral("RSI"));
+    dlg.m_cboIndicator2->setCurrentText(QStringLiteral("MACD"));
+    dlg.m_chkVolumeBars->setChecked(true);
+    dlg.m_chkOpenInterest->setChecked(true);
+    dlg.m_chkTrendLine->click();
+    EXPECT_EQ(dlg.PointCount(), 121);
+    SaveGrab(dlg.grab().toImage(), "dialog_day.png");
 
     // Within the last tick (11:00): re-plotted from the ticks on hand, the window cut.
     dlg.m_editFrom->setText(QStringLiteral("10:00"));
