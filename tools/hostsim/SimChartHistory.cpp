@@ -134,6 +134,8 @@ QList<QByteArray> CSimChartHistory::Reply(const QByteArray& request, int64_t hos
 
 void CSimChartHistory::OnNewConnection() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        // A reply's last block goes out at once, not held back until the client acknowledges.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
