@@ -372,6 +372,25 @@ TEST_F(ChartsDlgTest, DayRequestsReplotTheTicksOnHandWithinTheLastTick) {
     EXPECT_EQ(dlg.PointCount(), 121);
 }
 
+TEST_F(ChartsDlgTest, DayOptionsContractIsFoundByTheKeyTheContractMapKeeps) {
+    QByteArray key;
+    const int64_t expiry = QDate(1980, 1, 1).daysTo(QDate(2009, 1, 29)) * 86400 + 52200;
+    gHandler.MakeContractKey(key, "OPTCUR", "USDINR", expiry, 452500000, "CE");
+    gHandler.AddContractKey(key, 77);
+    server.answer = [](const QByteArray&) { return QList<QByteArray>{KdsLinkTestBlock(kIntradayType, 0, kEndNoRecords, 0)}; };
+    dlg.m_cboInstrument->setCurrentIndex(1);
+    dlg.OnSelChangeInstrument();
+    dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
+    dlg.m_editExpiry->setText(QStringLiteral("JAN2009"));
+    dlg.m_editStrike->setText(QStringLiteral("45.25"));
+    dlg.m_cboOptionType->setCurrentText(QStringLiteral("CE"));
+    dlg.OnRequest();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return server.requests == 1 && dlg.m_btnRequest->isEnabled(); }, 10000))
+        << dlg.StatusText().toStdString();
+    EXPECT_EQ(server.lastRequest, IntradayRequest(77));
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("No records found"));
+}
+
 // The charting command's thread request, on worker thread 6, makes one dialog on the GUI thread
 // and its chart-history link on the worker; a request runs through the worker against the
 // simulator's chart-history server; closing frees the kind-67 slot; destroying entry 27 on the
