@@ -4,6 +4,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "controls/ContractSelRules.h"
+#include "controls/GEdit.h"
 #include "localdb/LocalDB.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -160,9 +160,12 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     m_editSymbol->setMaxLength(10);
     m_editExpiry = new QLineEdit;
     m_editExpiry->setMaxLength(7);
-    m_editStrike = new QLineEdit;
-    m_editStrike->setMaxLength(11);
-    m_editStrike->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), m_editStrike));
+    // The strike: a decimal field with strict numeric checking, up to 11 characters.
+    auto* strike = new win::Final<CGEdit>(CGEdit::KindDecimal);
+    strike->SetKeyNotify(1);
+    strike->EnableNumericCheck();
+    strike->SetLimitText(11);
+    m_editStrike = strike;
     m_cboOptionType = new QComboBox;
     m_cboOptionType->addItems(ContractSel::OptionTypeItems(false));
     const std::pair<const char*, QWidget*> fields[] = {{"Instrument", m_cboInstrument}, {"Symbol", m_editSymbol},
