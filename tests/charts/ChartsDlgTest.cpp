@@ -191,10 +191,8 @@ TEST_F(ChartsDlgTest, HistoricalChartEndToEnd) {
     dlg.m_chkFibonacci->click();
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(dlg.PointCount(), 120);
-    const QString dir = QDir::temp().filePath(QStringLiteral("h113c/grabs"));
-    QDir().mkpath(dir);
     dlg.adjustSize();
-    dlg.grab().save(dir + QStringLiteral("/dialog_hist.png"));
+    SaveGrab(dlg.grab().toImage(), "dialog_hist.png");
     dlg.OnExit();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.RecordCount(), 0);
