@@ -58,8 +58,8 @@ void BM_BareFormatPrice(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             char text[64];
-            const int length = std::snprintf(text, sizeof text, "%3.*f", kPriceTextDecimals,
-                                             values[i] / 10000000);
+            const int length =
+                std::snprintf(text, sizeof text, "%3.*f", kPriceTextDecimals, values[i] / 10000000);
             texts[i] = QByteArray(text, length);
         }
         benchmark::DoNotOptimize(texts.data());

@@ -19,7 +19,7 @@ constexpr double kUnitsPerWhole = 10000000; // price units of 1e-7 in one
 constexpr int kImpliedDecimals = 7;
 constexpr int kMostPriceDecimals = 20;
 constexpr int kLeastPriceWidth = 3;
-constexpr int kPriceTextSize = 400; // a double's 309 whole digits, the point and the decimals
+constexpr int kPriceTextSize = 400;    // a double's 309 whole digits, the point and the decimals
 constexpr int kLeastIntegerDigits = 3; // of a text with a point
 // Every number of 18 digits fits the 64-bit integer the digits are read into.
 constexpr qsizetype kLargestImpliedDigits = 18;

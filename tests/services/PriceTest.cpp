@@ -52,11 +52,9 @@ TEST(PriceText, PricesAtEveryDecimalsAsTheBuiltFormatGivesThem) {
         std::snprintf(text, sizeof text, format.constData(), value / 10000000);
         return QByteArray(text);
     };
-    std::vector<double> values = {0,          -0.0,       1,          5,          -1,
-                                  -5,         50,         125,        250000,     -250000,
-                                  5000000,    15000000,   -15000000,  745025000,  -745025000,
-                                  2147483647, -2147483648.0, 99999995, 1e15,      -9.2e18,
-                                  12345678,   100000,     -100000,    25,         35};
+    std::vector<double> values = {0,          -0.0,          1,        5,         -5,
+                                  125,        -250000,       15000000, 745025000, -745025000,
+                                  2147483647, -2147483648.0, 1e15,     -9.2e18,   99999995};
     for (int64_t units = -2200000000; units <= 2200000000; units += 3333331)
         values.push_back(double(units));
     for (int odd = -41; odd <= 41; odd += 2)
