@@ -29,6 +29,7 @@
 #include "orderbook/OrderStatusWin.h"
 #include "orderbook/VListWnd.h"
 #include "platform/db/DbEngine.h"
+#include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
@@ -155,6 +156,7 @@ struct TradeBookStage {
         if (!status) {
             gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
             gApp.m_Sessions[kMarketCD].m_nUserType = kUserDealer;
+            ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray("10:00:00"); }});
             status = std::make_unique<win::Final<COrderStatusWin>>();
             status->CreateHandle();
             statusSlot = gApp.m_WindowKinds.Register(kWndOrderStatus, status.get());
@@ -166,6 +168,7 @@ struct TradeBookStage {
     }
     ~TradeBookStage() {
         if (statusSlot >= 0) gApp.m_WindowKinds.Unregister(kWndOrderStatus, statusSlot);
+        ExchangeTime::SetClockInputs({});
     }
     std::unique_ptr<win::Final<COrderStatusWin>> status;
     int statusSlot = -1;
