@@ -8,9 +8,26 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 
 #include <functional>
+#include <utility>
 #include <vector>
+
+// Counts the paints of a widget (its event filter) that happen once `shown` holds: a window
+// that paints before its answer arrived is not done yet.
+class ShownPaints : public QObject {
+public:
+    explicit ShownPaints(std::function<bool()> shown) : m_shown(std::move(shown)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && m_shown()) ++paints;
+        return false;
+    }
+    int paints = 0;
+
+private:
+    std::function<bool()> m_shown;
+};
 
 namespace widgetbench {
 inline std::vector<std::function<void()>>& FixtureEnds() {

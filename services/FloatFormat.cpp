@@ -11,21 +11,26 @@ void BuildFloatFormat(QByteArray& format, int width, int precision, int force) {
     format += 'f';
 }
 
+int FixedChars(double value, int decimals, char* text, int size) {
+    // The exact halves (value * 2^(decimals + 1) an odd whole number) round to even in to_chars.
+    const double scaled = std::ldexp(value, decimals + 1);
+    if (!std::isfinite(value) || decimals < 0 ||
+        (std::trunc(scaled) == scaled && std::fmod(scaled, 2.0) != 0))
+        return -1;
+    const auto [end, error] =
+        std::to_chars(text, text + size, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? int(end - text) : -1;
+}
+
 QString FixedText(double value, int decimals) {
-    // The exact halves (value * 2^(decimals + 1) an odd whole number) round away from zero there
-    // and to even in to_chars: they and the non-numbers take the formatter's way.
+    // Zeros without a sign, as the formatter shows a negative zero.
     if (value == 0 && decimals >= 0) {
         QString zero(decimals > 0 ? decimals + 2 : 1, QLatin1Char('0'));
         if (decimals > 0) zero[1] = QLatin1Char('.');
         return zero;
     }
-    const double scaled = std::ldexp(value, decimals + 1);
-    if (!std::isfinite(value) || decimals < 0 ||
-        (std::trunc(scaled) == scaled && std::fmod(scaled, 2.0) != 0))
-        return QString::asprintf("%.*f", decimals, value);
     char text[420]; // a double's 309 whole digits, the point and 99 decimals
-    const auto [end, error] =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) return QString::asprintf("%.*f", decimals, value);
-    return QString::fromLatin1(text, end - text);
+    const int length = FixedChars(value, decimals, text, int(sizeof text));
+    if (length < 0) return QString::asprintf("%.*f", decimals, value);
+    return QString::fromLatin1(text, length);
 }

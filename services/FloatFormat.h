@@ -11,3 +11,9 @@ void BuildFloatFormat(QByteArray& format, int width, int precision, int force);
 // the formatter: the grids show every broadcast price through it. Like that formatter it rounds
 // an exact half away from zero and shows no sign on a negative zero or a NaN.
 QString FixedText(double value, int decimals);
+
+// Writes `value` with `decimals` decimals (0 to 99) into `text` the fast way, and answers its
+// length; -1 where a printf-style formatter may write something else (the exact halves, which
+// formatters round their own way, infinities and NaN) or the text does not fit: the caller then
+// takes its formatter.
+int FixedChars(double value, int decimals, char* text, int size);

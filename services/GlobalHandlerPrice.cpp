@@ -17,6 +17,9 @@ constexpr double kMaxPriceUnits = 2147483647; // 214.7483647 in units of 1e-7
 constexpr double kMaxLong9 = 999999999;
 constexpr double kUnitsPerWhole = 10000000; // price units of 1e-7 in one
 constexpr int kImpliedDecimals = 7;
+constexpr int kMostPriceDecimals = 20;
+constexpr int kLeastPriceWidth = 3;
+constexpr int kPriceTextSize = 400;    // a double's 309 whole digits, the point and the decimals
 constexpr int kLeastIntegerDigits = 3; // of a text with a point
 // Every number of 18 digits fits the 64-bit integer the digits are read into.
 constexpr qsizetype kLargestImpliedDigits = 18;
@@ -36,11 +39,21 @@ void CGlobalHandler::FormatPrice(double value, QByteArray& out, int decimals, sh
     } else if (kind == 1) {
         if (value > kMaxPriceUnits) {
             out = kOverflowText;
-        } else {
-            QByteArray format;
-            BuildFloatFormat(format, 3, std::clamp(decimals, 0, 20), 1);
-            out = Printf(format.constData(), value / kUnitsPerWhole);
+            return;
         }
+        // "%3.<decimals>f", written without a format built per price: the lists show a price in
+        // every row they make.
+        const int places = std::clamp(decimals, 0, kMostPriceDecimals);
+        const double whole = value / kUnitsPerWhole;
+        char text[kPriceTextSize];
+        int length = FixedChars(whole, places, text, int(sizeof text));
+        if (length < 0) length = std::snprintf(text, sizeof text, "%3.*f", places, whole);
+        length = std::clamp(length, 0, int(sizeof text) - 1);
+        const int blanks = std::max(0, kLeastPriceWidth - length);
+        // Into the caller's own text where it has room.
+        out.resize(blanks + length);
+        std::memset(out.data(), ' ', size_t(blanks));
+        std::memcpy(out.data() + blanks, text, size_t(length));
     }
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +38,40 @@ TEST(FloatFormat, FixedTextIsTheFormattersText) {
         for (const int decimals : {0, 1, 2, 3, 4, 7, 15, 20, 99})
             EXPECT_EQ(FixedText(value, decimals), QString::asprintf("%.*f", decimals, value))
                 << value << " " << decimals;
+}
+
+TEST(PriceText, PricesAtEveryDecimalsAsTheBuiltFormatGivesThem) {
+    // The text a price had from its format built per call ("%3.<decimals>f" of the units over
+    // 1e7, decimals held to 0..20): prices in units of 1e-7 across the range and around it,
+    // negatives (stored buying prices), the exact halves of each precision, and the widths 1 to 3.
+    const auto builtFormatText = [](double value, int decimals) {
+        if (value > 2147483647) return QByteArray("***");
+        QByteArray format;
+        BuildFloatFormat(format, 3, std::clamp(decimals, 0, 20), 1);
+        char text[400];
+        std::snprintf(text, sizeof text, format.constData(), value / 10000000);
+        return QByteArray(text);
+    };
+    std::vector<double> values = {0,          -0.0,          1,        5,         -5,
+                                  125,        -250000,       15000000, 745025000, -745025000,
+                                  2147483647, -2147483648.0, 1e15,     -9.2e18,   99999995};
+    for (int64_t units = -2200000000; units <= 2200000000; units += 3333331)
+        values.push_back(double(units));
+    for (int odd = -41; odd <= 41; odd += 2)
+        values.push_back(double(odd) * 5000000 / 8); // halves at 2 decimals
+    CGlobalHandler h;
+    for (const double value : values)
+        for (int decimals = -2; decimals <= 22; ++decimals) {
+            QByteArray out = "before";
+            h.FormatPrice(value, out, decimals, 1);
+            EXPECT_EQ(out, builtFormatText(value, decimals)) << value << " " << decimals;
+        }
+    // The same through the integer form, into a text another array shares.
+    QByteArray shared = "1234567890";
+    QByteArray out = shared;
+    h.FormatPriceInt(745025000, out, 4, 1);
+    EXPECT_EQ(out, "74.5025");
+    EXPECT_EQ(shared, "1234567890");
 }
 
 TEST(PriceText, OverflowMarkerBoundaries) {
