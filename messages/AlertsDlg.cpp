@@ -59,6 +59,7 @@ constexpr int kAlertsDlgPopupWidth = 180;
 constexpr int kAlertsDlgPopupHeight = 120;
 constexpr int kAlertsDlgPopupStepMs = 10;
 constexpr const char* kAlertsDlgCaption = "ZOVA-CDS";
+constexpr int kAlertsDlgTypeColumn = 8;
 
 struct AlertsDlgColumn {
     const char* heading;
@@ -121,12 +122,19 @@ void CAlertsDlg::BuildTemplate() {
     market->setMinimumContentsLength(8);
     market->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     add(0, "&Market Type", market);
-    add(1, "&Instrument", named(new QComboBox(contract), ContractCtl::Instrument));
+    auto* instrument = named(new QComboBox(contract), ContractCtl::Instrument);
+    instrument->setMinimumContentsLength(7);
+    instrument->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    add(1, "&Instrument", instrument);
     add(2, "&Symbol", &SymbolEdit());
     add(3, "S&eries", named(new QLineEdit(contract), ContractCtl::Series));
     add(4, "Expiry Da&te", &ExpiryEdit());
     add(5, "Stri&ke Price", named(new QLineEdit(contract), ContractCtl::Strike));
-    add(6, "&Option Type", named(new QComboBox(contract), ContractCtl::OptionType));
+    auto* optionType = named(new QComboBox(contract), ContractCtl::OptionType);
+    optionType->setMinimumContentsLength(4);
+    optionType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    add(6, "&Option Type", optionType);
+    fields->setColumnStretch(7, 1);
 
     auto* alert = new QGroupBox(QStringLiteral("Alert"), this);
     auto* grid = new QGridLayout(alert);
@@ -165,7 +173,7 @@ void CAlertsDlg::BuildTemplate() {
     autoClose->addWidget(new QLabel(QStringLiteral("seconds"), alert));
     autoClose->addStretch(1);
     grid->addLayout(autoClose, 2, 1, 1, 6);
-    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(7, 1);
 
     m_pList = named(new QTreeWidget(this), IdList);
     m_pList->setRootIsDecorated(false);
@@ -176,13 +184,19 @@ void CAlertsDlg::BuildTemplate() {
     for (const AlertsDlgColumn& c : kAlertsDlgColumns)
         headings << QString::fromLatin1(c.heading);
     m_pList->setHeaderLabels(headings);
+    int width = 0;
     for (int i = 0; i < kColumns; ++i) {
         m_pList->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
-        // The captions stay readable in the application's font.
-        m_pList->setColumnWidth(i, std::max(kAlertsDlgColumns[i].width,
-                                            m_pList->fontMetrics().horizontalAdvance(headings[i]) + 14));
+        // The captions, and the alert types, stay readable in the application's font.
+        int w = std::max(kAlertsDlgColumns[i].width,
+                         m_pList->fontMetrics().horizontalAdvance(headings[i]) + 10);
+        if (i == kAlertsDlgTypeColumn)
+            for (const char* text : kAlertTypeTexts)
+                w = std::max(w, m_pList->fontMetrics().horizontalAdvance(QLatin1String(text)) + 10);
+        m_pList->setColumnWidth(i, w);
+        width += w;
     }
-    m_pList->setMinimumSize(760, 180);
+    m_pList->setMinimumSize(width + 4, 180);
     m_pList->viewport()->installEventFilter(this);
 
     m_pPrevious = named(new QPushButton(QStringLiteral("&Previous"), this), IdPrevious);
