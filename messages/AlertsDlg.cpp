@@ -47,8 +47,6 @@
 
 namespace {
 
-using namespace Alerts;
-
 constexpr int kAlertsDlgLastCash = 200;
 constexpr int kAlertsDlgLastFutures = 1000;
 constexpr int kAlertsDlgLastMarketToken = 1000;
@@ -191,7 +189,7 @@ void CAlertsDlg::BuildTemplate() {
         int w = std::max(kAlertsDlgColumns[i].width,
                          m_pList->fontMetrics().horizontalAdvance(headings[i]) + 10);
         if (i == kAlertsDlgTypeColumn)
-            for (const char* text : kAlertTypeTexts)
+            for (const char* text : Alerts::kAlertTypeTexts)
                 w = std::max(w, m_pList->fontMetrics().horizontalAdvance(QLatin1String(text)) + 10);
         m_pList->setColumnWidth(i, w);
         width += w;
@@ -265,12 +263,12 @@ void CAlertsDlg::OnInitDialog() {
                         ContractFill::Options | ContractFill::NoSelection);
     FillOptionTypeCombo(ContractFill::NoSelection);
     m_pAlertType->clear();
-    for (int type = 0; type < kAlertTypes; ++type)
-        m_pAlertType->addItem(QString::fromLatin1(kAlertTypeTexts[type]), type);
+    for (int type = 0; type < Alerts::kAlertTypes; ++type)
+        m_pAlertType->addItem(QString::fromLatin1(Alerts::kAlertTypeTexts[type]), type);
     m_pAlertType->setCurrentIndex(0);
     m_pSeverity->clear();
-    for (int severity = 0; severity < kSeverities; ++severity)
-        m_pSeverity->addItem(QString::fromLatin1(kSeverityTexts[severity]), severity);
+    for (int severity = 0; severity < Alerts::kSeverities; ++severity)
+        m_pSeverity->addItem(QString::fromLatin1(Alerts::kSeverityTexts[severity]), severity);
     m_pSeverity->setCurrentIndex(0);
     SetContractFieldLimits();
 
@@ -288,7 +286,7 @@ void CAlertsDlg::OnInitDialog() {
 
 QString CAlertsDlg::AlertsFilePath() {
     return gHandler.GetPath(gApp.m_nCurrentMarket, DataPaths::kUserDataFolder) +
-           QStringLiteral("\\") + QLatin1String(kFileName);
+           QStringLiteral("\\") + QLatin1String(Alerts::kFileName);
 }
 
 int CAlertsDlg::LoadAlerts(int rows) {
@@ -298,9 +296,9 @@ int CAlertsDlg::LoadAlerts(int rows) {
         return 0;
     }
     // Twice the records taken at most: enough to pass over damaged ones, never a long read.
-    const qint64 cap = qint64(2 * kMaxAlerts * sizeof(AlertRecord));
+    const qint64 cap = qint64(2 * Alerts::kMaxAlerts * sizeof(AlertRecord));
     const QByteArray bytes = file.read(std::min(file.size(), cap));
-    LoadResult loaded = ReadAlerts(bytes);
+    Alerts::LoadResult loaded = Alerts::ReadAlerts(bytes);
     m_Alerts = std::move(loaded.alerts);
     m_Popups.clear();
     m_Popups.resize(m_Alerts.size());
@@ -325,9 +323,9 @@ int CAlertsDlg::StoreAlerts() {
         SetStatus(QStringLiteral("Error: Couldn't open file for writing!"));
         return 0;
     }
-    const QByteArray bytes = WriteAlerts(m_Alerts);
+    const QByteArray bytes = Alerts::WriteAlerts(m_Alerts);
     if (file.write(bytes) != bytes.size() || !file.commit()) return 0;
-    ShowCounts(EnabledCount(m_Alerts), int(m_Alerts.size()));
+    ShowCounts(Alerts::EnabledCount(m_Alerts), int(m_Alerts.size()));
     return 1;
 }
 
@@ -336,7 +334,7 @@ int CAlertsDlg::StoreAlerts() {
 int CAlertsDlg::FieldPriceDecimals() const {
     ContractRecord contract{};
     SetFieldString(contract.symbol, SymbolEdit().text().trimmed());
-    return PriceDecimals(m_nMarket, contract);
+    return Alerts::PriceDecimals(m_nMarket, contract);
 }
 
 void CAlertsDlg::ApplyEnableRule() {
@@ -356,7 +354,7 @@ void CAlertsDlg::OnEnable() {
 }
 
 void CAlertsDlg::OnAlertTypeChange() {
-    const bool percent = IsPercentType(m_pAlertType->currentData().toInt());
+    const bool percent = Alerts::IsPercentType(m_pAlertType->currentData().toInt());
     m_pPercent->setEnabled(m_pAlertType->isEnabled() && percent);
     if (!percent)
         m_pPercent->clear();
@@ -367,7 +365,7 @@ void CAlertsDlg::OnAlertTypeChange() {
 void CAlertsDlg::OnPercentEdited() {
     QString text = m_pPercent->text();
     int caret = m_pPercent->cursorPosition();
-    if (!CheckPercentText(text, caret)) return;
+    if (!Alerts::CheckPercentText(text, caret)) return;
     m_pPercent->setText(text);
     m_pPercent->setCursorPosition(caret);
 }
@@ -375,8 +373,8 @@ void CAlertsDlg::OnPercentEdited() {
 void CAlertsDlg::OnTriggerEdited() {
     QString text = m_pTrigger->text();
     int caret = m_pTrigger->cursorPosition();
-    const bool quantity = IsQuantityType(m_pAlertType->currentData().toInt());
-    if (!CheckTriggerText(text, caret, quantity, FieldPriceDecimals())) return;
+    const bool quantity = Alerts::IsQuantityType(m_pAlertType->currentData().toInt());
+    if (!Alerts::CheckTriggerText(text, caret, quantity, FieldPriceDecimals())) return;
     m_pTrigger->setText(text);
     m_pTrigger->setCursorPosition(caret);
 }
@@ -425,7 +423,7 @@ bool CAlertsDlg::ReadContract(AlertRecord& alert) {
 
 int CAlertsDlg::SaveAlert(int add) {
     SetStatus({});
-    if (add && int(m_Alerts.size()) >= kMaxAlerts) {
+    if (add && int(m_Alerts.size()) >= Alerts::kMaxAlerts) {
         SetStatus(QStringLiteral("Error: Maximum Alerts Limit Exceeded. Aborting."));
         return 0;
     }
@@ -434,14 +432,14 @@ int CAlertsDlg::SaveAlert(int add) {
     const bool current = m_nCurrentAlert >= 0 && m_nCurrentAlert < int(m_Alerts.size());
     if (m_pEnable->isChecked()) {
         // An alert saved in its own place keeps its place among the enabled ones.
-        int enabled = EnabledCount(m_Alerts);
+        int enabled = Alerts::EnabledCount(m_Alerts);
         if (!add && current && m_Alerts[size_t(m_nCurrentAlert)].enabled) --enabled;
-        if (enabled >= kMaxEnabled) {
+        if (enabled >= Alerts::kMaxEnabled) {
             m_pEnable->setChecked(false);
             ApplyEnableRule();
             SetStatus((add ? QStringLiteral("Error: Can add maximum %1 enabled alerts. Aborting.")
                            : QStringLiteral("Error: Can enable maximum %1 alerts. Aborting."))
-                          .arg(kMaxEnabled));
+                          .arg(Alerts::kMaxEnabled));
             return 0;
         }
     }
@@ -451,7 +449,7 @@ int CAlertsDlg::SaveAlert(int add) {
     alert.alertType = int16_t(std::max(0, m_pAlertType->currentData().toInt()));
     alert.severity = int16_t(std::max(0, m_pSeverity->currentData().toInt()));
     alert.percentage = m_pPercent->text().trimmed().toDouble();
-    const std::optional<int32_t> trigger = TriggerFromText(m_pTrigger->text(), alert.alertType, m_nMarket);
+    const std::optional<int32_t> trigger = Alerts::TriggerFromText(m_pTrigger->text(), alert.alertType, m_nMarket);
     if (!trigger) {
         SetStatus(QStringLiteral("Error: Invalid Trigger Value!"));
         return 0;
@@ -563,7 +561,7 @@ void CAlertsDlg::ShowAlert(const AlertRecord& alert) {
         SetStatus(QStringLiteral("Error: Invalid Security!"));
         return;
     }
-    m_nPriceDecimals = PriceDecimals(m_nMarket, contract);
+    m_nPriceDecimals = Alerts::PriceDecimals(m_nMarket, contract);
     AlertsDlgSelectText(Combo(ContractCtl::MarketType), CAppData::GetMarketTypeName(alert.marketType));
     AlertsDlgSelectText(Combo(ContractCtl::Instrument), FieldString(contract.instrumentName));
     EnableContractFields();
@@ -583,7 +581,7 @@ void CAlertsDlg::ShowAlert(const AlertRecord& alert) {
     m_pEnable->setChecked(alert.enabled != 0);
     m_pAlertType->setCurrentIndex(m_pAlertType->findData(int(alert.alertType)));
     m_pPercent->setText(AlertsDlgPercent(alert.percentage));
-    m_pTrigger->setText(TriggerText(alert, m_nMarket, m_nPriceDecimals));
+    m_pTrigger->setText(Alerts::TriggerText(alert, m_nMarket, m_nPriceDecimals));
     m_pSeverity->setCurrentIndex(m_pSeverity->findData(int(alert.severity)));
     m_pWarningSound->setChecked(alert.warningSound != 0);
     m_pOneTime->setChecked(alert.oneTime != 0);
@@ -615,20 +613,20 @@ void CAlertsDlg::WriteRow(QTreeWidgetItem* row, const AlertRecord& alert) {
             texts << QString() << c.expiry << c.strike << c.optionType;
         else
             texts << FieldString(contract.series) << QString() << QString() << QString();
-        const int decimals = PriceDecimals(m_nMarket, contract);
+        const int decimals = Alerts::PriceDecimals(m_nMarket, contract);
         texts << AlertsDlgYesNo(alert.enabled)
-              << QString::fromLatin1(kAlertTypeTexts[alert.alertType])
-              << AlertsDlgPercent(alert.percentage) << TriggerText(alert, m_nMarket, decimals);
+              << QString::fromLatin1(Alerts::kAlertTypeTexts[alert.alertType])
+              << AlertsDlgPercent(alert.percentage) << Alerts::TriggerText(alert, m_nMarket, decimals);
     } else {
         // The row stays the alert's, without its contract's texts.
         SetStatus(QStringLiteral("Error: Invalid Security!"));
         texts << gHandler.MarketTypeToText(alert.marketType) << QString() << QString()
               << QString() << QString() << QString() << QString() << AlertsDlgYesNo(alert.enabled)
-              << QString::fromLatin1(kAlertTypeTexts[alert.alertType])
+              << QString::fromLatin1(Alerts::kAlertTypeTexts[alert.alertType])
               << AlertsDlgPercent(alert.percentage) << QString::number(alert.triggerValue);
     }
-    texts << (alert.severity >= 0 && alert.severity < kSeverities
-                  ? QString::fromLatin1(kSeverityTexts[alert.severity])
+    texts << (alert.severity >= 0 && alert.severity < Alerts::kSeverities
+                  ? QString::fromLatin1(Alerts::kSeverityTexts[alert.severity])
                   : QString())
           << AlertsDlgYesNo(alert.warningSound) << AlertsDlgYesNo(alert.oneTime)
           << (alert.autoCloseSeconds ? QString::number(alert.autoCloseSeconds) : QString());
@@ -749,10 +747,10 @@ void CAlertsDlg::CheckAlerts(int market, std::vector<uint8_t>& message) {
                 SetStatus(QStringLiteral("Error: Invalid Token found in packet!"));
                 continue;
             }
-            const std::optional<QString> condition = ConditionText(
-                alert, ltp, quantity, market, PriceDecimals(market, contract));
+            const std::optional<QString> condition = Alerts::ConditionText(
+                alert, ltp, quantity, market, Alerts::PriceDecimals(market, contract));
             if (!condition) continue;
-            RaiseAlert(int(i), ContractText(alert.marketType, contract) + *condition);
+            RaiseAlert(int(i), Alerts::ContractText(alert.marketType, contract) + *condition);
         }
     }
 }
@@ -764,10 +762,10 @@ CPopupMsgWnd* CAlertsDlg::PopupOf(int index) const {
 void CAlertsDlg::RaiseAlert(int index, const QString& text) {
     if (index < 0 || index >= int(m_Alerts.size())) return;
     AlertRecord& alert = m_Alerts[size_t(index)];
-    const SeverityLook look = LookOf(alert.severity);
+    const Alerts::SeverityLook look = Alerts::LookOf(alert.severity);
     const QString sound = gHandler.GetPath(kMarketCM, DataPaths::kDataFolder) +
                           QLatin1String(look.soundFile);
-    const QString popupText = PopupText(text, alert.severity);
+    const QString popupText = Alerts::PopupText(text, alert.severity);
     const int autoCloseMs = alert.autoCloseSeconds * 1000;
     std::unique_ptr<CPopupMsgWnd>& popup = m_Popups[size_t(index)];
     if (!popup) {
