@@ -19,7 +19,6 @@
 #include "services/MbpRecords.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
-#include "shell/MainFrameAccess.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowKinds.h"
 
@@ -83,10 +82,7 @@ void AlertsDlgSelectText(QComboBox* combo, const QString& text) {
 
 } // namespace
 
-CAlertsDlg::CAlertsDlg(QWidget* parent)
-    : CContractSelDlg(kIdTemplate,
-                      parent ? parent
-                             : (gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr)) {
+CAlertsDlg::CAlertsDlg(QWidget* parent) : CContractSelDlg(kIdTemplate, parent) {
     setWindowTitle(QStringLiteral("Configure Alerts"));
     setModal(false);
     BuildTemplate();

@@ -50,8 +50,9 @@ public:
     };
     static constexpr int kColumns = 15;
 
-    // Made modeless (a null parent means the main frame) and initialised at once: the alerts of
-    // the current market's user are loaded and watched.
+    // Made modeless and initialised at once: the alerts of the current market's user are loaded
+    // and watched. Its request makes it without a parent: the thread that made it destroys it,
+    // never the main frame's end; the main frame's command centres it over the frame.
     explicit CAlertsDlg(QWidget* parent = nullptr);
     ~CAlertsDlg() override;
 
