@@ -759,7 +759,9 @@ void CAlertsDlg::RaiseAlert(int index, const QString& text) {
     if (index < 0 || index >= int(m_Alerts.size())) return;
     AlertRecord& alert = m_Alerts[size_t(index)];
     const Alerts::SeverityLook look = Alerts::LookOf(alert.severity);
-    const QString sound = gHandler.GetPath(kMarketCM, DataPaths::kDataFolder) +
+    // The sounds lie in the data folder of the market whose user keeps the alerts: a session is
+    // only opened on the currency-derivatives market, whose profile names the drive.
+    const QString sound = gHandler.GetPath(m_nMarket, DataPaths::kDataFolder) +
                           QLatin1String(look.soundFile);
     const QString popupText = Alerts::PopupText(text, alert.severity);
     const int autoCloseMs = alert.autoCloseSeconds * 1000;

@@ -240,8 +240,9 @@ class AlertsDlgTest : public ReferenceDbFixture {
 protected:
     void SetUp() override {
         ReferenceDbFixture::SetUp();
-        for (CConfigStore& store : gApp.m_ConfigStores)
-            SetFieldString(store.m_Profile.LogDrive, QStringLiteral("D"));
+        // Sessions open on the currency-derivatives market alone: only its profile names a drive.
+        SetFieldString(gApp.m_ConfigStores[kMarketCM].m_Profile.LogDrive, QString());
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
         for (CMarketSession& session : gApp.m_Sessions)
             session.Reset();
         CMarketSession& cd = gApp.m_Sessions[kMarketCD];
