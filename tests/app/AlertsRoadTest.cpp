@@ -68,7 +68,7 @@ TEST_F(AlertsRoadTest, TheSetupMenuOpensTheDialogAndAPictureCrossingTheTriggerRa
     dialog->OnEnable();
     qobject_cast<QLineEdit*>(win::GetDlgItem(dialog, CAlertsDlg::IdTrigger))->setText(QStringLiteral("82.40"));
     ASSERT_EQ(dialog->SaveAlert(1), 1) << dialog->StatusText().toStdString();
-    Grab("alerts-1-dialog.png");
+    SaveGrab(dialog->grab().toImage(), "alerts-1-dialog.png");
     dialog->OnCancel();
     EXPECT_FALSE(dialog->isVisible());
 
