@@ -165,13 +165,12 @@ bool CheckTriggerText(QString& text, int& caret, bool quantity, int decimals) {
 
 QString ContractText(int marketType, const ContractRecord& contract) {
     const ContractSel::ContractColumns columns = ContractSel::ContractColumnTexts(contract, 3);
-    QString text = QStringLiteral("%1 %2 %3 ")
-                       .arg(gHandler.MarketTypeToText(marketType), columns.instrument,
-                            columns.symbol);
+    QString text =
+        QStringLiteral("%1 %2 %3 ")
+            .arg(gHandler.MarketTypeToText(marketType), columns.instrument, columns.symbol);
     if (contract.token > kAlertsLastMarketToken) {
         text += columns.expiry;
-        if (contract.strikePrice >= 0)
-            text += QLatin1Char(' ') + columns.strike + QLatin1Char(' ');
+        if (contract.strikePrice >= 0) text += QLatin1Char(' ') + columns.strike + QLatin1Char(' ');
         text += columns.optionType;
     } else {
         text += FieldString(contract.series);
@@ -195,7 +194,8 @@ std::optional<QString> ConditionText(const AlertRecord& alert, int32_t ltp, int3
             .arg(ltpText, percent, triggerText);
     case kLtpBelow:
         if (ltp > alert.triggerValue) return std::nullopt;
-        return QStringLiteral("\n\nLTP (%1) fell below Trigger Price (%2)").arg(ltpText, triggerText);
+        return QStringLiteral("\n\nLTP (%1) fell below Trigger Price (%2)")
+            .arg(ltpText, triggerText);
     case kLtpBelowPercent:
         if (ltp > share) return std::nullopt;
         return QStringLiteral("\n\nLTP (%1) fell below %2 of Trigger Price (%3)")

@@ -90,7 +90,7 @@ SeverityLook LookOf(int severity);
 
 struct LoadResult {
     std::vector<AlertRecord> alerts;
-    int enabled = 0;        // enabled alerts taken
+    int enabled = 0;         // enabled alerts taken
     bool enabledCut = false; // more than ten were enabled: the rest taken disabled
     int damaged = 0;         // records refused: a short tail, an unknown alert type
 };

@@ -63,10 +63,11 @@ struct AlertsDlgColumn {
     int width;
 };
 constexpr AlertsDlgColumn kAlertsDlgColumns[CAlertsDlg::kColumns] = {
-    {"Market Type", 18},   {"Instrument", 55},     {"Symbol", 90},          {"Series", 30},
-    {"Expiry Date", 75},   {"Strike Price", 60},   {"Option Type", 30},     {"Enabled", 20},
-    {"Alert Type", 120},   {"Percentage", 40},     {"Trigger Value", 60},   {"Severity Level", 60},
-    {"Warning Sound", 20}, {"One Time", 20},       {"Auto-close After (secs.)", 35}};
+    {"Market Type", 18},   {"Instrument", 55},    {"Symbol", 90},
+    {"Series", 30},        {"Expiry Date", 75},   {"Strike Price", 60},
+    {"Option Type", 30},   {"Enabled", 20},       {"Alert Type", 120},
+    {"Percentage", 40},    {"Trigger Value", 60}, {"Severity Level", 60},
+    {"Warning Sound", 20}, {"One Time", 20},      {"Auto-close After (secs.)", 35}};
 
 QString AlertsDlgYesNo(int32_t flag) {
     return flag ? QStringLiteral("Y") : QStringLiteral("N");
@@ -87,8 +88,7 @@ CAlertsDlg::CAlertsDlg(QWidget* parent) : CContractSelDlg(kIdTemplate, parent) {
     setModal(false);
     BuildTemplate();
     CreateHandle();
-    OnMessage(Msg::HostMessage,
-              [this](win::WPARAM w, win::LPARAM l) { return OnBroadcast(w, l); });
+    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnBroadcast(w, l); });
     OnInitDialog();
 }
 
@@ -143,8 +143,10 @@ void CAlertsDlg::BuildTemplate() {
         named(new QCheckBox(QStringLiteral("A&uto close Alert after"), alert), IdAutoClose);
     m_pSeconds = named(new QLineEdit(alert), IdSeconds);
     m_pSeconds->setMaxLength(kAlertsDlgSecondsLimit);
-    m_pSeconds->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pSeconds));
-    m_pSeconds->setMaximumWidth(m_pSeconds->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+    m_pSeconds->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pSeconds));
+    m_pSeconds->setMaximumWidth(
+        m_pSeconds->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     const auto labelled = [&](const char* text, QWidget* w) {
         auto* caption = new QLabel(QString::fromLatin1(text), alert);
         caption->setBuddy(w);
@@ -202,7 +204,8 @@ void CAlertsDlg::BuildTemplate() {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(QStringLiteral("Enabled Alerts / Total Alerts:"), this));
     m_pCounts = named(new QLabel(QStringLiteral("0 / 0"), this), IdCounts);
-    m_pCounts->setMinimumWidth(m_pCounts->fontMetrics().horizontalAdvance(QStringLiteral("00 / 00")) + 8);
+    m_pCounts->setMinimumWidth(
+        m_pCounts->fontMetrics().horizontalAdvance(QStringLiteral("00 / 00")) + 8);
     buttons->addWidget(m_pCounts);
     buttons->addStretch(1);
     for (QPushButton* b : {m_pPrevious, m_pNext, save, addButton, remove, close}) {
@@ -239,8 +242,8 @@ void CAlertsDlg::BuildTemplate() {
     connect(m_pList, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* row) { OnCurrentRowChanged(row); });
     // The symbol and expiry are typed in capitals.
-    for (QLineEdit* edit : {static_cast<QLineEdit*>(&SymbolEdit()),
-                            static_cast<QLineEdit*>(&ExpiryEdit())})
+    for (QLineEdit* edit :
+         {static_cast<QLineEdit*>(&SymbolEdit()), static_cast<QLineEdit*>(&ExpiryEdit())})
         connect(edit, &QLineEdit::textEdited, this, [edit](const QString& text) {
             if (text == text.toUpper()) return;
             const int caret = edit->cursorPosition();
@@ -305,7 +308,8 @@ int CAlertsDlg::LoadAlerts(int rows) {
             SetAlertRow(alert, 1);
     }
     if (loaded.enabledCut)
-        SetStatus(QStringLiteral("Maximum enabled alerts reached. Other alerts will load as disabled."));
+        SetStatus(
+            QStringLiteral("Maximum enabled alerts reached. Other alerts will load as disabled."));
     if (loaded.damaged > 0)
         SetStatus(QStringLiteral("Error: Damaged alert records skipped: %1").arg(loaded.damaged));
     ShowCounts(loaded.enabled, int(m_Alerts.size()));
@@ -335,9 +339,9 @@ int CAlertsDlg::FieldPriceDecimals() const {
 
 void CAlertsDlg::ApplyEnableRule() {
     const bool on = m_pEnable->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_pAlertType, m_pPercent, m_pTrigger,
-                                                      m_pSeverity, m_pWarningSound, m_pOneTime,
-                                                      m_pAutoClose, m_pSeconds})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_pAlertType, m_pPercent, m_pTrigger, m_pSeverity,
+                                         m_pWarningSound, m_pOneTime, m_pAutoClose, m_pSeconds})
         w->setEnabled(on);
     const bool timed = m_pAutoClose->isEnabled() && m_pAutoClose->isChecked();
     m_pSeconds->setEnabled(timed);
@@ -355,7 +359,8 @@ void CAlertsDlg::OnAlertTypeChange() {
     if (!percent)
         m_pPercent->clear();
     else if (m_nCurrentAlert >= 0 && m_nCurrentAlert < int(m_Alerts.size()))
-        m_pPercent->setText(QString::asprintf("%.2f", m_Alerts[size_t(m_nCurrentAlert)].percentage));
+        m_pPercent->setText(
+            QString::asprintf("%.2f", m_Alerts[size_t(m_nCurrentAlert)].percentage));
 }
 
 void CAlertsDlg::OnPercentEdited() {
@@ -377,9 +382,8 @@ void CAlertsDlg::OnTriggerEdited() {
 
 bool CAlertsDlg::ReadContract(AlertRecord& alert) {
     QComboBox* market = Combo(ContractCtl::MarketType);
-    alert.marketType = int16_t(market->currentIndex() < 0
-                                   ? -1
-                                   : CAppData::GetMarketTypeCode(market->currentText()));
+    alert.marketType = int16_t(
+        market->currentIndex() < 0 ? -1 : CAppData::GetMarketTypeCode(market->currentText()));
     ContractKey key{};
     SetFieldString(key.instrumentName, Combo(ContractCtl::Instrument)->currentText());
     SetFieldString(key.symbol, SymbolEdit().text().trimmed().toUpper());
@@ -445,7 +449,8 @@ int CAlertsDlg::SaveAlert(int add) {
     alert.alertType = int16_t(std::max(0, m_pAlertType->currentData().toInt()));
     alert.severity = int16_t(std::max(0, m_pSeverity->currentData().toInt()));
     alert.percentage = m_pPercent->text().trimmed().toDouble();
-    const std::optional<int32_t> trigger = Alerts::TriggerFromText(m_pTrigger->text(), alert.alertType, m_nMarket);
+    const std::optional<int32_t> trigger =
+        Alerts::TriggerFromText(m_pTrigger->text(), alert.alertType, m_nMarket);
     if (!trigger) {
         SetStatus(QStringLiteral("Error: Invalid Trigger Value!"));
         return 0;
@@ -558,7 +563,8 @@ void CAlertsDlg::ShowAlert(const AlertRecord& alert) {
         return;
     }
     m_nPriceDecimals = Alerts::PriceDecimals(m_nMarket, contract);
-    AlertsDlgSelectText(Combo(ContractCtl::MarketType), CAppData::GetMarketTypeName(alert.marketType));
+    AlertsDlgSelectText(Combo(ContractCtl::MarketType),
+                        CAppData::GetMarketTypeName(alert.marketType));
     AlertsDlgSelectText(Combo(ContractCtl::Instrument), FieldString(contract.instrumentName));
     EnableContractFields();
     const ContractSel::ContractColumns columns = ContractSel::ContractColumnTexts(contract, 3);
@@ -612,12 +618,13 @@ void CAlertsDlg::WriteRow(QTreeWidgetItem* row, const AlertRecord& alert) {
         const int decimals = Alerts::PriceDecimals(m_nMarket, contract);
         texts << AlertsDlgYesNo(alert.enabled)
               << QString::fromLatin1(Alerts::kAlertTypeTexts[alert.alertType])
-              << AlertsDlgPercent(alert.percentage) << Alerts::TriggerText(alert, m_nMarket, decimals);
+              << AlertsDlgPercent(alert.percentage)
+              << Alerts::TriggerText(alert, m_nMarket, decimals);
     } else {
         // The row stays the alert's, without its contract's texts.
         SetStatus(QStringLiteral("Error: Invalid Security!"));
-        texts << gHandler.MarketTypeToText(alert.marketType) << QString() << QString()
-              << QString() << QString() << QString() << QString() << AlertsDlgYesNo(alert.enabled)
+        texts << gHandler.MarketTypeToText(alert.marketType) << QString() << QString() << QString()
+              << QString() << QString() << QString() << AlertsDlgYesNo(alert.enabled)
               << QString::fromLatin1(Alerts::kAlertTypeTexts[alert.alertType])
               << AlertsDlgPercent(alert.percentage) << QString::number(alert.triggerValue);
     }
@@ -761,8 +768,8 @@ void CAlertsDlg::RaiseAlert(int index, const QString& text) {
     const Alerts::SeverityLook look = Alerts::LookOf(alert.severity);
     // The sounds lie in the data folder of the market whose user keeps the alerts: a session is
     // only opened on the currency-derivatives market, whose profile names the drive.
-    const QString sound = gHandler.GetPath(m_nMarket, DataPaths::kDataFolder) +
-                          QLatin1String(look.soundFile);
+    const QString sound =
+        gHandler.GetPath(m_nMarket, DataPaths::kDataFolder) + QLatin1String(look.soundFile);
     const QString popupText = Alerts::PopupText(text, alert.severity);
     const int autoCloseMs = alert.autoCloseSeconds * 1000;
     std::unique_ptr<CPopupMsgWnd>& popup = m_Popups[size_t(index)];
@@ -783,8 +790,8 @@ void CAlertsDlg::RaiseAlert(int index, const QString& text) {
         if (Mark() == index) ShowAlert(alert);
         if (!StoreAlerts()) {
             // The failure stays on the status line.
-            SetStatus(QStringLiteral(
-                "Error: Couldn't store alerts to file while changing alert state!"));
+            SetStatus(
+                QStringLiteral("Error: Couldn't store alerts to file while changing alert state!"));
             return;
         }
     }

@@ -40,7 +40,8 @@ TEST_F(AlertsRoadTest, TheSetupMenuOpensTheDialogAndAPictureCrossingTheTriggerRa
     ASSERT_NO_FATAL_FAILURE(LogOn(logon));
 
     // Setup > Configure Alerts.
-    auto* item = app->MainFrame()->menuBar()->findChild<QAction*>(QString::number(Cmd::ConfigureAlerts));
+    auto* item =
+        app->MainFrame()->menuBar()->findChild<QAction*>(QString::number(Cmd::ConfigureAlerts));
     ASSERT_NE(item, nullptr);
     app->MainFrame()->UpdateCommandUi();
     ASSERT_TRUE(item->isEnabled());
@@ -54,7 +55,9 @@ TEST_F(AlertsRoadTest, TheSetupMenuOpensTheDialogAndAPictureCrossingTheTriggerRa
     // The dealer's alert: the future's last price at or above 82.40.
     ContractRecord future{};
     ASSERT_EQ(gLocalDB->GetSecRecordByToken(kRoadFuture, &future), 0);
-    const auto combo = [&](int id) { return qobject_cast<QComboBox*>(win::GetDlgItem(dialog, id)); };
+    const auto combo = [&](int id) {
+        return qobject_cast<QComboBox*>(win::GetDlgItem(dialog, id));
+    };
     combo(ContractCtl::MarketType)->setCurrentIndex(0);
     QComboBox* instrument = combo(ContractCtl::Instrument);
     instrument->setCurrentIndex(instrument->findText(FieldString(future.instrumentName)));
@@ -66,7 +69,8 @@ TEST_F(AlertsRoadTest, TheSetupMenuOpensTheDialogAndAPictureCrossingTheTriggerRa
     qobject_cast<QCheckBox*>(win::GetDlgItem(dialog, CAlertsDlg::IdEnable))->setChecked(true);
     qobject_cast<QCheckBox*>(win::GetDlgItem(dialog, CAlertsDlg::IdWarningSound))->setChecked(true);
     dialog->OnEnable();
-    qobject_cast<QLineEdit*>(win::GetDlgItem(dialog, CAlertsDlg::IdTrigger))->setText(QStringLiteral("82.40"));
+    qobject_cast<QLineEdit*>(win::GetDlgItem(dialog, CAlertsDlg::IdTrigger))
+        ->setText(QStringLiteral("82.40"));
     ASSERT_EQ(dialog->SaveAlert(1), 1) << dialog->StatusText().toStdString();
     SaveGrab(dialog->grab().toImage(), "alerts-1-dialog.png");
     dialog->OnCancel();
@@ -89,10 +93,13 @@ TEST_F(AlertsRoadTest, TheSetupMenuOpensTheDialogAndAPictureCrossingTheTriggerRa
         20000))
         << dialog->StatusText().toStdString();
     CPopupMsgWnd* popup = dialog->PopupOf(0);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return popup->isVisible() && popup->CurrentHeight() == 120; }, 10000));
-    EXPECT_TRUE(dialog->StatusText().contains(QStringLiteral("LTP (82.4100) exceeded Trigger Price (82.4000)")))
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return popup->isVisible() && popup->CurrentHeight() == 120; }, 10000));
+    EXPECT_TRUE(dialog->StatusText().contains(
+        QStringLiteral("LTP (82.4100) exceeded Trigger Price (82.4000)")))
         << dialog->StatusText().toStdString();
     ASSERT_FALSE(sounds.isEmpty());
-    EXPECT_TRUE(sounds.first().endsWith(QStringLiteral("\\Sound\\high.wav"))) << sounds.first().toStdString();
+    EXPECT_TRUE(sounds.first().endsWith(QStringLiteral("\\Sound\\high.wav")))
+        << sounds.first().toStdString();
     SaveGrab(popup->grab().toImage(), "alerts-2-popup.png");
 }

@@ -2,10 +2,10 @@
 // the conditions and their texts, the Configure Alerts dialog keeping its list, and the market
 // pictures (7208) raising alerts with a popup and a sound.
 
+#include "messages/Alerts.h"
 #include "controls/GEdit.h"
 #include "controls/PopupMsgWnd.h"
 #include "messages/AlertSound.h"
-#include "messages/Alerts.h"
 #include "messages/AlertsDlg.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
@@ -140,11 +140,16 @@ TEST(AlertsTyping, PercentageAndTriggerTakeWhatTheirRulesAllow) {
         const char* left;
     };
     const Case cases[] = {
-        {"12.345", true, false, 0, "12.34"},  {"12.34", true, false, 0, "12.34"},
-        {"1.2.", true, false, 0, "1.2"},      {"12a", true, false, 0, "12"},
-        {"150.", false, true, 4, "150"},      {"1505", false, true, 4, "1505"},
-        {"82.12345", false, false, 4, "82.1234"}, {"82.1234", false, false, 4, "82.1234"},
-        {"82.355", false, false, 2, "82.35"}, {"82.", false, false, 2, "82."},
+        {"12.345", true, false, 0, "12.34"},
+        {"12.34", true, false, 0, "12.34"},
+        {"1.2.", true, false, 0, "1.2"},
+        {"12a", true, false, 0, "12"},
+        {"150.", false, true, 4, "150"},
+        {"1505", false, true, 4, "1505"},
+        {"82.12345", false, false, 4, "82.1234"},
+        {"82.1234", false, false, 4, "82.1234"},
+        {"82.355", false, false, 2, "82.35"},
+        {"82.", false, false, 2, "82."},
         {"8-", false, false, 4, "8"},
     };
     for (const Case& c : cases) {
@@ -258,7 +263,8 @@ protected:
         Store(Instrument(1001, "OPTCUR"));
         Store(Contract(kAlertFuture, "FUTCUR", "USDINR", Expiry(2031, 1, 29)));
         Store(Contract(kAlertOption, "OPTCUR", "USDINR", Expiry(2031, 1, 29), 625000000, "CE"));
-        ContractRecord suspended = Contract(kAlertSuspended, "FUTCUR", "EURINR", Expiry(2031, 1, 29));
+        ContractRecord suspended =
+            Contract(kAlertSuspended, "FUTCUR", "EURINR", Expiry(2031, 1, 29));
         suspended.marketTypes[0].status = 3;
         Store(suspended);
         ContractRecord own = Contract(kAlertMarketToken, "EQ", "JPYINR", -1);
@@ -345,8 +351,9 @@ TEST_F(AlertsDlgTest, AlertsAreAddedSavedAndDeletedInTheFileAndTheList) {
     EXPECT_EQ(ReadFile(), Alerts::WriteAlerts(dialog->AlertArray()));
     EXPECT_EQ(Counts(), "1 / 1");
     QTreeWidgetItem* row = List()->topLevelItem(0);
-    const char* const texts[] = {"N", "FUTCUR", "USDINR", "", "29JAN2031", "", "", "Y",
-                                 "LTP >= Trigger Price", "", "82.3550", "HIGH", "N", "N", ""};
+    const char* const texts[] = {
+        "N", "FUTCUR",  "USDINR", "",  "29JAN2031", "", "", "Y", "LTP >= Trigger Price",
+        "",  "82.3550", "HIGH",   "N", "N",         ""};
     for (int c = 0; c < CAlertsDlg::kColumns; ++c)
         EXPECT_EQ(row->text(c), QLatin1String(texts[c])) << "column " << c;
 
@@ -518,8 +525,9 @@ TEST_F(AlertsDlgTest, APictureCrossingATriggerRaisesItsPopupAndSoundOnce) {
 
     // Closed by the dealer: the next raise shows it again with the sound.
     sounds.clear();
-    QMouseEvent right(QEvent::MouseButtonPress, QPointF(20, 60), popup->mapToGlobal(QPointF(20, 60)),
-                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(20, 60),
+                      popup->mapToGlobal(QPointF(20, 60)), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(popup, &right);
     EXPECT_FALSE(popup->IsShowing());
     Broadcast(1, {{kAlertFuture, 1400, 823700000}});
