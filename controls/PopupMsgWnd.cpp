@@ -50,6 +50,11 @@ void CPopupMsgWnd::Popup(const QString& text, const QRect& rect, int autoCloseMs
     m_nStepTime = stepMs;
     m_nAutoClose = autoCloseMs;
     SetColors(textColor, backColor);
+    StartUnrolling();
+}
+
+void CPopupMsgWnd::StartUnrolling() {
+    m_bUnrolling = true;
     win::SetTimer(GetSafeHwnd(), kUnrollTimer, win::UINT(m_nStepTime));
 }
 
@@ -57,12 +62,11 @@ QString CPopupMsgWnd::UpdateText(const QString& text, int autoCloseMs, const QCo
                                  const QColor* backColor) {
     QString previous = std::exchange(m_strText, text);
     // At full height the next unroll step starts the auto-close countdown anew.
-    if (autoCloseMs != 0 && autoCloseMs != m_nAutoClose)
-        win::SetTimer(GetSafeHwnd(), kUnrollTimer, win::UINT(m_nStepTime));
+    if (autoCloseMs != 0 && autoCloseMs != m_nAutoClose) StartUnrolling();
     m_nAutoClose = autoCloseMs;
     SetColors(textColor, backColor);
     update();
-    if (!isVisible()) win::SetTimer(GetSafeHwnd(), kUnrollTimer, win::UINT(m_nStepTime));
+    if (!isVisible()) StartUnrolling();
     return previous;
 }
 
@@ -90,6 +94,7 @@ void CPopupMsgWnd::OnTimer(win::UINT_PTR id) {
             show();
         } else {
             win::KillTimer(GetSafeHwnd(), kUnrollTimer);
+            m_bUnrolling = false;
             if (m_nAutoClose)
                 win::SetTimer(GetSafeHwnd(), kAutoCloseTimer, win::UINT(m_nAutoClose));
         }
@@ -103,6 +108,7 @@ void CPopupMsgWnd::OnTimer(win::UINT_PTR id) {
 
 void CPopupMsgWnd::Dismiss() {
     win::KillTimer(GetSafeHwnd(), kUnrollTimer);
+    m_bUnrolling = false;
     win::KillTimer(GetSafeHwnd(), kAutoCloseTimer);
     hide();
     m_nHeight = 0;

@@ -32,6 +32,9 @@ public:
     int SetStepTime(int ms);
 
     int CurrentHeight() const { return m_nHeight; }
+    // Shown, or unrolling to be shown: from Popup, or an UpdateText that unrolls it again, until
+    // it is dismissed or closes by itself.
+    bool IsShowing() const { return isVisible() || m_bUnrolling; }
     // Where "Close" is drawn and answers a click, in window coordinates.
     QRect CloseBox() const;
 
@@ -47,6 +50,7 @@ private:
     void OnTimer(win::UINT_PTR id);
     void SetColors(const QColor* textColor, const QColor* backColor);
     void Dismiss();
+    void StartUnrolling();
 
     QString m_strText;
     QRect m_Rect;
@@ -59,5 +63,6 @@ private:
     QFont m_Font;
     bool m_bHasFont = false;
     bool m_bDragging = false;
+    bool m_bUnrolling = false;
     QPoint m_DragOffset;
 };

@@ -1,5 +1,6 @@
 #include "messages/MessageArea.h"
 
+#include "messages/AlertsDlg.h"
 #include "messages/FullMessageWindow.h"
 #include "messages/MessageFormatter.h"
 #include "messages/MessageServer.h"
@@ -18,4 +19,5 @@ void InstallMessageArea() {
         return std::make_unique<win::Final<CReplyRelayWnd>>(
             server ? server->GetFormatter(CMessageFormatter::kMarket) : nullptr);
     });
+    InstallAlertsDialog();
 }

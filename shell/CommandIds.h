@@ -46,6 +46,8 @@ constexpr int FuturePriceYieldCalculator = 32884;
 // Shows the zero-coupon yield curve, which the logon made hidden.
 constexpr int ZeroCouponYieldCurve = 32885;
 constexpr int TickerSelection = 32786;
+// Opens the Configure Alerts dialog, made in a worker thread's request the first time.
+constexpr int ConfigureAlerts = 32839;
 constexpr int ClientMaster = 32808;
 constexpr int DebarredClientMaster = 32859;
 constexpr int ShortDescriptor = 32788;

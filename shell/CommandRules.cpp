@@ -29,6 +29,8 @@ struct Rule {
 constexpr Rule kRules[] = {
     {Cmd::LogonOtherMarket, [](S s) { return Enable(int(s.cmOn) + int(s.cdOn) < 2); }},
     {Cmd::Logout, [](S s) { return Enable(s.cmOn || s.cdOn); }},
+    // Alerts are watched for the logged-on market's user.
+    {Cmd::ConfigureAlerts, [](S s) { return Enable(s.cmOn || s.cdOn); }},
     {Cmd::MarketByOrder, [](S) { return Enable(true); }},
     {Cmd::MarketByPrice, [](S) { return Enable(true); }},
     {Cmd::AuctionInquiry, [](S) { return Enable(true); }},

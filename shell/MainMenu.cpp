@@ -105,6 +105,7 @@ constexpr Item kMainMenuItems[] = {
     {32771, "&Sys Config\tCtrl+SpaceBar"},
     {32828, "&Auto-lock Interval\tCtrl+L"},
     {32786, "&Ticker Selection\tAlt+F8"},
+    {32839, "Configure &Alerts"},
 
     {kPopup, "&Window"},
     {32791, "&Message Window\tF10"},

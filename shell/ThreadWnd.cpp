@@ -31,9 +31,8 @@ std::unique_ptr<win::CMsgTarget> MakeKindWindow(int kind) {
 
 constexpr char kPrimaryRole = 'P';
 constexpr char kSecondaryRole = 'S';
-// The requests of 1260 that name no window kind of their own: the alerts dialog, the charting
-// tool, the print relay.
-constexpr int kAlertsRequest = 21;
+// The requests of 1260 that name no window kind of their own (with kAlertsDialogRequest): the
+// charting tool, the print relay.
 constexpr int kChartingToolRequest = 67;
 constexpr int kThreadWndPrintRelayRequest = 1001;
 constexpr const char* kThreadWndCaption = "ZOVA-CDS";
@@ -55,7 +54,7 @@ void DestroyTarget(win::CMsgTarget* target) {
 } // namespace
 
 const ThreadWindowKind kThreadWindowKinds[8] = {
-    {kAlertsRequest, ThreadWindowRecord::Dialog, 21},
+    {kAlertsDialogRequest, ThreadWindowRecord::Dialog, kAlertsDialogEntry},
     {kWndBcastSubscription, ThreadWindowRecord::KindTable, 0},
     {kWndReplyRelay, ThreadWindowRecord::KindTable, 0},
     {kWndWorkerHidden, ThreadWindowRecord::KindTable, 0},

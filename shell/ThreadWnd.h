@@ -54,6 +54,12 @@ const ThreadWindowMakers& GetThreadWindowMakers();
 // it.
 void SetThreadKindWindowMaker(int kind, std::function<std::unique_ptr<win::CMsgTarget>()> maker);
 
+// The request of 1260 that makes the Configure Alerts dialog (in thread 3), and the entry of the
+// dialog table that holds it.
+inline constexpr int kAlertsDialogRequest = 21;
+inline constexpr int kAlertsDialogEntry = 21;
+inline constexpr int kAlertsDialogThread = 3;
+
 // How 1260 records the window it made for a kind.
 enum class ThreadWindowRecord {
     KindTable,      // in the window-kind table, kept out of themes and colour schemes

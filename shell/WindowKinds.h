@@ -45,6 +45,7 @@ enum WindowKind : int {
     kWndAucInquiry = 47,
     kWndSecAucInquiry = 48,
     kWndTickerThreadHandler = 58,
+    kWndAlertsDlg = 59, // the Configure Alerts dialog, which watches the market pictures (7208)
     kWndZeroCouponYield = 60, // the zero-coupon yield-curve dialog, made hidden at logon
     kWndBcastRelay = 61,
     kWndMktBroadCastHelper = 62,

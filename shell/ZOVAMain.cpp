@@ -20,6 +20,7 @@
 #include "shell/PrintViewSite.h"
 #include "shell/RegistryKey.h"
 #include "shell/SysConfiguration.h"
+#include "shell/ThreadWnd.h"
 #include "shell/ToolbarLayout.h"
 #include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
@@ -361,6 +362,9 @@ bool CZOVAMain::OnFrameCommand(int id) {
         return true;
     case kCmdNothing:
         return true;
+    case Cmd::ConfigureAlerts:
+        OnConfigureAlerts();
+        return true;
     case Cmd::FilePrint:
         // Prints what the print view holds: after a preview, the lines, title, footer and
         // column header kept from it.
@@ -375,6 +379,22 @@ bool CZOVAMain::OnFrameCommand(int id) {
     default:
         return false;
     }
+}
+
+void CZOVAMain::OnConfigureAlerts() {
+    const CAppData::DialogSlot& entry = gApp.m_DialogSlots[kAlertsDialogEntry];
+    if (!entry.pInstance)
+        if (const win::HWND thread = gApp.GetThreadWindow(kAlertsDialogThread))
+            win::SendMessage(thread, Msg::CreateThreadWindow, kAlertsDialogRequest, 0);
+    auto* dialog = entry.pInstance ? dynamic_cast<QWidget*>(entry.pDialog) : nullptr;
+    if (!dialog) return;
+    // Centred over the frame, then shown and brought to the front.
+    const QRect frame = geometry();
+    const QSize size = dialog->sizeHint().expandedTo(dialog->size());
+    dialog->move(frame.center() - QPoint(size.width() / 2, size.height() / 2));
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 // --- toolbar ---

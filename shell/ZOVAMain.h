@@ -169,6 +169,8 @@ protected:
 private:
     void BuildMainMenu();
     bool OnFrameCommand(int id);
+    // Command 32839: the Configure Alerts dialog, made by worker thread 3 when none exists.
+    void OnConfigureAlerts();
     void RecalcLayout();
     bool HandleAccelerator(QKeyEvent* e);
     QString SessionText(const QString& prefix) const;

@@ -22,6 +22,7 @@ TEST_F(LogonDownload, AfterTheLogonTheMessageAreaDownloadsTheDaysMessages) {
             CWindowCreator::SetViewClass(kWndMessage, nullptr);
             CWindowCreator::SetViewClass(kWndMessageServer, nullptr);
             SetThreadKindWindowMaker(kWndReplyRelay, nullptr);
+            SetThreadKindWindowMaker(kAlertsDialogRequest, nullptr);
         }
     } area;
     sim->Load(LoadScenario("message-download.txt"));

@@ -56,6 +56,7 @@ protected:
         CWindowCreator::SetViewClass(kWndMessageServer, nullptr);
         CWindowCreator::SetViewClass(kWndFullMessage, nullptr);
         SetThreadKindWindowMaker(kWndReplyRelay, nullptr);
+        SetThreadKindWindowMaker(kAlertsDialogRequest, nullptr);
         ResetApp();
         gApp.InstallPathInputs();
         ExchangeTime::SetClockInputs({});

@@ -60,6 +60,7 @@ TEST(CommandRules, StatesToEnabledAndChecked) {
     } rows[] = {
         {Cmd::LogonOtherMarket, "EEEDEEE"},
         {Cmd::Logout, "DEEEDDD"},
+        {Cmd::ConfigureAlerts, "DEEEDDD"},
         {Cmd::MarketByOrder, "EEEEEEE"},
         {Cmd::MarketByPrice, "EEEEEEE"},
         {Cmd::AuctionInquiry, "EEEEEEE"},
