@@ -1,5 +1,7 @@
 #include "reports/DerivReportGenerator.h"
 
+#include "reports/ReportDialogs.h"
+
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -297,13 +300,26 @@ void CDerivReportGenerator::WriteReportHeader() {
     BlankLine();
     Put(20, GetReportName(s.code));
     WriteLine();
-    if (s.code == ReportCode::kOpenOrders) {
-        for (std::uint16_t id :
-             {IDS_RPT_HEAD_OPEN_ORDERS_1, IDS_RPT_HEAD_OPEN_ORDERS_2, IDS_RPT_HEAD_OPEN_ORDERS_3}) {
-            BlankLine();
-            Put(0, LoadTitle(id, kLineWidth));
-            WriteLine();
-        }
+    WriteColumnHeadings(s.code);
+}
+
+void CDerivReportGenerator::WriteColumnHeadings(int code) {
+    static constexpr std::uint16_t kOpenOrders[] = {
+        IDS_RPT_HEAD_OPEN_ORDERS_1, IDS_RPT_HEAD_OPEN_ORDERS_2, IDS_RPT_HEAD_OPEN_ORDERS_3};
+    static constexpr std::uint16_t kSpreadOrderLog[] = {IDS_RPT_HEAD_SPREAD_ORDER_LOG_1,
+                                                        IDS_RPT_HEAD_SPREAD_ORDER_LOG_2,
+                                                        IDS_RPT_HEAD_SPREAD_ORDER_LOG_3};
+    static constexpr std::uint16_t kSpreadStatistics[] = {
+        IDS_RPT_HEAD_SPREAD_STATISTICS_1, IDS_RPT_HEAD_SPREAD_STATISTICS_2,
+        IDS_RPT_HEAD_SPREAD_STATISTICS_3, IDS_RPT_HEAD_SPREAD_STATISTICS_4};
+    std::span<const std::uint16_t> ids;
+    if (code == ReportCode::kOpenOrders) ids = kOpenOrders;
+    if (code == ReportCode::kSpreadOrderLog) ids = kSpreadOrderLog;
+    if (code == ReportCode::kSpreadMarketStatistics) ids = kSpreadStatistics;
+    for (std::uint16_t id : ids) {
+        BlankLine();
+        Put(0, LoadTitle(id, kLineWidth));
+        WriteLine();
     }
 }
 
