@@ -218,3 +218,36 @@ TEST_F(ReportWndTest, TheStatusDialogTicksOnlyTheReportsOfItsMarket) {
     dialog.OnReportFinished(4, 0);
     EXPECT_TRUE(dialog.ReportBox(4)->isChecked());
 }
+
+// The two dialogs as a dealer sees them; their images go to $ZOVA_GRAB_DIR when it is set.
+TEST_F(ReportWndTest, ThePrintingOptionKeepsItsAnswerWhenClosedAndSwallowsEscape) {
+    CReportPrintOptionDlg option;
+    option.SetQuestion(QStringLiteral("Do you want to print Interactive Reports ?"));
+    option.show();
+    wintest::PressAndRelease(&option, Qt::Key_Escape);
+    EXPECT_TRUE(option.isVisible());
+    option.findChild<QCheckBox*>(QStringLiteral("3"))->setChecked(true);
+    const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR");
+    if (!dir.isEmpty()) option.grab().save(dir + QStringLiteral("/report_print_option.png"));
+    option.findChild<QPushButton*>(QStringLiteral("6"))->click();
+    EXPECT_EQ(option.GetResult().answer, 1);
+    EXPECT_EQ(option.GetResult().saveChoice, 1);
+    option.show();
+    option.close(); // the close box leaves the answer
+    EXPECT_EQ(option.GetResult().answer, 1);
+    EXPECT_TRUE(option.Closed());
+
+    CReportDownloadStatusDlg& status = m_wnd->StatusDialog();
+    status.SetMarket(1);
+    status.SetIds(QStringLiteral("   7"), QStringLiteral("12345"));
+    status.Prepare();
+    status.show();
+    wintest::PressAndRelease(&status, Qt::Key_Escape); // swallowed while downloading
+    EXPECT_TRUE(status.isVisible());
+    for (int i = 0; i < 12; ++i)
+        status.Step();
+    status.OnReportFinished(3, 0);
+    status.OnReportFinished(1, 0);
+    if (!dir.isEmpty()) status.grab().save(dir + QStringLiteral("/report_download_status.png"));
+    status.hide();
+}
