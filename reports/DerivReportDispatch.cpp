@@ -29,48 +29,6 @@ constexpr int kDispatchCmStatisticsLength = 448;
 constexpr char kDispatchCreationError[] = "File Creation Error";
 constexpr char kDispatchPrintingError[] = "Report Printing Error";
 
-// The interactive report of a code (its progress flags), -1 for the broadcast reports.
-int DispatchInteractiveOf(int code) {
-    switch (code) {
-    case ReportCode::kOpenOrders:
-        return kIntOpenOrders;
-    case ReportCode::kOrderLog:
-        return kIntOrderLog;
-    case ReportCode::kTradesDoneToday:
-        return kIntTradesDoneToday;
-    case ReportCode::kSpreadOrderLog:
-        return kIntSpreadOrderLog;
-    case ReportCode::kSpreadTradesToday:
-        return kIntSpreadTradesToday;
-    default:
-        return -1;
-    }
-}
-
-// The request list's number of a report code (its kind digit), 0 for other codes.
-int DispatchRequestNumber(int code) {
-    switch (code) {
-    case ReportCode::kOpenOrders:
-        return 1;
-    case ReportCode::kOrderLog:
-        return 2;
-    case ReportCode::kTradesDoneToday:
-        return 3;
-    case ReportCode::kMarketStatistics:
-        return 4;
-    case ReportCode::kSpreadOrderLog:
-        return 5;
-    case ReportCode::kSpreadTradesToday:
-        return 6;
-    case ReportCode::kMarketIndices:
-        return 7;
-    case ReportCode::kSpreadMarketStatistics:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 template <class... Args> QByteArray DispatchPrintf(const char* format, Args... args) {
     char buffer[256];
     const int n = std::snprintf(buffer, sizeof buffer, format, args...);
@@ -165,7 +123,7 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
         m_ReportFile.close();
         m_DataFile.close();
         if (!BeginReport(packet)) return 0;
-        m_nReportKind = DispatchInteractiveOf(code) >= 0 ? 1 : 0;
+        m_nReportKind = InteractiveReportOf(code) >= 0 ? 1 : 0;
         PruneOldReports(code, s.userType);
         // Report pages are as long as the printer's, when there is one.
         if (StartReportPrinting(-10) && m_nPrintLines > 0) {
@@ -214,7 +172,7 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
             break;
         case ReportCode::kTradesDoneToday:
         case ReportCode::kSpreadTradesToday:
-            m_bRecordsSeen[DispatchInteractiveOf(code)] = true;
+            m_bRecordsSeen[InteractiveReportOf(code)] = true;
             BeginRecordPacket(packet);
             WriteTradeRecords(packet);
             break;
@@ -268,7 +226,7 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
 void CDerivReportGenerator::FinishReport(QByteArrayView packet, int market) {
     ReportState& s = *m_pCurrent;
     const int code = s.code;
-    const int report = DispatchInteractiveOf(code);
+    const int report = InteractiveReportOf(code);
     if (s.recordsWritten) {
         if (report >= 0 && m_bRecordsSeen[report]) {
             if (m_hStatusWnd) win::PostMessage(m_hStatusWnd, Msg::ReportFinished, report + 1, 0);
@@ -387,7 +345,8 @@ int CDerivReportGenerator::UpdateRequestFile() {
     const QString path =
         folder + QString::asprintf("TRPT%05d.RRQ", int(std::max(0, m_nReportUserId)));
     const QString temp = folder + QStringLiteral("temp.rrq");
-    const int number = DispatchRequestNumber(m_StateA.code);
+    // The request list numbers its kinds by the report's kind digit.
+    const int number = m_StateA.kindDigit.toInt();
     QByteArray image;
     const bool readable =
         zfs::ReadWholeFile(path, CDerivReportRequest::kFileSize, &image) == zfs::ERROR_SUCCESS &&

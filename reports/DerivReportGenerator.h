@@ -236,6 +236,17 @@ private:
                        const QByteArray& expiryText, const QByteArray& strikeText,
                        const QByteArray& entryTime, const QByteArray& terms);
 
+    // The order line of the open orders and order log reports, in the report's columns; the
+    // price text it showed (a price word in place of a price). The parties that open an
+    // order's second line.
+    struct OrderLineColumns {
+        int side, quantity, price, priceWord, balanceValue;
+    };
+    static constexpr OrderLineColumns kOpenOrderColumns{16, 26, 47, 50, 58};
+    static constexpr OrderLineColumns kOrderLogColumns{17, 25, 49, 53, 63};
+    QByteArray WriteOrderLine(const ReportOrderRecord& r, const QByteArray& orderNumber,
+                              const OrderLineColumns& columns);
+    void PutOrderParties(const ReportOrderRecord& r, const QByteArray& account);
     // The column headings of the page header of a report code.
     void WriteColumnHeadings(int code);
     // The trailer: the closing lines, the files closed and the question whether to print.

@@ -125,6 +125,23 @@ int CReportGenerator::RequestReportDownload(const ReportDownloadRequest& request
                                     int(packet.size()));
 }
 
+int CReportGenerator::InteractiveReportOf(int code) {
+    switch (code) {
+    case ReportCode::kOpenOrders:
+        return kIntOpenOrders;
+    case ReportCode::kOrderLog:
+        return kIntOrderLog;
+    case ReportCode::kTradesDoneToday:
+        return kIntTradesDoneToday;
+    case ReportCode::kSpreadOrderLog:
+        return kIntSpreadOrderLog;
+    case ReportCode::kSpreadTradesToday:
+        return kIntSpreadTradesToday;
+    default:
+        return -1;
+    }
+}
+
 int CReportGenerator::OpenPrinter() {
     return m_PrinterDC.Open();
 }

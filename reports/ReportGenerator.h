@@ -95,6 +95,10 @@ public:
     int GetDownloadFlag(int index) const;
     void SetDownloadFlag(int index, int value);
 
+    // The interactive report (its progress and completeness flags) of a transaction code, -1
+    // for the broadcast reports and other codes.
+    static int InteractiveReportOf(int code);
+
     // The header packet of a report: abstract, each market reads its own.
     virtual void ProcessReportHeader(QByteArrayView packet) = 0;
     // Every report packet of the market (`market` is the index the packet came from); 1 when

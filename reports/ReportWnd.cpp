@@ -198,7 +198,7 @@ void CReportWnd::OnReportPacket(QByteArrayView packet, int market) {
         return;
     }
     const bool broadcast = ReportWndIsBroadcast(code);
-    if (!broadcast && InteractiveOf(code) < 0) return;
+    if (!broadcast && CReportGenerator::InteractiveReportOf(code) < 0) return;
     if (packet.size() <= kReportWndHeaderSize) return;
     if (!Generator(market)) {
         qWarning("Report packet %d of market %d dropped: no report generator for it", code, market);
@@ -235,23 +235,6 @@ void CReportWnd::OnBroadcastPacket(QByteArrayView packet, int code) {
     }
 }
 
-int CReportWnd::InteractiveOf(int code) {
-    switch (code) {
-    case ReportCode::kOpenOrders:
-        return kIntOpenOrders;
-    case ReportCode::kOrderLog:
-        return kIntOrderLog;
-    case ReportCode::kTradesDoneToday:
-        return kIntTradesDoneToday;
-    case ReportCode::kSpreadOrderLog:
-        return kIntSpreadOrderLog;
-    case ReportCode::kSpreadTradesToday:
-        return kIntSpreadTradesToday;
-    default:
-        return -1;
-    }
-}
-
 void CReportWnd::OnInteractivePacket(QByteArrayView packet, int code) {
     CReportGenerator& generator = m_DerivGenerator;
     if (!generator.GetDownloadFlag(2)) {
@@ -270,7 +253,7 @@ void CReportWnd::OnInteractivePacket(QByteArrayView packet, int code) {
         m_nPacketsAnnounced =
             packet.size() >= 46 ? FromWire(ReadAt<std::int32_t>(packet.data(), 42)) : -1;
         if (m_nPacketsAnnounced != m_nPacketsReceived)
-            generator.SetComplete(InteractiveOf(code), false);
+            generator.SetComplete(CReportGenerator::InteractiveReportOf(code), false);
     } else {
         ++m_nPacketsReceived;
     }
@@ -308,7 +291,9 @@ bool CReportWnd::StoreRecord(QByteArrayView packet) {
         // A packet that does not fit its slot is not kept; its report is incomplete.
         qWarning("Report packet of %d bytes refused (%lld received)", length,
                  qlonglong(packet.size()));
-        if (header) m_DerivGenerator.SetComplete(InteractiveOf(header->transCode), false);
+        if (header)
+            m_DerivGenerator.SetComplete(
+                CReportGenerator::InteractiveReportOf(header->transCode), false);
         return true;
     }
     if (!m_bSpoolOpen) {

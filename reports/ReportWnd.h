@@ -63,7 +63,6 @@ private:
     bool WriteBatch(int count);
     bool ReplaySpool();
     void StepProgress();
-    static int InteractiveOf(int code);
 
     CDerivReportGenerator m_DerivGenerator;
     std::unique_ptr<win::Final<CReportDownloadStatusDlg>> m_pStatusDlg;
