@@ -30,6 +30,7 @@
 #include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
 #include "reports/OnlinePrintDlg.h"
+#include "reports/ReportWnd.h"
 #include "shell/ThreadWnd.h"
 #include "shell/TraderApp.h"
 #include "shell/WindowCreator.h"
@@ -72,6 +73,7 @@ void InstallProgramWindows() {
                                  return std::make_unique<win::Final<CThreadHandlerWnd>>();
                              });
     InstallOnlinePrintDlg();
+    InstallReportWindow();
 }
 
 void InstallProgramServices(CTraderApp& app) {

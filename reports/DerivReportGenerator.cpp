@@ -1,5 +1,7 @@
 #include "reports/DerivReportGenerator.h"
 
+#include "reports/ReportDialogs.h"
+
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -35,24 +38,6 @@ constexpr DerivReportNames kDerivReportNames[] = {
     {ReportCode::kSpreadMarketStatistics, "A08", "8", "SMS", "SMD", kRptSpreadMarketStatistics},
 };
 constexpr int kDerivCmStatisticsCopyLength = 448;
-
-// The progress flags of an interactive report's code; -1 for the others.
-int DerivInteractiveOf(int code) {
-    switch (code) {
-    case ReportCode::kOpenOrders:
-        return kIntOpenOrders;
-    case ReportCode::kOrderLog:
-        return kIntOrderLog;
-    case ReportCode::kTradesDoneToday:
-        return kIntTradesDoneToday;
-    case ReportCode::kSpreadOrderLog:
-        return kIntSpreadOrderLog;
-    case ReportCode::kSpreadTradesToday:
-        return kIntSpreadTradesToday;
-    default:
-        return -1;
-    }
-}
 
 const char* DerivUserTypeLetter(int userType) {
     return userType == 0 ? "D" : userType == 4 ? "C" : userType == 5 ? "B" : "";
@@ -111,6 +96,24 @@ ReportOrderRecord DerivFromWireRecord(ReportOrderRecord r) {
 QByteArray DerivStrikeText(std::int32_t strike) {
     QByteArray text = DerivFixed("%.2f", double(strike) * 1e-7);
     return text.trimmed();
+}
+
+// The validity an order's second line shows: GTC, DAY or IOC, else its good-till date.
+struct DerivValidity {
+    QByteArray text;
+    bool date = false;
+};
+DerivValidity DerivValidityOf(const ReportOrderRecord& r) {
+    using namespace ReportOrderFlag;
+    if (r.flags & kGoodTillCancelled) return {"GTC"};
+    if (r.flags & kDay) return {"DAY"};
+    if (r.flags & kImmediateOrCancel) return {"IOC"};
+    DerivValidity validity;
+    if (r.goodTillDate != 0) {
+        gHandler.FormatHostDateTimeEx(r.goodTillDate, &validity.text, nullptr, true);
+        validity.date = true;
+    }
+    return validity;
 }
 
 QByteArray DerivOpenCloseText(char openClose) {
@@ -188,7 +191,7 @@ bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fil
             QString::asprintf(MakeZeroPadFormat(5).constData(), int(userId)).toLatin1() + "." +
             names->storedSuffix;
         s.kindDigit = names->kindDigit;
-        const int report = DerivInteractiveOf(s.code);
+        const int report = InteractiveReportOf(s.code);
         if (report >= 0) {
             m_bRecordsSeen[report] = false;
             m_bTrailerSeen[report] = false;
@@ -281,7 +284,7 @@ void CDerivReportGenerator::WriteReportHeader() {
             : s.userType == 5 ? "(BRANCH MANAGER)"
                               : "DEALER");
     WriteLine();
-    if (DerivInteractiveOf(s.code) >= 0) {
+    if (InteractiveReportOf(s.code) >= 0) {
         BlankLine();
         Put(0, LoadTitle(IDS_RPT_BRANCH_ID, 20));
         Put(12, QString::asprintf("%-*.0d", 3, int(s.branchId)).toLatin1());
@@ -297,13 +300,26 @@ void CDerivReportGenerator::WriteReportHeader() {
     BlankLine();
     Put(20, GetReportName(s.code));
     WriteLine();
-    if (s.code == ReportCode::kOpenOrders) {
-        for (std::uint16_t id :
-             {IDS_RPT_HEAD_OPEN_ORDERS_1, IDS_RPT_HEAD_OPEN_ORDERS_2, IDS_RPT_HEAD_OPEN_ORDERS_3}) {
-            BlankLine();
-            Put(0, LoadTitle(id, kLineWidth));
-            WriteLine();
-        }
+    WriteColumnHeadings(s.code);
+}
+
+void CDerivReportGenerator::WriteColumnHeadings(int code) {
+    static constexpr std::uint16_t kOpenOrders[] = {
+        IDS_RPT_HEAD_OPEN_ORDERS_1, IDS_RPT_HEAD_OPEN_ORDERS_2, IDS_RPT_HEAD_OPEN_ORDERS_3};
+    static constexpr std::uint16_t kSpreadOrderLog[] = {IDS_RPT_HEAD_SPREAD_ORDER_LOG_1,
+                                                        IDS_RPT_HEAD_SPREAD_ORDER_LOG_2,
+                                                        IDS_RPT_HEAD_SPREAD_ORDER_LOG_3};
+    static constexpr std::uint16_t kSpreadStatistics[] = {
+        IDS_RPT_HEAD_SPREAD_STATISTICS_1, IDS_RPT_HEAD_SPREAD_STATISTICS_2,
+        IDS_RPT_HEAD_SPREAD_STATISTICS_3, IDS_RPT_HEAD_SPREAD_STATISTICS_4};
+    std::span<const std::uint16_t> ids;
+    if (code == ReportCode::kOpenOrders) ids = kOpenOrders;
+    if (code == ReportCode::kSpreadOrderLog) ids = kSpreadOrderLog;
+    if (code == ReportCode::kSpreadMarketStatistics) ids = kSpreadStatistics;
+    for (std::uint16_t id : ids) {
+        BlankLine();
+        Put(0, LoadTitle(id, kLineWidth));
+        WriteLine();
     }
 }
 
@@ -363,6 +379,46 @@ QByteArray CDerivReportGenerator::GetOrderTermsText(std::uint16_t flags) {
     return terms.join(',').left(12);
 }
 
+QByteArray CDerivReportGenerator::WriteOrderLine(const ReportOrderRecord& r,
+                                                 const QByteArray& orderNumber,
+                                                 const OrderLineColumns& c) {
+    using namespace ReportOrderFlag;
+    const bool auction = GetMarketTypeText(r.marketType) == "AUCTION MARKET";
+    QByteArray priceText = FormatPrice(r.price);
+    const char* priceWord = r.price == 0 && auction    ? "ATA"
+                            : (r.flags & kAtTheOpen)   ? "ATO"
+                            : (r.flags & kMarketOrder) ? "MKT"
+                                                       : nullptr;
+    const QByteArray openClose = DerivOpenCloseText(r.openClose);
+    BlankLine();
+    Put(0, orderNumber);
+    Put(c.side, GetBuySellText(r.buySell));
+    Put(19, openClose.isEmpty() ? QByteArray("NONE") : openClose);
+    PutRight(c.quantity, c.quantity + 8, DerivQuantity(r.quantity));
+    PutRight(35, 43, DerivQuantity(r.balanceQuantity));
+    if (priceWord) {
+        Put(c.priceWord, priceWord);
+        priceText = priceWord;
+    } else {
+        PutRight(c.price, c.price + 10, priceText);
+    }
+    const bool noBalanceValue =
+        (r.flags & kAtTheOpen) || (r.price == 0 && ((r.flags & kMarketOrder) || auction));
+    if (!noBalanceValue)
+        Put(c.balanceValue, DerivFixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
+    WriteLine();
+    if (m_pCurrent->pageLines > m_nLinesPerPage) PageBreak();
+    return priceText;
+}
+
+void CDerivReportGenerator::PutOrderParties(const ReportOrderRecord& r, const QByteArray& account) {
+    const ReportState& s = *m_pCurrent;
+    if (DerivFirstWord(FieldText(r.participant)) != DerivFirstWord(s.tmId))
+        Put(0, FieldText(r.participant));
+    Put(14, GetProCliText(r.proClient));
+    if (DerivFirstWord(account) != DerivFirstWord(s.tmId)) Put(19, account);
+}
+
 void CDerivReportGenerator::WriteSymbolLine(const ReportOrderRecord& r) {
     WriteContractLine(GroupOf(r));
 }
@@ -390,62 +446,24 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         const QByteArray account = FieldText(r.account).toByteArray();
         const RecordGroup group = GroupOf(r);
         WriteGroupLines(group, packetBranch, packetBranchName, true);
-        const QByteArray marketText = GetMarketTypeText(r.marketType);
         AddGroupTotals(r.buySell == 1, r.quantity, double(r.price) * 1e-7 * double(r.quantity));
 
         // The order line.
-        using namespace ReportOrderFlag;
-        const bool auction = marketText == "AUCTION MARKET";
         const QByteArray orderNumber = DerivPrintf("%*.*f", 16, 0, r.orderNumber);
-        QByteArray priceText = FormatPrice(r.price);
-        const char* priceWord = r.price == 0 && auction    ? "ATA"
-                                : (r.flags & kAtTheOpen)   ? "ATO"
-                                : (r.flags & kMarketOrder) ? "MKT"
-                                                           : nullptr;
-        BlankLine();
-        Put(0, orderNumber);
-        Put(16, GetBuySellText(r.buySell));
-        const QByteArray openClose = DerivOpenCloseText(r.openClose);
-        Put(19, openClose.isEmpty() ? QByteArray("NONE") : openClose);
-        PutRight(26, 34, DerivQuantity(r.quantity));
-        PutRight(35, 43, DerivQuantity(r.balanceQuantity));
-        if (priceWord) {
-            Put(50, priceWord);
-            priceText = priceWord;
-        } else {
-            PutRight(47, 57, priceText);
-        }
-        const bool noBalanceValue =
-            (r.flags & kAtTheOpen) || (r.price == 0 && ((r.flags & kMarketOrder) || auction));
-        if (!noBalanceValue)
-            Put(58, DerivFixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
-        WriteLine();
-        if (s.pageLines > m_nLinesPerPage) PageBreak();
+        const QByteArray priceText = WriteOrderLine(r, orderNumber, kOpenOrderColumns);
 
         // The second line.
         QByteArray entryTime;
         gHandler.FormatHostDateTimeEx(r.entryTime, nullptr, &entryTime, true);
         const QByteArray terms = GetOrderTermsText(r.flags);
         BlankLine();
-        if (DerivFirstWord(FieldText(r.participant)) != DerivFirstWord(s.tmId))
-            Put(0, FieldText(r.participant));
-        Put(14, GetProCliText(r.proClient));
-        if (DerivFirstWord(account) != DerivFirstWord(s.tmId)) Put(19, account);
+        PutOrderParties(r, account);
         Put(31, r.cover == 'V' ? "COVERED" : "UNCOVERED");
         Put(40, entryTime);
         Put(50, terms);
         if (r.mfQuantity != 0) PutRight(56, 64, DerivQuantity(r.mfQuantity));
-        if (r.flags & kGoodTillCancelled)
-            Put(70, "GTC");
-        else if (r.flags & kDay)
-            Put(70, "DAY");
-        else if (r.flags & kImmediateOrCancel)
-            Put(70, "IOC");
-        else if (r.goodTillDate != 0) {
-            QByteArray goodTill;
-            gHandler.FormatHostDateTimeEx(r.goodTillDate, &goodTill, nullptr, true);
-            Put(70, goodTill);
-        }
+        const DerivValidity validity = DerivValidityOf(r);
+        Put(70, validity.text);
         WriteLine();
         if (s.pageLines > m_nLinesPerPage) PageBreak();
 
@@ -511,7 +529,7 @@ const char* CDerivReportGenerator::CheckedRecords(QByteArrayView packet, qsizety
     if (count > room) {
         qWarning("Report packet %d refused: %d records announced, room for %lld",
                  int(m_pCurrent->code), count, qlonglong(room));
-        const int report = DerivInteractiveOf(m_pCurrent->code);
+        const int report = InteractiveReportOf(m_pCurrent->code);
         if (report >= 0) m_bComplete[size_t(report)] = false;
         return nullptr;
     }
@@ -680,34 +698,11 @@ void CDerivReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
         const RecordGroup group = GroupOf(r);
         WriteGroupLines(group, packetBranch, packetBranchName, false);
         const QByteArray marketText = GetMarketTypeText(r.marketType);
-        const bool auction = marketText == "AUCTION MARKET";
 
         // The order line.
         const QByteArray orderNumber = DerivPrintf("%*.*f", 16, 0, r.orderNumber);
-        QByteArray priceText = FormatPrice(r.price);
-        const char* priceWord = r.price == 0 && auction    ? "ATA"
-                                : (r.flags & kAtTheOpen)   ? "ATO"
-                                : (r.flags & kMarketOrder) ? "MKT"
-                                                           : nullptr;
+        const QByteArray priceText = WriteOrderLine(r, orderNumber, kOrderLogColumns);
         const QByteArray openClose = DerivOpenCloseText(r.openClose);
-        BlankLine();
-        Put(0, orderNumber);
-        Put(17, GetBuySellText(r.buySell));
-        Put(19, openClose.isEmpty() ? QByteArray("NONE") : openClose);
-        PutRight(25, 33, DerivQuantity(r.quantity));
-        PutRight(35, 43, DerivQuantity(r.balanceQuantity));
-        if (priceWord) {
-            Put(53, priceWord);
-            priceText = priceWord;
-        } else {
-            PutRight(49, 59, priceText);
-        }
-        const bool noBalanceValue =
-            (r.flags & kAtTheOpen) || (r.price == 0 && ((r.flags & kMarketOrder) || auction));
-        if (!noBalanceValue)
-            Put(63, DerivFixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
-        WriteLine();
-        if (s.pageLines > m_nLinesPerPage) PageBreak();
 
         // The second line.
         QByteArray entryTime;
@@ -715,24 +710,13 @@ void CDerivReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
         const QByteArray terms = GetOrderTermsText(r.flags);
         const bool minimumFill = (r.flags & kMinimumFill) != 0;
         BlankLine();
-        if (DerivFirstWord(FieldText(r.participant)) != DerivFirstWord(s.tmId))
-            Put(0, FieldText(r.participant));
-        Put(14, GetProCliText(r.proClient));
-        if (DerivFirstWord(group.account) != DerivFirstWord(s.tmId)) Put(19, group.account);
+        PutOrderParties(r, group.account);
         Put(30, entryTime);
         Put(40, terms);
         if (minimumFill) PutRight(45, 53, DerivQuantity(r.mfQuantity));
-        if (r.flags & kGoodTillCancelled)
-            Put(59, "GTC");
-        else if (r.flags & kDay)
-            Put(59, "DAY");
-        else if (r.flags & kImmediateOrCancel)
-            Put(59, "IOC");
-        else if (r.goodTillDate != 0) {
-            QByteArray goodTill;
-            gHandler.FormatHostDateTimeEx(r.goodTillDate, &goodTill, nullptr, true);
-            Put(55, goodTill);
-        }
+        // A date of validity starts four columns before the words.
+        const DerivValidity validity = DerivValidityOf(r);
+        Put(validity.date ? 55 : 59, validity.text);
         const QByteArray trigger =
             r.triggerPrice != 0 ? FormatPrice64(qAbs(qint64(r.triggerPrice))) : QByteArray();
         PutRight(67, 77, trigger);

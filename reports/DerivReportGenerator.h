@@ -15,9 +15,11 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QString>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 // Buy and sell totals of a grouping level, each a quantity and a value.
 struct ReportTotal {
@@ -61,6 +63,7 @@ struct ReportState {
     QByteArray symbol, instrument, expiryText, strikeText, optionType, levelText;
     std::int16_t marketType = 0;
     bool firstRecord = false; // set by a header, cleared after the first record packet
+    bool recordsWritten = false; // a record packet of the report was written
     QByteArray line;          // the line being built, 155 blank-filled columns
     QString reportPath;
     QString dataPath;
@@ -68,6 +71,8 @@ struct ReportState {
 
     bool ContractEmpty() const;
 };
+
+class CReportPrintOptionDlg;
 
 class CDerivReportGenerator : public CReportGenerator {
 public:
@@ -80,6 +85,46 @@ public:
 
     // The header of a report of this market's stream.
     void ProcessReportHeader(QByteArrayView packet) override;
+
+    // Every report packet of the market, by its record type: the header opens the report and
+    // data files, the records are written, the trailer closes the report, asks whether to
+    // print, prints the statistics, stores the report under its stored name and notes its time
+    // in the request file. Market 0 with 1833 is the capital market's statistics copy, which
+    // this market does not receive (-1). 0 when a report or data file could not be created.
+    int DispatchReportPacket(QByteArrayView packet, int market) override;
+    // Asks whether to print the pending reports of a kind (unless the user's settings hold the
+    // answer), then prints them.
+    void ConfirmPrint(int kind) override;
+    void AskPrintChoice();
+    int ReportKind() const { return m_nReportKind; }
+    bool PrintReports() const { return m_bPrintReports; }
+
+    // Opens the printer; the usable lines of a page are its lines plus the adjustment. 1 or 0.
+    int StartReportPrinting(int lineAdjustment);
+    int LinesPerPage() const { return m_nLinesPerPage; }
+    // The market statistics and spread market statistics reports drawn on the printer in
+    // Courier New from their data files; 1 when printed.
+    int PrintMarketStatistics(QByteArrayView packet, const QString& dataPath);
+    int PrintSpreadMarketStatistics(QByteArrayView packet, const QString& dataPath);
+    void PrintStatisticsPageHeader(QByteArrayView packet);
+    void PrintStatisticsLine(const QByteArray& dataLine, QByteArrayView packet);
+    void PrintFootnote(QByteArrayView packet) override;
+    QFont MakeFont(int height, const QString& faceName) override;
+    void BeginReportPage() override;
+    // Notes the report's generation time in the user's request file ("TRPT" + user + ".RRQ"),
+    // creating it with default entries when missing; 1 when written.
+    int UpdateRequestFile();
+
+    // Spread market statistics (1862) and spread order log (1992) record packets, refused
+    // whole when their count goes past their end; the section totals of the spread statistics
+    // (kind 0 the current market type, 1 the grand total).
+    void WriteSpreadStatisticsRecords(QByteArrayView packet);
+    void WriteSpreadStatisticsTotals(int kind);
+    void WriteSpreadOrderLogRecords(QByteArrayView packet);
+    // Index packets: 1837 checked, 1839's sub-sectors into the local database; the listing
+    // of the market indices report from the local database.
+    bool StoreIndexRecords(QByteArrayView packet);
+    void WriteIndexListing();
     // Takes a header: resets the current state and names the report and data files. False,
     // with nothing changed, for a packet too short to hold a header.
     bool BeginReport(QByteArrayView packet);
@@ -191,6 +236,32 @@ private:
                        const QByteArray& expiryText, const QByteArray& strikeText,
                        const QByteArray& entryTime, const QByteArray& terms);
 
+    // The order line of the open orders and order log reports, in the report's columns; the
+    // price text it showed (a price word in place of a price). The parties that open an
+    // order's second line.
+    struct OrderLineColumns {
+        int side, quantity, price, priceWord, balanceValue;
+    };
+    static constexpr OrderLineColumns kOpenOrderColumns{16, 26, 47, 50, 58};
+    static constexpr OrderLineColumns kOrderLogColumns{17, 25, 49, 53, 63};
+    QByteArray WriteOrderLine(const ReportOrderRecord& r, const QByteArray& orderNumber,
+                              const OrderLineColumns& columns);
+    void PutOrderParties(const ReportOrderRecord& r, const QByteArray& account);
+    // The column headings of the page header of a report code.
+    void WriteColumnHeadings(int code);
+    // The trailer: the closing lines, the files closed and the question whether to print.
+    void FinishReport(QByteArrayView packet, int market);
+    // The printed statistics of either kind (spread: the pairs' layout).
+    int PrintStatistics(QByteArrayView packet, const QString& dataPath, bool spread);
+    void PrintSpreadLine(const QByteArray& dataLine, QByteArrayView packet);
+    void PrintBuffer();
+    void PrintBlank(int lines);
+    void PrintNewPage(QByteArrayView packet);
+    void WriteSpreadPair(const SpreadStatisticsRecord& r);
+    zfs::TextFile& CurrentDataFile() {
+        return m_pCurrent == &m_StateB ? m_CmDataFile : m_DataFile;
+    }
+
     // Members of the generator, besides the base's.
     QString m_strStatsPrintPath;       // report file of the last market statistics report
     QString m_strSpreadStatsPrintPath; // and of the last spread market statistics report
@@ -211,4 +282,20 @@ private:
     CDerivReportRequest m_RequestImage;
     bool m_b448Statistics = false; // the 448-byte statistics packets of the copy
     zfs::TextFile m_CmDataFile;    // data file of the capital market's statistics copy
+    int m_nReportKind = 0;         // 0 broadcast, 1 interactive
+    std::unique_ptr<CReportPrintOptionDlg> m_pPrintOptionDlg;
+    // Spread statistics: the section and grand totals of contracts traded, and the total
+    // lines kept for the printout (market types 1-4 and the grand total).
+    double m_dSpreadTypeTotal = 0;
+    double m_dSpreadGrandTotal = 0;
+    std::int16_t m_nSpreadMarketType = 0;
+    std::array<QByteArray, 5> m_szSpreadTotalTexts;
+    // Spread order log: the contract pair and market type of the current group.
+    QByteArray m_szSpreadPair;
+    // Printing: the page's usable lines, its current line, the page count, the print line.
+    int m_nPrintLines = 0;
+    int m_nPrintLine = 1;
+    int m_nPrintPage = 0;
+    QByteArray m_szPrintLine;
+    QFont m_PrintFont;
 };

@@ -125,6 +125,51 @@ int CReportGenerator::RequestReportDownload(const ReportDownloadRequest& request
                                     int(packet.size()));
 }
 
+int CReportGenerator::InteractiveReportOf(int code) {
+    switch (code) {
+    case ReportCode::kOpenOrders:
+        return kIntOpenOrders;
+    case ReportCode::kOrderLog:
+        return kIntOrderLog;
+    case ReportCode::kTradesDoneToday:
+        return kIntTradesDoneToday;
+    case ReportCode::kSpreadOrderLog:
+        return kIntSpreadOrderLog;
+    case ReportCode::kSpreadTradesToday:
+        return kIntSpreadTradesToday;
+    default:
+        return -1;
+    }
+}
+
+int CReportGenerator::OpenPrinter() {
+    return m_PrinterDC.Open();
+}
+
+QFont CReportGenerator::MakeDefaultFont() const {
+    // Fixed pitch of the modern family, normal weight; the derivatives market's is 10 high.
+    QFont font;
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    if (m_nMarket == 1) font.setPixelSize(10);
+    return font;
+}
+
+QFont CReportGenerator::MakeFont(int height, const QString& faceName) {
+    QFont font = MakeDefaultFont();
+    if (height > 0) font.setPixelSize(height);
+    font.setFamily(faceName);
+    return font;
+}
+
+void CReportGenerator::PrintTextAt(int x, int y, const QString& text, const QFont& font) {
+    m_PrinterDC.DrawText(x, y, text, font);
+}
+
 int CReportGenerator::GetDownloadFlag(int index) const {
     return index >= 0 && index < int(m_nDownloadFlags.size()) ? m_nDownloadFlags[index] : 0;
 }

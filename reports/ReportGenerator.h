@@ -8,8 +8,11 @@
 #include "platform/fs/TextFile.h"
 #include "printing/PrinterDC.h"
 
+#include "platform/win/Win.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFont>
 #include <QString>
 
 #include <array>
@@ -92,8 +95,30 @@ public:
     int GetDownloadFlag(int index) const;
     void SetDownloadFlag(int index, int value);
 
+    // The interactive report (its progress and completeness flags) of a transaction code, -1
+    // for the broadcast reports and other codes.
+    static int InteractiveReportOf(int code);
+
     // The header packet of a report: abstract, each market reads its own.
     virtual void ProcessReportHeader(QByteArrayView packet) = 0;
+    // Every report packet of the market (`market` is the index the packet came from); 1 when
+    // handled, 0 when the report could not go on, -1 when the packet is not this generator's.
+    virtual int DispatchReportPacket(QByteArrayView packet, int market) = 0;
+    // The footnote of a printed statistics report.
+    virtual void PrintFootnote(QByteArrayView packet) = 0;
+
+    // Drawn printing: the printer's device context (1 when open), the report font (the
+    // default description with a height and face), text at a place of the page, and the page
+    // state a new report starts with.
+    int OpenPrinter();
+    virtual QFont MakeFont(int height, const QString& faceName);
+    virtual QFont MakeDefaultFont() const;
+    void PrintTextAt(int x, int y, const QString& text, const QFont& font);
+    virtual void BeginReportPage() {}
+    CPrinterDC& Printer() { return m_PrinterDC; }
+
+    // The Reports Download Status dialog, told of each interactive report's end (1275).
+    void SetStatusWindow(win::HWND hwnd) { m_hStatusWnd = hwnd; }
 
     // Texts and numbers of report lines.
     QByteArray GetMarketTypeText(int type) const;
@@ -172,6 +197,7 @@ protected:
     std::array<QString, kRptPositions> m_PendingPaths;
     bool m_bPrintReports = false;
     bool m_bSaveChoice = false;
+    win::HWND m_hStatusWnd = 0;
     // Cleared by the report window when a trailer's count disagrees with the records received.
     std::array<bool, kInteractiveReports> m_bComplete = {true, true, true, true, true};
     zfs::TextFile m_ReportFile;

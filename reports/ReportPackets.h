@@ -170,6 +170,70 @@ static_assert(offsetof(ReportTradeRecord, flags) == 84);
 static_assert(offsetof(ReportTradeRecord, activity) == 86);
 static_assert(offsetof(ReportTradeRecord, tradeTime) == 92);
 
+// One pair of a spread market statistics packet (1862): the count at 42, the pairs from 44.
+#pragma pack(push, 1)
+struct SpreadStatisticsRecord {
+    std::int16_t marketType; // 1 normal, 2 odd lot, 3 spot, 4 auction
+    char instrument1[6];
+    char symbol1[10];
+    std::int32_t expiry1; // host time
+    std::int32_t strike1; // 1e-7 units; -1 = none
+    char optionType1[2];  // "XX" for futures
+    std::int16_t value1;
+    char instrument2[6];
+    char symbol2[10];
+    std::int32_t expiry2;
+    std::int32_t strike2;
+    char optionType2[2];
+    std::int16_t value2;
+    std::int32_t openDifference;
+    std::int32_t highDifference;
+    std::int32_t lowDifference;
+    std::int32_t lastDifference;
+    std::int32_t contractsTraded;
+};
+
+// One order of a spread order log packet (1992): the first leg's order as in the order log,
+// then the second leg's contract.
+struct SpreadReportRecord {
+    ReportOrderRecord leg1;
+    char instrument2[6];
+    char symbol2[10];
+    std::int32_t expiry2;
+    std::int32_t strike2;
+    char optionType2[2];
+    char reserved[8];
+};
+
+// A sub-sector index packet (1839): the industry and sector, the count at 84, then its
+// sub-sectors.
+struct SubSectorIndexPacket {
+    MessageHeader header;
+    char recordType;
+    char reserved;
+    char industry[21];
+    char sector[21];
+    std::int16_t recordCount;
+};
+struct SubSectorIndexEntry {
+    char subSector[21];
+    char reserved;
+    std::int32_t value; // hundredths
+};
+#pragma pack(pop)
+static_assert(sizeof(SpreadStatisticsRecord) == 78);
+static_assert(offsetof(SpreadStatisticsRecord, value1) == 28);
+static_assert(offsetof(SpreadStatisticsRecord, instrument2) == 30);
+static_assert(offsetof(SpreadStatisticsRecord, openDifference) == 58);
+static_assert(offsetof(SpreadStatisticsRecord, contractsTraded) == 74);
+static_assert(sizeof(SpreadReportRecord) == 200);
+static_assert(offsetof(SpreadReportRecord, instrument2) == 166);
+static_assert(offsetof(SpreadReportRecord, expiry2) == 182);
+static_assert(offsetof(SpreadReportRecord, optionType2) == 190);
+static_assert(sizeof(SubSectorIndexPacket) == 86);
+static_assert(offsetof(SubSectorIndexPacket, sector) == 63);
+static_assert(sizeof(SubSectorIndexEntry) == 26);
+
 // The report-connection request that starts a download of the interactive reports.
 #pragma pack(push, 1)
 struct ReportDownloadPacket {

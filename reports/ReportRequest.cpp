@@ -209,3 +209,19 @@ void CReportRequest::SetCopies(int position, char digit) {
     if (position < 0 || position >= GetCount() || digit < '0' || digit > '9') return;
     Entry(m_Image, position)[kCopiesOffset] = digit;
 }
+
+bool CReportRequest::TakeImage(const QByteArray& image) {
+    if (!CheckImage(image).isEmpty()) return false;
+    m_Image = image;
+    return true;
+}
+
+void CReportRequest::SetGenerated(int number, std::int32_t hostTime) {
+    for (int position = 0; position < GetCount(); ++position) {
+        char* entry = Entry(m_Image, position);
+        if (std::uint8_t(entry[kNumberOffset]) == number) {
+            qToLittleEndian<std::int32_t>(hostTime, entry + m_Layout.timeOffset);
+            return;
+        }
+    }
+}

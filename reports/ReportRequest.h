@@ -81,6 +81,11 @@ public:
     void SetCopies(int position, char digit);
 
     const QByteArray& Image() const { return m_Image; }
+    // Takes a file image read elsewhere; false, the image unchanged, when it is not whole.
+    bool TakeImage(const QByteArray& image);
+    // Notes the host time a report was generated in the entry of its number (1-based, as
+    // the list numbers its kinds); an unknown number changes nothing.
+    void SetGenerated(int number, std::int32_t hostTime);
     const QString& LastError() const { return m_strLastError; }
 
 protected:

@@ -8,6 +8,15 @@ inline constexpr uint32_t SendRequest = 1224; // to an interactive network windo
 inline constexpr uint32_t HostMessage = 1225; // a host message for this window (pooled block)
 inline constexpr uint32_t StatusText = 1229;  // to the message server: a status line
 inline constexpr uint32_t ReRoute = 1232;     // a network window replays held replies
+// The report download: to the report window, start a download (a pooled ReportDownloadRequest)
+// and the report connection finished; to the Reports Download Status dialog, one report
+// finished (report number 1-5, 1 when it brought no records); to the logon window, a status
+// line (pooled text; sub-code 0 from the report window, 1 from the status dialog) and the
+// report connection's reply (pooled, sub-code the market).
+inline constexpr uint32_t StartReportDownload = 1273;
+inline constexpr uint32_t ReportFinished = 1275;
+inline constexpr uint32_t ReportStatusLine = 1276;
+inline constexpr uint32_t ReportConnectReply = 1277;
 inline constexpr uint32_t LinkLost = 1243;    // a link lost its connection
 inline constexpr uint32_t UdpEvent = 1244;    // socket events of a UDP link
 // To the inquiry store from a broadcast network window: a run of market pictures waits in the

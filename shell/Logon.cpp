@@ -85,6 +85,14 @@ CLogon::CLogon(std::unique_ptr<CSignOnHandler> handler)
         OnLogonReply(w, l);
         return win::LRESULT{0};
     });
+    OnMessage(Msg::ReportStatusLine, [this](win::WPARAM w, win::LPARAM l) {
+        OnReportStatusLine(w, l);
+        return win::LRESULT{0};
+    });
+    OnMessage(Msg::ReportConnectReply, [this](win::WPARAM w, win::LPARAM l) {
+        OnReportSignOnReply(w, l);
+        return win::LRESULT{0};
+    });
     OnMessage(Msg::LogonComplete, [this](win::WPARAM, win::LPARAM) {
         OnLogonComplete();
         return win::LRESULT{0};
@@ -378,6 +386,42 @@ void CLogon::OnConfirm() {
 }
 
 // --- replies ---
+
+void CLogon::OnReportStatusLine(win::WPARAM wParam, win::LPARAM lParam) {
+    uint8_t* data = nullptr;
+    const int length = win::HIWORD(wParam);
+    QString text;
+    if (gHandler.LockMessageBuffer(lParam, &data, CGlobalHandler::PoolBlock) && data) {
+        const QByteArrayView line(data, length);
+        const qsizetype end = line.indexOf('\0');
+        text = QString::fromLatin1(end >= 0 ? line.first(end) : line);
+    }
+    gHandler.FreeMessageBuffer(lParam, CGlobalHandler::PoolBlock);
+    if ((wParam & 0xFF) == 1) {
+        EnableInputs(true);
+        ResetForm();
+    }
+    SetStatus(text);
+}
+
+void CLogon::OnReportSignOnReply(win::WPARAM wParam, win::LPARAM lParam) {
+    uint8_t* data = nullptr;
+    const int length = win::HIWORD(wParam);
+    int result = 1;
+    if (gHandler.LockMessageBuffer(lParam, &data, CGlobalHandler::PoolBlock) && data)
+        result = m_pHandler->OnReportSignOnReply(QByteArrayView(data, length));
+    gHandler.FreeMessageBuffer(lParam, CGlobalHandler::PoolBlock);
+    if (result != 0) return;
+    const short userType = gApp.m_Sessions[kMarketCD].m_nUserType;
+    if (userType == kUserControl0 || userType == kUserControl1) {
+        m_bDealerStage = true;
+        AskDealerId(m_pHandler->HasError());
+    } else {
+        ShowError(m_pHandler->GetLastErrorCode(), m_pHandler->GetLastErrorText(),
+                  m_pHandler->HasLastErrorText());
+        m_pHandler->ClearLastErrorText();
+    }
+}
 
 void CLogon::OnLogonReply(win::WPARAM wParam, win::LPARAM lParam) {
     uint8_t* data = nullptr;

@@ -64,6 +64,10 @@ public:
     void OnConfirm();
     void OnConnectTimeout();
     void OnLogonReply(win::WPARAM wParam, win::LPARAM lParam);
+    // From the report window: a status line (sub-code 1: the download is over, the form is
+    // reset first) and the report channel's sign-on reply.
+    void OnReportStatusLine(win::WPARAM wParam, win::LPARAM lParam);
+    void OnReportSignOnReply(win::WPARAM wParam, win::LPARAM lParam);
     void OnLogonComplete();
     void OnConnectionLost();
     void SetMarketIndex(int market) { m_nMarketIndex = market; }

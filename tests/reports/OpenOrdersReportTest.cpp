@@ -125,36 +125,12 @@ std::vector<QByteArray> OpenOrdersStream(std::int16_t userType) {
 
 class OpenOrdersReportTest : public ReportSandbox {
 protected:
-    // Feeds a report stream as the report window does: the header opens the files, the record
-    // packets are formatted, the trailer closes the report.
+    // Feeds a report stream as the report window does: every packet to the dispatcher, which
+    // opens the files at the header, writes the records and closes the report at the trailer.
     void Run(CDerivReportGenerator& g, const std::vector<QByteArray>& packets) {
-        bool records = false;
-        for (const QByteArray& p : packets) {
-            switch (p[40]) {
-            case 'H':
-                g.ProcessReportHeader(p);
-                ASSERT_EQ(g.OpenReportFile(g.ReportFile(), g.State().reportPath, 4), 1);
-                ASSERT_EQ(g.OpenReportFile(g.DataFile(), g.State().dataPath, 4), 1);
-                break;
-            case 'R':
-                g.BeginRecordPacket(p);
-                g.WriteOpenOrderRecords(p);
-                records = true;
-                break;
-            case 'T':
-                if (records) {
-                    g.WriteClosingTotals();
-                } else {
-                    g.WriteExchangeLine();
-                    g.WriteReportHeader();
-                    g.WriteNoRecordsLine(kOpenOrdersCode);
-                }
-                g.WriteEndOfReport(kOpenOrdersCode);
-                g.ReportFile().close();
-                g.DataFile().close();
-                break;
-            }
-        }
+        PrintOptionAnswerer no(false);
+        for (const QByteArray& p : packets)
+            ASSERT_EQ(g.DispatchReportPacket(p, 1), 1);
     }
 };
 

@@ -17,6 +17,8 @@ class CmTestGenerator : public CReportGenerator {
 public:
     CmTestGenerator() : CReportGenerator(0) {}
     void ProcessReportHeader(QByteArrayView) override {}
+    int DispatchReportPacket(QByteArrayView, int) override { return -1; }
+    void PrintFootnote(QByteArrayView) override {}
 };
 
 using SpooledJobs = std::vector<std::pair<QByteArray, QByteArray>>;
@@ -229,7 +231,7 @@ TEST_F(ReportGeneratorTest, AnIncompleteReportAsksBeforePrintingAndNoPrintsNothi
     g.SetPendingPath(kRptOpenOrders, openOrders);
     g.SetComplete(kIntOrderLog, false);
     boxes.QueueAnswer(win::IDNO);
-    g.ConfirmPrint(1);
+    g.CReportGenerator::ConfirmPrint(1); // the pending reports, without asking
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text,
@@ -248,7 +250,7 @@ TEST_F(ReportGeneratorTest, AnIncompleteReportAsksBeforePrintingAndNoPrintsNothi
     g.SetRecordsSeen(kIntTradesDoneToday, true);
     g.SetPendingPath(kRptTradesDoneToday, orderLog);
     boxes.QueueAnswer(win::IDYES);
-    g.ConfirmPrint(1);
+    g.CReportGenerator::ConfirmPrint(1); // the pending reports, without asking
     EXPECT_EQ(m_jobs.size(), 2u);
     EXPECT_EQ(m_jobs.back(), (std::pair<QByteArray, QByteArray>{"ORDE", "LOG\r\n"}));
     EXPECT_FALSE(g.PendingPath(kRptTradesDoneToday).isEmpty());
@@ -258,7 +260,7 @@ TEST_F(ReportGeneratorTest, AnIncompleteReportAsksBeforePrintingAndNoPrintsNothi
     Put(statistics, "MS\r\n");
     g.SetBroadcastPath(kRptMarketStatistics, statistics);
     g.SetPendingPath(kRptMarketStatistics, statistics);
-    g.ConfirmPrint(0);
+    g.CReportGenerator::ConfirmPrint(0); // the pending reports, without asking
     EXPECT_EQ(m_jobs.back(), (std::pair<QByteArray, QByteArray>{"MARK", "MS\r\n"}));
     EXPECT_TRUE(g.PendingPath(kRptMarketStatistics).isEmpty());
 }

@@ -10,9 +10,14 @@
 #include "tests/support/Sandbox.h"
 #include "tests/support/SourceTree.h"
 
+#include "reports/ReportDialogs.h"
+
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QPushButton>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <cstring>
@@ -125,4 +130,30 @@ public:
 
 private:
     QByteArray m_bytes;
+};
+
+// Answers every Report Printing Option dialog that opens while it lives with Yes or No (and the
+// save box as given), counting the questions.
+class PrintOptionAnswerer {
+public:
+    explicit PrintOptionAnswerer(bool yes, bool save = false) {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, yes, save] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<CReportPrintOptionDlg*>(w);
+                if (!dialog || !dialog->isVisible()) continue;
+                questions << dialog->findChild<QWidget*>(QStringLiteral("1091"))
+                                 ->property("text")
+                                 .toString();
+                if (save) dialog->findChild<QAbstractButton*>(QStringLiteral("3"))->setChecked(true);
+                dialog->findChild<QPushButton*>(yes ? QStringLiteral("6") : QStringLiteral("7"))
+                    ->click();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList questions;
+
+private:
+    QTimer m_timer;
 };

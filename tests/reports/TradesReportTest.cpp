@@ -66,29 +66,11 @@ QByteArray TradesRecords(std::int16_t branch, const std::vector<TradesRow>& trad
 
 class TradesReportTest : public ReportSandbox {
 protected:
+    // Every packet to the dispatcher, as the report window hands them.
     void Run(CDerivReportGenerator& g, const std::vector<QByteArray>& packets) {
-        for (const QByteArray& p : packets) {
-            switch (p[40]) {
-            case 'H':
-                g.ProcessReportHeader(p);
-                ASSERT_EQ(g.OpenReportFile(g.ReportFile(), g.State().reportPath, 4), 1);
-                ASSERT_EQ(g.OpenReportFile(g.DataFile(), g.State().dataPath, 4), 1);
-                break;
-            case 'R':
-                g.BeginRecordPacket(p);
-                if (g.State().code == kOrderLogCode)
-                    g.WriteOrderLogRecords(p);
-                else
-                    g.WriteTradeRecords(p);
-                break;
-            case 'T':
-                if (g.State().code != kOrderLogCode) g.WriteClosingTotals();
-                g.WriteEndOfReport(g.State().code);
-                g.ReportFile().close();
-                g.DataFile().close();
-                break;
-            }
-        }
+        PrintOptionAnswerer no(false);
+        for (const QByteArray& p : packets)
+            ASSERT_EQ(g.DispatchReportPacket(p, 1), 1);
     }
     static QString Path(const char* name) {
         return QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\") + QLatin1String(name);

@@ -255,3 +255,22 @@ TEST_F(LogonTest, TheWindowAsADealerSeesIt) {
     EXPECT_EQ(logon->GetLabel(CLogon::kStatusLabel)->palette().color(QPalette::WindowText),
               QColor(0, 255, 0));
 }
+
+TEST_F(LogonTest, TheReportWindowsStatusLinesShowAndTheDownloadsEndResetsTheForm) {
+    auto post = [this](const QByteArray& text, int subCode) {
+        BlockDescriptor* block = gHandler.CopyToMessageBuffer(text.constData(), int(text.size()) + 1);
+        ASSERT_NE(block, nullptr);
+        block->inFlight = true;
+        logon->OnReportStatusLine(win::WPARAM(((text.size() + 1) << 16) | subCode),
+                                  reinterpret_cast<win::LPARAM>(block));
+    };
+    Type(CLogonForm::kUserIdField, QStringLiteral("7"));
+    post("Downloading reports in Dir:D:\\ZovaCDData-PLW\\CDReports.Please Wait....", 0);
+    EXPECT_EQ(logon->StatusText(),
+              QStringLiteral("Downloading reports in Dir:D:\\ZovaCDData-PLW\\CDReports.Please Wait...."));
+    EXPECT_EQ(static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text(), QStringLiteral("7"));
+    // The end of the download resets the form first.
+    post("Reports downloaded successfully.", 1);
+    EXPECT_EQ(logon->StatusText(), QStringLiteral("Reports downloaded successfully."));
+    EXPECT_EQ(static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text(), QString());
+}

@@ -30,7 +30,7 @@ TEST_F(RoutingTableTest, EveryDeclaredRouteIsFoundAndNothingElse) {
         for (const std::int16_t code : route.codes)
             expected[code].insert(route.kind);
     }
-    EXPECT_EQ(expected.size(), 226u);
+    EXPECT_EQ(expected.size(), 229u);
     for (const auto& [code, kinds] : expected) {
         EXPECT_EQ(Kinds(table.KindsFor(code)), kinds) << "code " << code;
     }

@@ -1,0 +1,93 @@
+#pragma once
+
+// CReportWnd: the hidden window (kind 42) that receives every report packet of the exchange.
+// Broadcast reports (market statistics, market indices, spread market statistics) go to the
+// market's report generator as they arrive. A download of one user's interactive reports
+// (open orders, order log, trades, spread order log, spread trades) runs over a report
+// connection of its own: the window starts it (1273), counts and acknowledges each report at
+// its trailer, keeps every packet in the spool "replay.sto" (512-byte slots, one packet each)
+// and hands the spool to the generator when the connection has finished (1275). It drives the
+// Reports Download Status dialog and tells the logon window how the download goes (1276, 1277).
+//
+// Only the currency-derivatives market has a report generator here; packets of the capital
+// market are logged and dropped.
+
+#include "reports/DerivReportGenerator.h"
+#include "reports/ReportDialogs.h"
+#include "shell/MDIChildView.h"
+#include "shell/MDIWindowCreateInfo.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class CReportWnd : public CMDIChildView {
+    Q_OBJECT
+public:
+    static constexpr int kSlotSize = 512;
+    static constexpr int kBatchSlots = 127;
+    static const ViewClass kClass;
+
+    CReportWnd();
+    ~CReportWnd() override;
+
+    // A status line to the logon window, with the report folder when `withFolder`.
+    virtual void ShowStatus(std::uint16_t stringId, bool withFolder);
+
+    // The message handlers, by what they carry.
+    void OnStartDownload(const ReportDownloadRequest& request);
+    void OnReportPacket(QByteArrayView packet, int market);
+    void OnConnectionFinished();
+
+    // The generator of a market; null for a market without one.
+    CReportGenerator* Generator(int market);
+    CDerivReportGenerator& DerivGenerator() { return m_DerivGenerator; }
+    CReportDownloadStatusDlg& StatusDialog() { return *m_pStatusDlg; }
+    const QString& UserIdText() const { return m_strUserId; }
+    const QString& MemberIdText() const { return m_strMemberId; }
+    int PacketsReceived() const { return m_nPacketsReceived; }
+    int SlotsWritten() const { return m_nSlotsWritten; }
+    int BatchIndex() const { return m_nBatchIndex; }
+    QString SpoolPath(int market) const;
+
+private:
+    win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
+    void OnBroadcastPacket(QByteArrayView packet, int code);
+    void OnInteractivePacket(QByteArrayView packet, int code);
+    // Keeps a packet in the spool; false when the spool cannot be opened or written.
+    bool StoreRecord(QByteArrayView packet);
+    bool WriteBatch(int count);
+    bool ReplaySpool();
+    void StepProgress();
+
+    CDerivReportGenerator m_DerivGenerator;
+    std::unique_ptr<win::Final<CReportDownloadStatusDlg>> m_pStatusDlg;
+    int m_nPacketsReceived = 0;
+    int m_nPacketsAnnounced = 0;
+    std::int16_t m_nMarket = 1;
+    bool m_bBroadcast = false;
+    QFile m_Spool;
+    bool m_bSpoolOpen = false;
+    int m_nBatchIndex = 0;
+    QByteArray m_Batch; // kBatchSlots slots of kSlotSize bytes
+    int m_nSlotsWritten = 0;
+    std::int16_t m_nStepsLeft = 0;
+    QString m_strUserId;
+    QString m_strMemberId;
+    bool m_bHeaderCaptured = false;
+    bool m_bFirstRecord = true;
+    int m_nRecordsStored = 0;
+    std::int16_t m_nProgressInterval = 0;
+};
+
+// The download request of the logon window in a posted block, and back; nothing for a block
+// that does not hold one.
+QByteArray PackReportDownloadRequest(const ReportDownloadRequest& request);
+std::optional<ReportDownloadRequest> UnpackReportDownloadRequest(QByteArrayView block);
+
+// Enters the report window as the view of its kind.
+void InstallReportWindow();
