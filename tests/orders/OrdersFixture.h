@@ -23,6 +23,7 @@
 #include "shell/MainFrameAccess.h"
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/orders/OrderStage.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -286,7 +287,7 @@ protected:
 
     static void Deliver() {
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
+            wintest::DeliverPosted();
     }
 
     static OrderPreset Preset(int16_t operation, int16_t side = PresetSide::kBuy) {
