@@ -20,7 +20,6 @@
 #include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
 #include "tests/localdb/LocalDbFixture.h"
-#include "tests/platform/WinTestSupport.h"
 #include "tests/shell/FrameTestSupport.h"
 
 #include <QApplication>
@@ -108,7 +107,7 @@ protected:
     }
     static void Settle() {
         for (int i = 0; i < 3; ++i)
-            wintest::DeliverPosted();
+            QApplication::processEvents();
     }
 
     // A host message (header in local order): code, log time, header bytes set, body size.
