@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -32,15 +33,15 @@ bool IsSubscriber(int index) {
     return index >= 1 && index <= CBcastSubscriptionWnd::kOptionChain;
 }
 
-// The 32-bit words a subscription block carries, read within the block; false when the block
-// holds fewer.
-template <size_t N> bool ReadBlockWords(win::LPARAM block, std::array<int32_t, N>& words) {
+// What a subscription block carries (its 32-bit words, or a contract's request), read within
+// the block; false when the block holds less.
+template <class T> bool ReadBlock(win::LPARAM block, T& out) {
+    static_assert(std::is_trivially_copyable_v<T>);
     uint8_t* data = nullptr;
     if (!block || !gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock))
         return false;
-    if (reinterpret_cast<const BlockDescriptor*>(block)->blockSize < int(sizeof words))
-        return false;
-    std::memcpy(words.data(), data, sizeof words);
+    if (reinterpret_cast<const BlockDescriptor*>(block)->blockSize < int(sizeof out)) return false;
+    std::memcpy(&out, data, sizeof out);
     return true;
 }
 
@@ -62,9 +63,11 @@ void ReadLeg(int32_t token, int leg, SpreadPairRecord& pair) {
 
 CBcastSubscriptionWnd::CBcastSubscriptionWnd() {
     LoadRateSettings();
-    OnMessage(Msg::SubscribeContract, [this](win::WPARAM token, win::LPARAM record) {
-        std::unique_ptr<SubscriptionRecord> owned(reinterpret_cast<SubscriptionRecord*>(record));
-        if (owned) SubscribeContract(int32_t(token), *owned);
+    OnMessage(Msg::SubscribeContract, [this](win::WPARAM token, win::LPARAM block) {
+        SubscriptionRecord record;
+        if (ReadBlock(block, static_cast<SubscriptionRequest&>(record)))
+            SubscribeContract(int32_t(token), record);
+        if (block) gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
         return win::LRESULT(0);
     });
     OnMessage(Msg::UnsubscribeContract, [this](win::WPARAM token, win::LPARAM subscriber) {
@@ -75,7 +78,7 @@ CBcastSubscriptionWnd::CBcastSubscriptionWnd() {
     const auto pairHandler = [this](bool subscribe, bool counted) {
         return [this, subscribe, counted](win::WPARAM wParam, win::LPARAM block) {
             std::array<int32_t, 2> tokens{};
-            if (ReadBlockWords(block, tokens)) {
+            if (ReadBlock(block, tokens)) {
                 const int subscriber = int(wParam & 0xFFFF);
                 if (subscribe)
                     SubscribePair(subscriber, tokens[0], tokens[1], counted);
@@ -92,7 +95,7 @@ CBcastSubscriptionWnd::CBcastSubscriptionWnd() {
     OnMessage(Msg::UnsubscribeCrossCurrency, pairHandler(false, false));
     OnMessage(Msg::SubscribeAsset, [this](win::WPARAM, win::LPARAM block) {
         std::array<int32_t, 3> words{};
-        if (ReadBlockWords(block, words)) SubscribeAsset(words[0], words[1], words[2]);
+        if (ReadBlock(block, words)) SubscribeAsset(words[0], words[1], words[2]);
         if (block) gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
         return win::LRESULT(0);
     });
@@ -133,6 +136,13 @@ CBcastSubscriptionWnd::~CBcastSubscriptionWnd() {
 }
 
 // --- contracts ---
+
+bool CBcastSubscriptionWnd::PostContract(win::HWND window, int32_t token,
+                                         const SubscriptionRequest& request) {
+    BlockDescriptor* block = gHandler.CopyToMessageBuffer(&request, int(sizeof request));
+    return block && gHandler.PostMessageBuffer(window, Msg::SubscribeContract,
+                                               win::WPARAM(uint32_t(token)), block) == 1;
+}
 
 SubscriptionRecord* CBcastSubscriptionWnd::FindEntry(int32_t token, int32_t kind) {
     for (auto [at, end] = m_Entries.equal_range(token); at != end; ++at)

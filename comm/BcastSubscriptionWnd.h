@@ -105,6 +105,10 @@ public:
     CBcastSubscriptionWnd();
     ~CBcastSubscriptionWnd() override;
 
+    // Posts 1268 for a contract to the window: the request is copied into a message block,
+    // which comes back to its pool however the message ends. False when not posted.
+    static bool PostContract(win::HWND window, int32_t token, const SubscriptionRequest& request);
+
     // The subscription messages, as their handlers take them apart.
     void SubscribeContract(int32_t token, const SubscriptionRecord& record);
     void UnsubscribeContract(int32_t token, int subscriber);

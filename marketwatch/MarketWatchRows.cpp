@@ -4,6 +4,7 @@
 
 #include "marketwatch/MarketWatch.h"
 
+#include "comm/BcastSubscriptionWnd.h"
 #include "comm/SubscriptionRecord.h"
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
@@ -702,19 +703,16 @@ win::HWND CMarketWatch::SubscriptionWindow() {
 }
 
 void CMarketWatch::SubscribeRow(int, const ContractRecord& record) {
-    auto* subscription = new SubscriptionRecord;
-    subscription->marketKind = Kind::Contract;
-    subscription->expiry = record.expiryDate;
-    subscription->strike = record.strikePrice;
-    SetFieldString(subscription->optionType, FieldString(record.optionType));
-    subscription->assetToken = record.assetToken;
-    subscription->marketWatchId = m_nId;
-    subscription->fromMarketWatch = 1;
-    SetFieldString(subscription->instrument, FieldString(record.instrumentName));
-    if (!win::PostMessage(SubscriptionWindow(), Msg::SubscribeContract,
-                          static_cast<win::WPARAM>(record.token),
-                          reinterpret_cast<win::LPARAM>(subscription)))
-        delete subscription; // not posted: still ours
+    SubscriptionRequest subscription;
+    subscription.marketKind = Kind::Contract;
+    subscription.expiry = record.expiryDate;
+    subscription.strike = record.strikePrice;
+    SetFieldString(subscription.optionType, FieldString(record.optionType));
+    subscription.assetToken = record.assetToken;
+    subscription.marketWatchId = m_nId;
+    subscription.fromMarketWatch = 1;
+    SetFieldString(subscription.instrument, FieldString(record.instrumentName));
+    CBcastSubscriptionWnd::PostContract(SubscriptionWindow(), record.token, subscription);
 }
 
 void CMarketWatch::SubscribeAsset(int flag, int32_t token) {

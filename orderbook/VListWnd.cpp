@@ -453,6 +453,17 @@ void CVListWnd::Export(const QString& fileName, const QStringList& lines, bool e
                         win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
+void CVListWnd::KeepUntilLoaded(QByteArrayView message) {
+    m_KeptAnswers.push_back(message.toByteArray());
+}
+
+void CVListWnd::ApplyKeptAnswers() {
+    const std::vector<QByteArray> kept = std::move(m_KeptAnswers);
+    m_KeptAnswers.clear();
+    for (const QByteArray& message : kept)
+        TakeHostMessage(message);
+}
+
 win::LRESULT CVListWnd::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
     const auto* nm = reinterpret_cast<const NMGEDIT*>(lParam);
@@ -557,6 +568,7 @@ void COutstandingVListWnd::Load() {
     m_Display = std::move(display);
     m_pBook = std::move(book);
     SetItemCount(int(m_Display.size()));
+    ApplyKeptAnswers();
     Repaint();
 }
 
@@ -612,10 +624,14 @@ void COutstandingVListWnd::Hide(double orderNumber) {
 }
 
 void COutstandingVListWnd::TakeHostMessage(QByteArrayView m) {
-    if (!m_pBook || m.size() < int(sizeof(MessageHeader))) return;
+    if (m.size() < int(sizeof(MessageHeader))) return;
     const int16_t code = ReadAt<int16_t>(m.data(), 10);
     const int need = OrderLogLength(code);
     if (need == 0 || !LongEnough(m, need, "order log")) return;
+    if (!m_pBook) {
+        KeepUntilLoaded(m);
+        return;
+    }
     const bool orderCode = code == VListCode::OrderConfirmed || code == VListCode::OrderModified ||
                            code == VListCode::OrderCancelled ||
                            code == VListCode::SystemCancellation;
@@ -810,8 +826,12 @@ int CPrevTradesVListWnd::GetWindowId() {
 }
 
 void CPrevTradesVListWnd::Load() {
-    if (gApp.m_Sessions[kMarketCD].m_bDownloadComplete) m_Book.Load(m_Display);
+    if (gApp.m_Sessions[kMarketCD].m_bDownloadComplete) {
+        m_Book.Load(m_Display);
+        m_bLoaded = true;
+    }
     SetItemCount(int(m_Display.size()));
+    if (m_bLoaded) ApplyKeptAnswers();
     Repaint();
 }
 
@@ -846,6 +866,10 @@ void CPrevTradesVListWnd::TakeHostMessage(QByteArrayView m) {
         code != VListCode::TradeModified)
         return;
     if (!LongEnough(m, CTradeLogBook::MinimumLength(code), "trade log")) return;
+    if (!m_bLoaded) {
+        KeepUntilLoaded(m);
+        return;
+    }
     const CMarketSession& session = gApp.m_Sessions[kMarketCD];
     if (BytesAt(m, 48, 5) != TrimmedRight(::FieldText(session.m_szMemberId))) return;
     if (m[166] == kAuctionByte) return;

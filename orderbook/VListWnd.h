@@ -9,6 +9,7 @@
 #include "orderbook/LogLists.h"
 #include "shell/MDIChildView.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QPoint>
 
@@ -62,6 +63,8 @@ public:
     // The text the list shows at an item and column; a hidden row met there leaves the display.
     virtual QString CellText(int item, int column) = 0;
     virtual int DisplaySize() const = 0;
+    // 1225: one host message (header in local order, body as it travels).
+    virtual void TakeHostMessage(QByteArrayView message) = 0;
 
 protected:
     CVListWnd();
@@ -99,6 +102,11 @@ protected:
     virtual void OnHeaderClick(int column) = 0;
     // After the item count went down while the list painted.
     void ShrinkLater();
+    // An answer that comes before the log's load (the download's held answers are replayed while
+    // the load is on its way, and the local database may not hold them yet) is kept, and applied
+    // in its order once the log is loaded: whether the load already had it or not, it counts once.
+    void KeepUntilLoaded(QByteArrayView message);
+    void ApplyKeptAnswers();
 
     CVirtualList* m_pList = nullptr;
     QPushButton* m_pFilterButton = nullptr;
@@ -109,6 +117,7 @@ private:
     win::LRESULT OnClientChosen(win::WPARAM wParam, win::LPARAM lParam);
     void OpenClientPicker();
     bool m_bShrinkQueued = false;
+    std::vector<QByteArray> m_KeptAnswers; // taken before the load, in their order
 };
 
 class COutstandingVListWnd : public CVListWnd {
@@ -122,10 +131,10 @@ public:
     // "N" regular order, "S" spread order, "E" not in the log (or no log loaded).
     QString GetOrderKind(double orderNumber) const;
 
-    // 1293: a new book from the local database.
+    // 1293: a new book from the local database, then the answers kept until it.
     void Load();
-    // 1225: one host message (header in local order, body as it travels).
-    void TakeHostMessage(QByteArrayView message);
+    // 1225; without a book the answer is kept until the load.
+    void TakeHostMessage(QByteArrayView message) override;
     // 1296: an order command of the application (3, 4, 13 or 14).
     void OnOrderCommand(int operation);
     void RefilterRows();
@@ -165,8 +174,10 @@ public:
     CPrevTradesVListWnd();
     ~CPrevTradesVListWnd() override;
 
+    // 1293 once the download is complete: the stored trades, then the answers kept until it.
     void Load();
-    void TakeHostMessage(QByteArrayView message);
+    // 1225; before the load the answer is kept until it.
+    void TakeHostMessage(QByteArrayView message) override;
     // 1294: a trade command of the application (1 modification, 2 cancellation).
     void OnTradeCommand(int operation);
     void RefilterRows();
@@ -192,6 +203,7 @@ private:
     static bool IsSpreadOrder(double orderNumber);
 
     CTradeLogBook m_Book;
+    bool m_bLoaded = false;
     std::vector<TradeLogRow*> m_Display;
     LogLists::TradeFilter m_Filter;
 };

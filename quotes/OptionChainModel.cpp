@@ -473,19 +473,15 @@ double COptionChainModel::GetFuturePrice(int32_t token) {
 }
 
 void COptionChainModel::SubscribeContract(const ContractRecord& contract) {
-    auto* subscription = new SubscriptionRecord;
-    subscription->marketKind = kRegularKind;
-    subscription->expiry = contract.expiryDate;
-    subscription->strike = contract.strikePrice;
-    std::memcpy(subscription->optionType, contract.optionType, sizeof subscription->optionType);
-    subscription->assetToken = contract.assetToken;
-    subscription->marketWatchId = CBcastSubscriptionWnd::kOptionChain;
-    if (!win::PostMessage(SubscriptionWindow(), Msg::SubscribeContract, win::WPARAM(contract.token),
-                          reinterpret_cast<win::LPARAM>(subscription))) {
-        delete subscription; // not posted: still ours
-        return;
-    }
-    m_Subscribed.push_back(contract.token);
+    SubscriptionRequest subscription;
+    subscription.marketKind = kRegularKind;
+    subscription.expiry = contract.expiryDate;
+    subscription.strike = contract.strikePrice;
+    std::memcpy(subscription.optionType, contract.optionType, sizeof subscription.optionType);
+    subscription.assetToken = contract.assetToken;
+    subscription.marketWatchId = CBcastSubscriptionWnd::kOptionChain;
+    if (CBcastSubscriptionWnd::PostContract(SubscriptionWindow(), contract.token, subscription))
+        m_Subscribed.push_back(contract.token);
 }
 
 void COptionChainModel::SubscribeUnderlying() {

@@ -207,7 +207,7 @@ protected:
     static void Key(QWidget* to, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
                     quint32 scan = 0) {
         wintest::PressAndRelease(to, key, mods, scan);
-        QCoreApplication::sendPostedEvents();
+        wintest::DeliverPosted();
     }
 
     // The main road from the logon window, or from the upload of the master files before it.

@@ -8,6 +8,7 @@
 // the main frame is taken at each step (saved under $ZOVA_GRAB_DIR when it is set).
 
 #include "tests/app/MainRoadFixture.h"
+#include "tests/platform/WinTestSupport.h"
 
 using namespace roadtest;
 
@@ -389,7 +390,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
     QMouseEvent twice(QEvent::MouseButtonDblClick, at, grid->viewport()->mapToGlobal(at),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(grid->viewport(), &twice);
-    QCoreApplication::sendPostedEvents();
+    wintest::DeliverPosted();
     const CMDIChildView* noOrder = CMDIChildView::InSlot(kWndOrder, 0);
     EXPECT_TRUE(!noOrder || !noOrder->isVisible());
     QWidget* descriptor = watch->GetSecurityDescriptor();

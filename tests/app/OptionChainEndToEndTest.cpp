@@ -14,6 +14,7 @@
 #include "quotes/OptionChainPaint.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/support/SourceTree.h"
 
 #include <QKeyEvent>
@@ -77,7 +78,7 @@ protected:
             QCoreApplication::sendEvent(edit, &press);
         }
         // The field posts its keys to the window.
-        QCoreApplication::processEvents();
+        wintest::DeliverPosted();
     }
 
     std::vector<CMDIChild*> chains;

@@ -9,6 +9,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/localdb/ReferenceDbFixture.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/protocol/BlockPoolSupport.h"
 
 #include <QtEndian>
@@ -98,8 +99,8 @@ TEST_F(BcastSubscriptionTest, ContractsTheirAssetAndSubscriberCounts) {
 
 TEST_F(BcastSubscriptionTest, SubscriptionMessagesOwnTheirRecordsAndBlocks) {
     const win::HWND hwnd = m_wnd->GetSafeHwnd();
-    auto* row = new SubscriptionRecord(BcastSubscriptionRow(2, 9, "PE"));
-    win::SendMessage(hwnd, Msg::SubscribeContract, 1234, reinterpret_cast<win::LPARAM>(row));
+    ASSERT_TRUE(CBcastSubscriptionWnd::PostContract(hwnd, 1234, BcastSubscriptionRow(2, 9, "PE")));
+    ASSERT_TRUE(wintest::DeliverPosted());
     EXPECT_NE(m_wnd->FindEntry(1234, 1), nullptr);
     SendBlock(Msg::SubscribeSpread, 4, {1101, 1102});
     SendBlock(Msg::SubscribeCrossCurrency, 4, {1201, 1202});

@@ -6,6 +6,7 @@
 #include "localdb/LatestPictures.h"
 #include "protocol/Wire.h"
 #include "tests/comm/NetTestSupport.h"
+#include "tests/platform/WinTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST_F(NetworkWindowTest, RoutesACodeToEveryOpenWindowOfTheKindsItsEntriesName) 
     Deliver(LocalMessage(2001)); // a listed code whose entry is disabled: neither posted
     ASSERT_TRUE(wintest::PumpUntil([&] { return status.Count(Msg::HostMessage) == 1; }, 5000));
     worker.Run([] {}); // everything the window posted is queued by now
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
 
     for (const Recorder* r : {&relayA, &relayB, &status}) {
         const auto got = r->Of(Msg::HostMessage);

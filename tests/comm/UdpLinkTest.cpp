@@ -7,6 +7,7 @@
 #include "platform/win/Timers.h"
 #include "tests/comm/NetTestSupport.h"
 #include "tests/hostsim/ScenarioFiles.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QCoreApplication>
@@ -97,15 +98,14 @@ protected:
 
 TEST_F(UdpLinkTest, AcceptedStreamsAreUnpackedAndRoutedWithTheirMarket) {
     Make();
-    ASSERT_TRUE(
-        wintest::PumpUntil([&] { return mainFrame.Count(Msg::StartupReady) == 1; }, 5000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::StartupReady) == 1; }, 5000));
     EXPECT_EQ(mainFrame.Of(Msg::StartupReady)[0].wParam, win::WPARAM(kMarket));
 
     sim.Load(LoadScenario("broadcast-streams.txt"));
     ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
     ASSERT_TRUE(Ticks(3));
     ASSERT_TRUE(wintest::PumpUntil([&] { return ticker.Count(Msg::HostMessage) == 1; }, 5000));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
 
     // Stream 5 is not listed. Stream 6 is the market's own (1), 4 market 0's, and stream 0
     // goes with the window's market; the high byte is the window's market + 2.
@@ -139,7 +139,7 @@ TEST_F(UdpLinkTest, AcceptedStreamsAreUnpackedAndRoutedWithTheirMarket) {
     site.suspended = false;
     ASSERT_TRUE(sim.SendDatagram(Tick(2)));
     ASSERT_TRUE(Ticks(4));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     EXPECT_EQ(subscription.Count(Msg::HostMessage), 4u);
     EXPECT_EQ(TickValue(subscription.Of(Msg::HostMessage).back()), 2);
 }
@@ -176,7 +176,7 @@ TEST_F(UdpLinkTest, TheWatchdogReportsSilenceAndALostLinkIsReopened) {
     Fire(kWatchdog);
     Fire(kWatchdog);
     ASSERT_TRUE(wintest::PumpUntil([&] { return messages.Count(Msg::StatusText) == 2; }, 5000));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     EXPECT_EQ(messages.Count(Msg::StatusText), 2u);
 
     // A lost link is closed, the watchdog stopped, and 10 seconds later it is opened again.

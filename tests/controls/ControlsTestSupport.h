@@ -6,6 +6,7 @@
 #include "controls/ControlNotify.h"
 #include "platform/win/MsgTarget.h"
 #include "platform/win/WinMessages.h"
+#include "tests/platform/WinTestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -44,7 +45,7 @@ public:
     // posts its report).
     static void Deliver() {
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
+            wintest::DeliverPosted();
     }
 
     // Delivers the posted notifications and answers the codes received since the last call.

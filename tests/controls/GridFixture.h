@@ -8,6 +8,7 @@
 #include "controls/GGrid.h"
 #include "platform/win/MsgTarget.h"
 #include "services/Messages.h"
+#include "tests/platform/WinTestSupport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -94,7 +95,7 @@ protected:
     // Runs posted messages and pending paints.
     static void Settle() {
         for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+            wintest::DeliverPosted();
     }
     QImage Grab() {
         Settle();

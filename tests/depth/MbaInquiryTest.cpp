@@ -166,7 +166,7 @@ TEST_F(MbaInquiryTest, SendPostsTheRequestAndSetsTheKey) {
     EXPECT_EQ(fresh.GetToken(), -1);
     EXPECT_EQ(fresh.GetBookType(), -1);
     EXPECT_EQ(fresh.Send(Params(), MbaView::kStdCumQty), 1);
-    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     gHandler.SetInteractiveWindow(kMarketCD, nullptr);
     EXPECT_EQ(fresh.GetToken(), kToken);
     EXPECT_EQ(fresh.GetBookType(), 1);

@@ -121,7 +121,7 @@ protected:
         ExchangeTime::SetClock({});
         ReferenceDbFixture::TearDown();
     }
-    void Flush() { QCoreApplication::sendPostedEvents(); }
+    void Flush() { wintest::DeliverPosted(); }
 
     // Names the future and chooses a view, as the user would before Enter.
     void Criteria(int view, const QString& figure = QString(), int side = 1) {

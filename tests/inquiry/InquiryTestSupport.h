@@ -198,7 +198,7 @@ protected:
     // Lets the posted messages arrive.
     static void Deliver() {
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+            wintest::DeliverPosted();
     }
     std::vector<QString> BoxTexts() const {
         std::vector<QString> out;

@@ -65,7 +65,7 @@ protected:
 
     void Click(int id) {
         Ctl<QPushButton>(id)->click();
-        QCoreApplication::processEvents();
+        wintest::DeliverPosted();
     }
     void Fill(const char* account, const char* name = "", const char* participant = "",
               const char* pan = "") {

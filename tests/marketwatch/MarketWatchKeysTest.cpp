@@ -11,6 +11,7 @@
 #include "shell/CommandIds.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ protected:
     }
     static void Deliver() {
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
+            wintest::DeliverPosted();
     }
     int Add(int32_t token, int row) {
         return watch->AddContractRow(KeyOf(token), row, 0, 1, 0, nullptr);

@@ -3,6 +3,7 @@
 // settings save.
 
 #include "tests/marketwatch/MarketWatchLiveTestSupport.h"
+#include "tests/platform/WinTestSupport.h"
 
 #include "platform/win/MessageQueue.h"
 
@@ -41,7 +42,7 @@ int FilledRows(const CMarketWatch* watch) {
 
 // Hands the market watch the messages posted to it, then runs its bulk adds to their ends.
 void RunBulkAdds(CMarketWatch* watch) {
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     ASSERT_TRUE(wintest::PumpUntil([&] { return watch->PendingBulkAdds() == 0; }, 5000));
 }
 
@@ -69,8 +70,7 @@ TEST_F(MarketWatchLiveTest, BulkAddsOfEveryKind) {
                      reinterpret_cast<win::LPARAM>(AddList({{kFuture, kFuture2, 0}})));
     // A message handled while an add runs does not wait for it.
     EXPECT_EQ(watch->PendingBulkAdds(), 0u);
-    QCoreApplication::processEvents();
-    EXPECT_GE(watch->PendingBulkAdds(), 4u);
+    EXPECT_TRUE(wintest::PumpUntil([&] { return watch->PendingBulkAdds() >= 4; }, 5000));
     RunBulkAdds(watch);
     CMarketWatch::SetContractSource(nullptr);
 
@@ -126,11 +126,10 @@ TEST_F(MarketWatchLiveTest, BulkAddsEndWithTheirPageTheWindowOrTheRowLimit) {
     // A market watch closed during an add: the rest of the add goes with it.
     win::PostMessage(hwnd, Msg::AddAssetRows, 0,
                      reinterpret_cast<win::LPARAM>(new MarketWatchAddList{assets, nullptr}));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(watch->PendingBulkAdds(), 1u);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return watch->PendingBulkAdds() == 1; }, 5000));
     CloseWatch(watch);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        wintest::DeliverPosted();
 }
 
 TEST_F(MarketWatchLiveTest, SelectContractAndLoadMessages) {

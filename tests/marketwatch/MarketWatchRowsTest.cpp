@@ -9,6 +9,8 @@
 #include "responses/HostTransaction.h"
 #include "services/OrderPreset.h"
 #include "shell/GlobalHandlerShell.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tests/protocol/BlockPoolSupport.h"
 
 using namespace mwtest;
 
@@ -43,7 +45,7 @@ protected:
     }
     static void Deliver() {
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
+            wintest::DeliverPosted();
     }
     int Add(int32_t token, int row) {
         return watch->AddContractRow(KeyOf(token), row, 0, 1, 0, nullptr);
@@ -219,6 +221,16 @@ TEST_F(MarketWatchRowsTest, EveryOccasionTellsTheStoreWindow) {
     expectRequest(lastRequest(), {0, 99, 1, 0, 0, 1, 0, kMarketCD});
 }
 
+// A row's subscription posted to a subscription window that goes before it takes it is given
+// back: its block returns to its pool, and (run under the leak checker) nothing stays on the heap.
+TEST_F(MarketWatchRowsTest, ASubscriptionTheWindowNeverTakesIsGivenBack) {
+    const int out = BlocksOut();
+    ASSERT_EQ(Add(kOption, 0), 0);
+    subscriptions.reset();
+    ASSERT_TRUE(wintest::DeliverPosted());
+    EXPECT_EQ(BlocksOut(), out);
+}
+
 TEST_F(MarketWatchRowsTest, EachRowKindSubscribesAndUnsubscribes) {
     AddEachRowKind(1);
     Deliver();
@@ -226,7 +238,7 @@ TEST_F(MarketWatchRowsTest, EachRowKindSubscribesAndUnsubscribes) {
     const std::vector<Taken> contracts = subscriptions->Of(Msg::SubscribeContract);
     ASSERT_EQ(contracts.size(), 1u);
     EXPECT_EQ(contracts[0].wParam, win::WPARAM(kOption));
-    const SubscriptionRecord& s = contracts[0].subscription;
+    const SubscriptionRequest& s = contracts[0].subscription;
     EXPECT_EQ(s.marketKind, 1);
     EXPECT_EQ(s.strike, 830000000);
     EXPECT_STREQ(s.optionType, "CE");

@@ -3,6 +3,7 @@
 // change.
 
 #include "tests/marketwatch/MarketWatchLiveTestSupport.h"
+#include "tests/platform/WinTestSupport.h"
 
 #include "responses/HostTransaction.h"
 
@@ -233,7 +234,7 @@ TEST_F(MarketWatchLiveTest, TheDescriptorPopupGoesWhenARowUnderItChanges) {
                                                 &traded, sizeof traded),
                        1);
              for (int i = 0; i < 3; ++i)
-                 QCoreApplication::sendPostedEvents();
+                 wintest::DeliverPosted();
          },
          true},
     };

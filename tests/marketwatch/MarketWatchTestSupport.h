@@ -49,7 +49,7 @@ struct Taken {
     QByteArray data;
     MWStoreRequest request{};
     bool withGrid = false;
-    SubscriptionRecord subscription{};
+    SubscriptionRequest subscription{};
 
     template <class T> T As() const {
         T value{};
@@ -81,9 +81,11 @@ public:
                     t.withGrid = l != 0;
                 }
                 if (message == Msg::SubscribeContract) {
-                    auto* record = reinterpret_cast<SubscriptionRecord*>(l);
-                    t.subscription = *record;
-                    delete record;
+                    uint8_t* data = nullptr;
+                    gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
+                    std::memcpy(&t.subscription, data, sizeof t.subscription);
+                    gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+                    t.lParam = 0;
                 }
                 taken.push_back(t);
                 return win::LRESULT(1);

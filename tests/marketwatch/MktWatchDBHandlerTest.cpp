@@ -3,6 +3,7 @@
 // values kept for the market watches.
 
 #include "tests/marketwatch/MarketWatchTestSupport.h"
+#include "tests/platform/WinTestSupport.h"
 
 #include "protocol/Wire.h"
 
@@ -67,7 +68,7 @@ protected:
                                            message.constData(), int(message.size())),
                   1);
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
+            wintest::DeliverPosted();
     }
     static int32_t OpenInterest(int32_t token) {
         TmpOrdValueRecord values{};
@@ -208,7 +209,7 @@ TEST_F(MktWatchDBHandlerTest, MarketWatchesAreSavedClosedReopenedAndDeleted) {
     ASSERT_EQ(watch->AddContractRow(KeyOf(kOption), 2, 0, 1, 0, nullptr), 0);
     ASSERT_EQ(watch->AddSpreadRow(3, kFuture, kFuture2, 2), 0);
     for (int i = 0; i < 3; ++i)
-        QCoreApplication::sendPostedEvents();
+        wintest::DeliverPosted();
     // Row notices and a plain save keep list entries only; the market watch keeps its entry.
     EXPECT_EQ(Rows(1),
               (std::vector<Row>{

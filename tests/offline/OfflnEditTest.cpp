@@ -20,6 +20,7 @@
 #include "services/OrderPreset.h"
 #include "tests/offline/SpreadRequestDB.h"
 #include "tests/orders/RequestFixture.h"
+#include "tests/platform/WinTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -529,7 +530,7 @@ protected:
     void Post(const OrderPreset& preset, int length = int(sizeof(OrderPreset))) {
         gHandler.PostDataMessage(list->GetSafeHwnd(), Msg::OpenOrPreset, 0, &preset, length);
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+            wintest::DeliverPosted();
     }
     QString Text(int id) const {
         return qobject_cast<QLineEdit*>(win::GetDlgItem(sheet->GetActivePage(), id))->text();

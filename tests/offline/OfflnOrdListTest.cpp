@@ -54,7 +54,7 @@ protected:
     void Click(int id) { Control(id)->click(); }
     void Pump() {
         for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+            wintest::DeliverPosted();
     }
     // Loads the six orders and selects the given items only.
     void LoadAndSelect(std::initializer_list<int> items) {

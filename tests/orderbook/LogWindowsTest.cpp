@@ -47,8 +47,7 @@ TEST_F(LogWindowsTest, TheOrderLogFollowsTheConfirmationsByCode) {
     Store(IdvRec::ORDER_TRADE, StoredOrder(1.0, kEntry), kSlot);
     Store(IdvRec::ORDER_TRADE, StoredOrder(2.0, kEntry + 1), kSlot);
     auto w = Open<COutstandingVListWnd>();
-    EXPECT_EQ(w->DisplaySize(), 0); // nothing before the load, host messages given back
-    Take(*w, Order(Code::OrderConfirmed, 3.0));
+    EXPECT_EQ(w->DisplaySize(), 0); // nothing before the load
     EXPECT_FALSE(w->Book());
     w->Load();
     EXPECT_EQ(Column(*w, 6), QStringList({"2", "1"}));
@@ -106,6 +105,41 @@ TEST_F(LogWindowsTest, TheOrderLogFollowsTheConfirmationsByCode) {
     EXPECT_FALSE(w->Book()->Lookup(9.0));
     EXPECT_FALSE(w->Book()->Lookup(8.0));
     EXPECT_EQ(Column(*w, 8), QStringList({"100"}));
+}
+
+// The end of the message download asks the logs to load while the answers held during it are
+// replayed: one can reach a log before its load, and before the local database holds it. The log
+// keeps it and applies it after the load, once, whether the load already had it or not.
+TEST_F(LogWindowsTest, AnAnswerThatComesBeforeTheLoadIsAppliedOnceAfterIt) {
+    Store(IdvRec::ORDER_TRADE, StoredOrder(1.0, kEntry), kSlot);
+    Store(IdvRec::ORDER_TRADE, StoredOrder(2.0, kEntry + 1), kSlot);
+    auto orders = Open<COutstandingVListWnd>();
+    Take(*orders, Order(Code::OrderConfirmed, 3.0, 1, kEntry + 2)); // not stored yet
+    Take(*orders, Order(Code::OrderConfirmed, 1.0));                // stored already
+    Take(*orders, Order(Code::OrderCancelled, 2.0));                // stored while open
+    orders->Load();
+    EXPECT_EQ(Column(*orders, 6), QStringList({"3", "1"}));
+    orders->Load(); // a later load is the database's alone: the kept answers went once
+    EXPECT_EQ(Column(*orders, 6), QStringList({"2", "1"}));
+
+    Store(IdvRec::ORDER_TRADE, StoredTrade(1.0, 3, 1, kEntry + 1), kSlot);
+    Store(IdvRec::ORDER_TRADE, StoredTrade(1.0, 4, 1, kEntry + 2), kSlot);
+    Store(IdvRec::ORDER_TRADE, StoredTrade(1.0, 6, 1, kEntry + 3), kSlot);
+    auto trades = Open<CPrevTradesVListWnd>();
+    Take(*trades, Trade(Code::TradeConfirmed, 1.0, 5, 1)); // not stored yet
+    Take(*trades, Trade(Code::TradeConfirmed, 1.0, 3, 1)); // stored already
+    Take(*trades, Trade(Code::TradeCancelled, 1.0, 4, 1)); // stored, then cancelled
+    TradeMessage modified = Trade(Code::TradeModified, 1.0, 6, 1);
+    modified.lNewTradeQty = ToWire(int32_t(1));
+    Take(*trades, modified);
+    gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 0;
+    trades->Load(); // not loaded while the download is still going: nothing applied yet
+    EXPECT_EQ(trades->DisplaySize(), 0);
+    gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 1;
+    trades->Load();
+    EXPECT_EQ(Column(*trades, 6), QStringList({"5", "6", "3"}));
+    EXPECT_EQ(Column(*trades, 8), QStringList({"2", "1", "2"}));
+    EXPECT_EQ(trades->Book().Count(), 4u);
 }
 
 // A modification updates its own row where it stands: the dealer's column sort stays, and only
@@ -265,6 +299,7 @@ TEST_F(LogWindowsTest, ATradeOfAStoredSpreadOrderTheLogDoesNotHoldIsASpreadTrade
     orders->Load();
     EXPECT_EQ(orders->GetOrderKind(21.0), "E"); // filled: not in the log
     auto w = Open<CPrevTradesVListWnd>();
+    w->Load();
     Take(*w, Trade(Code::TradeConfirmed, 21.0, 1));
     Take(*w, Trade(Code::TradeConfirmed, 22.0, 2));
     EXPECT_EQ(Column(*w, 13), QStringList({"RL", "SPD"}));

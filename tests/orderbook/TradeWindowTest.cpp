@@ -22,6 +22,7 @@
 #include "tests/limits/ClientDialogProbe.h"
 #include "tests/orderbook/TradeFixture.h"
 #include "tests/orders/OrderStage.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
 
@@ -120,7 +121,7 @@ protected:
     }
     static void Deliver() {
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
+            wintest::DeliverPosted();
     }
     void Open(int16_t mode, int32_t number, int32_t fetchAtOnce = 1, int16_t source = 0) {
         OrderPreset p{};

@@ -14,6 +14,7 @@
 #include "shell/CommandDialogs.h"
 #include "tests/controls/ControlsTestSupport.h"
 #include "tests/limits/ClientsFixture.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/support/SourceTree.h"
 
 #include <QCheckBox>
@@ -77,7 +78,7 @@ protected:
     }
     void Click(int id) {
         if (auto* b = Ctl<QAbstractButton>(id)) b->click();
-        QCoreApplication::processEvents();
+        wintest::DeliverPosted();
     }
     std::string Save() {
         Click(D::kIdSave);

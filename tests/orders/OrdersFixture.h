@@ -23,9 +23,11 @@
 #include "shell/MainFrameAccess.h"
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/orders/OrderStage.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMdiArea>
 
 #include <algorithm>
@@ -284,9 +286,25 @@ protected:
         return static_cast<PresetTarget*>(targets.back().get());
     }
 
+    // Delivers what was posted, and what that posted in turn, however loaded the machine: each
+    // round runs the posted events until a marker posted last has arrived. Posted events only:
+    // no timers and no window-system events (activation, focus) run in between, as the order
+    // windows' tests expect.
     static void Deliver() {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
+        for (int i = 0; i < 3; ++i) {
+            wintest::Target marker;
+            bool reached = false;
+            marker.OnMessage(wintest::MSG_MARKER, [&reached](win::WPARAM, win::LPARAM) {
+                reached = true;
+                return win::LRESULT(1);
+            });
+            marker.CreateHandle();
+            ASSERT_TRUE(win::PostMessage(marker.GetSafeHwnd(), wintest::MSG_MARKER, 0, 0));
+            QDeadlineTimer guard(60000);
+            while (!reached && !guard.hasExpired())
+                QCoreApplication::sendPostedEvents();
+            ASSERT_TRUE(reached);
+        }
     }
 
     static OrderPreset Preset(int16_t operation, int16_t side = PresetSide::kBuy) {

@@ -653,7 +653,7 @@ TEST_F(PortfolioMonitorTest, AParticipantsPositionsComeFromTheHostsPages) {
     gHandler.PostDataMessage(dlg.get(), Msg::HostMessage, kMarketCD, page.constData(),
                              int(page.size()));
     for (int i = 0; i < 3; ++i)
-        QCoreApplication::sendPostedEvents();
+        wintest::DeliverPosted();
     ASSERT_EQ(Positions().rowCount(), 2);
     EXPECT_EQ(Static(1267), QStringLiteral("4")); // net quantities
     EXPECT_EQ(dlg->Status(), QString());

@@ -1,11 +1,11 @@
 // The slip printer: the print relay's posting operations and handlers, the queue, the online
 // print settings, and the order and trade slips of both markets in both forms.
 
+#include "printing/SlipPrinter.h"
 #include "localdb/OrderTradeRecords.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/MsgTarget.h"
 #include "printing/SlipMessages.h"
-#include "printing/SlipPrinter.h"
 #include "printing/SlipSettings.h"
 #include "printing/ThreadHandlerWnd.h"
 #include "protocol/Wire.h"
@@ -13,6 +13,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/LogonValues.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/printing/SlipTestSupport.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ namespace {
 
 void SettleSlips() {
     for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
+        wintest::DeliverPosted();
 }
 
 template <class T> QByteArray SlipBytes(const T& value) {
@@ -351,7 +352,8 @@ TEST_F(SlipPrinterTest, TheOnlinePrintValueSetsPrintingAndForm) {
 TEST_F(SlipPrinterTest, CmOrderOneLineFromAMessage) {
     printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].name.toStdString(), "\n\rBUY Order:1234567 of TM:TM001 RELIANCE EQ RL for Qty:500      \n\r");
+    EXPECT_EQ(jobs[0].name.toStdString(),
+              "\n\rBUY Order:1234567 of TM:TM001 RELIANCE EQ RL for Qty:500      \n\r");
     EXPECT_EQ(jobs[0].bytes.toStdString(),
               "\n\rBUY Order:1234567 of TM:TM001 RELIANCE EQ RL for Qty:500      \n\r"
               "\r(DQ:None MF/AON:None ) @Price:123.45 (Trg:None ) Dur:DAY \n\r"
@@ -393,11 +395,10 @@ TEST_F(SlipPrinterTest, CmOrderTabularDrawList) {
     gApp.m_nSlipForms = SlipSettings::kOnlineTabular;
     printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
     ASSERT_GE(calls.size(), 10);
-    EXPECT_THAT(Calls(0, 8),
-                ElementsAre("StartDoc ZOVAPlus - Order Confirmation Slip", "StartPage",
-                            "604 53 L ", "604 106 L ORDER CONFIRMATION SLIP",
-                            "604 159 R _______________________", "1944 212 L DATE",
-                            "2124 212 V  : 15DEC2026", "144 265 L ORDER NO."));
+    EXPECT_THAT(Calls(0, 8), ElementsAre("StartDoc ZOVAPlus - Order Confirmation Slip", "StartPage",
+                                         "604 53 L ", "604 106 L ORDER CONFIRMATION SLIP",
+                                         "604 159 R _______________________", "1944 212 L DATE",
+                                         "2124 212 V  : 15DEC2026", "144 265 L ORDER NO."));
     EXPECT_THAT(Calls(), Contains("504 265 V  : 1234567"));
     EXPECT_THAT(Calls(), Contains("504 371 V  : CLI"));
     EXPECT_THAT(Calls(), Contains("1440 742 V 123.45"));
@@ -429,8 +430,9 @@ TEST_F(SlipPrinterTest, DerivOrderContractCoverAndColTexts) {
     EXPECT_EQ(lines[1], "\rOrder:1000000000000001 of TM:TM002 OPTCUR SLIPSYM 28JAN2027 RL \n\r");
     EXPECT_THAT(lines[3].toStdString(), testing::HasSubstr("OrdType:BOC-COL "));
     m.cOrderFlags = 0;
-    EXPECT_THAT(CSlipPrinter::DerivOrderSlipLines(CSlipPrinter::DerivOrderFields(m))[3].toStdString(),
-                testing::HasSubstr("OrdType:None "));
+    EXPECT_THAT(
+        CSlipPrinter::DerivOrderSlipLines(CSlipPrinter::DerivOrderFields(m))[3].toStdString(),
+        testing::HasSubstr("OrdType:None "));
 
     // A stored stop-loss order of the MT kind, covered, in the auction book: no expiry, ATA.
     OrderTradeRecord r = StoredOrder(1, 0);
@@ -495,9 +497,9 @@ TEST_F(SlipPrinterTest, CmTradeModificationNegotiatedBookAndTabularSide) {
     gApp.m_nSlipForms = SlipSettings::kOnlineTabular;
     printer.DrawTradeSlipTabular(f);
     // Title on row 1 without an empty text before it.
-    EXPECT_THAT(Calls(0, 4),
-                ElementsAre("StartDoc ZOVAPlus - Trade Confirmation Slip", "StartPage",
-                            "604 53 L TRADE MODIFICATION SLIP", "604 106 R _______________________"));
+    EXPECT_THAT(Calls(0, 4), ElementsAre("StartDoc ZOVAPlus - Trade Confirmation Slip", "StartPage",
+                                         "604 53 L TRADE MODIFICATION SLIP",
+                                         "604 106 R _______________________"));
     EXPECT_THAT(Calls(), Contains("1800 318 L TRADE MOD TIME"));
     EXPECT_THAT(Calls(), Contains("144 689 V BUY"));
     EXPECT_THAT(Calls(), Contains("2160 689 V 15000.00"));

@@ -10,6 +10,7 @@
 #include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/printing/SlipTestSupport.h"
 
 #include <QApplication>
@@ -163,7 +164,7 @@ TEST_F(SlipSpreadsTest, TheRelayPrintsASpreadCopy) {
                                           SlipSpreadsBytes(SlipSpreadsMessage(2136))),
               1);
     for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
+        wintest::DeliverPosted();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_TRUE(jobs[0].bytes.startsWith("\n\r SPREAD ORDER MODIFICATION SLIP for order no."));
     gApp.m_hPrintRelayWnd = 0;

@@ -14,8 +14,9 @@
 #include "shell/AppSettings.h"
 #include "shell/WindowKinds.h"
 
-#include "tests/platform/WinTestSupport.h"
 #include "tests/localdb/ReferenceDbFixture.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tests/protocol/BlockPoolSupport.h"
 #include <QCoreApplication>
 
 namespace {
@@ -338,6 +339,22 @@ TEST_F(OptionChainModelTest, EverySubscriptionEndsWithTheNextRelease) {
     EXPECT_EQ(model.FuturesToken(), 0);
     EXPECT_TRUE(model.SubscribedTokens().empty());
     gApp.m_WindowKinds.RemoveSlot(kWndBcastSubscription, slot);
+}
+
+// A subscription posted to a subscription window that goes before it takes it is given back: its
+// block returns to its pool, and (run under the leak checker) nothing stays on the heap.
+TEST_F(OptionChainModelTest, ASubscriptionTheWindowNeverTakesIsGivenBack) {
+    auto window = std::make_unique<win::Final<CBcastSubscriptionWnd>>();
+    window->CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(kWndBcastSubscription, window.get());
+    const int out = BlocksOut();
+    COptionChainModel model;
+    model.SubscribeContract(Option(1010, "USDINR", kJan, k82, "CE"));
+    EXPECT_EQ(model.SubscribedTokens().size(), 1u);
+    gApp.m_WindowKinds.RemoveSlot(kWndBcastSubscription, slot);
+    window.reset();
+    ASSERT_TRUE(wintest::DeliverPosted());
+    EXPECT_EQ(BlocksOut(), out);
 }
 
 TEST_F(OptionChainModelTest, SettingsReadBackAndFlagsAreOffOnlyForFALSE) {

@@ -81,7 +81,8 @@ protected:
         }
         const int32_t jan = Expiry(2027, 1, 25);
         Store(Named(Contract(kSecListSheetFuture, "FUTCUR", "USDINR", jan), "USD JAN", '1'));
-        Store(Named(Contract(kSecListSheetOption, "OPTCUR", "USDINR", jan, 742500000, "CE"), "USD CALL", '1'));
+        Store(Named(Contract(kSecListSheetOption, "OPTCUR", "USDINR", jan, 742500000, "CE"),
+                    "USD CALL", '1'));
         Store(Named(Contract(kEuro, "FUTCUR", "EURINR", Expiry(2027, 2, 24)), "EUR FEB", '0'));
         Store(Named(Contract(kOddStrike, "OPTCUR", "USDINR", jan, 20000001, "PE"), "USD PUT", ' '));
         Store(Named(Contract(kSecListSheetIndex, "FUTCUR", "GBPINR", jan), "AN INDEX", '1'));
@@ -118,7 +119,7 @@ protected:
     }
     void CloseSheet() {
         delete m_sheet.data();
-        QCoreApplication::processEvents();
+        wintest::DeliverPosted();
     }
     WatchStandIn& Watch() {
         if (!m_watch) {
@@ -267,9 +268,10 @@ TEST_F(SecListSheetTest, HandsRowsToMarketWatchesOrderWindowsAndThePortfolio) {
     EXPECT_EQ(page->StatusText(), "No Securities Selected");
     Select(list, {1, 3});
     wintest::PressAndRelease(Item<QWidget>(page, ContractCtl::Instrument), Qt::Key_F4);
-    QCoreApplication::sendPostedEvents();
+    wintest::DeliverPosted();
     EXPECT_EQ(watch.posts, std::vector<win::UINT>{Msg::ContractsDropped});
-    EXPECT_EQ(page->SelectedTokens(), (std::vector<int32_t>{kSecListSheetFuture, kSecListSheetOption}));
+    EXPECT_EQ(page->SelectedTokens(),
+              (std::vector<int32_t>{kSecListSheetFuture, kSecListSheetOption}));
 
     // F1 and F2 open empty order windows whatever has the focus.
     std::vector<OrderPreset> presets;
@@ -431,7 +433,7 @@ TEST_F(SecListSheetTest, StoresTheExchangesDownloadAndAsksOncePerLogon) {
     gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = NewLogon();
 
     CSecurityListPage* page = OpenSheet();
-    QCoreApplication::sendPostedEvents();
+    wintest::DeliverPosted();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].size(), 44);
     const auto* bytes = reinterpret_cast<const uint8_t*>(requests[0].constData());
@@ -454,7 +456,7 @@ TEST_F(SecListSheetTest, StoresTheExchangesDownloadAndAsksOncePerLogon) {
         if (!entries.empty()) std::memcpy(p + 44, entries.data(), entries.size() * 20);
         gHandler.PostDataMessage(page->GetSafeHwnd(), Msg::HostMessage, 0, m.constData(),
                                  int(m.size()));
-        QCoreApplication::sendPostedEvents();
+        wintest::DeliverPosted();
     };
     const auto entry = [](const char* name, int32_t token, int32_t time, char flag = 'A') {
         ExchPortfEntry e{};
@@ -484,12 +486,12 @@ TEST_F(SecListSheetTest, StoresTheExchangesDownloadAndAsksOncePerLogon) {
     // Once per logon: a new sheet of the same logon asks nothing; a new logon asks again.
     CloseSheet();
     OpenSheet();
-    QCoreApplication::sendPostedEvents();
+    wintest::DeliverPosted();
     EXPECT_EQ(requests.size(), 1u);
     CloseSheet();
     gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = NewLogon();
     OpenSheet();
-    QCoreApplication::sendPostedEvents();
+    wintest::DeliverPosted();
     gHandler.SetInteractiveWindow(kMarketCD, nullptr);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(int32_t(Wire::GetU32(reinterpret_cast<const uint8_t*>(requests[1].constData()) + 40)),
@@ -510,7 +512,8 @@ TEST_F(SecListSheetTest, DownloadsTheExchangesPortfoliosFromTheHost) {
     ASSERT_TRUE(wintest::PumpUntil([&] { return name->findText("FXMAJOR") >= 0; }, 10000))
         << host.sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(name->count(), 1); // OLDPF's only entry went
-    EXPECT_EQ(Members("FXMAJOR"), (std::vector<int32_t>{kSecListSheetFuture, kSecListSheetOption, kEuro}));
+    EXPECT_EQ(Members("FXMAJOR"),
+              (std::vector<int32_t>{kSecListSheetFuture, kSecListSheetOption, kEuro}));
     EXPECT_EQ(Column(page->PortfolioList(), 2), (QStringList{"EURINR", "USDINR", "USDINR"}));
     SaveGrab(m_sheet->grab().toImage(), "security-list-download.png");
     ASSERT_TRUE(wintest::PumpUntil(
@@ -553,7 +556,7 @@ TEST_F(SecListSheetTest, OneSheetWhosePagesGoWithIt) {
     EXPECT_EQ(Item<QWidget>(m_sheet, 1)->property("exStyle").toUInt(), 0x00020000u);
     // OK ends the sheet: no page, no kind-36 window is left.
     Item<QPushButton>(m_sheet, CSecListSheet::kIdOk)->click();
-    QCoreApplication::processEvents();
+    wintest::DeliverPosted();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_sheet.isNull());
     EXPECT_EQ(CSecListSheet::Open(), nullptr);
@@ -596,7 +599,7 @@ TEST_F(SecListSheetTest, CombinationPagesSendTheirMatchTypes) {
     Item<QCheckBox>(spreads, CCombinationListPage::IdNormal)->setChecked(true);
     Item<QCheckBox>(spreads, CCombinationListPage::IdPriceVariation)->setChecked(true);
     spreads->OnSetToMarketWatch();
-    QCoreApplication::sendPostedEvents();
+    wintest::DeliverPosted();
     ASSERT_EQ(watch.lists.size(), 1u);
     EXPECT_EQ(watch.posts.back(), Msg::AddSpreadRows);
     ASSERT_EQ(watch.lists[0]->items.size(), 2u);
@@ -617,7 +620,7 @@ TEST_F(SecListSheetTest, CombinationPagesSendTheirMatchTypes) {
     EXPECT_EQ(Column(pairs->List(), 1), QStringList{"EURUSD"});
     Select(pairs->List(), {0});
     pairs->OnSetToMarketWatch();
-    QCoreApplication::sendPostedEvents();
+    wintest::DeliverPosted();
     ASSERT_EQ(watch.lists.size(), 2u);
     EXPECT_EQ(watch.posts.back(), Msg::AddCrossCurrencyRows);
     EXPECT_EQ(watch.lists[1]->items[0].type, 0);
@@ -655,7 +658,7 @@ TEST_F(SecListSheetTest, AssetPagesListSearchAndSendTokensInOrder) {
     EXPECT_EQ(assets->List()->topLevelItemCount(), 3);
     Select(assets->List(), {2, 0, 1});
     assets->OnSetToMarketWatch();
-    QCoreApplication::sendPostedEvents();
+    wintest::DeliverPosted();
     ASSERT_EQ(watch.lists.size(), 1u);
     EXPECT_EQ(watch.posts.back(), Msg::AddAssetRows);
     std::vector<int32_t> tokens;

@@ -150,7 +150,7 @@ TEST_F(HostTransactionTest, EveryMarketWatchHearsOfATokensNewTotals) {
 
     m_class = CHostTransaction::kRestrictedClass;
     h.AddTradedQuantity(kJanToken, 1, 1);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     EXPECT_EQ(m_blocks.size(), 4u);
 }
 

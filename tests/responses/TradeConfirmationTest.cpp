@@ -144,7 +144,7 @@ TEST_F(TradeConfirmationTest, AFillBecomesTheOrdersNewStateATradeAndEveryWatchsT
     EXPECT_EQ(Image(), before);
     EXPECT_EQ(again.lines[0][0], '\0');
     EXPECT_EQ(Bought(), 10);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     EXPECT_EQ(m_blocks.size(), 2u);
     // The other side of the same trade number is a trade of its own.
     EXPECT_EQ(Confirm(Fill(777, 501, 3, 0, 2)), 1);
@@ -289,7 +289,7 @@ TEST_F(TradeConfirmationTest, ARestrictedUsersTradesAreKeptWithoutTotals) {
     EXPECT_EQ(TradeOf(604).lFillNumber, 604);
     TokenTradeTotals t{};
     EXPECT_EQ(m_host.LookupTokenTotals(kToken, &t), 0);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     EXPECT_TRUE(m_blocks.empty());
 }
 

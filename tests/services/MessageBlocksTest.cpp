@@ -129,7 +129,7 @@ TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord) {
     EXPECT_EQ(gHandler.PostDataMessage(&live, Msg::SendRequest, 0, data.data(), 1025), 0);
     EXPECT_EQ(Out(128), out);
     EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     EXPECT_TRUE(posted.empty());
 }
 

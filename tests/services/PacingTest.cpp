@@ -47,7 +47,7 @@ protected:
         const std::vector<uint8_t> r = Request(tag);
         return gHandler.CanSendElseQueue(r.data(), &list, int(r.size()), 1, queue);
     }
-    void Deliver() { QCoreApplication::processEvents(); }
+    void Deliver() { wintest::DeliverPosted(); }
 
     win::Final<NetworkWindow> window;
     CPendingList list;

@@ -18,6 +18,7 @@
 #include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/shell/AppStateTestSupport.h"
 #include "tests/support/Sandbox.h"
 
@@ -208,7 +209,7 @@ protected:
     // Runs a command and what it posted.
     void Run(int id) {
         EXPECT_TRUE(app->OnCommand(id)) << id;
-        QCoreApplication::sendPostedEvents();
+        wintest::DeliverPosted();
     }
 
     // The texts of the boxes shown, from the first-th on.

@@ -14,6 +14,7 @@
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/ThreadWindowRequests.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/shell/WindowKindsTestSupport.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/TextPrinter.h"
@@ -200,7 +201,7 @@ protected:
     // Delivers what was posted, and what that posted in turn.
     static void Deliver() {
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
+            wintest::DeliverPosted();
     }
 
     std::unique_ptr<TestMainFrame> main;

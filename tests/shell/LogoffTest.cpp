@@ -10,6 +10,7 @@
 #include "shell/MarketLogoff.h"
 #include "shell/NetworkProfile.h"
 #include "shell/WindowKinds.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/shell/AppSettingsTestSupport.h"
 
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ TEST_F(LogoffTest, EachReasonWritesItsValuesAndTellsTheWindowsInOrder) {
     EXPECT_EQ(marks, 1);
     // The market watch and its store were sent the save; the rest get it posted.
     EXPECT_EQ(log, (std::vector<std::pair<char, win::LPARAM>>{{'W', 6}, {'S', 6}}));
-    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     EXPECT_EQ(log.back(), (std::pair<char, win::LPARAM>{'O', 6}));
     EXPECT_EQ(UserValues::ClientDetailText(gApp.m_ClientDetail[kMarketCD]), "0;;0;0;");
 
@@ -153,7 +154,7 @@ TEST_F(LogoffTest, AMarketWatchThatRefusesKeepsTheClientDetailAndStopsTheSave) {
     second = Make('V', kWndMarketWatch, 0); // the second market watch refuses
     UserValues::ParseClientDetail("7;AB12;2;1;XYZ", gApp.m_ClientDetail[kMarketCD]);
     EXPECT_EQ(gHandlerShell.SaveUserSettings(kMarketCD, 6), 0);
-    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     // The first market watch took it; the store and the other windows were never told.
     EXPECT_EQ(log, (std::vector<std::pair<char, win::LPARAM>>{{'W', 6}, {'V', 6}}));
     EXPECT_EQ(UserValues::ClientDetailText(gApp.m_ClientDetail[kMarketCD]), "7;AB12;2;1;XYZ");

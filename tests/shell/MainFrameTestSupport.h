@@ -10,6 +10,7 @@
 #include "shell/MDIChildView.h"
 #include "shell/ThreadWnd.h"
 #include "shell/ZOVAMain.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/shell/FrameTestSupport.h"
 #include "tests/support/Sandbox.h"
 
@@ -59,7 +60,7 @@ protected:
     // Runs what was posted to the GUI thread, and what that posted in turn.
     static void Deliver() {
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
+            wintest::DeliverPosted();
     }
 
     ThreadWindowMakers makers; // set before SetUp runs to give the threads makers

@@ -9,6 +9,7 @@
 #include "shell/SendErrorDlg.h"
 #include "shell/ThreadWnd.h"
 #include "tests/comm/NetTestSupport.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/shell/AppSettingsTestSupport.h"
 #include "tests/support/SourceTree.h"
 
@@ -69,8 +70,8 @@ TEST_F(NetworkLinksTest, TheSendErrorDialogTellsOfItsCancelAndClosesWhenAsked) {
     dialogs.Show(link.GetSafeHwnd(), Msg::SendErrorCancelled, 8);
     dialogs.Close(8);
     dialogs.Close(9); // a dialog that is not there
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
+    ASSERT_TRUE(wintest::DeliverPosted());
     EXPECT_EQ(OpenDialog(), nullptr);
     EXPECT_EQ(cancelled, std::vector<win::WPARAM>{7});
 }
