@@ -46,10 +46,15 @@ bool IsPromptOrEmpty(QByteArrayView text, std::initializer_list<std::uint16_t> p
     return false;
 }
 
-// A contract's normal or odd-lot market admits a quick cancellation while it is open (2) or
-// in its pre-open (3).
+// A contract's market status words: open, and suspended (which order entry refuses).
+constexpr std::int16_t kOrderCancelAllOpen = 2;
+constexpr std::int16_t kOrderCancelAllSuspended = 3;
+
+// A contract's normal or odd-lot market admits a quick cancellation while it is open or
+// suspended: orders resting in a suspended contract may still be cancelled.
 bool MarketOpenFor(const ContractRecord& c, int slot) {
-    return c.marketTypes[slot].status == 2 || c.marketTypes[slot].status == 3;
+    return c.marketTypes[slot].status == kOrderCancelAllOpen ||
+           c.marketTypes[slot].status == kOrderCancelAllSuspended;
 }
 
 // "All the following ... orders" of the outstanding-orders inquiry for an account kind.

@@ -197,6 +197,9 @@ int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& re
     case O::FormatQuickCancelResult:
         FormatQuickCancelResult(message, record, texts);
         break;
+    case O::FormatQuickCancelRequested:
+        FormatQuickCancelRequested(message, record);
+        break;
     case O::FormatFreeze:
     case O::FormatFreezeApproved:
     case O::FormatFreezeRejected:

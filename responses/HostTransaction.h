@@ -244,6 +244,9 @@ public:
                                const ConfirmationTexts& texts);
     void FormatQuickCancelResult(QByteArrayView message, MessageRecord& record,
                                  const ConfirmationTexts& texts);
+    // The exchange's acknowledgement of a quick cancellation (2061): the request's criteria on
+    // two lines after the prefix.
+    void FormatQuickCancelRequested(QByteArrayView message, MessageRecord& record) const;
     // A freeze raised (2170), approved (2171) or rejected (2173).
     void FormatFreeze(int16_t code, QByteArrayView message, MessageRecord& record,
                       const ConfirmationTexts& texts);

@@ -21,7 +21,10 @@ namespace {
 
 constexpr int16_t kOrderTextsSlot = 1; // the currency-derivatives database
 constexpr int kOrderTextsBuy = 1;
+constexpr int kOrderTextsSell = 2;
 constexpr int kOrderTextsClient = 1;
+constexpr int kOrderTextsPro = 2;
+constexpr int16_t kOrderTextsAllBooks = 8; // a quick cancellation over every book
 constexpr int kNoClientFlag = 0;
 constexpr int32_t kOrderTextsFutureStrike = -1;
 constexpr int32_t kMostGoodTillDays = 999;
@@ -307,6 +310,68 @@ void CHostTransaction::FormatNegotiatedOrderByCounterParty(QByteArrayView messag
         << Load(IDS_OT_NT_DAY) << ' '
         << Load(m->cModifier == 'T' ? IDS_OT_CP_CANCELLED : IDS_OT_CP_ENTERED) << ' '
         << FieldText(m->cBrokerId) << '\t';
+}
+
+void CHostTransaction::FormatQuickCancelRequested(QByteArrayView message,
+                                                  MessageRecord& record) const {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    record.logTime = m->header.logTime;
+    SetFieldText(record.category, "ORD");
+    SetFieldText(record.symbol, TrimmedFieldText(m->contract.symbol));
+    SetFieldText(record.member, TrimmedFieldText(m->cBrokerId));
+    record.lineCount = 2;
+    RecordLines out(record);
+    out << "Quick Order Cancel for ";
+    const int16_t branch = FromWire(m->iBranchId);
+    if (branch == 0)
+        out << "ALL Branches ";
+    else
+        out << "Branch " << QByteArray::number(branch);
+    const int32_t user = FromWire(m->lTraderId);
+    if (user == 0)
+        out << "ALL Users ";
+    else
+        out << "User " << QByteArray::number(user);
+    const int16_t bookType = FromWire(m->iBookType);
+    if (bookType == kOrderTextsAllBooks)
+        out << "ALL Books ";
+    else if (bookType == BookType::StopLoss)
+        out << ((m->terms[0] & OrderTerms::kMarketIfTouched) ? "MT" : "SL");
+    else if (bookType == BookType::RegularLot)
+        out << "RL";
+    else
+        out << "Book " << QByteArray::number(bookType) << ' ';
+    if (m->contract.symbol[0] == ' ') {
+        out << " ALL Securities ";
+    } else {
+        out << ContractName(m->contract) << OrderTextsDateText(FromWire(m->contract.expiry))
+            << "  ";
+        if (FromWire(m->contract.strike) != kOrderTextsFutureStrike)
+            out << PriceText(FromWire(m->contract.strike), m_nDecimals);
+        if (QByteArrayView(m->contract.optionType, 2) != "XX")
+            out << QByteArrayView(m->contract.optionType, 2) << ' ';
+    }
+    const int16_t proClient = FromWire(m->iProClient);
+    const bool blankAccount = m->cAccount[0] == ' ';
+    if (proClient == kOrderTextsPro) {
+        out << "PRO";
+    } else if (proClient == kOrderTextsClient) {
+        if (blankAccount) out << "ALL ";
+        out << "CLI";
+    } else {
+        out << "ALL Pro/Cli";
+    }
+    out << ' ';
+    if (proClient == kOrderTextsClient && !blankAccount &&
+        !QByteArrayView(m->cAccount, 3).startsWith("CLI"))
+        out << QByteArrayView(m->cAccount, sizeof m->cAccount);
+    out.NextLine();
+    const int16_t side = FromWire(m->iBuySell);
+    out << (side == kOrderTextsBuy    ? QByteArrayView("BUY")
+            : side == kOrderTextsSell ? QByteArrayView("SELL")
+                                      : QByteArrayView("ALL Buy/Sell"))
+        << ' ' << "Orders Requested.";
 }
 
 void CHostTransaction::FormatOrderRejection(QByteArray& message, MessageRecord& record,

@@ -5,6 +5,7 @@
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/Sandbox.h"
 
+#include <QMap>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QSet>
@@ -381,7 +382,53 @@ TEST(Broadcast, PriceMovesKeepComingWhileTheBroadcastRuns) {
     EXPECT_GT(prices.size(), 1); // the prices moved
 
     // The run command's exchange keeps its market moving.
-    EXPECT_GT(LoadExchange().moves.intervalMs, 0);
+    EXPECT_FALSE(LoadExchange().moves.isEmpty());
+}
+
+TEST(Broadcast, EachMovesLineKeepsItsOwnContractsMoving) {
+    const QHostAddress group(QStringLiteral("239.194.8.10"));
+    const QString configuredPort =
+        QString::number(10000 + (QCoreApplication::applicationPid() + 2) % 50000);
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::AnyIPv4, HostUnpack::BroadcastBindPort(configuredPort),
+                              QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    ASSERT_TRUE(receiver.joinMulticastGroup(
+        group, QNetworkInterface::interfaceFromName(QStringLiteral("lo"))));
+
+    // Futures around 82.35 and a cheap option whose moves would take it below nothing.
+    Scenario s;
+    QString error;
+    ASSERT_TRUE(s.Parse(QStringLiteral("moves 20 6 1001 2 823500000\nmoves 20 6 1241 1 50000"),
+                        QStringLiteral("f"), &error))
+        << qPrintable(error);
+    CHostSimulator sim;
+    sim.Load(s);
+    ASSERT_TRUE(sim.StartBroadcast(group, configuredPort));
+    Collected got;
+    ASSERT_TRUE(WaitFor([&] {
+        while (receiver.hasPendingDatagrams()) {
+            QByteArray d(int(receiver.pendingDatagramSize()), '\0');
+            receiver.readDatagram(d.data(), d.size());
+            HostUnpack::UnpackBroadcast(U(d), int(d.size()), d[0], got);
+        }
+        return got.codes.size() >= 40;
+    }));
+    QMap<quint32, QSet<qint32>> prices;
+    for (int i = 0; i < got.codes.size(); ++i) {
+        ASSERT_EQ(got.codes[i], 7208);
+        const QByteArray& body = got.bodies[i];
+        for (int r = 0; r < Get16(body, 0); ++r) {
+            const int at = 2 + 214 * r;
+            const qint32 ltp = qint32(Get32(body, at + 12));
+            prices[Get32(body, at)].insert(ltp);
+            EXPECT_GT(qint32(Get32(body, at + 60)), 0) << "a best buy above nothing";
+        }
+    }
+    EXPECT_EQ(prices.keys(), (QList<quint32>{1001, 1002, 1241}));
+    for (const quint32 token : {1001u, 1241u})
+        EXPECT_GT(prices[token].size(), 1) << token;
+    for (const qint32 ltp : prices[1241])
+        EXPECT_LT(ltp, 1000000) << "the option keeps its own price";
 }
 
 class Program : public Sandbox {};

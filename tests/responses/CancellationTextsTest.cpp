@@ -139,6 +139,64 @@ TEST_F(CancellationTextsTest, CancellationsSayWhyTheOrderEnded) {
     EXPECT_EQ(r.lineCount, 2);
 }
 
+TEST_F(CancellationTextsTest, AQuickCancellationAcknowledgementNamesWhatIsCancelled) {
+    struct Case {
+        const char* name;
+        std::function<void(OrderMessage&)> change;
+        std::string line0, line1;
+    } cases[] = {
+        {"everything",
+         [](OrderMessage& m) {
+             m.iBranchId = 0;
+             m.lTraderId = 0;
+             m.iBookType = ToWire(int16_t(8));
+             Put(m.contract.symbol, "");
+             Put(m.cAccount, "");
+             m.iProClient = ToWire(int16_t(0));
+             m.iBuySell = ToWire(int16_t(3));
+         },
+         "Quick Order Cancel for ALL Branches ALL Users ALL Books  ALL Securities ALL Pro/Cli ",
+         "\t\tALL Buy/Sell Orders Requested."},
+        {"one user's stop-loss buys of a future, his own account",
+         [](OrderMessage& m) {
+             m.iBranchId = ToWire(int16_t(7));
+             m.iBookType = ToWire(int16_t(3));
+         },
+         "Quick Order Cancel for Branch 7User 55SLFUTCUR USDINR    27JAN2022  PRO ",
+         "\t\tBUY Orders Requested."},
+        {"market-if-touched sells of a call for a client",
+         [](OrderMessage& m) {
+             m.iBookType = ToWire(int16_t(3));
+             m.terms[0] = OrderTerms::kMarketIfTouched;
+             PutContract(m.contract, "USDINR", 0, 825000000, "CE");
+             m.iProClient = ToWire(int16_t(1));
+             m.iBuySell = ToWire(int16_t(2));
+         },
+         "Quick Order Cancel for ALL Branches User 55MTFUTCUR USDINR    27JAN2022  82.5000CE "
+         "CLI M0001     ",
+         "\t\tSELL Orders Requested."},
+        {"every client's regular orders",
+         [](OrderMessage& m) {
+             Put(m.cAccount, "");
+             m.iProClient = ToWire(int16_t(1));
+         },
+         "Quick Order Cancel for ALL Branches User 55RLFUTCUR USDINR    27JAN2022  ALL CLI ",
+         "\t\tBUY Orders Requested."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderMessage m = OrderMsg(2061, 0);
+        m.iBranchId = 0;
+        c.change(m);
+        const MessageRecord r = Text(HostTxOp::FormatQuickCancelRequested, m);
+        EXPECT_EQ(Line(r, 0), c.line0);
+        EXPECT_EQ(Line(r, 1), c.line1);
+        EXPECT_EQ(r.lineCount, 2);
+        EXPECT_STREQ(r.category, "ORD");
+        EXPECT_STREQ(r.member, "M0001");
+    }
+}
+
 TEST_F(CancellationTextsTest, AFreezeShowsTheOrderItHoldsAndWhatTheExchangeDid) {
     OrderMessage m = OrderMsg(2170);
     m.lTotalVolRemaining = ToWire(int32_t(500));

@@ -108,8 +108,17 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     EXPECT_EQ(gLocalDB->GetSecRecordByToken(1001, &c), 0);
     EXPECT_EQ(gLocalDB->GetSecRecordByToken(1000 + contracts, &c), 0);
     EXPECT_STREQ(c.instrumentName, "FUTCUR");
+    // The options follow the futures: the last, the second series' put of the highest strike.
+    const int options = sim->Logon()->OptionCount();
+    EXPECT_GT(options, 0);
+    EXPECT_EQ(gLocalDB->GetSecRecordByToken(1000 + contracts + options, &c), 0);
+    EXPECT_STREQ(c.instrumentName, "OPTCUR");
+    EXPECT_STREQ(c.optionType, "PE");
+    EXPECT_EQ(c.strikePrice, 832500000);
     InstrumentRecord instrument{};
     EXPECT_EQ(gLocalDB->GetInstrumentById(201, &instrument), 0);
+    // Options are instruments above 1000.
+    EXPECT_EQ(gLocalDB->GetInstrumentById(1001, &instrument), 0);
     EXPECT_NE(gLocalDB->GetInstrumentById(150, &instrument), 0);
     // The assets written during the logon are in the bond data map the yields read.
     EXPECT_TRUE(gApp.m_BondDataMap.Find(1).has_value());

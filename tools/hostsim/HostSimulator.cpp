@@ -167,7 +167,7 @@ void CHostSimulator::Load(const Scenario& scenario) {
         m_scenario.hasConnect = true;
     }
     m_scenario.datagrams += scenario.datagrams;
-    if (scenario.moves.intervalMs > 0) m_scenario.moves = scenario.moves;
+    m_scenario.moves += scenario.moves;
     m_scenario.stored += scenario.stored;
     for (auto it = scenario.expected.begin(); it != scenario.expected.end(); ++it)
         m_scenario.expected[it.key()] = it.value();
@@ -497,26 +497,36 @@ bool CHostSimulator::StartBroadcast(const QHostAddress& group, const QString& po
 }
 
 void CHostSimulator::StartMoves() {
-    const SimMoves& moves = m_scenario.moves;
-    if (moves.intervalMs <= 0) return;
-    m_pictures.clear();
-    for (int i = 0; i < moves.count; ++i) {
-        const qint32 p = moves.price;
-        m_pictures.append({moves.firstToken + i, 0, p, kLot, p - kTick, kLot, p + kTick, p, p, p});
+    m_moves.clear();
+    for (const SimMoves& spec : m_scenario.moves) {
+        if (spec.intervalMs <= 0) continue;
+        auto moving = std::make_unique<Moving>();
+        moving->spec = spec;
+        for (int i = 0; i < spec.count; ++i) {
+            const qint32 p = spec.price;
+            moving->pictures.append(
+                {spec.firstToken + i, 0, p, kLot, p - kTick, kLot, p + kTick, p, p, p});
+        }
+        moving->timer = new QTimer(this);
+        Moving* group = moving.get();
+        connect(moving->timer, &QTimer::timeout, this, [this, group] { SendMoves(*group); });
+        moving->timer->start(spec.intervalMs);
+        m_moves.push_back(std::move(moving));
     }
-    if (!m_movesTimer) {
-        m_movesTimer = new QTimer(this);
-        connect(m_movesTimer, &QTimer::timeout, this, &CHostSimulator::SendMoves);
-    }
-    m_movesTimer->start(moves.intervalMs);
 }
 
-void CHostSimulator::SendMoves() {
-    for (SimWire::SimPicture& p : m_pictures) {
-        // A tick down, none or up, within the range around the previous close.
+CHostSimulator::Moving::~Moving() {
+    delete timer;
+}
+
+void CHostSimulator::SendMoves(Moving& moving) {
+    for (SimWire::SimPicture& p : moving.pictures) {
+        // A tick down, none or up, within the range around the previous close; a price stays
+        // above its best buy's tick.
         const qint32 step = kTick * (qint32(m_random.bounded(3)) - 1);
-        p.ltp =
-            std::clamp(p.ltp + step, p.close - kMoveRange * kTick, p.close + kMoveRange * kTick);
+        p.ltp = std::max(
+            std::clamp(p.ltp + step, p.close - kMoveRange * kTick, p.close + kMoveRange * kTick),
+            2 * kTick);
         p.volume += kLot * qint32(1 + m_random.bounded(5));
         p.high = std::max(p.high, p.ltp);
         p.low = std::min(p.low, p.ltp);
@@ -525,9 +535,10 @@ void CHostSimulator::SendMoves() {
         p.buyQty = kLot * qint32(1 + m_random.bounded(10));
         p.sellQty = kLot * qint32(1 + m_random.bounded(10));
     }
-    SendDatagram(SimDatagram{0,
-                             m_scenario.moves.stream,
-                             {SimRecord{SimMessage{SimWire::MarketPictures(m_pictures)}, true}}});
+    SendDatagram(
+        SimDatagram{0,
+                    moving.spec.stream,
+                    {SimRecord{SimMessage{SimWire::MarketPictures(moving.pictures)}, true}}});
 }
 
 void CHostSimulator::SendNextDatagram() {

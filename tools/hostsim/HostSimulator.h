@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -147,8 +148,15 @@ private:
     void ScheduleInvitation(Client* client);
     void Drop(Client* client, const QString& why);
     void SendNextDatagram();
+    // One moves line kept up: its contracts' pictures as last sent, on its own timer.
+    struct Moving {
+        SimMoves spec;
+        QList<SimWire::SimPicture> pictures;
+        QTimer* timer = nullptr;
+        ~Moving();
+    };
     void StartMoves();
-    void SendMoves();
+    void SendMoves(Moving& moving);
 
     Scenario m_scenario;
     std::unique_ptr<SimLogon> m_logon;
@@ -170,7 +178,6 @@ private:
     QTimer* m_broadcastTimer = nullptr;
     int m_nextDatagram = 0;
     int m_datagramsSent = 0;
-    QTimer* m_movesTimer = nullptr;
-    QList<SimWire::SimPicture> m_pictures; // the contracts the moves keep, as last sent
+    std::vector<std::unique_ptr<Moving>> m_moves;
     QRandomGenerator m_random{20260101};   // the same moves in every run
 };

@@ -25,7 +25,8 @@
 //                                 while the broadcast runs, every interval ms a datagram with
 //                                 that stream id holding a market picture (7208, LZO) of each
 //                                 of count contracts (tokens from first token), their prices
-//                                 starting at price (host units) and moving a tick at a time
+//                                 starting at price (host units) and moving a tick at a time;
+//                                 each moves line adds contracts kept moving on their own
 //   stored <part> <seq> <code> [key value]...
 //                                 a message the host keeps for the message-area download
 //                                 (7000): part (stream) 1 to 9, sequence number; a request 7000
@@ -433,7 +434,8 @@ struct Parser {
             datagram = nullptr;
             message = nullptr;
             checks = nullptr;
-            scenario.moves = SimMoves{int(v[0]), int(v[1]), qint32(v[2]), int(v[3]), qint32(v[4])};
+            scenario.moves.append(
+                SimMoves{int(v[0]), int(v[1]), qint32(v[2]), int(v[3]), qint32(v[4])});
             return true;
         }
         if (keyword == QLatin1String("stored")) {

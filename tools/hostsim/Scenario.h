@@ -101,7 +101,7 @@ struct Scenario {
     SimAnswer connect;                   // to a new connection
     bool hasConnect = false;             // else a new connection gets an invitation
     QList<SimDatagram> datagrams;
-    SimMoves moves;
+    QList<SimMoves> moves; // each kept up on its own
 
     // Adds the file's content; false with `error` ("file:line: what") on the first bad line.
     bool LoadFile(const QString& path, QString* error);

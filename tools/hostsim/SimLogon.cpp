@@ -103,6 +103,13 @@ bool SimLogon::Parse(const QString& text, const QString& source, QString* error)
                 User{p[2], p[3], p[4].toInt(), p[5], QStringLiteral("User ") + p[1]};
         } else if (key == QLatin1String("contracts") && p.size() == 2) {
             m_contracts = p[1].toInt();
+        } else if (key == QLatin1String("options") && p.size() == 5) {
+            bool ok[4] = {};
+            m_options = {p[1].toInt(&ok[0]), p[2].toInt(&ok[1]), p[3].toInt(&ok[2]),
+                         p[4].toInt(&ok[3])};
+            if (!(ok[0] && ok[1] && ok[2] && ok[3]) || m_options.expiries < 0 ||
+                m_options.strikes < 0 || m_options.lowest <= 0 || m_options.step <= 0)
+                return bad();
         } else if (key == QLatin1String("participant") && p.size() == 3) {
             m_participants.append({p[1], p[2]});
         } else if (key == QLatin1String("instrument") && p.size() == 4) {
@@ -257,16 +264,16 @@ QList<QByteArray> SimLogon::SystemInfo(const QByteArray& request) {
     return {m};
 }
 
-QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
+namespace {
+
+// What every contract of the stream carries: the symbol, the future's expiry at `index`, the
+// exchange's checks and the update time.
+QByteArray SimLogonContract(int index, qint32 hostTime) {
     QByteArray m = Message(7305, 298, hostTime);
     const QDate expiry = QDate(2027, 1, 1).addMonths(index % 120);
-    Put32(m, 40, kFirstToken + index);
-    PutText(m, 44, 6, QStringLiteral("FUTCUR"));
     PutText(m, 50, 10, QStringLiteral("USDINR"));
     PutText(m, 60, 2, QStringLiteral("XX"));
     Put32(m, 62, HostDay(expiry) + 52200 + index / 120); // distinct per contract
-    Put32(m, 66, -1);
-    PutText(m, 70, 2, QStringLiteral("XX"));
     for (int n = 0; n < 4; ++n) {
         m[104 + 4 * n] = char(0x80);
         SimLogonPut16(m, 106 + 4 * n, 1);
@@ -288,11 +295,40 @@ QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
     Put32(m, 192, 500000000);
     Put32(m, 196, 1500000000);
     m[212] = char(0x60);
-    PutText(m, 150, 25, QStringLiteral("USDINR FUT %1").arg(index));
     Put32(m, 250, kAssetToken);
     Put32(m, 264, hostTime - 86400 + index % 86400); // the update time
     m[268] = 'N';
     Put32(m, 294, 1000);
+    return m;
+}
+
+} // namespace
+
+QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
+    QByteArray m = SimLogonContract(index, hostTime);
+    Put32(m, 40, kFirstToken + index);
+    PutText(m, 44, 6, QStringLiteral("FUTCUR"));
+    Put32(m, 66, -1);
+    PutText(m, 70, 2, QStringLiteral("XX"));
+    PutText(m, 150, 25, QStringLiteral("USDINR FUT %1").arg(index));
+    return m;
+}
+
+QByteArray SimLogon::OptionUpdate(int index, qint32 token, qint32 strike, const char* type,
+                                  qint32 hostTime) {
+    QByteArray m = SimLogonContract(index, hostTime);
+    Put32(m, 40, token);
+    PutText(m, 44, 6, QStringLiteral("OPTCUR"));
+    Put32(m, 66, strike);
+    PutText(m, 70, 2, QLatin1String(type));
+    // A premium's band: from a tick to 10.0000.
+    Put32(m, 192, 25000);
+    Put32(m, 196, 100000000);
+    PutText(m, 150, 25,
+            QStringLiteral("USDINR %1 %2 %3")
+                .arg(index)
+                .arg(strike / 1e7, 0, 'f', 2)
+                .arg(QLatin1String(type)));
     return m;
 }
 
@@ -340,9 +376,16 @@ QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
         SimLogonPut16(a, at + 24, 0);
     }
     out << a;
-    if (!haveContracts)
+    if (!haveContracts) {
         for (int i = 0; i < m_contracts; ++i)
             out << ContractUpdate(i, now);
+        qint32 token = kFirstToken + m_contracts;
+        for (int e = 0; e < m_options.expiries; ++e)
+            for (const char* type : {"CE", "PE"})
+                for (int k = 0; k < m_options.strikes; ++k)
+                    out << OptionUpdate(e, token++, m_options.lowest + k * m_options.step, type,
+                                        now);
+    }
     QByteArray b = Message(7326, 42 + 42 * int(m_map.size()), now);
     SimLogonPut16(b, 40, int(m_map.size()));
     for (int i = 0; i < m_map.size(); ++i) {

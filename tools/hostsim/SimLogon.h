@@ -20,6 +20,10 @@
 //                                     silent: its sign-on is never answered; drop: the
 //                                     connection is closed on its sign-on
 //   contracts <count>                 futures of USDINR, one per month, tokens from 1001
+//   options <expiries> <strikes> <lowest strike> <strike step>
+//                                     options of USDINR on the first futures' expiries: for
+//                                     each expiry the calls, then the puts, of that many
+//                                     strikes (host units), tokens following the futures'
 //   participant <id> "<name>"
 //   instrument <id> <name> "<description>"
 //   asset <token> <name> <decimals> <multiplier>
@@ -59,6 +63,11 @@ public:
 
     // The replies one contract update is made of, for tests and benchmarks.
     static QByteArray ContractUpdate(int index, qint32 hostTime);
+    // The update of an option of the series of the future at `index`: its token, strike (host
+    // units) and type ("CE" or "PE").
+    static QByteArray OptionUpdate(int index, qint32 token, qint32 strike, const char* type,
+                                   qint32 hostTime);
+    int OptionCount() const { return 2 * m_options.expiries * m_options.strikes; }
 
 private:
     struct User {
@@ -99,6 +108,12 @@ private:
     QList<QDate> m_holidays;
     QStringList m_stations;
     int m_contracts = 0;
+    struct Options {
+        int expiries = 0;
+        int strikes = 0;
+        qint32 lowest = 0;
+        qint32 step = 0;
+    } m_options;
     qint32 m_fixedTime = 0;
     // The sign-on in progress: its user, time and the address of the station that sent it.
     int m_userId = 0;
