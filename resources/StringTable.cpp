@@ -128,7 +128,6 @@ constexpr Entry kEntries[] = {
     {IDS_INQ_CAPTION_SPREAD_ACTIVITY_LOG, "Spread Activity Log"},
     // Printing.
     {IDS_CANNOT_START_PRINT_JOB, "Error - cannot start print job"},
-    {IDS_SLIPS_NOT_PRINTED_YET, "These slips are not printed yet: "},
     {IDS_LMT_DEALER_VALUE, "Dealer order  value & "},
     {IDS_LMT_DEALER_QTY, "order qty for the user "},
     {IDS_LMT_DEALER_SET_TO, "have been set to "},
@@ -484,6 +483,7 @@ constexpr Entry kEntries[] = {
     {IDS_SLIP_MKT, "MKT"},
     {IDS_SLIP_USR, "Usr"},
     {IDS_SLIP_BR, "Br"},
+    {IDS_SLIP_GIVEUP_TIME, "GIVEUP TIME"},
     {IDS_OT_CANCELLED_BY_TRADER, "Order Cancelled By Trader."},
     {IDS_TRADE_NUMBER_INVALID, "Invalid trade number."},
     {IDS_REPLY_ORDERS_TO_CANCEL, "orders available to cancel. Press Confirm to Cancel"},
