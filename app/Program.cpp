@@ -29,6 +29,7 @@
 #include "printing/ThreadHandlerWnd.h"
 #include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
+#include "reports/OfflinePrintDlg.h"
 #include "reports/OnlinePrintDlg.h"
 #include "shell/ThreadWnd.h"
 #include "shell/TraderApp.h"
@@ -72,6 +73,7 @@ void InstallProgramWindows() {
                                  return std::make_unique<win::Final<CThreadHandlerWnd>>();
                              });
     InstallOnlinePrintDlg();
+    InstallOfflinePrintDlg();
 }
 
 void InstallProgramServices(CTraderApp& app) {

@@ -106,15 +106,14 @@ ExerciseSlipFields CSlipPrinter::ExerciseFields(const ExPlRequest& r) {
     f.date = Today();
     f.account = Text(Field(r.account));
     f.clientFlag = r.proClient == kExPlClient ? QStringLiteral("CLI") : QStringLiteral("PRO");
-    f.remarks = QString::fromLatin1(r.remarks, qsizetype(strnlen(r.remarks, sizeof r.remarks)));
+    f.remarks = Text(Field(r.remarks));
     f.time = Time(r.entryTime);
     const QByteArray symbol = Field(r.symbol);
     f.symbol = Text(symbol);
-    f.instrument = QString::fromLatin1(r.instrument,
-                                       qsizetype(strnlen(r.instrument, sizeof r.instrument)));
-    f.optionType = QString::fromLatin1(r.optionType,
-                                       qsizetype(strnlen(r.optionType, sizeof r.optionType)));
-    // Expiry and strike stay in the host's order in the confirmation and in a stored request
+    f.instrument = Text(Field(r.instrument));
+    f.optionType = Text(Field(r.optionType));
+    // Texts are cut of their trailing blanks, as a stored request keeps them. Expiry and strike
+    // stay in the host's order in the confirmation and in a stored request
     // made into one.
     const int32_t strike = FromWire(r.strike);
     f.strike = strike == -1 ? QStringLiteral("-1")

@@ -333,11 +333,13 @@ QString ColText(int16_t colType) {
 
 Contract ContractOf(const QByteArray& symbol) {
     Contract contract;
+    if (!gLocalDB) return contract;
+    // The read answers the record's decimals, and leaves 7 and 1000 in it for a symbol it does
+    // not know.
     ContractRecord record{};
-    if (gLocalDB && gLocalDB->GetSecRecordByCode(symbol, &record) == 0) {
-        contract.decimals = record.priceDecimals;
-        contract.multiplier = record.multiplier;
-    }
+    gLocalDB->GetSecRecordByCode(symbol, &record);
+    contract.decimals = record.priceDecimals;
+    contract.multiplier = record.multiplier;
     return contract;
 }
 
