@@ -178,8 +178,9 @@ void CSlipPrinter::DrawExerciseSlipTabular(const ExerciseSlipFields& f) {
     if (!page.Ok()) return;
     page.Title(1, SlipExerciseTitle(f));
     page.LabelText(3, 4, QStringLiteral("REQUEST TYPE"));
+    // One column clear of its label, which fills the columns up to it.
     if (f.exercise)
-        page.Value(3, 16,
+        page.Value(3, 17,
                    f.requestType == kSlipExerciseChoiceExercise ? QStringLiteral("EXERCISE ")
                    : f.requestType == kSlipExerciseChoiceDont   ? QStringLiteral("DON'T EXERCISE ")
                                                                 : QString());

@@ -148,17 +148,19 @@ void CSlipPrinter::DrawGiveUpSlipTabular(const GiveUpSlipFields& f) {
     page.Label(7, 4, IDS_SLIP_TRADE_NO);
     page.Value(7, 14, QStringLiteral(" : %1").arg(f.tradeNumber));
     page.Label(8, 4, IDS_SLIP_TRADE_DETAILS);
+    // The contract's labels each clear of the one before: "INSTRUMENT NAME" and "EXPIRY DATE"
+    // fill more columns than the next label leaves them.
     page.Label(9, 4, IDS_SLIP_INSTRUMENT);
-    page.Label(9, 19, IDS_SLIP_SYMBOL);
-    page.Label(9, 34, IDS_SLIP_EXPIRY);
+    page.Label(9, 21, IDS_SLIP_SYMBOL);
+    page.Label(9, 33, IDS_SLIP_EXPIRY);
     page.Value(10, 4, Text(f.instrument));
-    page.Value(10, 19, Text(f.symbol));
-    page.Value(10, 34, SlipGiveUpsExpiry(f));
+    page.Value(10, 21, Text(f.symbol));
+    page.Value(10, 33, SlipGiveUpsExpiry(f));
     if (f.strike >= 0) {
-        page.Label(9, 44, IDS_SLIP_STRIKE);
-        page.Label(9, 59, IDS_SLIP_OPTION_TYPE);
-        page.Value(10, 44, Units7(f.strike, contract.decimals));
-        page.Value(10, 59, Text(f.optionType));
+        page.Label(9, 46, IDS_SLIP_STRIKE);
+        page.Label(9, 61, IDS_SLIP_OPTION_TYPE);
+        page.Value(10, 46, Units7(f.strike, contract.decimals));
+        page.Value(10, 61, Text(f.optionType));
     }
     page.Label(12, 4, IDS_SLIP_OPEN_CLOSE);
     page.Value(12, 25, OpenClose(f.openClose));

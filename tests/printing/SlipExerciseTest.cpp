@@ -188,7 +188,7 @@ TEST_F(SlipExerciseTest, TabularExerciseAndLiquidationSlips) {
                                  "604 53 L EXERCISE REQUEST CONFIRMATION SLIP",
                                  "604 106 R __________________________________"));
     EXPECT_THAT(Calls(), Contains("144 159 L REQUEST TYPE"));
-    EXPECT_THAT(Calls(), Contains("576 159 V EXERCISE "));
+    EXPECT_THAT(Calls(), Contains("612 159 V EXERCISE "));
     EXPECT_THAT(Calls(), Contains("1584 159 V : E12345"));
     EXPECT_THAT(Calls(), Contains("2412 159 V  : 15DEC2026"));
     EXPECT_THAT(Calls(), Contains("576 212 V : 10:20:05"));

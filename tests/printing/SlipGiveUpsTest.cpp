@@ -158,9 +158,10 @@ TEST_F(SlipGiveUpsTest, TabularGiveUpSlips) {
     EXPECT_THAT(Calls(), Contains("1800 318 L GIVEUP TIME"));
     EXPECT_THAT(Calls(), Contains("2340 318 V  : 10:15:30"));
     EXPECT_THAT(Calls(), Contains("504 371 V  : 4321"));
-    EXPECT_THAT(Calls(), Contains("1224 530 V 28JAN2027"));
-    EXPECT_THAT(Calls(), Contains("1584 530 V 123.4500"));
-    EXPECT_THAT(Calls(), Contains("2124 530 V CE"));
+    EXPECT_THAT(Calls(), Contains("756 477 L SYMBOL"));
+    EXPECT_THAT(Calls(), Contains("1188 530 V 28JAN2027"));
+    EXPECT_THAT(Calls(), Contains("1656 530 V 123.4500"));
+    EXPECT_THAT(Calls(), Contains("2196 530 V CE"));
     EXPECT_THAT(Calls(), Contains("900 636 V OPEN"));
     EXPECT_THAT(Calls(), Contains("1152 742 V UNCOVERED"));
     EXPECT_THAT(Calls(), Contains("144 954 V BUY"));
@@ -178,7 +179,7 @@ TEST_F(SlipGiveUpsTest, TabularGiveUpSlips) {
     future.lStrike = ToWire<int32_t>(-1);
     SlipGiveUpsPut(future.cOptionType, "XX");
     printer.PrintSlip(CSlipPrinter::kSubGiveUp, SlipGiveUpsBytes(future));
-    EXPECT_THAT(Calls(), Contains("1224 530 V "));
+    EXPECT_THAT(Calls(), Contains("1188 530 V "));
     EXPECT_THAT(Calls(), Not(Contains(HasSubstr("STRIKE PRICE"))));
     EXPECT_THAT(Calls(), Not(Contains(HasSubstr(" XX"))));
     EXPECT_THAT(Calls(), Contains("1980 954 V A"));
