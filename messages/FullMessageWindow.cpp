@@ -132,6 +132,8 @@ int CFullMessageWindow::ShowView(int, const void*) {
     m_nMarket =
         DatabaseOpen(gFullMessageMarket) ? gFullMessageMarket : int16_t(gApp.m_nCurrentMarket);
     m_bGridLines = m_bSavedGridLines;
+    // The frame layout counts the lines when it places the window, after the window was made.
+    LayoutGrid();
     m_pGrid->ClearRangeSelection();
     if (CMDIChild* frame = GetFrame()) frame->raise();
     setFocus();
@@ -567,6 +569,7 @@ void CFullMessageWindow::LayoutGrid() {
     // The grid ends where the market tabs begin, so that no line runs under them.
     const bool tabs = m_pMarketTabs && !m_pMarketTabs->isHidden();
     const int w = std::max(1, width() - (tabs ? kTabStripWidth : 0));
+    if (m_pGrid->GetRowCount() != uint32_t(Rows())) m_pGrid->SetRowCount(uint32_t(Rows()));
     m_pGrid->setGeometry(0, 0, w, Rows() * kRowHeight);
     m_pGrid->SetColumnWidth(0, w, 1);
 }

@@ -365,7 +365,8 @@ TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
     ASSERT_NE(full, nullptr);
     // Each kept message with its text, as the exchange of the run command wrote it (the window
     // fills its lines as the store reads them).
-    const char* const texts[] = {"THE EXCHANGE OPENS FOR TRADING AT 09:00 HOURS"};
+    const char* const texts[] = {"THE EXCHANGE OPENS FOR TRADING AT 09:00 HOURS",
+                                 "CURRENCY DERIVATIVES NORMAL MARKET IS NOW OPEN"};
     QString shown;
     const auto allShown = [&] {
         shown.clear();

@@ -72,6 +72,19 @@ TEST_F(FullMessageWindowTest, AnEmptyStoreShowsEmptyRowsAndThePagingKeysWait) {
     EXPECT_EQ(Rows(w).first(), QStringLiteral("a.0"));
 }
 
+// The window is made at logon before the frame layout has counted its lines; the count the
+// layout gives it later is what its page shows.
+TEST_F(FullMessageWindowTest, APageHasTheLinesTheLayoutCountedAfterTheWindowWasMade) {
+    gApp.m_nFullMsgLines = 0;
+    CFullMessageWindow* w = Make();
+    ASSERT_NE(w, nullptr);
+    gApp.m_nFullMsgLines = kRows;
+    for (int i = 0; i < kRows; ++i)
+        Store(std::string(1, char('a' + i)).c_str(), 100 * (i + 1), 1);
+    w->ShowView(0, nullptr);
+    EXPECT_EQ(Rows(w), (QStringList{"a.0", "b.0", "c.0", "d.0", "e.0"}));
+}
+
 TEST_F(FullMessageWindowTest, PagesHoldWholeMessagesOldestAtTheTop) {
     // Six messages of 2, 1, 2, 2, 2 and 2 lines in five rows.
     Store("a", 100, 2);
