@@ -116,8 +116,8 @@ ExerciseSlipFields CSlipPrinter::ExerciseFields(const ExPlRequest& r) {
     // stay in the host's order in the confirmation and in a stored request
     // made into one.
     const int32_t strike = FromWire(r.strike);
-    f.strike = strike == -1 ? QStringLiteral("-1")
-                            : Units7(strike, gHandler.GetSymbolDecimals(symbol));
+    f.strike =
+        strike == -1 ? QStringLiteral("-1") : Units7(strike, gHandler.GetSymbolDecimals(symbol));
     f.expiry = Date(FromWire(r.expiry));
     f.participant = Text(Field(r.participant));
     return f;
@@ -143,20 +143,20 @@ void CSlipPrinter::PrintStoredExerciseSlip(const ExPlRecord& record) {
 
 QStringList CSlipPrinter::ExerciseSlipLines(const ExerciseSlipFields& f) {
     QString first = QStringLiteral("\n\r");
-    if (f.exercise &&
-        (f.requestType == kSlipExerciseChoiceExercise || f.requestType == kSlipExerciseChoiceDont)) {
+    if (f.exercise && (f.requestType == kSlipExerciseChoiceExercise ||
+                       f.requestType == kSlipExerciseChoiceDont)) {
         const bool futures = SlipExerciseIsFutures(f.instrument);
         const bool dont = f.requestType == kSlipExerciseChoiceDont;
         first += (dont ? QStringLiteral("\n\rDon't Exercise Request:E")
                        : QStringLiteral("\n\rExercise Request:E")) +
-                 f.requestNumber + QStringLiteral(" of TM:") + f.member +
-                 QStringLiteral(" \n\r") + u' ' + f.instrument + u' ' + f.symbol + u' ' +
-                 f.expiry + u' ' + (futures ? QString() : f.strike) + u' ' +
-                 (futures ? QString() : f.optionType) + u' ' +
-                 SlipExerciseMarketLine(f.marketType) +
+                 f.requestNumber + QStringLiteral(" of TM:") + f.member + QStringLiteral(" \n\r") +
+                 u' ' + f.instrument + u' ' + f.symbol + u' ' + f.expiry + u' ' +
+                 (futures ? QString() : f.strike) + u' ' + (futures ? QString() : f.optionType) +
+                 u' ' + SlipExerciseMarketLine(f.marketType) +
                  (dont ? QStringLiteral(" \n\r") : QStringLiteral("\n\r"));
     }
-    QString second = QStringLiteral("For Qty:") + f.quantity + QStringLiteral(" For ") + f.clientFlag;
+    QString second =
+        QStringLiteral("For Qty:") + f.quantity + QStringLiteral(" For ") + f.clientFlag;
     if (f.clientFlag == QLatin1String("CLI")) second += u' ' + f.account;
     second += QStringLiteral(" For Participant:") + f.participant + QStringLiteral(" For UserID:") +
               f.user + QStringLiteral(" Branch:") + f.branch + QStringLiteral("\n\r");

@@ -119,8 +119,7 @@ QStringList CSlipPrinter::GiveUpSlipLines(const GiveUpSlipFields& f) {
             QStringLiteral(" Participant:") + Text(f.participant) + QStringLiteral(" at:") +
             Time(f.giveUpTime) + QStringLiteral(" on ") + Today() + QStringLiteral("\n\r"),
         QStringLiteral("\rOrder Number:") + QString::asprintf("%.0f", f.orderNumber) +
-            (result ? QString() : QStringLiteral(" at:") + Now()) +
-            QStringLiteral(" Remarks:\n\r"),
+            (result ? QString() : QStringLiteral(" at:") + Now()) + QStringLiteral(" Remarks:\n\r"),
     };
     if (!result)
         lines << QStringLiteral("\rRemarks:") + QString(25, u' ') + QStringLiteral(" UserId: ") +

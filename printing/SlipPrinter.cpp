@@ -345,8 +345,8 @@ Contract ContractOf(const QByteArray& symbol) {
 
 QString DerivValue(int32_t quantity, int32_t price, const QByteArray& instrument,
                    const Contract& contract) {
-    const double value =
-        gHandler.ComputeTradeValue(double(quantity) * contract.multiplier, price, instrument, false);
+    const double value = gHandler.ComputeTradeValue(double(quantity) * contract.multiplier, price,
+                                                    instrument, false);
     return QString::asprintf("%.2lf", value);
 }
 

@@ -162,7 +162,7 @@ COfflinePrintDlg::COfflinePrintDlg(QWidget* parent) : QDialog(parent) {
     connect(m_pStart, &QPushButton::clicked, this, &COfflinePrintDlg::OnOK);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
     const std::pair<QRadioButton*, Kind> kindRadios[] = {
-        {m_pOrder, kOrders}, {m_pTrade, kTrades},      {m_pSpread, kSpreads},
+        {m_pOrder, kOrders},   {m_pTrade, kTrades},       {m_pSpread, kSpreads},
         {m_pGiveUp, kGiveUps}, {m_pExercise, kExercises},
     };
     for (const auto& [radio, kind] : kindRadios)
@@ -451,14 +451,12 @@ void COfflinePrintDlg::OnOK() {
         if (gLocalDB) {
             gLocalDB->GetOrdTrdForOfflinePrint(records, confirmation, modification, cancellation,
                                                rejection, type, slot, from, to);
-            gLocalDB->GetAuctionOrdTrdForOfflinePrint(records, confirmation, modification,
-                                                      cancellation, rejection, type, slot, from,
-                                                      to);
+            gLocalDB->GetAuctionOrdTrdForOfflinePrint(
+                records, confirmation, modification, cancellation, rejection, type, slot, from, to);
         }
-        const int subCode = orders ? (cm ? CSlipPrinter::kSubStoredCmOrder
-                                         : CSlipPrinter::kSubStoredDerivOrder)
-                                   : (cm ? CSlipPrinter::kSubStoredCmTrade
-                                         : CSlipPrinter::kSubStoredDerivTrade);
+        const int subCode =
+            orders ? (cm ? CSlipPrinter::kSubStoredCmOrder : CSlipPrinter::kSubStoredDerivOrder)
+                   : (cm ? CSlipPrinter::kSubStoredCmTrade : CSlipPrinter::kSubStoredDerivTrade);
         for (const OrderTradeRecord& r : records)
             OfflinePrintSend(subCode, r);
         sent = int(records.size());

@@ -286,9 +286,9 @@ TEST_F(ConfirmationDispatchTest, AcceptedExerciseAnswersPostTheirSlips) {
         int length;
         bool slip;
     } cases[] = {
-        {4002, 0, 160, true},  {4007, 0, 160, true},  {4010, 0, 160, true},
+        {4002, 0, 160, true},      {4007, 0, 160, true},  {4010, 0, 160, true},
         {4002, 16000, 160, false}, {4001, 0, 160, false}, {4006, 0, 160, false},
-        {4009, 0, 160, false}, {4002, 0, 159, false},
+        {4009, 0, 160, false},     {4002, 0, 159, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -303,8 +303,8 @@ TEST_F(ConfirmationDispatchTest, AcceptedExerciseAnswersPostTheirSlips) {
         if (!c.slip) continue;
         EXPECT_EQ(m_slips.back().first, Msg::ExerciseSlip);
         uint8_t* slip = nullptr;
-        ASSERT_TRUE(gHandler.LockMessageBuffer(m_slips.back().second, &slip,
-                                               CGlobalHandler::PoolBlock));
+        ASSERT_TRUE(
+            gHandler.LockMessageBuffer(m_slips.back().second, &slip, CGlobalHandler::PoolBlock));
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(slip), 160), message);
     }
 }

@@ -28,8 +28,8 @@ protected:
         ReferenceDbFixture::SetUp();
         Install();
         Store(Contract(kFutureToken, "FUTCUR", "GUSYM", HostAt(2027, 1, 28, 14, 30)));
-        Store(Contract(kOptionToken, "OPTCUR", "GUSYM", HostAt(2027, 1, 28, 14, 30),
-                       kOptionStrike, "CE"));
+        Store(Contract(kOptionToken, "OPTCUR", "GUSYM", HostAt(2027, 1, 28, 14, 30), kOptionStrike,
+                       "CE"));
         Store(Instrument(201, "FUTCUR"));
         Store(Instrument(1001, "OPTCUR"));
         gHandler.AddContractDecimals(kOptionToken, "GUSYM", 4);

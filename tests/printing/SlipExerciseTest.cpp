@@ -149,8 +149,10 @@ TEST_F(SlipExerciseTest, OneLineVariants) {
         return CSlipPrinter::ExerciseSlipLines(
             CSlipPrinter::ExerciseFields(CSlipPrinter::ExerciseSlipRecord(m)));
     };
-    EXPECT_EQ(lines(SlipExerciseConfirmation(4007))[2], "EXERCISE MODIFICATION SLIP at:10:20:05\n\r");
-    EXPECT_EQ(lines(SlipExerciseConfirmation(4010))[2], "EXERCISE CANCELLATION SLIP at:10:20:05\n\r");
+    EXPECT_EQ(lines(SlipExerciseConfirmation(4007))[2],
+              "EXERCISE MODIFICATION SLIP at:10:20:05\n\r");
+    EXPECT_EQ(lines(SlipExerciseConfirmation(4010))[2],
+              "EXERCISE CANCELLATION SLIP at:10:20:05\n\r");
     EXPECT_EQ(lines(SlipExerciseConfirmation(4001))[2], " at:10:20:05\n\r");
 
     ExPlRequest m = SlipExerciseConfirmation();
@@ -183,10 +185,9 @@ TEST_F(SlipExerciseTest, TabularExerciseAndLiquidationSlips) {
     EXPECT_TRUE(calls.isEmpty()); // a source too short prints nothing
     printer.QueueSlip(CSlipPrinter::kExercise, SlipExerciseBytes(SlipExerciseConfirmation()), 1);
     // Columns of 36 units, rows of 53; the title at 604.
-    EXPECT_THAT(Calls(0, 4), testing::ElementsAre(
-                                 "StartDoc  ", "StartPage",
-                                 "604 53 L EXERCISE REQUEST CONFIRMATION SLIP",
-                                 "604 106 R __________________________________"));
+    EXPECT_THAT(Calls(0, 4), testing::ElementsAre("StartDoc  ", "StartPage",
+                                                  "604 53 L EXERCISE REQUEST CONFIRMATION SLIP",
+                                                  "604 106 R __________________________________"));
     EXPECT_THAT(Calls(), Contains("144 159 L REQUEST TYPE"));
     EXPECT_THAT(Calls(), Contains("612 159 V EXERCISE "));
     EXPECT_THAT(Calls(), Contains("1584 159 V : E12345"));
@@ -232,8 +233,8 @@ TEST_F(SlipExerciseTest, AnExerciseSlipPaintsOnOnePage) {
     CPrinterDC::SetDeviceMaker([&page]() -> std::unique_ptr<CPrinterDevice> {
         return std::make_unique<PaintedSlipDevice>(&page);
     });
-    printer.DrawExerciseSlipTabular(CSlipPrinter::ExerciseFields(
-        CSlipPrinter::ExerciseSlipRecord(SlipExerciseConfirmation())));
+    printer.DrawExerciseSlipTabular(
+        CSlipPrinter::ExerciseFields(CSlipPrinter::ExerciseSlipRecord(SlipExerciseConfirmation())));
     EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
                     .save(QStringLiteral("/tmp/h108c/grabs/exercise_slip.png")));
     EXPECT_EQ(ErrorBoxes(), 0);

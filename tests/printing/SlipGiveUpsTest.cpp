@@ -84,8 +84,8 @@ protected:
 
 // A queued approval prints its one-line slip at once: a client's, with no further lines.
 TEST_F(SlipGiveUpsTest, AQueuedApprovalPrintsItsOneLineSlip) {
-    EXPECT_EQ(printer.QueueSlip(CSlipPrinter::kGiveUp, SlipGiveUpsBytes(SlipGiveUpsResult(4502)), 1),
-              1);
+    EXPECT_EQ(
+        printer.QueueSlip(CSlipPrinter::kGiveUp, SlipGiveUpsBytes(SlipGiveUpsResult(4502)), 1), 1);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].bytes.toStdString(),
               "\n\rGIVEUP TRADE APPROVAL CONFIRMATION SLIP Trade No: 4321 OPEN UNCOVERED Bought\n\r"
@@ -96,8 +96,8 @@ TEST_F(SlipGiveUpsTest, AQueuedApprovalPrintsItsOneLineSlip) {
 
     // Online printing off: nothing is kept.
     gApp.m_bOnlineSlipPrinting = 0;
-    EXPECT_EQ(printer.QueueSlip(CSlipPrinter::kGiveUp, SlipGiveUpsBytes(SlipGiveUpsResult(4505)), 1),
-              0);
+    EXPECT_EQ(
+        printer.QueueSlip(CSlipPrinter::kGiveUp, SlipGiveUpsBytes(SlipGiveUpsResult(4505)), 1), 0);
     EXPECT_EQ(jobs.size(), 1u);
 }
 
@@ -120,9 +120,8 @@ TEST_F(SlipGiveUpsTest, TitlesByCodeAndByStoredStatus) {
             << c.code << ' ' << lines[0].toStdString();
     }
     // A stored approval prints as the one received; a rejection likewise.
-    EXPECT_EQ(
-        CSlipPrinter::GiveUpSlipLines(CSlipPrinter::GiveUpFields(SlipGiveUpsRecord('A'))),
-        CSlipPrinter::GiveUpSlipLines(CSlipPrinter::GiveUpFields(SlipGiveUpsResult(4502))));
+    EXPECT_EQ(CSlipPrinter::GiveUpSlipLines(CSlipPrinter::GiveUpFields(SlipGiveUpsRecord('A'))),
+              CSlipPrinter::GiveUpSlipLines(CSlipPrinter::GiveUpFields(SlipGiveUpsResult(4502))));
     EXPECT_EQ(CSlipPrinter::GiveUpFields(SlipGiveUpsRecord('R')).code, 4505);
 }
 
@@ -149,10 +148,10 @@ TEST_F(SlipGiveUpsTest, TabularGiveUpSlips) {
     gApp.m_nSlipForms = SlipSettings::kOnlineTabular;
     printer.PrintSlip(CSlipPrinter::kSubGiveUp, SlipGiveUpsBytes(SlipGiveUpsResult(4505)));
     // Columns of 36 units, rows of 53.
-    EXPECT_THAT(Calls(0, 5), testing::ElementsAre("StartDoc ZOVACD - Participant Trade Slip",
-                                                  "StartPage", "604 53 L ",
-                                                  "604 106 L GIVEUP TRADE REJECTION CONFIRMATION SLIP",
-                                                  "604 159 R ________________________________________"));
+    EXPECT_THAT(Calls(0, 5), testing::ElementsAre(
+                                 "StartDoc ZOVACD - Participant Trade Slip", "StartPage",
+                                 "604 53 L ", "604 106 L GIVEUP TRADE REJECTION CONFIRMATION SLIP",
+                                 "604 159 R ________________________________________"));
     EXPECT_THAT(Calls(), Contains("2340 212 V  : 15DEC2026"));
     EXPECT_THAT(Calls(), Contains("504 318 V  : 1000000000000042"));
     EXPECT_THAT(Calls(), Contains("1800 318 L GIVEUP TIME"));
@@ -184,8 +183,7 @@ TEST_F(SlipGiveUpsTest, TabularGiveUpSlips) {
     EXPECT_THAT(Calls(), Not(Contains(HasSubstr(" XX"))));
     EXPECT_THAT(Calls(), Contains("1980 954 V A"));
     // The one-line form likewise.
-    const QStringList lines =
-        CSlipPrinter::GiveUpSlipLines(CSlipPrinter::GiveUpFields(future));
+    const QStringList lines = CSlipPrinter::GiveUpSlipLines(CSlipPrinter::GiveUpFields(future));
     EXPECT_THAT(lines[1].toStdString(), HasSubstr(" in FUTCUR GUSYM  @ Price: 1.2500 "));
 }
 

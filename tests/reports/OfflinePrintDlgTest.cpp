@@ -124,8 +124,8 @@ protected:
     }
     static void Setting(const char* value, int market = kMarketCD) {
         CAppSettings settings;
-        settings.WriteUserValue(QLatin1String(LogonValues::kOfflinePrint),
-                                QLatin1String(value), market);
+        settings.WriteUserValue(QLatin1String(LogonValues::kOfflinePrint), QLatin1String(value),
+                                market);
     }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> out;
@@ -222,8 +222,8 @@ TEST_F(OfflinePrintDlgTest, StartChecksThePrintTypesAndTheRange) {
     Choose(OfflinePrintDlgIds::kIdTo, "40");
     Start();
     EXPECT_EQ(Result(), "2 slips sent for printing");
-    EXPECT_THAT(JobHeads(), testing::ElementsAre(
-                                testing::HasSubstr("Trade No: 20 "), testing::HasSubstr("Trade No: 40 ")));
+    EXPECT_THAT(JobHeads(), testing::ElementsAre(testing::HasSubstr("Trade No: 20 "),
+                                                 testing::HasSubstr("Trade No: 40 ")));
 }
 
 // Give-ups: pending ones never listed nor printed; From narrows To; approvals and rejections
