@@ -29,6 +29,7 @@
 #include "printing/ThreadHandlerWnd.h"
 #include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
+#include "reports/OfflinePrintDlg.h"
 #include "reports/OnlinePrintDlg.h"
 #include "reports/ReportWnd.h"
 #include "shell/ThreadWnd.h"
@@ -74,6 +75,7 @@ void InstallProgramWindows() {
                              });
     InstallOnlinePrintDlg();
     InstallReportWindow();
+    InstallOfflinePrintDlg();
 }
 
 void InstallProgramServices(CTraderApp& app) {

@@ -772,6 +772,8 @@ public:
                                             double lower, double upper) override;
     int16_t GetTrdRecordsFromFillNo(const OrderTradeFillNo* key, std::vector<OrderTradeRecord>& out,
                                     int16_t slot) override;
+    int16_t GetOrdTrdListByFillNumber(const OrderTradeFillNo* key,
+                                      std::vector<OrderTradeRecord>& out, int16_t slot) override;
     int16_t GetNetPosDetails(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,
                              int16_t slot) override;
     int16_t GetMultipleOrdInfo(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,

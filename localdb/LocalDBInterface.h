@@ -721,6 +721,10 @@ public:
                                                     int16_t slot, double lower, double upper) = 0;
     virtual int16_t GetTrdRecordsFromFillNo(const OrderTradeFillNo* key,
                                             std::vector<OrderTradeRecord>& out, int16_t slot) = 0;
+    // Appends every order/trade record whose trade number and kind are the key's, in index
+    // order, of the market's database; 0 when at least one was found.
+    virtual int16_t GetOrdTrdListByFillNumber(const OrderTradeFillNo* key,
+                                              std::vector<OrderTradeRecord>& out, int16_t slot) = 0;
     virtual int16_t GetNetPosDetails(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,
                                      int16_t slot) = 0;
     virtual int16_t GetMultipleOrdInfo(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,

@@ -431,6 +431,25 @@ int16_t CLocalDB::GetTrdRecordsFromFillNo(const OrderTradeFillNo* key,
     return result == kRecordsFound ? kDone : kFailed;
 }
 
+int16_t CLocalDB::GetOrdTrdListByFillNumber(const OrderTradeFillNo* key,
+                                            std::vector<OrderTradeRecord>& out, int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return kFailed;
+    const size_t before = out.size();
+    ListRead(m_db, b, ORDER_TRADE, kFailed, [&]() -> int16_t {
+        WalkFrom<OrderTradeRecord>(
+            m_db, *b, IdvKey::ORDER_TRADE_FILLNO, true,
+            GE(m_db, *b, IdvKey::ORDER_TRADE_FILLNO, key), [&](const OrderTradeRecord& r) {
+                if (r.lFillNumber != key->lFillNumber || r.iLatestStatus != key->iLatestStatus)
+                    return false;
+                out.push_back(r);
+                return true;
+            });
+        return kDone;
+    });
+    return out.size() > before ? kDone : kFailed;
+}
+
 // --- a contract's records from a position ---
 
 int16_t CLocalDB::GetNetPosDetails(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,

@@ -76,6 +76,8 @@ struct Slip {
 constexpr Slip kOrderSlip{Msg::OrderSlip, 240};
 constexpr Slip kTradeSlip{Msg::DerivTradeSlip, 210};
 constexpr Slip kSpreadSlip{Msg::SpreadOrderSlip, 404};
+constexpr Slip kGiveUpSlip{Msg::GiveUpSlip, 122};
+constexpr Slip kExerciseSlip{Msg::ExerciseSlip, 160};
 
 // The order codes whose confirmation is printed as a slip, in either family and in the regular
 // family only; the spread codes whose answer is printed.
@@ -83,6 +85,10 @@ constexpr int16_t kOrderSlipCodes[] = {2072, 2073, 2075, 2231, 9002};
 constexpr int16_t kRegularOrderSlipCodes[] = {2042, 2074};
 constexpr int16_t kSpreadSlipCodes[] = {2124, 2125, 2126, 2130, 2131, 2132,
                                         2133, 2136, 2154, 2155, 2156, 9004};
+// The give-up results printed as slips.
+constexpr int16_t kGiveUpSlipCodes[] = {4502, 4505, 4506, 4507};
+// The exercise and position-liquidation answers printed as slips when accepted.
+constexpr int16_t kExerciseSlipCodes[] = {4002, 4007, 4010};
 // The give-up results the open Give up Trades dialog is told of.
 constexpr int16_t kGiveUpDialogCodes[] = {4502, 4505};
 
@@ -145,6 +151,8 @@ constexpr Route kRoutes[] = {
      .selector = Selector::BookTypeAt98,
      .prefix = false,
      .minLength = int(sizeof(GiveUpResultMessage)),
+     .slip = &kGiveUpSlip,
+     .slipCodes = kGiveUpSlipCodes,
      .dialogCopy = 122,
      .dialogCodes = kGiveUpDialogCodes},
     {.family = MessageFormatterF::GiveUpRequest, .symbolAt = 60, .prefix = false, .minLength = kGiveUpAckLength},
@@ -301,8 +309,15 @@ CMessageFormatter::ExPlTexts CMessageFormatter::s_fnExPlTexts;
 void CMessageFormatter::FormatExPlReply(QByteArrayView message, MessageRecord& record) {
     WritePrefix(record, message, MessageFormatterF::ExPlReply);
     record.lineCount = 1;
+    const MessageHeader* header = message.size() >= int(sizeof(MessageHeader))
+                                      ? reinterpret_cast<const MessageHeader*>(message.data())
+                                      : nullptr;
+    const bool slip = header && message.size() >= kExerciseSlip.length && header->errorCode == 0 &&
+                      Listed(kExerciseSlipCodes, header->transCode);
+    const QByteArray copy = slip ? CopyOf(message, kExerciseSlip.length) : QByteArray();
     // A message too short for its layout keeps the prefix alone.
     if (s_fnExPlTexts) s_fnExPlTexts(message, record);
+    if (slip) Post([copy] { PostSlip(copy, kExerciseSlip); });
 }
 
 CHostTransaction& CMessageFormatter::Host(QByteArrayView message, int symbolAt) {

@@ -5,6 +5,7 @@
 // trimmed of trailing blanks.
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 
@@ -124,6 +125,50 @@ struct SpreadOrderSlipFields {
     int32_t time = 0;
     int16_t col = 0; // 1 a COL order
     SpreadLegSlipFields legs[3];
+};
+
+// A give-up trade's approval or rejection.
+struct GiveUpSlipFields {
+    int16_t code = 0; // 4502, 4506 approved; 4505, 4507 rejected; any other has no title
+    QByteArray instrument;
+    QByteArray symbol;
+    int32_t expiry = 0;
+    int32_t strike = 0; // 1e-7; negative for a future
+    QByteArray optionType;
+    double orderNumber = 0;
+    int32_t tradeNumber = 0;
+    int32_t quantity = 0;
+    int32_t price = 0; // 1e-7
+    int16_t side = 0;  // 1 bought
+    int16_t bookType = 0;
+    int32_t giveUpTime = 0;
+    QByteArray participant;
+    char openClose = 0;    // 'O' open
+    char coverUncover = 0; // 'U' uncovered
+};
+
+// An exercise request's or position liquidation's confirmation, as texts.
+struct ExerciseSlipFields {
+    int16_t code = 0;        // 4002 confirmed, 4007 modified, 4010 cancelled
+    bool exercise = false;   // an exercise request; else a position liquidation
+    int16_t requestType = 0; // 1 exercise, 2 do not exercise
+    int16_t marketType = 0;  // 1 normal, 2 odd lot, 3 spot, 4 auction
+    QString member;
+    QString user;
+    QString branch;
+    QString requestNumber;
+    QString quantity;
+    QString date;
+    QString account;
+    QString clientFlag; // "CLI" or "PRO"
+    QString remarks;
+    QString time;
+    QString symbol;
+    QString instrument;
+    QString optionType;
+    QString strike; // "-1" for a contract without one
+    QString expiry;
+    QString participant;
 };
 
 // Terms of a capital-market order.

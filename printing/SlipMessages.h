@@ -88,4 +88,27 @@ static_assert(offsetof(CmTradeSlipMessage, symbol) == 129);
 static_assert(offsetof(CmTradeSlipMessage, bookType) == 142);
 static_assert(offsetof(CmTradeSlipMessage, modifiedQuantity) == 144);
 
+// A capital-market trade notice (134 bytes).
+struct TradeNoticeMessage {
+    MessageHeader header;
+    char symbol[10];
+    char series[2];
+    int32_t tradeNumber;
+    int32_t quantity;
+    int32_t price; // hundredths
+    int16_t bookType;
+    char pad66[4];
+    char buyParticipant[12];
+    char sellParticipant[12];
+    char pad94[12];
+    int16_t side; // 1 buy, 2 sell
+    char pad108[26];
+};
+static_assert(sizeof(TradeNoticeMessage) == 134);
+static_assert(offsetof(TradeNoticeMessage, tradeNumber) == 52);
+static_assert(offsetof(TradeNoticeMessage, bookType) == 64);
+static_assert(offsetof(TradeNoticeMessage, buyParticipant) == 70);
+static_assert(offsetof(TradeNoticeMessage, sellParticipant) == 82);
+static_assert(offsetof(TradeNoticeMessage, side) == 106);
+
 #pragma pack(pop)

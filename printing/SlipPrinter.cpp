@@ -1,6 +1,10 @@
 #include "printing/SlipPrinter.h"
 
+#include "localdb/ExPlRecords.h"
+#include "localdb/GiveUpRecords.h"
+#include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
+#include "localdb/SecurityRecords.h"
 #include "localdb/SpreadOrderRecords.h"
 #include "platform/win/MessageBoxTypes.h"
 #include "printing/PrintFonts.h"
@@ -9,6 +13,8 @@
 #include "printing/SlipTexts.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "responses/ExPlMessages.h"
+#include "responses/GiveUpMessages.h"
 #include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -84,9 +90,13 @@ void CSlipPrinter::PrintQueuedSlips() {
             PrintSpreadOrderSlip(SlipPrinterSource<SpreadOrderMessage>(message));
             break;
         case kTradeNotice:
+            PrintTradeNoticeSlip(SlipPrinterSource<TradeNoticeMessage>(message));
+            break;
         case kGiveUp:
+            PrintGiveUpSlip(SlipPrinterSource<GiveUpResultMessage>(message));
+            break;
         case kExercise:
-            NotPrintedYet(record.type);
+            PrintExerciseSlip(SlipPrinterSource<ExPlRequest>(message));
             break;
         default:
             break;
@@ -128,14 +138,16 @@ void CSlipPrinter::PrintSlip(int subCode, QByteArrayView source) {
         PrintStoredSpreadOrderSlip(SlipPrinterSource<SpdOrderRecord>(source));
         break;
     case kSubTradeNotice:
-        NotPrintedYet(kTradeNotice);
+        PrintTradeNoticeSlip(SlipPrinterSource<TradeNoticeMessage>(source));
         break;
     case kSubGiveUp:
+        PrintGiveUpSlip(SlipPrinterSource<GiveUpResultMessage>(source));
+        break;
     case kSubStoredGiveUp:
-        NotPrintedYet(kGiveUp);
+        PrintStoredGiveUpSlip(SlipPrinterSource<GiveUpRecord>(source));
         break;
     case kSubStoredExercise:
-        NotPrintedYet(kExercise);
+        PrintStoredExerciseSlip(SlipPrinterSource<ExPlRecord>(source));
         break;
     default:
         break;
@@ -206,19 +218,6 @@ void CSlipPrinter::PrintStoredDerivTradeSlip(const OrderTradeRecord& record) {
         WriteDerivTradeSlipOneLine(f);
 }
 
-void CSlipPrinter::NotPrintedYet(int type) {
-    const char* family = type == kTradeNotice ? "trade notices"
-                         : type == kGiveUp    ? "give-up trades"
-                                              : "exercise requests";
-    gHandler.WriteApplicationLog(QByteArray("Slip not printed: ") + family +
-                                 " are not printed yet");
-    const uint32_t bit = 1u << type;
-    if (m_nToldNotPrinted & bit) return;
-    m_nToldNotPrinted |= bit;
-    gHandler.ShowMessage(0, IDS_SLIPS_NOT_PRINTED_YET, win::MB_OK | win::MB_ICONINFORMATION, 0,
-                         family);
-}
-
 void CSlipPrinter::WriteLines(const QStringList& lines) {
     if (!CPrinterDC::RawPrintLines(lines)) ShowPrintError();
 }
@@ -251,6 +250,12 @@ QString Time(int32_t hostTime) {
     if (hostTime == 0) return QStringLiteral("00:00:00");
     QByteArray text;
     gHandler.FormatHostTime(hostTime, text);
+    return QString::fromLatin1(text);
+}
+
+QString Now() {
+    QByteArray text;
+    gHandler.FormatHostTime(0, text);
     return QString::fromLatin1(text);
 }
 
@@ -324,6 +329,30 @@ QString ColText(int16_t colType) {
     QString text;
     gHandler.GetColOrderTypeText(colType, text);
     return text;
+}
+
+Contract ContractOf(const QByteArray& symbol) {
+    Contract contract;
+    if (!gLocalDB) return contract;
+    // The read answers the record's decimals, and leaves 7 and 1000 in it for a symbol it does
+    // not know.
+    ContractRecord record{};
+    gLocalDB->GetSecRecordByCode(symbol, &record);
+    contract.decimals = record.priceDecimals;
+    contract.multiplier = record.multiplier;
+    return contract;
+}
+
+QString DerivValue(int32_t quantity, int32_t price, const QByteArray& instrument,
+                   const Contract& contract) {
+    const double value = gHandler.ComputeTradeValue(double(quantity) * contract.multiplier, price,
+                                                    instrument, false);
+    return QString::asprintf("%.2lf", value);
+}
+
+QString DerivMarket(int16_t bookType) {
+    return StringTable::LoadString(bookType == kBookAuction ? IDS_MKT_AUCTION_LETTER
+                                                            : IDS_MKT_NORMAL_LETTER);
 }
 
 QString OrderTitle(int16_t code) {

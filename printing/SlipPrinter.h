@@ -25,6 +25,11 @@ struct TradeMessage;
 struct OrderTradeRecord;
 struct SpreadOrderMessage;
 struct SpdOrderRecord;
+struct TradeNoticeMessage;
+struct GiveUpResultMessage;
+struct GiveUpRecord;
+struct ExPlRequest;
+struct ExPlRecord;
 
 // One queued slip: its type (1-8) and the host message, zeros past the message's length.
 struct SlipPrintRecord {
@@ -91,6 +96,13 @@ public:
     void PrintSpreadOrderSlip(const SpreadOrderMessage& message);
     // Nothing for a record of a state or number of legs no slip has (the log names it).
     void PrintStoredSpreadOrderSlip(const SpdOrderRecord& record);
+    // A trade notice, completed from the member's own record of the trade on its side.
+    void PrintTradeNoticeSlip(const TradeNoticeMessage& message);
+    void PrintGiveUpSlip(const GiveUpResultMessage& message);
+    void PrintStoredGiveUpSlip(const GiveUpRecord& record);
+    void PrintExerciseSlip(const ExPlRequest& message);
+    // A stored request made into a confirmation (BuildExPlSlipRecord), printed as one.
+    void PrintStoredExerciseSlip(const ExPlRecord& record);
 
     // The fields of each source (the trade messages completed from the local database).
     static OrderSlipFields OrderFields(const CmOrderSlipMessage& message);
@@ -104,6 +116,15 @@ public:
     static SpreadOrderSlipFields SpreadOrderFields(const SpreadOrderMessage& message);
     // The fields of a stored spread order; code 0 for a state or number of legs without a slip.
     static SpreadOrderSlipFields SpreadOrderFields(const SpdOrderRecord& record);
+    static TradeSlipFields TradeFields(const TradeNoticeMessage& message);
+    static GiveUpSlipFields GiveUpFields(const GiveUpResultMessage& message);
+    // The fields of a stored give-up: code 4502 for status 'A', 4505 for 'R', else 0.
+    static GiveUpSlipFields GiveUpFields(const GiveUpRecord& record);
+    // A confirmation as the host sent it, its body numbers turned to local order except the
+    // expiry and the strike: the form BuildExPlSlipRecord gives a stored request.
+    static ExPlRequest ExerciseSlipRecord(const ExPlRequest& message);
+    // The texts of a confirmation in that form.
+    static ExerciseSlipFields ExerciseFields(const ExPlRequest& slipRecord);
 
     // The builders. A tabular one draws one page on the default printer; a one-line one spools
     // its lines raw. Either shows "Error - cannot start print job" when the printer fails.
@@ -117,6 +138,10 @@ public:
     void WriteDerivTradeSlipOneLine(const TradeSlipFields& f);
     void DrawSpreadOrderSlipTabular(const SpreadOrderSlipFields& f);
     void WriteSpreadOrderSlipOneLine(const SpreadOrderSlipFields& f);
+    void DrawGiveUpSlipTabular(const GiveUpSlipFields& f);
+    void WriteGiveUpSlipOneLine(const GiveUpSlipFields& f);
+    void DrawExerciseSlipTabular(const ExerciseSlipFields& f);
+    void WriteExerciseSlipOneLine(const ExerciseSlipFields& f);
 
     // The lines a one-line builder spools, the closing "\n\r" entry last (it is not sent).
     static QStringList OrderSlipLines(const OrderSlipFields& f);
@@ -124,6 +149,8 @@ public:
     static QStringList TradeSlipLines(const TradeSlipFields& f);
     static QStringList DerivTradeSlipLines(const TradeSlipFields& f);
     static QStringList SpreadOrderSlipLines(const SpreadOrderSlipFields& f);
+    static QStringList GiveUpSlipLines(const GiveUpSlipFields& f);
+    static QStringList ExerciseSlipLines(const ExerciseSlipFields& f);
 
     // The value font (light) and the label font (bold) of the tabular slips: the print face
     // at the printer's default size.
@@ -135,11 +162,7 @@ public:
 private:
     // Spools a one-line slip; the print error when the printer fails.
     void WriteLines(const QStringList& lines);
-    // A family whose slips are not printed yet: the dealer is told once per family and run,
-    // every slip dropped is logged.
-    void NotPrintedYet(int type);
 
     std::deque<SlipPrintRecord> m_Queue; // the relay's thread only
-    uint32_t m_nToldNotPrinted = 0;      // bit per slip type: the dealer was told
     CPrinterDC m_DC;
 };

@@ -38,6 +38,10 @@ void ApplyOnline(const OnlinePrint& choice) {
     gApp.m_bOnlineSlipPrinting = choice.printing ? 1 : 0;
 }
 
+void ApplyOfflineTabular(bool tabular) {
+    SlipSettingsSetFormBit(kOfflineTabular, tabular);
+}
+
 OnlinePrint Online() {
     return {gApp.m_bOnlineSlipPrinting.load() != 0, (Forms() & kOnlineTabular) != 0};
 }

@@ -32,6 +32,9 @@ int SaveOnlinePrintSetting(const OnlinePrint& choice);
 // Online printing off while the host replays the day's messages after logon.
 void SuspendOnlinePrinting();
 
+// The form of the Offline Print dialog's slips, set at each Start.
+void ApplyOfflineTabular(bool tabular);
+
 // The form bits, read once per slip (the Offline Print dialog sets kOfflineTabular).
 int Forms();
 

@@ -23,6 +23,8 @@ template <std::size_t N> QByteArray Field(const char (&field)[N]) {
 
 // A host time as HH:MM:SS ("00:00:00" for a time of 0, which no event has).
 QString Time(int32_t hostTime);
+// The exchange's time now as HH:MM:SS.
+QString Now();
 // A host date as DDMMMYYYY; empty for 0.
 QString Date(int32_t hostTime);
 // The exchange's date today as DDMMMYYYY.
@@ -48,6 +50,19 @@ QString OpenClose(char letter);
 QString Covered(char letter);
 // The order type of a COL value: "None" for 0, else the value's text ("COL", "BOC"...).
 QString ColText(int16_t colType);
+
+// The price decimals and the multiplier of a derivatives symbol: 7 and 1000 when it has no
+// record.
+struct Contract {
+    int decimals = 7;
+    int32_t multiplier = 1000;
+};
+Contract ContractOf(const QByteArray& symbol);
+// The value of a derivatives trade by the trade-value service, "%.2lf".
+QString DerivValue(int32_t quantity, int32_t price, const QByteArray& instrument,
+                   const Contract& contract);
+// The market letter of a derivatives slip: "A" in the auction book, else "N".
+QString DerivMarket(int16_t bookType);
 
 // The title of an order event (capital-market and derivatives orders).
 QString OrderTitle(int16_t code);

@@ -7,6 +7,7 @@
 #include "localdb/SpreadOrderRecords.h"
 #include "printing/SlipMessages.h"
 #include "printing/SlipPrinter.h"
+#include "printing/SlipSettings.h"
 #include "printing/SlipTexts.h"
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
@@ -89,26 +90,8 @@ QString CmTradeValue(const TradeSlipFields& f) {
     return Hundredths(int64_t(f.quantity) * int64_t(f.price));
 }
 
-// The decimals and multiplier of a derivatives symbol: 7 and 1000 when it has no record.
-struct SlipTradesContract {
-    int decimals = 7;
-    int32_t multiplier = 1000;
-};
-
-SlipTradesContract ContractOf(const QByteArray& symbol) {
-    SlipTradesContract contract;
-    ContractRecord record{};
-    if (gLocalDB && gLocalDB->GetSecRecordByCode(symbol, &record) == 0) {
-        contract.decimals = record.priceDecimals;
-        contract.multiplier = record.multiplier;
-    }
-    return contract;
-}
-
-QString DerivTradeValue(const TradeSlipFields& f, const SlipTradesContract& contract) {
-    const double value = gHandler.ComputeTradeValue(double(f.quantity) * contract.multiplier,
-                                                    f.price, f.instrument, false);
-    return QString::asprintf("%.2lf", value);
+QString DerivTradeValue(const TradeSlipFields& f, const Contract& contract) {
+    return DerivValue(f.quantity, f.price, f.instrument, contract);
 }
 
 QString SlipTradesExpiry(const TradeSlipFields& f) {
@@ -187,6 +170,48 @@ TradeSlipFields CSlipPrinter::TradeFields(const OrderTradeRecord& r) {
     f.settlor = r.iBuySell == 1 ? Field(r.cBuyParticipant) : Field(r.cSellParticipant);
     f.orderTime = r.lLastEntryDateTime;
     return f;
+}
+
+TradeSlipFields CSlipPrinter::TradeFields(const TradeNoticeMessage& m) {
+    TradeSlipFields f;
+    f.code = m.header.transCode;
+    f.symbol = Field(m.symbol);
+    f.series = Field(m.series);
+    f.tradeNumber = FromWire(m.tradeNumber);
+    f.quantity = FromWire(m.quantity);
+    f.price = FromWire(m.price);
+    f.side = FromWire(m.side);
+    if (f.side == 1) f.settlor = Field(m.buyParticipant);
+    if (f.side == 2) f.settlor = Field(m.sellParticipant);
+    f.bookType = FromWire(m.bookType);
+    if (!gLocalDB) return f;
+
+    // The member's own record of the trade on the notice's side completes it; a trade between
+    // two of the member's accounts has one record per side.
+    OrderTradeFillNo key{};
+    key.lFillNumber = f.tradeNumber;
+    key.iLatestStatus = kSlipTradesTradeKind;
+    std::vector<OrderTradeRecord> records;
+    if (gLocalDB->GetOrdTrdListByFillNumber(&key, records, kMarketCM) != 0) return f;
+    for (const OrderTradeRecord& r : records) {
+        if (r.iBuySell != f.side) continue;
+        f.orderTime = r.lLastEntryDateTime;
+        f.orderNumber = r.dOrderNumber;
+        f.tradeTime = r.lActivityTime;
+        f.account = Field(r.cAccountNumber);
+        f.remarks = Field(r.cOERemarks);
+        f.proCli = r.iProClient;
+        break;
+    }
+    return f;
+}
+
+void CSlipPrinter::PrintTradeNoticeSlip(const TradeNoticeMessage& message) {
+    const TradeSlipFields f = TradeFields(message);
+    if (SlipSettings::Forms() & SlipSettings::kOnlineTabular)
+        DrawTradeSlipTabular(f);
+    else
+        WriteTradeSlipOneLine(f);
 }
 
 QStringList CSlipPrinter::TradeSlipLines(const TradeSlipFields& f) {
@@ -332,7 +357,7 @@ TradeSlipFields CSlipPrinter::DerivTradeFields(const OrderTradeRecord& r) {
 }
 
 QStringList CSlipPrinter::DerivTradeSlipLines(const TradeSlipFields& f) {
-    const SlipTradesContract contract = ContractOf(f.symbol);
+    const Contract contract = ContractOf(f.symbol);
     const bool participantTrade = IsParticipantTrade(f.code);
     QString contractLine = QStringLiteral("\r") + Text(f.instrument) + u' ' + Text(f.symbol) +
                            u' ' + SlipTradesExpiry(f);
@@ -370,7 +395,7 @@ void CSlipPrinter::WriteDerivTradeSlipOneLine(const TradeSlipFields& f) {
 void CSlipPrinter::DrawDerivTradeSlipTabular(const TradeSlipFields& f) {
     SlipPage page(m_DC, QStringLiteral("ZOVACD - Trade Confirmation Slip"));
     if (!page.Ok()) return;
-    const SlipTradesContract contract = ContractOf(f.symbol);
+    const Contract contract = ContractOf(f.symbol);
     const bool participantTrade = IsParticipantTrade(f.code);
     page.Title(2, SlipTradesTitle(f.code));
     page.Label(4, 60, IDS_SLIP_DATE);
@@ -421,9 +446,7 @@ void CSlipPrinter::DrawDerivTradeSlipTabular(const TradeSlipFields& f) {
     page.Value(24, 14, Units7(f.price, contract.decimals));
     page.Value(24, 29, QString::number(f.quantity));
     page.Value(24, 39, DerivTradeValue(f, contract));
-    page.Value(24, 55,
-               StringTable::LoadString(f.bookType == kBookAuction ? IDS_MKT_AUCTION_LETTER
-                                                                  : IDS_MKT_NORMAL_LETTER));
+    page.Value(24, 55, DerivMarket(f.bookType));
     page.Label(26, 4, IDS_SLIP_PARTICIPANT);
     page.Value(28, 4, Text(f.participant));
     if (!participantTrade) {

@@ -281,11 +281,10 @@ enum StringId : std::uint16_t {
     IDS_SLIP_MKT = 65046,
     IDS_SLIP_USR = 65047,
     IDS_SLIP_BR = 65048,
+    IDS_SLIP_GIVEUP_TIME = 5064,
 
     // Printing: the printer cannot be opened or the job cannot start.
     IDS_CANNOT_START_PRINT_JOB = 11002,
-    // A family of slips the printer does not print yet; its name follows.
-    IDS_SLIPS_NOT_PRINTED_YET = 11003,
 
     // Paging the outstanding-order books: no further contract or page that way.
     IDS_END_OF_LIST = 61235,

@@ -18,6 +18,7 @@ constexpr Entry kEntries[] = {
      "Net Position of other Dealers for specific Client Accounts cannot be queried"},
     {IDS_NP_OTHER_TRADING_MEMBER,
      "Branch or User level Net Position cannot be queried for other Trading Members"},
+    {IDS_SLIP_GIVEUP_TIME, "GIVEUP TIME"},
     {IDS_NP_PARTICIPANT_BLANK, "Participant Id can not Be Blank"},
     {IDS_EXPL_ENTERED_BY_EXCHANGE, " entered by exchange"},
     {IDS_NP_ENTER_TRADING_MEMBER, "Please Enter the Trading Member Id."},
@@ -128,7 +129,6 @@ constexpr Entry kEntries[] = {
     {IDS_INQ_CAPTION_SPREAD_ACTIVITY_LOG, "Spread Activity Log"},
     // Printing.
     {IDS_CANNOT_START_PRINT_JOB, "Error - cannot start print job"},
-    {IDS_SLIPS_NOT_PRINTED_YET, "These slips are not printed yet: "},
     {IDS_LMT_DEALER_VALUE, "Dealer order  value & "},
     {IDS_LMT_DEALER_QTY, "order qty for the user "},
     {IDS_LMT_DEALER_SET_TO, "have been set to "},

@@ -11,6 +11,8 @@ namespace LogonValues {
 
 inline constexpr char kOnlinePrint[] = "Online Print";
 inline constexpr char kOnlinePrintOn[] = "1|1";
+// The Offline Print dialog's last choices of a market.
+inline constexpr char kOfflinePrint[] = "Offline Print";
 // Where the limits leave a user's spread price differences for the next logon.
 inline constexpr char kSystemFolder[] = "C:\\WINDOWS";
 inline constexpr char kStpQuestion[] =

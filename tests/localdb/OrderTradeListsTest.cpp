@@ -397,8 +397,16 @@ TEST_F(OrderTradeListsTest, AContractsRecordsFromAPosition) {
     EXPECT_EQ(db.GetMultipleOrderTradeStatus(out, kSlot), 8);
     EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{9002, 9001}));
 
-    // Only the capital-market database lists trades by number.
+    // The records of one trade number, either market: both sides, nothing of the next number.
     const OrderTradeFillNo from{9001, LatestStatus::kTrade, {}, 0};
+    out.clear();
+    EXPECT_EQ(db.GetOrdTrdListByFillNumber(&from, out, kSlot), 0);
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{9001, 9001}));
+    const OrderTradeFillNo none{9003, LatestStatus::kTrade, {}, 0};
+    EXPECT_EQ(db.GetOrdTrdListByFillNumber(&none, out, kSlot), -2);
+    EXPECT_EQ(out.size(), 2u);
+
+    // Only the capital-market database lists trades by number.
     out.clear();
     EXPECT_EQ(db.GetTrdRecordsFromFillNo(&from, out, kSlot), -2);
     EXPECT_TRUE(out.empty());

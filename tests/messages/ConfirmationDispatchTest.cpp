@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         MessageAreaTest::SetUp();
         m_relay = std::make_unique<wintest::Target>();
-        for (const win::UINT slip : {Msg::OrderSlip, Msg::DerivTradeSlip, Msg::SpreadOrderSlip})
+        for (const win::UINT slip : {Msg::OrderSlip, Msg::DerivTradeSlip, Msg::SpreadOrderSlip,
+                                     Msg::GiveUpSlip, Msg::ExerciseSlip})
             m_relay->OnMessage(slip, [this, slip](win::WPARAM, win::LPARAM block) {
                 m_slips.push_back({slip, block});
                 return 0;
@@ -215,6 +216,7 @@ TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirC
 
     using Slips = std::vector<win::UINT>;
     const Slips trade{Msg::DerivTradeSlip};
+    const Slips giveUp{Msg::GiveUpSlip};
     struct Case {
         int16_t code;
         int selectorAt; // where the second family's mark goes; -1 none
@@ -228,9 +230,9 @@ TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirC
         {5441, 84, "4", {}, 0},
         {4508, -1, {}, trade, 0},
         {4510, -1, {}, trade, 0},
-        {4502, -1, {}, {}, 122},
-        {4505, 98, std::string_view("\0\7", 2), {}, 122}, // the auction book's give-up result
-        {4506, -1, {}, {}, 0},
+        {4502, -1, {}, giveUp, 122},
+        {4505, 98, std::string_view("\0\7", 2), giveUp, 122}, // the auction book's result
+        {4506, -1, {}, giveUp, 0},
         {4511, -1, {}, {}, 290},
         {4501, -1, {}, {}, 0},
         {5719, -1, {}, {}, 0},
@@ -273,4 +275,36 @@ TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirC
     EXPECT_EQ(flags, MessageFlag::kStore | MessageFlag::kShow);
     EXPECT_TRUE(Line(r, 0).contains("GIVEUP REJECT : CONFIRMED")) << Line(r, 0).toStdString();
     EXPECT_EQ(toDialog.size(), 3u);
+}
+
+// Accepted exercise and liquidation answers go to the print relay as they came, 160 bytes;
+// refusals, the other answers and a message too short for the layout do not.
+TEST_F(ConfirmationDispatchTest, AcceptedExerciseAnswersPostTheirSlips) {
+    struct Case {
+        int16_t code;
+        int16_t error;
+        int length;
+        bool slip;
+    } cases[] = {
+        {4002, 0, 160, true},      {4007, 0, 160, true},  {4010, 0, 160, true},
+        {4002, 16000, 160, false}, {4001, 0, 160, false}, {4006, 0, 160, false},
+        {4009, 0, 160, false},     {4002, 0, 159, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        QByteArray message = Message(c.code, At(10, 15, 30), c.length);
+        for (int i = 40; i < c.length; ++i)
+            message[i] = char('a' + i % 26);
+        reinterpret_cast<MessageHeader*>(message.data())->errorCode = c.error;
+        const size_t before = m_slips.size();
+        MessageFlags flags = 0;
+        Format(message, &flags);
+        ASSERT_EQ(m_slips.size(), before + (c.slip ? 1 : 0));
+        if (!c.slip) continue;
+        EXPECT_EQ(m_slips.back().first, Msg::ExerciseSlip);
+        uint8_t* slip = nullptr;
+        ASSERT_TRUE(
+            gHandler.LockMessageBuffer(m_slips.back().second, &slip, CGlobalHandler::PoolBlock));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(slip), 160), message);
+    }
 }

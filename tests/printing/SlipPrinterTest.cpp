@@ -611,26 +611,4 @@ TEST_F(SlipPrinterTest, TabularSlipsPaintOnOnePage) {
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 
-// Give-ups, exercise requests and trade notices are not printed yet: the dealer is told once
-// per family, whichever way its slips come, and nothing is printed.
-TEST_F(SlipPrinterTest, FamiliesNotPrintedYetAreToldOncePerFamily) {
-    const QByteArray message(404, '\0');
-    printer.QueueSlip(CSlipPrinter::kGiveUp, message, 1);
-    printer.PrintSlip(CSlipPrinter::kSubGiveUp, message);
-    printer.PrintSlip(CSlipPrinter::kSubStoredGiveUp, message);
-    printer.QueueSlip(CSlipPrinter::kExercise, message, 1);
-    printer.PrintSlip(CSlipPrinter::kSubStoredExercise, message);
-    printer.PrintSlip(CSlipPrinter::kSubTradeNotice, message);
-    printer.QueueSlip(CSlipPrinter::kTradeNotice, message, 1);
-    std::vector<std::string> texts;
-    for (const auto& box : boxes->Boxes())
-        texts.push_back(box.text.toStdString());
-    EXPECT_THAT(texts, ElementsAre("These slips are not printed yet: give-up trades",
-                                   "These slips are not printed yet: exercise requests",
-                                   "These slips are not printed yet: trade notices"));
-    EXPECT_TRUE(jobs.empty());
-    EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(printer.QueuedCount(), 0u);
-}
-
 } // namespace

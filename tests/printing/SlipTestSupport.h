@@ -80,28 +80,26 @@ private:
     RawJob m_job;
 };
 
-class SlipTest : public Sandbox {
-protected:
-    void SetUp() override {
-        Sandbox::SetUp();
-        boxes = std::make_unique<win::CMessageBoxResponder>();
+// The printer and clock of a slip test: a recording device and raw queue (or no printer at
+// all), the exchange clock at 15DEC2026 10:00 ("10:00:00" its text), the slip settings reset.
+class SlipStage {
+public:
+    void Install() {
         ExchangeTime::SetClock([] {
             return (qint64(Today(10, 0, 0)) + ExchangeTime::kHostEpochUnix) * 1000;
         });
-        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
+        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray("10:00:00"); }});
         UsePrinter(true);
         gApp.m_bOnlineSlipPrinting = 1;
         gApp.m_nSlipForms = 0;
     }
-    void TearDown() override {
+    void Remove() {
         gApp.m_bOnlineSlipPrinting = 0;
         gApp.m_nSlipForms = 0;
         CPrinterDC::SetDeviceMaker({});
         CPrinterDC::SetSpoolerMaker({});
         ExchangeTime::SetClockInputs({});
         ExchangeTime::SetClock({});
-        boxes.reset();
-        Sandbox::TearDown();
     }
     // A default printer, or none (no device and no queue).
     void UsePrinter(bool present) {
@@ -119,6 +117,23 @@ protected:
             out.push_back(call.toStdString());
         return out;
     }
+
+    QStringList calls;
+    std::vector<RawJob> jobs;
+};
+
+class SlipTest : public Sandbox, public SlipStage {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        boxes = std::make_unique<win::CMessageBoxResponder>();
+        Install();
+    }
+    void TearDown() override {
+        Remove();
+        boxes.reset();
+        Sandbox::TearDown();
+    }
     int ErrorBoxes() const {
         int n = 0;
         for (const auto& box : boxes->Boxes())
@@ -127,8 +142,6 @@ protected:
     }
 
     std::unique_ptr<win::CMessageBoxResponder> boxes;
-    QStringList calls;
-    std::vector<RawJob> jobs;
 };
 
 } // namespace sliptest
