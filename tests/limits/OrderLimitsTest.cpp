@@ -3,6 +3,7 @@
 // files they write and what logon and order entry read back.
 
 #include "limits/MppSave.h"
+#include "limits/OrdPrcLimits.h"
 #include "limits/SpdOrdLim.h"
 #include "platform/fs/Drives.h"
 #include "services/DataPaths.h"
@@ -11,6 +12,7 @@
 #include "tests/limits/LimitsFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -191,4 +193,27 @@ TEST_F(OrderLimitsTest, AnMppFileThatCannotBeWrittenKeepsTheSessionsPercent) {
     page.OnSet();
     EXPECT_EQ(page.StatusText(), CMppSave::kNotWritten);
     EXPECT_DOUBLE_EQ(gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection, 3);
+}
+
+TEST_F(OrderLimitsTest, PriceLimitTypingRules) {
+    COrdPrcLimits& page = Open<COrdPrcLimits>();
+    const struct {
+        const char* kind;
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"ABS", "1234", "123"},         {"ABS", "82.3312345678", "82.3312345"},
+        {"ABS", "1a2", "12"},           {"ABS", "1.2.3", "1.23"},
+        {"PER", "12345678", "1234567"}, {"PER", "2.555", "2.55"},
+        {"PER", "-5", "5"},
+    };
+    for (const auto& c : cases) {
+        page.Kind()->setCurrentText(QLatin1String(c.kind));
+        EXPECT_EQ(Retyped(page.Minimum(), QLatin1String(c.typed)), QLatin1String(c.kept))
+            << c.kind << " " << c.typed;
+    }
+    // A change of kind starts both limits from zero in the kind's form.
+    page.Kind()->setCurrentText(QStringLiteral("ABS"));
+    page.OnKindChanged();
+    EXPECT_EQ(page.Maximum()->text(), "000.0000000");
 }
