@@ -1,5 +1,6 @@
 #include "limits/OrdPrcLimits.h"
 
+#include "limits/ContractPriceLimitsDlg.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/DialogItems.h"
@@ -56,8 +57,6 @@ std::optional<std::int32_t> OrdPrcUnits(const QString& text) {
 }
 
 } // namespace
-
-COrdPrcLimits::ListOpener COrdPrcLimits::s_fnOpenList;
 
 COrdPrcLimits::COrdPrcLimits() : CPropertyPage(kIdTemplate, QStringLiteral("Order Price Limits")) {
     setObjectName(win::DialogItemName(kIdTemplate));
@@ -264,7 +263,8 @@ void COrdPrcLimits::PostMessageLine(const QString& instrument, double minimum,
 }
 
 void COrdPrcLimits::OnView() {
-    if (s_fnOpenList) s_fnOpenList(this, m_pInstrument->currentText());
+    CContractPriceLimitsDlg list(m_pInstrument->currentText(), this);
+    list.DoModal();
 }
 
 QString COrdPrcLimits::StatusText() const {

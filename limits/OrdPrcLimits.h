@@ -9,8 +9,6 @@
 #include "controls/PropertySheet.h"
 #include "localdb/PriceLimitRecords.h"
 
-#include <functional>
-
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -36,14 +34,11 @@ public:
     static constexpr char kLimitNotSet[] = "Price Limit Not Set";
     static constexpr char kOutsideExchange[] = "Price exceeds the limit set by Exchange";
 
-    // "V&iew": the contract price-limit list of an instrument, run modally.
-    using ListOpener = std::function<void(QWidget* parent, const QString& instrument)>;
-    static ListOpener s_fnOpenList;
-
     COrdPrcLimits();
 
     void OnInitDialog() override;
     void OnSet();
+    // "V&iew": the contract price-limit list of the instrument, run modally.
     void OnView();
     void OnInstrumentOrSideChanged();
     void OnKindChanged();

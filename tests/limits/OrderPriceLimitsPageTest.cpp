@@ -1,6 +1,8 @@
 // The order price limits page against the local database: the instruments it offers, the
 // refusals, and a Set whose typed limits reach the store digit for digit.
 
+#include "controls/GEdit.h"
+#include "limits/ContractPriceLimitsDlg.h"
 #include "limits/OrdPrcLimits.h"
 #include "localdb/LocalDB.h"
 #include "tests/localdb/ReferenceDbFixture.h"
@@ -8,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTreeWidget>
 
 namespace {
 
@@ -93,4 +96,32 @@ TEST_F(OrderPriceLimitsPageTest, ASetStoresTheTypedDigitsAndIsShownAgain) {
     // The sell side, never set, holds zero percentages.
     again.Side()->setCurrentText(QStringLiteral("SELL"));
     EXPECT_EQ(again.Minimum()->text(), "0.00");
+}
+
+TEST_F(OrderPriceLimitsPageTest, TheContractListShowsAndPrintsTheDerivedBounds) {
+    Enter("ABS", "2.0014", "2.5");
+    page->OnSet();
+    ASSERT_EQ(page->StatusText(), COrdPrcLimits::kLimitSet);
+    CContractPriceLimitsDlg list(QStringLiteral("FUTCUR"), nullptr);
+    list.OnInitDialog();
+    ASSERT_EQ(list.List()->topLevelItemCount(), 1);
+    const QTreeWidgetItem* row = list.List()->topLevelItem(0);
+    QStringList cells;
+    for (int c = 0; c < row->columnCount(); ++c)
+        cells << row->text(c);
+    // A future: no strike, no option type; both sides bounded alike, the minimum on the tick.
+    EXPECT_EQ(cells, (QStringList{"FUTCUR", "USDINR", "29JAN2031", "", "", "2.0000000",
+                                  "2.0025000", "2.5000000", "2.0025000", "2.5000000"}));
+    const QStringList lines = list.PrintLines();
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[0], "PRICE LIMITS");
+    // A six-letter instrument runs into the symbol; the empty strike keeps its eleven places.
+    EXPECT_EQ(lines[7].left(27 + 11 + 2), QStringLiteral("FUTCURUSDINR    29JAN2031  ") +
+                                              QString(11, QLatin1Char(' ')) + QStringLiteral("  "));
+    EXPECT_TRUE(lines[8].isEmpty());
+
+    // A symbol that no contract has lists nothing.
+    list.SymbolEdit().setText(QStringLiteral("EURINR"));
+    list.OnSearch();
+    EXPECT_EQ(list.List()->topLevelItemCount(), 0);
 }
