@@ -8,6 +8,7 @@
 #include "inquiry/OutstandingOrdersInq.h"
 #include "inquiry/PreviousTradesInq.h"
 #include "limits/ClientDialogs.h"
+#include "limits/LimitsSheet.h"
 #include "limits/UsrBrLimitsSheet.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
@@ -53,6 +54,7 @@ void InstallProgramWindows() {
     InstallBroadcastWindows();
     InstallClientDialogs();
     InstallUserBranchLimits();
+    InstallOrderLimits();
     InstallNetPositionSheet();
     InstallOfflineOrderSheet();
     InstallPortfolioMonitor();

@@ -31,6 +31,16 @@ constexpr int16_t kCollateralModify = 5718;
 constexpr int16_t kCollateralModifyReply = 5719;
 constexpr int16_t kCollateralAll = 5318;
 constexpr int16_t kCollateralAllReply = 5319;
+constexpr int16_t kOrderLimits = 5133;
+constexpr int16_t kOrderLimitsReply = 5134;
+constexpr int16_t kSpreadLimits = 5254;
+constexpr int16_t kSpreadLimitsReply = 5255;
+constexpr int16_t kOwnOrderLimitsSet = 5721; // the capital market's user, his own limits
+constexpr int16_t kOwnOrderLimitsSetReply = 5722;
+constexpr int16_t kOrderLimitsSet = 5732;
+constexpr int16_t kOrderLimitsSetReply = 5733;
+constexpr int16_t kSpreadLimitsSet = 5771;
+constexpr int16_t kSpreadLimitsSetReply = 5772;
 } // namespace LimitCode
 
 // Value limits travel as doubles of 10^-7 rupee: one lakh is 10^12 on the wire; collateral
@@ -51,6 +61,27 @@ constexpr int kMaxLimitBranches = 99;
 constexpr int kMaxCollateralCodes = 80;
 
 #pragma pack(push, 1)
+
+// A user's order (or spread order) quantity and value limits; a request of the limits ends
+// after the user id, the capital market's own-limits request has two more zero bytes. Replies
+// take the same layout; a rejected 5722 carries its text from offset 52.
+struct UserOrderLimitMsg {
+    MessageHeader header;
+    char memberId[5];
+    char zero;
+    int32_t userId;
+    double quantity; // -1.0 unlimited
+    double value;    // lakhs x 10^12 (currency derivatives) or 10^7 (capital market)
+    char zero2[2];
+};
+static_assert(sizeof(UserOrderLimitMsg) == 68);
+static_assert(offsetof(UserOrderLimitMsg, userId) == 46 &&
+              offsetof(UserOrderLimitMsg, quantity) == 50 &&
+              offsetof(UserOrderLimitMsg, value) == 58);
+constexpr int kOrderLimitsAskLength = 50;
+constexpr int kOrderLimitsLength = 66;
+constexpr int kOwnOrderLimitsLength = 68;
+constexpr int kOwnLimitsErrorTextAt = 52;
 
 struct UserListRequest {
     MessageHeader header;

@@ -26,7 +26,7 @@ inline constexpr std::array<int32_t, 22> kLockAllCommon = {
     ComRec::ASSET,      ComRec::CROSS_CURR_CONTRACT};
 
 // LockAllIndividual / FreeAllIndividual.
-inline constexpr std::array<int32_t, 28> kLockAllIndividual = {IdvRec::AUCTION_ORDER_TRADE,
+inline constexpr std::array<int32_t, 27> kLockAllIndividual = {IdvRec::AUCTION_ORDER_TRADE,
                                                                IdvRec::USER_STATUS,
                                                                IdvRec::ORDER_TRADE,
                                                                IdvRec::MW_ROW,
@@ -47,7 +47,6 @@ inline constexpr std::array<int32_t, 28> kLockAllIndividual = {IdvRec::AUCTION_O
                                                                IdvRec::ORDER_ENTRY_DEFAULTS,
                                                                IdvRec::ORDER_ENTRY_LIMIT,
                                                                IdvRec::USER_PRICE_LIMIT,
-                                                               IdvRec::SPREAD_ENTRY_LIMIT,
                                                                IdvRec::CM_MKT_INFO,
                                                                IdvRec::PRO_OPEN_NET_POSITION,
                                                                IdvRec::TRANSACTION_COST,

@@ -489,21 +489,9 @@ int16_t CLocalDB::GetOrdEntLimValues(OrderEntryLimitKey key, OrderEntryLimit* ou
 }
 
 int16_t CLocalDB::GetSpreadPriceLimit(OrderEntryLimitKey key, OrderEntryLimit* out, int16_t slot) {
-    const DbTaskBlock* b = Block(slot);
-    OrderEntryLimit rec;
-    const int16_t result =
-        RecordReads::Locked(m_db, b, IdvRec::SPREAD_ENTRY_LIMIT, &rec, kFailed, kLockRefused,
-                            [&](OrderEntryLimit& found) {
-                                return m_db.KeyFindRead(b->dbn, IdvKey::SPREAD_ENTRY_LIMIT_CONTRACT,
-                                                        &key, &found, b->task);
-                            });
-    if (result != kDone) return result;
-    out->buyMinimum = rec.buyMinimum;
-    out->buyMaximum = rec.buyMaximum;
-    out->sellMinimum = rec.sellMinimum;
-    out->sellMaximum = rec.sellMaximum;
-    out->checkFlag = rec.checkFlag;
-    return kDone;
+    // A leg is bounded as the contract ordered alone: the limits set on the order price limits
+    // page hold both.
+    return GetOrdEntLimValues(key, out, slot);
 }
 
 // --- the common database's re-initialisation mark ---

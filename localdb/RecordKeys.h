@@ -120,7 +120,6 @@ inline constexpr int32_t AUCTION_ORDER_TRADE_FILLNO = 22068;
 inline constexpr int32_t AUCTION_ORDER_TRADE_CMBOOK = 22069;
 inline constexpr int32_t AUCTION_ORDER_TRADE_INDEXL = 22070;
 inline constexpr int32_t TRANSACTION_COST_INSTRUMENT = 25017;
-inline constexpr int32_t SPREAD_ENTRY_LIMIT_CONTRACT = 27013;
 } // namespace IdvKey
 
 // Keys of the message records and the message sequence record.

@@ -59,5 +59,4 @@ inline constexpr int32_t ASSET_VOL_IRATE = 10023;
 inline constexpr int32_t CUM_NET_POSITION = 10024;
 inline constexpr int32_t TRANSACTION_COST = 10025;
 inline constexpr int32_t UNIQUE_SEQ_NO = 10026;
-inline constexpr int32_t SPREAD_ENTRY_LIMIT = 10027;
 } // namespace IdvRec

@@ -10,13 +10,12 @@
 #include "localdb/SpreadContractRecords.h"
 #include "orders/ContractTerms.h"
 #include "orders/OrderSession.h"
-#include "platform/fs/FileOps.h"
-#include "platform/fs/FsErrors.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "responses/HostTransaction.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
+#include "services/PriceDiffLimits.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
 
@@ -37,14 +36,6 @@ constexpr std::int32_t kSpreadValidationSell = 2;
 constexpr char kSuspendedParticipant = 'S';
 constexpr QByteArrayView kAccountPrompt = "ACCOUNT";
 
-// The trader's price-difference limits: one binary record of 48 bytes, little-endian. A bought
-// spread pays at most its limit, a sold one takes at least its own.
-constexpr int kLimitRecordBytes = 48;
-constexpr qint64 kLimitFileReadLimit = 64 * 1024;
-constexpr int kBuyLimitAt = 0;
-constexpr int kSellLimitAt = 8;
-constexpr int kBuyLimitOnAt = 32;
-constexpr int kSellLimitOnAt = 34;
 
 bool UsesThreeLegs(int kind) {
     return kind == kThreeLeg;
@@ -69,12 +60,6 @@ qint64 SpreadValidationPriceValue(QByteArrayView text) {
 // A price not "MARKET" whose value is 0.
 bool IsZeroPrice(QByteArrayView text) {
     return !IsMarket(text) && SpreadValidationPriceValue(text) == 0;
-}
-
-template <class T> T ReadLittleEndian(const QByteArray& bytes, int at) {
-    T value;
-    std::memcpy(&value, bytes.constData() + at, sizeof value);
-    return value;
 }
 
 } // namespace
@@ -266,23 +251,20 @@ int COrderRequest::ValidateLegContracts(const SpreadDetailsLeg* legs, int lastLe
 }
 
 int COrderRequest::CheckPriceDiffLimit() {
-    const QString path = gHandler.GetPath(kMarketCD, DataPaths::kUserDatabase) +
-                         QStringLiteral("\\Pricediff") +
-                         QString::number(OrderSession::UserId(kMarketCD)) + QStringLiteral(".dat");
-    QByteArray record;
-    // The record is binary: its first 48 bytes, read as they are. No file, no limit; a shorter
-    // one leaves the rest of the record zero (limits off).
-    if (zfs::ReadWholeFile(path, kLimitFileReadLimit, &record) != zfs::ERROR_SUCCESS) return 0;
-    record.resize(kLimitRecordBytes, '\0');
+    // No file, no limit; a bought spread pays at most its limit, a sold one takes at least its
+    // own.
+    PriceDiffLimitRecord limits;
+    if (!PriceDiffLimits::Read(PriceDiffLimits::UserFile(OrderSession::UserId(kMarketCD)), &limits))
+        return 0;
     // The limits are in price units; the leg's price difference in 1e-7. Rounded to the
     // nearest unit: a cut would turn 0.5005 into 0.5004999 and refuse a price at the limit.
     const auto units = [](double limit) { return std::round(limit * 1e7); };
     const double price = m_Legs[0].price;
     bool breach = false;
-    if (m_nSpreadKind == kBuySpread && ReadLittleEndian<int16_t>(record, kBuyLimitOnAt) == 1)
-        breach = price > units(ReadLittleEndian<double>(record, kBuyLimitAt));
-    else if (m_nSpreadKind == kSellSpread && ReadLittleEndian<int16_t>(record, kSellLimitOnAt) == 1)
-        breach = price < units(ReadLittleEndian<double>(record, kSellLimitAt));
+    if (m_nSpreadKind == kBuySpread && limits.buySpreadOn == 1)
+        breach = price > units(limits.buySpreadLimit);
+    else if (m_nSpreadKind == kSellSpread && limits.sellSpreadOn == 1)
+        breach = price < units(limits.sellSpreadLimit);
     if (!breach) return 0;
     m_nErrorMsgId = IDS_SPREAD_PRICE_DIFF_LIMIT;
     return SpreadCode::kPriceDiffLimit;

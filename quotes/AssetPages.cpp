@@ -208,26 +208,3 @@ void CAssetList::OnSetToMarketWatch() {
                          reinterpret_cast<win::LPARAM>(list.get())))
         list.release();
 }
-
-// --- the Asset Precision page ---
-
-CAssetPrecision::CAssetPrecision(QWidget* parent) : QWidget(parent) {
-    setObjectName(win::DialogItemName(kIdTemplate));
-    setWindowTitle(QStringLiteral("Asset Precision"));
-    m_pList = MakeList(this, IdList, {{"Asset Name", 150}, {"Price Precision", 150}});
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_pList);
-}
-
-void CAssetPrecision::showEvent(QShowEvent* event) {
-    if (!m_bFilled) {
-        // Filled once, when first shown; a failed read leaves the list empty.
-        m_bFilled = true;
-        m_pList->clear();
-        std::vector<AssetRecord> records;
-        if (gLocalDB && gLocalDB->GetAllAssetRecords(records) == 0)
-            for (const AssetRecord& r : records)
-                new QTreeWidgetItem(m_pList, {FieldString(r.name), QString::number(r.precision)});
-    }
-    QWidget::showEvent(event);
-}

@@ -1,9 +1,7 @@
 #pragma once
 
-// The assets the local database holds, on two pages: the Asset List (template 208), a page of the
-// Security List sheet that searches assets by name and sends the chosen ones to a market watch,
-// and the read-only Asset Precision page (template 209) that lists every asset with its price
-// precision, for the order-limits sheet.
+// The Asset List (template 208), a page of the Security List sheet that searches the assets the
+// local database holds by name and sends the chosen ones to a market watch.
 
 #include <QWidget>
 
@@ -45,20 +43,4 @@ private:
     QLineEdit* m_pName = nullptr;
     QTreeWidget* m_pList = nullptr;
     QLabel* m_pStatus = nullptr;
-};
-
-class CAssetPrecision : public QWidget {
-public:
-    static constexpr int kIdTemplate = 209;
-    static constexpr int IdList = 1154;
-
-    explicit CAssetPrecision(QWidget* parent = nullptr);
-    QTreeWidget* List() const { return m_pList; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool m_bFilled = false;
-    QTreeWidget* m_pList = nullptr;
 };

@@ -1,11 +1,11 @@
 #include "shell/LogonValues.h"
 
-#include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/MessageBox.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
+#include "services/PriceDiffLimits.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/GlobalHandlerShell.h"
@@ -17,8 +17,6 @@ namespace LogonValues {
 
 namespace {
 
-// The most of a price-difference source file read; the record is its first kPriceDiffBytes.
-constexpr qint64 kPriceDiffSourceLimit = 64 * 1024;
 
 // A user value of the market's user as single-byte text; empty when it cannot be read.
 QByteArray LogonValuesRead(const char* name, int market) {
@@ -35,10 +33,6 @@ void LogonValuesWrite(const char* name, const QByteArray& text, int market) {
 
 bool LogonValuesValidMarket(int market) {
     return market >= 0 && market < kNumMarkets;
-}
-
-QString CdUserId() {
-    return QString::number(gApp.m_Sessions[kMarketCD].m_nUserId);
 }
 
 } // namespace
@@ -133,11 +127,15 @@ void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntr
     LogonValuesWrite("STP Default Value", QByteArray::number(gApp.m_nStpOption), market);
 }
 
+QString MarketPriceProtectionFile(int market) {
+    return gHandler.GetPath(market, DataPaths::kUserDataFolder) + QStringLiteral("\\MPP") +
+           QString::number(gApp.m_Sessions[market].m_nUserId) + QStringLiteral(".dat");
+}
+
 void ReadMarketPriceProtection() {
     double& value = gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection;
     value = 0;
-    const QString path = gHandler.GetPath(kMarketCD, DataPaths::kUserDataFolder) +
-                         QStringLiteral("\\MPP") + CdUserId() + QStringLiteral(".dat");
+    const QString path = MarketPriceProtectionFile(kMarketCD);
     zfs::TextFile file;
     QByteArray line;
     if (file.open(path, zfs::TextFile::Mode::Read) != zfs::ERROR_SUCCESS || !file.readLine(&line))
@@ -147,18 +145,12 @@ void ReadMarketPriceProtection() {
 }
 
 void CopySpreadPriceDifferences() {
-    const QString user = CdUserId();
     // The record is binary (doubles and flag words): copied byte for byte, never as text lines,
     // whose line ends would be rewritten. A shorter file leaves the rest of the record zero.
-    QByteArray record;
-    if (zfs::ReadWholeFile(QLatin1String(kSystemFolder) + QStringLiteral("\\Pricediff") + user +
-                               QStringLiteral("CD.dat"),
-                           kPriceDiffSourceLimit, &record) != zfs::ERROR_SUCCESS)
-        return;
-    record.resize(kPriceDiffBytes, '\0');
-    zfs::WriteWholeFile(gHandler.GetPath(kMarketCD, DataPaths::kUserDatabase) +
-                            QStringLiteral("\\Pricediff") + user + QStringLiteral(".dat"),
-                        record);
+    const std::int32_t user = gApp.m_Sessions[kMarketCD].m_nUserId;
+    PriceDiffLimitRecord record;
+    if (PriceDiffLimits::Read(PriceDiffLimits::SystemCopy(user), &record))
+        PriceDiffLimits::Write(PriceDiffLimits::UserFile(user), record);
 }
 
 } // namespace LogonValues

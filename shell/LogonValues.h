@@ -5,6 +5,8 @@
 // market watch, the online backup and the menus read. A value that cannot be read counts as
 // empty; the files read here are optional and their errors silent. GUI thread.
 
+#include <QString>
+
 #include <functional>
 
 namespace LogonValues {
@@ -13,16 +15,12 @@ inline constexpr char kOnlinePrint[] = "Online Print";
 inline constexpr char kOnlinePrintOn[] = "1|1";
 // The Offline Print dialog's last choices of a market.
 inline constexpr char kOfflinePrint[] = "Offline Print";
-// Where the limits leave a user's spread price differences for the next logon.
-inline constexpr char kSystemFolder[] = "C:\\WINDOWS";
 inline constexpr char kStpQuestion[] =
     "Self Trade Prevention Option is set to 'Cancel Passive Order' by default. \nDo you want to "
     "change it?";
 inline constexpr char kStpCaption[] = "Self Trade Prevention Option";
 inline constexpr char kStpLogText[] = "Self Trade Prevention Option has been set to ";
 inline constexpr char kCancelPassive[] = "'Cancel Passive Order'.";
-// The spread price-difference record the limits keep.
-inline constexpr int kPriceDiffBytes = 48;
 
 // "Online Print" of the market's user written as "1|1".
 void WriteOnlinePrint(int market);
@@ -37,6 +35,8 @@ void ApplyOptionFlags(int market);
 // self-trade-prevention option. While the user has no option yet he is asked whether to change
 // the default; on Yes runOrderEntryDefault lets him (the order-entry defaults dialog).
 void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntryDefault);
+// The file of a market's user that keeps his market-price-protection percent ("MPP<id>.dat").
+QString MarketPriceProtectionFile(int market);
 // The market-price-protection value of the currency-derivatives user from "MPP<id>.dat".
 void ReadMarketPriceProtection();
 // The spread price differences the limits left ("Pricediff<id>CD.dat" in the system folder)

@@ -61,6 +61,7 @@ enum WindowKind : int {
     kWndGiveUpTrades = 23,
     kWndLiquiditySchedule = 45,
     kWndCollateralLimit = 46,
+    kWndOrderLimits = 52,
     kWndBranchLimits = 53,
     kWndUserLimits = 54,
     kWndCollateralView = 66,

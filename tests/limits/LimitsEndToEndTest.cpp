@@ -1,9 +1,10 @@
 // The limit pages against the exchange simulator, through the program's link and routing: a
 // corporate manager lists the users, views and modifies one user's limits, uploads a file of
-// user limits (each row answered by its own reply), and changes a collateral limit answered by
-// 5719.
+// user limits (each row answered by its own reply), changes a collateral limit answered by
+// 5719, and sets his own order value limit.
 
 #include "limits/CollateralLimitDlg.h"
+#include "limits/OrderLimitsPage.h"
 #include "limits/UserLimits.h"
 #include "platform/win/DialogItems.h"
 #include "services/GlobalHandler.h"
@@ -14,6 +15,7 @@
 #include "tests/messages/MessageAreaLinkFixture.h"
 #include "tests/platform/WinTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -32,8 +34,8 @@ protected:
         MessageAreaTest::TearDown();
     }
 
-    void Connect() {
-        sim.Load(LoadScenario("limits.txt"));
+    void Connect(const char* scenario = "limits.txt") {
+        sim.Load(LoadScenario(scenario));
         ASSERT_TRUE(sim.Listen());
         gApp.BuildRoutingTables();
         gApp.InstallNetworkSite();
@@ -125,6 +127,25 @@ TEST_F(LimitsEndToEndTest, ACollateralLimitSet) {
         << Log().toStdString();
     EXPECT_EQ(page.Text(CCollateralLimitDlg::kIdSet), "50.00");
     EXPECT_EQ(page.Text(CCollateralLimitDlg::kIdUsed), "N.A");
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+}
+
+TEST_F(LimitsEndToEndTest, AManagerSetsHisOwnOrderValueLimit) {
+    Connect("order-limits.txt");
+    if (HasFatalFailure()) return;
+    COrderLimitsPage& page = Open<COrderLimitsPage>();
+    // The list, then his own limits, come without a click.
+    ASSERT_TRUE(Wait([&] { return page.Quantity()->text() == "250"; })) << Log().toStdString();
+    ASSERT_TRUE(Wait([&] { return page.Unlimited(true)->isChecked(); })) << Log().toStdString();
+    EXPECT_EQ(page.UserList()->count(), 2);
+    EXPECT_EQ(page.UserList()->currentText(), "101");
+    page.Value()->setText(QStringLiteral("1"));
+    page.SetButton()->click();
+    ASSERT_TRUE(Wait([&] { return page.StatusText() == COrderLimitsPage::kUpdated; }))
+        << Log().toStdString();
+    const CMarketSession& session = gApp.m_Sessions[kMarket];
+    EXPECT_DOUBLE_EQ(session.m_dLimitValues[1], 1e12);
+    EXPECT_DOUBLE_EQ(session.m_dLimitValues[0], 250);
     EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
 }
 

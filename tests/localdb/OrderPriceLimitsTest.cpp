@@ -349,40 +349,22 @@ TEST_F(OrderPriceLimitsTest, ReadsForOrderEntryTellARefusedLockFromNoLimits) {
     EXPECT_EQ(Db().GetOrdEntLimValues(KeyOf(jan), &out, kOrderPriceLimitsSlot), -3);
 }
 
-TEST_F(OrderPriceLimitsTest, SpreadLegsHaveTheirOwnLimits) {
+TEST_F(OrderPriceLimitsTest, ASpreadLegIsBoundedAsTheContractOrderedAlone) {
     const ContractRecord jan = Future(1001, kJan, 700000000, 800000000, 745000000);
     OrderEntryLimit out{};
     EXPECT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kOrderPriceLimitsSlot), -2);
-    // The order limits are not the spread legs'.
     Store(jan);
     UserPriceLimit last{};
     Db().InitOrderPriceLimits(&last);
     ASSERT_EQ(Db().UpdateOrderPriceLimit(Setting("FUTCUR", 'O', 'Y', 740000000, 760000000)), 0);
-    EXPECT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kOrderPriceLimitsSlot), -2);
-
-    OrderEntryLimit legs{};
-    CopyFieldText(legs.instrumentName, jan.instrumentName);
-    CopyFieldText(legs.symbol, jan.symbol);
-    legs.expiry = jan.expiryDate;
-    legs.strikePrice = jan.strikePrice;
-    CopyFieldText(legs.optionType, jan.optionType);
-    legs.basePrice = 5;
-    legs.buyMinimum = 1;
-    legs.buyMaximum = 2;
-    legs.sellMinimum = 3;
-    legs.sellMaximum = 4;
-    legs.checkFlag = 1;
-    Store(IdvRec::SPREAD_ENTRY_LIMIT, legs, kOrderPriceLimitsSlot);
     out.basePrice = 77;
     ASSERT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kOrderPriceLimitsSlot), 0);
-    EXPECT_EQ(out.buyMinimum, 1);
-    EXPECT_EQ(out.buyMaximum, 2);
-    EXPECT_EQ(out.sellMinimum, 3);
-    EXPECT_EQ(out.sellMaximum, 4);
+    EXPECT_EQ(out.buyMinimum, 740000000);
+    EXPECT_EQ(out.sellMaximum, 760000000);
     EXPECT_EQ(out.checkFlag, 1);
     EXPECT_EQ(out.basePrice, 77); // only the limits and the flag are copied
 
-    LockHeldElsewhere refused(IdvRec::SPREAD_ENTRY_LIMIT, LockHeldElsewhere::Reading,
+    LockHeldElsewhere refused(IdvRec::ORDER_ENTRY_LIMIT, LockHeldElsewhere::Reading,
                               kOrderPriceLimitsSlot);
     EXPECT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kOrderPriceLimitsSlot), -3);
 }

@@ -666,10 +666,6 @@ TEST_F(SecListSheetTest, AssetPagesListSearchAndSendTokensInOrder) {
         tokens.push_back(item.token);
     EXPECT_EQ(tokens, (std::vector<int32_t>{11, 12, 13})); // list order
     SaveGrab(m_sheet->grab().toImage(), "asset-list.png");
-
-    CAssetPrecision precision;
-    precision.show();
-    EXPECT_EQ(Column(precision.List(), 1), (QStringList{"4", "4", "6"}));
 }
 
 } // namespace

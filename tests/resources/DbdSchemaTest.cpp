@@ -131,8 +131,7 @@ TEST(DbdSchema, RecordTypesAreNumberedFromTenThousandWithTheirSizes) {
                                                         {"ASSET_VOL_IRATE", 20},
                                                         {"CUM_NET_POSITION", 96},
                                                         {"TRANSACTION_COST", 136},
-                                                        {"UNIQUE_SEQ_NO", 4},
-                                                        {"SPREAD_ENTRY_LIMIT", 60}};
+                                                        {"UNIQUE_SEQ_NO", 4}};
     const struct {
         const DbSchema& schema;
         const std::map<std::string, int>& sizes;

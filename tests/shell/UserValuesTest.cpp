@@ -5,6 +5,7 @@
 #include "shell/UserValues.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
+#include "services/PriceDiffLimits.h"
 #include "shell/AppData.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/LogonValues.h"
@@ -296,7 +297,7 @@ TEST_F(LogonValuesTest, PriceProtectionAndPriceDifferenceFiles) {
     LogonValues::CopySpreadPriceDifferences(); // no source: nothing happens
     const QString target = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW\\User1001"));
     EXPECT_FALSE(QFile::exists(target + QStringLiteral("/Pricediff1001.dat")));
-    const QString system = zfs::NativePath(QLatin1String(LogonValues::kSystemFolder));
+    const QString system = zfs::NativePath(QLatin1String(PriceDiffLimits::kSystemFolder));
     ASSERT_TRUE(QDir().mkpath(system));
     ASSERT_TRUE(QDir().mkpath(target));
     QFile source(system + QStringLiteral("/Pricediff1001CD.dat"));
@@ -307,11 +308,11 @@ TEST_F(LogonValuesTest, PriceProtectionAndPriceDifferenceFiles) {
     QFile copy(target + QStringLiteral("/Pricediff1001.dat"));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(),
-              QByteArray("ABC") + QByteArray(LogonValues::kPriceDiffBytes - 3, '\0'));
+              QByteArray("ABC") + QByteArray(int(sizeof(PriceDiffLimitRecord)) - 3, '\0'));
     copy.close();
 
     // A binary record arrives byte for byte: a limit of 3.3 holds 0x0A, both limits on.
-    QByteArray record(LogonValues::kPriceDiffBytes, '\0');
+    QByteArray record(int(sizeof(PriceDiffLimitRecord)), '\0');
     const double limit = 3.3;
     std::memcpy(record.data(), &limit, 8);
     std::memcpy(record.data() + 8, &limit, 8);
