@@ -12,6 +12,7 @@
 #include "services/PriceDiffLimits.h"
 #include "shell/LogonValues.h"
 #include "tests/limits/LimitsFixture.h"
+#include "tests/support/SourceTree.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -406,6 +407,11 @@ TEST_F(OrderLimitsTest, TheSheetsTabsFollowTheMarketsAndItsOkStoresNothing) {
                                             "Asset Precision", "Order Limits", "MPP"}));
         EXPECT_FALSE(sheet.OrderLimitsPage()->SetButton()->isDefault());
         Sent();
+        sheet.resize(sheet.sizeHint());
+        for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            ASSERT_TRUE(sheet.SetActivePage(i));
+            SaveGrab(sheet.grab().toImage(), qPrintable(QStringLiteral("order-limits-%1.png").arg(i)));
+        }
     }
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
     Session(kMarketCM, kUserDealer);
