@@ -138,7 +138,7 @@ TEST(DbdSchema, RecordTypesAreNumberedFromTenThousandWithTheirSizes) {
     } cases[] = {{Common(), commonSizes}, {Individual(), individualSizes}};
 
     ASSERT_EQ(Common().Records().size(), 22u);
-    ASSERT_EQ(Individual().Records().size(), 28u);
+    ASSERT_EQ(Individual().Records().size(), 27u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.schema.Name());
         std::set<std::string> names;
@@ -693,9 +693,9 @@ TEST(DbdSchema, FileNamesNameTheirTables) {
         "ldbauctionord.kz ldbauctionord.kj ldbauctionord.kl ldbauctionord.km ldbord.kn "
         "ldbassetvolforintrate.dat ldbassetvolforintrate.ka ldbnetposinfo.dat ldbnetposinfo.ka "
         "ldbord.ko ldbord.kp ldbtransactioncostinst.dat ldbtransactioncostinst.ka ldbmsg.kf "
-        "ldbseqnoinfo.dat ldbspdentlim.dat ldbspdentlim.ka";
+        "ldbseqnoinfo.dat";
     const std::vector<std::string> set = Words(userFileSet);
-    EXPECT_EQ(set.size(), 108u);
+    EXPECT_EQ(set.size(), 106u);
     std::set<int> numbers;
     for (const std::string& name : set) {
         const DbFile* f = Individual().FileByName(name);
