@@ -191,6 +191,10 @@ bool CTraderApp::InitInstance() {
 
 int CTraderApp::ExitInstance() {
     qApp->removeEventFilter(this);
+    // The dialogs the commands keep without an owner window (the calculators) end with the
+    // program; the others go with the main frame.
+    for (QPointer<QDialog>& dialog : m_Dialogs)
+        if (dialog && !dialog->parent()) delete dialog.data();
     m_pMainFrame.reset();
     gApp.m_ExchangeClock.Stop();
     if (m_pThreadWnd) {

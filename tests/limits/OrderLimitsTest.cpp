@@ -33,6 +33,7 @@ protected:
         LimitsFixture::SetUp();
         SetFieldText(Drive(), "D");
         gApp.InstallPathInputs();
+        gApp.m_nCurrentMarket = kMarketCD;
         for (int kind : {DataPaths::kUserDatabase, DataPaths::kUserDataFolder})
             ASSERT_TRUE(QDir().mkpath(zfs::NativePath(gHandler.GetPath(kMarketCD, kind))));
         ASSERT_TRUE(QDir().mkpath(zfs::NativePath(QLatin1String(PriceDiffLimits::kSystemFolder))));
@@ -41,6 +42,7 @@ protected:
         pages.clear();
         DataPaths::SetInputs({});
         SetFieldText(Drive(), "");
+        gApp.m_nCurrentMarket = kMarketCD;
         LimitsFixture::TearDown();
     }
     static char (&Drive())[4] { return gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive; }
