@@ -156,10 +156,10 @@ void CSlipPrinter::DrawGiveUpSlipTabular(const GiveUpSlipFields& f) {
     page.Value(10, 21, Text(f.symbol));
     page.Value(10, 33, SlipGiveUpsExpiry(f));
     if (f.strike >= 0) {
-        page.Label(9, 46, IDS_SLIP_STRIKE);
-        page.Label(9, 61, IDS_SLIP_OPTION_TYPE);
-        page.Value(10, 46, Units7(f.strike, contract.decimals));
-        page.Value(10, 61, Text(f.optionType));
+        page.Label(9, kSlipStrikeColumn, IDS_SLIP_STRIKE);
+        page.Label(9, kSlipOptionTypeColumn, IDS_SLIP_OPTION_TYPE);
+        page.Value(10, kSlipStrikeColumn, Units7(f.strike, contract.decimals));
+        page.Value(10, kSlipOptionTypeColumn, Text(f.optionType));
     }
     page.Label(12, 4, IDS_SLIP_OPEN_CLOSE);
     page.Value(12, 25, OpenClose(f.openClose));

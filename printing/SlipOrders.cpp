@@ -421,10 +421,10 @@ void CSlipPrinter::DrawDerivOrderSlipTabular(const DerivOrderSlipFields& f) {
     page.Value(13, 22, Text(f.symbol));
     page.Value(13, 34, SlipOrdersExpiry(f));
     if (DerivIsOption(f)) {
-        page.Label(12, 44, IDS_SLIP_STRIKE);
-        page.Label(12, 59, IDS_SLIP_OPTION_TYPE);
-        page.Value(13, 44, Units7(f.strike, DerivDecimals(f)));
-        page.Value(13, 59, Text(f.optionType));
+        page.Label(12, kSlipStrikeColumn, IDS_SLIP_STRIKE);
+        page.Label(12, kSlipOptionTypeColumn, IDS_SLIP_OPTION_TYPE);
+        page.Value(13, kSlipStrikeColumn, Units7(f.strike, DerivDecimals(f)));
+        page.Value(13, kSlipOptionTypeColumn, Text(f.optionType));
     }
     page.Label(15, 4, IDS_SLIP_OPEN_CLOSE);
     page.Value(15, 25, OpenClose(f.openClose));

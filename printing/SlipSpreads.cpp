@@ -358,14 +358,14 @@ void CSlipPrinter::DrawSpreadOrderSlipTabular(const SpreadOrderSlipFields& f) {
         page.Label(r, 4, IDS_SLIP_INSTRUMENT);
         page.Label(r, 22, IDS_SLIP_SYMBOL);
         page.Label(r, 34, IDS_SLIP_EXPIRY);
-        page.Label(r, 44, IDS_SLIP_STRIKE);
-        page.Label(r, 59, IDS_SLIP_OPTION_TYPE);
+        page.Label(r, kSlipStrikeColumn, IDS_SLIP_STRIKE);
+        page.Label(r, kSlipOptionTypeColumn, IDS_SLIP_OPTION_TYPE);
         page.Value(r + 1, 4, Text(l.instrument));
         page.Value(r + 1, 22, Text(l.symbol));
         page.Value(r + 1, 34, Date(l.expiry));
         if (l.strike >= 0) {
-            page.Value(r + 1, 44, Units7(l.strike, SlipSpreadsDecimals(l)));
-            page.Value(r + 1, 59, Text(l.optionType));
+            page.Value(r + 1, kSlipStrikeColumn, Units7(l.strike, SlipSpreadsDecimals(l)));
+            page.Value(r + 1, kSlipOptionTypeColumn, Text(l.optionType));
         }
         page.Label(r + 3, 4, IDS_SLIP_OPEN_CLOSE);
         page.Value(r + 3, 25, OpenClose(l.openClose));

@@ -69,6 +69,11 @@ QString OrderTitle(int16_t code);
 // The label of a trade's time in the tabular form.
 QString TradeTimeLabel(int16_t code);
 
+// The columns of a derivatives contract's strike and option type in the tabular form: "EXPIRY
+// DATE" at 34 fills 11 columns, so "STRIKE PRICE" starts after it.
+inline constexpr int kSlipStrikeColumn = 46;
+inline constexpr int kSlipOptionTypeColumn = 61;
+
 inline constexpr int16_t kBookStopLoss = 3;
 inline constexpr int16_t kBookNegotiated = 4;
 inline constexpr int16_t kBookAuction = 7;

@@ -428,10 +428,10 @@ void CSlipPrinter::DrawDerivTradeSlipTabular(const TradeSlipFields& f) {
     page.Value(16, 22, Text(f.symbol));
     page.Value(16, 34, SlipTradesExpiry(f));
     if (f.strike >= 0) {
-        page.Label(15, 44, IDS_SLIP_STRIKE);
-        page.Label(15, 59, IDS_SLIP_OPTION_TYPE);
-        page.Value(16, 44, Units7(f.strike, contract.decimals));
-        page.Value(16, 59, Text(f.optionType));
+        page.Label(15, kSlipStrikeColumn, IDS_SLIP_STRIKE);
+        page.Label(15, kSlipOptionTypeColumn, IDS_SLIP_OPTION_TYPE);
+        page.Value(16, kSlipStrikeColumn, Units7(f.strike, contract.decimals));
+        page.Value(16, kSlipOptionTypeColumn, Text(f.optionType));
     }
     page.Label(18, 4, IDS_SLIP_OPEN_CLOSE);
     page.Value(18, 25, OpenClose(f.openClose));

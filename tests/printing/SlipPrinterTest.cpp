@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <thread>
 
 using namespace sliptest;
@@ -458,14 +460,28 @@ TEST_F(SlipPrinterTest, DerivOrderTabularShowsStrikeOnlyForOptions) {
     gApp.m_nSlipForms = SlipSettings::kOnlineTabular;
     printer.PrintSlip(CSlipPrinter::kSubDerivOrder, SlipBytes(DerivOrder()));
     EXPECT_THAT(Calls(), Contains("StartDoc ZOVACD - Order Confirmation Slip"));
-    EXPECT_THAT(Calls(), Contains("1584 689 V 75.0000"));
+    EXPECT_THAT(Calls(), Contains("1656 689 V 75.0000"));
+    // No label runs into the next one on its row ("EXPIRY DATE" into "STRIKE PRICE" did).
+    std::map<int, std::map<int, int>> labels; // row y: x -> end x
+    for (const std::string& call : Calls()) {
+        std::istringstream in(call);
+        int x = 0, y = 0;
+        std::string kind;
+        if (!(in >> x >> y >> kind) || kind != "L") continue;
+        std::string text;
+        std::getline(in, text);
+        labels[y][x] = x + 36 * int(text.size() - 1);
+    }
+    for (const auto& [y, row] : labels)
+        for (auto it = row.begin(); std::next(it) != row.end(); ++it)
+            EXPECT_LT(it->second, std::next(it)->first) << "row " << y << " at " << it->first;
     EXPECT_THAT(Calls(), Contains("1152 901 V UNCOVERED"));
     EXPECT_THAT(Calls(), Contains("2124 1166 V COL"));
     OrderMessage future = DerivOrder();
     future.contract.strike = ToWire<int32_t>(-1);
     calls.clear();
     printer.PrintSlip(CSlipPrinter::kSubDerivOrder, SlipBytes(future));
-    EXPECT_THAT(Calls(), Not(Contains("1584 636 L STRIKE PRICE")));
+    EXPECT_THAT(Calls(), Not(Contains("1656 636 L STRIKE PRICE")));
     EXPECT_THAT(Calls(), Contains("1224 636 L EXPIRY DATE"));
 }
 

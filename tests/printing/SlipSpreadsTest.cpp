@@ -258,7 +258,7 @@ TEST_F(SlipSpreadsTest, TabularSpreadAndThreeLegPlaceTheirLegs) {
     EXPECT_THAT(Calls(), Contains("864 1908 V 5"));
     EXPECT_THAT(Calls(), Contains("604 1961 L AND"));
     EXPECT_THAT(Calls(), Contains("604 2014 L THIRD LEG OF THE 3L ORDER"));
-    EXPECT_THAT(Calls(), Contains("1584 2173 V 75.0000"));
+    EXPECT_THAT(Calls(), Contains("1656 2173 V 75.0000"));
     EXPECT_THAT(Calls(), Contains("144 2544 L REMARKS"));
     EXPECT_THAT(Calls(), Not(Contains(HasSubstr("PRICE DIFF"))));
 }
