@@ -2,14 +2,20 @@
 // reports it (4508) to the corporate manager's station once he has logged on; Ctrl+G, typed
 // into the main frame as the window system delivers it, opens the Give up Trades dialog, which
 // shows the trade; Approve sends the approval (4500) and the exchange's confirmation (4502)
-// leaves the stored trade approved.
+// leaves the stored trade approved; the Offline Print dialog then prints the stored give-up on
+// the default printer's queue, here a file sink.
 
 #include "localdb/GiveUpRecords.h"
 #include "platform/win/DialogItems.h"
 #include "posttrade/GiveUpTrdDlg.h"
+#include "reports/OfflinePrintDlg.h"
 #include "responses/GiveUpMessages.h"
+#include "services/GlobalHandler.h"
 #include "tests/app/MainRoadFixture.h"
+#include "tests/app/SlipFileSink.h"
 
+#include <QAbstractButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -19,7 +25,13 @@ using namespace roadtest;
 
 namespace {
 
-class GiveUpRoadTest : public MainRoadTest {};
+class GiveUpRoadTest : public MainRoadTest {
+protected:
+    void TearDown() override {
+        CPrinterDC::SetSpoolerMaker({});
+        MainRoadTest::TearDown();
+    }
+};
 
 constexpr double kGiveUpRoadOrder = 1000000000000123.0;
 constexpr int32_t kGiveUpRoadTrade = 501;
@@ -27,6 +39,10 @@ constexpr int32_t kGiveUpRoadTrade = 501;
 } // namespace
 
 TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
+    const QString sink = root() + QStringLiteral("/printer");
+    ASSERT_TRUE(QDir().mkpath(sink));
+    CPrinterDC::SetSpoolerMaker(
+        [sink]() -> std::unique_ptr<CRawSpooler> { return std::make_unique<SlipFileSink>(sink); });
     Scenario giveUp;
     QString error;
     ASSERT_TRUE(giveUp.LoadFile(SourcePath("tools/hostsim/scenarios/give-up.txt"), &error))
@@ -101,4 +117,33 @@ TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
     EXPECT_TRUE(approved) << sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Requests(4500), 1);
     EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+
+    // The approved give-up, printed again from the store.
+    app->MainFrame()->RouteCommand(Cmd::OfflinePrint);
+    COfflinePrintDlg* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<COfflinePrintDlg*>(w)) dialog = found;
+    ASSERT_TRUE(dialog);
+    const auto item = [dialog](int id) {
+        return dialog->findChild<QAbstractButton*>(win::DialogItemName(id));
+    };
+    item(COfflinePrintDlg::kIdGiveUp)->click();
+    item(COfflinePrintDlg::kIdOneLine)->click();
+    item(COfflinePrintDlg::kIdStart)->click();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !SlipSinkJobs(sink).isEmpty(); }, 10000));
+    const QList<QByteArray> jobs = SlipSinkJobs(sink);
+    ASSERT_EQ(jobs.size(), 1);
+    QByteArray today;
+    gHandler.FormatHostDate(0, today);
+    static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+    const QString slip = QString::fromLatin1(jobs[0])
+                             .replace(QString::fromLatin1(today), QStringLiteral("DDMMMYYYY"))
+                             .replace(time, QStringLiteral("HH:MM:SS"));
+    EXPECT_EQ(slip.toStdString(),
+              "\n\rGIVEUP TRADE APPROVAL CONFIRMATION SLIP Trade No: 501 OPEN UNCOVERED Bought\n\r"
+              "\rQty: 25 in OPTCUR USDINR 28JAN2026 2.0014000 CE @ Price: 83.0025000 "
+              "Amt:2075062.50 for \n\r"
+              "\rCLI Participant:PART01 at:HH:MM:SS on DDMMMYYYY\n\r"
+              "\rOrder Number:1000000000000123 Remarks:\n\r");
+    dialog->close();
 }

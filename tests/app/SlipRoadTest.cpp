@@ -9,6 +9,7 @@
 #include "reports/OnlinePrintDlg.h"
 #include "services/GlobalHandler.h"
 #include "tests/app/MainRoadFixture.h"
+#include "tests/app/SlipFileSink.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -21,41 +22,13 @@ using namespace roadtest;
 
 namespace {
 
-// A printer queue that writes each ended document to a file of its own in a folder.
-class SlipFileSink final : public CRawSpooler {
-public:
-    explicit SlipFileSink(QString folder) : m_folder(std::move(folder)) {}
-    bool Open() override { return true; }
-    bool StartDocument(const QByteArray&) override {
-        m_bytes.clear();
-        return true;
-    }
-    void Write(QByteArrayView bytes) override { m_bytes += bytes.toByteArray(); }
-    bool EndDocument() override {
-        const int n = int(QDir(m_folder).entryList(QDir::Files).size());
-        QFile file(m_folder + QStringLiteral("/job%1").arg(n));
-        return file.open(QIODevice::WriteOnly) && file.write(m_bytes) == m_bytes.size();
-    }
-
-private:
-    QString m_folder;
-    QByteArray m_bytes;
-};
-
 class SlipRoadTest : public MainRoadTest {
 protected:
     void TearDown() override {
         CPrinterDC::SetSpoolerMaker({});
         MainRoadTest::TearDown();
     }
-    QList<QByteArray> Jobs() const {
-        QList<QByteArray> jobs;
-        for (const QString& name : QDir(sink).entryList(QDir::Files, QDir::Name)) {
-            QFile file(sink + QLatin1Char('/') + name);
-            if (file.open(QIODevice::ReadOnly)) jobs << file.readAll();
-        }
-        return jobs;
-    }
+    QList<QByteArray> Jobs() const { return SlipSinkJobs(sink); }
     QString sink;
 };
 
