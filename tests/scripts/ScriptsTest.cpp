@@ -66,7 +66,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PATH"), stubs() + QLatin1Char(':') + env.value("PATH"));
         env.insert(QStringLiteral("STUB_LOG"), root() + QStringLiteral("/stub.log"));
+        // The scripts see only what a case gives, not the caller's CI or compiler-cache switches.
         env.remove(QStringLiteral("CI"));
+        env.remove(QStringLiteral("CCACHE_DISABLE"));
         for (const QString& entry : environment)
             env.insert(entry.section('=', 0, 0), entry.section('=', 1));
         QProcess process;
