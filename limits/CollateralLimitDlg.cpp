@@ -30,20 +30,15 @@ constexpr char kCollModified[] = "Modify successful.";
 constexpr char kCollPrinting[] = "Printing ...";
 constexpr int kCollNewLimitLength = 7;
 
-template <class W> W* CollNamed(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
-
 QLineEdit* CollReadOnly(QWidget* parent, int id) {
-    auto* edit = CollNamed(new QLineEdit(parent), id);
+    auto* edit = win::NamedItem(new QLineEdit(parent), id);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
     return edit;
 }
 
 QPushButton* CollButton(QWidget* parent, const char* text, int id) {
-    auto* button = CollNamed(new QPushButton(QString::fromLatin1(text), parent), id);
+    auto* button = win::NamedItem(new QPushButton(QString::fromLatin1(text), parent), id);
     button->setAutoDefault(false);
     return button;
 }
@@ -71,14 +66,16 @@ CCollateralLimitDlg::CCollateralLimitDlg()
     DialogParts::UseDialogFont(this);
     auto* page = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    m_pCodes = CollNamed(new QComboBox(this), kIdCodeList);
+    m_pCodes = win::NamedItem(new QComboBox(this), kIdCodeList);
     m_pCodes->setMinimumWidth(120);
     m_pOk = CollButton(this, "&OK", kIdOk);
-    m_pUnlimited = CollNamed(new QCheckBox(QStringLiteral("Unlimited"), this), kIdUnlimited);
-    m_pNewLimit = CollNamed(new QLineEdit(this), kIdNewLimit);
+    m_pUnlimited = win::NamedItem(new QCheckBox(QStringLiteral("Unlimited"), this), kIdUnlimited);
+    m_pNewLimit = win::NamedItem(new QLineEdit(this), kIdNewLimit);
     m_pNewLimit->setAlignment(Qt::AlignRight);
-    m_pCodeLabel = CollNamed(new QLabel(QStringLiteral("TM/ Participant Code"), this), kIdCodeLabel);
-    m_pNameLabel = CollNamed(new QLabel(QStringLiteral("TM/ Participant Name"), this), kIdNameLabel);
+    m_pCodeLabel =
+        win::NamedItem(new QLabel(QStringLiteral("TM/ Participant Code"), this), kIdCodeLabel);
+    m_pNameLabel =
+        win::NamedItem(new QLabel(QStringLiteral("TM/ Participant Name"), this), kIdNameLabel);
     m_pCode = CollReadOnly(this, kIdCode);
     m_pName = CollReadOnly(this, kIdName);
     m_pSet = CollReadOnly(this, kIdSet);
@@ -114,7 +111,7 @@ CCollateralLimitDlg::CCollateralLimitDlg()
         buttons->addWidget(b);
     page->addLayout(buttons);
     page->addStretch();
-    m_pStatus = CollNamed(new QLabel(this), kIdStatus);
+    m_pStatus = win::NamedItem(new QLabel(this), kIdStatus);
     m_pStatus->setMinimumHeight(m_pStatus->fontMetrics().height() + 4);
     page->addWidget(m_pStatus);
 
@@ -125,7 +122,8 @@ CCollateralLimitDlg::CCollateralLimitDlg()
     connect(m_pUnlimited, &QCheckBox::clicked, this, [this] { OnUnlimited(); });
     connect(m_pNewLimit, &QLineEdit::textEdited, this, [this] { OnNewLimitEdited(); });
     connect(m_pCodes, &QComboBox::currentIndexChanged, this, [this] { OnCodeChanged(); });
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(Msg::HostMessage,
+              [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
 }
 
 CCollateralLimitDlg::~CCollateralLimitDlg() {

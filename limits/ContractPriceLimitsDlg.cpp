@@ -31,9 +31,9 @@ struct ContractPriceLimitsColumn {
     int printWidth;
 };
 constexpr ContractPriceLimitsColumn kContractPriceLimitsColumns[] = {
-    {"Instr", 60, false, 4},      {"Symbol", 90, false, 10},     {"Expiry", 80, false, 11},
-    {"Strike", 55, true, 11},     {"Opt ", 40, false, 2},        {"Base Price", 70, true, 11},
-    {"Buy Min", 70, true, 11},    {"Buy Max", 70, true, 11},     {"Sell Min", 70, true, 11},
+    {"Instr", 60, false, 4},   {"Symbol", 90, false, 10}, {"Expiry", 80, false, 11},
+    {"Strike", 55, true, 11},  {"Opt ", 40, false, 2},    {"Base Price", 70, true, 11},
+    {"Buy Min", 70, true, 11}, {"Buy Max", 70, true, 11}, {"Sell Min", 70, true, 11},
     {"Sell Max", 70, true, 11}};
 constexpr double kContractPriceLimitsUnits = 1e7;
 
@@ -142,27 +142,31 @@ void CContractPriceLimitsDlg::AddRow(const OrderEntryLimit& r) {
     gHandler.FormatHostDate(r.expiry, expiry);
     const bool future = r.strikePrice == -1;
     auto* item = new QTreeWidgetItem(
-        m_pList, {QString::fromLatin1(FieldText(r.instrumentName)),
-                  QString::fromLatin1(FieldText(r.symbol)), QString::fromLatin1(expiry),
-                  future ? QString() : price(r.strikePrice),
-                  future ? QString() : QString::fromLatin1(FieldText(r.optionType)),
-                  price(r.basePrice), price(r.buyMinimum), price(r.buyMaximum),
-                  price(r.sellMinimum), price(r.sellMaximum)});
+        m_pList,
+        {QString::fromLatin1(FieldText(r.instrumentName)), QString::fromLatin1(FieldText(r.symbol)),
+         QString::fromLatin1(expiry), future ? QString() : price(r.strikePrice),
+         future ? QString() : QString::fromLatin1(FieldText(r.optionType)), price(r.basePrice),
+         price(r.buyMinimum), price(r.buyMaximum), price(r.sellMinimum), price(r.sellMaximum)});
     for (int i = 0; i < int(std::size(kContractPriceLimitsColumns)); ++i)
         if (kContractPriceLimitsColumns[i].right) item->setTextAlignment(i, Qt::AlignRight);
 }
 
 QStringList CContractPriceLimitsDlg::PrintLines() const {
-    QStringList lines{QStringLiteral("PRICE LIMITS"), QStringLiteral("End of Report"), QString(),
+    QStringList lines{QStringLiteral("PRICE LIMITS"),
+                      QStringLiteral("End of Report"),
+                      QString(),
                       QStringLiteral("Instr \tSymb       Exp Dt.    \tSt.Pri    \tOp BasePri    "
                                      "BuyMin     BuyMax     SellMin    SellMax    "),
-                      QString(), QString(), QString()};
+                      QString(),
+                      QString(),
+                      QString()};
     for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = m_pList->topLevelItem(i);
         QString line;
         for (int c = 0; c < int(std::size(kContractPriceLimitsColumns)); ++c) {
             QString cell = row->text(c);
-            gHandler.AppendBlanks(cell, kContractPriceLimitsColumns[c].printWidth - int(cell.size()));
+            gHandler.AppendBlanks(cell,
+                                  kContractPriceLimitsColumns[c].printWidth - int(cell.size()));
             line += cell;
         }
         lines << line << QString();

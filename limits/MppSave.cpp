@@ -22,11 +22,6 @@ namespace {
 constexpr double kMppSaveHighest = 99.99;
 constexpr int kMppSaveTextLimit = 5;
 
-template <class W> W* MppSaveNamed(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
-
 } // namespace
 
 CMppSave::CMppSave() : CPropertyPage(kIdTemplate, QStringLiteral("MPP")) {
@@ -35,11 +30,12 @@ CMppSave::CMppSave() : CPropertyPage(kIdTemplate, QStringLiteral("MPP")) {
     auto* page = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("MPP"), this);
-    m_pPercent = MppSaveNamed(new QLineEdit(this), kIdPercent);
+    m_pPercent = win::NamedItem(new QLineEdit(this), kIdPercent);
     m_pPercent->setMaxLength(kMppSaveTextLimit);
-    m_pPercent->setFixedWidth(m_pPercent->fontMetrics().horizontalAdvance(QStringLiteral("00.000")) + 12);
+    m_pPercent->setFixedWidth(
+        m_pPercent->fontMetrics().horizontalAdvance(QStringLiteral("00.000")) + 12);
     label->setBuddy(m_pPercent);
-    m_pSet = MppSaveNamed(new QPushButton(QStringLiteral("&Set"), this), kIdSet);
+    m_pSet = win::NamedItem(new QPushButton(QStringLiteral("&Set"), this), kIdSet);
     m_pSet->setDefault(true);
     row->addWidget(label);
     row->addWidget(m_pPercent);
@@ -49,14 +45,14 @@ CMppSave::CMppSave() : CPropertyPage(kIdTemplate, QStringLiteral("MPP")) {
     row->addStretch();
     page->addLayout(row);
 
-    m_pCM = MppSaveNamed(new QRadioButton(QStringLiteral("CM"), this), kIdCM);
-    m_pCD = MppSaveNamed(new QRadioButton(QStringLiteral("CD"), this), kIdCD);
+    m_pCM = win::NamedItem(new QRadioButton(QStringLiteral("CM"), this), kIdCM);
+    m_pCD = win::NamedItem(new QRadioButton(QStringLiteral("CD"), this), kIdCD);
     auto* markets = new QButtonGroup(this);
     markets->addButton(m_pCM);
     markets->addButton(m_pCD);
     m_pCM->hide();
     m_pCD->hide();
-    m_pStatus = MppSaveNamed(new QLabel(this), kIdStatus);
+    m_pStatus = win::NamedItem(new QLabel(this), kIdStatus);
     m_pStatus->setMinimumHeight(m_pStatus->fontMetrics().height() + 4);
     page->addWidget(m_pStatus);
     page->addStretch();

@@ -36,18 +36,15 @@ constexpr double kOrdPrcHighestPercent = 100;
 constexpr double kOrdPrcUnits = 1e7;
 // The message server's line for the message area of the current market.
 constexpr std::uint16_t kOrdPrcMessageLine = 257;
-constexpr char kOrdPrcSides[] = {PriceLimitSide::kBoth, PriceLimitSide::kBuy, PriceLimitSide::kSell};
-
-template <class W> W* OrdPrcNamed(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
+constexpr char kOrdPrcSides[] = {PriceLimitSide::kBoth, PriceLimitSide::kBuy,
+                                 PriceLimitSide::kSell};
 
 // A limit's typed text in units of 1e-7, decimal for decimal (a double's product would turn
 // 2.0014 into 20013999); none when it is no number or does not fit.
 std::optional<std::int32_t> OrdPrcUnits(const QString& text) {
     QByteArray digits = text.toLatin1();
-    if (!gHandler.ToImpliedDecimalText(digits)) return digits.trimmed().isEmpty() ? 0 : std::optional<std::int32_t>();
+    if (!gHandler.ToImpliedDecimalText(digits))
+        return digits.trimmed().isEmpty() ? 0 : std::optional<std::int32_t>();
     bool ok = false;
     const qlonglong units = digits.toLongLong(&ok);
     if (!ok || units > std::numeric_limits<std::int32_t>::max() ||
@@ -69,27 +66,28 @@ COrdPrcLimits::COrdPrcLimits() : CPropertyPage(kIdTemplate, QStringLiteral("Orde
         grid->addWidget(label, 0, at);
         grid->addWidget(field, 1, at);
     };
-    m_pInstrument = OrdPrcNamed(new QComboBox(this), kIdInstrument);
-    m_pSide = OrdPrcNamed(new QComboBox(this), kIdSide);
-    m_pKind = OrdPrcNamed(new QComboBox(this), kIdKind);
-    m_pMinimum = OrdPrcNamed(new QLineEdit(this), kIdMinimum);
-    m_pMaximum = OrdPrcNamed(new QLineEdit(this), kIdMaximum);
+    m_pInstrument = win::NamedItem(new QComboBox(this), kIdInstrument);
+    m_pSide = win::NamedItem(new QComboBox(this), kIdSide);
+    m_pKind = win::NamedItem(new QComboBox(this), kIdKind);
+    m_pMinimum = win::NamedItem(new QLineEdit(this), kIdMinimum);
+    m_pMaximum = win::NamedItem(new QLineEdit(this), kIdMaximum);
     column(0, "Instrument", m_pInstrument);
     column(1, "Buy or Sell", m_pSide);
     column(2, "Absolute or Percentage", m_pKind);
     column(3, "Minimum ", m_pMinimum);
     column(4, "Maximum ", m_pMaximum);
     page->addLayout(grid);
-    m_pCheckLimit = OrdPrcNamed(new QCheckBox(QStringLiteral("&Check Limit"), this), kIdCheckLimit);
-    m_pSet = OrdPrcNamed(new QPushButton(QStringLiteral("S&et"), this), kIdSet);
-    m_pView = OrdPrcNamed(new QPushButton(QStringLiteral("V&iew"), this), kIdView);
+    m_pCheckLimit =
+        win::NamedItem(new QCheckBox(QStringLiteral("&Check Limit"), this), kIdCheckLimit);
+    m_pSet = win::NamedItem(new QPushButton(QStringLiteral("S&et"), this), kIdSet);
+    m_pView = win::NamedItem(new QPushButton(QStringLiteral("V&iew"), this), kIdView);
     auto* row = new QHBoxLayout;
     row->addWidget(m_pCheckLimit);
     row->addStretch();
     row->addWidget(m_pSet);
     row->addWidget(m_pView);
     page->addLayout(row);
-    m_pStatus = OrdPrcNamed(new QLabel(this), kIdStatus);
+    m_pStatus = win::NamedItem(new QLabel(this), kIdStatus);
     m_pStatus->setMinimumHeight(m_pStatus->fontMetrics().height() + 4);
     page->addWidget(m_pStatus);
     page->addStretch();
@@ -122,8 +120,9 @@ void COrdPrcLimits::OnInitDialog() {
     }
     if (!hasLast && m_pInstrument->count() > 0) m_pInstrument->setCurrentIndex(0);
     m_pSide->addItems({QStringLiteral("BOTH"), QStringLiteral("BUY"), QStringLiteral("SELL")});
-    const char* side = hasLast ? std::find(std::begin(kOrdPrcSides), std::end(kOrdPrcSides), last.side)
-                               : std::end(kOrdPrcSides);
+    const char* side = hasLast
+                           ? std::find(std::begin(kOrdPrcSides), std::end(kOrdPrcSides), last.side)
+                           : std::end(kOrdPrcSides);
     m_pSide->setCurrentIndex(side == std::end(kOrdPrcSides) ? 0 : int(side - kOrdPrcSides));
     m_pKind->addItems({QStringLiteral("PER"), QStringLiteral("ABS")});
     m_pKind->setCurrentIndex(0);

@@ -50,18 +50,12 @@ constexpr OrderLimitsRejection kOrderLimitsRejections[] = {
     {16273, "not found."},
 };
 
-template <class W> W* OrderLimitsNamed(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
-
 CMarketSession& OrderLimitsSession(int market) {
     return gApp.m_Sessions[market];
 }
 
 QString OrderLimitsValueText(double value, double unitsPerLakh) {
-    return value == kUnlimitedAmount ? QString()
-                                     : QString::asprintf("%3.2f", value / unitsPerLakh);
+    return value == kUnlimitedAmount ? QString() : QString::asprintf("%3.2f", value / unitsPerLakh);
 }
 
 QString OrderLimitsQuantityText(double quantity) {
@@ -85,11 +79,11 @@ COrderLimitsPage::COrderLimitsPage() : CPropertyPage(kIdTemplate, QStringLiteral
     auto* page = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
-    m_pUserLabel = OrderLimitsNamed(new QLabel(QStringLiteral("User ID"), this), kIdUserLabel);
-    m_pUser = OrderLimitsNamed(new QComboBox(this), kIdUser);
+    m_pUserLabel = win::NamedItem(new QLabel(QStringLiteral("User ID"), this), kIdUserLabel);
+    m_pUser = win::NamedItem(new QComboBox(this), kIdUser);
     m_pUser->setMinimumWidth(100);
     m_pUserLabel->setBuddy(m_pUser);
-    m_pCheck = OrderLimitsNamed(new QPushButton(QStringLiteral("&Check Limits"), this), kIdCheck);
+    m_pCheck = win::NamedItem(new QPushButton(QStringLiteral("&Check Limits"), this), kIdCheck);
     top->addWidget(m_pUserLabel);
     top->addWidget(m_pUser);
     top->addWidget(m_pCheck);
@@ -101,15 +95,16 @@ COrderLimitsPage::COrderLimitsPage() : CPropertyPage(kIdTemplate, QStringLiteral
                                   const char* setText) {
         auto* valueLabel = new QLabel(QStringLiteral("Order &Value (in lacs)"), parent);
         auto* quantityLabel = new QLabel(QStringLiteral("Order &Quantity"), parent);
-        g.value = OrderLimitsNamed(new QLineEdit(parent), valueId);
-        g.quantity = OrderLimitsNamed(new QLineEdit(parent), quantityId);
+        g.value = win::NamedItem(new QLineEdit(parent), valueId);
+        g.quantity = win::NamedItem(new QLineEdit(parent), quantityId);
         g.quantity->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("\\d*")), g.quantity));
         g.quantity->setMaxLength(kOrderLimitsQuantityDigits);
         valueLabel->setBuddy(g.value);
         quantityLabel->setBuddy(g.quantity);
-        g.unlimited = OrderLimitsNamed(new QCheckBox(QStringLiteral("&Unlimited"), parent), unlimitedId);
-        g.set = OrderLimitsNamed(new QPushButton(QLatin1String(setText), parent), setId);
+        g.unlimited =
+            win::NamedItem(new QCheckBox(QStringLiteral("&Unlimited"), parent), unlimitedId);
+        g.set = win::NamedItem(new QPushButton(QLatin1String(setText), parent), setId);
         grid->addWidget(valueLabel, row, 0);
         grid->addWidget(g.value, row, 1);
         grid->addWidget(g.unlimited, row, 2);
@@ -127,20 +122,20 @@ COrderLimitsPage::COrderLimitsPage() : CPropertyPage(kIdTemplate, QStringLiteral
     makeGroup(this, orderGrid, 0, m_Order, kIdValue, kIdQuantity, kIdUnlimited, kIdSet, "&Set");
     page->addLayout(orderGrid);
     m_pSpreadGroup =
-        OrderLimitsNamed(new QGroupBox(QStringLiteral("Spread Order Limits"), this), kIdSpreadGroup);
+        win::NamedItem(new QGroupBox(QStringLiteral("Spread Order Limits"), this), kIdSpreadGroup);
     auto* spreadGrid = new QGridLayout(m_pSpreadGroup);
     makeGroup(m_pSpreadGroup, spreadGrid, 0, m_Spread, kIdSpreadValue, kIdSpreadQuantity,
               kIdSpreadUnlimited, kIdSetSpread, "S&et Spread");
     page->addWidget(m_pSpreadGroup);
 
-    m_pCM = OrderLimitsNamed(new QRadioButton(QStringLiteral("CM"), this), kIdCM);
-    m_pCD = OrderLimitsNamed(new QRadioButton(QStringLiteral("CD"), this), kIdCD);
+    m_pCM = win::NamedItem(new QRadioButton(QStringLiteral("CM"), this), kIdCM);
+    m_pCD = win::NamedItem(new QRadioButton(QStringLiteral("CD"), this), kIdCD);
     auto* markets = new QButtonGroup(this);
     markets->addButton(m_pCM);
     markets->addButton(m_pCD);
     m_pCM->hide();
     m_pCD->hide();
-    m_pStatus = OrderLimitsNamed(new QLabel(this), kIdStatus);
+    m_pStatus = win::NamedItem(new QLabel(this), kIdStatus);
     m_pStatus->setMinimumHeight(m_pStatus->fontMetrics().height() + 4);
     page->addWidget(m_pStatus);
     page->addStretch();
@@ -156,7 +151,8 @@ COrderLimitsPage::COrderLimitsPage() : CPropertyPage(kIdTemplate, QStringLiteral
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
 
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(Msg::HostMessage,
+              [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
     OnMessage(Msg::InvitationNotice, [this](win::WPARAM, win::LPARAM) {
         gHandler.SendPendingMessages(&m_PendingList, m_pCM->isChecked() ? kMarketCM : kMarketCD);
         return win::LRESULT(0);
@@ -282,7 +278,7 @@ bool COrderLimitsPage::IsOwnBranchManagerId(std::int32_t userId) const {
 }
 
 COrderLimitsPage::LimitSetting COrderLimitsPage::ReadGroup(const Group& g,
-                                                          double unitsPerLakh) const {
+                                                           double unitsPerLakh) const {
     LimitSetting s;
     s.userId = m_pUser->currentText().trimmed().toInt();
     if (g.unlimited->isChecked()) {
@@ -300,41 +296,26 @@ COrderLimitsPage::LimitSetting COrderLimitsPage::ReadGroup(const Group& g,
 
 void COrderLimitsPage::OnSet() {
     if (m_nMarket == kMarketCM) return SetCM();
-    const LimitSetting s = ReadGroup(m_Order, kOrderLimitsCDUnits);
-    if (s.mode == 2 && s.valueMissing) {
-        SetStatus(QStringLiteral("Value limit not entered"));
-        return m_Order.value->setFocus();
-    }
-    if (s.mode == 2 && s.quantityMissing) {
-        SetStatus(QStringLiteral("Quantity limit not entered"));
-        return m_Order.quantity->setFocus();
-    }
-    if ((s.mode == 2 && s.value == m_Order.current.value &&
-         s.quantity == m_Order.current.quantity) ||
-        (s.mode == 1 && m_Order.current.mode == 1))
-        return SetStatus(QStringLiteral("Values not changed"));
-    SendSet(m_Order, LimitCode::kOrderLimitsSet);
+    SendSet(m_Order, LimitCode::kOrderLimitsSet, QString());
 }
 
 void COrderLimitsPage::OnSetSpread() {
-    const LimitSetting s = ReadGroup(m_Spread, kOrderLimitsCDUnits);
-    if (s.mode == 2 && s.valueMissing) {
-        SetStatus(QStringLiteral("Spread Value limit not entered"));
-        return m_Spread.value->setFocus();
-    }
-    if (s.mode == 2 && s.quantityMissing) {
-        SetStatus(QStringLiteral("Spread Quantity limit not entered"));
-        return m_Spread.quantity->setFocus();
-    }
-    if ((s.mode == 2 && s.value == m_Spread.current.value &&
-         s.quantity == m_Spread.current.quantity) ||
-        (s.mode == 1 && m_Spread.current.mode == 1))
-        return SetStatus(QStringLiteral("Spread Values not changed"));
-    SendSet(m_Spread, LimitCode::kSpreadLimitsSet);
+    SendSet(m_Spread, LimitCode::kSpreadLimitsSet, QStringLiteral("Spread "));
 }
 
-void COrderLimitsPage::SendSet(Group& g, std::int16_t code) {
+void COrderLimitsPage::SendSet(Group& g, std::int16_t code, const QString& texts) {
     const LimitSetting s = ReadGroup(g, kOrderLimitsCDUnits);
+    if (s.mode == 2 && s.valueMissing) {
+        SetStatus(texts + QStringLiteral("Value limit not entered"));
+        return g.value->setFocus();
+    }
+    if (s.mode == 2 && s.quantityMissing) {
+        SetStatus(texts + QStringLiteral("Quantity limit not entered"));
+        return g.quantity->setFocus();
+    }
+    if ((s.mode == 2 && s.value == g.current.value && s.quantity == g.current.quantity) ||
+        (s.mode == 1 && g.current.mode == 1))
+        return SetStatus(texts + QStringLiteral("Values not changed"));
     UserOrderLimitMsg m;
     std::memset(&m, 0, sizeof m);
     m.header = LimitRequestHeader(code, kOrderLimitsLength);
@@ -356,8 +337,8 @@ void COrderLimitsPage::SetCM() {
     const bool unlimited = m_Order.unlimited->isChecked();
     if (unlimited && cm.m_dLimitValues[1] == kUnlimitedAmount)
         return SetStatus(QStringLiteral("Values not changed"));
-    const double value = unlimited ? kUnlimitedAmount
-                                   : m_Order.value->text().toDouble() * kOrderLimitsCMUnits;
+    const double value =
+        unlimited ? kUnlimitedAmount : m_Order.value->text().toDouble() * kOrderLimitsCMUnits;
     const double quantity = unlimited ? kUnlimitedAmount : m_Order.quantity->text().toDouble();
     if (!unlimited && m_Order.value->text().isEmpty()) {
         SetStatus(QStringLiteral("Value limit not entered"));
@@ -416,7 +397,8 @@ void COrderLimitsPage::OnReplyCD(QByteArrayView reply) {
     const std::int32_t user = FromWire(m->userId);
     const double quantity = FromWire(m->quantity);
     const double value = FromWire(m->value);
-    const bool spread = code == LimitCode::kSpreadLimitsReply || code == LimitCode::kSpreadLimitsSetReply;
+    const bool spread =
+        code == LimitCode::kSpreadLimitsReply || code == LimitCode::kSpreadLimitsSetReply;
     Group& g = spread ? m_Spread : m_Order;
     switch (code) {
     case LimitCode::kOrderLimitsReply:

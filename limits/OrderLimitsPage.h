@@ -103,7 +103,9 @@ private:
     void OnRejected(QByteArrayView reply, Group& group);
     void SendAsk(std::int32_t userId);
     void PostAsk(std::int16_t code, int length, std::int32_t userId);
-    void SendSet(Group& group, std::int16_t code);
+    // The checks of a group's Set, then its request; texts: what the group's status texts begin
+    // with ("Spread " for the spread group).
+    void SendSet(Group& group, std::int16_t code, const QString& texts);
     void SetCM();
     void ShowLimits(Group& group, double value, double quantity, double unitsPerLakh);
     void ShowSession();

@@ -22,11 +22,6 @@ constexpr int kSpdOrdLimQuantityLimit = 9;
 constexpr int kSpdOrdLimWholePlaces = 3;
 constexpr int kSpdOrdLimDecimals = 7;
 
-template <class W> W* SpdOrdLimNamed(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
-
 std::int32_t SpdOrdLimUser() {
     return gApp.m_Sessions[kMarketCD].m_nUserId;
 }
@@ -35,7 +30,8 @@ std::int32_t SpdOrdLimUser() {
 bool SpdOrdLimRefused(const QString& text, int at) {
     const QChar c = text[at];
     if (!c.isDigit() && c != QLatin1Char('-') && c != QLatin1Char('.')) return true;
-    if (c == QLatin1Char('-') && (text.indexOf(QLatin1Char('-')) != 0 || text.count(QLatin1Char('-')) > 1))
+    if (c == QLatin1Char('-') &&
+        (text.indexOf(QLatin1Char('-')) != 0 || text.count(QLatin1Char('-')) > 1))
         return true;
     if (c == QLatin1Char('.') && text.count(QLatin1Char('.')) > 1) return true;
     const int point = text.indexOf(QLatin1Char('.'));
@@ -56,8 +52,8 @@ CSpdOrdLim::CSpdOrdLim() : CPropertyPage(kIdTemplate, QStringLiteral("Spread Ord
     const auto addColumn = [&](int column, const char* heading, int onId, int editId,
                                QCheckBox*& on, QLineEdit*& edit) {
         grid->addWidget(new QLabel(QLatin1String(heading), group), 0, column, 1, 2);
-        on = SpdOrdLimNamed(new QCheckBox(group), onId);
-        edit = SpdOrdLimNamed(new QLineEdit(group), editId);
+        on = win::NamedItem(new QCheckBox(group), onId);
+        edit = win::NamedItem(new QLineEdit(group), editId);
         grid->addWidget(on, 1, column);
         grid->addWidget(edit, 1, column + 1);
     };
@@ -77,16 +73,16 @@ CSpdOrdLim::CSpdOrdLim() : CPropertyPage(kIdTemplate, QStringLiteral("Spread Ord
         if (item && item->widget()) item->widget()->hide();
     page->addWidget(group);
 
-    auto* checkLimits = SpdOrdLimNamed(new QCheckBox(QStringLiteral("&Check Limits"), this),
-                                       kIdCheckLimits);
+    auto* checkLimits =
+        win::NamedItem(new QCheckBox(QStringLiteral("&Check Limits"), this), kIdCheckLimits);
     checkLimits->hide();
-    m_pSet = SpdOrdLimNamed(new QPushButton(QStringLiteral("S&et"), this), kIdSet);
+    m_pSet = win::NamedItem(new QPushButton(QStringLiteral("S&et"), this), kIdSet);
     m_pSet->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_pSet);
     page->addLayout(buttons);
-    m_pStatus = SpdOrdLimNamed(new QLabel(this), kIdStatus);
+    m_pStatus = win::NamedItem(new QLabel(this), kIdStatus);
     m_pStatus->setMinimumHeight(m_pStatus->fontMetrics().height() + 4);
     page->addWidget(m_pStatus);
     page->addStretch();
@@ -129,8 +125,10 @@ void CSpdOrdLim::OnValueEdited() {
 }
 
 void CSpdOrdLim::OnSet() {
-    const std::pair<const QCheckBox*, const QLineEdit*> parts[] = {
-        {m_pBuyOn, m_pBuy}, {m_pSellOn, m_pSell}, {m_pQuantityOn, m_pQuantity}, {m_pValueOn, m_pValue}};
+    const std::pair<const QCheckBox*, const QLineEdit*> parts[] = {{m_pBuyOn, m_pBuy},
+                                                                   {m_pSellOn, m_pSell},
+                                                                   {m_pQuantityOn, m_pQuantity},
+                                                                   {m_pValueOn, m_pValue}};
     const char* const missing[] = {kEnterBuy, kEnterSell, kEnterQuantity, kEnterValue};
     bool anyGiven = false;
     for (size_t i = 0; i < std::size(parts); ++i) {

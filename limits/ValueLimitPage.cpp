@@ -2,8 +2,8 @@
 
 #include "limits/ValueLimitRequest.h"
 #include "platform/win/DialogItems.h"
-#include "platform/win/MessageQueue.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
 #include "printing/ListReport.h"
@@ -33,13 +33,8 @@ namespace {
 constexpr int kValuePageLabelWidth = 90;
 constexpr int kValuePageCellWidth = 100;
 
-template <class W> W* ValuePageNamed(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
-
 QLineEdit* ValuePageReadOnly(QWidget* parent, int id) {
-    auto* edit = ValuePageNamed(new QLineEdit(parent), id);
+    auto* edit = win::NamedItem(new QLineEdit(parent), id);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
     edit->setMinimumWidth(kValuePageCellWidth);
@@ -47,7 +42,7 @@ QLineEdit* ValuePageReadOnly(QWidget* parent, int id) {
 }
 
 QPushButton* ValuePageButton(QWidget* parent, const char* text, int id) {
-    auto* button = ValuePageNamed(new QPushButton(QString::fromLatin1(text), parent), id);
+    auto* button = win::NamedItem(new QPushButton(QString::fromLatin1(text), parent), id);
     button->setAutoDefault(false);
     return button;
 }
@@ -76,8 +71,8 @@ CValueLimitPage::CValueLimitPage(const Layout& layout)
     DialogParts::UseDialogFont(this);
     auto* page = new QVBoxLayout(this);
 
-    m_pCM = ValuePageNamed(new QRadioButton(QStringLiteral("CM"), this), kIdCM);
-    m_pCD = ValuePageNamed(new QRadioButton(QStringLiteral("CD"), this), kIdCD);
+    m_pCM = win::NamedItem(new QRadioButton(QStringLiteral("CM"), this), kIdCM);
+    m_pCD = win::NamedItem(new QRadioButton(QStringLiteral("CD"), this), kIdCD);
     auto* markets = new QButtonGroup(this);
     markets->addButton(m_pCM);
     markets->addButton(m_pCD);
@@ -88,7 +83,7 @@ CValueLimitPage::CValueLimitPage(const Layout& layout)
 
     auto* top = new QHBoxLayout;
     auto* listLabel = new QLabel(QString::fromLatin1(layout.listLabel), this);
-    m_pList = ValuePageNamed(new QComboBox(this), layout.listId);
+    m_pList = win::NamedItem(new QComboBox(this), layout.listId);
     m_pList->setMinimumWidth(kValuePageCellWidth);
     listLabel->setBuddy(m_pList);
     m_pOk = ValuePageButton(this, layout.okText, layout.okId);
@@ -111,16 +106,16 @@ CValueLimitPage::CValueLimitPage(const Layout& layout)
     page->addWidget(identity);
 
     // The headings stand above the futures rows; both groups keep the same column widths.
-    const QStringList headings = {
-        QStringLiteral("New Limit Value\n(Rs.in Lakhs)"), QStringLiteral("Unlimited"),
-        QStringLiteral("Set Limit\nValue\n(Rs.in Lakhs)"),
-        QStringLiteral("Used Limit\nValue\n(Rs.in Lakhs)"),
-        QStringLiteral("Branch Set Limit\n(Rs.in Lakhs)"),
-        QStringLiteral("Branch Used Limit\n(Rs.in Lakhs)")};
+    const QStringList headings = {QStringLiteral("New Limit Value\n(Rs.in Lakhs)"),
+                                  QStringLiteral("Unlimited"),
+                                  QStringLiteral("Set Limit\nValue\n(Rs.in Lakhs)"),
+                                  QStringLiteral("Used Limit\nValue\n(Rs.in Lakhs)"),
+                                  QStringLiteral("Branch Set Limit\n(Rs.in Lakhs)"),
+                                  QStringLiteral("Branch Used Limit\n(Rs.in Lakhs)")};
     const int columns = layout.branchColumns ? 6 : 4;
     m_Rows.resize(4);
     for (int group = 0; group < 2; ++group) {
-        auto* box = ValuePageNamed(
+        auto* box = win::NamedItem(
             new QGroupBox(group ? QStringLiteral("OPTIONS") : QStringLiteral("FUTURES"), this),
             group ? layout.optionsBoxId : layout.futuresBoxId);
         (group ? m_pOptions : m_pFutures) = box;
@@ -142,9 +137,9 @@ CValueLimitPage::CValueLimitPage(const Layout& layout)
             Row& row = m_Rows[size_t(r)];
             row.label = new QLabel(QString::fromLatin1(layout.rowLabels[r]), box);
             if (group) row.label->setObjectName(win::DialogItemName(layout.optionLabelIds[side]));
-            row.newLimit = ValuePageNamed(new QLineEdit(box), kNewLimitIds[r]);
+            row.newLimit = win::NamedItem(new QLineEdit(box), kNewLimitIds[r]);
             row.newLimit->setAlignment(Qt::AlignRight);
-            row.unlimited = ValuePageNamed(new QCheckBox(box), kUnlimitedIds[r]);
+            row.unlimited = win::NamedItem(new QCheckBox(box), kUnlimitedIds[r]);
             row.set = ValuePageReadOnly(box, kSetIds[r]);
             row.used = ValuePageReadOnly(box, kUsedIds[r]);
             grid->addWidget(row.label, line, 0);
@@ -180,7 +175,7 @@ CValueLimitPage::CValueLimitPage(const Layout& layout)
 
     auto* upload = new QGroupBox(QStringLiteral("Upload"), this);
     auto* uploadRow = new QHBoxLayout(upload);
-    m_pFile = ValuePageNamed(new QLineEdit(upload), kIdFile);
+    m_pFile = win::NamedItem(new QLineEdit(upload), kIdFile);
     m_pBrowse = ValuePageButton(upload, "...", kIdBrowse);
     m_pBrowse->setMaximumWidth(30);
     m_pUploadButton = ValuePageButton(upload, "Upload", kIdUpload);
@@ -192,7 +187,7 @@ CValueLimitPage::CValueLimitPage(const Layout& layout)
     connect(m_pBrowse, &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(m_pUploadButton, &QPushButton::clicked, this, [this] { OnUploadButton(); });
 
-    m_pStatus = ValuePageNamed(new QLabel(this), kIdStatus);
+    m_pStatus = win::NamedItem(new QLabel(this), kIdStatus);
     m_pStatus->setMinimumHeight(m_pStatus->fontMetrics().height() + 4);
     page->addWidget(m_pStatus);
 
@@ -200,7 +195,8 @@ CValueLimitPage::CValueLimitPage(const Layout& layout)
     m_pModify->setEnabled(false);
     m_pPrint->setEnabled(false);
 
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(Msg::HostMessage,
+              [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
     OnMessage(Msg::UploadNextLine, [this](win::WPARAM, win::LPARAM) {
         m_Upload.NextLine();
         return 0;
