@@ -178,6 +178,7 @@ void CDBSnapshotDlg::BuildTemplate() {
     auto* fileGrid = new QGridLayout(files);
     const auto pathRow = [&](int row, const char* label, int editId, int buttonId) {
         auto* edit = named(new QLineEdit(files), editId);
+        edit->setMinimumWidth(220); // a full path stays readable
         auto* button = named(new QPushButton(QStringLiteral("..."), files), buttonId);
         button->setFixedWidth(24);
         auto* caption = new QLabel(QString::fromLatin1(label), files);

@@ -265,7 +265,8 @@ CDbSnapshotRun::Result CDbSnapshotRun::TakeSnapshot(int64_t now) {
             it = m_AssetStates.insert(a.token, fresh);
         }
         SnapshotState& state = *it;
-        if (state.stamp == uint32_t(a.updateTime)) continue;
+        // The best prices of the asset's depth change without moving its update time: the
+        // checksum of the figures alone tells a changed asset.
         const Row row = AssetRow(a, state, time);
         if (!row.line.isEmpty() && !Write(row.kind, row.line, now)) {
             failed = true;

@@ -16,6 +16,7 @@
 #include "tests/depth/Goldens.h"
 #include "tests/localdb/HandlerContracts.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -184,6 +185,18 @@ TEST_F(DbSnapshotTest, OnlyRecordsWhoseFiguresChangedGetANewRow) {
     EXPECT_TRUE(rows[3].startsWith("10:02:00,FUTCUR,EURINR,")) << rows[3].constData();
     EXPECT_TRUE(rows[3].contains(",90.5250,")) << rows[3].constData();
 
+    // The asset's best prices from its depth broadcast leave its update time as it was; the
+    // changed prices still give a row.
+    AssetRecord asset{};
+    ASSERT_EQ(gLocalDB->GetAssetInfoFromDB(kSnapAsset, &asset), 0);
+    asset.bidPrice = 904800000;
+    ASSERT_EQ(gLocalDB->WriteBidAskPriceFromCCILMBP(asset), 0);
+    ASSERT_EQ(run.TakeSnapshot(SnapAt(10, 2, 30)), CDbSnapshotRun::Done);
+    rows = Rows("CD_MBPData_16Dec2026.csv");
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows[4].startsWith("10:02:30,ASSET,EUR,")) << rows[4].constData();
+    EXPECT_TRUE(rows[4].contains(",90.4800,")) << rows[4].constData();
+
     // A new run writes every stamped record again, in overwrite mode into a file begun anew;
     // in append mode below the rows already there, without a second header.
     run.Stop();
@@ -347,6 +360,11 @@ protected:
 
 TEST_F(DbSnapshotDlgTest, TheScheduleWaitsRunsAndStops) {
     Store(ComRec::MKT_INFO, Market(kSnapFuture, 823450000, 10));
+    // A first opening: from now to 17:00, one snapshot a minute, the day's file begun anew.
+    EXPECT_EQ(Item<QTimeEdit>(CDBSnapshotDlg::IdStartTime)->time(), QTime(16, 50));
+    EXPECT_EQ(Item<QTimeEdit>(CDBSnapshotDlg::IdEndTime)->time(), QTime(17, 0));
+    EXPECT_EQ(Item<QTimeEdit>(CDBSnapshotDlg::IdInterval)->time(), QTime(0, 1, 0));
+    EXPECT_TRUE(Item<QAbstractButton>(CDBSnapshotDlg::IdOverwrite)->isChecked());
     // Idle -> waiting: the start ten minutes ahead.
     Times(QTime(17, 0), QTime(18, 0), QTime(0, 1, 0));
     dialog->OnOK();
