@@ -2,8 +2,8 @@
 // each with a stamped picture:
 // - the program: CDbSnapshotRun::TakeSnapshot of all records into the day's CD file;
 // - the bare reference: the same records and contracts read through the local database, the
-//   same lines formatted with snprintf and written with QFile; it checks that its file holds
-//   the program's bytes.
+//   same lines formatted with snprintf, each with its checksum, and written with QFile; it
+//   checks that its file holds the program's bytes.
 
 #include "bench/BenchDatabases.h"
 #include "bench/BenchOnce.h"
@@ -13,6 +13,7 @@
 #include "localdb/TmpOrdRecords.h"
 #include "platform/fs/Drives.h"
 #include "services/ExchangeTime.h"
+#include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
 
 #include <benchmark/benchmark.h>
@@ -102,6 +103,8 @@ QByteArray BareSnapshot(const QString& path) {
     if (!file.open(QIODevice::WriteOnly)) return {};
     QByteArray out = QByteArray(DbSnapshot::kCDHeader).replace("\n", "\r\n");
     char line[1024];
+    static quint32 crc[256];
+    gHandler.BuildCrcTable(crc);
     for (const MktInfoRecord& r : pictures) {
         ContractRecord c{};
         gLocalDB->GetSecRecordByToken(r.token, &c);
@@ -111,14 +114,29 @@ QByteArray BareSnapshot(const QString& path) {
         int n = std::snprintf(line, sizeof line, "10:15:30,%s,%s,%s,XX,XX,%d,%d,%d,%d",
                               c.instrumentName, c.symbol, expiry.constData(), c.caLevel,
                               r.bookType, r.volumeTradedToday, r.lastTradeQuantity);
+        // Prices as the program's texts round them: an exact half away from zero.
+        const auto price = [&](int32_t v) {
+            line[n++] = ',';
+            const int fast = FixedChars(v * 1e-7, d, line + n, int(sizeof line) - n);
+            if (fast >= 0) {
+                n += fast;
+                return;
+            }
+            const QByteArray text = FixedText(v * 1e-7, d).toLatin1();
+            std::memcpy(line + n, text.constData(), size_t(text.size()));
+            n += int(text.size());
+        };
         for (const int32_t v : {r.highPrice, r.lowPrice, r.lastTradedPrice, r.closingPrice,
                                 r.openingPrice})
-            n += std::snprintf(line + n, sizeof line - size_t(n), ",%.*f", d, v * 1e-7);
-        for (const MbpEntry& l : r.levels)
-            n += std::snprintf(line + n, sizeof line - size_t(n), ",%.*f,%d", d,
-                               qFromBigEndian(l.price) * 1e-7, qFromBigEndian(l.quantity));
+            price(v);
+        for (const MbpEntry& l : r.levels) {
+            price(qFromBigEndian(l.price));
+            n += std::snprintf(line + n, sizeof line - size_t(n), ",%d", qFromBigEndian(l.quantity));
+        }
         TmpOrdValueRecord oi{};
         const int32_t interest = gLocalDB->GetTmpOrdInfo(r.token, &oi) == 0 ? oi.value[2] : 0;
+        // The checksum that tells a changed row, as the program keeps one per row.
+        benchmark::DoNotOptimize(gHandler.UpdateCrc(n, DbSnapshot::kCrcStart, line, crc));
         n += std::snprintf(line + n, sizeof line - size_t(n), ",,%d\r\n", interest);
         out.append(line, n);
     }
@@ -143,7 +161,16 @@ void BM_SnapshotBare(benchmark::State& state) {
     run.Begin(Settings());
     run.TakeSnapshot(kNow);
     run.Stop();
-    if (BareSnapshot(path) != stage.ProgramFile()) state.SkipWithError("not the program's file");
+    const QList<QByteArray> bare = BareSnapshot(path).split('\n');
+    const QList<QByteArray> program = stage.ProgramFile().split('\n');
+    for (qsizetype i = 0; i < std::max(bare.size(), program.size()); ++i)
+        if (bare.value(i) != program.value(i)) {
+            std::fprintf(stderr, "line %lld differs:\n  bare    %s\n  program %s\n",
+                         static_cast<long long>(i), bare.value(i).constData(),
+                         program.value(i).constData());
+            state.SkipWithError("not the program's file");
+            break;
+        }
     for (auto _ : state)
         benchmark::DoNotOptimize(BareSnapshot(path));
     state.SetItemsProcessed(state.iterations() * kContracts);

@@ -137,7 +137,7 @@ protected:
     int slot = -1, watchSlot = -1;
 };
 
-constexpr int kBuy = CCCILMBP::kBuyGrid, kSell = CCCILMBP::kSellGrid;
+constexpr int kAssetMbpBuyGrid = CCCILMBP::kBuyGrid, kAssetMbpSellGrid = CCCILMBP::kSellGrid;
 
 } // namespace
 
@@ -162,9 +162,9 @@ TEST_F(AssetMbpTest, OpeningShowsTheStoredDepthAndPublishesTheAsset) {
     EXPECT_EQ(window->AssetToken(), kAssetMbpBond);
     EXPECT_EQ(Text(CCCILMBP::kHeaderGrid, 0, 0), "Asset MBP as of 10:15:30");
     EXPECT_EQ(Text(CCCILMBP::kHeaderGrid, 0, 1), "ASSET NAME:   GS2031BOND");
-    EXPECT_EQ(Row(kBuy, 0), QStringList({"3", "5000000", "82.1100", "7.1234"}));
-    EXPECT_EQ(Row(kSell, 1), QStringList({"7.0900", "82.2000", "2000000", "4"}));
-    EXPECT_EQ(Pair(kBuy, 0, 2), DepthKit::kPairNormal) << "a first display has no direction";
+    EXPECT_EQ(Row(kAssetMbpBuyGrid, 0), QStringList({"3", "5000000", "82.1100", "7.1234"}));
+    EXPECT_EQ(Row(kAssetMbpSellGrid, 1), QStringList({"7.0900", "82.2000", "2000000", "4"}));
+    EXPECT_EQ(Pair(kAssetMbpBuyGrid, 0, 2), DepthKit::kPairNormal) << "a first display has no direction";
     DepthKit::DepthContract published;
     ASSERT_TRUE(DepthKit::Find(window->GetSafeHwnd(), &published));
     EXPECT_TRUE(published.visible);
@@ -173,13 +173,13 @@ TEST_F(AssetMbpTest, OpeningShowsTheStoredDepthAndPublishesTheAsset) {
     // An asset the local database does not know leaves the window as it is.
     EXPECT_EQ(Open(kAssetMbpOther), 0);
     EXPECT_EQ(window->AssetToken(), kAssetMbpBond);
-    EXPECT_EQ(Row(kBuy, 0), QStringList({"3", "5000000", "82.1100", "7.1234"}));
+    EXPECT_EQ(Row(kAssetMbpBuyGrid, 0), QStringList({"3", "5000000", "82.1100", "7.1234"}));
 
     // Closed, the window takes no broadcast: the relay reads no asset of it.
     window->CloseView();
     ASSERT_TRUE(DepthKit::Find(window->GetSafeHwnd(), &published));
     EXPECT_EQ(published.token, -1);
-    EXPECT_EQ(Text(kBuy, 0, 2), " ");
+    EXPECT_EQ(Text(kAssetMbpBuyGrid, 0, 2), " ");
 }
 
 TEST_F(AssetMbpTest, BroadcastsFillTheLevelsAndColourEachPriceByItsDirection) {
@@ -187,10 +187,10 @@ TEST_F(AssetMbpTest, BroadcastsFillTheLevelsAndColourEachPriceByItsDirection) {
     ASSERT_EQ(Deliver(AssetDepth(TransCode::AssetMbpBcast, kAssetMbpBond, kAssetMbpBuy,
                                  kAssetMbpSell)),
               1);
-    EXPECT_EQ(Row(kBuy, 2), QStringList({"1", "1000000", "82.0900", "7.1400"}));
+    EXPECT_EQ(Row(kAssetMbpBuyGrid, 2), QStringList({"1", "1000000", "82.0900", "7.1400"}));
     for (const int row : {3, 4})
-        EXPECT_EQ(Row(kBuy, row), QStringList({"", "", "", ""})) << "three filled buy levels";
-    EXPECT_EQ(Row(kSell, 0), QStringList({"7.1000", "82.1900", "4000000", "2"}));
+        EXPECT_EQ(Row(kAssetMbpBuyGrid, row), QStringList({"", "", "", ""})) << "three filled buy levels";
+    EXPECT_EQ(Row(kAssetMbpSellGrid, 0), QStringList({"7.1000", "82.1900", "4000000", "2"}));
 
     // Next broadcast: the best buy rises, the best sell rises, an at-the-open level, a
     // quantity too wide for its cell, a price shown unchanged.
@@ -207,12 +207,12 @@ TEST_F(AssetMbpTest, BroadcastsFillTheLevelsAndColourEachPriceByItsDirection) {
         int pair;
     };
     const Cell cells[] = {
-        {kBuy, 0, 2, "82.1200", DepthKit::kPairRise},   // a buy price that rose: blue
-        {kSell, 0, 1, "82.2000", DepthKit::kPairFall},  // a sell price that rose: red
-        {kSell, 1, 1, "82.1950", DepthKit::kPairRise},  // a sell price that fell: blue
-        {kBuy, 1, 2, "ATO", DepthKit::kPairOpen},       // at the open, normal colours
-        {kBuy, 2, 2, "82.0900", DepthKit::kPairNormal}, // unchanged
-        {kBuy, 2, 1, "***", DepthKit::kPairNormal},     // above 999999999
+        {kAssetMbpBuyGrid, 0, 2, "82.1200", DepthKit::kPairRise},   // a buy price that rose: blue
+        {kAssetMbpSellGrid, 0, 1, "82.2000", DepthKit::kPairFall},  // a sell price that rose: red
+        {kAssetMbpSellGrid, 1, 1, "82.1950", DepthKit::kPairRise},  // a sell price that fell: blue
+        {kAssetMbpBuyGrid, 1, 2, "ATO", DepthKit::kPairOpen},       // at the open, normal colours
+        {kAssetMbpBuyGrid, 2, 2, "82.0900", DepthKit::kPairNormal}, // unchanged
+        {kAssetMbpBuyGrid, 2, 1, "***", DepthKit::kPairNormal},     // above 999999999
     };
     for (const Cell& c : cells) {
         EXPECT_EQ(Text(c.grid, c.row, c.column).trimmed(), c.text) << c.row << "," << c.column;
@@ -222,7 +222,7 @@ TEST_F(AssetMbpTest, BroadcastsFillTheLevelsAndColourEachPriceByItsDirection) {
     // An empty sell side blanks every sell row.
     ASSERT_EQ(Deliver(AssetDepth(TransCode::AssetMbpBcast, kAssetMbpBond, buy, {})), 1);
     for (int row = 0; row < 5; ++row)
-        EXPECT_EQ(Row(kSell, row), QStringList({"", "", "", ""}));
+        EXPECT_EQ(Row(kAssetMbpSellGrid, row), QStringList({"", "", "", ""}));
 }
 
 TEST_F(AssetMbpTest, BroadcastsNotForTheWindowAreRefusedAndChangeNothing) {
@@ -250,12 +250,12 @@ TEST_F(AssetMbpTest, BroadcastsNotForTheWindowAreRefusedAndChangeNothing) {
     };
     for (const Refused& r : refused) {
         EXPECT_EQ(Deliver(r.message, r.market), 0) << r.what;
-        EXPECT_EQ(Row(kBuy, 0), QStringList({"3", "5000000", "82.1100", "7.1234"})) << r.what;
+        EXPECT_EQ(Row(kAssetMbpBuyGrid, 0), QStringList({"3", "5000000", "82.1100", "7.1234"})) << r.what;
     }
     // Hidden, the window drops the broadcast.
     window->hide();
     EXPECT_EQ(Deliver(AssetDepth(TransCode::AssetMbpBcast, kAssetMbpBond, other, other)), 0);
-    EXPECT_EQ(Row(kBuy, 0), QStringList({"3", "5000000", "82.1100", "7.1234"}));
+    EXPECT_EQ(Row(kAssetMbpBuyGrid, 0), QStringList({"3", "5000000", "82.1100", "7.1234"}));
 }
 
 TEST_F(AssetMbpTest, TheMenuTogglesColumnsHeadersAndHighlighting) {
@@ -276,22 +276,22 @@ TEST_F(AssetMbpTest, TheMenuTogglesColumnsHeadersAndHighlighting) {
                                     "&Sell Order Qty", "&No of Sell Orders"}));
 
     // A column hidden and shown again comes back with its default width.
-    CGGrid* sell = window->Grid(kSell);
+    CGGrid* sell = window->Grid(kAssetMbpSellGrid);
     sell->SetColumnWidth(0, 11, 1);
     window->DoCommand(CCCILMBP::kSellYieldColumn);
     EXPECT_EQ(sell->GetColumnWidth(0), 0);
     window->DoCommand(CCCILMBP::kSellYieldColumn);
     EXPECT_EQ(sell->GetColumnWidth(0), int(75 * gApp.m_fXFactor));
     window->DoCommand(CCCILMBP::kBuyYieldColumn);
-    EXPECT_EQ(window->Grid(kBuy)->GetColumnWidth(3), 0);
+    EXPECT_EQ(window->Grid(kAssetMbpBuyGrid)->GetColumnWidth(3), 0);
 
     // Hiding the headers moves both grids down by 15 and shortens them by 15.
-    const QRect before = window->Grid(kBuy)->geometry();
+    const QRect before = window->Grid(kAssetMbpBuyGrid)->geometry();
     window->DoCommand(CCCILMBP::kToggleHeaders);
-    const QRect after = window->Grid(kBuy)->geometry();
+    const QRect after = window->Grid(kAssetMbpBuyGrid)->geometry();
     EXPECT_EQ(after.top(), before.top() + 15);
     EXPECT_EQ(after.bottom(), before.bottom());
-    EXPECT_EQ(window->Grid(kSell)->geometry().top(), after.top());
+    EXPECT_EQ(window->Grid(kAssetMbpSellGrid)->geometry().top(), after.top());
 
     // A state kept with highlighting off shows changes without colours.
     DepthKit::PackedState state;
@@ -305,20 +305,24 @@ TEST_F(AssetMbpTest, TheMenuTogglesColumnsHeadersAndHighlighting) {
     ASSERT_EQ(Deliver(AssetDepth(TransCode::AssetMbpBcast, kAssetMbpBond, buy, kAssetMbpSell)), 1);
     buy[0].price = 822200000;
     ASSERT_EQ(Deliver(AssetDepth(TransCode::AssetMbpBcast, kAssetMbpBond, buy, kAssetMbpSell)), 1);
-    CGGrid* g = window->Grid(kBuy);
+    CGGrid* g = window->Grid(kAssetMbpBuyGrid);
     EXPECT_EQ(g->GetItemPairBkColor(0, 2), g->GetBkColorEntry(DepthKit::kPairNormal));
 }
 
 TEST_F(AssetMbpTest, ArrowKeysWalkTheFilledRowsOfBothGrids) {
     ASSERT_EQ(Open(kAssetMbpBond), 1);
+    // Yields below one: a sell row is filled by its orders, not by its first column.
+    std::vector<AssetLevel> lowYields = kAssetMbpSell;
+    for (AssetLevel& l : lowYields)
+        l.yield = 5000000;
     ASSERT_EQ(Deliver(AssetDepth(TransCode::AssetMbpBcast, kAssetMbpBond, kAssetMbpBuy,
-                                 kAssetMbpSell)),
+                                 lowYields)),
               1);
-    CGGrid* buy = window->Grid(kBuy);
-    CGGrid* sell = window->Grid(kSell);
+    CGGrid* buy = window->Grid(kAssetMbpBuyGrid);
+    CGGrid* sell = window->Grid(kAssetMbpSellGrid);
     const auto key = [&](CGGrid* g, int vk) {
         NMGRID nm{};
-        nm.hdr.idFrom = uint32_t(g == buy ? kBuy : kSell);
+        nm.hdr.idFrom = uint32_t(g == buy ? kAssetMbpBuyGrid : kAssetMbpSellGrid);
         nm.hdr.code = uint32_t(GridNotify::KeyDown);
         nm.extra = uint32_t(vk);
         return window->OnGridNotify(reinterpret_cast<win::LPARAM>(&nm));

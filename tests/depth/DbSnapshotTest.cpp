@@ -166,10 +166,16 @@ TEST_F(DbSnapshotTest, OnlyRecordsWhoseFiguresChangedGetANewRow) {
     MktInfoRecord small = Market(kSnapSmall, 905000000, 11);
     Store(ComRec::MKT_INFO, future);
     Store(ComRec::MKT_INFO, small);
+    // A capital-market token's books, stamped alike: each book keeps what was written for it.
+    MktInfoRecord oddLot = Market(kSnapCM, 30000000, 12);
+    Store(ComRec::MKT_INFO, oddLot);
+    oddLot.bookType = 5;
+    Store(ComRec::MKT_INFO, oddLot);
     CDbSnapshotRun run;
     run.Begin(Settings());
     ASSERT_EQ(run.TakeSnapshot(SnapAt(10, 0)), CDbSnapshotRun::Done);
     ASSERT_EQ(Rows("CD_MBPData_16Dec2026.csv").size(), 3);
+    EXPECT_EQ(Rows("FCM_MBPData_16Dec2026.csv").size(), 2);
 
     // Same stamps: nothing. A new stamp with the same figures: nothing (the checksum). New
     // figures: a row.
