@@ -384,6 +384,12 @@ TEST_F(DbSnapshotDlgTest, TheScheduleWaitsRunsAndStops) {
     EXPECT_TRUE(dialog->Running());
     EXPECT_EQ(dialog->StatusText(), "Last Snapshot Taken at 17:00:00");
     EXPECT_EQ(Rows("CD_MBPData_16Dec2026.csv").size(), 2); // the future and the asset
+    // "E&xit" while running only hides the dialog: the schedule goes on.
+    dialog->show();
+    dialog->reject();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->Running());
+    EXPECT_EQ(Button(), "&Stop");
     // Running -> idle.
     dialog->OnOK();
     EXPECT_FALSE(dialog->Running());
