@@ -117,8 +117,10 @@ public:
     // The settings value as the dialog would write it.
     QString SettingsValue() const;
 
-protected:
+    // "E&xit", Escape and the title bar's close: hidden while a schedule is on, else closed.
     void reject() override;
+
+protected:
     // A drag of the selected search results starts from the results list.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
