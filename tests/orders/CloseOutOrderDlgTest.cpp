@@ -9,6 +9,7 @@
 #include "resources/StringTable.h"
 #include "responses/OrderMessages.h"
 #include "services/OrderPreset.h"
+#include "shell/CommandDialogs.h"
 #include "tests/orders/RequestFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/SentRequests.h"
@@ -118,6 +119,18 @@ TEST_F(CloseOutOrderDlgTest, OpensOnTheFuturesAndOptionsWithTheirPlaceholders) {
     Pick(CCloseOutOrderDlg::kIdClientType, QStringLiteral("CLI"));
     EXPECT_EQ(Item(CCloseOutOrderDlg::kIdAccount)->text(), "ACCOUNT");
     EXPECT_EQ(Item(CCloseOutOrderDlg::kIdParticipant)->text(), "PARTID");
+}
+
+// The application's command makes the dialog, not a stand-in.
+TEST_F(CloseOutOrderDlgTest, TheCommandsWindowIsTheDialog) {
+    InstallCloseOutOrderDlg();
+    const std::unique_ptr<QDialog> made(
+        CommandDialogs::Make(CommandDialogs::Dialog::CloseOutOrder, nullptr, QString(), 0));
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::CloseOutOrder, nullptr);
+    auto* closeOut = dynamic_cast<CCloseOutOrderDlg*>(made.get());
+    ASSERT_TRUE(closeOut);
+    EXPECT_EQ(closeOut->GetState(), CCloseOutOrderDlg::kEditing);
+    EXPECT_NE(closeOut->GetSafeHwnd(), 0u);
 }
 
 TEST_F(CloseOutOrderDlgTest, EnterRefusesWhatCannotGoAndFocusesItsField) {
