@@ -40,6 +40,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -165,14 +166,17 @@ void CMultiTradeCxlModDlg::BuildControls() {
         auto* e = win::NamedItem(new QLineEdit(this), id);
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
+        QPalette shown = e->palette();
+        shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+        e->setPalette(shown);
         return e;
     };
     const auto label = [this](const char* text) { return new QLabel(QLatin1String(text), this); };
 
-    m_pModification =
-        win::NamedItem(new QRadioButton(QStringLiteral("Trade M&odification"), this), kIdModification);
-    m_pCancellation =
-        win::NamedItem(new QRadioButton(QStringLiteral("&Trade Cancellation"), this), kIdCancellation);
+    m_pModification = win::NamedItem(new QRadioButton(QStringLiteral("Trade M&odification"), this),
+                                     kIdModification);
+    m_pCancellation = win::NamedItem(new QRadioButton(QStringLiteral("&Trade Cancellation"), this),
+                                     kIdCancellation);
     m_pInstrument = win::NamedItem(new QComboBox(this), kIdInstrument);
     m_pSymbol = edit(kIdSymbol, 10, true);
     m_pExpiry = edit(kIdExpiry, 11, true);
@@ -187,10 +191,11 @@ void CMultiTradeCxlModDlg::BuildControls() {
     m_pOrderNumber->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
     m_pOrderNumber->installEventFilter(this);
     m_pOrderNumber->lineEdit()->installEventFilter(this);
-    m_pGetDetails = win::NamedItem(new QPushButton(QStringLiteral("Get &Details"), this), kIdGetDetails);
+    m_pGetDetails =
+        win::NamedItem(new QPushButton(QStringLiteral("Get &Details"), this), kIdGetDetails);
     m_pGetDetails->setDefault(true);
-    const int orderIds[8] = {kIdOrderInstrument, kIdOrderSymbol,   kIdOrderExpiry, kIdOrderStrike,
-                             kIdOrderOptionType, kIdBuySell,       kIdTradedQty,   kIdOutstandingQty};
+    const int orderIds[8] = {kIdOrderInstrument, kIdOrderSymbol, kIdOrderExpiry, kIdOrderStrike,
+                             kIdOrderOptionType, kIdBuySell,     kIdTradedQty,   kIdOutstandingQty};
     for (int i = 0; i < 8; ++i)
         m_pOrderFields[i] = readOnly(orderIds[i]);
     m_pNewAccount = edit(kIdNewAccount, 10, true);
@@ -247,7 +252,7 @@ void CMultiTradeCxlModDlg::BuildControls() {
 
     auto* details = new QGroupBox(QStringLiteral("Order Details"), this);
     auto* grid = new QGridLayout(details);
-    const char* titles[8] = {"Instrument", "Symbol",     "Expiry Date", "Strike Price",
+    const char* titles[8] = {"Instrument",  "Symbol",   "Expiry Date", "Strike Price",
                              "Option Type", "Buy/Sell", "Traded Qty",  "Outstanding Qty"};
     for (int i = 0; i < 8; ++i) {
         grid->addWidget(label(titles[i]), (i / 5) * 2, i % 5);
@@ -288,10 +293,10 @@ void CMultiTradeCxlModDlg::BuildControls() {
         OnOrderNumberEditChange();
     });
     connect(m_pStrike, &QLineEdit::textEdited, this, [this] { FilterStrikePrice(); });
-    for (const auto& [e, id] : {std::pair{m_pAccount, kIdAccount},
-                                std::pair{m_pParticipant, kIdParticipant},
-                                std::pair{m_pNewAccount, kIdNewAccount},
-                                std::pair{m_pNewParticipant, kIdNewParticipant}}) {
+    for (const auto& [e, id] :
+         {std::pair{m_pAccount, kIdAccount}, std::pair{m_pParticipant, kIdParticipant},
+          std::pair{m_pNewAccount, kIdNewAccount},
+          std::pair{m_pNewParticipant, kIdNewParticipant}}) {
         const int control = id;
         connect(e, &QLineEdit::textEdited, this, [this, control] { FilterAlphaNumeric(control); });
     }
@@ -327,7 +332,6 @@ void CMultiTradeCxlModDlg::OnInitDialog() {
                                    int(r.instrumentId));
     m_pInstrument->setCurrentIndex(0);
     OnInstrumentChange();
-    FillOptionTypes(true);
 
     // The contract selected elsewhere comes back through the launcher as a preset.
     const int source = gApp.GetOptionChainActive() ? kWndOptionChain : kWndMarketWatch;
@@ -371,9 +375,9 @@ void CMultiTradeCxlModDlg::EnableNewClient(bool enable) {
 }
 
 void CMultiTradeCxlModDlg::EnableSelectionControls(bool enable) {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_pCancellation, m_pModification, m_pAccount,
-                                                      m_pParticipant, m_pOrderNumber,
-                                                      m_pGetDetails})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_pCancellation, m_pModification, m_pAccount,
+                                         m_pParticipant, m_pOrderNumber, m_pGetDetails})
         w->setEnabled(enable);
 }
 
@@ -400,9 +404,8 @@ win::LRESULT CMultiTradeCxlModDlg::OnPreset(win::WPARAM wParam, win::LPARAM lPar
         m_pSymbol->setText(MultiTradeLatin(symbol));
         m_pExpiry->setText(MultiTradeLatin(expiry));
         m_pStrike->setText(MultiTradeLatin(FieldText(preset.strike)));
-        const int type =
-            m_pOptionType->findText(MultiTradeLatin(FieldText(preset.optionType)),
-                                    Qt::MatchStartsWith);
+        const int type = m_pOptionType->findText(MultiTradeLatin(FieldText(preset.optionType)),
+                                                 Qt::MatchStartsWith);
         if (m_pOptionType->count() > 0) m_pOptionType->setCurrentIndex(std::max(type, 0));
         OnOrderNumberSetFocus();
         m_pModification->setFocus();
@@ -826,13 +829,13 @@ void CMultiTradeCxlModDlg::OnGetDetails() {
 
 bool CMultiTradeCxlModDlg::ModeRefused(bool cancellationClicked) {
     if (m_PendingList.GetCount() == 0) return false;
-    win::MessageBox(GetSafeHwnd(),
-                    cancellationClicked
-                        ? QStringLiteral(
-                              "There are some trades still to be sent to the host for modification.")
-                        : QStringLiteral("There are some trades still to be sent to the host for "
-                                         "cancellation."),
-                    QLatin1String(COrderLauncher::kMessageCaption), win::MB_OK);
+    win::MessageBox(
+        GetSafeHwnd(),
+        cancellationClicked
+            ? QStringLiteral("There are some trades still to be sent to the host for modification.")
+            : QStringLiteral("There are some trades still to be sent to the host for "
+                             "cancellation."),
+        QLatin1String(COrderLauncher::kMessageCaption), win::MB_OK);
     (cancellationClicked ? m_pModification : m_pCancellation)->setChecked(true);
     return true;
 }
@@ -994,7 +997,8 @@ void CMultiTradeCxlModDlg::ApplyNewClient(const QByteArray& account, const QByte
     char* p = MultiTradeParticipant(entry);
     std::memset(a, 0, sizeof entry.buyAccount);
     std::memset(p, 0, sizeof entry.buyParticipant);
-    std::memcpy(a, account.constData(), std::min<size_t>(account.size(), sizeof entry.buyAccount - 1));
+    std::memcpy(a, account.constData(),
+                std::min<size_t>(account.size(), sizeof entry.buyAccount - 1));
     std::memcpy(p, participant.constData(),
                 std::min<size_t>(participant.size(), sizeof entry.buyParticipant - 1));
 }

@@ -60,7 +60,8 @@ constexpr int16_t kSpdActivityTradeOnOtherLeg = -1;
 constexpr int kSpdActivityNoteCode = 13;
 // The source word of a preset taken from this window.
 constexpr int16_t kSpdActivityPresetSource = 8;
-constexpr std::uint32_t kSpdActivityEditStyle = WS_CHILD | WS_VISIBLE | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kSpdActivityEditStyle =
+    WS_CHILD | WS_VISIBLE | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kSpdActivityListStyle =
     WS_CHILD | WS_VISIBLE | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
 
@@ -89,10 +90,19 @@ const SpdActivityColumn kSpdActivityColumns[SpdActivity::kColumns] = {
 };
 const int kSpdActivityLegWidths[SpdActivity::kLegColumns] = {25, 60, 80, 90, 90, 30, 35,
                                                              25, 60, 80, 90, 90, 30};
-const char* const kSpdActivityLegTips[SpdActivity::kLegColumns] = {
-    "Market Type 1", "Instrument 1", "Symbol 1", "Expiry Date 1", "Strike Price 1",
-    "Option Type 1", "",             "Market Type 2", "Instrument 2", "Symbol 2",
-    "Expiry Date 2", "Strike Price 2", "Option Type 2"};
+const char* const kSpdActivityLegTips[SpdActivity::kLegColumns] = {"Market Type 1",
+                                                                   "Instrument 1",
+                                                                   "Symbol 1",
+                                                                   "Expiry Date 1",
+                                                                   "Strike Price 1",
+                                                                   "Option Type 1",
+                                                                   "",
+                                                                   "Market Type 2",
+                                                                   "Instrument 2",
+                                                                   "Symbol 2",
+                                                                   "Expiry Date 2",
+                                                                   "Strike Price 2",
+                                                                   "Option Type 2"};
 
 QString SpdActivityLatin(QByteArrayView text) {
     return QString::fromLatin1(text.data(), text.size());
@@ -108,8 +118,8 @@ QString SpdActivityDefaultExportChooser(QWidget* owner) {
 
 bool SpdActivity::BuildKey(const ContractCriteria legs[2], SpdOrderLegs* key) {
     *key = SpdOrderLegs{};
-    const auto leg = [](const ContractCriteria& c, char* instrument, char* symbol,
-                        int32_t& expiry, int32_t& strike, char* optionType) {
+    const auto leg = [](const ContractCriteria& c, char* instrument, char* symbol, int32_t& expiry,
+                        int32_t& strike, char* optionType) {
         std::memcpy(instrument, c.instrumentName, 6);
         std::memcpy(symbol, c.symbol, 10);
         expiry = int32_t(gHandler.ParseExpiryDate(FieldText(c.expiry).toByteArray().constData()));
@@ -120,8 +130,8 @@ bool SpdActivity::BuildKey(const ContractCriteria legs[2], SpdOrderLegs* key) {
     };
     return leg(legs[0], key->leg1.cInstrumentName, key->leg1.cSymbol, key->leg1.lExpiryDate,
                key->leg1.lStrikePrice, key->leg1.cOptionType) &&
-           leg(legs[1], key->cLeg2Instrument, key->cLeg2Symbol, key->lLeg2Expiry,
-               key->lLeg2Strike, key->cLeg2OptionType);
+           leg(legs[1], key->cLeg2Instrument, key->cLeg2Symbol, key->lLeg2Expiry, key->lLeg2Strike,
+               key->cLeg2OptionType);
 }
 
 QStringList SpdActivity::RowCells(const SpdOrderRecord& r, int decimals, bool refill) {
@@ -176,13 +186,11 @@ QStringList SpdActivity::RowCells(const SpdOrderRecord& r, int decimals, bool re
     return cells;
 }
 
-bool SpdActivity::Keeps(const SpdOrderRecord& r, const QString& filter,
-                        const QByteArray& account) {
+bool SpdActivity::Keeps(const SpdOrderRecord& r, const QString& filter, const QByteArray& account) {
     const QByteArrayView own = FieldText(r.cAccountNumber);
     const QByteArrayView member = FieldText(r.cBrokerId);
     if (filter == u"PRO") return own == member;
-    if (filter == u"CLIENT A/C")
-        return !account.isEmpty() && member != account && own == account;
+    if (filter == u"CLIENT A/C") return !account.isEmpty() && member != account && own == account;
     if (filter == u"ALL CLIENTS") return own != member;
     return true;
 }
@@ -266,8 +274,9 @@ void CSpdActivityLog::CreateControls() {
                CGEdit::KindAlphaNumeric, 1, 0, -1);
     LimitEditText(kAccountInput, 10);
     for (int input : {kFilterInput, kAccountInput})
-        GetInput(input)->setFont(gApp.m_pFonts[kSpdActivityEditFont] ? *gApp.m_pFonts[kSpdActivityEditFont]
-                                                                    : GetInput(input)->font());
+        GetInput(input)->setFont(gApp.m_pFonts[kSpdActivityEditFont]
+                                     ? *gApp.m_pFonts[kSpdActivityEditFont]
+                                     : GetInput(input)->font());
     ResetFilter();
     OnColoursChanged();
 }
@@ -642,7 +651,8 @@ QStringList CSpdActivityLog::CopyLines() {
         QStringLiteral("                                       SPREAD  ACTIVITY  LOG  REPORT"),
         blocks, ListReport::CopySeparators(),
         {QString(),
-         QStringLiteral("                                    End of SPREAD ACTIVITY  LOG  REPORT")});
+         QStringLiteral(
+             "                                    End of SPREAD ACTIVITY  LOG  REPORT")});
 }
 
 QStringList CSpdActivityLog::PrintBody() {

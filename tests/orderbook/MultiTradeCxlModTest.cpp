@@ -27,7 +27,8 @@ namespace {
 
 using namespace logtest;
 
-constexpr double kOrder = 1000000000000123;
+constexpr double kMultiTradeOrder = 1000000000000123;
+constexpr int32_t kMultiTradeOptionToken = 5008;
 
 // The currency-derivatives interactive network window on a TCP link: it keeps what it gets.
 class MultiTradeLink : public wintest::Handlers, public CHostSendTarget {
@@ -79,7 +80,7 @@ protected:
 
 public:
     // A fully traded order of 6 with its three trades of 2 (numbers first to first + 2).
-    void StoreOrder(double number = kOrder, int16_t side = 1, int32_t first = 501) {
+    void StoreOrder(double number = kMultiTradeOrder, int16_t side = 1, int32_t first = 501) {
         OrderTradeRecord order = StoredOrder(number);
         order.iOrderTradeStatus = OrderKind::kFullyTraded;
         order.iBuySell = side;
@@ -104,7 +105,7 @@ protected:
     }
     template <class W> W* Item(int id) { return dlg->findChild<W*>(win::DialogItemName(id)); }
     bool Enabled(int id) { return Item<QWidget>(id)->isEnabled(); }
-    void Details(const QString& order = QString::number(qint64(kOrder))) {
+    void Details(const QString& order = QString::number(qint64(kMultiTradeOrder))) {
         Item<QComboBox>(CMultiTradeCxlModDlg::kIdOrderNumber)->setEditText(order);
         dlg->OnGetDetails();
     }
@@ -148,19 +149,19 @@ TEST_F(MultiTradeTest, GetDetailsOutcomes) {
         };
     };
     const Case cases[] = {
-        {"no trade", [](MultiTradeTest&, double) {}, 1, "", "No trade for the order number entered", 0,
-         false, false},
+        {"no trade", [](MultiTradeTest&, double) {}, 1, "", "No trade for the order number entered",
+         0, false, false},
         {"no filter match", [](MultiTradeTest& t, double o) { t.StoreOrder(o); }, 1, "C999",
          "Order doesn't match with Account No/Particiant filter criteria", 0, false, false},
-        {"linked member", withTrade([](OrderTradeRecord& r) { SetFieldText(r.cBrokerId, "M0002"); }),
-         1, "", "Facility is not available to cancel/modify close out order trades of linked TM", 0,
-         false, false},
+        {"linked member",
+         withTrade([](OrderTradeRecord& r) { SetFieldText(r.cBrokerId, "M0002"); }), 1, "",
+         "Facility is not available to cancel/modify close out order trades of linked TM", 0, false,
+         false},
         {"spread", withTrade([](OrderTradeRecord& r) { r.iTradeOrigin = 2; }), 1, "",
          "Facility is not available to cancel/modify spread order trades", 0, false, false},
         {"no order record",
          [](MultiTradeTest& t, double o) { t.StoreTrade(StoredTrade(o, 501, 1, kEntry + 1)); }, 1,
-         "",
-         "Facility is not available to cancel/modify 2L/3L order trades", 0, false, false},
+         "", "Facility is not available to cancel/modify 2L/3L order trades", 0, false, false},
         {"not fully traded",
          [](MultiTradeTest& t, double o) {
              OrderTradeRecord order = StoredOrder(o);
@@ -178,15 +179,15 @@ TEST_F(MultiTradeTest, GetDetailsOutcomes) {
          false},
         {"pro in modification", withTrade([](OrderTradeRecord& r) { r.iProClient = 2; }), 2, "",
          "Facility is not available to modify Pro order trades", 4, false, false},
-        {"pro in cancellation", withTrade([](OrderTradeRecord& r) { r.iProClient = 2; }), 1, "",
-         "", 4, true, false},
+        {"pro in cancellation", withTrade([](OrderTradeRecord& r) { r.iProClient = 2; }), 1, "", "",
+         4, true, false},
         {"pass, cancellation", [](MultiTradeTest& t, double o) { t.StoreOrder(o); }, 1, "C001", "",
          3, true, false},
         {"pass, modification", [](MultiTradeTest& t, double o) { t.StoreOrder(o); }, 2, "", "", 3,
          false, true},
     };
     Open();
-    double order = kOrder;
+    double order = kMultiTradeOrder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         order += 1;
@@ -218,8 +219,8 @@ TEST_F(MultiTradeTest, RequestsOfBothSides) {
     Item<QRadioButton>(CMultiTradeCxlModDlg::kIdCancellation)->click();
     for (const int16_t side : {int16_t(1), int16_t(2)}) {
         SCOPED_TRACE(side);
-        StoreOrder(kOrder + side, side);
-        Details(QString::number(qint64(kOrder + side)));
+        StoreOrder(kMultiTradeOrder + side, side);
+        Details(QString::number(qint64(kMultiTradeOrder + side)));
         ASSERT_EQ(dlg->Entries().size(), 3u);
         for (const bool modification : {false, true}) {
             TradeModMessage m;
@@ -333,10 +334,14 @@ TEST_F(MultiTradeTest, ModificationChecks) {
         int text;
     };
     const Case cases[] = {
-        {"", "P0001", IDS_TRADE_ACCOUNT_MISSING},     {"ACCOUNT", "P0001", IDS_TRADE_ACCOUNT_MISSING},
-        {"M0001", "P0001", IDS_ORDER_ACCOUNT_IS_MEMBER}, {"BAD1", "P0001", IDS_ORDER_ACCOUNT_DEBARRED},
-        {"C002", "", IDS_ORDER_PARTICIPANT_INVALID},   {"C002", "PARTICIPANT", IDS_ORDER_PARTICIPANT_INVALID},
-        {"C002", "P0404", IDS_ORDER_PARTICIPANT_INVALID}, {"C002", "P0009", IDS_ORDER_PARTICIPANT_INACTIVE},
+        {"", "P0001", IDS_TRADE_ACCOUNT_MISSING},
+        {"ACCOUNT", "P0001", IDS_TRADE_ACCOUNT_MISSING},
+        {"M0001", "P0001", IDS_ORDER_ACCOUNT_IS_MEMBER},
+        {"BAD1", "P0001", IDS_ORDER_ACCOUNT_DEBARRED},
+        {"C002", "", IDS_ORDER_PARTICIPANT_INVALID},
+        {"C002", "PARTICIPANT", IDS_ORDER_PARTICIPANT_INVALID},
+        {"C002", "P0404", IDS_ORDER_PARTICIPANT_INVALID},
+        {"C002", "P0009", IDS_ORDER_PARTICIPANT_INACTIVE},
         {"C001", "P0001", IDS_TRADE_UNCHANGED},
     };
     for (const Case& c : cases) {
@@ -362,7 +367,7 @@ TEST_F(MultiTradeTest, ModificationChecks) {
 // Some trades carry the new client already: the question says so and only the others go.
 TEST_F(MultiTradeTest, ModificationSkipsTradesWithTheNewClient) {
     StoreOrder();
-    OrderTradeRecord moved = StoredTrade(kOrder, 504, 1, kEntry + 600);
+    OrderTradeRecord moved = StoredTrade(kMultiTradeOrder, 504, 1, kEntry + 600);
     SetFieldText(moved.cAccountNumber, "C002");
     StoreTrade(moved);
     Open();
@@ -382,8 +387,9 @@ TEST_F(MultiTradeTest, OrderNumbersByContract) {
     EXPECT_EQ(CMultiTradeCxlModDlg::StrikeUnits(QStringLiteral("2.01")), 20100000);
     EXPECT_EQ(CMultiTradeCxlModDlg::StrikeUnits(QStringLiteral("0")), -1);
     EXPECT_EQ(CMultiTradeCxlModDlg::StrikeUnits(QString()), -1);
-    Store(Contract(kToken + 7, "OPTCUR", "USDINR", Expiry(2026, 1, 28), 20100000, "CE"));
-    OrderTradeRecord trade = StoredTrade(kOrder, 501, 1, kEntry + 1);
+    Store(
+        Contract(kMultiTradeOptionToken, "OPTCUR", "USDINR", Expiry(2026, 1, 28), 20100000, "CE"));
+    OrderTradeRecord trade = StoredTrade(kMultiTradeOrder, 501, 1, kEntry + 1);
     SetFieldText(trade.cInstrumentName, "OPTCUR");
     trade.lStrikePrice = 20100000;
     SetFieldText(trade.cOptionType, "CE");
@@ -397,7 +403,7 @@ TEST_F(MultiTradeTest, OrderNumbersByContract) {
     SetText(CMultiTradeCxlModDlg::kIdStrike, QStringLiteral("2.01"));
     dlg->OnOrderNumberSetFocus();
     EXPECT_EQ(Item<QComboBox>(CMultiTradeCxlModDlg::kIdOrderNumber)->itemText(0),
-              QString::number(qint64(kOrder)));
+              QString::number(qint64(kMultiTradeOrder)));
     EXPECT_EQ(dlg->StatusText(), QString());
     SetText(CMultiTradeCxlModDlg::kIdStrike, QStringLiteral("2.02"));
     dlg->OnOrderNumberSetFocus();
@@ -408,7 +414,7 @@ TEST_F(MultiTradeTest, OrderNumbersByContract) {
     SetText(CMultiTradeCxlModDlg::kIdAccount, QStringLiteral("C001"));
     dlg->OnOrderNumberSetFocus();
     EXPECT_EQ(Item<QComboBox>(CMultiTradeCxlModDlg::kIdOrderNumber)->itemText(0),
-              QString::number(qint64(kOrder)));
+              QString::number(qint64(kMultiTradeOrder)));
     SetText(CMultiTradeCxlModDlg::kIdAccount, QStringLiteral("C777"));
     dlg->OnOrderNumberSetFocus();
     EXPECT_EQ(dlg->StatusText(),

@@ -7,8 +7,8 @@
 #include "inquiry/SpreadInquiryTasks.h"
 #include "tests/orderbook/LogFixture.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 
 #include <climits>
 
@@ -130,9 +130,12 @@ TEST(SpdActivityRows, Filters) {
         bool pro, client;
     };
     const Case cases[] = {
-        {"ALL", "", true, true},          {"PRO", "", true, false},
-        {"ALL CLIENTS", "", false, true}, {"CLIENT A/C", "", false, false},
-        {"CLIENT A/C", "C001", false, true}, {"CLIENT A/C", "M0001", false, false},
+        {"ALL", "", true, true},
+        {"PRO", "", true, false},
+        {"ALL CLIENTS", "", false, true},
+        {"CLIENT A/C", "", false, false},
+        {"CLIENT A/C", "C001", false, true},
+        {"CLIENT A/C", "M0001", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.filter) + "/" + c.account);
@@ -247,8 +250,7 @@ TEST_F(SpdActivityLogTest, Reports) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 8) << lines.join(QStringLiteral("|")).toStdString();
-    EXPECT_EQ(lines[0],
-              u"                                       SPREAD  ACTIVITY  LOG  REPORT");
+    EXPECT_EQ(lines[0], u"                                       SPREAD  ACTIVITY  LOG  REPORT");
     EXPECT_EQ(lines[1], QString());
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("            N       FUTCUR       USDINR")))
         << lines[2].toStdString();
@@ -265,7 +267,8 @@ TEST_F(SpdActivityLogTest, Reports) {
     EXPECT_GE(body[1].size(), body[3].size());
     EXPECT_TRUE(body[3].startsWith(u"Buy/Sell Ind.  Order No.")) << body[3].toStdString();
     const QStringList copy = log->CopyLines();
-    EXPECT_EQ(copy.back(), u"                                    End of SPREAD ACTIVITY  LOG  REPORT");
+    EXPECT_EQ(copy.back(),
+              u"                                    End of SPREAD ACTIVITY  LOG  REPORT");
 }
 
 } // namespace
