@@ -13,6 +13,7 @@
 #include "resources/StringTable.h"
 #include "services/HostSendTarget.h"
 #include "tests/orderbook/LogFixture.h"
+#include "tests/shell/SimulatorLink.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -419,6 +420,42 @@ TEST_F(MultiTradeTest, OrderNumbersByContract) {
     dlg->OnOrderNumberSetFocus();
     EXPECT_EQ(dlg->StatusText(),
               u"No fully/partially traded order found for the specified Acc No/CP Code");
+}
+
+// Against the exchange simulator, which invites one request at a time: the requests wait for the
+// link's invitations, and the order's trades are cancelled in order, each after the answer to the
+// one before.
+TEST_F(MultiTradeTest, CancelledOneAtATimeByTheHost) {
+    StoreOrder();
+    gHandler.SetInteractiveWindow(1, nullptr);
+    gHandler.SetInvitationCount(1, 0);
+    Open();
+    const int slot = gApp.m_WindowKinds.Register(kWndMultiTradeCxlMod, dlg.get());
+    ASSERT_GE(slot, 0);
+    gApp.m_WindowKinds.SetFree(kWndMultiTradeCxlMod, slot, false);
+    SimulatorLink host;
+    host.Connect("multi-trade-change.txt");
+    if (HasFatalFailure()) return;
+    Item<QRadioButton>(CMultiTradeCxlModDlg::kIdCancellation)->click();
+    Details();
+    // One invitation left from the logon: the first request opens the link, the others wait.
+    gHandler.SetInvitationCount(1, 1);
+    Item<QPushButton>(CMultiTradeCxlModDlg::kIdCancelTrades)->click();
+    EXPECT_EQ(dlg->StatusText(), u"Trades successfully sent to host for cancellation");
+    EXPECT_EQ(dlg->PendingCount(), 2);
+    const auto cancelled = [&] {
+        std::vector<int32_t> trades;
+        for (const SimRequest& r : host.sim.Requests())
+            if (r.code == TransCode::TradeCancellationRequest)
+                trades.push_back(FromWire(AsRequest(r.message).lTradeNumber));
+        return trades;
+    };
+    ASSERT_TRUE(wintest::PumpUntil([&] { return cancelled().size() == 3; }, 10000));
+    EXPECT_EQ(cancelled(), (std::vector<int32_t>{501, 502, 503}));
+    EXPECT_EQ(dlg->PendingCount(), 0);
+    host.Close();
+    gApp.m_WindowKinds.SetFree(kWndMultiTradeCxlMod, slot, true);
+    gApp.m_WindowKinds.Unregister(kWndMultiTradeCxlMod, slot);
 }
 
 } // namespace
