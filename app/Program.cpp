@@ -15,6 +15,8 @@
 #include "messages/MessageArea.h"
 #include "offline/OfflnOrd.h"
 #include "orderbook/ActivityLogInq.h"
+#include "orderbook/MultiTradeCxlModDlg.h"
+#include "orderbook/SpdActivityLog.h"
 #include "orderbook/OrderStatusWin.h"
 #include "orderbook/SpdOrderStatusWin.h"
 #include "orderbook/TradeWindow.h"
@@ -64,6 +66,8 @@ void InstallProgramWindows() {
     InstallKillSwitchDialogs();
     InstallActivityLogWindow();
     InstallTradeWindow();
+    InstallMultiTradeCxlModDlg();
+    InstallSpdActivityLog();
     InstallOrderStatusWindow();
     InstallSpdOrderStatusWindow();
     InstallLogWindows();
