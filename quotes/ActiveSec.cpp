@@ -129,12 +129,14 @@ void CFOActiveSec::OnInitDialog() {
         headings << QString::fromLatin1(c.heading);
     m_pList->setHeaderLabels(headings);
     for (int i = 0; i < int(std::size(kActiveSecColumns)); ++i) {
-        m_pList->setColumnWidth(i, kActiveSecColumns[i].width);
+        // Never narrower than the heading in the list's font.
+        m_pList->setColumnWidth(
+            i, std::max(kActiveSecColumns[i].width, m_pList->header()->sectionSizeHint(i)));
         m_pList->headerItem()->setTextAlignment(
             i, kActiveSecColumns[i].right ? Qt::AlignRight : Qt::AlignLeft);
         width += kActiveSecColumns[i].width;
     }
-    m_pList->setMinimumSize(std::min(width, 760), 220);
+    m_pList->setMinimumSize(width + 4, 220); // every column in view
     SendActiveSecRequest();
 }
 
@@ -262,13 +264,13 @@ CActiveSec::CActiveSec(const QString& caption, QWidget* owner, int startPage)
 }
 
 CActiveSec::~CActiveSec() {
-    const int at = gApp.m_WindowKinds.FindWindowIndex(kWindowKind, this);
-    if (at >= 0) gApp.m_WindowKinds.Unregister(kWindowKind, at);
+    const int at = gApp.m_WindowKinds.FindWindowIndex(kWndActiveSecurityList, this);
+    if (at >= 0) gApp.m_WindowKinds.Unregister(kWndActiveSecurityList, at);
 }
 
 void CActiveSec::OnInitDialog() {
-    if (gApp.m_WindowKinds.FindWindowIndex(kWindowKind, this) < 0)
-        gApp.m_WindowKinds.Register(kWindowKind, this);
+    if (gApp.m_WindowKinds.FindWindowIndex(kWndActiveSecurityList, this) < 0)
+        gApp.m_WindowKinds.Register(kWndActiveSecurityList, this);
     QPushButton* refresh = Button(kIdOk);
     QPushButton* cancel = Button(kIdCancel);
     QPushButton* print = Button(kIdApply);

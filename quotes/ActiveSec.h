@@ -9,6 +9,7 @@
 
 #include "controls/PropertySheet.h"
 #include "platform/win/MsgTarget.h"
+#include "shell/WindowKinds.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -90,7 +91,6 @@ private:
 class CActiveSec : public CPropertySheet, public win::CMsgTarget {
     Q_OBJECT
 public:
-    static constexpr int kWindowKind = 32;
 
     CActiveSec(const QString& caption, QWidget* owner, int startPage);
     ~CActiveSec() override;

@@ -10,6 +10,7 @@
 #include "localdb/SecurityRecords.h"
 #include "orders/OrderLauncher.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "printing/ListReport.h"
@@ -45,6 +46,8 @@ constexpr int kAucStatusLength = 75;
 constexpr int kAucWindowIdBase = 47000;
 constexpr int kAucLabelTop = 30;
 constexpr int kAucFieldTop = 57;
+constexpr int kAucStatusTop = 123;
+constexpr int32_t kAucKeypadEnter = 284; // the key data of the numeric keypad's Enter
 constexpr int16_t kAucPresetSource = 17;
 constexpr int16_t kAucPresetOperation = 5;
 constexpr const char* kAucCaption = "Auction Inquiry";
@@ -213,7 +216,10 @@ CAucInquiry::CAucInquiry() : CComInquiryWnd(0, 2) {
     const float x = gApp.m_fXFactor;
     for (int c = 0; c < AucInquiry::kColumns; ++c) {
         m_pGrid->SetColumnTitle(c, QString::fromLatin1(kAucColumns[c].title));
-        m_pGrid->SetColumnWidth(c, int(float(kAucColumns[c].width) * x), 1);
+        const QString title = QString::fromLatin1(kAucColumns[c].title);
+        m_pGrid->SetColumnWidth(
+            c, inquiry_kit::TitledColumnWidth(*m_pGrid, int(float(kAucColumns[c].width) * x), title),
+            1);
         for (int row = 0; row < AucInquiry::kPageRows; ++row)
             m_pGrid->SetItemAlign(row, c, kAucColumns[c].align);
     }
@@ -323,6 +329,8 @@ void CAucInquiry::resizeEvent(QResizeEvent* e) {
     CComInquiryWnd::resizeEvent(e);
     if (m_pGrid) m_pGrid->setGeometry(2, 20, std::max(1, width() - 4), 95);
     GetLabel(kResultsCaption)->setGeometry(2, 2, std::max(1, width() - 4), 17);
+    // The status line below the grid.
+    GetLabel(kStatusLabel)->setGeometry(0, kAucStatusTop, width(), 13);
 }
 
 void CAucInquiry::paintEvent(QPaintEvent* e) {
@@ -612,8 +620,32 @@ win::LRESULT CAucInquiry::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam
             m_pGrid->SelectRow(count - 1);
     } else if (code == GridNotify::KeyDown) {
         const int key = int(nm->extra);
-        if (key == win::VK_ESCAPE && !inquiry_kit::WindowShown(kWndOrder)) CloseView();
-        else OnPageKey(key);
+        CMDIChildView* order = inquiry_kit::WindowShown(kWndOrder)
+                                   ? CMDIChildView::InSlot(kWndOrder, 0)
+                                   : nullptr;
+        if (!order) {
+            if (key == win::VK_ESCAPE)
+                CloseView();
+            else
+                OnPageKey(key);
+            return 1;
+        }
+        // The order window opened for an auction takes the dealer's keys from here.
+        const bool keypadEnter = key == win::VK_RETURN && nm->info == kAucKeypadEnter;
+        if (key == win::VK_ESCAPE || (key >= '0' && key <= '9') || keypadEnter) {
+            if (GetFrame()) GetFrame()->SetDefaultFocusMode(1);
+            win::SendMessage(order->GetSafeHwnd(), Msg::AuctionKey, win::WPARAM(key), 0);
+            return 0;
+        }
+        if (key == win::VK_UP || key == win::VK_DOWN) {
+            const int row = std::clamp(m_pGrid->GetCurRow() + (key == win::VK_UP ? -1 : 1), 0,
+                                       AucInquiry::kPageRows - 1);
+            const win::LPARAM number =
+                row < int(m_Records.size()) ? win::LPARAM(m_Records[size_t(row)].auctionNumber) : 0;
+            win::SendMessage(order->GetSafeHwnd(), Msg::AuctionKey, win::WPARAM(key), number);
+            return 1;
+        }
+        OnPageKey(key);
     }
     return 1;
 }

@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,9 +187,9 @@ void CLiquidityScheduleDlg::BuildTemplate() {
         l->setColumnCount(3);
         l->setHeaderLabels({QStringLiteral("Price Ranges "), QStringLiteral("No Of Orders "),
                             QStringLiteral("Order Quantity")});
-        l->setColumnWidth(0, 220);
-        l->setColumnWidth(1, 50);
-        l->setColumnWidth(2, 60);
+        const int widths[] = {220, 50, 60};
+        for (int c = 0; c < 3; ++c)
+            l->setColumnWidth(c, std::max(widths[c], l->header()->sectionSizeHint(c)));
         l->headerItem()->setTextAlignment(1, Qt::AlignCenter);
         l->headerItem()->setTextAlignment(2, Qt::AlignCenter);
         l->setMinimumSize(350, 250);

@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -207,7 +208,9 @@ void CMarketMovementDlg::BuildTemplate() {
     auto* values = new QGridLayout;
     for (int i = 0; i < int(std::size(kMarketMovementValues)); ++i) {
         auto* edit = NamedItem(new QLineEdit(this), kMarketMovementValues[i].id);
-        edit->setEnabled(false);
+        // Display only, in the text colour a dealer reads at a glance.
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
         m_Values[size_t(i)] = edit;
         values->addWidget(new QLabel(QString::fromLatin1(kMarketMovementValues[i].label), this),
                           i / 4, (i % 4) * 2);
@@ -298,7 +301,8 @@ void CMarketMovementDlg::SetColumns(bool derivatives) {
     m_pList->setColumnCount(int(headings.size()));
     m_pList->setHeaderLabels(headings);
     for (int i = 0; i < headings.size(); ++i) {
-        m_pList->setColumnWidth(i, derivatives ? 65 : 100);
+        m_pList->setColumnWidth(
+            i, std::max(derivatives ? 65 : 100, m_pList->header()->sectionSizeHint(i)));
         m_pList->headerItem()->setTextAlignment(i, Qt::AlignCenter);
     }
 }

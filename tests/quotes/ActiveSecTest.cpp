@@ -112,7 +112,7 @@ TEST_F(ActiveSecTest, TheRequestIsTheHeaderAloneAndGoesOutAsTheSheetOpens) {
     EXPECT_EQ(Page()->StatusText(), QLatin1String(CFOActiveSec::kSending));
     for (const int id : {CPropertySheet::kIdOk, CPropertySheet::kIdCancel, CPropertySheet::kIdApply})
         EXPECT_FALSE(ButtonEnabled(id)) << id;
-    EXPECT_EQ(gApp.m_WindowKinds.FindWindowIndex(CActiveSec::kWindowKind, Sheet()), 0);
+    EXPECT_EQ(gApp.m_WindowKinds.FindWindowIndex(kWndActiveSecurityList, Sheet()), 0);
     // Refresh while the request is pending sends nothing.
     Sheet()->OnRefresh();
     Deliver();

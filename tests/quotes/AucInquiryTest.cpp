@@ -200,3 +200,24 @@ TEST_F(AucInquiryTest, ThePresetNamesTheSelectedAuctionsSecurity) {
     // An empty row opens nothing.
     EXPECT_FALSE(window->RowPreset(3, 1, &preset));
 }
+
+TEST_F(AucInquiryTest, ReportsCentreTheirTitlesOverTheHeading) {
+    SubmitAll();
+    Post(AucPage(1, 1));
+    const QStringList copy = window->CopyLines();
+    ASSERT_GE(copy.size(), 5);
+    const QString heading = copy[2];
+    const int width = int(heading.size() + heading.count(QLatin1Char('\t')) * 4);
+    EXPECT_EQ(copy[0], QString((width - 24) / 2, QLatin1Char(' ')) +
+                           QStringLiteral("AUCTION  INQUIRY  REPORT"));
+    EXPECT_TRUE(copy[1].isEmpty());
+    EXPECT_TRUE(heading.contains(QStringLiteral("Auc. No.")) && heading.contains(QLatin1Char('\t')));
+    EXPECT_EQ(copy.last(), QString((width - 31) / 2, QLatin1Char(' ')) +
+                               QStringLiteral("End of AUCTION  INQUIRY  REPORT"));
+    const QStringList exported = window->ExportLines(QStringLiteral("auctions.txt"));
+    EXPECT_EQ(exported.first(), QString(47, QLatin1Char(' ')) + "AUCTION  INQUIRY  REPORT");
+    EXPECT_EQ(exported.last(), QString(47, QLatin1Char(' ')) + "End of AUCTION  INQUIRY  REPORT");
+    const QStringList print = window->PrintLines();
+    ASSERT_EQ(print.size(), 12); // the heading and the grid's five rows, each after an empty line
+    EXPECT_TRUE(print[1].startsWith(QStringLiteral("    ")) && print[1].contains(QStringLiteral("Auc. No.")));
+}
