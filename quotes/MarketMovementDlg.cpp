@@ -281,11 +281,11 @@ void CMarketMovementDlg::OnInitDialog() {
                         QStringLiteral("Market Movement"), 0);
     if (!cd || !SelectCurrentContract()) OnSelChangeInstrument();
     if (QLineEdit* series = Edit(ContractCtl::Series)) series->setEnabled(!cd);
-    SetColumns(cd);
+    LayOutColumns(cd);
     EnableReport(false);
 }
 
-void CMarketMovementDlg::SetColumns(bool derivatives) {
+void CMarketMovementDlg::LayOutColumns(bool derivatives) {
     const int columns = derivatives ? int(std::size(kMarketMovementCdColumns))
                                     : int(std::size(kMarketMovementCmColumns));
     if (m_pList->columnCount() == columns && m_bDerivativeColumns == derivatives) return;
@@ -481,7 +481,7 @@ QString CMarketMovementDlg::Price(int32_t value, bool derivatives) const {
 }
 
 void CMarketMovementDlg::TakePage(const MarketMovement::Page& page, bool cd) {
-    SetColumns(cd);
+    LayOutColumns(cd);
     const auto quantity = [](double v) { return QString::asprintf("%.0f", v); };
     const auto number = [](int32_t v) { return QString::number(v); };
     for (size_t i = 0; i < page.records.size(); ++i) {

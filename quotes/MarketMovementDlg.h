@@ -107,7 +107,7 @@ protected:
 
 private:
     void BuildTemplate();
-    void SetColumns(bool derivatives);
+    void LayOutColumns(bool derivatives);
     void SetStatus(const QString& text);
     void Refuse(const QString& text);
     void EnableFields(bool enable);

@@ -115,7 +115,7 @@ protected:
                                  int(m.size()));
         Deliver();
     }
-    QStringList Row(int row) const {
+    QStringList ListRow(int row) const {
         QStringList cells;
         const QTreeWidgetItem* item = dialog->List()->topLevelItem(row);
         for (int c = 0; c < dialog->List()->columnCount(); ++c)
@@ -171,9 +171,9 @@ TEST_F(MarketMovementTest, SevenRecordsThenThreeMakeTwoPagesInTheListsOrder) {
     for (int row = 0; row < 9; ++row) {
         QByteArray time;
         gHandler.FormatHostDateTime(kMarketMovementStart + order[row] * 900, nullptr, &time);
-        EXPECT_EQ(Row(row)[0], QString::fromLatin1(time.left(5))) << row;
+        EXPECT_EQ(ListRow(row)[0], QString::fromLatin1(time.left(5))) << row;
     }
-    EXPECT_EQ(Row(3), (QStringList{Row(3)[0], "0", "0", "0", "74.5000", "74.4000", "74.4500",
+    EXPECT_EQ(ListRow(3), (QStringList{ListRow(3)[0], "0", "0", "0", "74.5000", "74.4000", "74.4500",
                                    "1000", "0"}));
     EXPECT_EQ(dialog->ValueText(CMarketMovementDlg::kIdTotalBuy), QStringLiteral("700"));
     EXPECT_EQ(dialog->ValueText(CMarketMovementDlg::kIdHigh), QStringLiteral("74.6000"));
@@ -293,8 +293,8 @@ TEST_F(MarketMovementTest, TheCapitalMarketAsksBySymbolAndPagesByEight) {
     EXPECT_FALSE(dialog->IsPending());
     ASSERT_EQ(dialog->List()->columnCount(), 6);
     ASSERT_EQ(dialog->List()->topLevelItemCount(), 8);
-    EXPECT_EQ(Row(1), (QStringList{Row(1)[0], "0", "0", "0", "100.50", "100.50"}));
-    EXPECT_TRUE(Row(1)[0].endsWith(QStringLiteral("   ")));
+    EXPECT_EQ(ListRow(1), (QStringList{ListRow(1)[0], "0", "0", "0", "100.50", "100.50"}));
+    EXPECT_TRUE(ListRow(1)[0].endsWith(QStringLiteral("   ")));
     EXPECT_EQ(dialog->ValueText(CMarketMovementDlg::kIdHigh), QStringLiteral("102.00"));
     EXPECT_EQ(dialog->ValueText(CMarketMovementDlg::kIdOpen), QStringLiteral("100.50"));
     gHandler.SetInteractiveWindow(kMarketCM, nullptr);
