@@ -492,7 +492,7 @@ void CTraderApp::OnMarketByPrice() {
 void CTraderApp::OnMarketMovement() {
     if (m_bMarketMovementOpen) return;
     m_bMarketMovementOpen = true;
-    RunModal(Dialog::MarketMovement, kFnMarketMovement);
+    RunModal(Dialog::MarketMovement, kFnMarketMovement, kWndMarketMovement);
     m_bMarketMovementOpen = false;
 }
 

@@ -59,6 +59,8 @@ enum WindowKind : int {
     // Dialogs the menu commands record as the window of a kind while they are open.
     kWndNetPosition = 17,
     kWndGiveUpTrades = 23,
+    kWndActiveSecurityList = 32, // the Active Security List sheet registers itself
+    kWndMarketMovement = 35,
     kWndLiquiditySchedule = 45,
     kWndCollateralLimit = 46,
     kWndOrderLimits = 52,

@@ -302,9 +302,10 @@ TEST_F(AppCommandsTest, CommandsByUserClassOpenTheirDialogsOrAreRefused) {
         {admin, Cmd::SnapQuote, {}, CTraderApp::kRestrictedUser},
         {admin, Cmd::ActiveSecurityList, {}, CTraderApp::kRestrictedUser},
         {admin, Cmd::MarketMovement, {}, CTraderApp::kRestrictedUser},
+        // The dialog holds window kind 35 while it runs: the host's pages reach it there.
         {dealer,
          Cmd::MarketMovement,
-         {"make CMarketMovementDlg  0", "run CMarketMovementDlg"},
+         {"make CMarketMovementDlg  0", "run CMarketMovementDlg [35]"},
          nullptr},
         // Online backup: refused for an inquiry user or a restricted member, logged on or not.
         {cdInquiry, Cmd::OnlineBackup, {}, CTraderApp::kRestrictedUser},
