@@ -57,10 +57,12 @@ int ListPlacedHeight(const CreatorMetrics& m) {
     constexpr int kLeast = 100; // the logs' own least height
     const QMdiArea* area = gApp.m_pMainFrame ? gApp.m_pMainFrame->MdiArea() : nullptr;
     if (!area) return ListHeight(m);
-    int bottom = area->viewport()->height();
+    // Where the layout docks the message window, wherever its frame stands before that.
+    const CFrameLayout::Inputs layout = gApp.m_FrameLayout.CurrentInputs();
     const CMDIChildView* messages = CMDIChildView::InSlot(kWndMessage, gApp.m_nCurrentMsgWindow);
-    if (messages && messages->GetFrame() && messages->GetFrame()->isVisible())
-        bottom = std::min(bottom, messages->GetFrame()->geometry().top());
+    const int bottom = messages && messages->isVisible()
+                           ? CFrameLayout::DockedMessageWindow(layout).y()
+                           : area->viewport()->height();
     return std::clamp(bottom - ListTop(m), kLeast, std::max(ListHeight(m), kLeast));
 }
 

@@ -113,10 +113,10 @@ bool DeadlinePassed(win::DWORD now, win::DWORD deadline) {
 // the logon. The message window follows the area's bottom afterwards.
 void ZOVAMainLogsFollowArea(int was, int now) {
     if (was == now) return;
-    int reach = was;
     const CMDIChildView* messages = CMDIChildView::InSlot(kWndMessage, gApp.m_nCurrentMsgWindow);
-    if (messages && messages->GetFrame() && messages->GetFrame()->isVisible())
-        reach = std::min(reach, messages->GetFrame()->geometry().top());
+    const int reach =
+        was -
+        (messages && messages->isVisible() ? gApp.m_FrameLayout.CurrentInputs().messageHeight : 0);
     for (const int kind : {kWndOutstandingVList, kWndPrevTradesVList}) {
         const CMDIChildView* view = CMDIChildView::InSlot(kind, 0);
         CMDIChild* frame = view ? view->GetFrame() : nullptr;
