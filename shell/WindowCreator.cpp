@@ -16,6 +16,7 @@
 #include "shell/WindowKinds.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QStyle>
 
 #include <algorithm>
@@ -48,6 +49,21 @@ int ListTop(const CreatorMetrics& m) {
     const int drawn = static_cast<int>(static_cast<float>(ListHeight(m)) - 245.0f * m.yFactor);
     return std::max(drawn, gHandlerShell.GetMarketWatchDefaultBottom() -
                                gHandlerShell.GetWindowAreaTop() + kGap);
+}
+// The logs' height as placed: down to the docked message window, or the window area's bottom,
+// at most, so that their last rows are in sight (they follow the area when it changes,
+// CZOVAMain).
+int ListPlacedHeight(const CreatorMetrics& m) {
+    constexpr int kLeast = 100; // the logs' own least height
+    const QMdiArea* area = gApp.m_pMainFrame ? gApp.m_pMainFrame->MdiArea() : nullptr;
+    if (!area) return ListHeight(m);
+    // Where the layout docks the message window, wherever its frame stands before that.
+    const CFrameLayout::Inputs layout = gApp.m_FrameLayout.CurrentInputs();
+    const CMDIChildView* messages = CMDIChildView::InSlot(kWndMessage, gApp.m_nCurrentMsgWindow);
+    const int bottom = messages && messages->isVisible()
+                           ? CFrameLayout::DockedMessageWindow(layout).y()
+                           : area->viewport()->height();
+    return std::clamp(bottom - ListTop(m), kLeast, std::max(ListHeight(m), kLeast));
 }
 
 // The kinds the shell creates by code. Stand-in until each window is built: a kind whose view
@@ -160,11 +176,13 @@ const WindowCreatorRow kWindowCreatorRows[] = {
      WindowCreatorS::VisibleSizing, 0x649600, 0, 0, 0, 0, &WindowCreatorC::CreateAuctionInquiry},
     {kWndPrevTradesVList, "Trade Log",
      [](const CreatorMetrics& m) {
-         return QRect(m.screenWidth / 2, ListTop(m), 520, ListHeight(m));
+         return QRect(m.screenWidth / 2, ListTop(m), 520, ListPlacedHeight(m));
      },
      WindowCreatorS::Hidden, 0xECE7D5, 0, 0, 0, 0, &WindowCreatorC::CreatePreviousTradesList},
     {kWndOutstandingVList, "Order Log",
-     [](const CreatorMetrics& m) { return QRect(0, ListTop(m), m.screenWidth / 2, ListHeight(m)); },
+     [](const CreatorMetrics& m) {
+         return QRect(0, ListTop(m), m.screenWidth / 2, ListPlacedHeight(m));
+     },
      WindowCreatorS::Visible, 0xECE7D5, 0, 0, 0, 0, &WindowCreatorC::CreateOutstandingOrdersList},
     {kWndCCILMBP, "CCIL Market By Price",
      [](const CreatorMetrics& m) {
