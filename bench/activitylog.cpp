@@ -9,7 +9,8 @@
 // SQLite table laid out as the local database lays it out, the activity key kept in memory as
 // the program keeps it, the page's records walked along it and read by row, checked against the
 // contract and the criteria, their eighteen texts made and set in a plain table of four rows at
-// the grid's size, and painted. Both check the order numbers they show.
+// the size of the window's grid, and painted (a table widget: each text set is its own change,
+// so the bare does a little more than the grid). Both check the order numbers they show.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_activitylog
 
 #include "bench/BareTables.h"
@@ -210,7 +211,7 @@ BENCHMARK(End)->Unit(benchmark::kMicrosecond);
 
 class BareActivityLog : public BareSqliteDb {
 public:
-    explicit BareActivityLog(const zdb::DbSchema& schema) : BareSqliteDb(schema) {
+    BareActivityLog(const zdb::DbSchema& schema, QSize gridSize) : BareSqliteDb(schema) {
         sqlite3_stmt* insert = nullptr;
         m_ok = m_ok && Exec(BareTableSql(schema, IdvRec::ORDER_TRADE)) &&
                PrepareInsert(IdvRec::ORDER_TRADE, &insert) && Exec("BEGIN");
@@ -229,7 +230,7 @@ public:
         for (int r = 0; r < kActivityLogPageRows; ++r)
             for (int c = 0; c < 18; ++c)
                 grid.setItem(r, c, new QTableWidgetItem);
-        grid.resize(1024, 145);
+        grid.resize(gridSize);
         grid.show();
     }
 
@@ -361,7 +362,8 @@ struct BareActivityStage {
     BareActivityStage() {
         std::string error;
         if (!schema.Load(SourcePath("resources/db/IdvZovaCDDB.dbd").toStdString(), &error)) return;
-        log = std::make_unique<BareActivityLog>(schema);
+        log = std::make_unique<BareActivityLog>(
+            schema, SharedFixture<ActivityLogStage>().log->ActivityGrid()->size());
         if (!log->Ok() || !log->First()) log.reset();
         QCoreApplication::processEvents();
     }
