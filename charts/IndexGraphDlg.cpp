@@ -294,12 +294,15 @@ void CIndexGraphDlg::OnSeriesDblClk() {
     const QColor chosen = QColorDialog::getColor(Qt::black, nullptr);
     if (!chosen.isValid())
         return;
-    const win::COLORREF c = win::ToColorRef(chosen);
+    SetRowColour(win::ToColorRef(chosen));
+}
+
+bool CIndexGraphDlg::SetRowColour(win::COLORREF c) {
     if (std::find(m_ColourTable.begin(), m_ColourTable.end(), c) != m_ColourTable.end())
-        return;
+        return false;
     const int r = m_pList->currentRow();
     if (r < 0 || r >= charts::CGraphCtrl::kSlots || !m_pList->item(r)->isSelected())
-        return;
+        return false;
     m_ColourTable[r] = c;
     m_pList->item(r)->setIcon(IndexGraphSwatch(c));
     const auto it = m_Series.find(m_pList->item(r)->text().toLatin1());
@@ -308,6 +311,7 @@ void CIndexGraphDlg::OnSeriesDblClk() {
         m_Graph.SetSeriesColour(it->second.row, c);
     }
     RefreshGraph();
+    return true;
 }
 
 void CIndexGraphDlg::ReadPickers() {
@@ -392,7 +396,12 @@ void CIndexGraphDlg::resizeEvent(QResizeEvent* e) {
 }
 
 void CIndexGraphDlg::paintEvent(QPaintEvent*) {
-    m_Frame = QImage(size(), QImage::Format_RGB32);
+    // The plot is painted over the last frame, so a picture that cannot be drawn leaves what was
+    // there.
+    if (m_Frame.size() != size()) {
+        m_Frame = QImage(size(), QImage::Format_RGB32);
+        m_Frame.fill(Qt::black);
+    }
     QPainter p(&m_Frame);
     const QRect client = rect();
     if (PanelShown())

@@ -59,6 +59,10 @@ public:
     bool DragZoom(QPoint from, QPoint to);
     // Back to the range from before the first zoom.
     void RestoreRange();
+    // The selected row's series takes a colour no row has by default or was given; false when
+    // the colour is in use or no row is selected.
+    bool SetRowColour(win::COLORREF colour);
+    win::COLORREF RowColour(int row) const { return m_ColourTable[size_t(row)]; }
     void ToggleControls();
     void ToggleCaption();
     void SetOpacity(int alpha);

@@ -159,14 +159,29 @@ TEST_F(IndexGraphDlgTest, ThePictureIsDrawnOverThePlotAndADamagedOneIsNot) {
     d->SetPicturePath(good);
     QImage shot = Grab(*d, "index-graph-picture");
     EXPECT_EQ(shot.pixelColor(20, 20), QColor(30, 90, 200));
-    // A damaged file: the plot is left undrawn, not filled with its colour, and nothing breaks.
+    // A damaged file is not drawn, and the plot colour is not drawn in its place.
     QFile f(good);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.seek(18);
     f.write("\xff\xff\xff\x7f", 4);
     f.close();
-    d->update();
-    shot = Grab(*d, "index-graph-bad-picture");
+    auto fresh = Open();
+    fresh->show();
+    fresh->SetPicturePath(good);
+    shot = Grab(*fresh, "index-graph-bad-picture");
     EXPECT_NE(shot.pixelColor(20, 20), QColor(30, 90, 200));
+    EXPECT_NE(shot.pixelColor(20, 20), QColor(Qt::white)); // nor the plot colour in its place
     QFile::remove(good);
+}
+
+TEST_F(IndexGraphDlgTest, ARowTakesOnlyAColourNotInUse) {
+    EXPECT_EQ(CIndexGraphDlg::DefaultColour(20), 0xFF00FFu);
+    auto d = Open();
+    d->OnShowIndex(*CIndexGraphDlg::ShowIndexRecord("Nifty Fifty"));
+    const int row = d->List()->currentRow();
+    EXPECT_FALSE(d->SetRowColour(0x1A14D3)); // a default colour, even one no row shows
+    ASSERT_TRUE(d->SetRowColour(0x123456));
+    EXPECT_EQ(d->RowColour(row), 0x123456u);
+    EXPECT_EQ(d->Graph().Series(d->SeriesMap().begin()->second.row)->Colour(), 0x123456u);
+    EXPECT_FALSE(d->SetRowColour(0x123456)); // now in use
 }
