@@ -163,13 +163,23 @@ std::optional<QByteArray> CIndexGraphDlg::ShowIndexRecord(const QByteArray& name
     return record;
 }
 
-void CIndexGraphDlg::ChooseIndex() {
+QStringList CIndexGraphDlg::StoredIndexNames() {
     std::vector<IndexNameItem> names;
     if (gLocalDB)
         gLocalDB->ReadIndexNames(names);
     QStringList items;
     for (const IndexNameItem& n : names)
         items << QString::fromLatin1(n.name, int(qstrnlen(n.name, sizeof n.name)));
+    return items;
+}
+
+bool CIndexGraphDlg::OpenIndex(const QString& name) {
+    const auto record = ShowIndexRecord(name.toLatin1());
+    return record && gHandler.PostDataMessage(this, Msg::OpenWindow, 0, record->constData(), kRecordLength) == 1;
+}
+
+void CIndexGraphDlg::ChooseIndex() {
+    const QStringList items = StoredIndexNames();
     if (items.isEmpty()) {
         QMessageBox::information(this, windowTitle(), QStringLiteral("No index values are stored."));
         return;
@@ -178,8 +188,7 @@ void CIndexGraphDlg::ChooseIndex() {
     const QString chosen = QInputDialog::getItem(this, windowTitle(), QStringLiteral("Index"), items, 0, false, &ok);
     if (!ok)
         return;
-    if (const auto record = ShowIndexRecord(chosen.toLatin1()))
-        gHandler.PostDataMessage(this, Msg::OpenWindow, 0, record->constData(), kRecordLength);
+    OpenIndex(chosen);
 }
 
 void CIndexGraphDlg::OnInitDialog() {

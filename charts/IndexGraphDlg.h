@@ -53,6 +53,9 @@ public:
     // The Market menu's opener: the stored indices to choose from; the chosen one is posted to
     // the dialog as message 1250.
     Q_INVOKABLE void ChooseIndex();
+    static QStringList StoredIndexNames();
+    // Posts message 1250 for the index to the dialog; false when the name does not fit it.
+    bool OpenIndex(const QString& name);
     void OnSeriesClick();
     void RefreshGraph();
     // A drag over the plot from one pixel to another; true when it zoomed.

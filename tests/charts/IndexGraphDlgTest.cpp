@@ -3,7 +3,10 @@
 #include "services/ExchangeTime.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/WindowCreator.h"
+#include "shell/WindowKinds.h"
 #include "tests/localdb/LocalDbFixture.h"
+#include "tests/platform/WinTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -184,4 +187,23 @@ TEST_F(IndexGraphDlgTest, ARowTakesOnlyAColourNotInUse) {
     EXPECT_EQ(d->RowColour(row), 0x123456u);
     EXPECT_EQ(d->Graph().Series(d->SeriesMap().begin()->second.row)->Colour(), 0x123456u);
     EXPECT_FALSE(d->SetRowColour(0x123456)); // now in use
+}
+
+TEST_F(IndexGraphDlgTest, TheMenuCommandMakesOneGraphWhichShowsThePostedIndex) {
+    InstallIndexGraph();
+    CWindowCreator creator;
+    QDialog* graph = creator.CreateIndexGraphWindow();
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(creator.CreateIndexGraphWindow(), graph);
+    auto* target = dynamic_cast<win::CMsgTarget*>(graph);
+    EXPECT_GE(gApp.m_WindowKinds.FindWindowIndex(kWndIndexGraph, target), 0);
+    auto* d = dynamic_cast<CIndexGraphDlg*>(graph);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(CIndexGraphDlg::StoredIndexNames(), (QStringList{QStringLiteral("Bank Index"), QStringLiteral("Nifty Fifty")}));
+    EXPECT_FALSE(d->OpenIndex(QString(22, QLatin1Char('N'))));
+    ASSERT_TRUE(d->OpenIndex(QStringLiteral("Nifty Fifty")));
+    ASSERT_TRUE(wintest::PumpUntil([d] { return !d->SeriesMap().empty(); }));
+    EXPECT_EQ(d->SeriesMap().begin()->first, "Nifty Fifty");
+    delete graph;
+    EXPECT_LT(gApp.m_WindowKinds.FindWindowIndex(kWndIndexGraph, target), 0);
 }
