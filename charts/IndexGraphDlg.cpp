@@ -561,7 +561,8 @@ void CIndexGraphDlg::contextMenuEvent(QContextMenuEvent* e) {
 
 QString CIndexGraphDlg::SettingLine() const {
     charts::IndexGraphSetting s;
-    const QRect g = frameGeometry();
+    // The rectangle the window is put back on: what setGeometry takes, so a round trip keeps it.
+    const QRect g = geometry();
     s.left = g.left(), s.top = g.top(), s.right = g.left() + g.width(), s.bottom = g.top() + g.height();
     s.caption = (windowFlags() & Qt::FramelessWindowHint) ? 0 : 1;
     s.controls = m_bControls ? 1 : 0;
@@ -591,7 +592,6 @@ bool CIndexGraphDlg::ReadSettings(const QString& line) {
     SetPickers(IndexGraphTodayAt(s->from[0], s->from[1], s->from[2]),
                IndexGraphTodayAt(s->to[0], s->to[1], s->to[2]));
     m_nOpacity = charts::ApplySettingOpacity(*s, m_nOpacity);
-    m_Restored = s;
     if (s->right > s->left && s->bottom > s->top)
         setGeometry(s->left, s->top, s->right - s->left, s->bottom - s->top);
     m_pList->clearSelection();

@@ -135,7 +135,6 @@ private:
     std::map<QByteArray, SeriesInfo> m_Series;
     std::array<win::COLORREF, charts::CGraphCtrl::kSlots> m_ColourTable{};
     bool m_bControls = true, m_bPanelFits = true;
-    std::optional<charts::IndexGraphSetting> m_Restored;
     QImage m_Frame;
 };
 

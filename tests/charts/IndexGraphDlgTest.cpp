@@ -50,7 +50,6 @@ protected:
     std::unique_ptr<CIndexGraphDlg> Open() {
         auto dlg = std::make_unique<win::Final<CIndexGraphDlg>>();
         dlg->CreateHandle();
-        dlg->resize(660, 296);
         return dlg;
     }
 
@@ -149,6 +148,13 @@ TEST_F(IndexGraphDlgTest, TheStoredSettingIsRestoredAndWrittenBack) {
     EXPECT_FALSE(d->PanelShown());
     EXPECT_EQ(d->SeriesMap().size(), 1u); // row 0 selected and loaded
     EXPECT_TRUE(d->SettingLine().endsWith(QStringLiteral("|10|0|0|11|0|0|0|200#"))) << d->SettingLine().toStdString();
+    d->ToggleControls();
+    const QString line = d->SettingLine();
+    d.reset(); // written when the window goes
+    QString stored;
+    settings.ReadUserValue(QStringLiteral("INDEXGRAPH"), stored, gApp.m_nCurrentMarket);
+    EXPECT_EQ(stored, line);
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("100,80,760,420|1|1||"))) << stored.toStdString();
 }
 
 TEST_F(IndexGraphDlgTest, ThePictureIsDrawnOverThePlotAndADamagedOneIsNot) {
