@@ -103,6 +103,7 @@ CIndexGraphDlg::CIndexGraphDlg() {
     m_pExit = new QPushButton(QStringLiteral("E&xit"), this);
     m_pExit->resize(68, 21);
     m_pBand = new QRubberBand(QRubberBand::Rectangle, this);
+    setFocusProxy(m_pFrom); // focus goes to the from picker
     for (int r = 0; r < charts::CGraphCtrl::kSlots; ++r)
         m_ColourTable[r] = DefaultColour(r);
     if (const ColourKinds::KindColours* kind = ColourKinds::Find(kWndIndexGraph))
