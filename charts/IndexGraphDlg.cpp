@@ -198,6 +198,9 @@ void CIndexGraphDlg::OnInitDialog() {
     SetPickers(IndexGraphTodayAt(9, 55, 0), IndexGraphTodayAt(15, 30, 0));
     ReadPickers();
     LayoutControls();
+    // Centred until a stored setting places it.
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
     RestoreSettings();
     CColorScheme scheme;
     scheme.Apply(kWndIndexGraph, 0);
