@@ -1,6 +1,11 @@
 #include "charts/IndexGraphDlg.h"
 
+#include "localdb/BcastDBHandlers.h"
+#include "platform/win/MessageQueue.h"
+#include "protocol/Wire.h"
 #include "services/ExchangeTime.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/WindowCreator.h"
@@ -212,4 +217,46 @@ TEST_F(IndexGraphDlgTest, TheMenuCommandMakesOneGraphWhichShowsThePostedIndex) {
     EXPECT_EQ(d->SeriesMap().begin()->first, "Nifty Fifty");
     delete graph;
     EXPECT_LT(gApp.m_WindowKinds.FindWindowIndex(kWndIndexGraph, target), 0);
+}
+
+// An hour of the main index's values from the host, stored by the index store window, opened by
+// name through the opener's record and zoomed into its middle half hour.
+TEST_F(IndexGraphDlgTest, AnHourOfHostIndexValuesIsStoredOpenedAndZoomed) {
+    IndexInfoRecord info{};
+    std::strcpy(info.name, "S&P QRB Zelky");
+    info.indexNumber = 3;
+    info.values[0] = 15000; // 150.00
+    ASSERT_EQ(gLocalDB->InitialiseIndexDB(info), 0);
+    ASSERT_EQ(gLocalDB->UpdtIndexOnBcastIndices(info), 0);
+    auto store = std::make_unique<win::Final<CIndexDBHandler>>();
+    store->CreateHandle();
+    constexpr int kPoints = 61;
+    QByteArray m(42 + 8 * kPoints, '\0');
+    const int16_t code = 1201, length = int16_t(m.size());
+    std::memcpy(m.data() + 10, &code, 2);
+    std::memcpy(m.data() + 38, &length, 2);
+    auto* bytes = reinterpret_cast<uint8_t*>(m.data());
+    Wire::PutU16(bytes + 40, kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        const qint64 host = IndexGraphTestToday(10, i) - ExchangeTime::kHostEpochUnix;
+        Wire::PutU32(bytes + 42 + 8 * i, uint32_t(host));
+        Wire::PutU32(bytes + 46 + 8 * i, uint32_t((150 + i % 7) * 10000000));
+    }
+    ASSERT_EQ(win::SendMessage(store->GetSafeHwnd(), Msg::HostMessage, win::WPARAM(kMarketCD),
+                               reinterpret_cast<win::LPARAM>(gHandler.CopyToMessageBuffer(m.constData(), int(m.size())))),
+              1);
+
+    auto d = Open();
+    d->show();
+    ASSERT_TRUE(d->OpenIndex(QStringLiteral("S&P QRB Zelky")));
+    ASSERT_TRUE(wintest::PumpUntil([&d] { return !d->SeriesMap().empty(); }));
+    const charts::CGraphSeries* s = d->Graph().Series(d->SeriesMap().begin()->second.row);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->ShownCount(), kPoints);
+    Grab(*d, "index-graph-host-hour");
+    const QPoint a = s->PointToPixel({0, int32_t(IndexGraphTestToday(10, 15))});
+    const QPoint b = s->PointToPixel({0, int32_t(IndexGraphTestToday(10, 45))});
+    ASSERT_TRUE(d->DragZoom(QPoint(a.x(), 60), QPoint(b.x(), 120)));
+    EXPECT_NEAR(s->ShownCount(), 31, 1);
+    Grab(*d, "index-graph-host-zoomed");
 }
