@@ -28,6 +28,7 @@
 #include "positions/PortfolioMonitorDlg.h"
 #include "posttrade/PostTrade.h"
 #include "charts/ChartsDlg.h"
+#include "charts/IndexGraphDlg.h"
 #include "printing/PrintView.h"
 #include "printing/ThreadHandlerWnd.h"
 #include "quotes/OptionChain.h"
@@ -53,6 +54,7 @@ void InstallProgramWindows() {
     InstallInquiryWindows();
     InstallDepthWindows();
     InstallChartsTool();
+    InstallIndexGraph();
     InstallBroadcastWindows();
     InstallClientDialogs();
     InstallUserBranchLimits();

@@ -26,6 +26,7 @@ constexpr Item kMainMenuItems[] = {
     {32814, "&Liquidity Schedule\tShift+PgDn"},
     {kSeparator, nullptr},
     {32860, "&Graphs and Charting Tool\tCtrl+Shift+S"},
+    {32895, "Index &Graph"},
 
     {kPopup, "&Orders"},
     {7008, "&Buy Order Entry\tF1"},

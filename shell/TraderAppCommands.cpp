@@ -311,6 +311,7 @@ bool CTraderApp::OnCommand(int id) {
         {Cmd::AssetList, [](App& a, int) { a.OnSecurityList(2); }},
         {Cmd::AdvancedOptionCalculator, [](App& a, int) { a.OnAdvancedOptionCalculator(); }},
         {Cmd::ZeroCouponYieldCurve, [](App& a, int) { a.OnZeroCouponYieldCurve(); }},
+        {Cmd::IndexGraph, [](App& a, int) { a.OnIndexGraph(); }},
         {Cmd::OptionsCalculator, [](App& a, int) { a.OnOptionsCalculator(); }},
         {Cmd::ClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::ClientMaster); }},
         {Cmd::DebarredClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::DebarredClient); }},
@@ -669,6 +670,17 @@ void CTraderApp::OnOptionsCalculator() {
     // The sheet refreshes itself from the selected contract and shows itself.
     if (auto* target = dynamic_cast<win::CMsgTarget*>(sheet))
         win::PostMessage(target->GetSafeHwnd(), Msg::OpenWindow, 0, 0);
+}
+
+// The one Index Graph, made on first use; it then asks which stored index to show.
+void CTraderApp::OnIndexGraph() {
+    CWindowCreator creator;
+    if (QDialog* graph = creator.CreateIndexGraphWindow()) {
+        ShowNormal(graph);
+        graph->raise();
+        graph->activateWindow();
+        QMetaObject::invokeMethod(graph, "ChooseIndex");
+    }
 }
 
 void CTraderApp::OnZeroCouponYieldCurve() {

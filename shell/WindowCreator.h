@@ -132,6 +132,8 @@ public:
     // ever shown; it stays through session resets.
     // The existing dialog when there is one; null when it cannot be made.
     QDialog* CreateZeroCouponYieldWindow();
+    // The one Index Graph (kind 13), made on first use.
+    QDialog* CreateIndexGraphWindow();
 
 private:
     // The common sequence: the creation record from the kind's row, the frame and view, and the
