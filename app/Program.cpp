@@ -9,6 +9,7 @@
 #include "inquiry/PreviousTradesInq.h"
 #include "limits/ClientDialogs.h"
 #include "limits/LimitsSheet.h"
+#include "limits/UserAdminDlg.h"
 #include "limits/UsrBrLimitsSheet.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
@@ -59,6 +60,7 @@ void InstallProgramWindows() {
     InstallClientDialogs();
     InstallUserBranchLimits();
     InstallOrderLimits();
+    InstallUserAdminDialogs();
     InstallNetPositionSheet();
     InstallOfflineOrderSheet();
     InstallPortfolioMonitor();

@@ -207,16 +207,17 @@ void RunToggle(const Toggle& toggle) {
 struct ModalCommand {
     int id;
     Dialog dialog;
+    int kind = -1; // the kind the dialog is the window of while it runs
 };
 constexpr ModalCommand kModalCommands[] = {
     {Cmd::TickerSelection, Dialog::TickerSelection},
     {Cmd::OrderEntryDefault, Dialog::OrderEntryDefault},
     {Cmd::AutoLockInterval, Dialog::LockoutInterval},
-    {Cmd::ResetUserId, Dialog::ResetUserId},
-    {Cmd::ResetPassword, Dialog::ResetPassword},
-    {Cmd::TradeModStatus, Dialog::TradeModStatus},
+    {Cmd::ResetUserId, Dialog::ResetUserId, kWndResetUserId},
+    {Cmd::ResetPassword, Dialog::ResetPassword, kWndResetPassword},
+    {Cmd::TradeModStatus, Dialog::TradeModStatus, kWndTradeModStatus},
     {Cmd::PortfolioMonitor, Dialog::PortfolioMonitor},
-    {Cmd::UnlockUser, Dialog::UnlockUser},
+    {Cmd::UnlockUser, Dialog::UnlockUser, kWndUnlockUser},
     {Cmd::KillSwitch, Dialog::KillSwitch},
     {Cmd::TradingMemberKillSwitch, Dialog::TradingMemberKillSwitch},
     {Cmd::ExercisePostLiquidation, Dialog::ExPlSheet},
@@ -265,7 +266,7 @@ constexpr int kEmptyCommands[] = {
 bool CTraderApp::OnCommand(int id) {
     for (const ModalCommand& c : kModalCommands)
         if (c.id == id) {
-            RunModal(c.dialog);
+            RunModal(c.dialog, -1, c.kind);
             return true;
         }
     for (const ModelessCommand& c : kModelessCommands)

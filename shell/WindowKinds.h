@@ -66,10 +66,14 @@ enum WindowKind : int {
     kWndOrderLimits = 52,
     kWndBranchLimits = 53,
     kWndUserLimits = 54,
+    kWndResetUserId = 63,
     kWndCollateralView = 66,
     kWndCloseOutOrder = 69,
     kWndMultiTradeCxlMod = 70,
+    kWndResetPassword = 71,
+    kWndTradeModStatus = 72,
     kWndPortfolioMonitor = 75,
+    kWndUnlockUser = 76,
 };
 
 constexpr int kNumWindowKinds = 78;
