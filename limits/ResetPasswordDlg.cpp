@@ -174,7 +174,10 @@ void CResetPasswordDlg::OnHostReply(QByteArrayView reply) {
     switch (header->transCode) {
     case UserAdminCode::kPasswordUserListReply:
         if (header->errorCode != 0) return ShowErrorText(header->errorCode);
-        return TakeUserList(reply);
+        ShowUserList(reply, {gApp.m_Sessions[kMarketCM].m_nUserId,
+                             gApp.m_Sessions[kMarketCD].m_nUserId},
+                     m_pExit, false);
+        return;
     case UserAdminCode::kUserStatusReply:
         if (header->errorCode != 0)
             ShowErrorText(header->errorCode);
@@ -190,24 +193,6 @@ void CResetPasswordDlg::OnHostReply(QByteArrayView reply) {
         m_pUsers->setEnabled(true);
         return;
     default:
-        return;
-    }
-}
-
-void CResetPasswordDlg::TakeUserList(QByteArrayView reply) {
-    const CMarketSession& cm = gApp.m_Sessions[kMarketCM];
-    const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
-    switch (CUserAdminDlg::TakeUserList(reply, {cm.m_nUserId, cd.m_nUserId})) {
-    case LimitListResult::Taken:
-        m_pUsers->setFocus();
-        m_pUsers->setCurrentIndex(0);
-        SetStatusText(QString());
-        return;
-    case LimitListResult::Faulty:
-        SetStatusText(QLatin1String(kFaultyReplyText));
-        [[fallthrough]];
-    case LimitListResult::TooLong:
-        m_pExit->setFocus();
         return;
     }
 }

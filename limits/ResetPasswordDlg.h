@@ -41,7 +41,6 @@ protected:
 
 private:
     void OnInitDialog();
-    void TakeUserList(QByteArrayView reply);
     void OnUserStatus(QByteArrayView reply);
     void OnResetReply();
     void ClearUserStatus();

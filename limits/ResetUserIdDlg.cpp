@@ -165,7 +165,12 @@ void CResetUserIdDlg::OnHostReply(QByteArrayView reply) {
     switch (header->transCode) {
     case LimitCode::kUserListReply:
         if (header->errorCode != 0) return EnableReset(true);
-        return TakeUserList(reply);
+        // The focus ends on Exit once the list is shown.
+        ShowUserList(reply, {gApp.m_Sessions[kMarketCM].m_nUserId,
+                             gApp.m_Sessions[kMarketCD].m_nUserId},
+                     m_pExit, true);
+        m_pExit->setFocus();
+        return;
     case UserAdminCode::kResetUserIdCMReply:
     case UserAdminCode::kResetUserIdCDReply: {
         const bool cm = header->transCode == UserAdminCode::kResetUserIdCMReply;
@@ -187,26 +192,6 @@ void CResetUserIdDlg::OnHostReply(QByteArrayView reply) {
     default:
         return;
     }
-}
-
-void CResetUserIdDlg::TakeUserList(QByteArrayView reply) {
-    const CMarketSession& cm = gApp.m_Sessions[kMarketCM];
-    const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
-    switch (CUserAdminDlg::TakeUserList(reply, {cm.m_nUserId, cd.m_nUserId})) {
-    case LimitListResult::Taken:
-        m_pUsers->setFocus();
-        m_pUsers->setCurrentIndex(0);
-        SetStatusText(QString());
-        m_pExit->setFocus();
-        return;
-    case LimitListResult::TooLong:
-        SetStatusText(QLatin1String(kTooManyUsers));
-        break;
-    case LimitListResult::Faulty:
-        SetStatusText(QLatin1String(kFaultyReplyText));
-        break;
-    }
-    m_pExit->setFocus();
 }
 
 void CResetUserIdDlg::ShowRejection(int code) {

@@ -19,7 +19,6 @@ public:
     static constexpr int kIdReset = 1;
     static constexpr int kIdExit = 2;
     static constexpr int kIdStatus = 1116;
-    static constexpr char kTooManyUsers[] = "More than 100 users: the list cannot be shown";
 
     explicit CResetUserIdDlg(QWidget* owner = nullptr);
 
@@ -38,7 +37,6 @@ protected:
 private:
     void OnInitDialog();
     void ChooseMarket(int market);
-    void TakeUserList(QByteArrayView reply);
     void OnResetReply(std::int32_t user);
     void ShowRejection(int code);
     void EnableReset(bool enable);

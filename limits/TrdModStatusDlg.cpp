@@ -174,7 +174,9 @@ void CTrdModStatusDlg::OnHostReply(QByteArrayView reply) {
     if (!header || !TakeAwaited(header->transCode)) return;
     const std::int16_t code = header->transCode;
     if (code == LimitCode::kUserListReply) {
-        if (header->errorCode == 0) TakeUserList(reply);
+        if (header->errorCode == 0 && ShowUserList(reply, {}, m_pExit, true))
+            for (Group& g : m_Facilities)
+                g.check->setEnabled(true);
         return;
     }
     Facility f = kCol;
@@ -219,25 +221,6 @@ void CTrdModStatusDlg::OnStatus(Facility f, QByteArrayView reply, bool changed) 
     g.check->setEnabled(true);
     g.change->setEnabled(true);
     g.change->setFocus();
-}
-
-void CTrdModStatusDlg::TakeUserList(QByteArrayView reply) {
-    switch (CUserAdminDlg::TakeUserList(reply, {})) {
-    case LimitListResult::Taken:
-        m_pUsers->setFocus();
-        m_pUsers->setCurrentIndex(0);
-        SetStatusText(QString());
-        for (Group& g : m_Facilities)
-            g.check->setEnabled(true);
-        return;
-    case LimitListResult::TooLong:
-        SetStatusText(QLatin1String(kTooManyUsers));
-        break;
-    case LimitListResult::Faulty:
-        SetStatusText(QLatin1String(kFaultyReplyText));
-        break;
-    }
-    m_pExit->setFocus();
 }
 
 void CTrdModStatusDlg::ShowErrorText(int code) {

@@ -20,7 +20,6 @@ public:
     static constexpr int kIdStatus = 1049;
     static constexpr int kIdExit = 2;
     static constexpr char kModified[] = "Modify Successful";
-    static constexpr char kTooManyUsers[] = "More than 100 users: the list cannot be shown";
 
     enum Facility { kTradeMod, kCol, kTradeCxl, kFacilities };
     // A facility's status: none before its first check, enabled, disabled.
@@ -53,7 +52,6 @@ private:
     };
 
     void OnInitDialog();
-    void TakeUserList(QByteArrayView reply);
     void OnStatus(Facility f, QByteArrayView reply, bool changed);
     void Clear(Facility f);
     void ShowErrorText(int code);

@@ -86,6 +86,26 @@ LimitListResult CUserAdminDlg::TakeUserList(QByteArrayView reply,
     return result;
 }
 
+bool CUserAdminDlg::ShowUserList(QByteArrayView reply,
+                                 std::initializer_list<std::int32_t> leaveOut, QWidget* exit,
+                                 bool sayTooMany) {
+    switch (TakeUserList(reply, leaveOut)) {
+    case LimitListResult::Taken:
+        m_pUsers->setFocus();
+        m_pUsers->setCurrentIndex(0);
+        SetStatusText(QString());
+        return true;
+    case LimitListResult::TooLong:
+        if (sayTooMany) SetStatusText(QLatin1String(kTooManyUsers));
+        break;
+    case LimitListResult::Faulty:
+        SetStatusText(QLatin1String(kFaultyReplyText));
+        break;
+    }
+    exit->setFocus();
+    return false;
+}
+
 bool CUserAdminDlg::TakeAwaited(std::int16_t replyCode) {
     const auto awaited = m_Awaited.find(replyCode);
     if (awaited == m_Awaited.end() || awaited->second == 0) return false;

@@ -30,6 +30,8 @@ class CUserAdminDlg : public QDialog, public win::CMsgTarget {
 public:
     // Shown for a reply too short for what it should hold.
     static constexpr char kFaultyReplyText[] = "Error in response - Please Try Again ";
+    // Shown for a user list of more than 100 ids.
+    static constexpr char kTooManyUsers[] = "More than 100 users: the list cannot be shown";
 
     QString StatusText() const;
     QComboBox* Users() const { return m_pUsers; }
@@ -58,6 +60,11 @@ protected:
     // one is awaited (a replay or another window's reply is not).
     void Await(std::int16_t replyCode) { ++m_Awaited[replyCode]; }
     bool TakeAwaited(std::int16_t replyCode);
+    // A user list reply as most dialogs show it: the ids listed, the first selected with the
+    // focus and the status line emptied (true); a list too long (said when asked) or faulty
+    // leaves the list as it was and gives `exit` the focus (false).
+    bool ShowUserList(QByteArrayView reply, std::initializer_list<std::int32_t> leaveOut,
+                      QWidget* exit, bool sayTooMany);
     // The user list's text read as a number; false for an empty text.
     bool ChosenUserId(std::int32_t& id) const;
     // The text of an error code, or null when the table has none.

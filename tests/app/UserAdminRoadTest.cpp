@@ -1,5 +1,5 @@
-// A corporate manager administers his users against the program as main() puts it together,
-// each dialog opened from its menu command: he resets a disabled user's password, switches
+// A corporate manager administers his users against the program as main() puts it together
+// and the exchange the run command plays, each dialog opened from its menu command: he resets a disabled user's password, switches
 // that user's trade cancellation off and unlocks him.
 
 #include "limits/ResetPasswordDlg.h"
@@ -52,7 +52,9 @@ protected:
 } // namespace
 
 TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAndAnUnlock) {
-    sim.Load(LoadScenario("user-admin.txt"));
+    // The corporate manager made his self-trade-prevention choice at an earlier logon.
+    SetValue(kProduct + QStringLiteral("\\User Settings\\CD\\1007"),
+             QStringLiteral("STP Default Value"), QStringLiteral("0"));
     auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
     ASSERT_NE(logon, nullptr);
     ASSERT_NO_FATAL_FAILURE(LogOn(logon, "1007", "Corp#Mgr"));
