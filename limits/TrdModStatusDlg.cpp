@@ -212,7 +212,7 @@ void CTrdModStatusDlg::OnStatus(Facility f, QByteArrayView reply, bool changed) 
     g.status = on ? kEnabled : kDisabled;
     g.shown->setText(QLatin1String(on ? "Enable" : "Disable"));
     if (changed) {
-        SetStatusText(QLatin1String(kModified));
+        SetStatusText(QLatin1String(kModifySuccessful));
         if (f == kCol) return;
     } else {
         MakeDefault(g.change);

@@ -19,7 +19,7 @@ public:
     static constexpr int kIdUsers = 1177;
     static constexpr int kIdStatus = 1049;
     static constexpr int kIdExit = 2;
-    static constexpr char kModified[] = "Modify Successful";
+    static constexpr char kModifySuccessful[] = "Modify Successful";
 
     enum Facility { kTradeMod, kCol, kTradeCxl, kFacilities };
     // A facility's status: none before its first check, enabled, disabled.

@@ -83,7 +83,7 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAndAnUnlock) {
             if (!Until([&] { return d.StatusOf(CTrdModStatusDlg::kTradeCxl) == CTrdModStatusDlg::kEnabled; }))
                 return;
             d.OnChange(CTrdModStatusDlg::kTradeCxl);
-            Until([&] { return d.StatusText() == CTrdModStatusDlg::kModified; });
+            Until([&] { return d.StatusText() == CTrdModStatusDlg::kModifySuccessful; });
             cancellation = Item<QLineEdit>(
                                d, CTrdModStatusDlg::kControls[CTrdModStatusDlg::kTradeCxl].status)
                                ->text();
