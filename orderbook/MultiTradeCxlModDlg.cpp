@@ -841,19 +841,15 @@ bool CMultiTradeCxlModDlg::ModeRefused(bool cancellationClicked) {
 }
 
 void CMultiTradeCxlModDlg::OnCancellationMode() {
-    if (ModeRefused(true)) return;
-    ClearNewClient();
-    EnableNewClient(false);
-    ClearOrderDetails();
-    ClearTradeList();
-    SetStatusText(QString());
-    m_pCancelTrades->setEnabled(false);
-    m_pModifyTrades->setEnabled(false);
-    m_nMode = kModeCancellation;
+    SwitchMode(kModeCancellation);
 }
 
 void CMultiTradeCxlModDlg::OnModificationMode() {
-    if (ModeRefused(false)) return;
+    SwitchMode(kModeModification);
+}
+
+void CMultiTradeCxlModDlg::SwitchMode(int mode) {
+    if (ModeRefused(mode == kModeCancellation)) return;
     ClearNewClient();
     EnableNewClient(false);
     ClearOrderDetails();
@@ -861,7 +857,7 @@ void CMultiTradeCxlModDlg::OnModificationMode() {
     SetStatusText(QString());
     m_pCancelTrades->setEnabled(false);
     m_pModifyTrades->setEnabled(false);
-    m_nMode = kModeModification;
+    m_nMode = mode;
 }
 
 void CMultiTradeCxlModDlg::reject() {

@@ -132,6 +132,8 @@ private:
     // Shows the order record; false when it counts as not shown (and so as fully traded).
     bool ShowOrder(const OrderTradeRecord& order);
     bool ModeRefused(bool cancellationClicked);
+    // Clears the dialog for the other mode, unless requests of this one still wait.
+    void SwitchMode(int mode);
     // The buttons' flows after their sends: the status of what was sent, or of what was not.
     void ReportSent(int notSent, const char* doneText, QPushButton* button);
     int SendEntry(const TradeChangeEntry& entry, bool modification);
