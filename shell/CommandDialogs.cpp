@@ -51,6 +51,7 @@ constexpr DialogClass kClasses[] = {
     {D::OfflineOrderEntry, "COfflnOrd", 0, "Offline Order Entry", true},
     {D::ExPlSheet, "CExPlSheet", 0, "Exercise / Post Liquidation", true},
     {D::ZeroCouponYield, "CZeroCouponYieldDlg", 201, "ZERO COUPON YIELD CURVE", false},
+    {D::BuyBackTrades, "CBuyBackTradesDlg", 184, "Buy Back Trades", false},
 };
 static_assert(std::size(kClasses) == kCount);
 

@@ -49,6 +49,7 @@ enum class Dialog : int {
     OfflineOrderEntry,
     ExPlSheet,
     ZeroCouponYield,
+    BuyBackTrades,
     Count
 };
 constexpr int kCount = static_cast<int>(Dialog::Count);

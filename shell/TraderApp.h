@@ -136,6 +136,7 @@ private:
     void OnSecurityList(int page);
     void OnAdvancedOptionCalculator();
     void OnZeroCouponYieldCurve();
+    void OnBuyBackTrades();
     void OnOptionsCalculator();
     void OnClientMaster(CommandDialogs::Dialog dialog);
     void OnLiquiditySchedule();

@@ -311,6 +311,7 @@ bool CTraderApp::OnCommand(int id) {
         {Cmd::AssetList, [](App& a, int) { a.OnSecurityList(2); }},
         {Cmd::AdvancedOptionCalculator, [](App& a, int) { a.OnAdvancedOptionCalculator(); }},
         {Cmd::ZeroCouponYieldCurve, [](App& a, int) { a.OnZeroCouponYieldCurve(); }},
+        {Cmd::BuyBackTrades, [](App& a, int) { a.OnBuyBackTrades(); }},
         {Cmd::OptionsCalculator, [](App& a, int) { a.OnOptionsCalculator(); }},
         {Cmd::ClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::ClientMaster); }},
         {Cmd::DebarredClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::DebarredClient); }},
@@ -677,6 +678,15 @@ void CTraderApp::OnZeroCouponYieldCurve() {
         ShowNormal(curve);
         curve->raise();
         curve->activateWindow();
+    }
+}
+
+void CTraderApp::OnBuyBackTrades() {
+    CWindowCreator creator;
+    if (QDialog* buyBacks = creator.CreateBuyBackTradesWindow()) {
+        ShowNormal(buyBacks);
+        buyBacks->raise();
+        buyBacks->activateWindow();
     }
 }
 
