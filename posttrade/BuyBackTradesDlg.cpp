@@ -178,7 +178,8 @@ win::LRESULT CBuyBackTradesDlg::OnHostMessage(win::WPARAM wParam, win::LPARAM lP
     if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data) {
         const auto word = static_cast<std::uint32_t>(wParam);
         const QByteArrayView message(reinterpret_cast<const char*>(data), win::HIWORD(word));
-        const int market = int(win::LOWORD(word));
+        // The market is the low byte (a broadcast link puts its own in the high byte).
+        const int market = int(word & 0xFF);
         if (message.size() >= qsizetype(sizeof(MessageHeader))) {
             const int16_t code =
                 ReadAt<int16_t>(message.data(), offsetof(MessageHeader, transCode));

@@ -66,8 +66,11 @@ protected:
         wintest::DeliverPosted();
         return link.requests;
     }
-    void Deliver(const QByteArray& message, int market = 0) {
-        ASSERT_TRUE(gHandler.PostDataMessage(dlg->GetSafeHwnd(), Msg::HostMessage, uint16_t(market),
+    // As a link routes it: an answer with the market in both bytes of the word, a broadcast
+    // with its market in the low byte and the link's market + 2 in the high one.
+    void Deliver(const QByteArray& message, int market = 0, bool broadcast = false) {
+        const int word = broadcast ? market | ((market + 2) << 8) : market * 257;
+        ASSERT_TRUE(gHandler.PostDataMessage(dlg->GetSafeHwnd(), Msg::HostMessage, uint16_t(word),
                                              message.constData(), int(message.size())));
         wintest::DeliverPosted();
     }
@@ -218,13 +221,13 @@ TEST_F(BuyBackTradesTest, AnEmptyDownloadSaysNoBuyBacks) {
 TEST_F(BuyBackTradesTest, OnlyTheCapitalMarketsBroadcastChangesTheList) {
     CBuyBackTradesDlg::s_bDownload = false;
     Make();
-    Deliver(Broadcast({Wire(4)}, 1), 1);
+    Deliver(Broadcast({Wire(4)}, 1), 1, true);
     EXPECT_TRUE(Stored().empty());
-    Deliver(Broadcast({Wire(4)}, 1), 0); // hidden: stored all the same
+    Deliver(Broadcast({Wire(4)}, 1), 0, true); // hidden: stored all the same
     EXPECT_EQ(Stored().size(), 1u);
     dlg->show();
     EXPECT_EQ(dlg->List()->topLevelItemCount(), 1);
-    Deliver(Broadcast({Wire(4, 1000, 750), Wire(5)}, 2), 0);
+    Deliver(Broadcast({Wire(4, 1000, 750), Wire(5)}, 2), 0, true);
     ASSERT_EQ(dlg->List()->topLevelItemCount(), 2);
     EXPECT_EQ(Row(0)[5], "750");
     EXPECT_EQ(Row(1)[0], "SYM5");
@@ -264,9 +267,9 @@ TEST_F(BuyBackTradesTest, CountsPastWhatAMessageHoldsAreRefused) {
     EXPECT_EQ(Stored().size(), 2u);
     EXPECT_TRUE(CBuyBackTradesDlg::s_bDownload);
 
-    Deliver(Broadcast({Wire(8)}, 2), 0); // two counted, one there
+    Deliver(Broadcast({Wire(8)}, 2), 0, true); // two counted, one there
     EXPECT_EQ(dlg->StatusText(), "Buy back broadcast refused: its record count does not fit.");
-    Deliver(Broadcast({Wire(8)}, -1), 0);
+    Deliver(Broadcast({Wire(8)}, -1), 0, true);
     EXPECT_EQ(Stored().size(), 2u);
 
     Deliver(Packet({3}, 3, true));
