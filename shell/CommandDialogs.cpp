@@ -52,6 +52,7 @@ constexpr DialogClass kClasses[] = {
     {D::ExPlSheet, "CExPlSheet", 0, "Exercise / Post Liquidation", true},
     {D::ZeroCouponYield, "CZeroCouponYieldDlg", 201, "ZERO COUPON YIELD CURVE", false},
     {D::IndexGraph, "CIndexGraphDlg", 156, "Index Graph", false},
+    {D::BuyBackTrades, "CBuyBackTradesDlg", 184, "Buy Back Trades", false},
 };
 static_assert(std::size(kClasses) == kCount);
 

@@ -50,6 +50,7 @@ enum class Dialog : int {
     ExPlSheet,
     ZeroCouponYield,
     IndexGraph,
+    BuyBackTrades,
     Count
 };
 constexpr int kCount = static_cast<int>(Dialog::Count);

@@ -74,6 +74,7 @@ constexpr Item kMainMenuItems[] = {
     {kSeparator, nullptr},
     {7016, "Net &Position\tAlt+F6"},
     {32877, "&Portfolio Monitor\tCtrl+Shift+E"},
+    {32886, "Buy Back Trades"},
 
     {kPopup, "&Calculators"},
     {7025, "Options Calculator\tCtrl+PgUp"},

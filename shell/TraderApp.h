@@ -137,6 +137,7 @@ private:
     void OnAdvancedOptionCalculator();
     void OnZeroCouponYieldCurve();
     void OnIndexGraph();
+    void OnBuyBackTrades();
     void OnOptionsCalculator();
     void OnClientMaster(CommandDialogs::Dialog dialog);
     void OnLiquiditySchedule();

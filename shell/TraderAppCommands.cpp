@@ -313,6 +313,7 @@ bool CTraderApp::OnCommand(int id) {
         {Cmd::AdvancedOptionCalculator, [](App& a, int) { a.OnAdvancedOptionCalculator(); }},
         {Cmd::ZeroCouponYieldCurve, [](App& a, int) { a.OnZeroCouponYieldCurve(); }},
         {Cmd::IndexGraph, [](App& a, int) { a.OnIndexGraph(); }},
+        {Cmd::BuyBackTrades, [](App& a, int) { a.OnBuyBackTrades(); }},
         {Cmd::OptionsCalculator, [](App& a, int) { a.OnOptionsCalculator(); }},
         {Cmd::ClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::ClientMaster); }},
         {Cmd::DebarredClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::DebarredClient); }},
@@ -690,6 +691,15 @@ void CTraderApp::OnZeroCouponYieldCurve() {
         ShowNormal(curve);
         curve->raise();
         curve->activateWindow();
+    }
+}
+
+void CTraderApp::OnBuyBackTrades() {
+    CWindowCreator creator;
+    if (QDialog* buyBacks = creator.CreateBuyBackTradesWindow()) {
+        ShowNormal(buyBacks);
+        buyBacks->raise();
+        buyBacks->activateWindow();
     }
 }
 

@@ -378,25 +378,32 @@ int CWindowCreator::RequestTickerThreadWindow() {
 }
 
 QDialog* CWindowCreator::CreateZeroCouponYieldWindow() {
+    return CreateSingleDialog(kWndZeroCouponYield, CommandDialogs::Dialog::ZeroCouponYield);
+}
+
+QDialog* CWindowCreator::CreateBuyBackTradesWindow() {
+    return CreateSingleDialog(kWndBuyBackTrades, CommandDialogs::Dialog::BuyBackTrades);
+}
+
+QDialog* CWindowCreator::CreateSingleDialog(int kind, CommandDialogs::Dialog entry) {
     WindowKindTable& table = gApp.m_WindowKinds;
-    if (win::CMsgTarget* existing = table.Slot(kWndZeroCouponYield, 0).pWnd)
+    if (win::CMsgTarget* existing = table.Slot(kind, 0).pWnd)
         return dynamic_cast<QDialog*>(existing);
     // A window of its own beside the main frame, which takes it along when it goes.
     QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
-    QDialog* dialog =
-        CommandDialogs::Make(CommandDialogs::Dialog::ZeroCouponYield, main, QString(), 0);
+    QDialog* dialog = CommandDialogs::Make(entry, main, QString(), 0);
     auto* target = dynamic_cast<win::CMsgTarget*>(dialog);
-    const int index = target ? table.Register(kWndZeroCouponYield, target) : -1;
+    const int index = target ? table.Register(kind, target) : -1;
     if (index < 0) {
         delete dialog;
         return nullptr;
     }
-    table.SetFree(kWndZeroCouponYield, index, false);
+    table.SetFree(kind, index, false);
     // The entry goes with the dialog, however it is destroyed.
-    QObject::connect(dialog, &QObject::destroyed, [target] {
+    QObject::connect(dialog, &QObject::destroyed, [kind, target] {
         WindowKindTable& kinds = gApp.m_WindowKinds;
-        const int slot = kinds.FindWindowIndex(kWndZeroCouponYield, target);
-        if (slot >= 0) kinds.Unregister(kWndZeroCouponYield, slot);
+        const int slot = kinds.FindWindowIndex(kind, target);
+        if (slot >= 0) kinds.Unregister(kind, slot);
     });
     return dialog;
 }

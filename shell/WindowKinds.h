@@ -63,6 +63,7 @@ enum WindowKind : int {
     kWndMarketMovement = 35,
     kWndLiquiditySchedule = 45,
     kWndCollateralLimit = 46,
+    kWndBuyBackTrades = 49, // made hidden at logon while the capital market is logged on
     kWndOrderLimits = 52,
     kWndBranchLimits = 53,
     kWndUserLimits = 54,

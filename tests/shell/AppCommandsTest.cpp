@@ -644,6 +644,22 @@ TEST_F(AppCommandsTest, TheOptionsCalculatorRefreshesAndTheCurveShowsFromItsMenu
     delete curve;
 }
 
+// "Buy Back Trades" shows the dialog the capital market's logon made hidden as the window of
+// kind 49, and makes it when there is none yet.
+TEST_F(AppCommandsTest, BuyBackTradesShowsFromItsMenuItem) {
+    SetSessions({1, kUserDealer, 0, 0, 0});
+    Run(Cmd::BuyBackTrades);
+    Run(Cmd::BuyBackTrades);
+    EXPECT_EQ(s_log, std::vector<QString>{"make CBuyBackTradesDlg  0"});
+    const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndBuyBackTrades, 0);
+    auto* buyBacks = dynamic_cast<QDialog*>(slot.pWnd);
+    ASSERT_NE(buyBacks, nullptr);
+    EXPECT_TRUE(buyBacks->isVisible());
+    EXPECT_EQ(slot.bFree, 0);
+    delete buyBacks;
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndBuyBackTrades), 0);
+}
+
 TEST_F(AppCommandsTest, TheOfflineSheetIsMadeOnceAndCloseOutOrdersCloseItUnlessItIsSending) {
     // The command twice makes one sheet, on this thread, and shows it.
     SetSessions({0, 0, 1, kUserDealer, 1});
