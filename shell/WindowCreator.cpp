@@ -409,27 +409,7 @@ QDialog* CWindowCreator::CreateSingleDialog(int kind, CommandDialogs::Dialog ent
 }
 
 QDialog* CWindowCreator::CreateIndexGraphWindow() {
-    WindowKindTable& table = gApp.m_WindowKinds;
-    if (win::CMsgTarget* existing = table.Slot(kWndIndexGraph, 0).pWnd)
-        return dynamic_cast<QDialog*>(existing);
-    // A window of its own beside the main frame, which takes it along when it goes.
-    QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
-    QDialog* dialog =
-        CommandDialogs::Make(CommandDialogs::Dialog::IndexGraph, main, QString(), 0);
-    auto* target = dynamic_cast<win::CMsgTarget*>(dialog);
-    const int index = target ? table.Register(kWndIndexGraph, target) : -1;
-    if (index < 0) {
-        delete dialog;
-        return nullptr;
-    }
-    table.SetFree(kWndIndexGraph, index, false);
-    // The entry goes with the dialog, however it is destroyed.
-    QObject::connect(dialog, &QObject::destroyed, [target] {
-        WindowKindTable& kinds = gApp.m_WindowKinds;
-        const int slot = kinds.FindWindowIndex(kWndIndexGraph, target);
-        if (slot >= 0) kinds.Unregister(kWndIndexGraph, slot);
-    });
-    return dialog;
+    return CreateSingleDialog(kWndIndexGraph, CommandDialogs::Dialog::IndexGraph);
 }
 
 // The kinds without steps of their own.
