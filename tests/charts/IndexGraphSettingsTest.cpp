@@ -25,7 +25,7 @@ TEST(IndexGraphSetting, TheExampleLineRoundTrips) {
     EXPECT_EQ(FormatIndexGraphSetting(*s, 200), line);
 
     IndexGraphSetting two = *s;
-    two.picture = QStringLiteral("/home/d/sky.bmp");
+    two.picture = QStringLiteral("pictures/sky.bmp");
     two.rows = {1, 4};
     const auto back = ParseIndexGraphSetting(FormatIndexGraphSetting(two, 190));
     ASSERT_TRUE(back);
