@@ -164,6 +164,7 @@ TEST_F(Interactive, RepliesTakeTheRequestsFieldsTheAnswersCountAndTheTime) {
                                        "serial double 44 1100000000000001\n"
                                        "serial int32 52 7\n"
                                        "now 56\n"
+                                       "now 60 -3600\n"
                                        "copy 100 80 4\n"),
                         QStringLiteral("t"), &error))
         << qPrintable(error);
@@ -184,6 +185,7 @@ TEST_F(Interactive, RepliesTakeTheRequestsFieldsTheAnswersCountAndTheTime) {
         EXPECT_EQ(number, 1100000000000001.0 + n);
         EXPECT_EQ(Get32(reply, 52), quint32(7 + n));
         EXPECT_NEAR(double(Get32(reply, 56)), double(SimLogon::CurrentHostTime()), 5.0);
+        EXPECT_NEAR(double(Get32(reply, 56)) - double(Get32(reply, 60)), 3600.0, 1.0); // an hour before
         // A request too short for a copy leaves the reply's bytes as written.
         EXPECT_EQ(Get32(reply, 80), 5u);
     }

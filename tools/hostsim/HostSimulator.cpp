@@ -362,9 +362,10 @@ SimAnswer CHostSimulator::Tailor(const SimAnswer& answer, const QByteArray& requ
                 break;
             }
             case SimPatch::Now:
-                PutBigEndian(
-                    reply.bytes, p.offset,
-                    quint64(quint32(m_logon ? m_logon->Now() : SimLogon::CurrentHostTime())), 4);
+                PutBigEndian(reply.bytes, p.offset,
+                             quint64(quint32(
+                                 (m_logon ? m_logon->Now() : SimLogon::CurrentHostTime()) + p.first)),
+                             4);
                 break;
             }
         }
