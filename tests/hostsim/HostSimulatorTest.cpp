@@ -624,3 +624,32 @@ TEST(SimX25, ABroadcastCircuitGetsTheScenariosDatagramsFromItsCall) {
     EXPECT_EQ(Get32(got.bodies[2], 20), 160275000u);
     EXPECT_TRUE(sim.Requests().isEmpty());
 }
+
+TEST(SimX25, WhatAStationMayNotSendDropsItsConnection) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {"another XOT version", QByteArray::fromHex("0001000310010b"), "XOT header refused"},
+        {"a packet shorter than its header", QByteArray::fromHex("000000021001"),
+         "XOT header refused"},
+        {"data before the call", QByteArray::fromHex("000000041001006162"),
+         "X.25 packet type 0 before the call"},
+        {"a call request cut short", QByteArray::fromHex("0000000510010b2212"),
+         "call request refused"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        CHostSimulator sim;
+        ASSERT_TRUE(sim.ListenXot());
+        QTcpSocket station;
+        station.connectToHost(QStringLiteral("127.0.0.1"), sim.XotPort());
+        ASSERT_TRUE(station.waitForConnected(5000));
+        station.write(k.bytes);
+        station.flush();
+        ASSERT_TRUE(WaitFor([&] { return station.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(sim.ProtocolErrors(), QStringList{QLatin1String(k.error)});
+        EXPECT_TRUE(sim.X25Calls().isEmpty());
+    }
+}
