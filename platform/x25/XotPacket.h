@@ -64,6 +64,9 @@ Frame NextFrame(const char* data, qsizetype size, int maxPacket, int* packetLeng
 
 // A packet with its XOT header before it.
 QByteArray Framed(const QByteArray& packet);
+// Appends a data packet with its XOT header (no allocation once `out` has the room).
+void AppendFramedData(QByteArray& out, int lcn, int ps, int pr, bool more, const char* payload,
+                      int length);
 
 // Packets of channel `lcn` (without the XOT header).
 QByteArray Control(int lcn, std::uint8_t type);
