@@ -653,3 +653,32 @@ TEST(SimX25, WhatAStationMayNotSendDropsItsConnection) {
         EXPECT_TRUE(sim.X25Calls().isEmpty());
     }
 }
+
+TEST_F(Program, AStationCallsTheSimulatorProgramOverXot) {
+    const QString program = BuiltProgram(QStringLiteral("zova-hostsim"));
+    ASSERT_FALSE(program.isEmpty());
+    QProcess sim;
+    sim.start(program, {QStringLiteral("--scenario"),
+                        SourcePath("tools/hostsim/scenarios/request-reply.txt"),
+                        QStringLiteral("--xot-port"), QStringLiteral("0"),
+                        QStringLiteral("--x25-broadcast"), QStringLiteral("9999")});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    QByteArray out;
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains("xot port ") && out.endsWith('\n');
+    })) << sim.readAllStandardError().constData();
+    const quint16 port = quint16(out.mid(out.indexOf("xot port ") + 9).trimmed().toUInt());
+
+    SimX25Station station;
+    ASSERT_TRUE(station.Call(port, "1234", "CD"));
+    station.Send(Request(1130));
+    ASSERT_TRUE(WaitFor([&] { return station.messages.size() >= 2; }));
+    EXPECT_EQ(Get16(station.messages[0], 10), 1131);
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains("request 1130");
+    }));
+    sim.terminate();
+    EXPECT_TRUE(sim.waitForFinished(5000));
+}
