@@ -504,6 +504,10 @@ int Init(int mode, win::UINT message) {
         X25Fail(kBadArgument, "Unknown notification mode");
         return 1;
     }
+    if (fault::ShouldFail("x25.init")) {
+        X25Fail(kFaulted, "The initialisation failed (fault point)");
+        return 1;
+    }
     t_x25.message = message;
     if (!t_x25.window) {
         t_x25.window = std::make_unique<win::Final<X25Window>>();
