@@ -39,7 +39,7 @@ constexpr std::uint8_t kDiagInvalidFormat = 40;
 // The general format identifier of a modulo-8 packet (high nibble of the first byte).
 constexpr std::uint8_t kGfiModulo8 = 0x10;
 
-// The packet's format and channel of a packet (bytes 0 and 1).
+// A packet's format and its channel (bytes 0 and 1).
 inline bool IsModulo8(const char* packet) { return (std::uint8_t(packet[0]) & 0x30) == 0x10; }
 inline int ChannelOf(const char* packet) {
     return (std::uint8_t(packet[0]) & 0x0F) << 8 | std::uint8_t(packet[1]);
