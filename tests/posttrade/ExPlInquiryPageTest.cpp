@@ -291,6 +291,11 @@ TEST_F(ExPlInquiryPageTest, StoredRequestsAreListedLocally) {
     ExPlRecord other = Stored(14, 5, 1);
     other.token = kEurOption;
     Add(other);
+    // The underlying's closing price, in hundredths.
+    CmMktInfoRecord close{};
+    close.token = 1;
+    close.underlyingClose = 8212345;
+    ASSERT_EQ(gLocalDB->AddCMMktInfoRecord(&close, 1), 0);
     Select("OPTCUR", "USDINR", "2.0014", "CE");
     CExPlInquiryPage& page = Open();
     EXPECT_TRUE(sent.empty());
@@ -299,6 +304,7 @@ TEST_F(ExPlInquiryPageTest, StoredRequestsAreListedLocally) {
               "E11                50         ACC1       PART01       Ex   10:00:11  TM001   |"
               "E12                25         TM001      PART01       Ex   10:00:12  TM001   ");
     EXPECT_EQ(page.TotalLine(), "Total Quantity :75");
+    EXPECT_EQ(Item<QLineEdit>(CExPlInquiryPage::kIdClosingPrice)->text(), "  82123.45");
     SaveGrab(sheet->grab().toImage(), "expl-inquiry-local.png");
     EXPECT_TRUE(Item<QPushButton>(CExPlInquiryPage::kIdPrint)->isEnabled());
 
