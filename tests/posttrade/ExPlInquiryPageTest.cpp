@@ -203,6 +203,10 @@ TEST_F(ExPlInquiryPageTest, HostPagesFillTheListOnceEach) {
     // Each host row carries the request text and broker id for the entry page.
     ASSERT_EQ(page.Companions().size(), 10u);
     EXPECT_EQ(page.Companions()[0], QByteArray("text").leftJustified(31, ' ') + "TM001");
+    // A double-click hands the row and its companion text to the entry page.
+    page.List()->setCurrentItem(page.List()->topLevelItem(1));
+    page.OnListDblClk();
+    EXPECT_EQ(sheet->GetSelectedLine(), rows[1].toLatin1() + page.Companions()[1]);
 
     // An activity log reply while outstanding requests are awaited is not taken.
     Item<QPushButton>(CExPlInquiryPage::kIdFetch)->click();
