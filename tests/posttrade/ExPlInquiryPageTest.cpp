@@ -431,4 +431,23 @@ TEST_F(ExPlInquiryPageTest, AccountTakesLettersAndDigitsOnly) {
     EXPECT_EQ(m_boxes->BeepCount(), beeps + 1);
 }
 
+
+// Back from the entry page, the page shows the contract the entry page worked on and asks
+// about it with the entry page's criteria.
+TEST_F(ExPlInquiryPageTest, ReturningFromTheEntryPageFetchesItsContract) {
+    Select("OPTCUR", "EURINR", "0.2507", "PE");
+    Open();
+    ASSERT_EQ(sent.size(), 1u);
+    sent.clear();
+    sheet->Criteria() = Criteria();
+    sheet->Prepared() = true;
+    sheet->ReturnToInquiry();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(FromWire(ReadAt<int32_t>(sent[0].constData(), 40)), kUsdOption);
+    EXPECT_EQ(Page().SymbolEdit().text(), "USDINR");
+    EXPECT_EQ(Item<QLineEdit>(1043)->text(), "2.0014");
+    EXPECT_EQ(Item<QComboBox>(1044)->currentText(), "CE");
+    EXPECT_FALSE(sheet->Prepared());
+}
+
 } // namespace
