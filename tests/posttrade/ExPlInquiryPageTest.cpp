@@ -431,7 +431,6 @@ TEST_F(ExPlInquiryPageTest, AccountTakesLettersAndDigitsOnly) {
     EXPECT_EQ(m_boxes->BeepCount(), beeps + 1);
 }
 
-
 // Back from the entry page, the page shows the contract the entry page worked on and asks
 // about it with the entry page's criteria.
 TEST_F(ExPlInquiryPageTest, ReturningFromTheEntryPageFetchesItsContract) {
