@@ -1,6 +1,7 @@
 #include "posttrade/ExPlSheet.h"
 
 #include "platform/win/DialogItems.h"
+#include "posttrade/ExPlInquiryPage.h"
 #include "posttrade/ExPlListLine.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlValidator.h"
@@ -86,14 +87,10 @@ CExPlSheet::CExPlSheet(const QString& caption, QWidget* owner)
       m_pHandler(std::make_unique<CExPlMsgFormatter>(this)),
       m_pValidator(std::make_unique<CExPlValidator>(this)) {
     const QString title = QStringLiteral("Exercise/Pos.Liquidation");
-    // Stand-in until the exercise and liquidation windows install the entry and inquiry pages.
+    // Stand-in until the exercise and liquidation windows install the entry page.
     const QString absent = QStringLiteral(" is not available in this version.");
-    AddPage(s_fnMakeInquiryPage
-                ? s_fnMakeInquiryPage(*this)
-                : new CExPlSheetPage(kInquiryTemplate, title,
-                                     QStringLiteral("The list of exercise and position-liquidation "
-                                                    "requests") +
-                                         absent));
+    AddPage(s_fnMakeInquiryPage ? s_fnMakeInquiryPage(*this)
+                                : new win::Final<CExPlInquiryPage>(*this));
     AddPage(s_fnMakeEntryPage ? s_fnMakeEntryPage(*this)
                               : new CExPlSheetPage(
                                     kEntryTemplate, title,

@@ -67,6 +67,7 @@ enum WindowKind : int {
     kWndOrderLimits = 52,
     kWndBranchLimits = 53,
     kWndUserLimits = 54,
+    kWndExPlInquiry = 55,
     kWndResetUserId = 63,
     kWndCollateralView = 66,
     kWndCloseOutOrder = 69,

@@ -143,7 +143,7 @@ TEST_F(ExPlSheetTest, TheWaitForTheHostHoldsMouseAndCursorUntilTheReply) {
     EXPECT_FALSE(sheet.EndWaitCursor());
 }
 
-TEST_F(ExPlSheetTest, TheCommandOpensTheSheetAndItsStandInPagesSaySo) {
+TEST_F(ExPlSheetTest, TheCommandOpensTheSheetOnItsInquiryPage) {
     CExPlSheet::s_fnMakeInquiryPage = nullptr;
     CExPlSheet::s_fnMakeEntryPage = nullptr;
     InstallPostTrade();
@@ -162,7 +162,7 @@ TEST_F(ExPlSheetTest, TheCommandOpensTheSheetAndItsStandInPagesSaySo) {
     QApplication::processEvents();
     SaveGrab(sheet->grab().toImage(), "expl-sheet.png");
     // Exit ends the sheet.
-    sheet->InquiryPage()->findChild<QPushButton*>(win::DialogItemName(2))->click();
+    sheet->InquiryPage()->findChild<QPushButton*>(win::DialogItemName(1135))->click();
     EXPECT_TRUE(sheet->IsEnded());
     delete sheet;
     RemovePostTrade();
