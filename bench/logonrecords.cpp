@@ -420,7 +420,7 @@ BENCHMARK(BM_BareIndexBroadcast)->UseRealTime();
 
 // A host update of a contract: found by token and rewritten; its spreads follow a change of its
 // leg values.
-bool BareHostUpdate(BareCommon& db, ContractRecord in) {
+bool BareHostUpdate(BareCommon& db, ContractRecord in, bool* followed) {
     bool ok = db.Exec("BEGIN IMMEDIATE");
     const auto stored = db.Find<ContractRecord>(ComRec::SECURITY, ComKey::SECURITY_TOKEN, &in.token);
     ok = ok && stored.has_value();
@@ -434,6 +434,7 @@ bool BareHostUpdate(BareCommon& db, ContractRecord in) {
                  in.regularLot != was.regularLot || in.tickSize != was.tickSize;
         ok = db.Rewrite(ComRec::SECURITY, stored->second, &in);
     }
+    *followed = ok && follow;
     if (ok && follow) {
         const auto legs = [&](SpdContractRecord& rec, bool leg1) {
             rec.eligibility = in.marketTypes[0].eligibility;
@@ -460,18 +461,20 @@ bool BareHostUpdate(BareCommon& db, ContractRecord in) {
     return db.Exec("COMMIT") && ok;
 }
 
-// With `followed`, the spreads of the last contract must carry its lot.
+// With `spreads`, the spread the last contract leads (the last contract of all leads none) must
+// carry its lot when it followed.
 template <class Change>
-void BareHostUpdates(benchmark::State& state, bool followed, Change change) {
+void BareHostUpdates(benchmark::State& state, bool spreads, Change change) {
     BareCommon* db = TheBare(state);
     if (!db) return;
     int32_t token = kFirstToken + 4;
     int32_t round = 0;
     ContractRecord last{};
+    bool followed = false;
     for (auto _ : state) {
         ContractRecord c = MakeContract(token);
         change(c, ++round);
-        if (!BareHostUpdate(*db, c)) state.SkipWithError("not stored");
+        if (!BareHostUpdate(*db, c, &followed)) state.SkipWithError("not stored");
         last = c;
         token = token + 5 < kFirstToken + kContracts ? token + 5 : kFirstToken + 4;
     }
@@ -484,7 +487,8 @@ void BareHostUpdates(benchmark::State& state, bool followed, Change change) {
     if (!stored || stored->first.regularLot != last.regularLot ||
         stored->first.updateTime != last.updateTime)
         state.SkipWithError("the contract was not stored");
-    else if (followed && (!led || led->first.leg1RegularLot != last.regularLot))
+    else if (spreads && followed && last.token + 1 < kFirstToken + kContracts &&
+             (!led || led->first.leg1RegularLot != last.regularLot))
         state.SkipWithError("the spread did not follow");
 }
 

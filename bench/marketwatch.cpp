@@ -17,7 +17,8 @@
 //   grid's size, font, header, row height and column widths made; the watch's 100 entries read in
 //   key order, each row's stored snapshot, contract, instrument and open interest read and its
 //   texts written as the market watch writes them; then, in one transaction, the watch's 101
-//   entries freed and its 100 rows written back (each looked up by market watch and row).
+//   entries freed and its 100 rows written back (each looked up by market watch and row; a row
+//   without its entry takes the first free one).
 // Both check what they stored or show: the rebuild the last row of the last watch, the opening
 // the token and symbol of its last row.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_marketwatch
@@ -280,7 +281,7 @@ public:
                PrepareInsert(IdvRec::MW_ROW, &m_addRow) &&
                PrepareFind("id", IdvRec::MW_LIST, IdvKey::MW_LIST_KEY, &m_findEntry) &&
                PrepareFind("rec", IdvRec::MW_ROW, IdvKey::MW_ROW_KEY, &m_findRow) &&
-               Prepare("SELECT rec FROM " + zdb::TableName(IdvRec::MW_LIST) + " WHERE " +
+               Prepare("SELECT rec, id FROM " + zdb::TableName(IdvRec::MW_LIST) + " WHERE " +
                            zdb::KeyColumn(IdvKey::MW_LIST_KEY) + " >= ?1 ORDER BY " +
                            zdb::KeyColumn(IdvKey::MW_LIST_KEY) + ", id LIMIT ?2",
                        &m_readEntries) &&
@@ -382,10 +383,11 @@ public:
         }
         bool ok = Exec("BEGIN");
         for (int r = 0; ok && r <= kRowsEach; ++r)
-            ok = RewriteEntry({int16_t(id), int16_t(r)}, {-1, int16_t(r), 0, -1, {}, 0, 0});
+            ok = RewriteEntry({int16_t(id), int16_t(r)}, {-1, int16_t(r), 0, -1, {}, 0, 0}, false);
         for (int r = 0; ok && r < kRowsEach; ++r)
             ok = RewriteEntry({int16_t(id), int16_t(r)},
-                              {int16_t(id), int16_t(r), watch->tokens[size_t(r)], 1, {}, 0, 0});
+                              {int16_t(id), int16_t(r), watch->tokens[size_t(r)], 1, {}, 0, 0},
+                              true);
         m_settings[QStringLiteral("PaneInfo")] = QStringLiteral("%1,%2,MW%1").arg(id).arg(kRowsEach);
         return Exec("COMMIT") && ok ? std::move(watch) : nullptr;
     }
@@ -417,16 +419,24 @@ private:
         if (found == SQLITE_ROW && !always) return true;
         return InsertRecord(m_addEntry, IdvRec::MW_LIST, &e);
     }
-    // The entry of a watch's row rewritten.
-    bool RewriteEntry(EntryKey key, const MwListRecord& e) {
+    // The entry of a watch's row rewritten; a missing one is left (`overwrite` false) or takes
+    // the first free entry, or is added when there is none.
+    bool RewriteEntry(EntryKey key, const MwListRecord& e, bool overwrite) {
         const std::string text = EntryKeyText(key);
-        if (!Blob(m_findEntry, 1, text.data(), text.size()) ||
-            sqlite3_step(m_findEntry) != SQLITE_ROW) {
-            sqlite3_reset(m_findEntry);
-            return false;
-        }
-        const int64_t id = sqlite3_column_int64(m_findEntry, 0);
+        if (!Blob(m_findEntry, 1, text.data(), text.size())) return false;
+        const int found = sqlite3_step(m_findEntry);
+        const int64_t id = found == SQLITE_ROW ? sqlite3_column_int64(m_findEntry, 0) : 0;
         sqlite3_reset(m_findEntry);
+        if (found == SQLITE_ROW) return Rewrite(id, e);
+        if (found != SQLITE_DONE) return false;
+        if (!overwrite) return true;
+        std::vector<MwListRecord> free;
+        std::vector<int64_t> rows;
+        if (!ReadEntries(-1, SHRT_MIN, 1, free, &rows)) return false;
+        if (!free.empty() && free[0].mwNumber == -1) return Rewrite(rows[0], e);
+        return InsertRecord(m_addEntry, IdvRec::MW_LIST, &e);
+    }
+    bool Rewrite(int64_t id, const MwListRecord& e) {
         std::vector<std::string> keys;
         for (const int k : m_schema.Record(IdvRec::MW_LIST)->keys)
             keys.push_back(m_schema.EncodeFromRecord(*m_schema.Key(k), &e));
@@ -437,7 +447,8 @@ private:
         return ok && sqlite3_bind_int64(m_rewriteEntry, n + 1, id) == SQLITE_OK &&
                Step(m_rewriteEntry) == SQLITE_DONE;
     }
-    bool ReadEntries(int watch, int row, int count, std::vector<MwListRecord>& out) {
+    bool ReadEntries(int watch, int row, int count, std::vector<MwListRecord>& out,
+                     std::vector<int64_t>* rows = nullptr) {
         const std::string from = EntryKeyText({int16_t(watch), int16_t(row)});
         if (!Blob(m_readEntries, 1, from.data(), from.size()) ||
             sqlite3_bind_int(m_readEntries, 2, count) != SQLITE_OK)
@@ -447,6 +458,7 @@ private:
             MwListRecord e;
             std::memcpy(&e, sqlite3_column_blob(m_readEntries, 0), sizeof e);
             out.push_back(e);
+            if (rows) rows->push_back(sqlite3_column_int64(m_readEntries, 1));
         }
         sqlite3_reset(m_readEntries);
         return rc == SQLITE_DONE;
