@@ -23,6 +23,7 @@
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
+#include <sqlite3.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -96,6 +97,20 @@ struct Database {
             if (zdb::FillNew(IdvRec::ORDER_TRADE, &r, b.task, b.dbn) != zdb::kOkay) std::abort();
         }
         if (zdb::TrEnd(b.task) != zdb::kOkay) std::abort();
+        // The fill copied back before the timed writes, so that none of them waits for it (the
+        // bare reference does the same with its own).
+        for (const QString& file :
+             QDir(root + QStringLiteral("/User7")).entryList({QStringLiteral("*.db")})) {
+            sqlite3* db = nullptr;
+            const QByteArray path = (root + QStringLiteral("/User7/") + file).toLocal8Bit();
+            if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+                    SQLITE_OK ||
+                sqlite3_busy_timeout(db, 60000) != SQLITE_OK ||
+                sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) !=
+                    SQLITE_OK)
+                std::abort();
+            sqlite3_close(db);
+        }
     }
 };
 
