@@ -147,7 +147,7 @@ public:
     static void SetExtensionByCode(QString& path, int code);
     // Copies a report file, expanding it when it is compressed; the length written, or a
     // negative LZ error after "File Error" told the user why.
-    std::int64_t ExpandCompressedFile(const QString& target, const QString& source);
+    static std::int64_t ExpandCompressedFile(const QString& target, const QString& source);
     // The report's name of a transaction code, padded to 31 characters; empty for others.
     QByteArray GetReportName(int code) const;
 
