@@ -227,4 +227,15 @@ private:
     CmStatisticsTotalEntry m_StatsGrandTotal;
     // Printing on the device context.
     CmPrintState m_Print;
+
+    // The closing lines and the trailer's printing and stored copy of the statistics and
+    // index reports; their printing line by line on the device context.
+    void WriteStatisticsClosing();
+    void FinishBroadcastReport(QByteArrayView packet);
+    void PrintBufferLine();
+    void PrintAt(int column, QByteArrayView text);
+    void PrintPageHeader(int kind);
+    void PrintNewPage(int kind);
+    void PrintBookTotals();
+    void PrintDataLine(const QByteArray& data, int kind);
 };

@@ -10,6 +10,7 @@
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
 #include "reports/DerivReportGenerator.h"
+#include "reports/IndexComposition.h"
 #include "reports/ReportDialogs.h"
 #include "resources/StringIds.h"
 #include "services/GlobalHandler.h"
@@ -612,81 +613,16 @@ void CDerivReportGenerator::WriteSpreadOrderLogRecords(QByteArrayView packet) {
 // --- index packets ---
 
 bool CDerivReportGenerator::StoreIndexRecords(QByteArrayView packet) {
-    const std::optional<MessageHeader> header = ReadMessage<MessageHeader>(packet);
-    if (!header) return false;
-    if (header->transCode == 1837) {
-        // Industry values: checked, used by no report.
-        if (packet.size() < 44) return false;
-        const int count = FromWire(ReadAt<std::int16_t>(packet.data(), 42));
-        const bool fits = count >= 0 && count <= (packet.size() - 44) / 44;
-        if (!fits) qWarning("Index packet 1837 refused: %d records announced", count);
-        return fits;
-    }
-    const std::optional<SubSectorIndexPacket> fixed = ReadMessage<SubSectorIndexPacket>(packet);
-    if (!fixed) return false;
-    const int count = FromWire(fixed->recordCount);
-    const qsizetype room =
-        (packet.size() - qsizetype(sizeof *fixed)) / qsizetype(sizeof(SubSectorIndexEntry));
-    if (count < 0 || count > room) {
-        qWarning("Index packet 1839 refused: %d records announced, room for %lld", count,
-                 qlonglong(room));
-        return false;
-    }
-    if (!gLocalDB) return false;
-    for (int i = 0; i < count; ++i) {
-        SubSectorIndexEntry e;
-        std::memcpy(&e, packet.data() + sizeof *fixed + qsizetype(i) * qsizetype(sizeof e),
-                    sizeof e);
-        SubSectorRecord record{};
-        SetFieldText(record.industry, FieldText(fixed->industry));
-        SetFieldText(record.sector, FieldText(fixed->sector));
-        SetFieldText(record.subSector, FieldText(e.subSector));
-        record.value = FromWire(e.value);
-        gLocalDB->AddSubSectorIndexToLDB(&record);
-    }
-    return true;
+    return StoreIndexSubPacket(packet);
 }
 
 void CDerivReportGenerator::WriteIndexListing() {
-    if (!gLocalDB) return;
-    auto value = [](std::int32_t v) { return DispatchPrintf("%10.2f", double(v) * 0.01); };
-    IndustryRecord industry{};
-    int found = gLocalDB->ReadIndustryIndexFirstRecord(&industry);
-    while (found == 0) {
+    for (const IndexListingLine& line : ReadIndexListing()) {
         PageBreakUnlessFits(1);
         BlankLine();
-        Put(8, FieldText(industry.name));
-        for (int k = 0; k < 4; ++k)
-            Put(40 + 10 * k, value(industry.value[k]));
+        for (const auto& [column, text] : line)
+            Put(column, text);
         WriteLine();
-        SectorKey sectorKey{};
-        CopyFieldText(sectorKey.industry, industry.name);
-        SectorRecord sector{};
-        int sectorFound = gLocalDB->ReadSectorRecordGE(sectorKey, &sector);
-        while (sectorFound == 0 && FieldText(sector.industry) == FieldText(industry.name)) {
-            PageBreakUnlessFits(1);
-            BlankLine();
-            Put(15, FieldText(sector.sector));
-            Put(70, value(sector.value));
-            WriteLine();
-            SubSectorKey subKey{};
-            CopyFieldText(subKey.industry, sector.industry);
-            SetFieldText(subKey.sector, FieldText(sector.sector));
-            std::vector<SubSectorRecord> subs;
-            gLocalDB->ReadSubSectorRecords(subKey, &subs);
-            for (const SubSectorRecord& sub : subs) {
-                PageBreakUnlessFits(1);
-                BlankLine();
-                Put(20, FieldText(sub.subSector));
-                Put(70, value(sub.value));
-                WriteLine();
-            }
-            SetFieldText(sectorKey.sector, FieldText(sector.sector));
-            sectorFound = gLocalDB->ReadSectorRecordGT(sectorKey, &sector);
-        }
-        IndustryKey key{};
-        CopyFieldText(key.name, industry.name);
-        found = gLocalDB->ReadIndustryRecordGT(key, &industry);
     }
 }
 
