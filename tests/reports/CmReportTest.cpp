@@ -1,6 +1,9 @@
 #include "reports/CmReportGenerator.h"
+#include "platform/win/MsgTarget.h"
 #include "printing/PrinterDC.h"
 #include "reports/ReportRequest.h"
+#include "services/Messages.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/reports/ReportTestSupport.h"
 
 #include <QtEndian>
@@ -344,6 +347,34 @@ TEST_F(CmReportTest, AReportWithoutRecordsHasItsHeaderAndTheNoRecordsLineOnly) {
     EXPECT_TRUE(report.contains("****** NO TRADES DONE TODAY RECORDS FOR THIS REPORT ******"));
     EXPECT_FALSE(report.contains("END OF"));
     EXPECT_FALSE(report.contains("GROSS"));
+}
+
+// The status dialog's stand-in: keeps every 1275 it is posted.
+class CmTestFinishedReports : public win::CMsgTarget {
+public:
+    CmTestFinishedReports() {
+        OnMessage(Msg::ReportFinished, [this](win::WPARAM w, win::LPARAM l) {
+            seen.emplace_back(int(w), int(l));
+            return 0;
+        });
+    }
+    std::vector<std::pair<int, int>> seen;
+};
+
+TEST_F(CmReportTest, OnlyAnInteractiveReportTellsTheDownloadDialogItEnded) {
+    win::Final<CmTestFinishedReports> status;
+    status.CreateHandle();
+    CCmReportGenerator g;
+    g.SetStatusWindow(status.GetSafeHwnd());
+    // Empty broadcast reports finish nothing of the download.
+    Run(g, {CmTestHeader(1833, 0), PacketBuilder(1833, 'T', 44).Bytes()});
+    Run(g, {CmTestHeader(1836, 0), PacketBuilder(1836, 'T', 44).Bytes()});
+    Run(g, {CmTestHeader(kCmTestOrderLog, 0), CmTestTrailer(kCmTestOrderLog)});
+    Run(g, CmTestTradeStream(0));
+    wintest::DeliverPosted();
+    const std::vector<std::pair<int, int>> expected = {{2, 1}, {3, 0}};
+    EXPECT_EQ(status.seen, expected);
+    EXPECT_TRUE(Get(File("15060023.DMS")).contains("NO MARKET STATISTICS RECORDS"));
 }
 
 TEST_F(CmReportTest, PacketsOutsideAReportOrPastTheirLengthAreRefused) {
