@@ -198,6 +198,11 @@ private:
     void WriteSymbolLine(QByteArrayView symbol, QByteArrayView series);
     void WriteBookTypeLine(std::int16_t bookType, bool first);
     void WriteClosingTotals();
+    struct OrderTexts;
+    // The records of an open orders or (`log`) order log packet, and one order's data-file lines.
+    void WriteOrderRecords(QByteArrayView packet, bool log);
+    void WriteOrderDataLines(const CmOrderRecord& record, std::int16_t branch,
+                             const OrderTexts& texts, bool log);
     // The trailer: closing lines, files closed and stored, print choice.
     int FinishReport(QByteArrayView packet);
 

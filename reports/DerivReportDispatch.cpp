@@ -313,23 +313,7 @@ void CDerivReportGenerator::AskPrintChoice() {
         if (current >= 0 && current < kNumMarkets && gApp.m_Sessions[current].m_bLoggedOn)
             key = QString::number(gApp.m_Sessions[current].m_nUserId);
     }
-    CConfigStore& store = gApp.m_ConfigStores[m_nMarket];
-    if (store.LoadUserSettings(key, m_nMarket)) {
-        const UserSettingsBlock& block = store.m_UserSettings;
-        m_bPrintReports = (m_nReportKind == 1 ? block.IntRptPrint : block.BstRptPrint) != 0;
-        return;
-    }
-    if (!m_pPrintOptionDlg) m_pPrintOptionDlg = std::make_unique<CReportPrintOptionDlg>();
-    m_pPrintOptionDlg->SetQuestion(m_nReportKind == 1
-                                       ? QStringLiteral("Do you want to print Interactive Reports ?")
-                                       : QStringLiteral("Do you want to print Broadcast Reports ?"));
-    m_pPrintOptionDlg->exec();
-    const CReportPrintOptionDlg::Result& result = m_pPrintOptionDlg->GetResult();
-    m_bPrintReports = result.answer != 0;
-    m_bSaveChoice = result.saveChoice != 0;
-    (m_nReportKind == 1 ? store.m_UserSettings.IntRptPrint : store.m_UserSettings.BstRptPrint) =
-        result.answer;
-    if (m_bSaveChoice) store.SaveUserSettings(key, m_nMarket);
+    ReadPrintChoice(m_nReportKind == 1, key, m_nMarket, m_pPrintOptionDlg);
 }
 
 void CDerivReportGenerator::ConfirmPrint(int kind) {
@@ -341,37 +325,9 @@ void CDerivReportGenerator::ConfirmPrint(int kind) {
 // --- the request file ---
 
 int CDerivReportGenerator::UpdateRequestFile() {
-    const QString folder = GetReportFolder(m_nMarket);
-    if (folder.isEmpty()) return 0;
-    const QString path =
-        folder + QString::asprintf("TRPT%05d.RRQ", int(std::max(0, m_nReportUserId)));
-    const QString temp = folder + QStringLiteral("temp.rrq");
     // The request list numbers its kinds by the report's kind digit.
-    const int number = m_StateA.kindDigit.toInt();
-    QByteArray image;
-    const bool readable =
-        zfs::ReadWholeFile(path, CDerivReportRequest::kFileSize, &image) == zfs::ERROR_SUCCESS &&
-        m_RequestImage.TakeImage(image);
-    if (!readable) {
-        if (zfs::FindFile(path) == zfs::ERROR_SUCCESS) {
-            // A damaged request file stays for whoever looks into it.
-            qWarning("Report request file %s left as it is: not a whole request list",
-                     qPrintable(path));
-            return 0;
-        }
-        m_RequestImage.ResetEntries();
-        m_RequestImage.SetGenerated(number, m_StateA.reportDate);
-        if (!CreateReportFolders(path)) return 0;
-        return zfs::WriteWholeFile(path, m_RequestImage.Image()) == zfs::ERROR_SUCCESS ? 1 : 0;
-    }
-    m_RequestImage.SetGenerated(number, m_StateA.reportDate);
-    if (zfs::WriteWholeFile(temp, m_RequestImage.Image()) != zfs::ERROR_SUCCESS) {
-        zfs::DeleteFile(temp);
-        return 0;
-    }
-    // The old file goes only once its replacement is whole.
-    if (zfs::DeleteFile(path) != zfs::ERROR_SUCCESS) return 0;
-    return zfs::MoveFile(temp, path) == zfs::ERROR_SUCCESS ? 1 : 0;
+    return StoreReportDate(m_RequestImage, m_nReportUserId, m_StateA.kindDigit.toInt(),
+                           m_StateA.reportDate);
 }
 
 // --- spread market statistics ---

@@ -18,6 +18,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+
+class CReportPrintOptionDlg;
+class CReportRequest;
 
 // Report positions: the order of the reports in printing, reprinting and the request list.
 enum ReportPosition : int {
@@ -193,6 +197,19 @@ public:
     bool RecordsSeen(int report) const { return m_bRecordsSeen.at(report); }
 
 protected:
+    // The print choice of the interactive or broadcast reports for the user `key` (his id as
+    // text): the print flag from that user's stored settings of `settingsMarket`, else the
+    // answer of the Report Printing Option dialog, which goes into the settings (saved when the
+    // user asks).
+    void ReadPrintChoice(bool interactive, const QString& key, int settingsMarket,
+                         std::unique_ptr<CReportPrintOptionDlg>& dialog);
+    // Notes a report's date in the request file of `userId` ("TRPT" + five digits + ".RRQ" in
+    // the market's report folder), in the entry of the list number `number`: through a work
+    // file that replaces the request file once whole; a missing file is created with default
+    // entries first, a damaged one is left as it is. 1 when written.
+    int StoreReportDate(CReportRequest& image, std::int32_t userId, int number,
+                        std::int32_t reportDate);
+
     // The report file name of the current report ("TRPT00007.A01"), filled by the derived
     // generators.
     QByteArray m_szReportName;

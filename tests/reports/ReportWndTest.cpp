@@ -88,8 +88,9 @@ protected:
         m_link.reset();
         ReportSandbox::TearDown();
     }
-    void Start() {
+    void Start(std::int16_t market = 1) {
         ReportDownloadRequest request;
+        request.market = market;
         request.userId = QStringLiteral("7");
         request.tmId = QStringLiteral("12345");
         request.password = QStringLiteral("secret");
@@ -250,4 +251,45 @@ TEST_F(ReportWndTest, ThePrintingOptionKeepsItsAnswerWhenClosedAndSwallowsEscape
     status.OnReportFinished(1, 0);
     if (!dir.isEmpty()) status.grab().save(dir + QStringLiteral("/report_download_status.png"));
     status.hide();
+}
+
+TEST_F(ReportWndTest, TheCapitalMarketsDownloadGoesToItsOwnGenerator) {
+    PrintOptionAnswerer no(false);
+    const win::HWND oldLink = gApp.m_hReportNetworkWnd[0].exchange(m_link->GetSafeHwnd());
+    Start(0);
+    // The capital market's header: the user id in 16 bits at 78.
+    PacketBuilder header(kWndTestTrades, 'H', 108);
+    header.I32(42, std::int32_t(ReportHostTime(2026, 6, 15, 18, 0, 0)))
+        .Text(48, "12345")
+        .Text(53, "ZOVA SECURITIES PVT LTD")
+        .I16(78, 23);
+    PacketBuilder trade(kWndTestTrades, 'R', 72 + 76);
+    trade.I16(42, 3).I16(70, 1);
+    trade.Text(72, "RELIANCE")
+        .Text(82, "EQ")
+        .I16(84, 1)
+        .I32(86, 100)
+        .I32(90, 245050)
+        .F64(94, 2001)
+        .I16(102, 23)
+        .I16(104, 1)
+        .Text(106, "ACC1")
+        .Text(116, "12345")
+        .I16(138, 2)
+        .I32(140, 5001)
+        .I32(144, std::int32_t(ReportHostTime(2026, 6, 15, 11, 42, 10)));
+    Packet(header.Bytes(), 0);
+    Packet(trade.Bytes(), 0);
+    Packet(WndTestTrailer(3), 0);
+    m_wnd->OnConnectionFinished();
+    wintest::DeliverPosted();
+    EXPECT_EQ(m_wnd->UserIdText(), QStringLiteral("  23"));
+    EXPECT_EQ(m_wnd->SpoolPath(0), QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\replay.sto"));
+    const QByteArray report = Get(QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\15060023.DTD"));
+    EXPECT_TRUE(report.contains("RELIANCE EQ"));
+    EXPECT_TRUE(report.contains("END OF TRADES DONE TODAY REPORT"));
+    EXPECT_TRUE(m_wnd->CmGenerator().IsComplete(kIntTradesDoneToday));
+    EXPECT_FALSE(Exists(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300023.DTD")));
+    m_wnd->StatusDialog().hide();
+    gApp.m_hReportNetworkWnd[0] = oldLink;
 }
