@@ -1,5 +1,6 @@
 #include "reports/CmReportGenerator.h"
 
+#include "localdb/LocalDB.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -268,6 +269,33 @@ int CCmReportGenerator::ProcessReportRecord(QByteArrayView packet, int flags) {
             BeginRecordPacket(packet, true);
             WriteTradeRecords(packet);
             break;
+        case ReportCode::kMarketStatisticsCm:
+        case ReportCode::kMarketStatistics:
+            if (c.lineNumber <= 1) {
+                WriteExchangeLine();
+                WritePageHeader(code);
+            }
+            PageBreakUnlessFits(0);
+            WriteStatisticsRecords(packet);
+            break;
+        case ReportCode::kMarketIndices: {
+            if (c.lineNumber <= 1) {
+                WriteExchangeLine();
+                WritePageHeader(code);
+                // The composition listed at the trailer is this report's alone.
+                if (gLocalDB) gLocalDB->InitializeRptLDB(0);
+            }
+            const int count =
+                packet.size() >= 44 ? FromWire(ReadAt<std::int16_t>(packet.data(), 42)) : 0;
+            for (int i = 0; i < count; ++i)
+                WriteIndexRecord(i, packet);
+            break;
+        }
+        case 1837:
+        case 1838:
+        case 1839:
+            StoreSubSectorIndex(0, packet);
+            break;
         default:
             break;
         }
@@ -384,6 +412,13 @@ int CCmReportGenerator::FinishReport(QByteArrayView packet) {
             WriteGrossTotal(c.totals[kGrandBuy].value, c.totals[kGrandSell].value);
             ClearTotals(kGrandBuy, kGrandSell);
             break;
+        case ReportCode::kMarketStatisticsCm:
+        case ReportCode::kMarketStatistics:
+            WriteStatisticsClosing();
+            break;
+        case ReportCode::kMarketIndices:
+            WriteIndexHierarchy(packet);
+            break;
         default:
             break;
         }
@@ -402,6 +437,11 @@ int CCmReportGenerator::FinishReport(QByteArrayView packet) {
 
     const QString folder = GetReportFolder(m_nMarket);
     switch (code) {
+    case ReportCode::kMarketStatisticsCm:
+    case ReportCode::kMarketStatistics:
+    case ReportCode::kMarketIndices:
+        FinishBroadcastReport(packet);
+        break;
     default:
         if (!m_szReportName.isEmpty())
             ExpandCompressedFile(folder + QString::fromLatin1(m_szReportName), c.reportPath);

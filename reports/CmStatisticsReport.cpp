@@ -7,6 +7,7 @@
 
 #include "localdb/LocalDB.h"
 #include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/MessageBox.h"
 #include "protocol/Wire.h"
