@@ -80,6 +80,13 @@ template <class... Args> QByteArray CmStatisticsPrintf(const char* format, Args.
     return QByteArray(text);
 }
 
+// A blank-padded text field of a packet as the report shows it (a zero byte shows as a blank).
+QByteArray CmStatisticsText(const char* field, qsizetype width) {
+    QByteArray text(field, width);
+    text.replace('\0', ' ');
+    return text;
+}
+
 // Texts copied into a line at a column, cut at its end.
 void CmStatisticsPut(QByteArray& line, int column, QByteArrayView text) {
     if (column < 0 || column >= line.size()) return;
@@ -149,8 +156,8 @@ void CCmReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
         }
         c.bookType = bookType;
         PageBreakUnlessFits(1);
-        const QByteArrayView series(r.series, sizeof r.series);
-        const bool hasSeries = series != QByteArrayView("  ");
+        const QByteArray series = CmStatisticsText(r.series, sizeof r.series);
+        const bool hasSeries = series != "  ";
         if (hasSeries && !m_bSeriesSeparator) {
             m_bSeriesSeparator = true;
             WriteBlankLine();
@@ -160,14 +167,14 @@ void CCmReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
         auto& f = t.fields;
         const QByteArray bookText = GetMarketTypeText(bookType);
         f[kCmStatBook] = bookText.left(7).leftJustified(7, ' ');
-        f[kCmStatSymbol] = QByteArray(r.symbol, sizeof r.symbol);
-        f[kCmStatSeries] = series.toByteArray();
+        f[kCmStatSymbol] = CmStatisticsText(r.symbol, sizeof r.symbol);
+        f[kCmStatSeries] = series;
         f[kCmStatPrevious] = FormatPrice(FromWire(r.previousClose));
         f[kCmStatOpen] = FormatPrice(FromWire(r.openPrice));
         f[kCmStatHigh] = FormatPrice(FromWire(r.highPrice));
         f[kCmStatLow] = FormatPrice(FromWire(r.lowPrice));
         f[kCmStatClose] = FormatPrice(FromWire(r.closePrice));
-        f[kCmStatIndicator] = QByteArray(r.indicator, sizeof r.indicator);
+        f[kCmStatIndicator] = CmStatisticsText(r.indicator, sizeof r.indicator);
         const std::int32_t quantity = FromWire(r.tradedQuantity);
         const double value = FromWire(r.tradedValue);
         if (hasSeries) {
@@ -286,13 +293,13 @@ void CCmReportGenerator::WriteIndexRecord(int index, QByteArrayView packet) {
     };
     PageBreakUnlessFits(1);
     BlankLine(kLineWidth);
-    Put(0, QByteArrayView(r.name, sizeof r.name));
+    Put(0, CmStatisticsText(r.name, sizeof r.name));
     for (int k = 0; k < 8; ++k)
         PutRight(27 + 10 * k, 35 + 10 * k, texts[k]);
     WriteLine();
 
     QByteArray data(kLineWidth + 1, ' ');
-    CmStatisticsPut(data, 0, QByteArrayView(r.name, sizeof r.name));
+    CmStatisticsPut(data, 0, CmStatisticsText(r.name, sizeof r.name));
     for (int k = 0; k < 8; ++k) {
         const int comma = kCmStatisticsIndexCommas[k];
         data[comma] = ',';

@@ -3,6 +3,7 @@
 // is printed.
 
 #include "platform/win/MessageBox.h"
+#include "localdb/LocalDB.h"
 #include "reports/ReportGenerator.h"
 #include "reports/ReportReprintDlg.h"
 #include "shell/AppData.h"
@@ -25,6 +26,12 @@ class ReportReprintDlgTest : public ReportSandbox {
 protected:
     void SetUp() override {
         ReportSandbox::SetUp();
+        // The application object makes the process's local database when there is none: this
+        // test's own goes with it.
+        if (!gLocalDB) {
+            m_db = std::make_unique<CLocalDB>();
+            gLocalDB = m_db.get();
+        }
         app = std::make_unique<CTraderApp>();
         for (CMarketSession& session : gApp.m_Sessions)
             session.m_bLoggedOn = 0;
@@ -48,6 +55,10 @@ protected:
         CTraderApp::SetPrinterSource({});
         printing.reset();
         app.reset();
+        if (m_db) {
+            gLocalDB = nullptr;
+            m_db.reset();
+        }
         for (CMarketSession& session : gApp.m_Sessions)
             session.m_bLoggedOn = 0;
         ReportSandbox::TearDown();
@@ -62,6 +73,7 @@ protected:
         dlg.OnChange();
     }
 
+    std::unique_ptr<CLocalDB> m_db;
     std::unique_ptr<CTraderApp> app;
     QString pdf;
     std::unique_ptr<PdfPrinting> printing;
