@@ -261,3 +261,28 @@ TEST_F(CmStatisticsReportTest, APrintedStatisticsReportIsDrawnInCourierNewPageBy
     EXPECT_EQ(Get(kCmStatsFolder + QStringLiteral("TRPT0000.A04")),
               Get(kCmStatsFolder + QStringLiteral("15060023.DMS")));
 }
+
+TEST_F(CmStatisticsReportTest, ADataFileGoneAtPrintTimeIsToldAndTheStoredCopyIsStillMade) {
+    QStringList calls;
+    CPrinterDC::SetDeviceMaker([&calls] { return std::make_unique<CmStatsDevice>(calls); });
+    CCmReportGenerator g;
+    PrintOptionAnswerer yes(true);
+    std::vector<QByteArray> stream = CmStatsStream();
+    const QByteArray trailer = stream.back();
+    stream.pop_back();
+    Run(g, stream);
+    ASSERT_TRUE(QFile::remove(zfs::NativePath(kCmStatsFolder + QStringLiteral("15060023.DMD"))));
+    Run(g, {trailer});
+    std::vector<std::pair<QString, QString>> boxes;
+    for (const win::MessageBoxRecord& b : BoxRecords())
+        boxes.emplace_back(b.text, b.caption);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {QStringLiteral("File for MS Report cannot be opened for Printing"),
+         QStringLiteral("Report Printing Error")},
+        {QStringLiteral("MS Report cant be printed"), QStringLiteral("Report Printing Error")},
+    };
+    EXPECT_EQ(boxes, expected);
+    EXPECT_FALSE(calls.contains(QStringLiteral("StartDoc")));
+    EXPECT_EQ(Get(kCmStatsFolder + QStringLiteral("TRPT0000.A04")),
+              Get(kCmStatsFolder + QStringLiteral("15060023.DMS")));
+}
