@@ -45,13 +45,13 @@ constexpr const char* kCmStatisticsValueLabels[] = {
 };
 // The book-type texts of the data file's first field, by book type 1 to 4.
 constexpr const char* kCmStatisticsBookTexts[] = {"NORMAL ", "ODDLOT ", "RETDEBT", "AUCTION"};
-constexpr const char* kCmStatisticsIndexHeadings[] = {
+constexpr const char* kCmStatisticsReportIndexHeadings[] = {
     "INDEX NAME                  PREV       OPEN      HIGH      LOW      CLOSE      %CHG       "
     "PREV 52 WEEK ",
     "                            CLOSE      INDEX     INDEX     INDEX    INDEX                "
     "HIGH       LOW",
 };
-constexpr const char* kCmStatisticsHeadings[] = {
+constexpr const char* kCmStatisticsReportHeadings[] = {
     "SYMBOL    SER   PREV      OPEN      HIGH      LOW       CLOSE   EX       QTY    VALUE      "
     "   PREV 52 WEEK ",
     "                CLOSE     PRICE     PRICE     PRICE     PRICE   IND    TRADED (In Lacs)    "
@@ -396,7 +396,7 @@ void CCmReportGenerator::PrintPageHeader(int kind) {
         PrintAt(1, "MARKET : " + m_Print.bookText);
         PrintBufferLine();
     }
-    for (const char* heading : statistics ? kCmStatisticsHeadings : kCmStatisticsIndexHeadings) {
+    for (const char* heading : statistics ? kCmStatisticsReportHeadings : kCmStatisticsReportIndexHeadings) {
         PrintAt(1, heading);
         PrintBufferLine();
     }
