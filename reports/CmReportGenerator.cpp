@@ -239,6 +239,8 @@ int CCmReportGenerator::ProcessReportRecord(QByteArrayView packet, int flags) {
         }
         zfs::MakeWritable(c.reportPath);
         c.reportOpen = true;
+        // Only the order and trade reports have a second data file.
+        m_ThirdFile.close();
         const bool dataOpen = ReopenReportFile(m_DataFile, c.dataPath, kCreateWrite) &&
                               (!CmReportIsOrderReport(code) ||
                                ReopenReportFile(m_ThirdFile, c.secondDataPath, kCreateWrite));

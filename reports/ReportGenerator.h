@@ -1,7 +1,7 @@
 #pragma once
 
 // CReportGenerator: what the report generators of both markets share. They turn the report
-// packets of a download or of the broadcast into report files (pages of 155-column text) and
+// packets of a download or of the broadcast into report files (pages of fixed-column text) and
 // data files (one comma-separated line per record) in the market's report folder, name and
 // prune those files, and print finished report files raw on the default printer.
 

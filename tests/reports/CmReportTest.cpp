@@ -323,7 +323,6 @@ TEST_F(CmReportTest, OrderLogAndTradesGiveTheGoldenFilesWithWholeAccountsAndStat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.userType);
         CCmReportGenerator g;
-        g.SetLinesPerPage(45);
         Run(g, CmTestTradeStream(c.userType));
         const QString name = QStringLiteral("15060023.") + QLatin1String(c.letter);
         ExpectGolden(kCmTestFolder + name + "TD", name + "TD");

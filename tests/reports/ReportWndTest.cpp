@@ -1,9 +1,12 @@
 #include "platform/win/MsgTarget.h"
+#include "printing/PrinterDC.h"
+#include "protocol/Wire.h"
 #include "reports/ReportWnd.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/hostsim/ScenarioFiles.h"
 #include "tests/reports/ReportTestSupport.h"
 
 #include <QCheckBox>
@@ -292,4 +295,40 @@ TEST_F(ReportWndTest, TheCapitalMarketsDownloadGoesToItsOwnGenerator) {
     EXPECT_FALSE(Exists(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300023.DTD")));
     m_wnd->StatusDialog().hide();
     gApp.m_hReportNetworkWnd[0] = oldLink;
+}
+
+TEST_F(ReportWndTest, TheSimulatorsCapitalMarketDownloadGivesTheGoldenReportFiles) {
+    PrintOptionAnswerer no(false);
+    CPrinterDC::SetDeviceMaker([] { return std::unique_ptr<CPrinterDevice>(); });
+    const win::HWND oldLink = gApp.m_hReportNetworkWnd[0].exchange(m_link->GetSafeHwnd());
+    const Scenario scenario = LoadScenario("cm-reports.txt");
+    Start(0);
+    for (const SimMessage& reply : scenario.answers.value(1900).replies) {
+        // The connection hands a packet on with its header in local order.
+        QByteArray packet = reply.bytes;
+        MessageHeader header;
+        std::memcpy(&header, packet.constData(), sizeof header);
+        header.transCode = FromWire(header.transCode);
+        header.length = FromWire(header.length);
+        std::memcpy(packet.data(), &header, sizeof header);
+        if (header.transCode != 1901) Packet(packet, 0);
+    }
+    // Every trailer counted its report's packets right.
+    for (int report : {kIntOpenOrders, kIntOrderLog, kIntTradesDoneToday})
+        EXPECT_TRUE(m_wnd->CmGenerator().IsComplete(report)) << report;
+    m_wnd->OnConnectionFinished();
+    wintest::DeliverPosted();
+    const std::pair<const char*, const char*> files[] = {
+        {"15060023.COO", "15060023.COO"}, {"15060023.COD", "15060023.COD"},
+        {"15060023.NOD", "15060023.COD.NOD"}, {"15060023.COL", "15060023.COL"},
+        {"15060023.CLD", "15060023.DLD"}, {"15060023.NLD", "15060023.DLD.NLD"},
+        {"15060023.CTD", "15060023.CTD"}, {"15060023.CTT", "15060023.CTT"},
+        {"15060023.NTT", "15060023.CTT.NTT"}};
+    for (const auto& [written, golden] : files)
+        ExpectGolden(QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\") + QLatin1String(written),
+                     QLatin1String(golden));
+    EXPECT_TRUE(m_wnd->StatusDialog().OkButton()->isEnabled());
+    m_wnd->StatusDialog().hide();
+    gApp.m_hReportNetworkWnd[0] = oldLink;
+    CPrinterDC::SetDeviceMaker({});
 }
