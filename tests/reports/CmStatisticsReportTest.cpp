@@ -286,3 +286,22 @@ TEST_F(CmStatisticsReportTest, ADataFileGoneAtPrintTimeIsToldAndTheStoredCopyIsS
     EXPECT_EQ(Get(kCmStatsFolder + QStringLiteral("TRPT0000.A04")),
               Get(kCmStatsFolder + QStringLiteral("15060023.DMS")));
 }
+
+TEST_F(CmStatisticsReportTest, APrintedIndexReportIsDrawnFromItsDataFile) {
+    QStringList calls;
+    CPrinterDC::SetDeviceMaker([&calls] { return std::make_unique<CmStatsDevice>(calls); });
+    CCmReportGenerator g;
+    PrintOptionAnswerer yes(true);
+    Run(g, {CmStatsHeader(1836), CmIndexRecords(), PacketBuilder(1836, 'T', 72).Bytes()});
+    QFile golden(SourcePath("tests/reports/goldens/15060023.DIN.print"));
+    const QByteArray drawn = calls.join(QLatin1Char('\n')).toLatin1() + '\n';
+    if (qEnvironmentVariableIsSet("ZOVA_WRITE_GOLDENS")) {
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+        golden.write(drawn);
+    } else {
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+        EXPECT_EQ(drawn, golden.readAll());
+    }
+    EXPECT_EQ(Get(kCmStatsFolder + QStringLiteral("TRPT00023.A05")),
+              Get(kCmStatsFolder + QStringLiteral("15060023.DIN")));
+}
