@@ -21,27 +21,6 @@
 #include <cstdint>
 #include <memory>
 
-// Buy and sell totals of a grouping level, each a quantity and a value.
-struct ReportTotal {
-    double quantity = 0;
-    double value = 0;
-};
-
-// Kinds of the totals: buy and sell per grouping level.
-namespace ReportTotalKind {
-inline constexpr int kContractBuy = 0;
-inline constexpr int kContractSell = 1;
-inline constexpr int kAccountBuy = 2;
-inline constexpr int kAccountSell = 3;
-inline constexpr int kDealerBuy = 4;
-inline constexpr int kDealerSell = 5;
-inline constexpr int kBranchBuy = 6;
-inline constexpr int kBranchSell = 7;
-inline constexpr int kGrandBuy = 10;
-inline constexpr int kGrandSell = 11;
-inline constexpr int kKinds = 12;
-} // namespace ReportTotalKind
-
 // The state of one report stream.
 struct ReportState {
     QFont font; // the report font for printing

@@ -6,6 +6,7 @@
 #include "platform/win/MessageBox.h"
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
+#include "reports/ReportDialogs.h"
 #include "reports/ReportPackets.h"
 #include "reports/ReportRequest.h"
 #include "resources/StringTable.h"
@@ -530,4 +531,56 @@ QString CReportGenerator::GetReportFolder(int market) const {
 
 QByteArray CReportGenerator::MakeZeroPadFormat(int width) {
     return QString::asprintf("%%0%dd", width).toLatin1();
+}
+
+void CReportGenerator::ReadPrintChoice(bool interactive, const QString& key, int settingsMarket,
+                                       std::unique_ptr<CReportPrintOptionDlg>& dialog) {
+    CConfigStore& store = gApp.m_ConfigStores[settingsMarket];
+    if (store.LoadUserSettings(key, settingsMarket)) {
+        const UserSettingsBlock& block = store.m_UserSettings;
+        m_bPrintReports = (interactive ? block.IntRptPrint : block.BstRptPrint) != 0;
+        return;
+    }
+    if (!dialog) dialog = std::make_unique<CReportPrintOptionDlg>();
+    dialog->SetQuestion(interactive ? QStringLiteral("Do you want to print Interactive Reports ?")
+                                    : QStringLiteral("Do you want to print Broadcast Reports ?"));
+    dialog->exec();
+    const CReportPrintOptionDlg::Result& result = dialog->GetResult();
+    m_bPrintReports = result.answer != 0;
+    m_bSaveChoice = result.saveChoice != 0;
+    (interactive ? store.m_UserSettings.IntRptPrint : store.m_UserSettings.BstRptPrint) =
+        result.answer;
+    if (m_bSaveChoice) store.SaveUserSettings(key, settingsMarket);
+}
+
+int CReportGenerator::StoreReportDate(CReportRequest& image, std::int32_t userId, int number,
+                                      std::int32_t reportDate) {
+    const QString folder = GetReportFolder(m_nMarket);
+    if (folder.isEmpty()) return 0;
+    const QString path = folder + QString::asprintf("TRPT%0*d.RRQ", 5, int(std::max(0, userId)));
+    const QString temp = folder + QStringLiteral("temp.rrq");
+    QByteArray bytes;
+    const bool readable =
+        zfs::ReadWholeFile(path, image.Image().size(), &bytes) == zfs::ERROR_SUCCESS &&
+        image.TakeImage(bytes);
+    if (!readable) {
+        if (zfs::FindFile(path) == zfs::ERROR_SUCCESS) {
+            // A damaged request file stays for whoever looks into it.
+            qWarning("Report request file %s left as it is: not a whole request list",
+                     qPrintable(path));
+            return 0;
+        }
+        image.ResetEntries();
+        image.SetGenerated(number, reportDate);
+        if (!CreateReportFolders(path)) return 0;
+        return zfs::WriteWholeFile(path, image.Image()) == zfs::ERROR_SUCCESS ? 1 : 0;
+    }
+    image.SetGenerated(number, reportDate);
+    if (zfs::WriteWholeFile(temp, image.Image()) != zfs::ERROR_SUCCESS) {
+        zfs::DeleteFile(temp);
+        return 0;
+    }
+    // The old file goes only once its replacement is whole.
+    if (zfs::DeleteFile(path) != zfs::ERROR_SUCCESS) return 0;
+    return zfs::MoveFile(temp, path) == zfs::ERROR_SUCCESS ? 1 : 0;
 }

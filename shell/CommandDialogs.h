@@ -51,6 +51,7 @@ enum class Dialog : int {
     ZeroCouponYield,
     IndexGraph,
     BuyBackTrades,
+    ReportReprint,
     Count
 };
 constexpr int kCount = static_cast<int>(Dialog::Count);

@@ -333,6 +333,10 @@ TEST_F(AppCommandsTest, CommandsByUserClassOpenTheirDialogsOrAreRefused) {
         {cdInquiry, Cmd::RestrictedKey, {}, CTraderApp::kRestrictedUser},
         {restrictedManagerOff, Cmd::RestrictedKey, {}, nullptr},
         {dealer, Cmd::KillSwitch, {"make CKillSwitchDlg  0", "run CKillSwitchDlg"}, nullptr},
+        {dealer,
+         Cmd::ReportReprint,
+         {"make CReportReprintDlg  0", "run CReportReprintDlg"},
+         nullptr},
         {dealer, Cmd::BasketTrading, {}, nullptr},
     };
     for (const auto& c : cases) {
