@@ -1,6 +1,7 @@
 #include "comm/InteractiveNetworkWnd.h"
 
 #include "comm/TcpLink.h"
+#include "comm/X25Link.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "services/GlobalHandler.h"
@@ -10,14 +11,17 @@ CInteractiveNetworkWnd::CInteractiveNetworkWnd(int market, const TxRouteTables& 
                                                const InteractiveLinkProfile& profile, bool forceX25,
                                                Channel channel)
     : CNetworkWindow(market, routes), m_Channel(channel) {
-    // Stand-in until the X.25 links exist: any other protocol gives no link, and the window
-    // gives its requests back unsent.
     if (!forceX25 && InteractiveLinkKindFor(profile.protocol) == InteractiveLinkKind::Tcp) {
         m_pLink = std::make_unique<CTcpLink>(this, profile.hostAddress, profile.hostPort,
                                              profile.localAddress);
         m_bTcp = true;
+        TakeLinkEvents(Msg::TcpEvent);
+    } else {
+        m_pLink = std::make_unique<CX25InteractiveLink>(this, profile.x25Address,
+                                                        profile.x25LocalAddress,
+                                                        profile.x25CallData, profile.x25Server);
+        TakeLinkEvents(Msg::X25Event);
     }
-    TakeLinkEvents(Msg::TcpEvent);
     OnMessage(Msg::SendErrorCancelled, [this](win::WPARAM ticket, win::LPARAM) {
         if (m_bTcp) static_cast<CTcpLink*>(m_pLink.get())->OnSendErrorCancelled(ticket);
         return 0;
@@ -42,11 +46,10 @@ CreateInteractiveNetworkWnd(int market, const TxRouteTables& routes,
 std::unique_ptr<CInteractiveNetworkWnd>
 CreateReportNetworkWnd(int market, const TxRouteTables& routes,
                        const InteractiveLinkProfile& profile) {
-    // The report connection of the exchange runs on an X.25 link; until those links are built
-    // it runs over TCP to the market's interactive address (the X.25 links issue replaces this
-    // with forceX25 set).
+    // The exchange's report connection is an X.25 call to the market's interactive address,
+    // whatever the market's interactive channel runs on.
     auto window = std::make_unique<win::Final<CInteractiveNetworkWnd>>(
-        market, routes, profile, false, CInteractiveNetworkWnd::Channel::Report);
+        market, routes, profile, true, CInteractiveNetworkWnd::Channel::Report);
     window->CreateHandle();
     return window;
 }
