@@ -1,6 +1,7 @@
 #include "comm/InteractiveNetworkWnd.h"
 
 #include "comm/TcpLink.h"
+#include "comm/NetworkSite.h"
 #include "comm/X25Link.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
@@ -10,7 +11,7 @@
 CInteractiveNetworkWnd::CInteractiveNetworkWnd(int market, const TxRouteTables& routes,
                                                const InteractiveLinkProfile& profile, bool forceX25,
                                                Channel channel)
-    : CNetworkWindow(market, routes), m_Channel(channel) {
+    : CNetworkWindow(market, routes), m_Channel(channel), m_Profile(profile) {
     if (!forceX25 && InteractiveLinkKindFor(profile.protocol) == InteractiveLinkKind::Tcp) {
         m_pLink = std::make_unique<CTcpLink>(this, profile.hostAddress, profile.hostPort,
                                              profile.localAddress);
@@ -71,12 +72,18 @@ win::LRESULT CInteractiveNetworkWnd::OnSendRequest(win::WPARAM wParam, win::LPAR
     const int subCode = win::LOWORD(wParam);
     const auto length = uint16_t(win::HIWORD(wParam));
     auto* block = reinterpret_cast<BlockDescriptor*>(lParam);
-    // A TCP link keeps its address: the only effect of a report sub-code is that the return to
-    // sub-code 0 closes the connection, and the next request opens it again.
+    // A report sub-code addresses the market's report link; the return to sub-code 0 closes the
+    // connection and addresses the market's own link again, for the next request to open. A TCP
+    // link keeps its address.
+    const auto address = [this](const InteractiveLinkProfile& p) {
+        m_pLink->SetAddressEx(p.x25Address, p.x25LocalAddress, p.x25CallData, p.x25Server);
+    };
     if (subCode == 0 && GetSubCode() != 0) {
         m_pLink->Close();
+        address(m_Profile);
         SetSubCode(0);
     } else if (subCode != 0) {
+        address(NetworkSite().ReportLinkProfile(m_nMarket));
         SetSubCode(subCode);
     }
     m_pLink->MessageSend(length, block);

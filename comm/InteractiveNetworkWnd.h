@@ -42,6 +42,7 @@ protected:
 private:
     bool m_bTcp = false; // read by posting threads; set at construction only
     Channel m_Channel;
+    InteractiveLinkProfile m_Profile; // the market's own, addressed again after a report
     int m_nDelivered = 0;
 };
 

@@ -90,10 +90,11 @@ int CX25Link::Init() {
     m_ownerWindow = m_owner->OwnerWindow();
     if (x25::Init(x25::kNotifyByMessage, Msg::X25Event) != 0)
         ShowLinkNotice(QStringLiteral("Error in X25init"));
+    // The call data of the next call: those of the latest address.
     m_UserData = {};
-    const int length = int(m_strCallData.size() % kCallDataModulo);
+    const int length = int(m_strSavedCallData.size() % kCallDataModulo);
     m_UserData.length = uint8_t(length);
-    std::memcpy(m_UserData.bytes, m_strCallData.constData(), size_t(length));
+    std::memcpy(m_UserData.bytes, m_strSavedCallData.constData(), size_t(length));
     return 1;
 }
 
