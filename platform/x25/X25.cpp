@@ -8,7 +8,9 @@
 #include "platform/win/WinMessages.h"
 #include "platform/x25/XotPacket.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace x25 {
 
@@ -101,6 +104,8 @@ struct X25Circuit {
     int ps = 0;                     // next send sequence number
     int pr = 0;                     // next receive sequence number expected
     bool ackDue = false;            // data taken that the peer has not been told of
+    QByteArray held;                // packets of sends made while the call was being placed
+    std::deque<X25Receive> heldSends; // their buffers and windows
     std::deque<Completion> done;    // completions not yet taken
 };
 
@@ -115,15 +120,32 @@ struct X25Thread {
     std::map<int, X25Circuit> circuits;
     std::unordered_map<net::SOCKET, int> bySocket;
 
-    ~X25Thread() {
-        // At thread end the sockets go without a word: the socket layer's own state of this
-        // thread may already be gone.
-        for (auto& [id, c] : circuits)
-            if (c.socket != net::INVALID_SOCKET) ::close(c.socket);
-    }
+    ~X25Thread();
 };
 
 thread_local X25Thread t_x25;
+
+// Drops the circuits of the thread and the buffers of their unfinished requests. Without the
+// socket layer (its state of this thread may be gone already) the connections are only closed.
+void X25DropAll(bool withSocketLayer) {
+    for (auto& [id, c] : t_x25.circuits) {
+        if (c.socket != net::INVALID_SOCKET) {
+            if (withSocketLayer)
+                net::CloseSocket(c.socket);
+            else
+                ::close(c.socket);
+        }
+        for (const X25Receive& r : c.receives) X25Drop(r.buffer);
+        for (const X25Receive& r : c.heldSends) X25Drop(r.buffer);
+        for (const Completion& record : c.done) X25Drop(record.buffer);
+    }
+    t_x25.circuits.clear();
+    t_x25.bySocket.clear();
+}
+
+X25Thread::~X25Thread() {
+    X25DropAll(false);
+}
 
 X25Circuit* X25Find(int id) {
     const auto it = t_x25.circuits.find(id);
@@ -193,6 +215,8 @@ void X25End(X25Circuit& c, int code, std::uint8_t cause, std::uint8_t diagnostic
     }
     for (const X25Receive& r : c.receives) X25Drop(r.buffer);
     c.receives.clear();
+    for (const X25Receive& r : c.heldSends) X25Drop(r.buffer);
+    c.heldSends.clear();
     if (told) {
         X25Drop(record.buffer);
         return;
@@ -205,6 +229,25 @@ void X25Refuse(X25Circuit& c, std::uint8_t diagnostic) {
     if (c.socket != net::INVALID_SOCKET)
         X25Write(c, xot::Framed(xot::WithCause(kX25Channel, xot::kClearRequest, 0, diagnostic)));
     X25End(c, kRefused, 0, diagnostic);
+}
+
+// Sends what was sent while the call was being placed, once it is up, and completes those
+// sends: false when the connection failed over it.
+bool X25SendHeld(X25Circuit& c) {
+    if (c.heldSends.empty()) return true;
+    if (!X25Write(c, std::exchange(c.held, {}))) {
+        X25End(c, kLinkDown, 0, 0);
+        return false;
+    }
+    while (!c.heldSends.empty()) {
+        Completion record;
+        record.command = kSend;
+        record.buffer = c.heldSends.front().buffer;
+        const win::HWND hwnd = c.heldSends.front().hwnd;
+        c.heldSends.pop_front();
+        X25Complete(c, hwnd, record);
+    }
+    return true;
 }
 
 // Takes one data packet into the first receive: false when the circuit ended over it.
@@ -286,6 +329,7 @@ void X25Process(X25Circuit& c) {
             Completion record;
             record.command = kCall;
             X25Complete(c, c.hwnd, record);
+            if (!X25SendHeld(c)) break;
         } else if (xot::IsData(type)) {
             if (c.receives.empty()) break; // waits for a receive
             if (!X25TakeData(c, packet, length)) break;
@@ -463,6 +507,16 @@ int Init(int mode, win::UINT message) {
     if (!t_x25.window) {
         t_x25.window = std::make_unique<win::Final<X25Window>>();
         t_x25.window->CreateHandle();
+        // A worker thread's circuits go while the thread can still clean up after its sockets.
+        QThread* thread = QThread::currentThread();
+        if (QCoreApplication::instance() && thread != QCoreApplication::instance()->thread())
+            QObject::connect(
+                thread, &QThread::finished, thread,
+                [] {
+                    X25DropAll(true);
+                    t_x25.window.reset();
+                },
+                Qt::DirectConnection);
     }
     return 0;
 }
@@ -562,7 +616,8 @@ int Recv(int circuit, void* buffer, int size, int, win::HWND hwnd) {
 
 int Send(int circuit, void* buffer, int length, int, win::HWND hwnd) {
     X25Circuit* c = X25Find(circuit);
-    if (!c || c->state != X25State::Up) return X25Fail(kNotConnected, "The circuit is not up");
+    if (!c || c->state == X25State::Ended)
+        return X25Fail(kNotConnected, "The circuit is not up");
     if (length <= 0 || X25Take(buffer, false) < length)
         return X25Fail(kBadArgument, "Not a free buffer of that length");
     if (fault::ShouldFail("x25.send")) return X25Fail(kFaulted, "The send failed (fault point)");
@@ -575,6 +630,12 @@ int Send(int circuit, void* buffer, int length, int, win::HWND hwnd) {
         bytes.append(xot::Framed(
             xot::Data(kX25Channel, c->ps, c->pr, at + n < length, data + at, n)));
         c->ps = (c->ps + 1) & 7;
+    }
+    if (c->state != X25State::Up) {
+        // Goes out when the call is accepted.
+        c->held += bytes;
+        c->heldSends.push_back({buffer, length, hwnd});
+        return 0;
     }
     c->ackDue = false;
     Completion record;
@@ -602,6 +663,7 @@ void HangUp(int circuit, const ClearCause* cause, int, win::HWND) {
     }
     X25CloseSocket(c);
     for (const X25Receive& r : c.receives) X25Drop(r.buffer);
+    for (const X25Receive& r : c.heldSends) X25Drop(r.buffer);
     for (const Completion& record : c.done) X25Drop(record.buffer);
     t_x25.circuits.erase(it);
 }

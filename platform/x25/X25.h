@@ -170,7 +170,9 @@ int Free(void* buffer);
 int Recv(int circuit, void* buffer, int size, int reserved, win::HWND hwnd);
 
 // Sends `length` bytes of `buffer` (at most the buffer's size) as one message, in data packets
-// of kPacketSize with the more-data bit on all but the last: 0, or non-zero.
+// of kPacketSize with the more-data bit on all but the last: 0, or non-zero. A send made while
+// the call is still being placed goes out (and completes) once the call is accepted; when the
+// call fails instead, its buffer is freed with the circuit.
 int Send(int circuit, void* buffer, int length, int reserved, win::HWND hwnd);
 
 // Clears the circuit with the cause given (or none) and closes its connection; its queued

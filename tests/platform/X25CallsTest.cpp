@@ -414,3 +414,41 @@ TEST_F(X25CallsTest, CallsRefuseBadArgumentsAndArmedFaults) {
     }
     EXPECT_EQ(x25::Free(small), 0);
 }
+
+TEST_F(X25CallsTest, ASendMadeWhileTheCallIsPlacedGoesOutOnceItIsAccepted) {
+    ASSERT_EQ(x25::Call("1", "", x25::UserData{}, x25::kAnyLine, nullptr, &circuit,
+                        owner.GetSafeHwnd()),
+              0);
+    void* buffer = x25::Alloc(3);
+    std::memcpy(buffer, "abc", 3);
+    ASSERT_EQ(x25::Send(circuit, buffer, 3, 0, owner.GetSafeHwnd()), 0);
+    ASSERT_TRUE(Accept());
+    EXPECT_EQ(std::uint8_t(PeerPacket().at(2)), xot::kCallRequest);
+    wintest::DeliverPosted();
+    EXPECT_TRUE(peerIn.isEmpty() && peer->bytesAvailable() == 0); // held until accepted
+    PeerSends(xot::Framed(xot::Control(1, xot::kCallAccepted)));
+    EXPECT_EQ(PeerPacket(), xot::Data(1, 0, 0, false, "abc", 3));
+    EXPECT_EQ(Next().command, x25::kCall);
+    const x25::Completion sent = Next();
+    EXPECT_EQ(sent.command, x25::kSend);
+    EXPECT_EQ(sent.code, x25::kOk);
+    EXPECT_EQ(sent.buffer, buffer);
+    EXPECT_EQ(x25::Free(buffer), 0);
+}
+
+TEST_F(X25CallsTest, CircuitsLeftOpenWhenTheirThreadEndsDoNoHarm) {
+    wintest::Worker worker;
+    ASSERT_TRUE(worker.Start());
+    void* buffer = nullptr;
+    worker.Run([&] {
+        ASSERT_EQ(x25::Init(x25::kNotifyByMessage, kX25Notify), 0);
+        int id = -1;
+        ASSERT_EQ(x25::Call("1", "", x25::UserData{}, x25::kAnyLine, nullptr, &id, 0), 0);
+        buffer = x25::Alloc(8);
+        ASSERT_EQ(x25::Send(id, buffer, 8, 0, 0), 0); // held with the call
+    });
+    ASSERT_TRUE(Accept());
+    EXPECT_EQ(std::uint8_t(PeerPacket().at(2)), xot::kCallRequest);
+    worker.Stop();
+    EXPECT_TRUE(PeerSeesTheEnd());
+}
