@@ -389,14 +389,18 @@ void CHostSimulator::SendX25(Client* client, const QByteArray& message) {
 }
 
 void CHostSimulator::ClearCircuits() {
+    // A connection that ends at once drops its client from the list: ended after the walk.
+    std::vector<QTcpSocket*> ending;
     for (const auto& c : m_clients) {
         if (!c->x25 || c->closing) continue;
         c->closing = true;
         c->socket->write(xot::Framed(xot::WithCause(c->channel, xot::kClearRequest, 0, 0)));
         c->socket->flush();
-        c->socket->disconnectFromHost();
+        ending.push_back(c->socket);
         m_log << QStringLiteral("x25 clear");
     }
+    for (QTcpSocket* socket : ending)
+        socket->disconnectFromHost();
 }
 
 namespace {
