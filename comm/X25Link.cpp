@@ -174,10 +174,6 @@ int CX25Link::LastError() {
     return x25::Error();
 }
 
-void CX25Link::MessageSend(uint16_t length, BlockDescriptor* block) {
-    CHostLink::MessageSend(length, block);
-}
-
 void CX25Link::SetAddress(const QString& remote, const QString& local, const QString& callData) {
     m_strSavedRemoteAddress = X25Text(remote);
     m_strSavedLocalAddress = X25Text(local);

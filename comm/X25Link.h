@@ -52,7 +52,6 @@ public:
     void Close() override {}
     // One notification (message 1242): takes up to kCompletionsPerEvent completions.
     void OnEvent(uintptr_t word, intptr_t data) override;
-    void MessageSend(uint16_t length, BlockDescriptor* block) override;
     int IsOpen() override { return m_transport != -1; }
     int IsConnected() override { return m_bConnected; }
     void SetAddress(const QString& remote, const QString& local, const QString& callData) override;
