@@ -68,7 +68,6 @@ void CInteractiveNetworkWnd::OnTimer(uintptr_t id) {
 }
 
 win::LRESULT CInteractiveNetworkWnd::OnSendRequest(win::WPARAM wParam, win::LPARAM lParam) {
-    if (!m_pLink) return CNetworkWindow::OnSendRequest(wParam, lParam);
     const int subCode = win::LOWORD(wParam);
     const auto length = uint16_t(win::HIWORD(wParam));
     auto* block = reinterpret_cast<BlockDescriptor*>(lParam);
