@@ -104,6 +104,7 @@ struct X25Circuit {
     int ps = 0;                     // next send sequence number
     int pr = 0;                     // next receive sequence number expected
     bool ackDue = false;            // data taken that the peer has not been told of
+    QByteArray out;                 // the packets of the latest send (its room is kept)
     QByteArray held;                // packets of sends made while the call was being placed
     std::deque<X25Receive> heldSends; // their buffers and windows
     std::deque<Completion> done;    // completions not yet taken
@@ -503,6 +504,10 @@ int Init(int mode, win::UINT message) {
         X25Fail(kBadArgument, "Unknown notification mode");
         return 1;
     }
+    if (fault::ShouldFail("x25.init")) {
+        X25Fail(kFaulted, "The initialisation failed (fault point)");
+        return 1;
+    }
     t_x25.message = message;
     if (!t_x25.window) {
         t_x25.window = std::make_unique<win::Final<X25Window>>();
@@ -623,17 +628,15 @@ int Send(int circuit, void* buffer, int length, int, win::HWND hwnd) {
     if (fault::ShouldFail("x25.send")) return X25Fail(kFaulted, "The send failed (fault point)");
     X25Take(buffer, true);
     const char* data = static_cast<const char*>(buffer);
-    QByteArray bytes;
-    bytes.reserve(length + (length / kPacketSize + 1) * (xot::kHeaderSize + xot::kPacketHeader));
+    QByteArray& bytes = c->state == X25State::Up ? c->out : c->held;
+    if (&bytes == &c->out) bytes.resize(0); // keeps its room: no allocation per message
     for (int at = 0; at < length; at += kPacketSize) {
         const int n = std::min(kPacketSize, length - at);
-        bytes.append(xot::Framed(
-            xot::Data(kX25Channel, c->ps, c->pr, at + n < length, data + at, n)));
+        xot::AppendFramedData(bytes, kX25Channel, c->ps, c->pr, at + n < length, data + at, n);
         c->ps = (c->ps + 1) & 7;
     }
     if (c->state != X25State::Up) {
         // Goes out when the call is accepted.
-        c->held += bytes;
         c->heldSends.push_back({buffer, length, hwnd});
         return 0;
     }

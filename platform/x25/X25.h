@@ -42,8 +42,9 @@
 // request, then the connection is closed) and the receive completes with kRefused; nothing is
 // read past a packet or written past a buffer.
 //
-// Fault points: "x25.call", "x25.alloc", "x25.free", "x25.recv" and "x25.send" make their call
-// fail as a real failure would (Call/Recv answer -1, Alloc null, Free and Send non-zero).
+// Fault points: "x25.init", "x25.call", "x25.alloc", "x25.free", "x25.recv" and "x25.send" make
+// their call fail as a real failure would (Call/Recv answer -1, Alloc null, Init, Free and Send
+// non-zero).
 
 #include "platform/win/Win.h"
 
@@ -136,7 +137,8 @@ enum ErrorCode : int {
 };
 
 // Makes the calling thread ready for X.25: completions of its circuits are posted as `message`.
-// Answers 0, or non-zero for a mode other than kNotifyByMessage. May be called again.
+// Answers 0, or non-zero for a mode other than kNotifyByMessage (or an armed fault). May be
+// called again.
 int Init(int mode, win::UINT message);
 
 // Places a call from `local` to `remote` (X.121 addresses, digits) with the call user data,

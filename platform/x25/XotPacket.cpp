@@ -52,6 +52,16 @@ QByteArray Framed(const QByteArray& packet) {
     return out;
 }
 
+void AppendFramedData(QByteArray& out, int lcn, int ps, int pr, bool more, const char* payload,
+                      int length) {
+    const int size = kPacketHeader + length;
+    const char head[kHeaderSize + kPacketHeader] = {
+        0, 0, char((size >> 8) & 0xFF), char(size & 0xFF), char(kGfiModulo8 | ((lcn >> 8) & 0x0F)),
+        char(lcn & 0xFF), char((pr & 7) << 5 | (more ? 0x10 : 0) | (ps & 7) << 1)};
+    out.append(head, sizeof head);
+    out.append(payload, length);
+}
+
 QByteArray Control(int lcn, std::uint8_t type) {
     return XotPacketHeader(lcn, type);
 }

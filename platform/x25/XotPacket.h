@@ -39,7 +39,7 @@ constexpr std::uint8_t kDiagInvalidFormat = 40;
 // The general format identifier of a modulo-8 packet (high nibble of the first byte).
 constexpr std::uint8_t kGfiModulo8 = 0x10;
 
-// The packet's format and channel of a packet (bytes 0 and 1).
+// A packet's format and its channel (bytes 0 and 1).
 inline bool IsModulo8(const char* packet) { return (std::uint8_t(packet[0]) & 0x30) == 0x10; }
 inline int ChannelOf(const char* packet) {
     return (std::uint8_t(packet[0]) & 0x0F) << 8 | std::uint8_t(packet[1]);
@@ -64,6 +64,9 @@ Frame NextFrame(const char* data, qsizetype size, int maxPacket, int* packetLeng
 
 // A packet with its XOT header before it.
 QByteArray Framed(const QByteArray& packet);
+// Appends a data packet with its XOT header (no allocation once `out` has the room).
+void AppendFramedData(QByteArray& out, int lcn, int ps, int pr, bool more, const char* payload,
+                      int length);
 
 // Packets of channel `lcn` (without the XOT header).
 QByteArray Control(int lcn, std::uint8_t type);

@@ -624,3 +624,61 @@ TEST(SimX25, ABroadcastCircuitGetsTheScenariosDatagramsFromItsCall) {
     EXPECT_EQ(Get32(got.bodies[2], 20), 160275000u);
     EXPECT_TRUE(sim.Requests().isEmpty());
 }
+
+TEST(SimX25, WhatAStationMayNotSendDropsItsConnection) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {"another XOT version", QByteArray::fromHex("0001000310010b"), "XOT header refused"},
+        {"a packet shorter than its header", QByteArray::fromHex("000000021001"),
+         "XOT header refused"},
+        {"data before the call", QByteArray::fromHex("000000041001006162"),
+         "X.25 packet type 0 before the call"},
+        {"a call request cut short", QByteArray::fromHex("0000000510010b2212"),
+         "call request refused"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        CHostSimulator sim;
+        ASSERT_TRUE(sim.ListenXot());
+        QTcpSocket station;
+        station.connectToHost(QStringLiteral("127.0.0.1"), sim.XotPort());
+        ASSERT_TRUE(station.waitForConnected(5000));
+        station.write(k.bytes);
+        station.flush();
+        ASSERT_TRUE(WaitFor([&] { return station.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(sim.ProtocolErrors(), QStringList{QLatin1String(k.error)});
+        EXPECT_TRUE(sim.X25Calls().isEmpty());
+    }
+}
+
+TEST_F(Program, AStationCallsTheSimulatorProgramOverXot) {
+    const QString program = BuiltProgram(QStringLiteral("zova-hostsim"));
+    ASSERT_FALSE(program.isEmpty());
+    QProcess sim;
+    sim.start(program, {QStringLiteral("--scenario"),
+                        SourcePath("tools/hostsim/scenarios/request-reply.txt"),
+                        QStringLiteral("--xot-port"), QStringLiteral("0"),
+                        QStringLiteral("--x25-broadcast"), QStringLiteral("9999")});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    QByteArray out;
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains("xot port ") && out.endsWith('\n');
+    })) << sim.readAllStandardError().constData();
+    const quint16 port = quint16(out.mid(out.indexOf("xot port ") + 9).trimmed().toUInt());
+
+    SimX25Station station;
+    ASSERT_TRUE(station.Call(port, "1234", "CD"));
+    station.Send(Request(1130));
+    ASSERT_TRUE(WaitFor([&] { return station.messages.size() >= 2; }));
+    EXPECT_EQ(Get16(station.messages[0], 10), 1131);
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains("request 1130");
+    }));
+    sim.terminate();
+    EXPECT_TRUE(sim.waitForFinished(5000));
+}

@@ -399,6 +399,7 @@ TEST_F(X25CallsTest, CallsRefuseBadArgumentsAndArmedFaults) {
         const char* point;
         std::function<bool()> fails;
     } faults[] = {
+        {"x25.init", [] { return x25::Init(x25::kNotifyByMessage, kX25Notify) != 0; }},
         {"x25.alloc", [] { return x25::Alloc(8) == nullptr; }},
         {"x25.free", [&] { return x25::Free(small) != 0; }},
         {"x25.recv", [&] { return x25::Recv(circuit, small, 8, 0, hwnd) == -1; }},

@@ -281,10 +281,13 @@ bool CHostSimulator::TakeRequest(Client* client, const QByteArray& message,
     Answer(client, code, message);
     emit requestReceived(code);
     // The client may have gone, or be closing, once answered.
-    bool alive = false;
+    return Open(client);
+}
+
+bool CHostSimulator::Open(const Client* client) const {
     for (const auto& c : m_clients)
-        alive = alive || c.get() == client;
-    return alive && !client->closing;
+        if (c.get() == client) return !client->closing;
+    return false;
 }
 
 bool CHostSimulator::ListenXot(quint16 port) {
@@ -330,7 +333,7 @@ void CHostSimulator::OnXotRead(Client* client) {
                 Drop(client, QStringLiteral("X.25 packet type %1 before the call").arg(type));
                 return;
             }
-            AcceptCall(client, packet);
+            if (!AcceptCall(client, packet)) return;
             continue;
         }
         if (xot::IsData(type)) {
@@ -354,11 +357,11 @@ void CHostSimulator::OnXotRead(Client* client) {
     }
 }
 
-void CHostSimulator::AcceptCall(Client* client, const QByteArray& packet) {
+bool CHostSimulator::AcceptCall(Client* client, const QByteArray& packet) {
     xot::CallFields call;
     if (!xot::ParseCallRequest(packet.constData(), int(packet.size()), &call)) {
         Drop(client, QStringLiteral("call request refused"));
-        return;
+        return false;
     }
     client->channel = xot::ChannelOf(packet.constData());
     client->up = true;
@@ -371,10 +374,11 @@ void CHostSimulator::AcceptCall(Client* client, const QByteArray& packet) {
     emit x25CallAccepted(call.called);
     if (client->broadcast) {
         StartDatagrams();
-    } else {
-        emit clientConnected();
-        if (m_scenario.hasConnect) Perform(client, m_scenario.connect, 0);
+        return true;
     }
+    emit clientConnected();
+    if (m_scenario.hasConnect) Perform(client, m_scenario.connect, 0);
+    return Open(client);
 }
 
 void CHostSimulator::SendX25(Client* client, const QByteArray& message) {

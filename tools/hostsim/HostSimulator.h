@@ -167,7 +167,10 @@ private:
     };
     void OnNewXotConnection();
     void OnXotRead(Client* client);
-    void AcceptCall(Client* client, const QByteArray& packet);
+    // False when the client is gone or closing after it.
+    bool AcceptCall(Client* client, const QByteArray& packet);
+    // True while the client is still served and not closing.
+    bool Open(const Client* client) const;
     // Logs, checks and answers one request; false when the client is gone or closing after.
     bool TakeRequest(Client* client, const QByteArray& message, const QString& logLine);
     // Sends a message on an X.25 circuit, in data packets with the more bit.
