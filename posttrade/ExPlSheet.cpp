@@ -1,6 +1,7 @@
 #include "posttrade/ExPlSheet.h"
 
 #include "platform/win/DialogItems.h"
+#include "posttrade/ExPlEntryPage.h"
 #include "posttrade/ExPlListLine.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlValidator.h"
@@ -94,12 +95,7 @@ CExPlSheet::CExPlSheet(const QString& caption, QWidget* owner)
                                      QStringLiteral("The list of exercise and position-liquidation "
                                                     "requests") +
                                          absent));
-    AddPage(s_fnMakeEntryPage ? s_fnMakeEntryPage(*this)
-                              : new CExPlSheetPage(
-                                    kEntryTemplate, title,
-                                    QStringLiteral("The entry of exercise and position-liquidation "
-                                                   "requests") +
-                                        absent));
+    AddPage(s_fnMakeEntryPage ? s_fnMakeEntryPage(*this) : MakeExPlEntryPage(*this));
     m_bPrepared = false;
     SetWizardMode();
 }

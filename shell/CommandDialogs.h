@@ -51,6 +51,7 @@ enum class Dialog : int {
     ZeroCouponYield,
     IndexGraph,
     BuyBackTrades,
+    OfflineExPl,
     Count
 };
 constexpr int kCount = static_cast<int>(Dialog::Count);

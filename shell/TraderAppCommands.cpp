@@ -221,6 +221,7 @@ constexpr ModalCommand kModalCommands[] = {
     {Cmd::KillSwitch, Dialog::KillSwitch},
     {Cmd::TradingMemberKillSwitch, Dialog::TradingMemberKillSwitch},
     {Cmd::ExercisePostLiquidation, Dialog::ExPlSheet},
+    {Cmd::ExPlOfflineOrderEntry, Dialog::OfflineExPl},
 };
 
 // The modeless single instances a command only shows: a new one always, an existing one
@@ -258,7 +259,6 @@ constexpr int kEmptyCommands[] = {
     Cmd::Unused32793,
     Cmd::Unused32830,
     Cmd::KeyCtrlShiftAltT,
-    Cmd::ExPlOfflineOrderEntry,
 };
 
 } // namespace
