@@ -269,6 +269,8 @@ void CExPlEntryPage::OnInitDialog() {
     }
     m_nMode = kModeNew;
     BindContractControls();
+    // Requests are of the normal market.
+    FillMarketTypeCombo(0, ContractFill::NormalMarket);
     const std::pair<int, int> limits[] = {{kIdTMId, 5},          {kIdBranchShown, 3},
                                           {kIdRemarks, 30},      {kIdParticipant, 12},
                                           {kIdQuantity, 9},      {kIdStrike, 11}};

@@ -165,6 +165,7 @@ void COfflineExPlDlg::BuildControls() {
         return b;
     };
     m_pFileName = win::NamedItem(new QLineEdit(this), kIdFileName);
+    m_pFileName->setMinimumWidth(240);
     m_pBrowse = button(QStringLiteral("&Browse"), kIdBrowse);
     m_pSend = button(QStringLiteral("&Send"), kIdSend);
     m_pExit = button(QStringLiteral("E&xit"), kIdExit);

@@ -168,6 +168,7 @@ TEST_F(ExerciseRoadTest, AnExerciseEnteredModifiedAndCancelledThenAFileOfTwoSent
 
     // A file of two requests in the dealer's folder.
     const QString folder = zfs::NativePath(gHandler.GetPath(kMarketCD, DataPaths::kUserDataFolder));
+    ASSERT_TRUE(QDir().mkpath(folder));
     QFile file(folder + QStringLiteral("/EXPL.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(ExerciseRequestLine("1000") + ExerciseRequestLine("2000"));

@@ -90,7 +90,7 @@ protected:
     template <class T = QWidget> T* Item(int id) const {
         return page->findChild<T*>(win::DialogItemName(id));
     }
-    QString Text(int id) const {
+    QString FieldShown(int id) const {
         if (auto* e = Item<QLineEdit>(id)) return e->text();
         if (auto* c = Item<QComboBox>(id)) return c->currentText();
         return {};
@@ -124,11 +124,11 @@ protected:
         bool operator==(const Shown&) const = default;
     };
     Shown Fields() const {
-        return {Text(CExPlEntryPage::kIdInstrument), Text(CExPlEntryPage::kIdSymbol),
-                Text(CExPlEntryPage::kIdExpiry),     Text(CExPlEntryPage::kIdStrike),
-                Text(CExPlEntryPage::kIdOptionType), Text(CExPlEntryPage::kIdQuantity),
-                Text(CExPlEntryPage::kIdAccount),    Text(CExPlEntryPage::kIdParticipant),
-                Text(CExPlEntryPage::kIdRemarks),
+        return {FieldShown(CExPlEntryPage::kIdInstrument), FieldShown(CExPlEntryPage::kIdSymbol),
+                FieldShown(CExPlEntryPage::kIdExpiry),     FieldShown(CExPlEntryPage::kIdStrike),
+                FieldShown(CExPlEntryPage::kIdOptionType), FieldShown(CExPlEntryPage::kIdQuantity),
+                FieldShown(CExPlEntryPage::kIdAccount),    FieldShown(CExPlEntryPage::kIdParticipant),
+                FieldShown(CExPlEntryPage::kIdRemarks),
                 Item<QCheckBox>(CExPlEntryPage::kIdPro)->isChecked(),
                 Item<QRadioButton>(CExPlEntryPage::kIdDoEx)->isChecked()};
     }
@@ -248,7 +248,7 @@ TEST_F(ExPlEntryPageTest, APickedRequestShowsAlikeFromEitherListAndIsModifiedAnd
     inquiry->local = true;
     inquiry->line = FormatExPlListLine(ExPlListRecordFromDb(jpy), local).line;
     ASSERT_EQ(sheet->OpenEntryPage(true), 1);
-    EXPECT_EQ(Text(CExPlEntryPage::kIdStrike), "45.2500");
+    EXPECT_EQ(FieldShown(CExPlEntryPage::kIdStrike), "45.2500");
     Item<QPushButton>(CExPlEntryPage::kIdDelete)->click();
     EXPECT_EQ(page->Mode(), CExPlEntryPage::kModeCancel);
     Item<QPushButton>(CExPlEntryPage::kIdSave)->click();
@@ -310,8 +310,8 @@ TEST_F(ExPlEntryPageTest, ALiquidationOfAClearingMemberWithoutTradingMemberShows
     SetFieldText(sheet->Criteria().tradingMember, "");
     SetFieldText(sheet->Criteria().clearingMember, "CM001");
     ASSERT_EQ(sheet->OpenEntryPage(false), 1);
-    EXPECT_EQ(Text(CExPlEntryPage::kIdTMId), "CM001");
-    EXPECT_EQ(Text(CExPlEntryPage::kIdParticipant), "");
+    EXPECT_EQ(FieldShown(CExPlEntryPage::kIdTMId), "CM001");
+    EXPECT_EQ(FieldShown(CExPlEntryPage::kIdParticipant), "");
     EXPECT_TRUE(Item(CExPlEntryPage::kIdParticipant)->isEnabled());
     EXPECT_FALSE(Item(CExPlEntryPage::kIdPro)->isEnabled());
     EXPECT_TRUE(Item<QRadioButton>(CExPlEntryPage::kIdPl)->isChecked());
@@ -324,7 +324,7 @@ TEST_F(ExPlEntryPageTest, TheAccountTakesLettersAndDigitsOnlyAndTheProBoxTheMemb
     auto* pro = Item<QCheckBox>(CExPlEntryPage::kIdPro);
     pro->click(); // cleared: a client's account
     EXPECT_TRUE(Item(CExPlEntryPage::kIdAccount)->isEnabled());
-    EXPECT_EQ(Text(CExPlEntryPage::kIdAccount), "ACCOUNT");
+    EXPECT_EQ(FieldShown(CExPlEntryPage::kIdAccount), "ACCOUNT");
     QLineEdit* account = Item<QComboBox>(CExPlEntryPage::kIdAccount)->lineEdit();
     account->setText(QStringLiteral("AB12"));
     account->setCursorPosition(2);
@@ -333,6 +333,6 @@ TEST_F(ExPlEntryPageTest, TheAccountTakesLettersAndDigitsOnlyAndTheProBoxTheMemb
     EXPECT_EQ(account->cursorPosition(), 2);
     pro->click(); // ticked: the member's own request
     EXPECT_FALSE(Item(CExPlEntryPage::kIdAccount)->isEnabled());
-    EXPECT_EQ(Text(CExPlEntryPage::kIdAccount), "");
-    EXPECT_EQ(Text(CExPlEntryPage::kIdParticipant), "TM001");
+    EXPECT_EQ(FieldShown(CExPlEntryPage::kIdAccount), "");
+    EXPECT_EQ(FieldShown(CExPlEntryPage::kIdParticipant), "TM001");
 }

@@ -126,7 +126,7 @@ protected:
     }
     // The delay's one-shot timer, fired.
     bool FireDelay(int delayMs) {
-        if (win::GetTimerPeriod(dlg->GetSafeHwnd(), COfflineExPlDlg::kTimerId) != UINT(delayMs))
+        if (win::GetTimerPeriod(dlg->GetSafeHwnd(), COfflineExPlDlg::kTimerId) != win::UINT(delayMs))
             return false;
         dlg->OnTimer();
         return true;
@@ -272,7 +272,9 @@ TEST_F(OfflineExPlTest, ARefusedResponseMarksItsRecordWithTheResultOfItsCode) {
     for (const Refusal& r : table)
         EXPECT_EQ(ResultOfRefusal(r.error, r.reason), r.result) << r.error << "/" << r.reason;
 
-    WriteFile({OfflineRecord({}), OfflineRecord({})});
+    OfflineLine second;
+    second.quantity = "75";
+    WriteFile({OfflineRecord({}), OfflineRecord(second)});
     Send();
     DelayAnswer(1);
     ASSERT_EQ(Requests().size(), 1);
