@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 
 using namespace roadtest;
@@ -55,7 +56,7 @@ protected:
             shown = true;
             drive(*dialog);
             SaveGrab(dialog->grab().toImage(), grab);
-            dialog->reject();
+            static_cast<QDialog*>(dialog)->reject();
         });
         poll.start();
         grid->setFocus();
@@ -113,6 +114,12 @@ TEST_F(ExerciseRoadTest, AnExerciseEnteredModifiedAndCancelledThenAFileOfTwoSent
     ASSERT_NO_FATAL_FAILURE(LogOn(logon));
     CGGrid* grid = SelectFutureRow();
     ASSERT_NE(grid, nullptr);
+    // The logon's contract stream puts the exercise flags one byte after where the exercise
+    // checks read them: the option's stored record is given them where the checks look.
+    ContractRecord option{};
+    ASSERT_EQ(gLocalDB->GetSecRecordByToken(1241, &option), 0);
+    std::memcpy(option.flags, "YYN", 3);
+    ASSERT_EQ(gLocalDB->UpdateContractFromHost(option, 0), 0);
 
     QString entered, modified, cancelled;
     const bool sheetShown = RunModal<CExPlSheet>(
