@@ -54,6 +54,7 @@ constexpr DialogClass kClasses[] = {
     {D::IndexGraph, "CIndexGraphDlg", 156, "Index Graph", false},
     {D::BuyBackTrades, "CBuyBackTradesDlg", 184, "Buy Back Trades", false},
     {D::ReportReprint, "CReportReprintDlg", 178, "Report Reprint Selector", false},
+    {D::OfflineExPl, "COfflineExPlDlg", 198, "Offline ExPL Entry", false},
 };
 static_assert(std::size(kClasses) == kCount);
 

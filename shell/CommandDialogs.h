@@ -52,6 +52,7 @@ enum class Dialog : int {
     IndexGraph,
     BuyBackTrades,
     ReportReprint,
+    OfflineExPl,
     Count
 };
 constexpr int kCount = static_cast<int>(Dialog::Count);

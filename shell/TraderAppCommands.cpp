@@ -222,6 +222,7 @@ constexpr ModalCommand kModalCommands[] = {
     {Cmd::TradingMemberKillSwitch, Dialog::TradingMemberKillSwitch},
     {Cmd::ExercisePostLiquidation, Dialog::ExPlSheet},
     {Cmd::ReportReprint, Dialog::ReportReprint},
+    {Cmd::ExPlOfflineOrderEntry, Dialog::OfflineExPl},
 };
 
 // The modeless single instances a command only shows: a new one always, an existing one
@@ -259,7 +260,6 @@ constexpr int kEmptyCommands[] = {
     Cmd::Unused32793,
     Cmd::Unused32830,
     Cmd::KeyCtrlShiftAltT,
-    Cmd::ExPlOfflineOrderEntry,
 };
 
 } // namespace

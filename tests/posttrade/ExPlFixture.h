@@ -107,7 +107,7 @@ protected:
         c.contractValue = 25; // the base quantity
         c.value160 = HostDay(2026, 1, 10);
         c.value164 = HostDay(2026, 1, 20);
-        std::memcpy(c.flags, "YYN", 3);
+        std::memcpy(c.flags, "EYYN", 4); // European; exercise and do-not-exercise allowed
         return c;
     }
 

@@ -153,10 +153,10 @@ TEST_F(ExPlSheetTest, TheCommandOpensTheSheetOnItsInquiryPage) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), "Exercise / Post Liquidation");
     EXPECT_EQ(sheet->GetActiveIndex(), CExPlSheet::kInquiryPage);
+    // Nobody is logged on: the entry page refuses and says why on the inquiry page.
     EXPECT_EQ(sheet->OpenEntryPage(false), 0);
     EXPECT_EQ(sheet->InquiryPage()->MessageText(),
-              "The entry of exercise and position-liquidation requests is not available in this "
-              "version.");
+              "Trading Member is ineligible to trade in Normal Market.");
     sheet->resize(520, 260);
     sheet->show();
     QApplication::processEvents();
