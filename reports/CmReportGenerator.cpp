@@ -67,13 +67,6 @@ constexpr const char* kCmIndexHeadings[] = {
     "                             CLOSE     INDEX     INDEX     INDEX     INDEX               "
     "HIGH       LOW"};
 
-// printf into a byte text; numbers and short texts only.
-template <class... Args> QByteArray CmReportPrintf(const char* format, Args... args) {
-    char buffer[128];
-    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-    return QByteArray(buffer, std::clamp(n, 0, int(sizeof buffer) - 1));
-}
-
 QByteArray CmReportQuantity(double value) {
     QByteArray text;
     gHandler.FormatLong9(value, text);
@@ -362,7 +355,7 @@ bool CCmReportGenerator::BeginReport(QByteArrayView packet) {
         // The market statistics are one copy for every user of the machine.
         const QByteArray user = names->position == kRptMarketStatistics
                                     ? QByteArray("0000")
-                                    : CmReportPrintf("%0*d", 5, int(userId));
+                                    : ReportPrintf("%0*d", 5, int(userId));
         m_szReportName = "TRPT" + user + ".A0" + names->kindDigit;
         const int report = InteractiveReportOf(c.code);
         if (report >= 0) {
@@ -595,7 +588,7 @@ void CCmReportGenerator::WritePageHeader(int code) {
             WriteLine();
             BlankLine(width);
             Put(0, LoadTitle(IDS_RPT_USER_ID, 20));
-            Put(12, CmReportPrintf("%-*.0d", 4, int(m_nReportUserId)));
+            Put(12, ReportPrintf("%-*.0d", 4, int(m_nReportUserId)));
             Put(17, c.userType == 4   ? "(CORPORATE MANAGER)"
                     : c.userType == 5 ? "(BRANCH MANAGER)"
                                       : "DEALER");
@@ -623,11 +616,11 @@ void CCmReportGenerator::WriteBranchDealerLines() {
     const CmReportContext& c = m_Context;
     BlankLine(kOrderWidth);
     Put(0, LoadTitle(IDS_RPT_BRANCH_ID, 20));
-    Put(12, CmReportPrintf("%-*.0d", 3, int(c.branchId)));
+    Put(12, ReportPrintf("%-*.0d", 3, int(c.branchId)));
     WriteLine();
     BlankLine(kOrderWidth);
     Put(0, LoadTitle(IDS_RPT_DEALER_ID, 20));
-    Put(12, CmReportPrintf("%-*.0d", 5, int(c.dealerId)));
+    Put(12, ReportPrintf("%-*.0d", 5, int(c.dealerId)));
     WriteLine();
     WriteBlankLine();
 }
@@ -659,7 +652,7 @@ void CCmReportGenerator::WriteTotalLine(int kind, double quantity, double value)
         else if (kind == kAccountBuy || kind == kAccountSell)
             Put(0, c.account.left(10));
         else if (kind == kDealerBuy || kind == kDealerSell)
-            Put(0, CmReportPrintf("%*.0d", 5, int(c.dealerId)));
+            Put(0, ReportPrintf("%*.0d", 5, int(c.dealerId)));
         else
             Put(0, c.branchText.left(25));
         Put(27, buy ? "BUY  QTY:" : "SELL QTY:");
@@ -667,60 +660,22 @@ void CCmReportGenerator::WriteTotalLine(int kind, double quantity, double value)
     }
     Put(40, CmReportQuantity(quantity));
     Put(51, buy ? "BUY  VALUE:" : "SELL VALUE:");
-    Put(68, CmReportPrintf("%10.2f", value));
+    Put(68, ReportPrintf("%10.2f", value));
     WriteLine();
     if (!buy) WriteBlankLine();
 }
 
 void CCmReportGenerator::WriteNoRecordsLine(int code) {
-    const char* text = nullptr;
-    switch (code) {
-    case ReportCode::kOpenOrders:
-        text = "**** NO OPEN ORDER RECORDS FOR THIS REPORT ****";
-        break;
-    case ReportCode::kOrderLog:
-        text = "****** NO ORDER LOG RECORDS FOR THIS REPORT ******";
-        break;
-    case ReportCode::kTradesDoneToday:
-        text = "****** NO TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
-        break;
-    case ReportCode::kMarketStatisticsCm:
-    case ReportCode::kMarketStatistics:
-        text = "****** NO MARKET STATISTICS RECORDS FOR THIS REPORT ******";
-        break;
-    case ReportCode::kMarketIndices:
-        text = "****** NO MARKET INDICES  RECORDS FOR THIS REPORT ******";
-        break;
-    default:
-        return;
-    }
+    const char* text = ReportNoRecordsText(code);
+    if (!text) return;
     BlankLine(CmReportIsOrderReport(code) ? kOrderWidth : kLineWidth);
     Put(20, text);
     WriteLine();
 }
 
 void CCmReportGenerator::WriteEndOfReport(int code) {
-    const char* text = nullptr;
-    switch (code) {
-    case ReportCode::kOpenOrders:
-        text = "******   END OF OPEN ORDER  REPORT ******";
-        break;
-    case ReportCode::kOrderLog:
-        text = "******   END OF ORDER LOG REPORT ******";
-        break;
-    case ReportCode::kTradesDoneToday:
-        text = "******   END OF TRADES DONE TODAY REPORT ****** ";
-        break;
-    case ReportCode::kMarketStatisticsCm:
-    case ReportCode::kMarketStatistics:
-        text = "******   END OF MARKET STATISTICS REPORT ******";
-        break;
-    case ReportCode::kMarketIndices:
-        text = "******   END OF MARKET INDICES  REPORT ******";
-        break;
-    default:
-        return;
-    }
+    const char* text = ReportEndText(code);
+    if (!text) return;
     WriteBlankLine();
     BlankLine(CmReportIsOrderReport(code) ? kOrderWidth : kLineWidth);
     Put(20, text);
@@ -731,7 +686,7 @@ void CCmReportGenerator::WriteGrossTotal(double bought, double sold) {
     WriteBlankLine();
     BlankLine(kOrderWidth);
     Put(0, "GROSS TOTAL VALUE (Total Bought + Total Sold ):");
-    Put(60, CmReportPrintf("%9.2f", bought + sold));
+    Put(60, ReportPrintf("%9.2f", bought + sold));
     WriteLine();
     WriteBlankLine();
 }
@@ -969,7 +924,7 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
 
         // Line 1: the order, its quantities, price and balance value.
         OrderTexts t;
-        t.orderNumber = CmReportPrintf("%*.*f", 16, 0, r.orderNumber);
+        t.orderNumber = ReportPrintf("%*.*f", 16, 0, r.orderNumber);
         t.price = FormatPrice(r.price);
         const bool auction = GetMarketTypeText(r.bookType) == "AUCTION MARKET";
         const char* priceWord = t.price == "0.00" && auction ? "ATA"
@@ -990,7 +945,7 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
             PutRight(49, 57, t.price);
         }
         if (!noBalanceValue)
-            Put(63, CmReportPrintf("%10.2f", double(r.balanceQuantity) * r.price * 0.01));
+            Put(63, ReportPrintf("%10.2f", double(r.balanceQuantity) * r.price * 0.01));
         WriteLine();
         if (m_nLinesPerPage < c.lineNumber) PageBreak();
 
@@ -1034,7 +989,7 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
                 Put(53, GetOrderActivityText(r.activity));
                 if (r.activity == 3 || r.activity == 4)
                     Put(65, (r.exchangeFlags & 0x40) ? QByteArray("BY EXCHANGE")
-                                                     : CmReportPrintf("%d", int(r.changingUser)));
+                                                     : ReportPrintf("%d", int(r.changingUser)));
             }
             WriteLine();
             if (m_nLinesPerPage < c.lineNumber) PageBreak();
@@ -1074,8 +1029,8 @@ constexpr size_t kCmAccountSlot = 9;
 void CCmReportGenerator::WriteOrderDataLines(const CmOrderRecord& r, std::int16_t branch,
                                              const OrderTexts& t, bool log) {
     const CmReportContext& c = m_Context;
-    const QByteArray branchText = CmReportPrintf("%4d", int(branch));
-    const QByteArray dealerText = CmReportPrintf("%4d", int(r.dealerId));
+    const QByteArray branchText = ReportPrintf("%4d", int(branch));
+    const QByteArray dealerText = ReportPrintf("%4d", int(r.dealerId));
     const QByteArray market = GetMarketTypeText(r.bookType);
     const QByteArray texts[] = {GetBuySellText(r.buySell),
                                 FieldText(r.symbol).toByteArray(),
@@ -1198,11 +1153,11 @@ void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
 
         // Line 1: the trade.
         const QByteArray side = GetBuySellText(r.buySell);
-        const QByteArray orderNumber = CmReportPrintf("%*.*f", 16, 0, r.orderNumber);
-        const QByteArray tradeNumber = CmReportPrintf("%*.2ld", 16, long(r.tradeNumber));
+        const QByteArray orderNumber = ReportPrintf("%*.*f", 16, 0, r.orderNumber);
+        const QByteArray tradeNumber = ReportPrintf("%*.2ld", 16, long(r.tradeNumber));
         const QByteArray quantity = CmReportQuantity(r.quantity);
         const QByteArray price = FormatPrice(r.price);
-        const QByteArray valueText = CmReportPrintf("%10.2f", value);
+        const QByteArray valueText = ReportPrintf("%10.2f", value);
         QByteArray tradeDate, tradeTime;
         gHandler.FormatHostDateTimeSpaced(r.tradeTime, &tradeDate, &tradeTime, false);
         BlankLine(kOrderWidth);
@@ -1234,8 +1189,8 @@ void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
         const QByteArray shortDate = tradeDate.left(7) + tradeDate.right(2);
         const QByteArray shortNumber = CmShortOrderNumber(orderNumber);
         const QByteArray market = GetMarketTypeText(r.bookType);
-        const QByteArray branchText = CmReportPrintf("%4d", int(packetBranch));
-        const QByteArray dealerText = CmReportPrintf("%4d", int(r.dealerId));
+        const QByteArray branchText = ReportPrintf("%4d", int(packetBranch));
+        const QByteArray dealerText = ReportPrintf("%4d", int(r.dealerId));
         for (const bool second : {false, true}) {
             const CmDataField fields[] = {{0, c.tmId, 5},
                                           {6, branchText, 10},

@@ -74,12 +74,6 @@ constexpr CmStatisticsField kCmStatisticsFields[kCmStatFields] = {
 };
 constexpr int kCmStatisticsIndexCommas[] = {26, 36, 46, 56, 66, 76, 86, 96};
 
-template <class... Args> QByteArray CmStatisticsPrintf(const char* format, Args... args) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, args...);
-    return QByteArray(text);
-}
-
 // A blank-padded text field of a packet as the report shows it (a zero byte shows as a blank).
 QByteArray CmStatisticsText(const char* field, qsizetype width) {
     QByteArray text(field, width);
@@ -182,7 +176,7 @@ void CCmReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
             gHandler.FormatPriceShort(value * 0.00001, f[kCmStatValue]);
         } else {
             // A line without a series carries a percentage in hundredths.
-            f[kCmStatQuantity] = CmStatisticsPrintf("%8.2f", double(quantity) * 0.01) + '%';
+            f[kCmStatQuantity] = ReportPrintf("%8.2f", double(quantity) * 0.01) + '%';
         }
         f[kCmStatHigh52] = FormatPrice(FromWire(r.high52));
         f[kCmStatLow52] = FormatPrice(FromWire(r.low52));
@@ -287,7 +281,7 @@ void CCmReportGenerator::WriteIndexRecord(int index, QByteArrayView packet) {
         FormatPrice(FromWire(r.high)),
         FormatPrice(FromWire(r.low)),
         FormatPrice(FromWire(r.close)),
-        CmStatisticsPrintf("%8.2f", double(FromWire(r.percentChange)) * 0.01) + '%',
+        ReportPrintf("%8.2f", double(FromWire(r.percentChange)) * 0.01) + '%',
         FormatPrice(FromWire(r.high52)),
         FormatPrice(FromWire(r.low52)),
     };

@@ -99,6 +99,52 @@ const char* ReportExtension(int position) {
                                                      : "";
 }
 
+const char* ReportNoRecordsText(int code) {
+    switch (code) {
+    case ReportCode::kOpenOrders:
+        return "**** NO OPEN ORDER RECORDS FOR THIS REPORT ****";
+    case ReportCode::kOrderLog:
+        return "****** NO ORDER LOG RECORDS FOR THIS REPORT ******";
+    case ReportCode::kTradesDoneToday:
+        return "****** NO TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
+    case ReportCode::kMarketStatisticsCm:
+    case ReportCode::kMarketStatistics:
+        return "****** NO MARKET STATISTICS RECORDS FOR THIS REPORT ******";
+    case ReportCode::kMarketIndices:
+        return "****** NO MARKET INDICES  RECORDS FOR THIS REPORT ******";
+    case ReportCode::kSpreadOrderLog:
+        return "****** NO SPREAD ORDER LOG RECORDS FOR THIS REPORT ******";
+    case ReportCode::kSpreadTradesToday:
+        return "****** NO SPREAD TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
+    default:
+        return nullptr;
+    }
+}
+
+const char* ReportEndText(int code) {
+    switch (code) {
+    case ReportCode::kOpenOrders:
+        return "******   END OF OPEN ORDER  REPORT ******";
+    case ReportCode::kOrderLog:
+        return "******   END OF ORDER LOG REPORT ******";
+    case ReportCode::kTradesDoneToday:
+        return "******   END OF TRADES DONE TODAY REPORT ****** ";
+    case ReportCode::kMarketStatisticsCm:
+    case ReportCode::kMarketStatistics:
+        return "******   END OF MARKET STATISTICS REPORT ******";
+    case ReportCode::kMarketIndices:
+        return "******   END OF MARKET INDICES  REPORT ******";
+    case ReportCode::kSpreadMarketStatistics:
+        return "******  END OF SPREAD MARKET STATISTICS REPORT  ******";
+    case ReportCode::kSpreadOrderLog:
+        return "****** END OF SPREAD ORDER LOG REPORT ******";
+    case ReportCode::kSpreadTradesToday:
+        return "****** END OF SPREAD TRADES DONE TODAY REPORT ****** ";
+    default:
+        return nullptr;
+    }
+}
+
 CReportGenerator::CReportGenerator(std::int16_t market) : m_nMarket(market) {}
 
 CReportGenerator::~CReportGenerator() = default;

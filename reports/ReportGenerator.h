@@ -16,7 +16,9 @@
 #include <QFont>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 
@@ -83,6 +85,17 @@ inline constexpr int kKinds = 12;
 // The printed title and file extension of a report position ("OPEN ORDERS REPORT", "A01").
 const char* ReportTitle(int position);
 const char* ReportExtension(int position);
+// The line of a report without records, and the report's last line, by report code; null for a
+// code that has none.
+const char* ReportNoRecordsText(int code);
+const char* ReportEndText(int code);
+
+// printf into a byte text, for the numbers and short texts of a report line.
+template <class... Args> QByteArray ReportPrintf(const char* format, Args... args) {
+    char buffer[352];
+    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+    return QByteArray(buffer, std::clamp(n, 0, int(sizeof buffer) - 1));
+}
 
 class CReportGenerator {
 public:
