@@ -99,3 +99,20 @@ TEST_F(ReportDownloadRoadTest, AControlUsersDownloadPassesTheDealerStage) {
     FinishDownload(logon);
     EXPECT_EQ(Requests(1870), 1);
 }
+
+TEST_F(ReportDownloadRoadTest, ARefusedReportSignOnShowsTheHostsTextAndDownloadsNothing) {
+    CLogon* logon = Logon();
+    ASSERT_NE(logon, nullptr);
+    Type(logon, "1003");
+    static_cast<QAbstractButton*>(logon->GetInput(CLogon::kReportButton))->click();
+    // The host's text, its first sentence as the logon window shows every refusal.
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return logon->StatusText().trimmed() == QStringLiteral("User is locked"); }, 30000))
+        << logon->StatusText().toStdString();
+    EXPECT_TRUE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
+    EXPECT_FALSE(logon->ReportLogon());
+    EXPECT_EQ(Requests(1900), 1);
+    EXPECT_EQ(Requests(1870), 0);
+    EXPECT_EQ(Written("050300007.DTD"), QByteArray("<missing>"));
+    EXPECT_EQ(session.m_bLoggedOn, 0);
+}
