@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
-#include <optional>
 
 namespace {
 
@@ -368,10 +368,7 @@ bool CCmReportGenerator::BeginReport(QByteArrayView packet) {
     short date[3] = {};
     short time[4] = {};
     gHandler.SplitHostTime(c.reportDate, year, date, time);
-    const char* letter = c.userType == 0   ? "D"
-                         : c.userType == 4 ? "C"
-                         : c.userType == 5 ? "B"
-                                           : "";
+    const char* letter = c.userType == 0 ? "D" : c.userType == 4 ? "C" : c.userType == 5 ? "B" : "";
     const QString base =
         GetReportFolder(m_nMarket) +
         QString::asprintf("%02d%02d%04d.%s", int(date[2]), int(date[1]), int(userId), letter);
@@ -629,8 +626,8 @@ void CCmReportGenerator::WriteTotalLine(int kind, double quantity, double value)
     using namespace ReportTotalKind;
     const CmReportContext& c = m_Context;
     const bool buy = kind % 2 == 0;
-    const bool known = (kind >= kContractBuy && kind <= kBranchSell) || kind == kGrandBuy ||
-                       kind == kGrandSell;
+    const bool known =
+        (kind >= kContractBuy && kind <= kBranchSell) || kind == kGrandBuy || kind == kGrandSell;
     if (!known) return;
     // The order log keeps no totals: its total lines are blank lines.
     if (c.code == ReportCode::kOrderLog) {
@@ -749,23 +746,6 @@ void CCmReportGenerator::WriteClosingTotals() {
 
 // --- record packets ---
 
-const char* CCmReportGenerator::CheckedRecords(QByteArrayView packet, qsizetype recordSize,
-                                               int& count) {
-    const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
-    if (!fixed) return nullptr;
-    count = FromWire(fixed->recordCount);
-    if (count < 1) return nullptr;
-    const qsizetype room = (packet.size() - qsizetype(sizeof(ReportRecordPacket))) / recordSize;
-    if (count > room) {
-        qWarning("Report packet %d refused: %d records announced, room for %lld",
-                 int(m_Context.code), count, qlonglong(room));
-        const int report = InteractiveReportOf(m_Context.code);
-        if (report >= 0) m_bComplete[size_t(report)] = false;
-        return nullptr;
-    }
-    return packet.data() + sizeof(ReportRecordPacket);
-}
-
 void CCmReportGenerator::BeginRecordPacket(QByteArrayView packet, bool trades) {
     const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
     if (!fixed) return;
@@ -840,7 +820,7 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
     using namespace ReportTotalKind;
     using namespace CmOrderTerms;
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(CmOrderRecord), count);
+    const char* records = CheckedRecords(packet, sizeof(CmOrderRecord), m_Context.code, count);
     if (!records) return;
     const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
     const std::int16_t packetBranch = FromWire(fixed.branchId);
@@ -982,8 +962,7 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
             (log && activity)) {
             BlankLine(kOrderWidth);
             if (r.disclosedQuantity != 0) PutRight(0, 8, CmReportQuantity(r.disclosedQuantity));
-            if (r.disclosedRemaining != 0)
-                PutRight(11, 19, CmReportQuantity(r.disclosedRemaining));
+            if (r.disclosedRemaining != 0) PutRight(11, 19, CmReportQuantity(r.disclosedRemaining));
             Put(log ? 26 : 30, remarks);
             if (log) {
                 Put(53, GetOrderActivityText(r.activity));
@@ -1015,7 +994,7 @@ struct CmDataSlot {
     int column, comma;
 };
 constexpr CmDataSlot kCmOpenOrderSlots[] = {
-    {41, 42},   {43, 53},   {54, 56},   {57, 66},   {67, 76},   {77, 86},   {87, 96},  {97, 106},
+    {41, 42},   {43, 53},   {54, 56},   {57, 66},   {67, 76},   {77, 86},   {87, 96}, {97, 106},
     {107, 110}, {111, 121}, {122, 131}, {134, 140}, {141, 147}, {148, 160}, {161, -1}};
 constexpr CmDataSlot kCmOrderLogSlots[] = {
     {42, 43},   {44, 54},   {55, 57},   {58, 67},   {68, 77},   {78, 87},   {88, 97},   {98, 107},
@@ -1049,7 +1028,7 @@ void CCmReportGenerator::WriteOrderDataLines(const CmOrderRecord& r, std::int16_
                                 t.durationTime,
                                 GetOrderActivityText(r.activity)};
     const std::span<const CmDataSlot> layout = log ? std::span<const CmDataSlot>(kCmOrderLogSlots)
-                                                  : std::span<const CmDataSlot>(kCmOpenOrderSlots);
+                                                   : std::span<const CmDataSlot>(kCmOpenOrderSlots);
     const int end = log ? kCmOrderLogEnd : kCmOpenOrderEnd;
     const int orderComma = log ? 41 : 40;
     // The fields after the order number move with its comma; on the order log those after the
@@ -1077,8 +1056,7 @@ void CCmReportGenerator::WriteOrderDataLines(const CmOrderRecord& r, std::int16_
     // columns (the whole number when it is longer).
     WriteReportLine(m_DataFile, line(t.orderNumber, 41));
     const QByteArray shortNumber = CmShortOrderNumber(t.orderNumber);
-    WriteReportLine(m_ThirdFile,
-                    line(shortNumber, shortNumber.size() > 13 ? 41 : (log ? 39 : 38)));
+    WriteReportLine(m_ThirdFile, line(shortNumber, shortNumber.size() > 13 ? 41 : (log ? 39 : 38)));
 }
 
 // --- trades done today ---
@@ -1086,7 +1064,7 @@ void CCmReportGenerator::WriteOrderDataLines(const CmOrderRecord& r, std::int16_
 void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
     using namespace ReportTotalKind;
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(CmTradeRecord), count);
+    const char* records = CheckedRecords(packet, sizeof(CmTradeRecord), m_Context.code, count);
     if (!records) return;
     const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
     const std::int16_t packetBranch = FromWire(fixed.branchId);
@@ -1192,23 +1170,16 @@ void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
         const QByteArray branchText = ReportPrintf("%4d", int(packetBranch));
         const QByteArray dealerText = ReportPrintf("%4d", int(r.dealerId));
         for (const bool second : {false, true}) {
-            const CmDataField fields[] = {{0, c.tmId, 5},
-                                          {6, branchText, 10},
-                                          {11, dealerText, 16},
-                                          {17, market, 24},
-                                          {25, tradeNumber, 41},
-                                          {42, second ? shortNumber : orderNumber, 58},
-                                          {59, side, 60},
-                                          {61, symbol, 71},
-                                          {72, series, 74},
-                                          {75, quantity, 84},
-                                          {85, price, 94},
-                                          {95, valueText, 108},
-                                          {109, account, 119},
-                                          {120, participant, 132},
-                                          {133, tradeTime, 138},
-                                          {139, second ? shortDate : tradeDate, 150},
-                                          {151, status, -1}};
+            const CmDataField fields[] = {
+                {0, c.tmId, 5},        {6, branchText, 10},
+                {11, dealerText, 16},  {17, market, 24},
+                {25, tradeNumber, 41}, {42, second ? shortNumber : orderNumber, 58},
+                {59, side, 60},        {61, symbol, 71},
+                {72, series, 74},      {75, quantity, 84},
+                {85, price, 94},       {95, valueText, 108},
+                {109, account, 119},   {120, participant, 132},
+                {133, tradeTime, 138}, {139, second ? shortDate : tradeDate, 150},
+                {151, status, -1}};
             WriteReportLine(second ? m_ThirdFile : m_DataFile, CmDataLine(fields, 155));
         }
 

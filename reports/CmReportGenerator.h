@@ -29,14 +29,14 @@ class CReportPrintOptionDlg;
 
 // The state of the report being written: one block reused for every report.
 struct CmReportContext {
-    QFont font;               // the report font
-    bool fontMade = false;    // the font was made for the current report
-    bool reportOpen = false;  // a report file is open for the current report
-    int recordState = 0;      // records are taken while it is not negative
+    QFont font;              // the report font
+    bool fontMade = false;   // the font was made for the current report
+    bool reportOpen = false; // a report file is open for the current report
+    int recordState = 0;     // records are taken while it is not negative
     int pageNumber = 0;
-    int lineNumber = 0;       // lines on the page; 1 after a page header
+    int lineNumber = 0; // lines on the page; 1 after a page header
     bool recordsReceived = false;
-    int code = 0;             // transaction code of the report
+    int code = 0; // transaction code of the report
     // Buy and sell totals per grouping level (ReportTotalKind).
     std::array<ReportTotal, ReportTotalKind::kKinds> totals = {};
     // Statistics: the current book type's and the report's quantity and value (lakhs).
@@ -45,19 +45,19 @@ struct CmReportContext {
     QByteArray tmId;             // 5 characters
     QByteArray tmName;           // 25
     std::int16_t branchId = 0;
-    QByteArray branchText;       // 25
+    QByteArray branchText; // 25
     std::int16_t dealerId = 0;
-    QByteArray account;          // 10, the account group of a branch manager's report
-    std::int16_t userType = 0;   // 0 dealer, 4 corporate manager, 5 branch manager
-    QByteArray symbol;           // 10, the current security
-    QByteArray series;           // 2
-    std::int16_t bookType = 0;   // 1 normal, 2 odd lot, 3 retail debt, 4 auction
-    bool firstPacket = false;    // set by a header, cleared after the first record packet
-    QByteArray line;             // the line being built, kLineWidth blank-filled columns
+    QByteArray account;        // 10, the account group of a branch manager's report
+    std::int16_t userType = 0; // 0 dealer, 4 corporate manager, 5 branch manager
+    QByteArray symbol;         // 10, the current security
+    QByteArray series;         // 2
+    std::int16_t bookType = 0; // 1 normal, 2 odd lot, 3 retail debt, 4 auction
+    bool firstPacket = false;  // set by a header, cleared after the first record packet
+    QByteArray line;           // the line being built, kLineWidth blank-filled columns
     QString reportPath;
     QString dataPath;
-    QString secondDataPath;      // order and trade reports: the data path with "NOD"/"NLD"/"NTT"
-    QByteArray kindDigit;        // "1" to "5"
+    QString secondDataPath; // order and trade reports: the data path with "NOD"/"NLD"/"NTT"
+    QByteArray kindDigit;   // "1" to "5"
 };
 
 // The kept total lines of the market statistics report: per book type, and the grand total.
@@ -72,12 +72,12 @@ struct CmPrintState {
     int charWidth = 0;
     int lineHeight = 0;
     int columns = 0;
-    int linesPerPage = 0;       // print lines of a page
-    int row = 0;                // the print row of the next line
-    int pages = 0;              // printed pages
-    QByteArray line;            // the 116-column print line
+    int linesPerPage = 0;            // print lines of a page
+    int row = 0;                     // the print row of the next line
+    int pages = 0;                   // printed pages
+    QByteArray line;                 // the 116-column print line
     QByteArray bookText = "NORMAL "; // the book type of the printed lines
-    int printedLines = 0;       // statistics lines printed
+    int printedLines = 0;            // statistics lines printed
     bool firstLine = false;
     bool bookBreak = false;
     bool separatorPrinted = false;
@@ -85,8 +85,8 @@ struct CmPrintState {
 
 class CCmReportGenerator : public CReportGenerator {
 public:
-    static constexpr int kLineWidth = 116;   // statistics and index reports
-    static constexpr int kOrderWidth = 80;   // order and trade reports
+    static constexpr int kLineWidth = 116; // statistics and index reports
+    static constexpr int kOrderWidth = 80; // order and trade reports
     static constexpr int kLinesPerPage = 60;
     static constexpr int kStatisticsSets = 3; // normal, after 'D', after 'Q'
     static constexpr int kBookTypes = 4;
@@ -189,8 +189,6 @@ private:
     bool PageBreakUnlessFits(int n);
     // The packet prologue of the order and trade reports: branch, first dealer, first page.
     void BeginRecordPacket(QByteArrayView packet, bool trades);
-    // The records of a record packet when its count fits its length, else nothing.
-    const char* CheckedRecords(QByteArrayView packet, qsizetype recordSize, int& count);
     void WriteTotalPair(int buyKind, int sellKind);
     void ClearTotals(int buyKind, int sellKind);
     bool TotalsZero(int buyKind, int sellKind) const;

@@ -150,8 +150,8 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
         return 1;
     }
     case 'D':
-        if (code == ReportCode::kMarketStatistics && header->length != kDispatchCmStatisticsLength &&
-            m_ReportFile.isOpen()) {
+        if (code == ReportCode::kMarketStatistics &&
+            header->length != kDispatchCmStatisticsLength && m_ReportFile.isOpen()) {
             WriteStatisticsTotals(packet, 0, m_StatsTotals.typeQuantity, m_StatsTotals.typeValue);
             m_StatsTotals.typeQuantity = 0;
             m_StatsTotals.typeValue = 0;
@@ -463,7 +463,8 @@ void CDerivReportGenerator::WriteSpreadStatisticsTotals(int kind) {
 
 void CDerivReportGenerator::WriteSpreadOrderLogRecords(QByteArrayView packet) {
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(SpreadReportRecord), count);
+    const char* records =
+        CheckedRecords(packet, sizeof(SpreadReportRecord), m_pCurrent->code, count);
     if (!records) return;
     ReportState& s = *m_pCurrent;
     const std::int16_t branch = FromWire(ReadAt<std::int16_t>(packet.data(), 42));
@@ -501,22 +502,20 @@ void CDerivReportGenerator::WriteSpreadOrderLogRecords(QByteArrayView packet) {
             strike2 == -1 ? QByteArray() : DispatchPrintf("%.2f", double(strike2) * 1e-7);
         const QByteArray option1 = DispatchOption(FieldText(leg.optionType));
         const QByteArray option2 = DispatchOption(FieldText(r.optionType2));
-        const QByteArray pair = FieldText(leg.instrument).toByteArray() + '|' +
-                                FieldText(leg.symbol).toByteArray() + '|' + expiry1Text + '|' +
-                                strike1Text + '|' + option1 + '|' +
-                                FieldText(r.instrument2).toByteArray() + '|' +
-                                FieldText(r.symbol2).toByteArray() + '|' + expiry2Text + '|' +
-                                strike2Text + '|' + option2;
+        const QByteArray pair =
+            FieldText(leg.instrument).toByteArray() + '|' + FieldText(leg.symbol).toByteArray() +
+            '|' + expiry1Text + '|' + strike1Text + '|' + option1 + '|' +
+            FieldText(r.instrument2).toByteArray() + '|' + FieldText(r.symbol2).toByteArray() +
+            '|' + expiry2Text + '|' + strike2Text + '|' + option2;
         const bool newPair = pair != m_szSpreadPair;
         const bool newMarket = leg.marketType != s.marketType;
         PageBreakUnlessFits((newPair ? 3 : 0) + (newMarket ? 1 : 0) + 1);
         if (newPair) {
             WriteBlankLine();
-            const QByteArrayView legs[2][5] = {
-                {FieldText(leg.instrument), FieldText(leg.symbol), expiry1Text, strike1Text,
-                 option1},
-                {FieldText(r.instrument2), FieldText(r.symbol2), expiry2Text, strike2Text,
-                 option2}};
+            const QByteArrayView legs[2][5] = {{FieldText(leg.instrument), FieldText(leg.symbol),
+                                                expiry1Text, strike1Text, option1},
+                                               {FieldText(r.instrument2), FieldText(r.symbol2),
+                                                expiry2Text, strike2Text, option2}};
             for (const auto& l : legs) {
                 BlankLine();
                 Put(0, l[0]);
@@ -686,9 +685,9 @@ int CDerivReportGenerator::PrintStatistics(QByteArrayView packet, const QString&
         PrintBuffer();
     }
     PrintBlank(3);
-    for (const QByteArray& text : spread ? QByteArrayList{m_szSpreadTotalTexts[4]}
-                                         : QByteArrayList{KeptTotalText(set, 5, false),
-                                                          KeptTotalText(set, 5, true)}) {
+    for (const QByteArray& text :
+         spread ? QByteArrayList{m_szSpreadTotalTexts[4]}
+                : QByteArrayList{KeptTotalText(set, 5, false), KeptTotalText(set, 5, true)}) {
         m_szPrintLine = text.leftJustified(kLineWidth, ' ', true);
         PrintBuffer();
     }
@@ -727,9 +726,11 @@ void CDerivReportGenerator::PrintStatisticsPageHeader(QByteArrayView packet) {
         }
     } else {
         static constexpr const char* kHeadings[] = {
-            "INSTR   SYMBOL      EXPIRY     STRIKE    OPTION    PREV        OPEN        HIGH        "
+            "INSTR   SYMBOL      EXPIRY     STRIKE    OPTION    PREV        OPEN        HIGH       "
+            " "
             "LOW         CLOSE",
-            "                    DATE       PRICE     TYPE      CLOSE       PRICE       PRICE       "
+            "                    DATE       PRICE     TYPE      CLOSE       PRICE       PRICE      "
+            " "
             "PRICE       PRICE",
             nullptr,
             "                                                               QTY        VALUE       "
@@ -786,7 +787,8 @@ void CDerivReportGenerator::PrintSpreadLine(const QByteArray& dataLine, QByteArr
         const int type = DispatchTypeOfWord(m_szMarketText.trimmed());
         if (!m_bFirstPrintLine && type > 0) {
             PrintBlank(1);
-            m_szPrintLine = m_szSpreadTotalTexts[size_t(type - 1)].leftJustified(kLineWidth, ' ', true);
+            m_szPrintLine =
+                m_szSpreadTotalTexts[size_t(type - 1)].leftJustified(kLineWidth, ' ', true);
             PrintBuffer();
         }
         m_szMarketText = market;

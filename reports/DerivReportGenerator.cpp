@@ -399,7 +399,8 @@ QByteArray CDerivReportGenerator::WriteOrderLine(const ReportOrderRecord& r,
     const bool noBalanceValue =
         (r.flags & kAtTheOpen) || (r.price == 0 && ((r.flags & kMarketOrder) || auction));
     if (!noBalanceValue)
-        Put(c.balanceValue, DerivFixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
+        Put(c.balanceValue,
+            DerivFixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
     WriteLine();
     if (m_pCurrent->pageLines > m_nLinesPerPage) PageBreak();
     return priceText;
@@ -422,7 +423,8 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
     const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
     if (!fixed) return;
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(ReportOrderRecord), count);
+    const char* records =
+        CheckedRecords(packet, sizeof(ReportOrderRecord), m_pCurrent->code, count);
     if (!records) return;
     ReportState& s = *m_pCurrent;
     s.firstRecord = false;
@@ -511,23 +513,6 @@ CDerivReportGenerator::RecordGroup CDerivReportGenerator::GroupOf(const ReportTr
     g.marketType = r.marketType;
     g.userId = r.userId;
     return g;
-}
-
-const char* CDerivReportGenerator::CheckedRecords(QByteArrayView packet, qsizetype recordSize,
-                                                  int& count) {
-    const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
-    if (!fixed) return nullptr;
-    count = FromWire(fixed->recordCount);
-    if (count < 1) return nullptr;
-    const qsizetype room = (packet.size() - qsizetype(sizeof(ReportRecordPacket))) / recordSize;
-    if (count > room) {
-        qWarning("Report packet %d refused: %d records announced, room for %lld",
-                 int(m_pCurrent->code), count, qlonglong(room));
-        const int report = InteractiveReportOf(m_pCurrent->code);
-        if (report >= 0) m_bComplete[size_t(report)] = false;
-        return nullptr;
-    }
-    return packet.data() + sizeof(ReportRecordPacket);
 }
 
 void CDerivReportGenerator::WriteContractLine(const RecordGroup& g) {
@@ -676,7 +661,8 @@ void CDerivReportGenerator::KeepGroup(const RecordGroup& g, std::int16_t packetB
 
 void CDerivReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(ReportOrderRecord), count);
+    const char* records =
+        CheckedRecords(packet, sizeof(ReportOrderRecord), m_pCurrent->code, count);
     if (!records) return;
     const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
     ReportState& s = *m_pCurrent;
@@ -812,14 +798,16 @@ constexpr std::int16_t kDerivTradeNotReported = 7;
 
 void CDerivReportGenerator::WriteTradeSymbolLine(QByteArrayView packet, int index) {
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(ReportTradeRecord), count);
+    const char* records =
+        CheckedRecords(packet, sizeof(ReportTradeRecord), m_pCurrent->code, count);
     if (!records || index < 0 || index >= count) return;
     WriteContractLine(GroupOf(DerivTradeAt(records, index)));
 }
 
 void CDerivReportGenerator::WriteTradeRecords(QByteArrayView packet) {
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(ReportTradeRecord), count);
+    const char* records =
+        CheckedRecords(packet, sizeof(ReportTradeRecord), m_pCurrent->code, count);
     if (!records) return;
     const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
     ReportState& s = *m_pCurrent;

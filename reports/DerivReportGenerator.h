@@ -41,9 +41,9 @@ struct ReportState {
     // The current contract: symbol, instrument, expiry text, strike text, option type, level.
     QByteArray symbol, instrument, expiryText, strikeText, optionType, levelText;
     std::int16_t marketType = 0;
-    bool firstRecord = false; // set by a header, cleared after the first record packet
+    bool firstRecord = false;    // set by a header, cleared after the first record packet
     bool recordsWritten = false; // a record packet of the report was written
-    QByteArray line;          // the line being built, 155 blank-filled columns
+    QByteArray line;             // the line being built, 155 blank-filled columns
     QString reportPath;
     QString dataPath;
     QByteArray kindDigit;
@@ -184,9 +184,6 @@ private:
     };
     static RecordGroup GroupOf(const ReportOrderRecord& record);
     static RecordGroup GroupOf(const ReportTradeRecord& record);
-    // The record packet's records when its count fits its length, else nothing (the report is
-    // marked incomplete); `count` is the announced count.
-    const char* CheckedRecords(QByteArrayView packet, qsizetype recordSize, int& count);
     void WriteContractLine(const RecordGroup& group);
     // Branch, dealer, account, contract and market-type lines of a record by the user type,
     // with the totals they close; `totals` writes the subtotals (open orders and trades).
@@ -237,9 +234,7 @@ private:
     void PrintBlank(int lines);
     void PrintNewPage(QByteArrayView packet);
     void WriteSpreadPair(const SpreadStatisticsRecord& r);
-    zfs::TextFile& CurrentDataFile() {
-        return m_pCurrent == &m_StateB ? m_CmDataFile : m_DataFile;
-    }
+    zfs::TextFile& CurrentDataFile() { return m_pCurrent == &m_StateB ? m_CmDataFile : m_DataFile; }
 
     // Members of the generator, besides the base's.
     QString m_strStatsPrintPath;       // report file of the last market statistics report

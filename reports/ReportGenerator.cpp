@@ -147,6 +147,23 @@ const char* ReportEndText(int code) {
 
 CReportGenerator::CReportGenerator(std::int16_t market) : m_nMarket(market) {}
 
+const char* CReportGenerator::CheckedRecords(QByteArrayView packet, qsizetype recordSize, int code,
+                                             int& count) {
+    const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
+    if (!fixed) return nullptr;
+    count = FromWire(fixed->recordCount);
+    if (count < 1) return nullptr;
+    const qsizetype room = (packet.size() - qsizetype(sizeof(ReportRecordPacket))) / recordSize;
+    if (count > room) {
+        qWarning("Report packet %d refused: %d records announced, room for %lld", code, count,
+                 qlonglong(room));
+        const int report = InteractiveReportOf(code);
+        if (report >= 0) m_bComplete[size_t(report)] = false;
+        return nullptr;
+    }
+    return packet.data() + sizeof(ReportRecordPacket);
+}
+
 CReportGenerator::~CReportGenerator() = default;
 
 QByteArray CReportGenerator::BuildDownloadRequest(const ReportDownloadRequest& request,

@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 class CReportPrintOptionDlg;
@@ -205,6 +205,10 @@ public:
     void SetBroadcastPath(int position, const QString& path);
     void SetComplete(int report, bool complete) { m_bComplete.at(report) = complete; }
     bool IsComplete(int report) const { return m_bComplete.at(report); }
+    // The records of a record packet of report `code` when their announced count fits the
+    // packet's length, else nothing (a refused packet marks its report incomplete); `count` is
+    // the announced count.
+    const char* CheckedRecords(QByteArrayView packet, qsizetype recordSize, int code, int& count);
     void SetRecordsSeen(int report, bool seen) { m_bRecordsSeen.at(report) = seen; }
     void SetTrailerSeen(int report, bool seen) { m_bTrailerSeen.at(report) = seen; }
     bool RecordsSeen(int report) const { return m_bRecordsSeen.at(report); }
