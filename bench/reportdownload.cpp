@@ -34,7 +34,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -203,6 +202,9 @@ struct RdFixture {
         DataPaths::Inputs inputs;
         inputs.dataDrive = [](int) { return QStringLiteral("D"); };
         inputs.userId = [](int) { return 7; };
+        inputs.marketName = [](int market) {
+            return market == 1 ? QStringLiteral("CD") : QString();
+        };
         DataPaths::SetInputs(std::move(inputs));
         bareFolder = dir.filePath(QStringLiteral("bare"));
         QDir().mkpath(bareFolder);
