@@ -5,12 +5,14 @@
 //   sends the header, 1,250 record packets of four trades and the trailer; the window keeps
 //   them in its spool and, when the host clears the call after the trailer's acknowledgement,
 //   replays them through the derivatives report generator into the report and data files.
-// - BareDownload: the same call on a plain socket, the same packets (the same bytes) read and
-//   reassembled from the XOT stream, and the same lines formatted with snprintf and written
-//   with write(2) in 64 KB blocks; the trailer acknowledged as the window does. Its files are
-//   checked against the program's byte for byte.
+// - BareDownload, a floor: the same call on a plain socket, the same packets (the same bytes)
+//   read and reassembled from the XOT stream, and the same lines formatted with snprintf and
+//   written with write(2) in 64 KB blocks as they come; the trailer acknowledged as the window
+//   does. It keeps no spool, shows no progress and makes neither the report's stored copy nor
+//   the request file. Its files are checked against the program's byte for byte.
 // Each side checks its output: the data file holds one line per record, the report file its end
-// line. The simulator runs on a thread of its own, the report connection on another.
+// line. Both figures are warm: one download of each goes before the timed ones. The simulator
+// runs on a thread of its own, the report connection on another.
 
 #include "bench/BenchExchange.h"
 #include "bench/BenchOnce.h"
@@ -289,6 +291,12 @@ void ProgramDownload(benchmark::State& state) {
     RdFixture& f = Rd();
     if (f.xotPort == 0) {
         state.SkipWithError("the simulator's XOT peer does not listen");
+        return;
+    }
+    // Warm: the first call and the status dialog's first showing go before the timed ones (not
+    // when the tests run each benchmark once).
+    if (!BenchOnce() && !f.Download()) {
+        state.SkipWithError("the download did not finish");
         return;
     }
     for (auto _ : state) {
@@ -741,6 +749,11 @@ void BareDownload(benchmark::State& state) {
         return;
     }
     const std::string folder = f.bareFolder.toStdString();
+    int warm = 0;
+    if (const char* error = BenchOnce() ? nullptr : RdBareDownload(f.xotPort, folder, &warm)) {
+        state.SkipWithError(error);
+        return;
+    }
     for (auto _ : state) {
         int packets = 0;
         if (const char* error = RdBareDownload(f.xotPort, folder, &packets)) {
