@@ -14,6 +14,7 @@
 // line. Both figures are warm: one download of each goes before the timed ones. The simulator
 // runs on a thread of its own, the report connection on another.
 
+#include "shell/ReportDownload.h"
 #include "bench/BenchExchange.h"
 #include "bench/BenchOnce.h"
 #include "bench/BenchSocket.h"
@@ -28,7 +29,6 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
-#include "shell/ReportDownload.h"
 #include "tests/platform/WinTestSupport.h"
 
 #include <QDir>
@@ -90,8 +90,10 @@ struct RdContract {
     std::int32_t price;
 };
 constexpr RdContract kRdContractList[kRdContracts] = {
-    {"FUTCUR", "USDINR", -1, "XX", 832500000}, {"FUTCUR", "EURINR", -1, "XX", 902500000},
-    {"FUTCUR", "GBPINR", -1, "XX", 1052500000}, {"FUTCUR", "JPYINR", -1, "XX", 5525000},
+    {"FUTCUR", "USDINR", -1, "XX", 832500000},
+    {"FUTCUR", "EURINR", -1, "XX", 902500000},
+    {"FUTCUR", "GBPINR", -1, "XX", 1052500000},
+    {"FUTCUR", "JPYINR", -1, "XX", 5525000},
     {"OPTCUR", "USDINR", 835000000, "CE", 1250000}};
 
 std::vector<QByteArray> RdBodies() {
@@ -218,7 +220,10 @@ struct RdFixture {
         QMetaObject::invokeMethod(
             &exchange.sim, [&] { xotPort = exchange.sim.ListenXot() ? exchange.sim.XotPort() : 0; },
             Qt::BlockingQueuedConnection);
-        site.profile = InteractiveLinkProfile{QStringLiteral("X25"),  {}, {}, {},
+        site.profile = InteractiveLinkProfile{QStringLiteral("X25"),
+                                              {},
+                                              {},
+                                              {},
                                               QStringLiteral("40020001"),
                                               QStringLiteral("40010001"),
                                               QStringLiteral("ZOVA_rpt"),
@@ -311,7 +316,10 @@ void ProgramDownload(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRdRecords);
 }
-BENCHMARK(ProgramDownload)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(FixedCount(20));
+BENCHMARK(ProgramDownload)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(FixedCount(20));
 
 // --- the bare loop ---
 
@@ -551,8 +559,8 @@ private:
         const char* marketText = marketType == 1 ? "NORMAL MARKET" : "";
 
         // The contract and the market type, when they change.
-        const std::string contract = instrument + '|' + symbol + '|' + expiry.date + '|' +
-                                     strikeText + '|' + optionType;
+        const std::string contract =
+            instrument + '|' + symbol + '|' + expiry.date + '|' + strikeText + '|' + optionType;
         const bool first = m_contract.empty();
         if (!first && contract != m_contract) {
             Totals();
@@ -617,11 +625,11 @@ private:
         };
         char line[512];
         int n = std::snprintf(line, sizeof line, "%s,%4d,%4d,%.7s,%s,%s,%s,%s,%s,%s,",
-                              m_tmId.c_str(), branch, int(userId),
-                              RdFirstWord(marketText).c_str(), trimmed(trade), trimmed(order),
-                              buySell == 1 ? "B" : "S", instrument.c_str(), symbol.c_str(),
-                              expiry.date);
-        if (strike != -1) n += std::snprintf(line + n, sizeof line - size_t(n), "%-12.12s,", strikeText);
+                              m_tmId.c_str(), branch, int(userId), RdFirstWord(marketText).c_str(),
+                              trimmed(trade), trimmed(order), buySell == 1 ? "B" : "S",
+                              instrument.c_str(), symbol.c_str(), expiry.date);
+        if (strike != -1)
+            n += std::snprintf(line + n, sizeof line - size_t(n), "%-12.12s,", strikeText);
         if (optionType != "XX")
             n += std::snprintf(line + n, sizeof line - size_t(n), "%s,", optionType.c_str());
         n += std::snprintf(line + n, sizeof line - size_t(n), "%s,%s,%s,%s,%s,%s,%s,%s,%s\n",
@@ -674,7 +682,7 @@ const char* RdBareDownload(quint16 xotPort, const std::string& folder, int* pack
     for (int at = 0; at < request.size(); at += x25::kPacketSize) {
         const int n = std::min<int>(x25::kPacketSize, int(request.size()) - at);
         if (!RdSendFramed(fd, xot::Data(kRdChannel, ps, pr, at + n < request.size(),
-                                         request.constData() + at, n)))
+                                        request.constData() + at, n)))
             return "the request was not sent";
         ps = (ps + 1) & 7;
     }
@@ -687,8 +695,8 @@ const char* RdBareDownload(quint16 xotPort, const std::string& folder, int* pack
     for (;;) {
         // The next XOT frame, reading more when it is not all there.
         int length = 0;
-        const xot::Frame frame = xot::NextFrame(in.data() + used, qsizetype(have - used),
-                                                x25::kMaxPacket, &length);
+        const xot::Frame frame =
+            xot::NextFrame(in.data() + used, qsizetype(have - used), x25::kMaxPacket, &length);
         if (frame == xot::Frame::Bad) return "a bad XOT frame";
         if (frame == xot::Frame::Incomplete) {
             if (used > 0) {
@@ -722,8 +730,7 @@ const char* RdBareDownload(quint16 xotPort, const std::string& folder, int* pack
                 break;
             case 'R':
                 if (!report) return "records before the header";
-                if (message.size() <
-                    size_t(kRdFixed + kRdRecordSize * std::max(0, RdBe16(m + 70))))
+                if (message.size() < size_t(kRdFixed + kRdRecordSize * std::max(0, RdBe16(m + 70))))
                     return "a record packet cut short";
                 report->Packet(m);
                 break;
@@ -771,7 +778,8 @@ void BareDownload(benchmark::State& state) {
         return;
     }
     const QString name = QFileInfo(f.reportPath).completeBaseName();
-    const QByteArray report = RdRead(f.bareFolder + QLatin1Char('/') + name + QStringLiteral(".DTD"));
+    const QByteArray report =
+        RdRead(f.bareFolder + QLatin1Char('/') + name + QStringLiteral(".DTD"));
     const QByteArray data = RdRead(f.bareFolder + QLatin1Char('/') + name + QStringLiteral(".DTT"));
     if (const char* error = RdCheck(report, data)) {
         state.SkipWithError(error);
