@@ -64,7 +64,7 @@ inline const QString kProduct = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
 inline const QString kAppSettings = kProduct + QStringLiteral("\\Application Settings");
 inline const QHostAddress kGroup(QStringLiteral("239.255.10.41"));
 constexpr int32_t kRoadFuture = 1001;        // the simulator's first contract
-constexpr char kX25Broadcast[] = "40030001"; // the X.25 address of the broadcast
+constexpr char kX25Broadcast[] = "40030001"; // the run command's X.25 address of the broadcast
 
 // The broadcast picture of the future, open for trading: 500 to buy at 82.3450, 300 to sell at
 // 82.3550.
