@@ -115,4 +115,7 @@ TEST_F(ReportDownloadRoadTest, ARefusedReportSignOnShowsTheHostsTextAndDownloads
     EXPECT_EQ(Requests(1870), 0);
     EXPECT_EQ(Written("050300007.DTD"), QByteArray("<missing>"));
     EXPECT_EQ(session.m_bLoggedOn, 0);
+    // The refusal came on the report link's X.25 call.
+    ASSERT_EQ(sim.X25Calls().size(), 1);
+    EXPECT_EQ(sim.X25Calls()[0].userData, "ZOVA_rpt");
 }
