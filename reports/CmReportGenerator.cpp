@@ -221,10 +221,7 @@ int CCmReportGenerator::ProcessReportRecord(QByteArrayView packet, int flags) {
         if (!BeginReport(packet)) return -1;
         PruneOldReports(code, c.userType);
         // Report pages are as long as the printer's, when there is one.
-        if (OpenPrinter()) {
-            m_nLinesPerPage = m_PrinterDC.LinesPerPage() - 10;
-            m_PrinterDC.Close();
-        }
+        if (SetPrinterLines(-10, QString())) m_PrinterDC.Close();
         if (!ReopenReportFile(m_ReportFile, c.reportPath, kCreateWrite)) {
             win::MessageBox(0, QStringLiteral("Report file could not be created !"),
                             QLatin1String(kCmCreationError), win::MB_OK);
@@ -377,8 +374,9 @@ bool CCmReportGenerator::BeginReport(QByteArrayView packet) {
     c.secondDataPath = c.dataPath;
     SetExtensionByCode(c.secondDataPath, c.code);
     if (c.code == ReportCode::kMarketStatistics || c.code == ReportCode::kMarketStatisticsCm)
-        m_strStatsPrintPath = base + QStringLiteral("PR");
-    if (c.code == ReportCode::kMarketIndices) m_strIndexPrintPath = base + QStringLiteral("PT");
+        SetBroadcastPath(kRptMarketStatistics, base + QStringLiteral("PR"));
+    if (c.code == ReportCode::kMarketIndices)
+        SetBroadcastPath(kRptMarketIndices, base + QStringLiteral("PT"));
     if (names) m_PendingPaths[size_t(names->position)] = c.reportPath;
     return true;
 }
@@ -466,6 +464,12 @@ int CCmReportGenerator::UpdateRequestFile() {
     const int number = m_Context.kindDigit.toInt();
     if (number < 1) return 0;
     return StoreReportDate(m_RequestImage, m_nReportUserId, number, m_Context.reportDate);
+}
+
+int CCmReportGenerator::SetPrinterLines(int adjustment, const QString& outputPath) {
+    if (!OpenPrinter(outputPath)) return 0;
+    m_nLinesPerPage = m_PrinterDC.LinesPerPage() + adjustment;
+    return 1;
 }
 
 QFont CCmReportGenerator::MakeFont(int height, const QString& faceName) {

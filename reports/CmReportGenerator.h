@@ -120,8 +120,9 @@ public:
     // Notes the report's date in the user's request file, creating it when missing; 1 when
     // written.
     int UpdateRequestFile();
-    // Opens the default printer (its output into `outputPath` when given); the report's lines
-    // per page become the printer's lines plus the adjustment. 1 when the printer opened.
+    // Opens the default printer (its output into the file `outputPath` when given); the lines
+    // per page become the printer's lines plus the adjustment. 1 when the printer opened, else
+    // 0 with the lines per page as they were.
     int SetPrinterLines(int adjustment, const QString& outputPath);
     QFont MakeFont(int height, const QString& faceName) override;
 
@@ -173,8 +174,10 @@ public:
     void SetLinesPerPage(int lines) { m_nLinesPerPage = lines; }
     const QByteArray& StoredReportName() const { return m_szReportName; }
     bool PrintReports() const { return m_bPrintReports; }
-    const QString& StatisticsPrintPath() const { return m_strStatsPrintPath; }
-    const QString& IndexPrintPath() const { return m_strIndexPrintPath; }
+    // The print-copy files of the statistics ("PR") and index ("PT") reports: the drawn print
+    // goes into them, and they are spooled raw to the printer.
+    const QString& StatisticsPrintPath() const { return m_strStatisticsPath; }
+    const QString& IndexPrintPath() const { return m_strIndicesPath; }
 
 private:
     // Line building on the context's line buffer.
@@ -209,9 +212,6 @@ private:
     int m_nLinesPerPage = kLinesPerPage;
     CCmReportRequest m_RequestImage;
     std::unique_ptr<CReportPrintOptionDlg> m_pPrintOptionDlg;
-    // Print-copy files of the statistics ("PR") and index ("PT") reports.
-    QString m_strStatsPrintPath;
-    QString m_strIndexPrintPath;
 
     // Market statistics: section and book-break flags, the record counts of the three
     // sections, the book-type text, the kept total lines.
