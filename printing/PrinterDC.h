@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+class QPrinterInfo;
+
 // The text metrics of a font on a device, in device units.
 struct PrinterTextMetrics {
     int height = 0; // ascent + descent
@@ -126,3 +128,6 @@ private:
 std::unique_ptr<CRawSpooler> MakeSystemSpooler();
 // The device context of the system's default printer; null when there is none.
 std::unique_ptr<CPrinterDevice> MakeSystemPrinterDevice();
+// The device context of a printer of the system. A null printer is a file printer: it writes
+// its pages as PDF into its output file, and prints nothing without one.
+std::unique_ptr<CPrinterDevice> MakePrinterDevice(const QPrinterInfo& info);

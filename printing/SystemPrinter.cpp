@@ -112,10 +112,14 @@ private:
 
 } // namespace
 
+std::unique_ptr<CPrinterDevice> MakePrinterDevice(const QPrinterInfo& info) {
+    return std::make_unique<CQtPrinterDevice>(info);
+}
+
 std::unique_ptr<CPrinterDevice> MakeSystemPrinterDevice() {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) return nullptr;
-    return std::make_unique<CQtPrinterDevice>(info);
+    return MakePrinterDevice(info);
 }
 
 std::unique_ptr<CRawSpooler> MakeSystemSpooler() {

@@ -1,7 +1,6 @@
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
 #include "platform/win/MsgTarget.h"
-#include "printing/PrintFonts.h"
 #include "printing/PrinterDC.h"
 #include "protocol/Wire.h"
 #include "reports/ReportWnd.h"
@@ -16,15 +15,13 @@
 #include "tests/reports/ReportTestSupport.h"
 
 #include <QCheckBox>
-#include <QFontMetrics>
-#include <QPainter>
-#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTimer>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -78,52 +75,6 @@ QByteArray WndTestTrade(int number) {
         .I32(160, number);
     return p.Bytes();
 }
-
-// A printer whose port is a file: the drawn pages are written there as PDF, the text placed as
-// the system's printer places it, in the default print font's metrics.
-class ReportWndFilePrinter final : public CPrinterDevice {
-public:
-    ReportWndFilePrinter() : m_printer(QPrinter::HighResolution) {
-        m_printer.setOutputFormat(QPrinter::PdfFormat);
-    }
-    QSize PhysicalPageSize() const override {
-        return m_printer.paperRect(QPrinter::DevicePixel).size().toSize();
-    }
-    QPoint PrintingOffset() const override {
-        return (m_printer.pageRect(QPrinter::DevicePixel).topLeft() -
-                m_printer.paperRect(QPrinter::DevicePixel).topLeft())
-            .toPoint();
-    }
-    bool DefaultTextMetrics(PrinterTextMetrics& metrics) const override {
-        const QFontMetrics font(DefaultPrinterFont(), const_cast<QPrinter*>(&m_printer));
-        metrics = {font.ascent() + font.descent(), std::max(0, font.leading()), font.maxWidth()};
-        return true;
-    }
-    bool SetOutputFile(const QString& path) override {
-        m_printer.setOutputFileName(path);
-        return true;
-    }
-    bool StartDoc(const QString&) override {
-        m_bFirstPage = true;
-        return m_painter.begin(&m_printer);
-    }
-    bool StartPage() override {
-        if (!m_bFirstPage) return m_printer.newPage();
-        m_bFirstPage = false;
-        return true;
-    }
-    bool EndPage() override { return true; }
-    bool EndDoc() override { return m_painter.end(); }
-    void TextOut(int x, int y, const QString& text, const QFont& font) override {
-        m_painter.setFont(font);
-        m_painter.drawText(x, y + m_painter.fontMetrics().ascent(), text);
-    }
-
-private:
-    QPrinter m_printer;
-    QPainter m_painter;
-    bool m_bFirstPage = true;
-};
 
 QByteArray WndTestTrailer(std::int32_t count) {
     PacketBuilder p(kWndTestTrades, 'T', 48);
@@ -355,6 +306,51 @@ TEST_F(ReportWndTest, TheCapitalMarketsDownloadGoesToItsOwnGenerator) {
     gApp.m_hReportNetworkWnd[0] = oldLink;
 }
 
+// The market statistics' trailer asks whether to print; the index report's header that comes
+// while the question is open waits for the answer, and is then handled.
+TEST_F(ReportWndTest, APacketThatComesWhileAReportAsksWaitsForTheAnswer) {
+    const auto post = [this](const QByteArray& packet) {
+        ASSERT_TRUE(gHandler.PostDataMessage(m_wnd->GetSafeHwnd(), Msg::HostMessage, 0,
+                                             packet.constData(), int(packet.size())));
+    };
+    const auto header = [](std::int16_t code) {
+        PacketBuilder p(code, 'H', 108);
+        p.I32(42, std::int32_t(ReportHostTime(2026, 6, 15, 18, 0, 0)))
+            .Text(48, "12345")
+            .Text(53, "ZOVA SECURITIES PVT LTD")
+            .I16(78, 23);
+        return p.Bytes();
+    };
+    PacketBuilder statistics(1833, 'R', 44 + 58);
+    statistics.I16(42, 1).Text(44, "INFY").Text(54, "EQ").I16(56, 1).I32(74, 100);
+    const QString index = QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\15060023.DIN");
+    bool indexWhileAsked = true;
+    int questions = 0;
+    QTimer answerer;
+    answerer.setInterval(0);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<CReportPrintOptionDlg*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            if (++questions == 1) {
+                post(header(1836));
+                wintest::DeliverPosted();
+                indexWhileAsked = Exists(index);
+            }
+            dialog->findChild<QPushButton*>(QStringLiteral("7"))->click();
+        }
+    });
+    answerer.start();
+    for (const QByteArray& packet :
+         {header(1833), statistics.Bytes(), PacketBuilder(1833, 'T', 72).Bytes()})
+        post(packet);
+    wintest::DeliverPosted();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(indexWhileAsked);
+    EXPECT_TRUE(Exists(index));
+    EXPECT_TRUE(Get(QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\TRPT0000.A04")).contains("INFY"));
+}
+
 // The capital market's download as it runs: the report link calls the simulator's XOT peer
 // (tools/hostsim/scenarios/cm-reports.txt), which sends the day's three interactive reports and
 // the market statistics and indices, then clears the call. The report files are the goldens;
@@ -393,7 +389,8 @@ TEST_F(ReportWndTest, TheSimulatorsCapitalMarketDownloadOverTheReportLinkGivesTh
     PrintOptionAnswerer yes(true);
     SpooledJobs jobs;
     CPrinterDC::SetSpoolerMaker([&jobs] { return std::make_unique<ReportListSpooler>(&jobs); });
-    CPrinterDC::SetDeviceMaker([] { return std::make_unique<ReportWndFilePrinter>(); });
+    // The printer whose port is a file.
+    CPrinterDC::SetDeviceMaker([] { return MakePrinterDevice(QPrinterInfo()); });
     link = CreateReportNetworkWnd(0, gApp.m_TxRouting.Tables(),
                                   InteractiveLinkProfileOf(gApp.m_ConfigStores[0].m_Profile));
     gApp.m_hReportNetworkWnd[0] = link->GetSafeHwnd();
