@@ -759,11 +759,8 @@ void CCmReportGenerator::BeginRecordPacket(QByteArrayView packet, bool trades) {
     const qsizetype recordSize = trades ? sizeof(CmTradeRecord) : sizeof(CmOrderRecord);
     const qsizetype dealerAt =
         trades ? offsetof(CmTradeRecord, dealerId) : offsetof(CmOrderRecord, dealerId);
-    if (c.firstPacket && FromWire(fixed->recordCount) > 0 &&
-        packet.size() >= qsizetype(sizeof(ReportRecordPacket)) + recordSize) {
-        c.dealerId = FromWire(
-            ReadAt<std::int16_t>(packet.data(), qsizetype(sizeof(ReportRecordPacket)) + dealerAt));
-    }
+    if (const char* first = c.firstPacket ? FirstRecord(packet, recordSize) : nullptr)
+        c.dealerId = FromWire(ReadAt<std::int16_t>(first, dealerAt));
     if (c.lineNumber <= 1) {
         WriteRaw("\n");
         ++c.lineNumber;
@@ -771,6 +768,46 @@ void CCmReportGenerator::BeginRecordPacket(QByteArrayView packet, bool trades) {
         WritePageHeader(c.code);
     }
     if (!trades && m_nLinesPerPage < c.lineNumber) PageBreak();
+}
+
+bool CCmReportGenerator::CloseDealerGroup(std::int16_t dealer) {
+    using namespace ReportTotalKind;
+    bool securityTotals = false;
+    if (!TotalsZero(kAccountBuy, kAccountSell)) WriteTotalPair(kAccountBuy, kAccountSell);
+    if (!TotalsZero(kContractBuy, kContractSell)) {
+        WriteTotalPair(kContractBuy, kContractSell);
+        securityTotals = true;
+    }
+    WriteTotalPair(kDealerBuy, kDealerSell);
+    m_Context.dealerId = dealer;
+    WriteBranchDealerLines();
+    return securityTotals;
+}
+
+void CCmReportGenerator::WriteSecurityLines(QByteArrayView symbol, QByteArrayView series,
+                                            std::int16_t bookType, bool securityTotalsWritten,
+                                            bool log) {
+    using namespace ReportTotalKind;
+    const CmReportContext& c = m_Context;
+    bool symbolChanged = false;
+    if (c.symbol.isEmpty()) {
+        WriteSymbolLine(symbol, series);
+    } else if (symbol != c.symbol || series != c.series) {
+        symbolChanged = true;
+        if (log) {
+            WriteBlankLine();
+        } else if (c.userType == 4 || c.userType == 5) {
+            if (c.userType == 5 && !TotalsZero(kAccountBuy, kAccountSell))
+                WriteTotalPair(kAccountBuy, kAccountSell);
+            if (!securityTotalsWritten) WriteTotalPair(kContractBuy, kContractSell);
+        }
+        PageBreakUnlessFits(6);
+        WriteSymbolLine(symbol, series);
+    }
+    if (c.bookType == 0)
+        WriteBookTypeLine(bookType, true);
+    else if (bookType != c.bookType || symbolChanged)
+        WriteBookTypeLine(bookType, false);
 }
 
 void CCmReportGenerator::WriteSymbolLine(QByteArrayView symbol, QByteArrayView series) {
@@ -830,7 +867,6 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
     const std::int16_t packetBranch = FromWire(fixed.branchId);
     const QByteArray packetBranchText = FieldText(fixed.branchName).toByteArray();
     CmReportContext& c = m_Context;
-    const bool managed = c.userType == 4 || c.userType == 5;
 
     for (int i = 0; i < count; ++i) {
         CmOrderRecord r;
@@ -869,37 +905,10 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
         } else if (c.userType == 5) {
             if (!c.account.isEmpty() && account != c.account)
                 WriteTotalPair(kAccountBuy, kAccountSell);
-            if (c.dealerId != 0 && r.dealerId != c.dealerId) {
-                if (!TotalsZero(kAccountBuy, kAccountSell))
-                    WriteTotalPair(kAccountBuy, kAccountSell);
-                if (!TotalsZero(kContractBuy, kContractSell)) {
-                    WriteTotalPair(kContractBuy, kContractSell);
-                    securityTotalsWritten = true;
-                }
-                WriteTotalPair(kDealerBuy, kDealerSell);
-                c.dealerId = r.dealerId;
-                WriteBranchDealerLines();
-            }
+            if (c.dealerId != 0 && r.dealerId != c.dealerId)
+                securityTotalsWritten = CloseDealerGroup(r.dealerId);
         }
-        bool symbolChanged = false;
-        if (c.symbol.isEmpty()) {
-            WriteSymbolLine(symbol, series);
-        } else if (symbol != c.symbol || series != c.series) {
-            symbolChanged = true;
-            if (log) {
-                WriteBlankLine();
-            } else if (managed) {
-                if (c.userType == 5 && !TotalsZero(kAccountBuy, kAccountSell))
-                    WriteTotalPair(kAccountBuy, kAccountSell);
-                if (!securityTotalsWritten) WriteTotalPair(kContractBuy, kContractSell);
-            }
-            PageBreakUnlessFits(6);
-            WriteSymbolLine(symbol, series);
-        }
-        if (c.bookType == 0)
-            WriteBookTypeLine(r.bookType, true);
-        else if (r.bookType != c.bookType || symbolChanged)
-            WriteBookTypeLine(r.bookType, false);
+        WriteSecurityLines(symbol, series, r.bookType, securityTotalsWritten, log);
         if (log)
             PageBreakUnlessFits(4);
         else if (m_nLinesPerPage < c.lineNumber)
@@ -1074,7 +1083,6 @@ void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
     const std::int16_t packetBranch = FromWire(fixed.branchId);
     const QByteArray packetBranchText = FieldText(fixed.branchName).toByteArray();
     CmReportContext& c = m_Context;
-    const bool managed = c.userType == 4 || c.userType == 5;
 
     for (int i = 0; i < count; ++i) {
         CmTradeRecord r;
@@ -1101,32 +1109,9 @@ void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
                 WriteBranchDealerLines();
             }
         } else if (c.userType == 5 && c.dealerId != 0 && r.dealerId != c.dealerId) {
-            if (!TotalsZero(kAccountBuy, kAccountSell)) WriteTotalPair(kAccountBuy, kAccountSell);
-            if (!TotalsZero(kContractBuy, kContractSell)) {
-                WriteTotalPair(kContractBuy, kContractSell);
-                securityTotalsWritten = true;
-            }
-            WriteTotalPair(kDealerBuy, kDealerSell);
-            c.dealerId = r.dealerId;
-            WriteBranchDealerLines();
+            securityTotalsWritten = CloseDealerGroup(r.dealerId);
         }
-        bool symbolChanged = false;
-        if (c.symbol.isEmpty()) {
-            WriteSymbolLine(symbol, series);
-        } else if (symbol != c.symbol || series != c.series) {
-            symbolChanged = true;
-            if (managed) {
-                if (c.userType == 5 && !TotalsZero(kAccountBuy, kAccountSell))
-                    WriteTotalPair(kAccountBuy, kAccountSell);
-                if (!securityTotalsWritten) WriteTotalPair(kContractBuy, kContractSell);
-            }
-            PageBreakUnlessFits(6);
-            WriteSymbolLine(symbol, series);
-        }
-        if (c.bookType == 0)
-            WriteBookTypeLine(r.bookType, true);
-        else if (r.bookType != c.bookType || symbolChanged)
-            WriteBookTypeLine(r.bookType, false);
+        WriteSecurityLines(symbol, series, r.bookType, securityTotalsWritten, false);
         PageBreakUnlessFits(4);
         if (c.userType == 5 && !c.account.isEmpty() && account != c.account)
             WriteTotalPair(kAccountBuy, kAccountSell);

@@ -196,6 +196,15 @@ private:
     void ClearTotals(int buyKind, int sellKind);
     bool TotalsZero(int buyKind, int sellKind) const;
     void AddTotals(bool buy, double quantity, double value);
+    // A branch manager's record of another dealer closes the dealer's group: the account and
+    // security totals left open, the dealer's totals, the new dealer's lines. True when the
+    // security totals were written.
+    bool CloseDealerGroup(std::int16_t dealer);
+    // The security and book-type lines of a record: a new security closes the one before (a
+    // manager's account and security totals unless written already; in the order log a blank
+    // line) and gets its symbol line; a new book type, or any on a new security, its line.
+    void WriteSecurityLines(QByteArrayView symbol, QByteArrayView series, std::int16_t bookType,
+                            bool securityTotalsWritten, bool log);
     void WriteSymbolLine(QByteArrayView symbol, QByteArrayView series);
     void WriteBookTypeLine(std::int16_t bookType, bool first);
     void WriteClosingTotals();

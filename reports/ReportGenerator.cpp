@@ -164,6 +164,14 @@ const char* CReportGenerator::CheckedRecords(QByteArrayView packet, qsizetype re
     return packet.data() + sizeof(ReportRecordPacket);
 }
 
+const char* CReportGenerator::FirstRecord(QByteArrayView packet, qsizetype recordSize) {
+    const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
+    if (!fixed || FromWire(fixed->recordCount) < 1 ||
+        packet.size() < qsizetype(sizeof(ReportRecordPacket)) + recordSize)
+        return nullptr;
+    return packet.data() + sizeof(ReportRecordPacket);
+}
+
 CReportGenerator::~CReportGenerator() = default;
 
 QByteArray CReportGenerator::BuildDownloadRequest(const ReportDownloadRequest& request,

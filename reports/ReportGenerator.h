@@ -210,6 +210,8 @@ public:
     // packet's length, else nothing (a refused packet marks its report incomplete); `count` is
     // the announced count.
     const char* CheckedRecords(QByteArrayView packet, qsizetype recordSize, int code, int& count);
+    // The first record of a record packet that announces and holds one, else null.
+    static const char* FirstRecord(QByteArrayView packet, qsizetype recordSize);
     void SetRecordsSeen(int report, bool seen) { m_bRecordsSeen.at(report) = seen; }
     void SetTrailerSeen(int report, bool seen) { m_bTrailerSeen.at(report) = seen; }
     bool RecordsSeen(int report) const { return m_bRecordsSeen.at(report); }
