@@ -770,6 +770,20 @@ void CCmReportGenerator::BeginRecordPacket(QByteArrayView packet, bool trades) {
     if (!trades && m_nLinesPerPage < c.lineNumber) PageBreak();
 }
 
+CmRecordPacket CCmReportGenerator::ReadRecordPacket(QByteArrayView packet, qsizetype recordSize) {
+    CmRecordPacket p;
+    const char* records = CheckedRecords(packet, recordSize, m_Context.code, p.count);
+    if (!records) {
+        p.count = 0;
+        return p;
+    }
+    const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
+    p.records = records;
+    p.branch = FromWire(fixed.branchId);
+    p.branchText = FieldText(fixed.branchName).toByteArray();
+    return p;
+}
+
 bool CCmReportGenerator::CloseDealerGroup(std::int16_t dealer) {
     using namespace ReportTotalKind;
     bool securityTotals = false;
@@ -860,18 +874,12 @@ void CCmReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
 void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
     using namespace ReportTotalKind;
     using namespace CmOrderTerms;
-    int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(CmOrderRecord), m_Context.code, count);
-    if (!records) return;
-    const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
-    const std::int16_t packetBranch = FromWire(fixed.branchId);
-    const QByteArray packetBranchText = FieldText(fixed.branchName).toByteArray();
+    const CmRecordPacket p = ReadRecordPacket(packet, sizeof(CmOrderRecord));
+    const std::int16_t packetBranch = p.branch;
     CmReportContext& c = m_Context;
 
-    for (int i = 0; i < count; ++i) {
-        CmOrderRecord r;
-        std::memcpy(&r, records + qsizetype(i) * qsizetype(sizeof r), sizeof r);
-        r = CmFromWireOrder(r);
+    for (int i = 0; i < p.count; ++i) {
+        const CmOrderRecord r = CmFromWireOrder(ReadAt<CmOrderRecord>(p.records, size_t(i) * sizeof(CmOrderRecord)));
         const QByteArray account = FieldText(r.account).toByteArray();
         const QByteArrayView symbol = FieldText(r.symbol);
         const QByteArrayView series = FieldText(r.series);
@@ -995,7 +1003,7 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
         c.account = account;
         c.dealerId = r.dealerId;
         c.branchId = packetBranch;
-        c.branchText = packetBranchText;
+        c.branchText = p.branchText;
     }
 }
 
@@ -1076,18 +1084,12 @@ void CCmReportGenerator::WriteOrderDataLines(const CmOrderRecord& r, std::int16_
 
 void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
     using namespace ReportTotalKind;
-    int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(CmTradeRecord), m_Context.code, count);
-    if (!records) return;
-    const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
-    const std::int16_t packetBranch = FromWire(fixed.branchId);
-    const QByteArray packetBranchText = FieldText(fixed.branchName).toByteArray();
+    const CmRecordPacket p = ReadRecordPacket(packet, sizeof(CmTradeRecord));
+    const std::int16_t packetBranch = p.branch;
     CmReportContext& c = m_Context;
 
-    for (int i = 0; i < count; ++i) {
-        CmTradeRecord r;
-        std::memcpy(&r, records + qsizetype(i) * qsizetype(sizeof r), sizeof r);
-        r = CmFromWireTrade(r);
+    for (int i = 0; i < p.count; ++i) {
+        const CmTradeRecord r = CmFromWireTrade(ReadAt<CmTradeRecord>(p.records, size_t(i) * sizeof(CmTradeRecord)));
         const QByteArray account = FieldText(r.account).toByteArray();
         const QByteArrayView symbol = FieldText(r.symbol);
         const QByteArrayView series = FieldText(r.series);
@@ -1178,6 +1180,6 @@ void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
         c.dealerId = r.dealerId;
         c.account = account;
         c.branchId = packetBranch;
-        c.branchText = packetBranchText;
+        c.branchText = p.branchText;
     }
 }

@@ -60,6 +60,15 @@ struct CmReportContext {
     QByteArray kindDigit;   // "1" to "5"
 };
 
+// A record packet of the order and trade reports whose records fit its length: its records
+// (none when refused) and the branch they belong to.
+struct CmRecordPacket {
+    const char* records = nullptr;
+    int count = 0;
+    std::int16_t branch = 0;
+    QByteArray branchText;
+};
+
 // The kept total lines of the market statistics report: per book type, and the grand total.
 struct CmStatisticsTotalEntry {
     std::int32_t bookType = 0; // 1 to 4, 5 the grand total
@@ -196,6 +205,7 @@ private:
     void ClearTotals(int buyKind, int sellKind);
     bool TotalsZero(int buyKind, int sellKind) const;
     void AddTotals(bool buy, double quantity, double value);
+    CmRecordPacket ReadRecordPacket(QByteArrayView packet, qsizetype recordSize);
     // A branch manager's record of another dealer closes the dealer's group: the account and
     // security totals left open, the dealer's totals, the new dealer's lines. True when the
     // security totals were written.
