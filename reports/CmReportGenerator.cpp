@@ -879,7 +879,8 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
     CmReportContext& c = m_Context;
 
     for (int i = 0; i < p.count; ++i) {
-        const CmOrderRecord r = CmFromWireOrder(ReadAt<CmOrderRecord>(p.records, size_t(i) * sizeof(CmOrderRecord)));
+        const CmOrderRecord r =
+            CmFromWireOrder(ReadAt<CmOrderRecord>(p.records, size_t(i) * sizeof(CmOrderRecord)));
         const QByteArray account = FieldText(r.account).toByteArray();
         const QByteArrayView symbol = FieldText(r.symbol);
         const QByteArrayView series = FieldText(r.series);
@@ -1089,7 +1090,8 @@ void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
     CmReportContext& c = m_Context;
 
     for (int i = 0; i < p.count; ++i) {
-        const CmTradeRecord r = CmFromWireTrade(ReadAt<CmTradeRecord>(p.records, size_t(i) * sizeof(CmTradeRecord)));
+        const CmTradeRecord r =
+            CmFromWireTrade(ReadAt<CmTradeRecord>(p.records, size_t(i) * sizeof(CmTradeRecord)));
         const QByteArray account = FieldText(r.account).toByteArray();
         const QByteArrayView symbol = FieldText(r.symbol);
         const QByteArrayView series = FieldText(r.series);

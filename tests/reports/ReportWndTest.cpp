@@ -1,18 +1,18 @@
+#include "reports/ReportWnd.h"
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
 #include "platform/win/MsgTarget.h"
 #include "printing/PrinterDC.h"
 #include "protocol/Wire.h"
-#include "reports/ReportWnd.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/NetworkProfile.h"
 #include "shell/WindowKinds.h"
-#include "tests/platform/WinTestSupport.h"
 #include "tests/hostsim/ScenarioFiles.h"
-#include "tools/hostsim/HostSimulator.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tools/hostsim/HostSimulator.h"
 
 #include <QCheckBox>
 #include <QPrinterInfo>
@@ -348,7 +348,8 @@ TEST_F(ReportWndTest, APacketThatComesWhileAReportAsksWaitsForTheAnswer) {
     EXPECT_EQ(questions, 1);
     EXPECT_FALSE(indexWhileAsked);
     EXPECT_TRUE(Exists(index));
-    EXPECT_TRUE(Get(QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\TRPT0000.A04")).contains("INFY"));
+    EXPECT_TRUE(
+        Get(QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\TRPT0000.A04")).contains("INFY"));
 }
 
 // The capital market's download as it runs: the report link calls the simulator's XOT peer
@@ -403,17 +404,19 @@ TEST_F(ReportWndTest, TheSimulatorsCapitalMarketDownloadOverTheReportLinkGivesTh
         EXPECT_TRUE(m_wnd->CmGenerator().IsComplete(report)) << report;
     const QString folder = QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\");
     const std::pair<const char*, const char*> files[] = {
-        {"15060023.COO", "15060023.COO"}, {"15060023.COD", "15060023.COD"},
+        {"15060023.COO", "15060023.COO"},     {"15060023.COD", "15060023.COD"},
         {"15060023.NOD", "15060023.COD.NOD"}, {"15060023.COL", "15060023.COL"},
-        {"15060023.CLD", "15060023.DLD"}, {"15060023.NLD", "15060023.DLD.NLD"},
-        {"15060023.CTD", "15060023.CTD"}, {"15060023.CTT", "15060023.CTT"},
+        {"15060023.CLD", "15060023.DLD"},     {"15060023.NLD", "15060023.DLD.NLD"},
+        {"15060023.CTD", "15060023.CTD"},     {"15060023.CTT", "15060023.CTT"},
         {"15060023.NTT", "15060023.CTT.NTT"}, {"15060023.DMS", "15060023.DMS"},
-        {"15060023.DMD", "15060023.DMD"}, {"15060023.DIN", "15060023.DIN.nolisting"},
+        {"15060023.DMD", "15060023.DMD"},     {"15060023.DIN", "15060023.DIN.nolisting"},
         {"15060023.DID", "15060023.DID"}};
     for (const auto& [written, golden] : files)
         ExpectGolden(folder + QLatin1String(written), QLatin1String(golden));
-    EXPECT_EQ(Get(folder + QStringLiteral("TRPT0000.A04")), Get(folder + QStringLiteral("15060023.DMS")));
-    EXPECT_EQ(Get(folder + QStringLiteral("TRPT00023.A05")), Get(folder + QStringLiteral("15060023.DIN")));
+    EXPECT_EQ(Get(folder + QStringLiteral("TRPT0000.A04")),
+              Get(folder + QStringLiteral("15060023.DMS")));
+    EXPECT_EQ(Get(folder + QStringLiteral("TRPT00023.A05")),
+              Get(folder + QStringLiteral("15060023.DIN")));
 
     // Printed: the two drawn reports from their print-copy files (gone now), then the
     // interactive reports as their files stand.
@@ -442,5 +445,6 @@ TEST_F(ReportWndTest, TheSimulatorsCapitalMarketDownloadOverTheReportLinkGivesTh
     std::vector<int> codes;
     for (const SimRequest& r : sim.Requests())
         codes.push_back(r.code);
-    EXPECT_EQ(codes, (std::vector<int>{1900, 1821, 1824, 1827})) << sim.Log().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(codes, (std::vector<int>{1900, 1821, 1824, 1827}))
+        << sim.Log().join(QLatin1Char(' ')).toStdString();
 }
