@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,13 +41,71 @@ struct Stmt {
     ~Stmt() { sqlite3_finalize(s); }
 };
 
+// Rows read ahead by a walk forward (a type's record order, or a key's order): the steps that
+// follow are served from them while the walk stands on the last row served and nothing can have
+// changed the rows: the type's version is the one read with them (no other task's write of the
+// type committed since) and this connection neither wrote them nor undid a write (Touch,
+// UndoMemoryKeys).
+struct ReadAhead {
+    struct Row {
+        sqlite3_int64 id = 0;
+        size_t at = 0, size = 0, keySize = 0; // the record's bytes at `at`, the key value's next
+    };
+    std::vector<Row> rows;
+    std::string bytes;
+    size_t next = 0;      // the row the next step serves
+    uint64_t version = 0; // the type's version before the rows were read
+    int64_t batch = 0;    // rows asked by the last read
+
+    void Drop() {
+        rows.clear();
+        bytes.clear();
+        next = 0;
+    }
+    // The row the walk stands on, when it was served from here.
+    const Row* Served() const { return next > 0 && next <= rows.size() ? &rows[next - 1] : nullptr; }
+    // The rows asked by a read from `row`: more each time a walk goes on past what was read.
+    int64_t Asked(sqlite3_int64 row) {
+        const Row* last = Served();
+        const bool goesOn = last && next == rows.size() && last->id == row;
+        batch = goesOn ? std::min<int64_t>(batch * 4, 1024) : 8;
+        return batch;
+    }
+    void Add(sqlite3_stmt* s, int recColumn, int keyColumn) {
+        Row r;
+        r.id = sqlite3_column_int64(s, 0);
+        r.at = bytes.size();
+        r.size = static_cast<size_t>(sqlite3_column_bytes(s, recColumn));
+        bytes.append(static_cast<const char*>(sqlite3_column_blob(s, recColumn)), r.size);
+        if (keyColumn >= 0) {
+            r.keySize = static_cast<size_t>(sqlite3_column_bytes(s, keyColumn));
+            bytes.append(static_cast<const char*>(sqlite3_column_blob(s, keyColumn)), r.keySize);
+        }
+        rows.push_back(r);
+    }
+    // The rows of statement s, which stands on its first: that one is served, the rest read
+    // ahead (none when a step fails: the next step asks again).
+    void ReadOn(sqlite3_stmt* s, int recColumn, int keyColumn) {
+        Add(s, recColumn, keyColumn);
+        next = 1;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            Add(s, recColumn, keyColumn);
+        if (rc != SQLITE_DONE) rows.resize(1);
+    }
+    std::string_view Record(const Row& r) const { return {bytes.data() + r.at, r.size}; }
+    std::string_view Key(const Row& r) const { return {bytes.data() + r.at + r.size, r.keySize}; }
+};
+
 struct KeyStmts {
     Stmt findEq, next, prev, first, last;
+    ReadAhead ahead;
 };
 
 struct TypeStmts {
-    Stmt read, insert, oldKeys, del, recNext;
+    Stmt read, insert, oldKeys, del, recNext, recAhead;
     std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
+    ReadAhead ahead;
 };
 
 // A change to a memory key, undone when the write that made it is rolled back: an entry
@@ -247,6 +306,44 @@ void MakeCurrent(Conn& c, int type, sqlite3_stmt* s, int recColumn) {
                 sqlite3_column_bytes(s, recColumn));
 }
 
+uint64_t VersionOf(const Conn& c, int type) {
+    const auto it = c.db->versions.find(type);
+    return it == c.db->versions.end() ? 0 : it->second.load(std::memory_order_acquire);
+}
+
+// Rows are about to be read into `ra`: the version they will be at least as new as.
+void StartReadAhead(const Conn& c, int type, ReadAhead& ra) {
+    ra.Drop();
+    ra.version = VersionOf(c, type);
+}
+
+// The row after row `at` (and key value `key`, for a key's order) when it was read ahead and is
+// still as stored; it is served (made current) and the read-ahead moves past it.
+const ReadAhead::Row* ServeAhead(Conn& c, int type, ReadAhead& ra, sqlite3_int64 at,
+                                 const std::string* key) {
+    const ReadAhead::Row* on = ra.Served();
+    if (!on || ra.next >= ra.rows.size() || on->id != at || (key && ra.Key(*on) != *key) ||
+        ra.version != VersionOf(c, type))
+        return nullptr;
+    const ReadAhead::Row* row = &ra.rows[ra.next++];
+    const std::string_view rec = ra.Record(*row);
+    MakeCurrent(c, type, row->id, rec.data(), static_cast<int>(rec.size()));
+    return row;
+}
+
+// This connection writes records of `type`: the rows read ahead of them are dropped, but for a
+// rewrite of the row a walk stands on (`row`; 0 for any other write) that leaves its keys as
+// they were, which changes none of the rows after it.
+void Touch(Conn& c, int type, sqlite3_int64 row = 0) {
+    const auto drop = [row](ReadAhead& ra) {
+        const ReadAhead::Row* on = ra.Served();
+        if (!row || !on || on->id != row) ra.Drop();
+    };
+    if (const auto it = c.typeStmts.find(type); it != c.typeStmts.end()) drop(it->second->ahead);
+    for (int k : c.db->schema.Record(type)->keys)
+        if (const auto it = c.keyStmts.find(k); it != c.keyStmts.end()) drop(it->second->ahead);
+}
+
 int OpenConnection(const std::string& path, int flags, sqlite3** out, std::string* error) {
     sqlite3* sql = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &sql, flags | SQLITE_OPEN_NOMUTEX, "unix-excl");
@@ -341,6 +438,11 @@ void RebuildMemoryKeys(Conn& c, int type) {
 
 // Undoes the changes logged since `mark`, once SQLite rolled the records back.
 void UndoMemoryKeys(Conn& c, size_t mark) {
+    // What was read ahead may hold what is undone.
+    for (auto& entry : c.typeStmts)
+        entry.second->ahead.Drop();
+    for (auto& entry : c.keyStmts)
+        entry.second->ahead.Drop();
     std::vector<int> rebuild;
     for (size_t i = c.undo.size(); i-- > mark;) {
         const MemoryUndo& u = c.undo[i];
@@ -451,9 +553,12 @@ bool IsUniqueViolation(sqlite3* sql) {
 }
 
 // Positions key `key` by a query that answers (rowid, key) or nothing.
-int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* call) {
+// With `ahead`, the rows after the first are read ahead into it.
+int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* call,
+            ReadAhead* ahead = nullptr) {
     if (!s) return StorageError(task, c, call);
     DbEngineReset reset{s};
+    if (ahead) StartReadAhead(c, key.recordType, *ahead);
     const int rc = Step(s);
     KeyPos& pos = c.keyPos[key.id];
     if (rc == SQLITE_DONE) {
@@ -466,6 +571,7 @@ int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* 
     pos.value.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)),
                      static_cast<size_t>(sqlite3_column_bytes(s, 1)));
     MakeCurrent(c, key.recordType, s, 2);
+    if (ahead) ahead->ReadOn(s, 2, 1);
     return kOkay;
 }
 
@@ -540,24 +646,36 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
         return LandMemoryKey(*r.task, *r.conn, *key, found, e, forward, nullptr, call);
     }
     KeyStmts& ks = Stmts(*r.conn, *key);
+    if (forward) {
+        if (const ReadAhead::Row* row =
+                ServeAhead(*r.conn, key->recordType, ks.ahead, pos.rowid, &pos.value)) {
+            pos.value = ks.ahead.Key(*row);
+            pos.rowid = row->id;
+            return kOkay;
+        }
+    }
     sqlite3_stmt* s = Prepare(*r.conn, forward ? ks.next : ks.prev, [&] {
-        // The next entry among the equal keys, and the first of the next key, each found by the
-        // index: a row-value comparison would scan every equal key before the position, making a
-        // walk along a key shared by many records quadratic.
+        // The next entries among the equal keys, and the first of the next keys, each found by
+        // the index: a row-value comparison would scan every equal key before the position,
+        // making a walk along a key shared by many records quadratic. A step forward reads the
+        // following entries ahead (?3 of them).
         const std::string col = KeyColumn(key->id);
         const std::string from = "SELECT id, " + col + ", rec FROM " + TableName(key->recordType);
         const std::string dir = forward ? "" : " DESC";
         const char* beyond = forward ? " > " : " < ";
+        const std::string limit = forward ? " LIMIT ?3" : " LIMIT 1";
         return "SELECT id, " + col + ", rec FROM (SELECT * FROM (" + from + " WHERE " + col +
-               " = ?1 AND id" + beyond + "?2 ORDER BY id" + dir + " LIMIT 1) UNION ALL " +
+               " = ?1 AND id" + beyond + "?2 ORDER BY id" + dir + limit + ") UNION ALL " +
                "SELECT * FROM (" + from + " WHERE " + col + beyond + "?1 ORDER BY " + col + dir +
-               ", id" + dir + " LIMIT 1)) ORDER BY " + col + dir + ", id" + dir + " LIMIT 1";
+               ", id" + dir + limit + ")) ORDER BY " + col + dir + ", id" + dir + limit;
     });
     if (!s) return StorageError(*r.task, *r.conn, call);
     const std::string value = pos.value; // StepKey overwrites the position
     sqlite3_bind_blob(s, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
     sqlite3_bind_int64(s, 2, pos.rowid);
-    return StepKey(*r.task, *r.conn, *key, s, call);
+    if (!forward) return StepKey(*r.task, *r.conn, *key, s, call);
+    sqlite3_bind_int64(s, 3, ks.ahead.Asked(pos.rowid));
+    return StepKey(*r.task, *r.conn, *key, s, call, &ks.ahead);
 }
 
 // Deletes every record of the types, inside the task's transaction or one of its own.
@@ -569,6 +687,7 @@ int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* c
             if (Exec(c.sql, sql.c_str(), &error) != SQLITE_OK)
                 return Report(&task, kErrStorage, call, error);
             if (c.curType == type) c.curType = 0;
+            Touch(c, type);
             RebuildMemoryKeys(c, type);
         }
         return static_cast<int>(kOkay);
@@ -974,17 +1093,31 @@ static int RecScan(int recordType, TaskHandle handle, int dbn, bool first, const
     auto it = c.recPos.find(recordType);
     const sqlite3_int64 from = first || it == c.recPos.end() ? 0 : it->second;
     TypeStmts& ts = Stmts(c, recordType);
-    sqlite3_stmt* s = Prepare(c, ts.recNext, [&] {
-        return "SELECT id, rec FROM " + TableName(recordType) +
-               " WHERE id > ?1 ORDER BY id LIMIT 1";
-    });
+    ReadAhead& ahead = ts.ahead;
+    if (!first && ServeAhead(c, recordType, ahead, from, nullptr)) return kOkay;
+    // The first step of a walk reads one record, the steps after it read ahead.
+    sqlite3_stmt* s = first ? Prepare(c, ts.recNext,
+                                      [&] {
+                                          return "SELECT id, rec FROM " + TableName(recordType) +
+                                                 " WHERE id > ?1 ORDER BY id LIMIT 1";
+                                      })
+                            : Prepare(c, ts.recAhead, [&] {
+                                  return "SELECT id, rec FROM " + TableName(recordType) +
+                                         " WHERE id > ?1 ORDER BY id LIMIT ?2";
+                              });
     if (!s) return StorageError(*r.task, c, call);
     DbEngineReset reset{s};
     sqlite3_bind_int64(s, 1, from);
+    if (first)
+        ahead.batch = 1;
+    else
+        sqlite3_bind_int64(s, 2, ahead.Asked(from));
+    StartReadAhead(c, recordType, ahead);
     const int rc = Step(s);
     if (rc == SQLITE_DONE) return kNotFound;
     if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
     MakeCurrent(c, recordType, s, 1);
+    ahead.ReadOn(s, 1, -1);
     return kOkay;
 }
 
@@ -1005,6 +1138,7 @@ int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
     return Write(*r.task, c, "FillNew", std::span(&recordType, 1), [&] {
         sqlite3_stmt* s = InsertStmt(c, recordType, *rec);
         if (!s) return StorageError(*r.task, c, "FillNew");
+        Touch(c, recordType);
         DbEngineReset reset{s};
         std::vector<std::string> keys;
         BindRecord(s, schema, *rec, record, &keys);
@@ -1068,6 +1202,7 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
                     return Report(r.task, kErrStorage, "RecWrite", "stored record of wrong size");
             }
         }
+        Touch(c, c.curType, changed ? 0 : c.curRowid);
         auto& slot = ts.updates[changed];
         if (!slot) slot = std::make_unique<Stmt>();
         const int idParam = 2 + std::popcount(changed);
@@ -1140,6 +1275,7 @@ int Delete(TaskHandle handle, int dbn) {
             return "DELETE FROM " + TableName(c.curType) + " WHERE id = ?1";
         });
         if (!s) return StorageError(*r.task, c, "Delete");
+        Touch(c, c.curType, c.curRowid);
         DbEngineReset reset{s};
         sqlite3_bind_int64(s, 1, c.curRowid);
         if (Step(s) != SQLITE_DONE) return StorageError(*r.task, c, "Delete");
@@ -1419,6 +1555,7 @@ int CopyFilesIn(const std::vector<std::string>& names, const std::string& source
                 Exec(c.sql, ("DELETE FROM " + TableName(rec->type)).c_str(), &error) != SQLITE_OK)
                 return Report(r.task, kErrStorage, "CopyFilesIn", error);
             if (c.curType == rec->type) c.curType = 0;
+            Touch(c, rec->type);
             if (InsertRecords(c.sql, schema, *rec, records, mode == CopyMode::Add, &error) != kOkay)
                 return Report(r.task, kErrStorage, "CopyFilesIn", error);
             RebuildMemoryKeys(c, rec->type);
