@@ -227,6 +227,91 @@ TEST_F(DbEngineTest, RecordOrderIsInsertionOrderAndADeleteKeepsTheScanGoing) {
     CloseTask(t);
 }
 
+// A walk forward, in record order or along a key, meets every change made while it goes on:
+// another task's committed writes, the writes of this task's transaction to records ahead of it
+// or to the key of the record it stands on, and a part of a transaction rolled back, as a walk
+// that asked the database at each step would.
+TEST_F(DbEngineTest, AWalkMeetsWhatIsWrittenWhileItGoesOn) {
+    const TaskHandle t = OpenDb("Items");
+    const TaskHandle other = OpenDb("Items");
+    const auto rewrite = [](TaskHandle task, const char* name, int32_t id, const char* as) {
+        char key[12] = {};
+        std::snprintf(key, sizeof key, "%s", name);
+        const Item item = MakeItem(id, as);
+        return KeyFind(kItemName, key, task, 0) == kOkay && RecWrite(&item, task, 0) == kOkay;
+    };
+    const auto back = [](TaskHandle task) { // this task's record position back on "2"
+        char key[12] = "2";
+        return KeyFind(kItemName, key, task, 0) == kOkay;
+    };
+    const struct {
+        const char* what;
+        // Run with the walk on "2"; answers the names it walked on itself.
+        std::function<std::string(TaskHandle, int (*)(TaskHandle))> change;
+        const char* recordOrder;
+        const char* keyOrder;
+    } cases[] = {
+        {"another task rewrites a record ahead",
+         [&](TaskHandle, auto) { return rewrite(other, "4", 4, "x") ? "" : "?"; }, "3x56", "3x56"},
+        {"another task adds a record",
+         [&](TaskHandle, auto) { return Add(other, 4, "y") == kOkay ? "" : "?"; }, "3456y",
+         "34y56"},
+        {"another task deletes a record ahead",
+         [&](TaskHandle, auto) {
+             char key[12] = "4";
+             return KeyFind(kItemName, key, other, 0) == kOkay && Delete(other, 0) == kOkay ? ""
+                                                                                           : "?";
+         },
+         "356", "356"},
+        {"this task's transaction rewrites a record ahead and goes back",
+         [&](TaskHandle w, auto) {
+             return TrBegin("walk", w) == kOkay && rewrite(w, "4", 4, "x") && back(w) ? "" : "?";
+         },
+         "3x56", "3x56"},
+        {"this task's transaction moves the record it stands on along the key",
+         [&](TaskHandle w, auto) {
+             const Item item = MakeItem(5, "2");
+             return TrBegin("walk", w) == kOkay && RecWrite(&item, w, 0) == kOkay ? "" : "?";
+         },
+         "3456", "34256"},
+        {"this task rolls back a part that rewrote a record ahead",
+         [&](TaskHandle w, int (*step)(TaskHandle)) {
+             std::string walked;
+             if (TrBegin("walk", w) != kOkay || SavepointBegin(w) != kOkay ||
+                 !rewrite(w, "4", 4, "x") || !back(w) || step(w) != kOkay)
+                 return std::string("?");
+             walked = CurrentName(w);
+             if (SavepointRollback(w) != kOkay) walked += "?";
+             return walked;
+         },
+         "3456", "3456"},
+    };
+    int (*const recordStep)(TaskHandle) = [](TaskHandle w) { return RecNext(kItem, w, 0); };
+    int (*const keyStep)(TaskHandle) = [](TaskHandle w) { return KeyNext(kItemId, w, 0); };
+    for (const auto& c : cases) {
+        for (const bool byKey : {false, true}) {
+            ASSERT_EQ(Initialize(t, 0), kOkay);
+            for (int i = 1; i <= 6; ++i)
+                ASSERT_EQ(Add(t, i, std::to_string(i).c_str()), kOkay);
+            const auto step = byKey ? keyStep : recordStep;
+            ASSERT_EQ(byKey ? KeyFirst(kItemId, t, 0) : RecFirst(kItem, t, 0), kOkay);
+            ASSERT_EQ(step(t), kOkay);
+            ASSERT_EQ(CurrentName(t), "2");
+            std::string rest = c.change(t, step);
+            for (int s = step(t); s == kOkay; s = step(t))
+                rest += CurrentName(t);
+            if (InTransaction(t)) {
+                EXPECT_EQ(TrEnd(t), kOkay);
+            }
+            EXPECT_EQ(rest, byKey ? c.keyOrder : c.recordOrder)
+                << c.what << (byKey ? ", along the key" : ", in record order");
+        }
+    }
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(t);
+    CloseTask(other);
+}
+
 TEST_F(DbEngineTest, AnotherTasksReadsNeverMoveThisTasksPosition) {
     const TaskHandle mine = OpenDb("Items");
     const TaskHandle other = OpenDb("Items");
