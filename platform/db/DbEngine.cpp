@@ -98,7 +98,7 @@ struct ReadAhead {
 };
 
 struct KeyStmts {
-    Stmt findEq, next, prev, first, last;
+    Stmt findEq, sameAfter, after, prev, first, last;
     ReadAhead ahead;
 };
 
@@ -553,12 +553,9 @@ bool IsUniqueViolation(sqlite3* sql) {
 }
 
 // Positions key `key` by a query that answers (rowid, key) or nothing.
-// With `ahead`, the rows after the first are read ahead into it.
-int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* call,
-            ReadAhead* ahead = nullptr) {
+int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* call) {
     if (!s) return StorageError(task, c, call);
     DbEngineReset reset{s};
-    if (ahead) StartReadAhead(c, key.recordType, *ahead);
     const int rc = Step(s);
     KeyPos& pos = c.keyPos[key.id];
     if (rc == SQLITE_DONE) {
@@ -571,7 +568,6 @@ int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* 
     pos.value.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)),
                      static_cast<size_t>(sqlite3_column_bytes(s, 1)));
     MakeCurrent(c, key.recordType, s, 2);
-    if (ahead) ahead->ReadOn(s, 2, 1);
     return kOkay;
 }
 
@@ -632,6 +628,68 @@ int KeyScanEnd(int keyConst, TaskHandle handle, int dbn, bool first, const char*
     return StepKey(*r.task, *r.conn, *key, s, call);
 }
 
+// A step forward along a key in the file, from the position `pos`: the entries after it among
+// the equal values, then those of the values after it, each found by the index in its order
+// (a row-value comparison would scan every equal key before the position, making a walk along a
+// key shared by many records quadratic, and one query of both in key order would sort them).
+// They are read ahead together, in one read of the database, and the first is landed on.
+int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& pos,
+                   const char* call) {
+    ReadAhead& ra = ks.ahead;
+    const ReadAhead::Row* row = ServeAhead(c, key.recordType, ra, pos.rowid, &pos.value);
+    if (!row) {
+        const std::string from = "SELECT id, " + KeyColumn(key.id) + ", rec FROM " +
+                                 TableName(key.recordType) + " WHERE " + KeyColumn(key.id);
+        sqlite3_stmt* same = Prepare(c, ks.sameAfter,
+                                     [&] { return from + " = ?1 AND id > ?2 ORDER BY id LIMIT ?3"; });
+        sqlite3_stmt* after = Prepare(c, ks.after, [&] {
+            return from + " > ?1 ORDER BY " + KeyColumn(key.id) + ", id LIMIT ?2";
+        });
+        if (!same || !after) return StorageError(task, c, call);
+        DbEngineReset resetSame{same}, resetAfter{after}; // both read one state of the file
+        const std::string value = pos.value;
+        const int64_t asked = ra.Asked(pos.rowid);
+        StartReadAhead(c, key.recordType, ra);
+        sqlite3_bind_blob(same, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(same, 2, pos.rowid);
+        sqlite3_bind_int64(same, 3, asked);
+        // Either query failing at once fails the step; one that fails after some rows leaves
+        // those, and the step after them asks again.
+        const auto read = [&](sqlite3_stmt* s) {
+            int rc = Step(s);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+            for (; rc == SQLITE_ROW; rc = sqlite3_step(s))
+                ra.Add(s, 2, 1);
+            return rc == SQLITE_DONE;
+        };
+        bool whole = read(same);
+        if (!whole && ra.rows.empty()) return StorageError(task, c, call);
+        const int64_t left = asked - static_cast<int64_t>(ra.rows.size());
+        if (whole && left > 0) {
+            sqlite3_bind_blob(after, 1, value.data(), static_cast<int>(value.size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_int64(after, 2, left);
+            const size_t before = ra.rows.size();
+            whole = read(after);
+            if (!whole && ra.rows.size() == before) {
+                ra.Drop();
+                return StorageError(task, c, call);
+            }
+        }
+        if (ra.rows.empty()) {
+            pos.valid = false; // past the end: the next step starts from the other end
+            return kNotFound;
+        }
+        row = &ra.rows[ra.next++];
+        const std::string_view rec = ra.Record(*row);
+        MakeCurrent(c, key.recordType, row->id, rec.data(), static_cast<int>(rec.size()));
+    }
+    pos.valid = true;
+    pos.value = ra.Key(*row);
+    pos.rowid = row->id;
+    return kOkay;
+}
+
 int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* call) {
     Call r = Resolve(handle, dbn, call);
     if (!r.conn) return r.status;
@@ -646,36 +704,23 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
         return LandMemoryKey(*r.task, *r.conn, *key, found, e, forward, nullptr, call);
     }
     KeyStmts& ks = Stmts(*r.conn, *key);
-    if (forward) {
-        if (const ReadAhead::Row* row =
-                ServeAhead(*r.conn, key->recordType, ks.ahead, pos.rowid, &pos.value)) {
-            pos.value = ks.ahead.Key(*row);
-            pos.rowid = row->id;
-            return kOkay;
-        }
-    }
-    sqlite3_stmt* s = Prepare(*r.conn, forward ? ks.next : ks.prev, [&] {
-        // The next entries among the equal keys, and the first of the next keys, each found by
+    if (forward) return KeyStepForward(*r.task, *r.conn, *key, ks, pos, call);
+    sqlite3_stmt* s = Prepare(*r.conn, ks.prev, [&] {
+        // The entry before among the equal keys, and the last of the key before, each found by
         // the index: a row-value comparison would scan every equal key before the position,
-        // making a walk along a key shared by many records quadratic. A step forward reads the
-        // following entries ahead (?3 of them).
+        // making a walk along a key shared by many records quadratic.
         const std::string col = KeyColumn(key->id);
         const std::string from = "SELECT id, " + col + ", rec FROM " + TableName(key->recordType);
-        const std::string dir = forward ? "" : " DESC";
-        const char* beyond = forward ? " > " : " < ";
-        const std::string limit = forward ? " LIMIT ?3" : " LIMIT 1";
         return "SELECT id, " + col + ", rec FROM (SELECT * FROM (" + from + " WHERE " + col +
-               " = ?1 AND id" + beyond + "?2 ORDER BY id" + dir + limit + ") UNION ALL " +
-               "SELECT * FROM (" + from + " WHERE " + col + beyond + "?1 ORDER BY " + col + dir +
-               ", id" + dir + limit + ")) ORDER BY " + col + dir + ", id" + dir + limit;
+               " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1) UNION ALL SELECT * FROM (" + from +
+               " WHERE " + col + " < ?1 ORDER BY " + col + " DESC, id DESC LIMIT 1)) ORDER BY " +
+               col + " DESC, id DESC LIMIT 1";
     });
     if (!s) return StorageError(*r.task, *r.conn, call);
     const std::string value = pos.value; // StepKey overwrites the position
     sqlite3_bind_blob(s, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
     sqlite3_bind_int64(s, 2, pos.rowid);
-    if (!forward) return StepKey(*r.task, *r.conn, *key, s, call);
-    sqlite3_bind_int64(s, 3, ks.ahead.Asked(pos.rowid));
-    return StepKey(*r.task, *r.conn, *key, s, call, &ks.ahead);
+    return StepKey(*r.task, *r.conn, *key, s, call);
 }
 
 // Deletes every record of the types, inside the task's transaction or one of its own.
