@@ -162,7 +162,11 @@ bool CopyLogBack() {
     sqlite3* sql = nullptr;
     const bool copied =
         sqlite3_open_v2(path.c_str(), &sql, SQLITE_OPEN_READWRITE, "unix-excl") == SQLITE_OK &&
-        sqlite3_busy_timeout(sql, 10000) == SQLITE_OK && UntilCopied([sql] {
+        sqlite3_busy_timeout(sql, 10000) == SQLITE_OK &&
+        // the schema read finds the file in its log mode
+        sqlite3_exec(sql, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+            SQLITE_OK &&
+        UntilCopied([sql] {
             return sqlite3_wal_checkpoint_v2(sql, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
                                              nullptr) == SQLITE_OK;
         });
