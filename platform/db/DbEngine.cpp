@@ -64,12 +64,20 @@ struct ReadAhead {
     }
     // The row the walk stands on, when it was served from here.
     const Row* Served() const { return next > 0 && next <= rows.size() ? &rows[next - 1] : nullptr; }
-    // The rows asked by a read from `row`: more each time a walk goes on past what was read.
-    int64_t Asked(sqlite3_int64 row) {
+    // The rows asked by a read from `row` of records of `size` bytes: more each time a walk goes
+    // on past what was read, up to about 128 KB of them.
+    int64_t Asked(sqlite3_int64 row, int size) {
         const Row* last = Served();
         const bool goesOn = last && next == rows.size() && last->id == row;
-        batch = goesOn ? std::min<int64_t>(batch * 4, 1024) : 8;
+        const int64_t most = std::max<int64_t>(8, (128 << 10) / std::max(size, 1));
+        batch = goesOn ? std::min(batch * 4, most) : 8;
         return batch;
+    }
+    // A walk that reached the end keeps no memory.
+    void Release() {
+        Drop();
+        std::vector<Row>().swap(rows);
+        std::string().swap(bytes);
     }
     void Add(sqlite3_stmt* s, int recColumn, int keyColumn) {
         Row r;
@@ -648,7 +656,7 @@ int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& 
         if (!same || !after) return StorageError(task, c, call);
         DbEngineReset resetSame{same}, resetAfter{after}; // both read one state of the file
         const std::string value = pos.value;
-        const int64_t asked = ra.Asked(pos.rowid);
+        const int64_t asked = ra.Asked(pos.rowid, c.db->schema.Record(key.recordType)->size);
         StartReadAhead(c, key.recordType, ra);
         sqlite3_bind_blob(same, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
         sqlite3_bind_int64(same, 2, pos.rowid);
@@ -677,6 +685,7 @@ int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& 
             }
         }
         if (ra.rows.empty()) {
+            ra.Release();
             pos.valid = false; // past the end: the next step starts from the other end
             return kNotFound;
         }
@@ -1156,10 +1165,13 @@ static int RecScan(int recordType, TaskHandle handle, int dbn, bool first, const
     if (first)
         ahead.batch = 1;
     else
-        sqlite3_bind_int64(s, 2, ahead.Asked(from));
+        sqlite3_bind_int64(s, 2, ahead.Asked(from, c.db->schema.Record(recordType)->size));
     StartReadAhead(c, recordType, ahead);
     const int rc = Step(s);
-    if (rc == SQLITE_DONE) return kNotFound;
+    if (rc == SQLITE_DONE) {
+        ahead.Release();
+        return kNotFound;
+    }
     if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
     MakeCurrent(c, recordType, s, 1);
     ahead.ReadOn(s, 1, -1);
