@@ -64,13 +64,14 @@ struct ReadAhead {
     }
     // The row the walk stands on, when it was served from here.
     const Row* Served() const { return next > 0 && next <= rows.size() ? &rows[next - 1] : nullptr; }
-    // The rows asked by a read from `row` of records of `size` bytes: more each time a walk goes
-    // on past what was read, up to about 128 KB of them.
+    // The rows asked by a read from `row` of records of `size` bytes: one, as a step without
+    // rows ahead always read, and more each time a walk goes on past all that was read, up to
+    // about 128 KB of them.
     int64_t Asked(sqlite3_int64 row, int size) {
         const Row* last = Served();
         const bool goesOn = last && next == rows.size() && last->id == row;
-        const int64_t most = std::max<int64_t>(8, (128 << 10) / std::max(size, 1));
-        batch = goesOn ? std::min(batch * 4, most) : 8;
+        const int64_t most = std::max<int64_t>(4, (128 << 10) / std::max(size, 1));
+        batch = goesOn ? std::min(batch * 4, most) : 1;
         return batch;
     }
     // A walk that reached the end keeps no memory.
@@ -648,19 +649,26 @@ int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& 
     if (!row) {
         const std::string from = "SELECT id, " + KeyColumn(key.id) + ", rec FROM " +
                                  TableName(key.recordType) + " WHERE " + KeyColumn(key.id);
-        sqlite3_stmt* same = Prepare(c, ks.sameAfter,
-                                     [&] { return from + " = ?1 AND id > ?2 ORDER BY id LIMIT ?3"; });
+        // An indexed unique key has no other entry of the value of a position on an entry.
+        const bool equals = !key.unique || key.spare || pos.rowid == 0;
+        sqlite3_stmt* same =
+            equals ? Prepare(c, ks.sameAfter,
+                             [&] { return from + " = ?1 AND id > ?2 ORDER BY id LIMIT ?3"; })
+                   : nullptr;
         sqlite3_stmt* after = Prepare(c, ks.after, [&] {
             return from + " > ?1 ORDER BY " + KeyColumn(key.id) + ", id LIMIT ?2";
         });
-        if (!same || !after) return StorageError(task, c, call);
+        if ((equals && !same) || !after) return StorageError(task, c, call);
         DbEngineReset resetSame{same}, resetAfter{after}; // both read one state of the file
         const std::string value = pos.value;
         const int64_t asked = ra.Asked(pos.rowid, c.db->schema.Record(key.recordType)->size);
         StartReadAhead(c, key.recordType, ra);
-        sqlite3_bind_blob(same, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(same, 2, pos.rowid);
-        sqlite3_bind_int64(same, 3, asked);
+        if (equals) {
+            sqlite3_bind_blob(same, 1, value.data(), static_cast<int>(value.size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_int64(same, 2, pos.rowid);
+            sqlite3_bind_int64(same, 3, asked);
+        }
         // Either query failing at once fails the step; one that fails after some rows leaves
         // those, and the step after them asks again.
         const auto read = [&](sqlite3_stmt* s) {
@@ -670,7 +678,7 @@ int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& 
                 ra.Add(s, 2, 1);
             return rc == SQLITE_DONE;
         };
-        bool whole = read(same);
+        bool whole = !equals || read(same);
         if (!whole && ra.rows.empty()) return StorageError(task, c, call);
         const int64_t left = asked - static_cast<int64_t>(ra.rows.size());
         if (whole && left > 0) {
