@@ -156,8 +156,8 @@ template <class Copy> bool UntilCopied(Copy copy) {
 
 // The program's common database: its log copied back into the file whole (and emptied).
 bool CopyLogBack() {
-    const std::string folder = (qgetenv("ZOVA_DRIVES") + "/D/ZOVACDDB-PLW/" +
-                                DbFiles::kCommonDbName).toStdString();
+    const std::string folder =
+        (qgetenv("ZOVA_DRIVES") + "/D/ZOVACDDB-PLW/" + DbFiles::kCommonDbName).toStdString();
     const std::string path = zdb::DataFilePath(folder, DbFiles::kCommonDbName);
     sqlite3* sql = nullptr;
     const bool copied =

@@ -63,7 +63,9 @@ struct ReadAhead {
         next = 0;
     }
     // The row the walk stands on, when it was served from here.
-    const Row* Served() const { return next > 0 && next <= rows.size() ? &rows[next - 1] : nullptr; }
+    const Row* Served() const {
+        return next > 0 && next <= rows.size() ? &rows[next - 1] : nullptr;
+    }
     // The rows asked by a read from `row` of records of `size` bytes: one, as a step without
     // rows ahead always read, and more each time a walk goes on past all that was read, up to
     // about 128 KB of them.
@@ -664,8 +666,7 @@ int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& 
         const int64_t asked = ra.Asked(pos.rowid, c.db->schema.Record(key.recordType)->size);
         StartReadAhead(c, key.recordType, ra);
         if (equals) {
-            sqlite3_bind_blob(same, 1, value.data(), static_cast<int>(value.size()),
-                              SQLITE_STATIC);
+            sqlite3_bind_blob(same, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
             sqlite3_bind_int64(same, 2, pos.rowid);
             sqlite3_bind_int64(same, 3, asked);
         }

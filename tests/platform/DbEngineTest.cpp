@@ -249,20 +249,20 @@ TEST_F(DbEngineTest, AWalkMeetsWhatIsWrittenWhileItGoesOn) {
         // Run with the walk on "2"; answers the names it walked on itself.
         std::function<std::string(TaskHandle, int (*)(TaskHandle))> change;
         const char* recordOrder;
-        const char* keyOrder;   // of the ids (a key with duplicates)
+        const char* keyOrder;    // of the ids (a key with duplicates)
         const char* uniqueOrder; // of the names
     } cases[] = {
         {"another task rewrites a record ahead",
          [&](TaskHandle, auto) { return rewrite(other, "4", 4, "x") ? "" : "?"; }, "3x56", "3x56",
          "356x"},
         {"another task adds a record",
-         [&](TaskHandle, auto) { return Add(other, 4, "y") == kOkay ? "" : "?"; }, "3456y",
-         "34y56", "3456y"},
+         [&](TaskHandle, auto) { return Add(other, 4, "y") == kOkay ? "" : "?"; }, "3456y", "34y56",
+         "3456y"},
         {"another task deletes a record ahead",
          [&](TaskHandle, auto) {
              char key[12] = "4";
              return KeyFind(kItemName, key, other, 0) == kOkay && Delete(other, 0) == kOkay ? ""
-                                                                                           : "?";
+                                                                                            : "?";
          },
          "356", "356", "356"},
         {"this task's transaction rewrites a record ahead and goes back",
@@ -309,7 +309,9 @@ TEST_F(DbEngineTest, AWalkMeetsWhatIsWrittenWhileItGoesOn) {
             if (InTransaction(t)) {
                 EXPECT_EQ(TrEnd(t), kOkay);
             }
-            EXPECT_EQ(rest, order == 0 ? c.recordOrder : order == 1 ? c.keyOrder : c.uniqueOrder)
+            EXPECT_EQ(rest, order == 0   ? c.recordOrder
+                            : order == 1 ? c.keyOrder
+                                         : c.uniqueOrder)
                 << c.what << " (order " << order << ")";
         }
     }
