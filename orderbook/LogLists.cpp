@@ -112,10 +112,9 @@ template <std::size_t N> int& FlagOf(int (&flags)[N], int column, int sharedA, i
     return flags[shared ? 0 : std::clamp(column, 0, int(N) - 1)];
 }
 
-// Latest first by a time member; equal times keep their order.
+// Latest first by a time member; equal times keep their order. Each row's time is read once.
 template <class Row, class Time> void SortLatestFirst(std::vector<Row*>& rows, Time Row::*time) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [time](const Row* a, const Row* b) { return a->*time > b->*time; });
+    LogListsSortByKey<Time>(rows, false, [time](const Row& row) { return row.*time; });
 }
 
 QString Joined(const QStringList& fields) {
