@@ -18,6 +18,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <map>
 
 namespace charts {
 
@@ -292,16 +293,23 @@ void AddOhlcHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, cons
     QString tip = chart.OhlcToolTip();
     tip = tip.mid(7, tip.size() - 8); // the text inside title='...'
     const double half = std::max(1.0, map.PointWidth() / 2);
+    const LabelFormat::Template filled(tip);
+    std::map<QString, double> fields;
+    double& xLabel = fields[QStringLiteral("xLabel")];
+    double& open = fields[QStringLiteral("open")];
+    double& high = fields[QStringLiteral("high")];
+    double& low = fields[QStringLiteral("low")];
+    double& close = fields[QStringLiteral("close")];
     for (int i = 0; i < static_cast<int>(layer.d.size()); ++i) {
         if (!IsValue(layer.a[i]) || !IsValue(layer.b[i]))
             continue;
         const QRectF r(map.X(i) - half, map.Y(layer.a[i]), 2 * half, std::max(1.0, map.Y(layer.b[i]) - map.Y(layer.a[i])));
-        spots.push_back({r.toAlignedRect(),
-                         LabelFormat::Fill(tip, {{QStringLiteral("xLabel"), chart.TimeStamps()[i]},
-                                                 {QStringLiteral("open"), layer.c[i]},
-                                                 {QStringLiteral("high"), layer.a[i]},
-                                                 {QStringLiteral("low"), layer.b[i]},
-                                                 {QStringLiteral("close"), layer.d[i]}})});
+        xLabel = chart.TimeStamps()[i];
+        open = layer.c[i];
+        high = layer.a[i];
+        low = layer.b[i];
+        close = layer.d[i];
+        spots.push_back({r.toAlignedRect(), filled.Fill(fields)});
     }
 }
 
@@ -313,12 +321,19 @@ void AddLineHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, cons
     if (tip.startsWith(QLatin1String("title='")) && tip.endsWith(QLatin1Char('\'')))
         tip = tip.mid(7, tip.size() - 8);
     const Series& t = chart.TimeStamps();
+    // The template read once and one field map for every point, its values set point by point.
+    const LabelFormat::Template filled(tip);
+    std::map<QString, double> fields{{QStringLiteral("xLabel"), 0}, {QStringLiteral("value"), 0}};
+    double& xLabel = fields[QStringLiteral("xLabel")];
+    double& value = fields[QStringLiteral("value")];
+    spots.reserve(spots.size() + layer.a.size());
     for (int i = 0; i < static_cast<int>(layer.a.size()) && i < static_cast<int>(t.size()); ++i) {
         if (!IsValue(layer.a[i]))
             continue;
         const QPoint at(static_cast<int>(std::round(map.X(i))), static_cast<int>(std::round(map.Y(layer.a[i]))));
-        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)),
-                         LabelFormat::Fill(tip, {{QStringLiteral("xLabel"), t[i]}, {QStringLiteral("value"), layer.a[i]}})});
+        xLabel = t[i];
+        value = layer.a[i];
+        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)), filled.Fill(fields)});
     }
 }
 
