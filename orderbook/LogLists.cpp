@@ -49,8 +49,26 @@ const QString& LogListsNoText() {
     return none;
 }
 
+// A text of digits alone (as the lists write whole numbers), read as atol reads it; false for
+// any other text, which is left to atol.
+bool LogListsDigits(const QString& text, double& value) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > 18) return false;
+    const QChar* c = text.constData();
+    long long v = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < u'0' || u > u'9') return false;
+        v = v * 10 + (u - u'0');
+    }
+    value = double(v);
+    return true;
+}
+
 // The value a number, date or time column sorts by.
 double LogListsNumberOf(SortKind kind, const QString& text) {
+    double digits = 0;
+    if (kind == SortKind::Integer && LogListsDigits(text, digits)) return digits;
     const LogListsLatin1 bytes(text);
     switch (kind) {
     case SortKind::Number:
