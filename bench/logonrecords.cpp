@@ -18,8 +18,9 @@
 // record order; the contracts walked in token order collecting symbols and expiries, and the
 // expiry lists made of them (the spreads walked for their expiry pairs, each expiry written as a
 // date, read back and compared with today). Each checks what it wrote or read. Before the reads
-// of the contract table each side copies its log back into the file whole, so that both read their records from the file whatever the writes before
-// (as many as each side's time allowed) left in the log.
+// of the contract table each side copies its log back into the file whole, so that both read
+// their records from the file whatever the writes before (as many as each side's time allowed)
+// left in the log.
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
