@@ -34,7 +34,6 @@ bool CJoinedPictures::Join(std::span<const Record> records,
 CJoinedPictures::Taken CJoinedPictures::Take() {
     std::lock_guard lock(m_Lock);
     m_bTaken = true;
-    m_PictureAt.clear();
-    m_QuoteAt.clear();
+    // The indexes go with the pictures' owner, on the thread that made them as a rule.
     return std::exchange(m_Joined, {});
 }
