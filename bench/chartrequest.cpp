@@ -171,7 +171,7 @@ void BM_RequestToDrawnChart(benchmark::State& state) {
         dlg.OnRequest();
         const QDeadlineTimer guard(30000);
         while (!dlg.m_btnRequest->isEnabled() && !guard.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         points = dlg.PointCount();
         const QImage image = dlg.Viewer()->grab().toImage();
