@@ -80,7 +80,8 @@ int ChartBenchLineColumns(const QImage& image, const QRect& area) {
 // Every tool-tip of a chart's points, as a pointer resting on each would ask for it: "USDINR -
 // [Mon d, yyyy] close" with the close at seven decimals.
 template <class TipOf> bool ChartBenchTipsRight(std::size_t count, TipOf tipOf) {
-    static const QRegularExpression tip(QStringLiteral("^USDINR - \\[[A-Z][a-z]{2} \\d{1,2}, \\d{4}\\] \\d+\\.\\d{7}$"));
+    static const QRegularExpression tip(
+        QStringLiteral("^USDINR - \\[[A-Z][a-z]{2} \\d{1,2}, \\d{4}\\] \\d+\\.\\d{7}$"));
     for (std::size_t i = 0; i < count; ++i)
         if (!tip.match(tipOf(i)).hasMatch()) return false;
     return count > 0;
@@ -178,8 +179,9 @@ void BM_RequestToDrawnChart(benchmark::State& state) {
         const QRect plot = dlg.Viewer()->PlotArea();
         if (points != kRecords || dlg.RecordCount() != kRecords || !dlg.StatusText().isEmpty() ||
             dlg.Viewer()->HotSpots().size() != std::size_t(kRecords) ||
-            !ChartBenchTipsRight(dlg.Viewer()->HotSpots().size(),
-                                 [&](std::size_t i) { return dlg.Viewer()->HotSpots()[i].Tip(); }) ||
+            !ChartBenchTipsRight(
+                dlg.Viewer()->HotSpots().size(),
+                [&](std::size_t i) { return dlg.Viewer()->HotSpots()[i].Tip(); }) ||
             ChartBenchLineColumns(image, plot) < plot.width() * 9 / 10) {
             state.SkipWithError("the chart of the 2,501 records is not drawn");
             break;
@@ -234,8 +236,10 @@ struct ChartBenchBareSpot {
 QString ChartBenchBareTip(const HistoricalBar& bar) {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDate d = QDateTime::fromSecsSinceEpoch(bar.date + ExchangeTime::kHostEpochUnix +
-                                                      ExchangeTime::kZoneOffset, Qt::UTC).date();
+    const QDate d =
+        QDateTime::fromSecsSinceEpoch(
+            bar.date + ExchangeTime::kHostEpochUnix + ExchangeTime::kZoneOffset, Qt::UTC)
+            .date();
     return QString::asprintf("USDINR - [%s %d, %d] %.7f", months[d.month() - 1], d.day(), d.year(),
                              bar.close * 1e-7);
 }
@@ -279,7 +283,8 @@ QImage ChartBenchBareChart(const std::vector<HistoricalBar>& bars, const QRect& 
     p.fillRect(QRect(plot.left(), plot.top(), plot.width(), 17), QColor(0xCC, 0xCC, 0xCC, 0x80));
     p.fillRect(QRect(plot.left() + 5, plot.top() + 5, 8, 8), QColor(0, 0, 0x40));
     p.drawText(QPointF(plot.left() + 16, plot.top() + 13),
-               QStringLiteral("Closing Price: ") + QString::number(bars.back().close * 1e-7, 'f', 7));
+               QStringLiteral("Closing Price: ") +
+                   QString::number(bars.back().close * 1e-7, 'f', 7));
     spots.clear();
     spots.reserve(bars.size());
     for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -324,7 +329,8 @@ void BM_BareRequestToDrawnChart(benchmark::State& state) {
         state.PauseTiming();
         records = bars.size();
         if (!ok || records != std::size_t(kRecords) || spots.size() != records ||
-            !ChartBenchTipsRight(spots.size(), [&](std::size_t i) { return ChartBenchBareTip(*spots[i].bar); }) ||
+            !ChartBenchTipsRight(spots.size(),
+                                 [&](std::size_t i) { return ChartBenchBareTip(*spots[i].bar); }) ||
             ChartBenchLineColumns(image, plot) < plot.width() * 9 / 10) {
             state.SkipWithError("the bare chart of the 2,501 records is not drawn");
             break;

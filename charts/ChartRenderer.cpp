@@ -293,13 +293,13 @@ void AddOhlcHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, cons
     QString tip = chart.OhlcToolTip();
     tip = tip.mid(7, tip.size() - 8); // the text inside title='...'
     const double half = std::max(1.0, map.PointWidth() / 2);
-    const auto tips = std::make_shared<const HotSpotTips>(HotSpotTips{
-        LabelFormat::Template(tip),
-        {{QStringLiteral("xLabel"), chart.TimeStamps()},
-         {QStringLiteral("open"), layer.c},
-         {QStringLiteral("high"), layer.a},
-         {QStringLiteral("low"), layer.b},
-         {QStringLiteral("close"), layer.d}}});
+    const auto tips = std::make_shared<const HotSpotTips>(
+        HotSpotTips{LabelFormat::Template(tip),
+                    {{QStringLiteral("xLabel"), chart.TimeStamps()},
+                     {QStringLiteral("open"), layer.c},
+                     {QStringLiteral("high"), layer.a},
+                     {QStringLiteral("low"), layer.b},
+                     {QStringLiteral("close"), layer.d}}});
     for (int i = 0; i < static_cast<int>(layer.d.size()); ++i) {
         if (!IsValue(layer.a[i]) || !IsValue(layer.b[i]))
             continue;
@@ -317,7 +317,8 @@ void AddLineHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, cons
         tip = tip.mid(7, tip.size() - 8);
     const Series& t = chart.TimeStamps();
     const auto tips = std::make_shared<const HotSpotTips>(
-        HotSpotTips{LabelFormat::Template(tip), {{QStringLiteral("xLabel"), t}, {QStringLiteral("value"), layer.a}}});
+        HotSpotTips{LabelFormat::Template(tip),
+                    {{QStringLiteral("xLabel"), t}, {QStringLiteral("value"), layer.a}}});
     spots.reserve(spots.size() + layer.a.size());
     for (int i = 0; i < static_cast<int>(layer.a.size()) && i < static_cast<int>(t.size()); ++i) {
         if (!IsValue(layer.a[i]))
@@ -553,11 +554,12 @@ PaneScale ScaleOf(const ChartPane& pane, int pointCount) {
 }
 
 QString HotSpot::Tip() const {
-    if (!tips)
-        return QString();
+    if (!tips) return QString();
     std::map<QString, double> values;
     for (const auto& [name, series] : tips->fields)
-        values[name] = point >= 0 && point < static_cast<int>(series.size()) ? series[std::size_t(point)] : 0.0;
+        values[name] = point >= 0 && point < static_cast<int>(series.size())
+                           ? series[std::size_t(point)]
+                           : 0.0;
     return tips->format.Fill(values);
 }
 
