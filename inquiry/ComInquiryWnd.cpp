@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -209,7 +210,13 @@ int CComInquiryWnd::GetOrderDefaults(OrderPreset* preset) {
 void CComInquiryWnd::OnSetFocus() {
     SetPresetSourceFlag(0);
     FocusField(IsSpreadKind(m_nInquiryKind) ? kInstrumentField : kSymbolField);
-    SetStatusText(0);
+    if (!std::exchange(m_bKeepStatusOnFocus, false)) SetStatusText(0);
+}
+
+int CComInquiryWnd::SubmitOnOpening() {
+    const int submitted = Submit();
+    KeepStatusThroughFocus();
+    return submitted;
 }
 
 std::vector<CComInquiryWnd::MenuEntry> CComInquiryWnd::MenuEntries() const {
@@ -524,11 +531,11 @@ int CComInquiryWnd::ShowView(int kind, const void*) {
         if (gApp.GetOptionChainActive() || (hasSymbol && !spreadSelected)) {
             gApp.m_WindowKinds.SetFree(kWndComInquiry, 0, true);
             if (GetFrame()) GetFrame()->ShowFrame(0);
-            Submit();
+            SubmitOnOpening();
             submitted = true;
         }
     } else if (gApp.m_bDisablePrimary && IsSpreadKind(kind) && spreadSelected) {
-        Submit();
+        SubmitOnOpening();
         submitted = true;
     }
     if (!submitted) {
@@ -538,6 +545,7 @@ int CComInquiryWnd::ShowView(int kind, const void*) {
     if (m_bFailure) {
         ShowWindow();
         SetStatusText(IDS_INQ_NO_DATA);
+        KeepStatusThroughFocus();
         m_bFailure = 0;
     }
     return 1;

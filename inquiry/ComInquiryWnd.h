@@ -182,8 +182,12 @@ protected:
     // The client area in the window's green inside a black frame line.
     void paintEvent(QPaintEvent* e) override;
     // The focus goes to the first field the user types: the instrument of a spread inquiry,
-    // else the symbol.
+    // else the symbol; the status line is cleared, but for what the opening left there.
     void OnSetFocus() override;
+    // The inquiry a window runs as it opens ("Disable Inquiry"). The window's focus can come
+    // after it (the frame's focus steps are queued, and an earlier window's may run first);
+    // that focus leaves the status line the inquiry wrote.
+    int SubmitOnOpening();
     void mousePressEvent(QMouseEvent* e) override;
     // The status line spans the width, the title stays centred.
     void resizeEvent(QResizeEvent* e) override;
@@ -208,6 +212,8 @@ private:
     void CreateControls();
     // The frame shown, the focus in the instrument field.
     void ShowWindow();
+    // The status line the opening wrote stays through the window's next focus.
+    void KeepStatusThroughFocus() { m_bKeepStatusOnFocus = true; }
     void PlaceColumns();
     void ShowCriteriaForKind();
     int FillPickLists();
@@ -242,6 +248,7 @@ private:
     int m_bFailure = 0;
     int m_bBusy = 0;
     int m_bCaptionShown = 1;
+    bool m_bKeepStatusOnFocus = false;
     float m_fLayout = 1.0f;
     QString m_strStatus;
     // leg 1, leg 2, and the copies handed to the task

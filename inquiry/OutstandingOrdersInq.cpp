@@ -271,7 +271,7 @@ int COutstandingOrdersInq::OpenWithDefaultContract() {
                             QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONEXCLAMATION);
             return 1;
         }
-        Submit();
+        SubmitOnOpening();
     }
     return 1;
 }

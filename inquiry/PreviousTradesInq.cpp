@@ -248,7 +248,7 @@ int CPreviousTradesInq::OpenWithDefaultContract() {
     // With "Disable Inquiry" on, a contract chosen elsewhere is asked for at once.
     if (gApp.m_bDisablePrimary && !instrument.isEmpty() && symbol != QLatin1String("SYMBOL") &&
         LoggedOn(InstrumentMarket(instrument)))
-        Submit();
+        SubmitOnOpening();
     return 1;
 }
 

@@ -233,7 +233,7 @@ int CActivityLogInq::ShowView(int, const void* parameter) {
 
     // With "Disable Inquiry" on, a contract chosen elsewhere is asked for at once.
     const QByteArrayView symbol = TrimmedRight(DescriptorField(selected, Descriptor::kSymbol));
-    if (gApp.m_bDisablePrimary && !symbol.isEmpty() && symbol != "SYMBOL") Submit();
+    if (gApp.m_bDisablePrimary && !symbol.isEmpty() && symbol != "SYMBOL") SubmitOnOpening();
     return 1;
 }
 

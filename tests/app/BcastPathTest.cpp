@@ -21,6 +21,7 @@
 #include "shell/CommandTargets.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
+#include "tests/comm/FreePort.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/protocol/BlockPoolSupport.h"
 #include "tools/hostsim/HostSimulator.h"
@@ -99,8 +100,7 @@ protected:
         info->windowKind = kWndInqDBHandler;
         inquiryStore = CMDIChild::Create(std::move(info));
         ASSERT_TRUE(inquiryStore);
-        static int next = 0;
-        port = QString::number(20000 + (QCoreApplication::applicationPid() * 11 + next++) % 40000);
+        port = nettest::FreeUdpPort().setting;
         ASSERT_TRUE(worker.Start());
     }
     void TearDown() override {

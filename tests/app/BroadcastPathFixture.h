@@ -16,6 +16,7 @@
 //              wire order) without the record's 8-byte prefix.
 
 // First: the record fixtures' text helpers are bound before the settings' ones of the same name.
+#include "tests/comm/FreePort.h"
 #include "tests/marketwatch/MarketWatchLiveTestSupport.h"
 
 #include "app/BcastWindows.h"
@@ -71,20 +72,15 @@ protected:
         ASSERT_EQ(watch->AddCrossCurrencyRow(4, mwtest::kFuture, mwtest::kFuture2, 1), 0);
         ASSERT_TRUE(feed::Pump([&] { return m_subscription->PairEntryCount() > 0; }));
 
-        // The link's port, found free; its setting is the port with its bytes exchanged.
+        const nettest::FreePort port = nettest::FreeUdpPort();
+        ASSERT_NE(port.port, 0);
+        ASSERT_EQ(HostUnpack::BroadcastBindPort(port.setting), port.port);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        socklen_t length = sizeof address;
-        const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-        ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        close(probe);
-        const uint16_t port = ntohs(address.sin_port);
-        const QString portText = QString::number(uint16_t((port << 8) | (port >> 8)));
-        ASSERT_EQ(HostUnpack::BroadcastBindPort(portText), port);
+        address.sin_port = htons(port.port);
         m_network = CreateBcastNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(), 'S',
                                           {QStringLiteral("UDP"), QStringLiteral("239.194.8.11"),
-                                           portText, QStringLiteral("127.0.0.1")},
+                                           port.setting, QStringLiteral("127.0.0.1")},
                                           QByteArray("\x01\x06", 2));
         ASSERT_TRUE(m_network);
         m_link = feed::SocketNamed(address);

@@ -40,6 +40,7 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
+#include "tests/comm/FreePort.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/platform/WinTestSupport.h"
@@ -116,9 +117,7 @@ protected:
         ASSERT_TRUE(sim.Listen());
         // The XOT peer: the report channel is an X.25 call.
         ASSERT_TRUE(sim.ListenXot());
-        static int next = 0;
-        broadcastPort =
-            QString::number(20000 + (QCoreApplication::applicationPid() * 11 + next++) % 40000);
+        broadcastPort = nettest::FreeUdpPort().setting;
 
         // The settings the run command writes for a new user, on this test's ports.
         SetValue(kProduct, QStringLiteral("DefaultMarket"), QStringLiteral("CD"));

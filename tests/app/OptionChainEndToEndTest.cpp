@@ -40,7 +40,7 @@ protected:
         handlerContracts.AddContractDecimals(kCall82, "USDINR", 4);
         InstallBroadcastWindows();
         gApp.InstallNetworkSite();
-        ASSERT_TRUE(StartWorker(23000, 13));
+        ASSERT_TRUE(StartWorker());
     }
     void TearDown() override {
         for (CMDIChild* frame : chains)

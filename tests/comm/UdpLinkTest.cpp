@@ -5,6 +5,7 @@
 #include "comm/UdpLink.h"
 #include "comm/BcastNetworkWnd.h"
 #include "platform/win/Timers.h"
+#include "tests/comm/FreePort.h"
 #include "tests/comm/NetTestSupport.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/platform/WinTestSupport.h"
@@ -37,9 +38,7 @@ protected:
         site.Add(kSubscription, subscription.Hwnd());
         site.Add(kTickerRelay, ticker.Hwnd());
         ASSERT_TRUE(worker.Start());
-        // A port of this run's own, so that simultaneous runs do not hear each other.
-        static int next = 0;
-        port = QString::number(20000 + (QCoreApplication::applicationPid() * 7 + next++) % 40000);
+        port = nettest::FreeUdpPort().setting;
     }
     void TearDown() override {
         worker.Run([&] { window.reset(); });

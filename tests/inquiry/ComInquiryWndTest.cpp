@@ -379,27 +379,6 @@ TEST_F(ComInquiryWndTest, AReplyShorterThanItsRecordIsRefused) {
     EXPECT_EQ(host.requests.size(), 4u);
 }
 
-namespace {
-
-// A market watch's selection of a contract.
-void Select(const char* letter, const char* instrument, const char* symbol, const char* expiry,
-            const char* strike = "", const char* optionType = "") {
-    ContractDescriptor& d = gHandler.m_SelectedContract;
-    d = ContractDescriptor{};
-    auto put = [&](Descriptor::Field f, const char* text) {
-        std::memcpy(d.bytes + f.offset, text, std::strlen(text));
-    };
-    put(Descriptor::kKind, letter);
-    put(Descriptor::kInstrument, instrument);
-    put(Descriptor::kSymbol, symbol);
-    put(Descriptor::kSeries, "XX");
-    put(Descriptor::kExpiry, expiry);
-    put(Descriptor::kStrike, strike);
-    put(Descriptor::kOptionType, optionType);
-}
-
-} // namespace
-
 TEST_F(ComInquiryWndTest, SelectedFuturesFillTheSpreadLegsAndSubmit) {
     gInstrumentIdMap().Set("FUTCUR", 201);
     gInstrumentIdMap().Set("UNDIRD", 1);

@@ -15,6 +15,7 @@ template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
 }
 
 #include "platform/win/MessageBox.h"
+#include "services/ContractDescriptorLayout.h"
 #include "services/GlobalHandler.h"
 #include "services/InquiryResultViews.h"
 #include "services/Messages.h"
@@ -179,6 +180,23 @@ inline ContractCriteria Criteria(int32_t token, const char* instrument, const ch
     std::strcpy(c.optionType, optionType);
     std::strcpy(c.bookType, book);
     return c;
+}
+
+// A market watch's selection of a contract (kind "N"; "S" a spread).
+inline void Select(const char* letter, const char* instrument, const char* symbol,
+                   const char* expiry, const char* strike = "", const char* optionType = "") {
+    ContractDescriptor& d = gHandler.m_SelectedContract;
+    d = ContractDescriptor{};
+    auto put = [&](Descriptor::Field f, const char* text) {
+        std::memcpy(d.bytes + f.offset, text, std::strlen(text));
+    };
+    put(Descriptor::kKind, letter);
+    put(Descriptor::kInstrument, instrument);
+    put(Descriptor::kSymbol, symbol);
+    put(Descriptor::kSeries, "XX");
+    put(Descriptor::kExpiry, expiry);
+    put(Descriptor::kStrike, strike);
+    put(Descriptor::kOptionType, optionType);
 }
 
 // The local databases open on the test's thread, the market logged on or off, the message

@@ -243,6 +243,24 @@ TEST_F(OutstandingOrdersInqTest, OneInquiryWindowAtATime) {
     EXPECT_EQ(w->FieldText(OutstandingOrdersInqW::kSymbolField), "SYMBOL");
 }
 
+// With "Disable Inquiry" on, the window asks at once as it opens. Its focus can come after the
+// answer (the frame's focus steps are queued); that focus leaves the answer, a later one clears
+// the status line as ever.
+TEST_F(OutstandingOrdersInqTest, TheOpeningsAnswerOutlivesTheFocusThatFollowsIt) {
+    gApp.m_bDisablePrimary = 1;
+    Select("N", "FUTCUR", "USDINR", "27JAN2022");
+    auto w = OpenWindow<OutstandingOrdersInqW>(false);
+    w->ShowView(CComInquiryWnd::kOutstandingOrders, nullptr);
+    Deliver();
+    EXPECT_EQ(w->StatusLine(), "No Outstanding Orders");
+    w->TakeFocus();
+    EXPECT_EQ(w->StatusLine(), "No Outstanding Orders");
+    w->TakeFocus();
+    EXPECT_EQ(w->StatusLine(), "");
+    gApp.m_bDisablePrimary = 0;
+    gHandler.m_SelectedContract = ContractDescriptor{};
+}
+
 TEST_F(OutstandingOrdersInqTest, TheHostsPagesAndTheRememberedEnds) {
     gApp.m_Sessions[kMarketCD].m_nUserType = kUserControl0;
     auto w = Open();

@@ -523,18 +523,7 @@ TEST_F(PreviousTradesInqTest, TheReportsOfAPage) {
 TEST_F(PreviousTradesInqTest, DisableInquiryShowsTheListAtOnce) {
     Store(IdvRec::ORDER_TRADE, Trade(11, 1), kPreviousTradesInqSlot);
     gApp.m_bDisablePrimary = 1;
-    auto select = [](const char* letter) {
-        ContractDescriptor& d = gHandler.m_SelectedContract;
-        d = ContractDescriptor{};
-        auto put = [&](Descriptor::Field f, const char* text) {
-            std::memcpy(d.bytes + f.offset, text, std::strlen(text));
-        };
-        put(Descriptor::kKind, letter);
-        put(Descriptor::kInstrument, "FUTCUR");
-        put(Descriptor::kSymbol, "USDINR");
-        put(Descriptor::kSeries, "XX");
-        put(Descriptor::kExpiry, "27JAN2022");
-    };
+    auto select = [](const char* letter) { Select(letter, "FUTCUR", "USDINR", "27JAN2022"); };
     select("N");
     auto w = OpenWindow<PreviousTradesInqW>(false);
     w->resize(1024, 155);

@@ -11,6 +11,7 @@
 #include "comm/BcastRelayWnd.h"
 #include "comm/BcastSubscriptionWnd.h"
 #include "comm/NetworkSite.h"
+#include "tests/comm/FreePort.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tools/hostsim/HostSimulator.h"
 
@@ -21,8 +22,8 @@ namespace mwtest {
 class BcastEndToEndTest : public MarketWatchLiveTest {
 protected:
     // Starts the worker with its databases, relays and subscription window, and takes a port
-    // from `base` (a test program of its own steps by `step` so that parallel runs differ).
-    bool StartWorker(int base, int step) {
+    // of the run's own.
+    bool StartWorker() {
         if (!worker.Start()) return false;
         worker.Run([&] {
             Open(DbFiles::kCommonDbName, -1);
@@ -38,8 +39,7 @@ protected:
         gApp.m_WindowKinds.Register(kWndBcastSubscription, subscription.get());
         gApp.m_WindowKinds.Register(kWndBcastRelay, relay.get());
         gApp.m_WindowKinds.Register(kWndTickerThreadHandler, tickerRelay.get());
-        static int next = 0;
-        port = QString::number(base + (QCoreApplication::applicationPid() * step + next++) % 40000);
+        port = nettest::FreeUdpPort().setting;
         return true;
     }
     // Closes the worker's windows and databases, stops it and takes the sites back.

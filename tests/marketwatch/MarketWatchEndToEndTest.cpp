@@ -44,7 +44,7 @@ protected:
         gApp.InstallNetworkSite();
         SetSubscriptionSite(&site);
         // The worker takes the threads' part.
-        ASSERT_TRUE(StartWorker(21000, 11));
+        ASSERT_TRUE(StartWorker());
     }
     void TearDown() override {
         StopWorker();
