@@ -99,28 +99,11 @@ public:
             zdb::PrepareTable(m_sql, m_schema, IdvRec::MESSAGE, path, &error) != 0)
             Fail(error.c_str());
         m_record = m_schema.Record(IdvRec::ORDER_TRADE);
-        std::string history = "rec = ?1";
-        for (const int id : m_record->keys) {
-            const zdb::DbKey& key = *m_schema.Key(id);
-            // Making a state history changes the keys that hold the latest status: in the file
-            // or in memory.
-            for (const zdb::DbKeyComponent& c : key.components)
-                if (m_record->fields[size_t(c.field)].name == "LATEST_STATUS") {
-                    if (key.memory) {
-                        m_historyMemoryKeys.push_back(id);
-                        continue;
-                    }
-                    m_historyKeys.push_back(id);
-                    history += ", " + zdb::KeyColumn(key.id) + " = ?" +
-                               std::to_string(m_historyKeys.size() + 1);
-                }
-        }
-        const std::string table = zdb::TableName(IdvRec::ORDER_TRADE);
+        for (const int id : m_record->keys)
+            (m_schema.Key(id)->memory ? m_memoryKeys : m_fileKeys).push_back(id);
         m_insert = PrepareInsert(IdvRec::ORDER_TRADE);
         m_insertMessage = PrepareInsert(IdvRec::MESSAGE);
-        Prepare(&m_history, "UPDATE " + table + " SET " + history + " WHERE id = ?" +
-                                std::to_string(m_historyKeys.size() + 2));
-        Prepare(&m_current, "SELECT id, rec FROM " + table +
+        Prepare(&m_current, "SELECT id, rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
                                 " WHERE k8063 = ?1 ORDER BY k8063, id "
                                 "LIMIT 1");
         for (int i = 1; i <= orders; ++i) {
@@ -134,7 +117,9 @@ public:
         m_checkpointer->Attach(m_sql);
     }
     ~BareConfirmationStore() {
-        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_history, m_current})
+        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_current})
+            sqlite3_finalize(s);
+        for (auto& [changed, s] : m_updates)
             sqlite3_finalize(s);
         m_checkpointer.reset();
         sqlite3_close_v2(m_sql);
@@ -146,8 +131,9 @@ public:
     }
 
     // The database work of one confirmation, inside the caller's transaction: the duplicate
-    // look-up, the read of the order's current record, the update that makes it history, the
-    // inserts of the new state, the trade and the message record (answered).
+    // look-up, the read of the order's current record, its update in place to the new state
+    // (the key columns and memory entries whose values change), the inserts of the state before
+    // as history, of the trade and of the message record (answered).
     MessageRecord Confirm(const QByteArray& message) {
         TradeMessage m;
         std::memcpy(&m, message.constData(), sizeof m);
@@ -168,22 +154,9 @@ public:
 
         OrderTradeRecord next = state;
         CHostTransaction::ApplyFillToOrder(trade, next);
-        const OrderTradeRecord was = state;
+        Rewrite(id, state, next);
         state.iLatestStatus = LatestStatus::kSuperseded;
-        sqlite3_bind_blob(m_history, 1, &state, sizeof state, SQLITE_STATIC);
-        std::vector<std::string> keys(m_historyKeys.size());
-        for (size_t i = 0; i < m_historyKeys.size(); ++i) {
-            keys[i] = m_schema.EncodeFromRecord(Key(m_historyKeys[i]), &state);
-            Bind(m_history, int(i) + 2, keys[i]);
-        }
-        sqlite3_bind_int64(m_history, int(m_historyKeys.size()) + 2, id);
-        if (Step(m_history) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
-        for (const int key : m_historyMemoryKeys) {
-            auto& entries = m_memory[key];
-            entries.erase({m_schema.EncodeFromRecord(Key(key), &was), id});
-            entries.emplace(m_schema.EncodeFromRecord(Key(key), &state), id);
-        }
-        Insert(m_insert, IdvRec::ORDER_TRADE, &next);
+        Insert(m_insert, IdvRec::ORDER_TRADE, &state);
         trade.iOrderTradeStatus = OrderKind::kTrade;
         trade.iLatestStatus = LatestStatus::kTrade;
         Insert(m_insert, IdvRec::ORDER_TRADE, &trade);
@@ -263,6 +236,43 @@ private:
         for (const int key : record.keys)
             if (Key(key).memory) m_memory[key].emplace(m_schema.EncodeFromRecord(Key(key), r), id);
     }
+    // Writes `now` over the record `id` that holds `was`: the record, the key columns whose value
+    // changes (a statement per set of them) and the memory entries that move.
+    void Rewrite(sqlite3_int64 id, const OrderTradeRecord& was, const OrderTradeRecord& now) {
+        std::vector<std::string> keys;
+        uint32_t changed = 0;
+        for (size_t i = 0; i < m_fileKeys.size(); ++i) {
+            const zdb::DbKey& key = Key(m_fileKeys[i]);
+            std::string value = m_schema.EncodeFromRecord(key, &now);
+            if (value == m_schema.EncodeFromRecord(key, &was)) continue;
+            changed |= 1u << i;
+            keys.push_back(std::move(value));
+        }
+        sqlite3_stmt*& s = m_updates[changed];
+        if (!s) {
+            std::string sets = "rec = ?1";
+            int n = 1;
+            for (size_t i = 0; i < m_fileKeys.size(); ++i)
+                if (changed >> i & 1)
+                    sets += ", " + zdb::KeyColumn(m_fileKeys[i]) + " = ?" + std::to_string(++n);
+            Prepare(&s, "UPDATE " + zdb::TableName(IdvRec::ORDER_TRADE) + " SET " + sets +
+                            " WHERE id = ?" + std::to_string(n + 1));
+        }
+        sqlite3_bind_blob(s, 1, &now, sizeof now, SQLITE_STATIC);
+        int n = 1;
+        for (const std::string& value : keys)
+            Bind(s, ++n, value);
+        sqlite3_bind_int64(s, n + 1, id);
+        if (Step(s) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
+        for (const int key : m_memoryKeys) {
+            std::string before = m_schema.EncodeFromRecord(Key(key), &was);
+            std::string after = m_schema.EncodeFromRecord(Key(key), &now);
+            if (before == after) continue;
+            auto& entries = m_memory[key];
+            entries.erase({std::move(before), id});
+            entries.emplace(std::move(after), id);
+        }
+    }
     // The trade record of a fill of one unit, as the confirmation builds it.
     static OrderTradeRecord TradeRecord(int order, int32_t fill) {
         OrderTradeRecord t = OpenOrder(order);
@@ -302,16 +312,17 @@ private:
     QTemporaryDir m_dir;
     zdb::DbSchema m_schema;
     const zdb::DbRecordType* m_record = nullptr;
-    // The keys a state's change into history rewrites, in the file and in memory.
-    std::vector<int> m_historyKeys;
-    std::vector<int> m_historyMemoryKeys;
+    // The record's keys kept in the file and those kept in memory.
+    std::vector<int> m_fileKeys;
+    std::vector<int> m_memoryKeys;
     // The entries of the keys kept in memory, in key order, as the program keeps them.
     std::unordered_map<int, std::set<std::pair<std::string, sqlite3_int64>>> m_memory;
     sqlite3* m_sql = nullptr;
     std::unique_ptr<zdb::Checkpointer> m_checkpointer;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_insertMessage = nullptr;
-    sqlite3_stmt* m_history = nullptr;
+    // The rewrites of a record, per set of key columns that change.
+    std::unordered_map<uint32_t, sqlite3_stmt*> m_updates;
     sqlite3_stmt* m_current = nullptr;
     int64_t m_trades = 0;
     int m_orders = 0;

@@ -84,15 +84,16 @@ Lookup FindCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& 
     return LookupOf(db.KeyFindRead(b.dbn, t.indexB, &key, &current, b.task));
 }
 
-// Makes the order's current record history, leaving it as it was in `current`; Missing when the
-// order has none.
-Lookup SupersedeCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const OrderTradeTable& t,
-                        double orderNumber, OrderTradeRecord& current) {
-    const Lookup found = FindCurrent(db, b, ChainOf(t), orderNumber, current);
-    if (found != Lookup::Found) return found;
-    OrderTradeRecord history = current;
-    history.iLatestStatus = LatestStatus::kSuperseded;
-    return DbOk(db.RecWrite(b.dbn, &history, b.task)) ? Lookup::Found : Lookup::Failed;
+// The order's current state, the record the task stands on (read as `was`), becomes `next` in
+// place and `was` is appended as history: the current record keeps its row and the key entries
+// whose values stay, and an order's history follows its current record in row order.
+template <class Record>
+bool SupersedeInPlace(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t, Record was,
+                      Record next) {
+    next.iLatestStatus = LatestStatus::kCurrent;
+    if (!DbOk(db.RecWrite(b.dbn, &next, b.task))) return false;
+    was.iLatestStatus = LatestStatus::kSuperseded;
+    return ConfirmationWritesAdd(db, b, t, was);
 }
 
 // Hands the order's records of the places in its chain from `first` to `last` (its states:
@@ -152,9 +153,8 @@ bool ApplyAnswer(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
         break;
     }
     if (becomesCurrent && stored) {
-        current.iLatestStatus = LatestStatus::kSuperseded;
         if (rule == Rule::EndsOpen) current.iOrderTradeStatus = state.iOrderTradeStatus;
-        if (!DbOk(db.RecWrite(b.dbn, &current, b.task))) return false;
+        return SupersedeInPlace(db, b, t, current, state);
     }
     state.iLatestStatus = becomesCurrent ? LatestStatus::kCurrent : LatestStatus::kSuperseded;
     return ConfirmationWritesAdd(db, b, t, state);
@@ -218,8 +218,9 @@ int16_t CLocalDB::StoreOrderState(const OrderTradeRecord& state, int16_t slot) {
     const OrderTradeTable& t = kOrderTrades;
     return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool&) {
         OrderTradeRecord current;
-        if (SupersedeCurrent(m_db, b, t, state.dOrderNumber, current) == Lookup::Failed)
-            return false;
+        const Lookup found = FindCurrent(m_db, b, ChainOf(t), state.dOrderNumber, current);
+        if (found == Lookup::Failed) return false;
+        if (found == Lookup::Found) return SupersedeInPlace(m_db, b, ChainOf(t), current, state);
         OrderTradeRecord next = state;
         next.iLatestStatus = LatestStatus::kCurrent;
         return ConfirmationWritesAdd(m_db, b, ChainOf(t), next);
@@ -232,12 +233,12 @@ int16_t CLocalDB::StoreTrade(const OrderTradeRecord& trade,
     const OrderTradeTable& t = kOrderTrades;
     return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool&) {
         OrderTradeRecord state;
-        const Lookup current = SupersedeCurrent(m_db, b, t, trade.dOrderNumber, state);
+        const Lookup current = FindCurrent(m_db, b, ChainOf(t), trade.dOrderNumber, state);
         if (current == Lookup::Failed) return false;
         if (current == Lookup::Found) {
-            applyFill(state);
-            state.iLatestStatus = LatestStatus::kCurrent;
-            if (!ConfirmationWritesAdd(m_db, b, ChainOf(t), state)) return false;
+            OrderTradeRecord next = state;
+            applyFill(next);
+            if (!SupersedeInPlace(m_db, b, ChainOf(t), state, next)) return false;
         }
         OrderTradeRecord side = trade;
         side.iLatestStatus = LatestStatus::kTrade;
@@ -292,17 +293,22 @@ int16_t CLocalDB::StoreEntry(const OrderTradeTable& t, const OrderTradeRecord& e
                     }))
                 return false;
             // Each fill supersedes the state before it, as it would have had the order come
-            // first.
+            // first: the current state, then its history in the order it was superseded.
+            std::vector<OrderTradeRecord> history;
             OrderTradeRecord state = entered;
             for (const OrderTradeRecord& trade : trades) {
                 OrderTradeRecord next = state;
                 if (!applyFill(trade, next)) continue;
-                state.iLatestStatus = LatestStatus::kSuperseded;
-                if (!ConfirmationWritesAdd(m_db, b, chain, state)) return false;
+                history.push_back(state);
                 state = next;
             }
             state.iLatestStatus = LatestStatus::kCurrent;
-            return ConfirmationWritesAdd(m_db, b, chain, state);
+            if (!ConfirmationWritesAdd(m_db, b, chain, state)) return false;
+            for (OrderTradeRecord& was : history) {
+                was.iLatestStatus = LatestStatus::kSuperseded;
+                if (!ConfirmationWritesAdd(m_db, b, chain, was)) return false;
+            }
+            return true;
         };
         return ApplyEntry(m_db, b, chain, entered, addFirstState, applied);
     });
@@ -356,9 +362,10 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
         applied = !held && found == Lookup::Found &&
                   stored.iOrderTradeStatus != OrderKind::kTradeCancelled;
         if (!applied) return true;
+        // The trade's record takes the change in place; what it was is appended as history.
+        if (!DbOk(m_db.RecWrite(b.dbn, &change, b.task))) return false;
         stored.iLatestStatus = LatestStatus::kSuperseded;
-        return DbOk(m_db.RecWrite(b.dbn, &stored, b.task)) &&
-               ConfirmationWritesAdd(m_db, b, chain, change);
+        return ConfirmationWritesAdd(m_db, b, chain, stored);
     });
 }
 
@@ -373,15 +380,15 @@ int16_t CLocalDB::AddAuctionCxlRecord(const OrderTradeRecord* record, const Orde
         OrderTradeRecord stored;
         const Lookup found = LookupOf(m_db.KeyFindRead(b.dbn, t.indexB, &key, &stored, b.task));
         if (found == Lookup::Failed) return false;
-        if (found == Lookup::Found) {
-            stored.iLatestStatus = close->iLatestStatus;
-            if (closeFlag) {
-                stored.iOrderTradeStatus = close->iOrderTradeStatus;
-                stored.lVolume = close->lVolume;
-                stored.lSortPrice = close->lSortPrice;
-            }
-            if (!DbOk(m_db.RecWrite(b.dbn, &stored, b.task))) return false;
+        if (found == Lookup::Missing) return ConfirmationWritesAdd(m_db, b, ChainOf(t), *record);
+        // The stored record takes the new one in place and is appended as `close` makes it.
+        if (!DbOk(m_db.RecWrite(b.dbn, record, b.task))) return false;
+        stored.iLatestStatus = close->iLatestStatus;
+        if (closeFlag) {
+            stored.iOrderTradeStatus = close->iOrderTradeStatus;
+            stored.lVolume = close->lVolume;
+            stored.lSortPrice = close->lSortPrice;
         }
-        return ConfirmationWritesAdd(m_db, b, ChainOf(t), *record);
+        return ConfirmationWritesAdd(m_db, b, ChainOf(t), stored);
     });
 }

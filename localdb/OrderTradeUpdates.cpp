@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -121,38 +122,35 @@ void CLocalDB::UpdateOrderLDBForPostClose(const MessageHeader* message) {
     const DbTaskBlock* b = Block(1);
     if (!b) return;
     WriteOperation(m_db, *b, ORDER_TRADE, "w", kLockRefused, [&]() -> int16_t {
-        // The current order records share the value (0, 1, 0), in order of insertion; each
-        // cancellation added goes after them, so the walk meets the first order's cancellation
-        // only after every other open order.
+        // The open orders' current records, from the first of the value (0, 1, 0) on; each is
+        // then cancelled in place (its row and key entries stay) and what it held is appended
+        // as history.
         const OrderTradeFillNo current{0, LatestStatus::kCurrent, {}, 0};
+        std::vector<double> open;
         OrderTradeRecord rec;
-        const Lookup first =
+        Lookup at =
             LookupOf(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &current, &rec, b->task));
-        if (first != Lookup::Found) return Unless(first, kDone);
-        const double firstOrder = rec.dOrderNumber;
-        for (;;) {
+        for (; at == Lookup::Found;
+             at = LookupOf(m_db.KeyNextRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &rec, b->task))) {
             const int16_t kind = rec.iOrderTradeStatus;
             if (rec.iLatestStatus == LatestStatus::kCurrent && kind >= OrderKind::kEntered &&
-                kind <= OrderKind::kPartlyTraded) {
-                OrderTradeRecord cancelled = rec;
-                rec.iLatestStatus = LatestStatus::kSuperseded;
-                if (!DbOk(m_db.RecWrite(b->dbn, &rec, b->task))) return kFailed;
-                cancelled.iOrderTradeStatus = OrderKind::kCancelled;
-                cancelled.iLatestStatus = LatestStatus::kCurrent;
-                cancelled.lLastModified = closeTime;
-                SetFieldText(cancelled.cActivity, kClosedAtClose);
-                if (!DbOk(m_db.FillNew(ORDER_TRADE, b->dbn, &cancelled, b->task))) return kFailed;
-                if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &current, &rec,
-                                           b->task)))
-                    return kFailed;
-                continue;
-            }
-            const Lookup next =
-                LookupOf(m_db.KeyNextRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &rec, b->task));
-            if (next != Lookup::Found) return Unless(next, kDone);
-            if (rec.dOrderNumber == firstOrder && rec.iOrderTradeStatus == OrderKind::kCancelled)
-                return kDone;
+                kind <= OrderKind::kPartlyTraded)
+                open.push_back(rec.dOrderNumber);
         }
+        if (at == Lookup::Failed) return kFailed;
+        for (const double order : open) {
+            const OrderTradeIndexB key = CurrentOrderKey(order);
+            if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &key, &rec, b->task)))
+                return kFailed;
+            OrderTradeRecord cancelled = rec;
+            cancelled.iOrderTradeStatus = OrderKind::kCancelled;
+            cancelled.lLastModified = closeTime;
+            SetFieldText(cancelled.cActivity, kClosedAtClose);
+            if (!DbOk(m_db.RecWrite(b->dbn, &cancelled, b->task))) return kFailed;
+            rec.iLatestStatus = LatestStatus::kSuperseded;
+            if (!DbOk(m_db.FillNew(ORDER_TRADE, b->dbn, &rec, b->task))) return kFailed;
+        }
+        return kDone;
     });
 }
 

@@ -91,7 +91,9 @@ int16_t RewriteOrderInfo(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderT
 }
 
 // The order's current record found under `current` becomes history (or, when the host closed
-// the order, cancelled by the system) before `record` is added; one transaction.
+// the order, cancelled by the system) and `record` is added; one transaction. A current
+// `record` superseding it takes its place in the record (its row and the key entries whose
+// values stay) and what it held is appended.
 int16_t AddSupersede(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
                      const OrderTradeRecord* record, const OrderTradeIndexB& current,
                      int16_t errorCode, int16_t slot) {
@@ -116,6 +118,12 @@ int16_t AddSupersede(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTrade
                     stored.iLatestStatus = LatestStatus::kSuperseded;
                 } else {
                     rewrite = false;
+                }
+                if (rewrite && current.iLatestStatus == LatestStatus::kCurrent &&
+                    record->iLatestStatus == LatestStatus::kCurrent) {
+                    if (!DbOk(db.RecWrite(b->dbn, record, b->task))) return kWriteFailed;
+                    return DbOk(db.FillNew(t.record, b->dbn, &stored, b->task)) ? kDone
+                                                                                : kWriteFailed;
                 }
                 if (rewrite && !DbOk(db.RecWrite(b->dbn, &stored, b->task))) return kWriteFailed;
             }

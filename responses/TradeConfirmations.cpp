@@ -316,9 +316,10 @@ int CHostTransaction::ApplyFillToSpreadOrder(const OrderTradeRecord& trade) {
     // reported after the order ended, which is still a trade of the order.
     if (!ApplyFillToSpreadLegs(trade, next))
         return CLocalDB::SpreadOrderEnded(order) ? order.iNumLegs : 0;
+    // The current record takes the new state in place; the state before is appended as history.
     order.iLatestStatus = LatestStatus::kSuperseded;
-    if (gLocalDB->RewriteSpdOrdTrdLDB(&key, &order, kTradeConfirmationsSlot, 0) != 0 ||
-        gLocalDB->AddSpdOrdTrdLDB(&next, kTradeConfirmationsSlot, 0) != 0)
+    if (gLocalDB->RewriteSpdOrdTrdLDB(&key, &next, kTradeConfirmationsSlot, 0) != 0 ||
+        gLocalDB->AddSpdOrdTrdLDB(&order, kTradeConfirmationsSlot, 0) != 0)
         return -1;
     return next.iNumLegs;
 }
@@ -356,13 +357,15 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
     if (read == 0) {
         OrderTradeRecord next = order;
         if (ApplyFillToOrder(trade, next)) {
+            // The current record, which the read left the task on, takes the new state in
+            // place; the state before is appended as history.
+            const int16_t rewritten = auction ? gLocalDB->RewriteAuctionOrdTrdLDB_Ptr_sIndexB(
+                                                    &key, &next, kTradeConfirmationsSlot, 0)
+                                              : gLocalDB->RewriteOrdTrdLDB_Ptr_sIndexB(
+                                                    &key, &next, kTradeConfirmationsSlot, 0);
             OrderTradeRecord superseded = order;
             superseded.iLatestStatus = LatestStatus::kSuperseded;
-            const int16_t rewritten = auction ? gLocalDB->RewriteAuctionOrdTrdLDB_Ptr_sIndexB(
-                                                    &key, &superseded, kTradeConfirmationsSlot, 0)
-                                              : gLocalDB->RewriteOrdTrdLDB_Ptr_sIndexB(
-                                                    &key, &superseded, kTradeConfirmationsSlot, 0);
-            if (rewritten != 0 || !add(next)) return false;
+            if (rewritten != 0 || !add(superseded)) return false;
         }
         trade.iProClient = order.iProClient;
         CopyFieldText(trade.cOpBrokerId, order.cOpBrokerId);

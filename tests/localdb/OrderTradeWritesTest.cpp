@@ -57,7 +57,7 @@ TEST_F(OrderTradeWritesTest, TheChainKeepsOneCurrentRecordThroughEntryModificati
     EXPECT_EQ(Chain(101), (std::vector<S>{{kEntered, 0}, {kModified, 0}, {kCancelled, 1}}));
     EXPECT_EQ(Chain(102),
               (std::vector<S>{
-                  {kEntered, 0}, {kPartlyTraded, 0}, {kTrade, 2}, {kFullyTraded, 1}, {kTrade, 2}}));
+                  {kEntered, 0}, {kPartlyTraded, 0}, {kFullyTraded, 1}, {kTrade, 2}, {kTrade, 2}}));
     EXPECT_EQ(Chain(103), (std::vector<S>{{kTrade, 2}}));
 
     // The exact read of (number, 1, 0, 0) lands on the current state.
@@ -66,6 +66,54 @@ TEST_F(OrderTradeWritesTest, TheChainKeepsOneCurrentRecordThroughEntryModificati
     ASSERT_EQ(Db().GetOrdTrdByIndexB(&key, &current, kSlot), 0);
     EXPECT_EQ(current.iOrderTradeStatus, kFullyTraded);
     EXPECT_EQ(current.lTotalVolRemaining, 0);
+}
+
+// An order entered, modified and filled twice: its current record keeps the row it was entered
+// in and takes each new state there, and the states before are appended as history. Read back
+// through the order's chain its history comes in the order it was superseded, then the current
+// state and the trades, as readers walk it; answers replayed afterwards write nothing.
+TEST_F(OrderTradeWritesTest, ASupersededOrderReadsBackInOrderAndAReplayAppliesNothing) {
+    using namespace OrderKind;
+    const CLocalDB::FillApplier applyFill = [](const OrderTradeRecord& trade,
+                                               OrderTradeRecord& state) {
+        Fill(trade.lFillQty)(state);
+        return true;
+    };
+    const OrderTradeRecord entered = Order(101, kEntered, 0);
+    OrderTradeRecord modified = Order(101, kModified, 0);
+    modified.lLastModified = 2000;
+    ASSERT_EQ(Db().StoreOrderEntry(entered, applyFill, kSlot), CW);
+    ASSERT_EQ(Db().StoreOrderAnswer(modified, CLocalDB::AnswerRule::NewState, kSlot), CW);
+    ASSERT_EQ(StoreFill(101, 9001, 4), CW);
+    ASSERT_EQ(StoreFill(101, 9002, 6), CW);
+
+    EXPECT_EQ(Chain(101), (std::vector<State>{{kEntered, 0},
+                                              {kModified, 0},
+                                              {kPartlyTraded, 0},
+                                              {kFullyTraded, 1},
+                                              {kTrade, 2},
+                                              {kTrade, 2}}));
+    const std::vector<OrderTradeRecord> rows = All();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ((State{rows.front().iOrderTradeStatus, rows.front().iLatestStatus}),
+              (State{kFullyTraded, 1}));
+    OrderTradeRecord current;
+    const OrderTradeIndexB key = CurrentOrderKey(101);
+    ASSERT_EQ(Db().GetOrdTrdByIndexB(&key, &current, kSlot), 0);
+    EXPECT_EQ(current.lLastModified, 2000);
+    EXPECT_EQ(current.lTotalVolRemaining, 0);
+    // The state after the entry is named by the modification that followed it.
+    QByteArray modifiedText, cancelledText, rejectedText;
+    ASSERT_EQ(Db().GetOSInd({101, 0, {}, 0, 0}, &modifiedText, &cancelledText, &rejectedText,
+                            kSlot),
+              0);
+    EXPECT_EQ(modifiedText, "MOD");
+
+    const QByteArray stored = Image();
+    EXPECT_EQ(Db().StoreOrderEntry(entered, applyFill, kSlot), CLocalDB::kAnswerNotApplied);
+    EXPECT_EQ(Db().StoreOrderAnswer(modified, CLocalDB::AnswerRule::NewState, kSlot),
+              CLocalDB::kAnswerNotApplied);
+    EXPECT_EQ(Image(), stored);
 }
 
 // A storage failure at any statement of a trade confirmation (the read of the current record,
