@@ -7,6 +7,7 @@
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/ConfirmationFixture.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -74,11 +75,16 @@ protected:
         QByteArray bytes = Bytes(m);
         m_host.StoreSpreadOrder(code, bytes);
     }
+    // An order's records as its chain reads them: its history in the order stored, then its
+    // current state.
     static std::vector<SpreadOrderRecord> Records(double number) {
         std::vector<SpdOrderRecord> all, out;
         gLocalDB->GetSpreadInfo(all);
         for (const SpdOrderRecord& r : all)
             if (r.dOrderNumber == number) out.push_back(r);
+        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+            return a.iLatestStatus < b.iLatestStatus;
+        });
         return out;
     }
     static std::vector<State> States(double number) {
@@ -266,9 +272,9 @@ TEST_F(SpreadOrdersTest, EveryAnswerLeavesTheOrderWithOneCurrentState) {
     // An error after a modification is history: the modification stays the current state.
     Store(2154, 2001, 4150);
     Store(2133, 2001, 4160);
-    EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {2, 1}, {6, 0}, {6, 0}}));
+    EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {6, 0}, {6, 0}, {2, 1}}));
     Store(2130, 2001, 4200);
-    EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {2, 0}, {6, 0}, {6, 0}, {5, 1}}));
+    EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {6, 0}, {6, 0}, {2, 0}, {5, 1}}));
     EXPECT_STREQ(Records(2001)[4].cActivity, "OC");
     EXPECT_EQ(Records(2001)[4].lStateDateTime, 4100); // a cancellation keeps the state's time
 
@@ -282,7 +288,7 @@ TEST_F(SpreadOrdersTest, EveryAnswerLeavesTheOrderWithOneCurrentState) {
     // confirmation comes. A cancellation ends it.
     for (const int16_t code : {2136, 2133, 2131, 9004})
         Store(code, 2004);
-    EXPECT_EQ(States(2004), (std::vector<State>{{2, 0}, {6, 0}, {5, 1}}));
+    EXPECT_EQ(States(2004), (std::vector<State>{{6, 0}, {2, 0}, {5, 1}}));
     // The system's cancellation is the state of a one-legged order.
     Store(2126, 2005);
     Store(9004, 2005);
