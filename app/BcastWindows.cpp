@@ -49,6 +49,11 @@ public:
         marketType = depth.bookType;
         return true;
     }
+    // The asset market-by-price window's asset; -1 for a window that never published one.
+    int32_t DepthAssetToken(win::HWND hwnd) const override {
+        DepthKit::DepthContract depth;
+        return DepthKit::Find(hwnd, &depth) ? depth.token : -1;
+    }
     int AggregateMode(win::HWND hwnd) const override {
         DepthKit::DepthContract depth;
         return DepthKit::Find(hwnd, &depth) ? depth.aggregateMode : 0;

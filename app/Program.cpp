@@ -9,12 +9,15 @@
 #include "inquiry/PreviousTradesInq.h"
 #include "limits/ClientDialogs.h"
 #include "limits/LimitsSheet.h"
+#include "limits/UserAdminDlg.h"
 #include "limits/UsrBrLimitsSheet.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
 #include "offline/OfflnOrd.h"
 #include "orderbook/ActivityLogInq.h"
+#include "orderbook/MultiTradeCxlModDlg.h"
+#include "orderbook/SpdActivityLog.h"
 #include "orderbook/OrderStatusWin.h"
 #include "orderbook/SpdOrderStatusWin.h"
 #include "orderbook/TradeWindow.h"
@@ -26,6 +29,7 @@
 #include "positions/PortfolioMonitorDlg.h"
 #include "posttrade/PostTrade.h"
 #include "charts/ChartsDlg.h"
+#include "charts/IndexGraphDlg.h"
 #include "printing/PrintView.h"
 #include "printing/ThreadHandlerWnd.h"
 #include "quotes/OptionChain.h"
@@ -51,10 +55,12 @@ void InstallProgramWindows() {
     InstallInquiryWindows();
     InstallDepthWindows();
     InstallChartsTool();
+    InstallIndexGraph();
     InstallBroadcastWindows();
     InstallClientDialogs();
     InstallUserBranchLimits();
     InstallOrderLimits();
+    InstallUserAdminDialogs();
     InstallNetPositionSheet();
     InstallOfflineOrderSheet();
     InstallPortfolioMonitor();
@@ -64,6 +70,8 @@ void InstallProgramWindows() {
     InstallKillSwitchDialogs();
     InstallActivityLogWindow();
     InstallTradeWindow();
+    InstallMultiTradeCxlModDlg();
+    InstallSpdActivityLog();
     InstallOrderStatusWindow();
     InstallSpdOrderStatusWindow();
     InstallLogWindows();

@@ -28,6 +28,7 @@ void InstallSessionServices() {
         std::memcpy(s.brokerId, cd.m_szMemberId, 5);
         s.marketWord = cd.m_nTradingParams[0];
         s.logonKind = cd.m_nLogonKind;
+        s.memberCategory = cd.m_nMemberCategory;
         s.signOnFlag = cd.m_nSignOnFlags[3]; // bit 0x10 of the sign-on reply's flags
         // The user's "STP Default Value": its bit 0 marks every order for self-trade prevention.
         s.selfTradePrevention = uint8_t(gApp.m_nStpOption);

@@ -11,8 +11,9 @@
 // Beside each, the bare reference doing the same work straight: the same records read from a
 // bare SQLite table laid out as the local database lays it out (the list's key kept in memory as
 // the program keeps it), the same row texts made and kept by fill number and side, the same
-// sorts, a filter over the same rows, and a plain table view over the rows painted at the same
-// size. Both check what they show.
+// sorts, a filter over the same rows, and a plain table view over the rows painted as the list
+// paints them (its size, font, row height, column widths, grid lines and row selection). Both
+// check what they show.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_tradebook
 
 #include "bench/BareTables.h"
@@ -327,6 +328,9 @@ struct BareTradeRow {
     QString TradeType, Instrument, StrikePrice, OptionType;
 };
 
+// The widths of the list's columns.
+constexpr int kTradeBookColumnWidths[14] = {60, 80, 75, 80, 25, 120, 70, 30, 60, 120, 60, 40, 80, 50};
+
 // The rows' texts as the list's columns show them.
 class BareTradeModel : public QAbstractTableModel {
 public:
@@ -350,7 +354,7 @@ public:
 
 class BareTradeBook : public BareSqliteDb {
 public:
-    explicit BareTradeBook(const zdb::DbSchema& schema) : BareSqliteDb(schema) {
+    BareTradeBook(const zdb::DbSchema& schema, const QWidget& list) : BareSqliteDb(schema) {
         sqlite3_stmt* insert = nullptr;
         m_ok = m_ok && Exec(BareTableSql(schema, IdvRec::ORDER_TRADE)) &&
                PrepareInsert(IdvRec::ORDER_TRADE, &insert) && Exec("BEGIN");
@@ -366,7 +370,20 @@ public:
         m_trades = schema.EncodeFromRecord(*schema.Key(IdvKey::ORDER_TRADE_VLIST), &probe);
         model.rows = &display;
         view.setModel(&model);
-        view.resize(900, 400);
+        // The list's look: its font, whole rows selected one at a time, no row header, rows of
+        // one line at the font's height, the columns at their widths, grid lines, its size.
+        view.setFont(list.font());
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.setSelectionMode(QAbstractItemView::SingleSelection);
+        view.setWordWrap(false);
+        view.setFrameShape(QFrame::Box);
+        view.verticalHeader()->hide();
+        view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 3);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        for (int c = 0; c < 14; ++c)
+            view.setColumnWidth(c, kTradeBookColumnWidths[c]);
+        view.resize(list.size());
         view.show();
     }
 
@@ -483,7 +500,7 @@ struct BareTradeStage {
     BareTradeStage() {
         std::string error;
         if (!schema.Load(SourcePath("resources/db/IdvZovaCDDB.dbd").toStdString(), &error)) return;
-        book = std::make_unique<BareTradeBook>(schema);
+        book = std::make_unique<BareTradeBook>(schema, *SharedFixture<TradeBookStage>().log->List());
         if (!book->Ok() || !book->Load()) book.reset();
         QCoreApplication::processEvents();
     }

@@ -51,11 +51,6 @@ int VolIntRateBox(const char* text, unsigned type = win::MB_OK) {
     return win::MessageBox(0, QLatin1String(text), QLatin1String(CalcFields::kBoxCaption), type);
 }
 
-QWidget* VolIntRateNamed(QWidget* w, int id) {
-    w->setObjectName(win::DialogItemName(id));
-    return w;
-}
-
 AssetVolIrateRecord VolIntRateSetting(char kind, int32_t token = 0) {
     AssetVolIrateRecord rec{};
     if (gLocalDB) gLocalDB->GetAssetVolIntRateFromDB(kind, token, &rec);
@@ -132,22 +127,22 @@ CVolIntRateEditDlg::CVolIntRateEditDlg(const QString& asset, const QString& vola
     auto* grid = new QGridLayout(this);
     auto* name = new QLineEdit(asset, this);
     name->setEnabled(false);
-    grid->addWidget(VolIntRateNamed(name, IdAsset), 0, 0, 1, 2);
+    grid->addWidget(win::NamedItem(name, IdAsset), 0, 0, 1, 2);
     m_pVolatility = new QLineEdit(volatility, this);
     m_pVolatility->setMaxLength(8);
     m_pRate = new QLineEdit(rate, this);
     m_pRate->setMaxLength(5);
     grid->addWidget(new QLabel(QStringLiteral("Custom Volatility :"), this), 1, 0);
-    grid->addWidget(VolIntRateNamed(m_pVolatility, IdVolatility), 1, 1);
+    grid->addWidget(win::NamedItem(m_pVolatility, IdVolatility), 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Custom Foreign   Interest Rate :"), this), 2, 0);
-    grid->addWidget(VolIntRateNamed(m_pRate, IdRate), 2, 1);
+    grid->addWidget(win::NamedItem(m_pRate, IdRate), 2, 1);
     auto* save = new QPushButton(QStringLiteral("&Save"), this);
     save->setDefault(true);
     auto* exit = new QPushButton(QStringLiteral("E&xit"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(VolIntRateNamed(save, IdSave));
-    buttons->addWidget(VolIntRateNamed(exit, IdExit));
+    buttons->addWidget(win::NamedItem(save, IdSave));
+    buttons->addWidget(win::NamedItem(exit, IdExit));
     grid->addLayout(buttons, 3, 0, 1, 2);
     const auto filter = [](QLineEdit* field, void (*rule)(QString&, int&)) {
         QObject::connect(field, &QLineEdit::textEdited, field, [field, rule](const QString& typed) {
@@ -200,14 +195,14 @@ CVolIntRateDlg::CVolIntRateDlg(QWidget* parent) : QDialog(parent) {
     search->addWidget(new QLabel(QStringLiteral("Asset Name"), this));
     m_pAssetName = new QLineEdit(this);
     m_pAssetName->setMaxLength(kVolIntRateNameLength);
-    search->addWidget(VolIntRateNamed(m_pAssetName, IdAssetName));
+    search->addWidget(win::NamedItem(m_pAssetName, IdAssetName));
     auto* searchButton = new QPushButton(QStringLiteral("&Search"), this);
     searchButton->setDefault(true);
-    search->addWidget(VolIntRateNamed(searchButton, IdSearch));
+    search->addWidget(win::NamedItem(searchButton, IdSearch));
     search->addStretch(1);
 
     m_pAssets = new QTreeWidget(this);
-    VolIntRateNamed(m_pAssets, IdAssets);
+    win::NamedItem(m_pAssets, IdAssets);
     m_pAssets->setRootIsDecorated(false);
     m_pAssets->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pAssets->header()->setSectionsMovable(true);
@@ -228,8 +223,8 @@ CVolIntRateDlg::CVolIntRateDlg(QWidget* parent) : QDialog(parent) {
         auto* buttons = new QButtonGroup(box);
         buttons->addButton(a);
         buttons->addButton(b);
-        row->addWidget(VolIntRateNamed(a, firstId));
-        row->addWidget(VolIntRateNamed(b, secondId));
+        row->addWidget(win::NamedItem(a, firstId));
+        row->addWidget(win::NamedItem(b, secondId));
         return box;
     };
     auto* model = group("Pricing Model", IdModelBS, "Black && Scholes", IdModelGK, "Garman Kohlhagen");
@@ -242,14 +237,15 @@ CVolIntRateDlg::CVolIntRateDlg(QWidget* parent) : QDialog(parent) {
     m_pDomestic = new QLineEdit(domestic);
     m_pDomestic->setMaxLength(5);
     m_pDomestic->setFixedWidth(60);
-    qobject_cast<QHBoxLayout*>(domestic->layout())->addWidget(VolIntRateNamed(m_pDomestic, IdDomesticRate));
+    qobject_cast<QHBoxLayout*>(domestic->layout())
+        ->addWidget(win::NamedItem(m_pDomestic, IdDomesticRate));
 
     auto* modify = new QPushButton(QStringLiteral("&Modify"), this);
     auto* exit = new QPushButton(QStringLiteral("E&xit"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(VolIntRateNamed(modify, IdModify));
-    buttons->addWidget(VolIntRateNamed(exit, IdExit));
+    buttons->addWidget(win::NamedItem(modify, IdModify));
+    buttons->addWidget(win::NamedItem(exit, IdExit));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(search);

@@ -13,6 +13,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/SelectedContractSource.h"
 #include "shell/ThreadWnd.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
@@ -54,6 +55,7 @@ const Item kChartsDlgHistIndicators[] = {{"None", "None"},
 const Item kChartsDlgBands[] = {{"None", "None"}, {"BB", "Bollinger Band"}};
 const Item kChartsDlgMaTypes[] = {{"SMA", "Simple"}, {"EMA", "Exponential"}, {"WMA", "Weighted"}};
 constexpr int kChartsDlgScrollRange = 0x1FFFFFFF;
+constexpr int kChartsDlgNormalMarket = 1;
 
 QString ChartsDlgCode(const QComboBox* combo) {
     return combo->currentData().toString();
@@ -344,10 +346,13 @@ void CChartsDlg::RefillIndicatorCombos() {
 }
 
 void CChartsDlg::OnOpen(const QString& kdsAddress, const QString& kdsPort) {
+    SetupCriteriaFields();
+    OpenCommonDatabase();
     FillInstrumentCombo();
     m_editSymbol->setText(StringTable::LoadString(IDS_SYMBOL_PLACEHOLDER));
     m_editExpiry->setText(StringTable::LoadString(IDS_DATE_PLACEHOLDER).right(7));
     OnSelChangeInstrument();
+    const bool preset = PresetFromSelectedContract();
     SetStatusText(QString());
     if (m_firstOpen) {
         m_radDay->setChecked(true);
@@ -369,6 +374,40 @@ void CChartsDlg::OnOpen(const QString& kdsAddress, const QString& kdsPort) {
     SetUpIntervalFields();
     show();
     raise();
+    if (preset) OnRequest();
+}
+
+void CChartsDlg::SetupCriteriaFields() {
+    const QFont* font = gApp.m_pFonts[CAppData::kEditFontSlot].get();
+    if (!font) return;
+    for (QWidget* field : std::initializer_list<QWidget*>{m_cboInstrument, m_editStrike, m_editSymbol,
+                                                          m_editExpiry, m_editFrom, m_editTo})
+        field->setFont(*font);
+}
+
+void CChartsDlg::OpenCommonDatabase() {
+    // The thread's flag remembers an open database: a second opening asks nothing.
+    if (gApp.GetLoggedOnMarketCount() == 0 || gApp.OpenCommonDatabase(kMarketCD)) return;
+    win::MessageBox(GetSafeHwnd(), QStringLiteral("Error while opening Common database"), windowTitle(), win::MB_OK);
+}
+
+bool CChartsDlg::PresetFromSelectedContract() {
+    ContractDescriptor selected{};
+    GetCurrentSelectedContract(selected);
+    const ContractSel::DescriptorFields contract = ContractSel::ReadDescriptor(selected);
+    const QString normalMarket = gHandler.MarketTypeToText(kChartsDlgNormalMarket).left(1);
+    if (contract.instrument.isEmpty() || contract.marketType != normalMarket) return false;
+    const int item = m_cboInstrument->findText(contract.instrument);
+    if (item < 0) return false;
+    m_cboInstrument->setCurrentIndex(item);
+    OnSelChangeInstrument();
+    m_editSymbol->setText(contract.symbol);
+    m_editExpiry->setText(contract.expiry.right(7));
+    if (!IsFuture()) {
+        m_editStrike->setText(contract.strike);
+        m_cboOptionType->setCurrentIndex(m_cboOptionType->findText(contract.optionType));
+    }
+    return true;
 }
 
 void CChartsDlg::FillInstrumentCombo() {

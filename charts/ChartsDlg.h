@@ -69,7 +69,8 @@ public:
     ~CChartsDlg() override;
 
     // Opening: the link gets the profile's address and port; the choices of the last closing
-    // come back (Day and the defaults at the first opening).
+    // come back (Day and the defaults at the first opening). The contract selected in the market
+    // watch or the options chain fills the contract fields and is requested at once.
     void OnOpen(const QString& kdsAddress, const QString& kdsPort);
 
     // Adds the table's texts (codes as item data) and selects selectText, "None" when absent.
@@ -128,7 +129,15 @@ protected:
 
 private:
     void SetUpIntervalFields();
+    // The contract and interval fields in the application's edit font.
+    void SetupCriteriaFields();
+    // While a session is open, the dialog's thread has the common database open (opened here
+    // when it is not yet); a failure says so in a box.
+    void OpenCommonDatabase();
     void FillInstrumentCombo();
+    // The contract selected now, in the normal market, put into the contract fields; false
+    // (fields left) when there is none.
+    bool PresetFromSelectedContract();
     void SaveSettings();
     void RestoreSettings();
     void ResetViewPort();

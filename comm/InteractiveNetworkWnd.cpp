@@ -7,8 +7,9 @@
 #include "services/Messages.h"
 
 CInteractiveNetworkWnd::CInteractiveNetworkWnd(int market, const TxRouteTables& routes,
-                                               const InteractiveLinkProfile& profile, bool forceX25)
-    : CNetworkWindow(market, routes) {
+                                               const InteractiveLinkProfile& profile, bool forceX25,
+                                               Channel channel)
+    : CNetworkWindow(market, routes), m_Channel(channel) {
     // Stand-in until the X.25 links exist: any other protocol gives no link, and the window
     // gives its requests back unsent.
     if (!forceX25 && InteractiveLinkKindFor(profile.protocol) == InteractiveLinkKind::Tcp) {
@@ -21,7 +22,7 @@ CInteractiveNetworkWnd::CInteractiveNetworkWnd(int market, const TxRouteTables& 
         if (m_bTcp) static_cast<CTcpLink*>(m_pLink.get())->OnSendErrorCancelled(ticket);
         return 0;
     });
-    gHandler.SetInteractiveWindow(market, this);
+    if (m_Channel == Channel::Interactive) gHandler.SetInteractiveWindow(market, this);
 }
 
 CInteractiveNetworkWnd::~CInteractiveNetworkWnd() {
@@ -34,6 +35,18 @@ CreateInteractiveNetworkWnd(int market, const TxRouteTables& routes,
                             const InteractiveLinkProfile& profile, bool forceX25) {
     auto window =
         std::make_unique<win::Final<CInteractiveNetworkWnd>>(market, routes, profile, forceX25);
+    window->CreateHandle();
+    return window;
+}
+
+std::unique_ptr<CInteractiveNetworkWnd>
+CreateReportNetworkWnd(int market, const TxRouteTables& routes,
+                       const InteractiveLinkProfile& profile) {
+    // The report connection of the exchange runs on an X.25 link; until those links are built
+    // it runs over TCP to the market's interactive address (the X.25 links issue replaces this
+    // with forceX25 set).
+    auto window = std::make_unique<win::Final<CInteractiveNetworkWnd>>(
+        market, routes, profile, false, CInteractiveNetworkWnd::Channel::Report);
     window->CreateHandle();
     return window;
 }
@@ -69,6 +82,12 @@ win::LRESULT CInteractiveNetworkWnd::OnSendRequest(win::WPARAM wParam, win::LPAR
 
 win::LRESULT CInteractiveNetworkWnd::OnLinkLost(win::WPARAM wParam, win::LPARAM lParam) {
     if (IsLinkOpen()) m_pLink->Close();
+    if (m_Channel == Channel::Report) {
+        // The host closes a report connection when it has sent the download: the report
+        // window replays what came.
+        win::PostMessage(FirstWindow(kReportWindowKind), Msg::ReportFinished, 0, 0);
+        return 0;
+    }
     win::SendMessage(FirstWindow(kMainFrameKind), Msg::SessionEnded, 0, 0);
     return CNetworkWindow::OnLinkLost(wParam, lParam);
 }

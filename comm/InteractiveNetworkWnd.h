@@ -12,11 +12,19 @@
 class CInteractiveNetworkWnd : public CNetworkWindow, public CHostSendTarget {
 public:
     static constexpr uintptr_t kIdleTimerId = 100;
+    // The window kind that receives the report packets and the end of a report connection.
+    static constexpr int kReportWindowKind = 42;
+    // A market's interactive channel, or its report connection: a download of the user's
+    // reports, which the logon window opens beside the session. A report connection is no
+    // target of the program's requests and ends no session: when its link closes it tells the
+    // report window that the download has finished (1275).
+    enum class Channel { Interactive, Report };
 
     // A "TCP" profile gives a TCP link unless forceX25 is set. Enters itself as the market's
     // target of send requests while it lives.
     CInteractiveNetworkWnd(int market, const TxRouteTables& routes,
-                           const InteractiveLinkProfile& profile, bool forceX25);
+                           const InteractiveLinkProfile& profile, bool forceX25,
+                           Channel channel = Channel::Interactive);
     ~CInteractiveNetworkWnd() override;
 
     void DeliverMessage(const uint8_t* message, int length, int stream) override;
@@ -33,6 +41,7 @@ protected:
 
 private:
     bool m_bTcp = false; // read by posting threads; set at construction only
+    Channel m_Channel;
     int m_nDelivered = 0;
 };
 
@@ -41,3 +50,8 @@ private:
 std::unique_ptr<CInteractiveNetworkWnd>
 CreateInteractiveNetworkWnd(int market, const TxRouteTables& routes,
                             const InteractiveLinkProfile& profile, bool forceX25 = false);
+// Makes the report connection of a market ("ZOVAPLUS CM Report Interactive" for market 0,
+// "ZOVAPLUS FO Report Interactive" for market 1) on the calling thread, with its handle.
+std::unique_ptr<CInteractiveNetworkWnd>
+CreateReportNetworkWnd(int market, const TxRouteTables& routes,
+                       const InteractiveLinkProfile& profile);

@@ -337,12 +337,8 @@ int CComInquiryWnd::StartInquiryTask() {
         m_pTask = std::make_unique<CMboInquiryTask>();
         break;
     case kSpreadActivityLog:
-        // Its result window is not part of this program yet.
-        EnableCriteria(1);
-        m_bBusy = 0;
-        m_strStatus = QStringLiteral("This inquiry is not available in this version");
-        GetLabel(kStatusLabel)->setText(m_strStatus);
-        return 0;
+        m_pTask = std::make_unique<CSpdActivityTask>();
+        break;
     default:
         EnableCriteria(1);
         m_bBusy = 0;

@@ -140,6 +140,9 @@ public:
     // already names a contract, and then the inquiry is submitted. 0 refused.
     int OnContractSelected();
     bool Leg1IsKnownContract() const;
+    // The local database's key of a leg's criteria for an instrument id (cash, future or
+    // option); false when the strike is no number.
+    static bool LegKey(const ContractCriteria& c, int id, ContractKey* key);
 
     CGEdit* Field(int index) const;
     QString FieldText(int index) const;
@@ -226,7 +229,6 @@ private:
     static qint64 ExpiryTime(const char* text);
     // A strike text in units of 1e-7, converted exactly; false when it is no such number.
     static bool StrikeUnits(const char* text, int32_t* out);
-    static bool LegKey(const ContractCriteria& c, int id, ContractKey* key);
     void FillUserScopeTexts(int market, int member, int branch, int user);
     void ApplyUserScope(int member, int branch, int user, bool memberOn, bool branchOn,
                         bool userOn);

@@ -97,7 +97,7 @@ int CFOOrderQuery::Start(OrderInquiryCriteria* criteria, int32_t& error, OrderQu
             error = IDS_ORDER_CONTRACT_INVALID;
             return 0;
         }
-        if (record.token < kLowestDerivativeToken) {
+        if (!TakesToken(record.token)) {
             error = IDS_ORDER_CONTRACT_NOT_DERIVATIVE;
             return 0;
         }
@@ -171,6 +171,28 @@ OrderTradeBook CFOOrderQuery::ContractBook(int16_t marker, int32_t price, int32_
     b.lLastModified = time;
     b.iBookType = m_bookType;
     return b;
+}
+
+bool CFOOrderQuery::TakesToken(int32_t token) const {
+    return token >= kLowestDerivativeToken;
+}
+
+int16_t CFOOrderQuery::ReadBookPage(int16_t mode, const OrderTradeBook& key, int16_t side) {
+    return gLocalDB->GetAllFOLDBOORecords(mode, key, kPageRows, side, *this, m_bounds,
+                                          BookSelector());
+}
+
+int16_t CFOOrderQuery::ReadBookTotals(const OrderTradeBook& key) {
+    return gLocalDB->GetFOOOTotals(key, &m_totals, BookSelector(), *this);
+}
+
+int16_t CFOOrderQuery::MoveInBook(int16_t direction, const OrderTradeBook& key,
+                                  ContractCriteria* found, int32_t* message) {
+    return gLocalDB->GetNewSecurityFO(direction, key, found, BookSelector(), message, *this);
+}
+
+int32_t CFOOrderQuery::BookRecordType() const {
+    return IdvRec::ORDER_TRADE;
 }
 
 // --- the row filter ---
@@ -296,7 +318,7 @@ CFOOrderQuery::Rows CFOOrderQuery::ReadRows(int16_t mode, int16_t side) {
     }
     Rows rows;
     m_reading = &rows;
-    gLocalDB->GetAllFOLDBOORecords(mode, key, kPageRows, side, *this, m_bounds, BookSelector());
+    ReadBookPage(mode, key, side);
     m_reading = nullptr;
     return rows;
 }
@@ -373,7 +395,7 @@ void CFOOrderQuery::ReadTotals() {
     // The totals are kept while the book and what they were added up for stay as they were:
     // a page then costs its rows, not the whole book. The version is read first, so that a
     // change made while the book is added up is added up again next time.
-    const uint64_t version = gLocalDB->RecordVersion(IdvRec::ORDER_TRADE, kBookSlot);
+    const uint64_t version = gLocalDB->RecordVersion(BookRecordType(), kBookSlot);
     QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
     const auto add = [&stamp](const auto value) {
         stamp.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -388,7 +410,7 @@ void CFOOrderQuery::ReadTotals() {
     stamp.append(TrimmedRight(FieldText(m_criteria->memberId, 5)));
     if (version != 0 && stamp == m_totalsStamp) return;
     m_totals = BookTotals{};
-    const bool read = gLocalDB->GetFOOOTotals(key, &m_totals, BookSelector(), *this) == 0;
+    const bool read = ReadBookTotals(key) == 0;
     m_totalsStamp = read ? stamp : QByteArray();
 }
 
@@ -528,7 +550,7 @@ int32_t CFOOrderQuery::MoveToNewContract(int16_t direction) {
         next ? ContractBook(3, INT32_MAX, INT32_MAX) : ContractBook(1, -INT32_MAX, 0);
     ContractCriteria found{};
     int32_t message = 0;
-    if (gLocalDB->GetNewSecurityFO(direction, key, &found, BookSelector(), &message, *this) != 0) {
+    if (MoveInBook(direction, key, &found, &message) != 0) {
         if (message) return message;
         return direction == ContractMove::kFirst      ? IDS_NO_OUTSTANDING_ORDERS_QUOTED
                : direction == ContractMove::kPrevious ? IDS_FIRST_PAGE_VIEWED
@@ -561,6 +583,10 @@ void CFOOrderQuery::BuildResult(OrderQueryResult& result) const {
     if (gHandler.LookupInstrumentId(FieldText(c.instrumentName)) >= kFirstOptionInstrument)
         title.append(FieldText(c.strike)).append('\t').append(FieldText(c.optionType)).append('\t');
     SetFieldText(result.title, title);
+    CopyRows(result);
+}
+
+void CFOOrderQuery::CopyRows(OrderQueryResult& result) const {
     result.buyCount = m_side[0].count;
     result.sellCount = m_side[1].count;
     std::copy(std::begin(m_side[0].rows), std::end(m_side[0].rows), result.buy);

@@ -192,6 +192,37 @@ public:
                            bool& stop) override;
     bool MatchNewSecurityRecord(const OrderTradeBook& key, const OrderTradeRecord& record) override;
 
+protected:
+    // --- what the cash-market engine reads otherwise ---
+    // The security record of the criteria's contract; false when there is none.
+    virtual bool LookupContract(ContractRecord* record) const;
+    // The book key of the criteria's contract; side marker, price and time as given.
+    virtual OrderTradeBook ContractBook(int16_t marker, int32_t price, int32_t time) const;
+    // Whether a record of the contract is a row of the inquiry on either side: its status,
+    // book type, account, open/close and order type.
+    virtual bool Shows(const OrderTradeRecord& record) const;
+    // Whether the security of the token is one the engine's book holds.
+    virtual bool TakesToken(int32_t token) const;
+    // The book's reads: a page of one side, the totals, the move to another contract.
+    virtual int16_t ReadBookPage(int16_t mode, const OrderTradeBook& key, int16_t side);
+    virtual int16_t ReadBookTotals(const OrderTradeBook& key);
+    virtual int16_t MoveInBook(int16_t direction, const OrderTradeBook& key,
+                               ContractCriteria* found, int32_t* message);
+    // The record type of the book, whose version tells when the totals must be added again.
+    virtual int32_t BookRecordType() const;
+    virtual void BuildResult(OrderQueryResult& result) const;
+
+    ContractCriteria& Contract() const { return *m_criteria->contract; }
+    OrderInquiryCriteria* Criteria() const { return m_criteria; }
+    int16_t BookTypeCode() const { return m_bookType; }
+    int16_t CaLevel() const { return m_caLevel; }
+    int16_t BookSelector() const;
+    const QByteArray& StatusLetter(int market) const { return m_statusLetter[market - 1]; }
+    // The rows and totals of the page shown into the result.
+    void CopyRows(OrderQueryResult& result) const;
+    BookPageBounds& Bounds() { return m_bounds; }
+    BookTotals& Totals() { return m_totals; }
+
 private:
     using Rows = std::vector<OrderRow>;
     static constexpr int16_t kBuy = 1;
@@ -211,17 +242,8 @@ private:
         OrderRow rememberedLast{};
     };
 
-    ContractCriteria& Contract() const { return *m_criteria->contract; }
     bool SpecialTermsMerge() const;
-    // Whether a record of the contract is a row of the inquiry on either side: its status,
-    // book type, account, open/close and order type.
-    bool Shows(const OrderTradeRecord& record) const;
     bool OfContract(const OrderTradeBook& key, const OrderTradeRecord& record) const;
-    // The book key of the criteria's contract; side marker, price and time as given.
-    OrderTradeBook ContractBook(int16_t marker, int32_t price, int32_t time) const;
-    // The security record of the criteria's contract; false when there is none.
-    bool LookupContract(ContractRecord* record) const;
-    int16_t BookSelector() const;
 
     // --- the local pages ---
     void StartLocal();
@@ -243,7 +265,6 @@ private:
     // Moves the criteria to the first (1), previous (2) or next (3) contract with a matching
     // order: 0, or the string-table id saying there is none.
     int32_t MoveToNewContract(int16_t direction);
-    void BuildResult(OrderQueryResult& result) const;
 
     // --- the host's pages ---
     int StartHost(int32_t& error);

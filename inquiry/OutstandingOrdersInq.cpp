@@ -5,6 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
+#include "inquiry/CMOrderQuery.h"
 #include "limits/ClientDialogs.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
@@ -390,11 +391,6 @@ int COutstandingOrdersInq::Submit() {
     }
     m_QueryContract = Leg1Criteria();
     ContractCriteria& c = m_QueryContract;
-    if (instrument.instrumentId <= kLastCashInstrument) {
-        // The capital market's engine is not part of this program.
-        ShowStatus(QStringLiteral("Outstanding orders of the capital market are not available"));
-        return 0;
-    }
     if (::FieldText(c.symbol) == "SYMBOL") std::memset(c.symbol, 0, sizeof c.symbol);
     if (::FieldText(c.expiry) == "DDMMMYYYY") std::memset(c.expiry, 0, sizeof c.expiry);
     m_Query.openClose = m_Query.openClose == 'O' ? '1' : m_Query.openClose == 'C' ? '2' : '0';
@@ -402,7 +398,11 @@ int COutstandingOrdersInq::Submit() {
         SetFieldText(m_Query.account, TrimmedRight(::FieldText(m_Query.memberId)));
     // A new inquiry: what the host still owes to the previous one is not shown.
     m_Reply.Drop();
-    m_pQuery = std::make_unique<CFOOrderQuery>();
+    // The cash market's orders are kept in a book of their own.
+    if (instrument.instrumentId <= kLastCashInstrument)
+        m_pQuery = std::make_unique<CCMOrderQuery>();
+    else
+        m_pQuery = std::make_unique<CFOOrderQuery>();
 
     const QString type = FieldText(kOrderTypeField);
     if (type != QLatin1String("ALL") && !IsOwnScope()) {

@@ -70,3 +70,15 @@ int CSpdOrdersTask::StartSpread(const ContractCriteria legs[2], int, int16_t* re
     PostOpen(view);
     return 1;
 }
+
+int CSpdActivityTask::StartSpread(const ContractCriteria legs[2], int, int16_t* result) {
+    *result = 1;
+    EnsureWindowOfKind(kWndSpdActivityLog);
+    // The one log window is reused: a new inquiry replaces what it shows.
+    CMDIChildView* view = FreeView(kWndSpdActivityLog, 1);
+    if (!view) view = CMDIChildView::InSlot(kWndSpdActivityLog, 0);
+    auto* log = dynamic_cast<CSpdActivityResultView*>(view);
+    if (!log) return NoWindow("Cannot display more tasks.");
+    log->ShowActivities(legs);
+    return 1;
+}

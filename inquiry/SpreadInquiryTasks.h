@@ -26,3 +26,10 @@ public:
 
     ContractCriteria m_Legs[2]{};
 };
+
+// The spread activity log of two legs (kind 8): opens the log (kind 39), which reads the pair's
+// activities from the local database itself.
+class CSpdActivityTask : public CTwoLegTask {
+public:
+    int StartSpread(const ContractCriteria legs[2], int size, int16_t* result) override;
+};

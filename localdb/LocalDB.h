@@ -503,6 +503,8 @@ public:
     int16_t ReadSectorRecordGT(SectorKey key, SectorRecord* out) override;
     int16_t ReadSubSectorRecordGE(SubSectorKey key, SubSectorRecord* out) override;
     int16_t ReadSubSectorRecordGT(SubSectorKey key, SubSectorRecord* out) override;
+    // Every sub-sector of a sector (the key's industry and sector): 0, 1 none, -3.
+    int16_t ReadSubSectorRecords(SubSectorKey key, std::vector<SubSectorRecord>* out);
     int16_t AddSubSectorIndexToLDB(const SubSectorRecord* record) override;
 
     int16_t AddShortDescRecords(const std::vector<ShortDescRecord>& list, int16_t slot) override;

@@ -102,6 +102,23 @@ int16_t CLocalDB::ReadSubSectorRecordGT(SubSectorKey key, SubSectorRecord* out) 
                           out);
 }
 
+int16_t CLocalDB::ReadSubSectorRecords(SubSectorKey key, std::vector<SubSectorRecord>* out) {
+    const DbTaskBlock& b = Task(-1);
+    out->clear();
+    return ReadOperation(m_db, b, ComRec::SUB_SECTOR, [&]() -> int16_t {
+        // The sub-sectors of one sector share its key: they are read on from the first of them,
+        // in the order they were stored.
+        SubSectorRecord rec;
+        int32_t r = m_db.ReadGE(b.dbn, ComKey::SUB_SECTOR_KEY, &key, &rec, b.task);
+        while (!DbFailed(r) && FieldText(rec.industry) == FieldText(key.industry) &&
+               FieldText(rec.sector) == FieldText(key.sector)) {
+            out->push_back(rec);
+            r = m_db.KeyNextRead(b.dbn, ComKey::SUB_SECTOR_KEY, &rec, b.task);
+        }
+        return out->empty() ? kNoRecord : kDone;
+    });
+}
+
 int16_t CLocalDB::AddSubSectorIndexToLDB(const SubSectorRecord* record) {
     const DbTaskBlock& b = Task(-1);
     return WriteOperation(

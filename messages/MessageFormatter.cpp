@@ -161,7 +161,9 @@ constexpr Route kRoutes[] = {
      .minLength = int(sizeof(GiveUpTradeMessage)),
      .slip = &kTradeSlip},
     {.family = MessageFormatterF::GiveUpApproval, .prefix = false, .dialogCopy = 290},
-    {.family = MessageFormatterF::CollateralLimit, .prefix = false},
+    {.family = MessageFormatterF::CollateralLimit,
+     .prefix = false,
+     .minLength = int(sizeof(CollateralLimitMessage))},
 };
 
 const Route* RouteOf(MessageFamily family) {
@@ -356,9 +358,8 @@ int CMessageFormatter::RunOperation(MessageFamily family, QByteArrayView message
     QByteArray working = message.toByteArray();
     const int shown = Host(message, route.symbolAt).Format(op, working, record, Texts());
     if (shown && !route.prefix && record.lines[0][0] == '\0') {
-        // Stand-in until the collateral text is built: its operation writes the whole first
-        // line; until then it is the prefix. The give-up request states write no line of their
-        // own and keep it too.
+        // Stand-in until the give-up request states have texts: they write no line of their
+        // own, and the record keeps the prefix.
         WritePrefix(record, message, route.family);
         record.lineCount = std::max<int16_t>(record.lineCount, 1);
     }

@@ -117,8 +117,8 @@ COfflnEdit::COfflnEdit(COfflnEditHost* host) : CContractSelPage(kIdTemplate, 0),
 COfflnEdit::~COfflnEdit() = default;
 
 void COfflnEdit::BuildTemplate() {
-    const auto edit = [this](int id) { return Named(new QLineEdit(this), id); };
-    const auto combo = [this](int id) { return Named(new QComboBox(this), id); };
+    const auto edit = [this](int id) { return win::NamedItem(new QLineEdit(this), id); };
+    const auto combo = [this](int id) { return win::NamedItem(new QComboBox(this), id); };
 
     auto* grid = new QGridLayout;
     int column = 0;
@@ -151,20 +151,22 @@ void COfflnEdit::BuildTemplate() {
     add("O/C", m_pOpenClose);
     m_pCoverUncover = edit(IdCoverUncover);
     add("U/V", m_pCoverUncover);
-    m_pQuantity = Named(new win::Final<CGEdit>(CGEdit::KindDigits, 0, -1, this), IdQuantity);
+    m_pQuantity =
+        win::NamedItem(new win::Final<CGEdit>(CGEdit::KindDigits, 0, -1, this), IdQuantity);
     add("Quantity", m_pQuantity);
     auto* priceBox = new QWidget(this);
     auto* price = new QHBoxLayout(priceBox);
     price->setContentsMargins(0, 0, 0, 0);
-    m_pPriceInteger =
-        Named(new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, priceBox), IdPriceInteger);
+    m_pPriceInteger = win::NamedItem(new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, priceBox),
+                                     IdPriceInteger);
     m_pPriceDecimal =
-        Named(new win::Final<CGEdit>(CGEdit::KindDigits, 0, -1, priceBox), IdPriceDecimal);
+        win::NamedItem(new win::Final<CGEdit>(CGEdit::KindDigits, 0, -1, priceBox), IdPriceDecimal);
     price->addWidget(m_pPriceInteger, 2);
     price->addWidget(new QLabel(QStringLiteral("."), priceBox));
     price->addWidget(m_pPriceDecimal, 3);
-    m_pLimitPrice = Named(new QRadioButton(QStringLiteral("LimitPrice"), this), IdLimitPrice);
-    m_pMarketPrice = Named(new QRadioButton(QStringLiteral("Market"), this), IdMarket);
+    m_pLimitPrice =
+        win::NamedItem(new QRadioButton(QStringLiteral("LimitPrice"), this), IdLimitPrice);
+    m_pMarketPrice = win::NamedItem(new QRadioButton(QStringLiteral("Market"), this), IdMarket);
     auto* kinds = new QWidget(this);
     auto* kindRow = new QHBoxLayout(kinds);
     kindRow->setContentsMargins(0, 0, 0, 0);
@@ -173,7 +175,8 @@ void COfflnEdit::BuildTemplate() {
     grid->addWidget(kinds, row * 2, column, 1, 2);
     grid->addWidget(priceBox, row * 2 + 1, column, 1, 2);
     column += 2;
-    m_pTrigger = Named(new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, this), IdTrigger);
+    m_pTrigger =
+        win::NamedItem(new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, this), IdTrigger);
     add("Trg Price", m_pTrigger);
     nextRow();
 
@@ -181,7 +184,7 @@ void COfflnEdit::BuildTemplate() {
     add("Ord Type", m_pOrdType);
     m_pValidity = edit(IdValidity);
     add("Validity", m_pValidity);
-    m_pCol = Named(new QCheckBox(QStringLiteral("COL"), this), IdCol);
+    m_pCol = win::NamedItem(new QCheckBox(QStringLiteral("COL"), this), IdCol);
     grid->addWidget(m_pCol, row * 2 + 1, column++);
     m_pDisclosed = edit(IdDisclosed);
     add("Disclosed", m_pDisclosed);

@@ -101,10 +101,10 @@ int SelectedData(const QComboBox* combo) {
 }
 
 COfflnEntryKit::COfflnEntryKit(QWidget* page, int market)
-    : m_pPage(page), m_pProCli(Named(new QComboBox(page), IdProCli)),
-      m_pAccount(Named(new QComboBox(page), IdAccount)),
-      m_pPartId(Named(new QLineEdit(page), IdPartId)),
-      m_pMessage(Named(new QLabel(page), IdMessage)), m_nMarket(market) {
+    : m_pPage(page), m_pProCli(win::NamedItem(new QComboBox(page), IdProCli)),
+      m_pAccount(win::NamedItem(new QComboBox(page), IdAccount)),
+      m_pPartId(win::NamedItem(new QLineEdit(page), IdPartId)),
+      m_pMessage(win::NamedItem(new QLabel(page), IdMessage)), m_nMarket(market) {
     m_pAccount->setEditable(true);
     m_pAccount->setInsertPolicy(QComboBox::NoInsert);
     m_pMessage->setMinimumWidth(300);
@@ -118,8 +118,9 @@ COfflnEntryKit::~COfflnEntryKit() {
 
 QHBoxLayout* COfflnEntryKit::ButtonRow(std::initializer_list<QWidget*> extras,
                                        std::function<void()> accept, std::function<void()> exit) {
-    auto* acceptButton = Named(new QPushButton(QStringLiteral("&Accept"), m_pPage), IdAccept);
-    auto* exitButton = Named(new QPushButton(QStringLiteral("E&xit"), m_pPage), IdExit);
+    auto* acceptButton =
+        win::NamedItem(new QPushButton(QStringLiteral("&Accept"), m_pPage), IdAccept);
+    auto* exitButton = win::NamedItem(new QPushButton(QStringLiteral("E&xit"), m_pPage), IdExit);
     auto* row = new QHBoxLayout;
     row->addWidget(m_pMessage, 1);
     for (QWidget* w : extras)

@@ -36,8 +36,6 @@ bool KeepLettersAndDigits(QLineEdit* edit);
 // The data of a combo box's selected item, -1 when none is selected.
 int SelectedData(const QComboBox* combo);
 // A page's widget named by its item id.
-template <typename W> W* Named(W* widget, int id);
-
 class COfflnEntryKit {
 public:
     // The item ids the two pages give the shared fields.
@@ -112,10 +110,5 @@ private:
     QString m_strLastAccount; // the account last given to the client check
     int m_nMarket;
 };
-
-template <typename W> W* Named(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
 
 } // namespace offline

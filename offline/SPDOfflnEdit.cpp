@@ -109,18 +109,18 @@ void CSPDOfflnEdit::BuildTemplate() {
         e->SetCtrlId(id);
         return static_cast<CGEdit*>(e);
     };
-    m_pInstrument = Named(new QComboBox(this), IdInstrument);
+    m_pInstrument = win::NamedItem(new QComboBox(this), IdInstrument);
     m_pSymbol1 = gedit(CGEdit::KindFree, IdSymbol1);
     m_pSymbol2 = gedit(CGEdit::KindFree, IdSymbol2);
     m_pExpiry1 = gedit(CGEdit::KindDate, IdExpiry1);
     m_pExpiry2 = gedit(CGEdit::KindDate, IdExpiry2);
-    m_pSide = Named(new QComboBox(this), IdSide);
+    m_pSide = win::NamedItem(new QComboBox(this), IdSide);
     m_pQuantity = gedit(CGEdit::KindDigits, IdQuantity);
     m_pPriceDiff = gedit(CGEdit::KindSignedNumber, IdPriceDiff);
-    m_pOrdType = Named(new QComboBox(this), IdOrdType);
-    m_pAon = Named(new QCheckBox(QStringLiteral("AON"), this), IdAon);
+    m_pOrdType = win::NamedItem(new QComboBox(this), IdOrdType);
+    m_pAon = win::NamedItem(new QCheckBox(QStringLiteral("AON"), this), IdAon);
     m_pAon->hide();
-    m_pCol = Named(new QCheckBox(QStringLiteral("COL"), this), IdCol);
+    m_pCol = win::NamedItem(new QCheckBox(QStringLiteral("COL"), this), IdCol);
     m_pKit = std::make_unique<COfflnEntryKit>(this, kMarketCD);
 
     auto* grid = new QGridLayout;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <variant>
 
 namespace LogLists {
 
@@ -21,39 +20,79 @@ double NumberOf(const QString& text) {
     return std::atof(text.toLatin1().constData());
 }
 
-using SortKey = std::variant<QString, double>;
-
-SortKey LogListsKeyOf(SortKind kind, const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    switch (kind) {
-    case SortKind::Text:
-        return text;
-    case SortKind::Number:
-        return std::atof(bytes.constData());
-    case SortKind::Integer:
-        return double(std::atol(bytes.constData()));
-    case SortKind::Date:
-        return double(gHandler.DateTimeToHostTime(nullptr, bytes.constData(), nullptr, nullptr));
-    case SortKind::Time:
-        return double(gHandler.TimeTextToHostTime(bytes.constData()));
+// A cell's text as Latin-1 bytes, as QString::toLatin1 gives them (a character beyond Latin-1
+// reads '?'), held on the stack for the short texts of the lists.
+class LogListsLatin1 {
+public:
+    explicit LogListsLatin1(const QString& text) {
+        if (text.size() >= qsizetype(sizeof m_Short)) {
+            m_Long = text.toLatin1();
+            m_pText = m_Long.constData();
+            return;
+        }
+        qsizetype i = 0;
+        for (const QChar c : text)
+            m_Short[i++] = c.unicode() < 0x100 ? char(c.unicode()) : '?';
+        m_Short[i] = '\0';
+        m_pText = m_Short;
     }
-    return text;
+    const char* Text() const { return m_pText; }
+
+private:
+    char m_Short[64];
+    QByteArray m_Long;
+    const char* m_pText;
+};
+
+const QString& LogListsNoText() {
+    static const QString none;
+    return none;
+}
+
+// The value a number, date or time column sorts by.
+double LogListsNumberOf(SortKind kind, const QString& text) {
+    const LogListsLatin1 bytes(text);
+    switch (kind) {
+    case SortKind::Number:
+        return std::atof(bytes.Text());
+    case SortKind::Integer:
+        return double(std::atol(bytes.Text()));
+    case SortKind::Date:
+        return double(gHandler.DateTimeToHostTime(nullptr, bytes.Text(), nullptr, nullptr));
+    case SortKind::Time:
+        return double(gHandler.TimeTextToHostTime(bytes.Text()));
+    case SortKind::Text:
+        break;
+    }
+    return 0;
+}
+
+// The rows in the order of their keys, each key made once; equal keys keep their order.
+template <class Key, class Row, class MakeKey>
+void LogListsSortByKey(std::vector<Row*>& rows, bool ascending, MakeKey makeKey) {
+    std::vector<std::pair<Key, Row*>> keyed;
+    keyed.reserve(rows.size());
+    for (Row* row : rows)
+        keyed.emplace_back(makeKey(*row), row);
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+        return ascending ? a.first < b.first : b.first < a.first;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        rows[i] = keyed[i].second;
 }
 
 // Flag 0: texts ascending, numbers, dates and times descending; flag 1 the other way. The flag
 // is turned over afterwards.
 template <class Row, class Cell>
 void SortBy(std::vector<Row*>& rows, int column, SortKind kind, int& flag, Cell cell) {
-    std::vector<std::pair<SortKey, Row*>> keyed;
-    keyed.reserve(rows.size());
-    for (Row* row : rows)
-        keyed.emplace_back(LogListsKeyOf(kind, cell(*row, column)), row);
     const bool ascending = (kind == SortKind::Text) == (flag == 0);
-    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
-        return ascending ? a.first < b.first : b.first < a.first;
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        rows[i] = keyed[i].second;
+    if (kind == SortKind::Text)
+        LogListsSortByKey<QString>(rows, ascending,
+                                   [&](const Row& row) { return cell(row, column); });
+    else
+        LogListsSortByKey<double>(rows, ascending, [&](const Row& row) {
+            return LogListsNumberOf(kind, cell(row, column));
+        });
     flag = flag == 1 ? 0 : 1;
 }
 
@@ -104,7 +143,7 @@ bool OrderFilter::Passes(const OrderLogRow& r) const {
            Matches(strike, "STRIKE", r.StrikePrice) && Matches(optionType, "ALL", r.OptionType);
 }
 
-QString OrderCell(const OrderLogRow& r, int column) {
+const QString& OrderCell(const OrderLogRow& r, int column) {
     switch (column) {
     case 0:
         return r.Instrument;
@@ -131,7 +170,7 @@ QString OrderCell(const OrderLogRow& r, int column) {
     case 11:
         return r.Account;
     default:
-        return {};
+        return LogListsNoText();
     }
 }
 
@@ -169,7 +208,7 @@ bool TradeFilter::Passes(const TradeLogRow& r) const {
            Matches(strike, "STRIKE", r.StrikePrice) && Matches(optionType, "ALL", r.OptionType);
 }
 
-QString TradeCell(const TradeLogRow& r, int column) {
+const QString& TradeCell(const TradeLogRow& r, int column) {
     switch (column) {
     case 0:
         return r.Instrument;
@@ -200,7 +239,7 @@ QString TradeCell(const TradeLogRow& r, int column) {
     case 13:
         return r.TradeType;
     default:
-        return {};
+        return LogListsNoText();
     }
 }
 

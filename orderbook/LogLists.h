@@ -23,7 +23,8 @@ struct OrderFilter {
     QString symbol, expiry, proCli, account, side, instrument, strike, optionType;
     bool Passes(const OrderLogRow& row) const;
 };
-QString OrderCell(const OrderLogRow& row, int column);
+// The text of a row's column (an empty text past the last column).
+const QString& OrderCell(const OrderLogRow& row, int column);
 // Sorts by a column with its direction flag, then turns the flag over.
 void SortOrders(std::vector<OrderLogRow*>& rows, int column);
 // Latest entry first.
@@ -38,7 +39,7 @@ struct TradeFilter {
     QString symbol, expiry, proCli, account, tradeType, instrument, strike, optionType;
     bool Passes(const TradeLogRow& row) const;
 };
-QString TradeCell(const TradeLogRow& row, int column);
+const QString& TradeCell(const TradeLogRow& row, int column);
 void SortTrades(std::vector<TradeLogRow*>& rows, int column);
 void SortTradesByTradeTime(std::vector<TradeLogRow*>& rows);
 QStringList TradeExportLines(const std::vector<TradeLogRow*>& rows);

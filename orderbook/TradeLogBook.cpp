@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -50,14 +51,37 @@ TradeLogRow* CTradeLogBook::Lookup(Key key) const {
 void CTradeLogBook::Load(std::vector<TradeLogRow*>& display) {
     std::vector<OrderTradeRecord> trades;
     if (gLocalDB) gLocalDB->GetDisplayRecordsForPrvTrdVList(trades);
-    std::stable_sort(trades.begin(), trades.end(),
-                     [](const OrderTradeRecord& a, const OrderTradeRecord& b) {
-                         return a.lActivityTime > b.lActivityTime;
-                     });
+    // The rows are made and keyed in the order the trades were read, so that a walk of the book
+    // meets them where they lie in memory. The display takes them latest first (equal times in
+    // the order read), and a fill read twice is kept by the row the display meets last.
+    std::vector<std::size_t> latestFirst(trades.size());
+    for (std::size_t i = 0; i < latestFirst.size(); ++i)
+        latestFirst[i] = i;
+    std::stable_sort(latestFirst.begin(), latestFirst.end(), [&](std::size_t a, std::size_t b) {
+        return trades[a].lActivityTime > trades[b].lActivityTime;
+    });
+    std::vector<TradeLogRow*> made;
+    made.reserve(trades.size());
+    std::unordered_set<Key> keyedBefore; // keys already in the book, or read twice
+    for (const OrderTradeRecord& r : trades) {
+        m_Rows.push_back(RowFromTradeRecord(r));
+        made.push_back(m_Rows.back().get());
+        const Key key = KeyOf(r.lFillNumber, r.iBuySell);
+        const auto [at, added] = m_Map.try_emplace(key, made.back());
+        if (!added) {
+            at->second = made.back();
+            keyedBefore.insert(key);
+        }
+    }
     display.clear();
     display.reserve(trades.size());
-    for (const OrderTradeRecord& r : trades)
-        display.push_back(SetAt(KeyOf(r.lFillNumber, r.iBuySell), RowFromTradeRecord(r)));
+    for (const std::size_t i : latestFirst) {
+        display.push_back(made[i]);
+        if (!keyedBefore.empty()) {
+            const Key key = KeyOf(trades[i].lFillNumber, trades[i].iBuySell);
+            if (keyedBefore.count(key)) m_Map[key] = made[i];
+        }
+    }
 }
 
 void CTradeLogBook::DeleteAllRows() {

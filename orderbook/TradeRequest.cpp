@@ -10,6 +10,7 @@
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
 #include "orders/OrderSession.h"
+#include "protocol/PendingList.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
@@ -18,6 +19,8 @@
 #include "responses/OrderEntryRecord.h"
 #include "responses/RecordLines.h"
 #include "services/GlobalHandler.h"
+#include "services/HostSendTarget.h"
+#include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
 
@@ -42,6 +45,7 @@ constexpr int16_t kFirstOptionId = 1001;
 constexpr int16_t kFirstDerivativeId = 101;
 constexpr qsizetype kQuantityDigits = 9;
 constexpr char kAccountPlaceholder[] = "ACCOUNT";
+constexpr char kParticipantPlaceholder[] = "PARTICIPANT";
 // Symbols without decimals of their own show prices with seven.
 constexpr int kDefaultDecimals = 7;
 
@@ -391,6 +395,51 @@ int CTradeRequest::SendForDerivative() {
 
 int CTradeRequest::SendForSecurity() {
     return Send(true);
+}
+
+int CTradeRequest::CheckNewAccount(QByteArrayView account) {
+    m_nErrorTextId = -1;
+    m_nErrorCode = Code::kNone;
+    if (account.isEmpty() || account == kAccountPlaceholder)
+        return Fail(IDS_TRADE_ACCOUNT_MISSING, Code::kBuyAccount);
+    if (account == MemberId()) return Fail(IDS_ORDER_ACCOUNT_IS_MEMBER, Code::kBuyAccount);
+    if (OrderSession::DebarredClients() && !CheckNotDebarred(account))
+        return Fail(IDS_ORDER_ACCOUNT_DEBARRED, Code::kBuyAccount);
+    return 1;
+}
+
+int CTradeRequest::CheckNewParticipant(QByteArrayView participant) {
+    m_nErrorTextId = -1;
+    m_nErrorCode = Code::kNone;
+    if (participant.isEmpty() || participant == kParticipantPlaceholder)
+        return Fail(IDS_ORDER_PARTICIPANT_INVALID, Code::kBuyParticipant);
+    return CheckParticipant(kOwnBuy, participant) ? 1 : 0;
+}
+
+void CTradeRequest::BuildChangeRequest(const TradeChangeRecord& trade, bool modification,
+                                       TradeModMessage& out) {
+    TradeChangeRecord sent = trade;
+    SetFieldText(sent.userId, QByteArray::number(OrderSession::UserId(kMarketCD)));
+    CHostTransaction::BuildTradeModMessage(sent, modification, false, out);
+    const QByteArrayView instrument = Head(FieldText(trade.instrument), sizeof out.cInstrument);
+    std::memset(out.cInstrument, 0, sizeof out.cInstrument);
+    std::memcpy(out.cInstrument, instrument.data(), size_t(instrument.size()));
+}
+
+CTradeRequest::Sent CTradeRequest::SendChangeRequest(const TradeChangeRecord& trade,
+                                                     bool modification, CPendingList& pending) {
+    TradeModMessage request;
+    BuildChangeRequest(trade, modification, request);
+    const int length = int(sizeof request);
+    win::CMsgTarget* window = gHandler.GetInteractiveWindow(kMarketCD);
+    const auto* link = dynamic_cast<const CHostSendTarget*>(window);
+    if (link && link->HasTcpLink()) {
+        const int before = pending.GetCount();
+        if (gHandler.CanSendElseQueue(&request, &pending, length, kMarketCD, true) != 1)
+            return pending.GetCount() > before ? Sent::Queued : Sent::Failed;
+    }
+    return gHandler.PostDataMessage(window, Msg::SendRequest, 0, &request, length) ? Sent::Posted
+                                                                                   : Sent::Failed;
 }
 
 int CTradeRequest::InterpretReply(QByteArrayView reply, TradeChangeRecord& record,

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+class CPendingList;
 struct OrderTradeRecord;
 
 // The field codes the checks name; the trade window maps them to its fields.
@@ -91,6 +92,21 @@ public:
     // The same without a request object: a confirmation may come before any fetch.
     static int InterpretReply(QByteArrayView reply, TradeChangeRecord& record,
                               SpreadDetailsRecord& order, int& code, QString& text);
+
+    // --- every trade of one order at once (the multiple trade change) ---
+    // The new account and participant given for all trades: 1 valid, 0 refused (error set).
+    int CheckNewAccount(QByteArrayView account);
+    int CheckNewParticipant(QByteArrayView participant);
+    // The cancellation (5440) or modification (5445) of one trade of the order: the trade
+    // window's request, its instrument zero-padded, the logged-on user's id; a modification's
+    // new volume is the trade's own quantity text.
+    static void BuildChangeRequest(const TradeChangeRecord& trade, bool modification,
+                                   TradeModMessage& out);
+    enum class Sent { Posted, Queued, Failed };
+    // Sends it on the currency-derivatives interactive link; a TCP link paces it through
+    // `pending` (it waits there while earlier requests wait or no invitation is left).
+    static Sent SendChangeRequest(const TradeChangeRecord& trade, bool modification,
+                                  CPendingList& pending);
 
     const TradeChangeRecord& Fetched() const { return m_Fetched; }
     const TradeChangeRecord& Edited() const { return m_Edited; }

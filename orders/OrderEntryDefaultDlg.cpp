@@ -104,11 +104,6 @@ QByteArray RecordBytes(const OrderEntryDefaults& d) {
     return QByteArray(reinterpret_cast<const char*>(&rec), int(sizeof rec));
 }
 
-template <class W> W* Named(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
-
 } // namespace
 
 COrderEntryDefaultDlg::COrderEntryDefaultDlg(QWidget* parent) : QDialog(parent) {
@@ -123,13 +118,13 @@ void COrderEntryDefaultDlg::BuildControls() {
 
     auto* marketRow = new QHBoxLayout;
     m_pMarketLabel = new QLabel(QStringLiteral("Market"), this);
-    m_pMarket = Named(new QComboBox(this), kIdMarket);
+    m_pMarket = win::NamedItem(new QComboBox(this), kIdMarket);
     m_pMarketLabel->setVisible(false);
     m_pMarket->setVisible(false);
     marketRow->addWidget(m_pMarketLabel);
     marketRow->addWidget(m_pMarket);
-    m_pEnable = Named(new QRadioButton(QStringLiteral("&Enable"), this), kIdEnable);
-    m_pDisable = Named(new QRadioButton(QStringLiteral("&Disable"), this), kIdDisable);
+    m_pEnable = win::NamedItem(new QRadioButton(QStringLiteral("&Enable"), this), kIdEnable);
+    m_pDisable = win::NamedItem(new QRadioButton(QStringLiteral("&Disable"), this), kIdDisable);
     marketRow->addWidget(m_pEnable);
     marketRow->addWidget(m_pDisable);
     marketRow->addStretch();
@@ -137,26 +132,28 @@ void COrderEntryDefaultDlg::BuildControls() {
 
     auto* previous = new QGroupBox(QStringLiteral("Save Previous Order Details "), this);
     auto* previousRow = new QHBoxLayout(previous);
-    m_pSaveAccount = Named(new QCheckBox(QStringLiteral("&Account No."), previous), kIdSaveAccount);
+    m_pSaveAccount =
+        win::NamedItem(new QCheckBox(QStringLiteral("&Account No."), previous), kIdSaveAccount);
     m_pSaveParticipant =
-        Named(new QCheckBox(QStringLiteral("&Participant"), previous), kIdSaveParticipant);
+        win::NamedItem(new QCheckBox(QStringLiteral("&Participant"), previous), kIdSaveParticipant);
     previousRow->addWidget(m_pSaveAccount);
     previousRow->addWidget(m_pSaveParticipant);
     previousRow->addStretch();
     layout->addWidget(previous);
 
-    m_pColOrder = Named(new QCheckBox(QStringLiteral("COL Order"), this), kIdColOrder);
+    m_pColOrder = win::NamedItem(new QCheckBox(QStringLiteral("COL Order"), this), kIdColOrder);
     m_pAccountCheckWarning =
-        Named(new QCheckBox(QStringLiteral("&Client A/C check warning required"), this),
-              kIdAccountCheckWarning);
+        win::NamedItem(new QCheckBox(QStringLiteral("&Client A/C check warning required"), this),
+                       kIdAccountCheckWarning);
     layout->addWidget(m_pColOrder);
     layout->addWidget(m_pAccountCheckWarning);
 
     auto* grid = new QGridLayout;
-    m_pMarketType = Named(new QComboBox(this), kIdMarketType);
-    m_pProCli = Named(new QComboBox(this), kIdProCli);
-    m_pAccountLabel = Named(new QLabel(QStringLiteral("Account No."), this), kIdAccountLabel);
-    m_pAccount = Named(new QComboBox(this), kIdAccount);
+    m_pMarketType = win::NamedItem(new QComboBox(this), kIdMarketType);
+    m_pProCli = win::NamedItem(new QComboBox(this), kIdProCli);
+    m_pAccountLabel =
+        win::NamedItem(new QLabel(QStringLiteral("Account No."), this), kIdAccountLabel);
+    m_pAccount = win::NamedItem(new QComboBox(this), kIdAccount);
     m_pAccount->setEditable(true);
     m_pAccount->setInsertPolicy(QComboBox::NoInsert);
     m_pAccount->lineEdit()->setMaxLength(kAccountLimit);
@@ -170,10 +167,12 @@ void COrderEntryDefaultDlg::BuildControls() {
 
     auto* quantity = new QGroupBox(QStringLiteral("Quantity"), this);
     auto* quantityRow = new QHBoxLayout(quantity);
-    m_pMktWatch = Named(new QRadioButton(QStringLiteral("MKT WATCH"), quantity), kIdMktWatch);
-    m_pRegLot = Named(new QRadioButton(QStringLiteral("REG LOT"), quantity), kIdRegLot);
-    m_pDefaultQty = Named(new QRadioButton(QStringLiteral("DEFAULT QTY"), quantity), kIdDefaultQty);
-    m_pQuantity = Named(new QLineEdit(quantity), kIdQuantity);
+    m_pMktWatch =
+        win::NamedItem(new QRadioButton(QStringLiteral("MKT WATCH"), quantity), kIdMktWatch);
+    m_pRegLot = win::NamedItem(new QRadioButton(QStringLiteral("REG LOT"), quantity), kIdRegLot);
+    m_pDefaultQty =
+        win::NamedItem(new QRadioButton(QStringLiteral("DEFAULT QTY"), quantity), kIdDefaultQty);
+    m_pQuantity = win::NamedItem(new QLineEdit(quantity), kIdQuantity);
     m_pQuantity->setMaxLength(kQuantityLimit);
     m_pQuantityGroup = new QButtonGroup(this);
     m_pQuantityGroup->addButton(m_pMktWatch, DefaultQuantity::kFromMarketWatch);
@@ -186,9 +185,9 @@ void COrderEntryDefaultDlg::BuildControls() {
 
     m_pCrossGroup = new QGroupBox(QStringLiteral("Currency Combination"), this);
     auto* crossRow = new QHBoxLayout(m_pCrossGroup);
-    m_pCrossDefaultQty =
-        Named(new QCheckBox(QStringLiteral("DEFAULT QTY"), m_pCrossGroup), kIdCrossDefaultQty);
-    m_pCrossQuantity = Named(new QLineEdit(m_pCrossGroup), kIdCrossQuantity);
+    m_pCrossDefaultQty = win::NamedItem(new QCheckBox(QStringLiteral("DEFAULT QTY"), m_pCrossGroup),
+                                        kIdCrossDefaultQty);
+    m_pCrossQuantity = win::NamedItem(new QLineEdit(m_pCrossGroup), kIdCrossQuantity);
     m_pCrossQuantity->setMaxLength(kQuantityLimit);
     crossRow->addWidget(m_pCrossDefaultQty);
     crossRow->addWidget(m_pCrossQuantity);
@@ -196,7 +195,7 @@ void COrderEntryDefaultDlg::BuildControls() {
     layout->addWidget(m_pCrossGroup);
 
     auto* remarksRow = new QHBoxLayout;
-    m_pRemarks = Named(new QLineEdit(this), kIdRemarks);
+    m_pRemarks = win::NamedItem(new QLineEdit(this), kIdRemarks);
     m_pRemarks->setMaxLength(kRemarksLimit);
     m_pRemarks->setEnabled(false);
     remarksRow->addWidget(new QLabel(QStringLiteral("Remarks"), this));
@@ -205,19 +204,19 @@ void COrderEntryDefaultDlg::BuildControls() {
 
     auto* stp = new QGroupBox(QStringLiteral("Self Trade Prevention Option"), this);
     auto* stpRow = new QHBoxLayout(stp);
-    m_pCancelPassive =
-        Named(new QRadioButton(QStringLiteral("Cancel Passive Order"), stp), kIdCancelPassive);
-    m_pCancelActive =
-        Named(new QRadioButton(QStringLiteral("Cancel Active Order"), stp), kIdCancelActive);
+    m_pCancelPassive = win::NamedItem(new QRadioButton(QStringLiteral("Cancel Passive Order"), stp),
+                                      kIdCancelPassive);
+    m_pCancelActive = win::NamedItem(new QRadioButton(QStringLiteral("Cancel Active Order"), stp),
+                                     kIdCancelActive);
     stpRow->addWidget(m_pCancelPassive);
     stpRow->addWidget(m_pCancelActive);
     layout->addWidget(stp);
 
-    m_pStatus = Named(new QLabel(this), kIdStatus);
+    m_pStatus = win::NamedItem(new QLabel(this), kIdStatus);
     layout->addWidget(m_pStatus);
     auto* buttons = new QHBoxLayout;
-    m_pSave = Named(new QPushButton(QStringLiteral("&Save"), this), kIdSave);
-    m_pExit = Named(new QPushButton(QStringLiteral("E&xit"), this), kIdExit);
+    m_pSave = win::NamedItem(new QPushButton(QStringLiteral("&Save"), this), kIdSave);
+    m_pExit = win::NamedItem(new QPushButton(QStringLiteral("E&xit"), this), kIdExit);
     for (QPushButton* b : {m_pSave, m_pExit})
         b->setAutoDefault(false);
     buttons->addStretch();

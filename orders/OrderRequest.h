@@ -230,6 +230,9 @@ public:
     // Sends the entry against the stored order (the saved entry) and clears it: the request
     // builder's result, or 0 without sending while an error is pending.
     int Send();
+    // Sends the validated close-out entry for the broker (the member whose position is closed
+    // out) and clears it: 1 posted, 0 not, or 0 without sending while an error is pending.
+    int SendCloseOut(const QString& broker);
     // Reads a host reply for the window into its record and the order area; the details of an
     // order to change become the stored order. The reading's result.
     int InterpretReplyInto(QByteArrayView message, OrderEntryRecord* record,

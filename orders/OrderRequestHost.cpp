@@ -28,6 +28,13 @@ int COrderRequest::Send() {
     return result;
 }
 
+int COrderRequest::SendCloseOut(const QString& broker) {
+    if (m_nErrorMsgId != -1) return 0;
+    const int result = GetHostTransaction()->SendCloseOutOrder(m_Entry, broker.toLatin1());
+    m_Entry = OrderEntryRecord{};
+    return result;
+}
+
 int COrderRequest::InterpretReplyInto(QByteArrayView message, OrderEntryRecord* record,
                                       SpreadDetailsRecord* orderArea, int* code, QString* text) {
     text->clear();

@@ -632,6 +632,8 @@ bool COrderRequest::CheckStopMinimumFill() {
 }
 
 bool COrderRequest::CheckClientAccountGiven() {
+    // A proprietary close-out order carries the broker's id as its account: it has none typed.
+    if (m_Entry.accountKind != kClient) return true;
     const QByteArrayView account = FieldText(m_Entry.account);
     if (account.isEmpty() || account.front() == ' ' || IsText(account, IDS_ACCOUNT_PLACEHOLDER))
         return Fail(IDS_ORDER_ACCOUNT_MISSING, FieldCode::kAccount);

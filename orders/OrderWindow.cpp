@@ -3,6 +3,7 @@
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "orders/CloseOutOrderDlg.h"
 #include "orders/MultiLegOrderWindow.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderLauncher.h"
@@ -383,6 +384,7 @@ const ViewClass COrderWindow::kClass{"COrderWindow", [] { return new win::Final<
 void InstallOrderWindows() {
     CWindowCreator::SetViewClass(kWndOrder, &COrderWindow::kClass);
     CWindowCreator::SetViewClass(kWndMultiLegOrder, &CMultiLegOrderWindow::kClass);
+    InstallCloseOutOrderDlg();
     // Logon completion hands the user's order-entry defaults to the launcher that opens them.
     gApp.m_fnLoadOrderEntryDefaults = [](int market, bool enabled) {
         GetOrderLauncher()->LoadDefaults(market, enabled);

@@ -79,11 +79,6 @@ int list_margin(const QFontMetrics& metrics) {
     return metrics.horizontalAdvance(QLatin1Char(' ')) / 2;
 }
 
-template <class W> W* Named(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
-
 } // namespace
 
 // --- the page ---
@@ -149,12 +144,12 @@ QWidget* CNetPosPageFO::Control(int id) const {
 void CNetPosPageFO::Build() {
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto label = [&](int id, const char* text) {
-        auto* l = Named(new QLabel(QLatin1String(text), this), id);
+        auto* l = win::NamedItem(new QLabel(QLatin1String(text), this), id);
         if (id) m_Controls[id] = l;
         return l;
     };
     auto edit = [&](int id, int limit) {
-        auto* e = Named(new QLineEdit(this), id);
+        auto* e = win::NamedItem(new QLineEdit(this), id);
         e->setMaxLength(limit);
         if (limit <= 12)
             e->setFixedWidth(
@@ -164,7 +159,7 @@ void CNetPosPageFO::Build() {
         return e;
     };
     auto combo = [&](int id, bool editable) {
-        auto* c = Named(new QComboBox(this), id);
+        auto* c = win::NamedItem(new QComboBox(this), id);
         c->setEditable(editable);
         m_Controls[id] = c;
         return c;
@@ -194,9 +189,10 @@ void CNetPosPageFO::Build() {
 
     // Second row: the kinds of position and the upload file.
     auto* kinds = new QHBoxLayout;
-    auto* contractNp = Named(new QCheckBox(QStringLiteral("Contract NP"), this), kContractNp);
-    auto* dayNp = Named(new QRadioButton(QStringLiteral("Day's NP"), this), kDayNp);
-    auto* cumNp = Named(new QRadioButton(QStringLiteral("Cumulative NP"), this), kCumNp);
+    auto* contractNp =
+        win::NamedItem(new QCheckBox(QStringLiteral("Contract NP"), this), kContractNp);
+    auto* dayNp = win::NamedItem(new QRadioButton(QStringLiteral("Day's NP"), this), kDayNp);
+    auto* cumNp = win::NamedItem(new QRadioButton(QStringLiteral("Cumulative NP"), this), kCumNp);
     m_Controls[kContractNp] = contractNp;
     m_Controls[kDayNp] = dayNp;
     m_Controls[kCumNp] = cumNp;
@@ -206,8 +202,8 @@ void CNetPosPageFO::Build() {
     kinds->addStretch();
     kinds->addWidget(label(0, "File"));
     kinds->addWidget(edit(kUploadFile, 260), 1);
-    auto* browse = Named(new QPushButton(QStringLiteral("...."), this), kBrowse);
-    auto* upload = Named(new QPushButton(QStringLiteral("&Upload"), this), kUpload);
+    auto* browse = win::NamedItem(new QPushButton(QStringLiteral("...."), this), kBrowse);
+    auto* upload = win::NamedItem(new QPushButton(QStringLiteral("&Upload"), this), kUpload);
     kinds->addWidget(browse);
     kinds->addWidget(upload);
     grid->addLayout(kinds, 1, 0);
@@ -222,18 +218,18 @@ void CNetPosPageFO::Build() {
     // day's four lines, or the three lines of the host's and the cumulative positions.
     const QFontMetrics metrics(fixed);
     const int margin = list_margin(metrics);
-    auto* heading = Named(new QLabel(this), kDayHeading);
+    auto* heading = win::NamedItem(new QLabel(this), kDayHeading);
     heading->setFont(fixed);
     heading->setContentsMargins(margin, 0, 0, 0);
     m_Controls[kDayHeading] = heading;
-    auto* cumHeading = Named(new QLabel(this), kCumHeading);
+    auto* cumHeading = win::NamedItem(new QLabel(this), kCumHeading);
     cumHeading->setFont(fixed);
     cumHeading->setContentsMargins(margin, 0, 0, 0);
     m_Controls[kCumHeading] = cumHeading;
     grid->addWidget(heading, 2, 0);
     grid->addWidget(cumHeading, 2, 0);
 
-    auto* list = Named(new QListWidget(this), kList);
+    auto* list = win::NamedItem(new QListWidget(this), kList);
     list->setFont(fixed);
     list->setMinimumWidth(kListMinWidth);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -41,11 +41,6 @@ TransactionCostRates& RowRates(TransactionCostRecord& r, int row) {
     return *rows[row];
 }
 
-template <class W> W* TransactionCostDlgNamed(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
-
 } // namespace
 
 CTransactionCostDlg::CTransactionCostDlg(QWidget* parent) : QDialog(parent) {
@@ -54,7 +49,7 @@ CTransactionCostDlg::CTransactionCostDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Instrument Type"), this));
-    m_pType = TransactionCostDlgNamed(new QComboBox(this), kIdInstrumentType);
+    m_pType = win::NamedItem(new QComboBox(this), kIdInstrumentType);
     top->addWidget(m_pType);
     top->addStretch();
     layout->addLayout(top);
@@ -76,13 +71,13 @@ CTransactionCostDlg::CTransactionCostDlg(QWidget* parent) : QDialog(parent) {
         }
     }
     layout->addLayout(grid);
-    m_pStatus = TransactionCostDlgNamed(new QLabel(this), kIdStatus);
-    m_pNote = TransactionCostDlgNamed(new QLabel(this), kIdNote);
+    m_pStatus = win::NamedItem(new QLabel(this), kIdStatus);
+    m_pNote = win::NamedItem(new QLabel(this), kIdNote);
     layout->addWidget(m_pStatus);
     layout->addWidget(m_pNote);
     auto* buttons = new QHBoxLayout;
-    auto* set = TransactionCostDlgNamed(new QPushButton(QStringLiteral("&Set"), this), kIdSet);
-    auto* exit = TransactionCostDlgNamed(new QPushButton(QStringLiteral("&Exit"), this), kIdExit);
+    auto* set = win::NamedItem(new QPushButton(QStringLiteral("&Set"), this), kIdSet);
+    auto* exit = win::NamedItem(new QPushButton(QStringLiteral("&Exit"), this), kIdExit);
     buttons->addStretch();
     buttons->addWidget(set);
     buttons->addWidget(exit);

@@ -1,6 +1,7 @@
 #include "posttrade/PostTrade.h"
 
 #include "messages/MessageFormatter.h"
+#include "posttrade/BuyBackTradesDlg.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlSheet.h"
 #include "posttrade/GiveUpTrdDlg.h"
@@ -12,6 +13,8 @@ void InstallPostTrade() {
     InstallOnlineBackup();
     CommandDialogs::SetMaker(CommandDialogs::Dialog::GiveUpTrades,
                              CommandDialogs::DialogMaker<CGiveUpTrdDlg>());
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::BuyBackTrades,
+                             CommandDialogs::DialogMaker<CBuyBackTradesDlg>());
     // One formatter without a sheet for each answer: nothing carries over between answers.
     CMessageFormatter::s_fnExPlTexts = [](QByteArrayView message, MessageRecord& record) {
         CExPlMsgFormatter formatter;
@@ -24,4 +27,5 @@ void RemovePostTrade() {
     CommandDialogs::SetMaker(CommandDialogs::Dialog::ExPlSheet, nullptr);
     CommandDialogs::SetMaker(CommandDialogs::Dialog::OnlineBackup, nullptr);
     CommandDialogs::SetMaker(CommandDialogs::Dialog::GiveUpTrades, nullptr);
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::BuyBackTrades, nullptr);
 }

@@ -197,6 +197,9 @@ inline constexpr int16_t SpreadDetailsReply1725 = 1725;
 inline constexpr int16_t CancelCountReply = 1731;
 inline constexpr int16_t AuctionDetailsReply = 1741;
 
+// The capital market's buy-back securities: the request for the whole list and its packets.
+inline constexpr int16_t BuyBackRequest = 1300;
+inline constexpr int16_t BuyBackReply = 1301;
 // The exchange's portfolios changed since a time, and the download that answers.
 inline constexpr int16_t PortfolioDownloadRequest = 1775;
 inline constexpr int16_t PortfolioDownload = 1776;
@@ -210,6 +213,8 @@ inline constexpr int16_t AuctionStatusChange = 6581;
 inline constexpr int16_t MarketByOrderBcast = 7200;
 inline constexpr int16_t OnlyMbpBcast = 7208;
 inline constexpr int16_t SpreadMbpBcast = 7211;
+// The same code on the capital market: a change of its buy-back securities.
+inline constexpr int16_t BuyBackBcast = 7211;
 inline constexpr int16_t AssetValueBcast = 7213;
 inline constexpr int16_t AssetMbpBcast = 7214;
 inline constexpr int16_t AggregateBuyBcast = 7215;

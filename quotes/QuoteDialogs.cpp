@@ -1,5 +1,10 @@
 #include "quotes/QuoteDialogs.h"
 
+#include "quotes/ActiveSec.h"
+#include "quotes/AucInquiry.h"
+#include "quotes/LiquidityScheduleDlg.h"
+#include "quotes/MarketMovementDlg.h"
+
 #include "quotes/SecListSheet.h"
 #include "quotes/SecurityDescriptorWnd.h"
 #include "quotes/ShortDescriptorDlg.h"
@@ -15,4 +20,8 @@ void InstallQuoteDialogs() {
                              });
     InstallSecurityDescriptor();
     InstallSecListSheet();
+    InstallActiveSecurityList();
+    InstallMarketMovement();
+    InstallLiquiditySchedule();
+    InstallAuctionInquiry();
 }

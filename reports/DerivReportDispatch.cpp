@@ -672,19 +672,14 @@ void CDerivReportGenerator::WriteIndexListing() {
             SubSectorKey subKey{};
             CopyFieldText(subKey.industry, sector.industry);
             SetFieldText(subKey.sector, FieldText(sector.sector));
-            SubSectorRecord sub{};
-            int subFound = gLocalDB->ReadSubSectorRecordGE(subKey, &sub);
-            while (subFound == 0 && FieldText(sub.industry) == FieldText(sector.industry) &&
-                   FieldText(sub.sector) == FieldText(sector.sector)) {
+            std::vector<SubSectorRecord> subs;
+            gLocalDB->ReadSubSectorRecords(subKey, &subs);
+            for (const SubSectorRecord& sub : subs) {
                 PageBreakUnlessFits(1);
                 BlankLine();
                 Put(20, FieldText(sub.subSector));
                 Put(70, value(sub.value));
                 WriteLine();
-                SubSectorKey next{};
-                CopyFieldText(next.industry, sub.industry);
-                CopyFieldText(next.sector, sub.sector);
-                subFound = gLocalDB->ReadSubSectorRecordGT(next, &sub);
             }
             SetFieldText(sectorKey.sector, FieldText(sector.sector));
             sectorFound = gLocalDB->ReadSectorRecordGT(sectorKey, &sector);

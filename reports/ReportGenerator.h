@@ -7,6 +7,7 @@
 
 #include "platform/fs/TextFile.h"
 #include "printing/PrinterDC.h"
+#include "shell/ReportDownload.h"
 
 #include "platform/win/Win.h"
 
@@ -57,14 +58,6 @@ inline constexpr int kSpreadTradesToday = 1993;
 // The printed title and file extension of a report position ("OPEN ORDERS REPORT", "A01").
 const char* ReportTitle(int position);
 const char* ReportExtension(int position);
-
-// What the logon window gives for a report download of a market.
-struct ReportDownloadRequest {
-    QString userId; // decimal text
-    QString tmId;
-    QString password; // may be empty
-    std::int16_t market = 1;
-};
 
 class CReportGenerator {
 public:

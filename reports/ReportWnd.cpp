@@ -23,17 +23,6 @@ constexpr int kReportWndConnectReply = 1901;
 constexpr int kReportWndOutage = 5294;
 constexpr int kReportWndHeaderSize = 40;
 
-// The download request in a block: user id, member id and password as NUL-ended texts in
-// fixed fields, then the market.
-#pragma pack(push, 1)
-struct ReportWndRequestBlock {
-    char userId[12];
-    char tmId[6];
-    char password[9];
-    std::int16_t market;
-};
-#pragma pack(pop)
-
 bool ReportWndIsBroadcast(int code) {
     switch (code) {
     case ReportCode::kMarketStatisticsCm:
@@ -55,26 +44,6 @@ win::HWND ReportWndLogon() {
 }
 
 } // namespace
-
-QByteArray PackReportDownloadRequest(const ReportDownloadRequest& request) {
-    ReportWndRequestBlock block{};
-    SetFieldText(block.userId, request.userId.toLatin1());
-    SetFieldText(block.tmId, request.tmId.toLatin1());
-    SetFieldText(block.password, request.password.toLatin1());
-    block.market = request.market;
-    return QByteArray(reinterpret_cast<const char*>(&block), sizeof block);
-}
-
-std::optional<ReportDownloadRequest> UnpackReportDownloadRequest(QByteArrayView bytes) {
-    const std::optional<ReportWndRequestBlock> block = ReadMessage<ReportWndRequestBlock>(bytes);
-    if (!block) return std::nullopt;
-    ReportDownloadRequest request;
-    request.userId = QString::fromLatin1(FieldText(block->userId));
-    request.tmId = QString::fromLatin1(FieldText(block->tmId));
-    request.password = QString::fromLatin1(FieldText(block->password));
-    request.market = block->market;
-    return request;
-}
 
 const ViewClass CReportWnd::kClass{
     "CReportWnd", [] { return static_cast<CMDIChildView*>(new win::Final<CReportWnd>); }};

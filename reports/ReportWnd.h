@@ -23,7 +23,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 class CReportWnd : public CMDIChildView {
     Q_OBJECT
@@ -83,11 +82,6 @@ private:
     int m_nRecordsStored = 0;
     std::int16_t m_nProgressInterval = 0;
 };
-
-// The download request of the logon window in a posted block, and back; nothing for a block
-// that does not hold one.
-QByteArray PackReportDownloadRequest(const ReportDownloadRequest& request);
-std::optional<ReportDownloadRequest> UnpackReportDownloadRequest(QByteArrayView block);
 
 // Enters the report window as the view of its kind.
 void InstallReportWindow();

@@ -382,6 +382,14 @@ enum StringId : std::uint16_t {
     IDS_STEP_ORDER_CANCELLATION = 61799,
     IDS_REPLY_ORDERS_TO_CANCEL = 65052,
 
+    // The reset user id and trade facility dialogs.
+    IDS_UA_NOT_AUTHORISED = 65272,
+    IDS_UA_INVALID_DEALER_ID = 65273,
+    IDS_UA_CANNOT_LOG_OFF_SELF = 65274,
+    IDS_UA_CONTROL_USER_SIGNED_ON = 65275,
+    IDS_UA_ALREADY_RESET = 65276,
+    IDS_UA_USER_DELETED = 65277,
+
     // The previous trades inquiry's checks and pages.
     IDS_TRD_END_TIME_MISSING = 65271,
     IDS_TRD_START_AFTER_NOW = 65278,

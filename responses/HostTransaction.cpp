@@ -200,6 +200,17 @@ int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& re
     case O::FormatQuickCancelRequested:
         FormatQuickCancelRequested(message, record);
         break;
+    case O::FormatNegOrderApproved:
+        FormatNegOrderApproved(message, record);
+        break;
+    case O::FormatNegOrderRejected:
+        FormatNegOrderRejected(message, record);
+        break;
+    case O::FormatNegOrderSentToRegularLot:
+        FormatNegOrderSentToRegularLot(message, record);
+        break;
+    case O::FormatCollateralLimitMessage:
+        return FormatCollateralLimitMessage(message, record);
     case O::FormatFreeze:
     case O::FormatFreezeApproved:
     case O::FormatFreezeRejected:
@@ -264,9 +275,7 @@ int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& re
     case O::FormatGiveUpRequest:
         FormatGiveUpRequest(message, record);
         break;
-    default:
-        // Stand-in until the request-outcome and collateral texts are built: the record keeps
-        // the formatter's prefix.
+    case O::None:
         break;
     }
     return 1;

@@ -78,6 +78,7 @@ struct HostSession {
     // Not 0 for a member exempt from the member checks; its orders carry no branch or broker.
     int16_t logonKind = 0;
     int16_t signOnFlag = 0; // 1 when the sign-on reply allowed auction initiation
+    int16_t memberCategory = 0; // of the sign-on reply: 2, 3 and 4 trading members
 };
 
 // The outstanding-orders inquiry as a cancellation sees it: its window, whether it is shown with
@@ -247,6 +248,29 @@ public:
     // The exchange's acknowledgement of a quick cancellation (2061): the request's criteria on
     // two lines after the prefix.
     void FormatQuickCancelRequested(QByteArrayView message, MessageRecord& record) const;
+    // The outcomes of a negotiated order request: approved (2172), refused (2076) or sent to
+    // the regular lot (2008). The order's text on two lines in place of the prefix, then the
+    // outcome. The refusal and the move store the order's new state first; for an order the
+    // local database does not hold nothing is stored, which a third line and the application
+    // log say.
+    void FormatNegOrderApproved(QByteArrayView message, MessageRecord& record);
+    void FormatNegOrderRejected(QByteArrayView message, MessageRecord& record);
+    void FormatNegOrderSentToRegularLot(QByteArrayView message, MessageRecord& record);
+    // The negotiated order's two lines with the record's identification; the writer stays at
+    // the end of the second.
+    RecordLines AppendNegotiatedOrderText(const OrderMessage& m, MessageRecord& record) const;
+    // What became of the store of an outcome: written (or held already), the order not held,
+    // or the write refused after every attempt.
+    enum class NegOrderStore { Stored, NotHeld, Refused };
+    // The refused order's current record is superseded by a closed copy (kind 6).
+    NegOrderStore StoreNegOrderRejection(const OrderMessage& m);
+    // The order's current record is superseded by a copy in the regular lot, with the times of
+    // the message.
+    NegOrderStore StoreNegOrderToRegularLot(const OrderMessage& m);
+    // The collateral limit set for the member or broker (5719): one line in place of the
+    // prefix. 0 (nothing shown or stored) for a message with an error code.
+    int FormatCollateralLimitMessage(QByteArrayView message, MessageRecord& record) const;
+    void AppendCollateralLimitText(const CollateralLimitMessage& m, RecordLines& out) const;
     // A freeze raised (2170), approved (2171) or rejected (2173).
     void FormatFreeze(int16_t code, QByteArrayView message, MessageRecord& record,
                       const ConfirmationTexts& texts);

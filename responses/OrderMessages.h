@@ -257,4 +257,16 @@ static_assert(offsetof(TradeMessage, cParticipant) == 182);
 static_assert(offsetof(TradeMessage, cPrevParticipant) == 194);
 static_assert(offsetof(TradeMessage, cFlag) == 208);
 
+// The collateral limit set for the member or broker (5719), as far as its text reads it.
+struct CollateralLimitMessage {
+    MessageHeader header; // the machine at header byte 37
+    char unread40[5];
+    char memberId[12]; // the member or broker the limit is for
+    char unread57;
+    double limit; // in lakhs times 10^7; negative: unlimited
+};
+static_assert(sizeof(CollateralLimitMessage) == 66);
+static_assert(offsetof(CollateralLimitMessage, memberId) == 45);
+static_assert(offsetof(CollateralLimitMessage, limit) == 58);
+
 #pragma pack(pop)

@@ -90,3 +90,10 @@ public:
     virtual void ShowCaptionTime() = 0;
     virtual void SetPriceDecimals(int decimals) = 0;
 };
+
+// The spread activity log; it reads and shows the pair's activities itself.
+class CSpdActivityResultView {
+public:
+    virtual ~CSpdActivityResultView() = default;
+    virtual void ShowActivities(const ContractCriteria legs[2]) = 0;
+};

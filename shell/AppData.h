@@ -45,6 +45,7 @@ class CAppData {
 public:
     static constexpr int kFontSlots = 20;
     static constexpr int kUserFontSlot = 15;
+    static constexpr int kEditFontSlot = 8; // the edit fields' font
 
     CAppData();
     virtual ~CAppData();

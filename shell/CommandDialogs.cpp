@@ -15,7 +15,7 @@ namespace {
 using D = Dialog;
 
 constexpr DialogClass kClasses[] = {
-    {D::MarketMovement, "CMarketMovementDlg", 0, "Market Movement", false},
+    {D::MarketMovement, "CMarketMovementDlg", 164, "Market Movement", false},
     {D::NetPosition, "CNetPosSheet", 0, "Net Position", true},
     {D::OnlineBackup, "COnlineBackupDlg", 199, "Online Backup", false},
     {D::SecurityList, "CSecListSheet", 0, "Security List", true},
@@ -47,10 +47,12 @@ constexpr DialogClass kClasses[] = {
     {D::UnlockUser, "CUnlockUserDlg", 228, "Unlock User", false},
     {D::KillSwitch, "CKillSwitchDlg", 231, "Kill Switch", false},
     {D::TradingMemberKillSwitch, "CTMKillSwitchDlg", 7003, "Trading Member Kill Switch", false},
-    {D::ActiveSecurityList, "CActiveSec", 0, "Active Security List", false},
+    {D::ActiveSecurityList, "CActiveSec", 0, "Active Security List", true},
     {D::OfflineOrderEntry, "COfflnOrd", 0, "Offline Order Entry", true},
     {D::ExPlSheet, "CExPlSheet", 0, "Exercise / Post Liquidation", true},
     {D::ZeroCouponYield, "CZeroCouponYieldDlg", 201, "ZERO COUPON YIELD CURVE", false},
+    {D::IndexGraph, "CIndexGraphDlg", 156, "Index Graph", false},
+    {D::BuyBackTrades, "CBuyBackTradesDlg", 184, "Buy Back Trades", false},
 };
 static_assert(std::size(kClasses) == kCount);
 

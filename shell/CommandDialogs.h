@@ -49,6 +49,8 @@ enum class Dialog : int {
     OfflineOrderEntry,
     ExPlSheet,
     ZeroCouponYield,
+    IndexGraph,
+    BuyBackTrades,
     Count
 };
 constexpr int kCount = static_cast<int>(Dialog::Count);

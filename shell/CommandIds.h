@@ -45,6 +45,10 @@ constexpr int YieldCalculator = 32875;
 constexpr int FuturePriceYieldCalculator = 32884;
 // Shows the zero-coupon yield curve, which the logon made hidden.
 constexpr int ZeroCouponYieldCurve = 32885;
+// Opens the Index Graph on a stored index the user picks.
+constexpr int IndexGraph = 32895;
+// Shows the capital market's buy-back trades, which the logon made hidden.
+constexpr int BuyBackTrades = 32886;
 constexpr int TickerSelection = 32786;
 // Opens the Configure Alerts dialog, made in a worker thread's request the first time.
 constexpr int ConfigureAlerts = 32839;

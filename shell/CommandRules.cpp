@@ -37,6 +37,7 @@ constexpr Rule kRules[] = {
     {Cmd::BuyOrder, [](S) { return Enable(true); }},
     {Cmd::SellOrder, [](S) { return Enable(true); }},
     {Cmd::IndexInquiry, [](S s) { return Enable(s.cmOn); }},
+    {Cmd::BuyBackTrades, [](S s) { return Enable(s.cmOn); }},
     {Cmd::KeyCtrlShiftAltT, [](S s) { return Enable(s.cmOn); }},
     {Cmd::KeyAltQ, [](S s) { return Enable(s.cmOn); }},
     {Cmd::RestrictedKey, [](S s) { return Enable(s.cmOn); }},

@@ -80,13 +80,8 @@ constexpr GroupSpec kGroups[] = {
      "TCP"},
 };
 
-template <class W> W* Named(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
-
 QLineEdit* Edit(QWidget* parent, int id, int length) {
-    auto* edit = Named(new QLineEdit(parent), id);
+    auto* edit = win::NamedItem(new QLineEdit(parent), id);
     edit->setMaxLength(length);
     return edit;
 }
@@ -108,18 +103,18 @@ QString GeneralConfigText(const QComboBox* box) {
 CGeneralConfig::CGeneralConfig()
     : CPropertyPage(kIdGeneralConfig, QLatin1String(kGeneralConfigCaption)) {
     DialogParts::UseDialogFont(this);
-    m_pName = Named(new QComboBox(this), kIdcConfigName);
+    m_pName = win::NamedItem(new QComboBox(this), kIdcConfigName);
     m_pName->setEditable(true);
     m_pName->setInsertPolicy(QComboBox::NoInsert);
     m_pName->lineEdit()->installEventFilter(this);
-    m_pMarket = Named(new QComboBox(this), kIdcConfigMarket);
+    m_pMarket = win::NamedItem(new QComboBox(this), kIdcConfigMarket);
     m_pMarket->setEnabled(false);
-    m_pKeyboard = Named(new QComboBox(this), kIdcKeyboard);
-    m_pLogDrive = Named(new QComboBox(this), kIdcLogDrive);
-    m_pReportDrive = Named(new QComboBox(this), kIdcReportDrive);
+    m_pKeyboard = win::NamedItem(new QComboBox(this), kIdcKeyboard);
+    m_pLogDrive = win::NamedItem(new QComboBox(this), kIdcLogDrive);
+    m_pReportDrive = win::NamedItem(new QComboBox(this), kIdcReportDrive);
     m_pLocalAddress = Edit(this, kIdcLocalAddress, kAddressLength);
     m_pLocalIPAddress = Edit(this, kIdcLocalIPAddress, kAddressLength);
-    m_pServer = Named(new QComboBox(this), kIdcServerName);
+    m_pServer = win::NamedItem(new QComboBox(this), kIdcServerName);
     m_pServer->setEditable(true);
     m_pServer->setInsertPolicy(QComboBox::NoInsert);
     m_pServer->lineEdit()->setMaxLength(kServerLength);
@@ -148,11 +143,11 @@ CGeneralConfig::CGeneralConfig()
     for (const GroupSpec& spec : kGroups) {
         auto* box = new QGroupBox(QLatin1String(spec.title), this);
         Group& g = m_Groups[int(spec.channel)];
-        g.protocol = Named(new QComboBox(box), spec.protocol);
+        g.protocol = win::NamedItem(new QComboBox(box), spec.protocol);
         g.address = Edit(box, spec.address, kAddressLength);
         g.callData = Edit(box, spec.callData, kCallDataLength);
-        g.addressLabel = Named(new QLabel(box), spec.addressLabel);
-        g.callDataLabel = Named(new QLabel(box), spec.callDataLabel);
+        g.addressLabel = win::NamedItem(new QLabel(box), spec.addressLabel);
+        g.callDataLabel = win::NamedItem(new QLabel(box), spec.callDataLabel);
         auto* grid = new QGridLayout(box);
         grid->addWidget(new QLabel(QStringLiteral("Protocol"), box), 0, 0);
         grid->addWidget(g.protocol, 0, 1);

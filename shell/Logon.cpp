@@ -1,5 +1,6 @@
 #include "shell/Logon.h"
 
+#include "comm/InteractiveNetworkWnd.h"
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
@@ -22,6 +23,7 @@
 #include "shell/MDIChild.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/NetworkProfile.h"
+#include "shell/ReportDownload.h"
 #include "shell/SignOnHandler.h"
 #include "shell/SignOnReply.h"
 #include "shell/SysConfiguration.h"
@@ -123,6 +125,7 @@ CLogon::CLogon(std::unique_ptr<CSignOnHandler> handler)
 
 CLogon::~CLogon() {
     StopTimer();
+    CloseReportConnections();
 }
 
 // --- controls ---
@@ -163,10 +166,6 @@ void CLogon::CreateControls() {
     for (int i = 0; i < 5; ++i)
         CreateButton(QLatin1String(kButtons[i]), WS_VISIBLE | WS_TABSTOP, QRect(), this,
                      kConfirmButton + i);
-    if (QWidget* report = GetInput(kReportButton)) {
-        report->hide();
-        report->setEnabled(false);
-    }
     if (CGLabel* dealer = GetLabel(kDealerCaption)) dealer->hide();
     if (CGLabel* status = GetLabel(kStatusLabel)) status->setAlignment(Qt::AlignCenter);
     if (CGLabel* version = GetLabel(kVersionLabel)) version->setAlignment(Qt::AlignCenter);
@@ -204,6 +203,8 @@ void CLogon::LayoutControls() {
     for (const auto& b : buttons)
         if (QWidget* w = GetInput(b.id))
             w->setGeometry(px(float(b.left)), px(405), px(float(b.right - b.left)), 25);
+    // The report download is the second road: its button stands under the row, in the middle.
+    if (QWidget* w = GetInput(kReportButton)) w->setGeometry(px(350), px(445), px(100), 25);
     if (CGLabel* s = GetLabel(kStatusLabel)) s->setGeometry(px(80), px(510), px(620) + 100, px(20));
     if (CGLabel* v = GetLabel(kVersionLabel)) v->setGeometry(px(30), px(546), px(770), px(14) + 4);
 }
@@ -274,8 +275,7 @@ void CLogon::SetFieldText(int field, const QString& text) {
 void CLogon::EnableInputs(bool enable) {
     for (int i = 0; i < kInputs; ++i) {
         QWidget* w = GetInput(i);
-        if (!w || i == CLogonForm::kMarketField || i == kReportButton || i == kUploadButton)
-            continue;
+        if (!w || i == CLogonForm::kMarketField || i == kUploadButton) continue;
         if (i == CLogonForm::kDealerIdField && !w->isVisibleTo(this)) continue;
         w->setEnabled(enable);
     }
@@ -302,16 +302,14 @@ void CLogon::StopTimer() {
 
 // --- confirm ---
 
-void CLogon::OnConfirm() {
-    CMarketSession& session = gApp.m_Sessions[kMarketCD];
-    if (session.m_bSignOnPending) return;
+bool CLogon::ReadAndCheck(bool openCommonDb) {
     const QString marketName = FieldText(CLogonForm::kMarketField);
     const int market = CAppData::GetMarketIndex(marketName);
     // Only the currency-derivatives market has a sign-on handler and a session record here: a
     // market the lookup does not know is refused before anything is sent.
     if (market != kMarketCD) {
         SetStatus(QLatin1String(kMarketRefused));
-        return;
+        return false;
     }
     CAppSettings settings;
     m_strDefaultPassword = settings.GetDefaultPassword(market);
@@ -329,48 +327,55 @@ void CLogon::OnConfirm() {
         if (settings.GetMarketDefaultProfile(marketName).isEmpty()) {
             ResetForm();
             SetStatus(QString());
-            return;
+            return false;
         }
     }
-    if (!gApp.m_bCommonDbOpen[0] && !gApp.OpenCommonDatabase(market)) {
+    if (openCommonDb && !gApp.m_bCommonDbOpen[0] && !gApp.OpenCommonDatabase(market)) {
         win::MessageBox(GetSafeHwnd(), QLatin1String(kCommonDbError), QLatin1String(kLogonTitle),
                         win::MB_OK);
-        return;
+        return false;
     }
     m_nMarketIndex = market;
     if (!m_Form.MustChange()) m_strPassword = FieldText(CLogonForm::kPasswordField);
     m_strNewPassword = FieldText(CLogonForm::kNewPasswordField);
+    if (DealerWanted()) return true;
 
-    const bool dealerWanted =
-        session.m_nUserType == kUserControl0 || session.m_nUserType == kUserControl1;
-    if (!dealerWanted) {
-        const QString other = gApp.m_Sessions[kMarketCM].m_bLoggedOn
-                                  ? QString::fromLatin1(gApp.m_Sessions[kMarketCM].m_szMemberId)
-                                  : QString();
-        const CLogonForm::Verdict v =
-            m_Form.Check({m_strUserId, m_strMemberId, m_strPassword, m_strNewPassword}, other,
-                         m_strDefaultPassword);
-        if (v.clearField != CLogonForm::kNoField) SetFieldText(v.clearField, QString());
-        switch (v.step) {
-        case CLogonForm::Step::RefuseBox:
-            win::MessageBox(GetSafeHwnd(), v.text, QLatin1String(kLogonTitle), win::MB_OK);
-            return;
-        case CLogonForm::Step::ResetAll:
-            ResetForm();
-            SetStatus(v.text);
-            return;
-        case CLogonForm::Step::Refuse:
-        case CLogonForm::Step::AskRetype:
-            SetStatus(v.text);
-            if (QWidget* w = GetInput(v.focusField)) w->setFocus();
-            return;
-        case CLogonForm::Step::Send:
-            break;
-        }
+    const QString other = gApp.m_Sessions[kMarketCM].m_bLoggedOn
+                              ? QString::fromLatin1(gApp.m_Sessions[kMarketCM].m_szMemberId)
+                              : QString();
+    const CLogonForm::Verdict v = m_Form.Check(
+        {m_strUserId, m_strMemberId, m_strPassword, m_strNewPassword}, other, m_strDefaultPassword);
+    if (v.clearField != CLogonForm::kNoField) SetFieldText(v.clearField, QString());
+    switch (v.step) {
+    case CLogonForm::Step::RefuseBox:
+        win::MessageBox(GetSafeHwnd(), v.text, QLatin1String(kLogonTitle), win::MB_OK);
+        return false;
+    case CLogonForm::Step::ResetAll:
+        ResetForm();
+        SetStatus(v.text);
+        return false;
+    case CLogonForm::Step::Refuse:
+    case CLogonForm::Step::AskRetype:
+        SetStatus(v.text);
+        if (QWidget* w = GetInput(v.focusField)) w->setFocus();
+        return false;
+    case CLogonForm::Step::Send:
+        break;
     }
+    return true;
+}
+
+bool CLogon::DealerWanted() const {
+    const short userType = gApp.m_Sessions[kMarketCD].m_nUserType;
+    return userType == kUserControl0 || userType == kUserControl1;
+}
+
+void CLogon::OnConfirm() {
+    if (gApp.m_Sessions[kMarketCD].m_bSignOnPending) return;
+    if (!ReadAndCheck(true)) return;
 
     SetStatus(QLatin1String(kSending));
-    const int sent = dealerWanted
+    const int sent = DealerWanted()
                          ? m_pHandler->SendDealerSignOn(m_bDealerStage ? 1 : 0, m_strDealerId)
                          : m_pHandler->BuildSignOnRequest(m_strUserId, m_strMemberId, m_strPassword,
                                                           m_strNewPassword);
@@ -383,6 +388,60 @@ void CLogon::OnConfirm() {
     StartTimer();
     EnableInputs(false);
     setFocus();
+}
+
+void CLogon::OnReport() {
+    if (gApp.m_Sessions[kMarketCD].m_bSignOnPending) return;
+    if (!ReadAndCheck(false)) return;
+    SetStatus(QLatin1String(kSending));
+    m_strNewPassword.clear();
+    SetFieldText(CLogonForm::kNewPasswordField, QString());
+    StartTimer();
+    m_bReportLogon = true;
+    EnableInputs(false);
+    if (DealerWanted()) {
+        // A control user names his dealer: 1870 on the report connection.
+        if (!m_pHandler->SendDealerSignOn(m_bDealerStage ? 1 : 0, m_strDealerId)) {
+            SetStatus(QLatin1String(kFatal));
+            StopTimer();
+        }
+        return;
+    }
+    OpenReportConnection(m_nMarketIndex);
+    const CMDIChildView* reports = CMDIChildView::InSlot(kWndReport, 0);
+    if (!reports) {
+        // Nothing answers: the timer tells the user.
+        qWarning("Report download not started: no report window");
+        return;
+    }
+    ReportDownloadRequest request;
+    request.userId = m_strUserId;
+    request.tmId = m_strMemberId;
+    request.password = m_strPassword;
+    request.market = std::int16_t(m_nMarketIndex);
+    QByteArray block = PackReportDownloadRequest(request);
+    gHandler.PostDataMessage(reports->GetSafeHwnd(), Msg::StartReportDownload, 0,
+                             block.constData(), int(block.size()));
+    // The copy held the password.
+    block.fill('\0');
+}
+
+void CLogon::OpenReportConnection(int market) {
+    CloseReportConnections();
+    m_pReportLinks[market] =
+        CreateReportNetworkWnd(market, gApp.m_TxRouting.Tables(),
+                               InteractiveLinkProfileOf(gApp.m_ConfigStores[market].m_Profile));
+    gApp.m_hReportNetworkWnd[market] = m_pReportLinks[market]->GetSafeHwnd();
+}
+
+void CLogon::CloseReportConnections() {
+    for (int market = 0; market < kNumMarkets; ++market) {
+        const win::HWND link = gApp.m_hReportNetworkWnd[market].load();
+        if (win::IsWindow(link)) win::SendMessage(link, Msg::SessionReset, 0, 0);
+        if (m_pReportLinks[market] && m_pReportLinks[market]->GetSafeHwnd() == link)
+            gApp.m_hReportNetworkWnd[market] = 0;
+        m_pReportLinks[market].reset();
+    }
 }
 
 // --- replies ---
@@ -411,6 +470,8 @@ void CLogon::OnReportSignOnReply(win::WPARAM wParam, win::LPARAM lParam) {
     if (gHandler.LockMessageBuffer(lParam, &data, CGlobalHandler::PoolBlock) && data)
         result = m_pHandler->OnReportSignOnReply(QByteArrayView(data, length));
     gHandler.FreeMessageBuffer(lParam, CGlobalHandler::PoolBlock);
+    // The report connection answered: the wait for it is over, however long the download.
+    StopTimer();
     if (result != 0) return;
     const short userType = gApp.m_Sessions[kMarketCD].m_nUserType;
     if (userType == kUserControl0 || userType == kUserControl1) {
@@ -462,8 +523,7 @@ void CLogon::AskDealerId(bool hostSaid) {
     for (int i = CLogonForm::kUserIdField; i <= CLogonForm::kNewPasswordField; ++i)
         if (QWidget* w = GetInput(i)) w->setEnabled(false);
     for (int i = kConfirmButton; i < kInputs; ++i)
-        if (QWidget* w = GetInput(i); w && i != kReportButton && i != kUploadButton)
-            w->setEnabled(true);
+        if (QWidget* w = GetInput(i); w && i != kUploadButton) w->setEnabled(true);
     if (dealer) dealer->setFocus();
     gApp.m_Sessions[kMarketCD].m_bSignOnPending = 0;
     update();
@@ -591,7 +651,7 @@ void CLogon::OnConnectTimeout() {
     StopTimer();
     if (m_bFieldsLocked) return;
     EnableInputs(true);
-    SetStatus(QLatin1String(kTimedOut));
+    SetStatus(QLatin1String(m_bReportLogon ? kReportTimedOut : kTimedOut));
     const QString status = StatusText();
     gApp.m_Sessions[m_nMarketIndex].Reset();
     setEnabled(true);
@@ -730,6 +790,7 @@ void CLogon::ResetForm(Typed typed) {
         SetFieldText(i, QString());
     m_Form.Reset();
     m_bDealerStage = false;
+    m_bReportLogon = false;
     m_bFieldsLocked = false;
     m_bCompleting = false;
     CMarketSession& session = gApp.m_Sessions[m_nMarketIndex];
@@ -779,6 +840,7 @@ int CLogon::OnEnterKey(int index, win::LPARAM) {
         OnUpload();
         break;
     case kReportButton:
+        OnReport();
         break;
     default:
         if (index >= 0 && index < kConfirmButton) OnConfirm();

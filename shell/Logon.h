@@ -10,12 +10,14 @@
 #include "shell/LogonForm.h"
 #include "shell/MDIChildView.h"
 #include "shell/SignOnHandler.h"
+#include "shell/UserTypes.h"
 
 #include <QColor>
 #include <QString>
 
 #include <memory>
 
+class CInteractiveNetworkWnd;
 class CUploadProcessDlg;
 
 class CLogon : public CMDIChildView {
@@ -62,6 +64,10 @@ public:
 
     // Entry points of the logon window's messages.
     void OnConfirm();
+    // The "&Report" button: the same checks, then the user's reports are downloaded over a
+    // report connection of the market (or, for a control user, his dealer named with 1870).
+    void OnReport();
+    bool ReportLogon() const { return m_bReportLogon; }
     void OnConnectTimeout();
     void OnLogonReply(win::WPARAM wParam, win::LPARAM lParam);
     // From the report window: a status line (sub-code 1: the download is over, the form is
@@ -96,6 +102,14 @@ protected:
 
 private:
     void CreateControls();
+    // Reads the form and checks it as a logon does (the common database opened first when
+    // `openCommonDb`); false when the form stopped it.
+    bool ReadAndCheck(bool openCommonDb);
+    // The session's user type is a control user's, who names a dealer.
+    bool DealerWanted() const;
+    // The report connections of both markets reset and closed; then a new one for `market`.
+    void OpenReportConnection(int market);
+    void CloseReportConnections();
     void LayoutControls();
     void RefreshMarketList();
     QString FieldText(int field) const;
@@ -137,6 +151,8 @@ private:
     bool m_bTimerRunning = false;
     bool m_bFieldsLocked = false;
     bool m_bDealerStage = false;
+    bool m_bReportLogon = false;
+    std::unique_ptr<CInteractiveNetworkWnd> m_pReportLinks[kNumMarkets];
     bool m_bNewPasswordRequired = false;
     // From the sending of a sign-on until the logon ends either way.
     bool m_bLogonInProgress = false;

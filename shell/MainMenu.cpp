@@ -26,6 +26,7 @@ constexpr Item kMainMenuItems[] = {
     {32814, "&Liquidity Schedule\tShift+PgDn"},
     {kSeparator, nullptr},
     {32860, "&Graphs and Charting Tool\tCtrl+Shift+S"},
+    {32895, "Index &Graph"},
 
     {kPopup, "&Orders"},
     {7008, "&Buy Order Entry\tF1"},
@@ -73,6 +74,7 @@ constexpr Item kMainMenuItems[] = {
     {kSeparator, nullptr},
     {7016, "Net &Position\tAlt+F6"},
     {32877, "&Portfolio Monitor\tCtrl+Shift+E"},
+    {32886, "Buy Back Trades"},
 
     {kPopup, "&Calculators"},
     {7025, "Options Calculator\tCtrl+PgUp"},

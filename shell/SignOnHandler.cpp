@@ -13,6 +13,7 @@
 #include "shell/AppSettings.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/HostCodes.h"
+#include "shell/HostFormat.h"
 #include "shell/LockoutIntervalDlg.h"
 #include "shell/NetworkProfile.h"
 #include "shell/SignOnRecords.h"
@@ -499,6 +500,8 @@ int CSignOnHandler::OnSystemInfoReply(QByteArrayView message) {
     }
     if (!systemInfo) return 1;
     Session().m_cSysChar24 = char(reply.U8(64));
+    // A host that marks byte 8 lays out some replies (the liquidity schedule's) its newer way.
+    HostFormat::Set(reply.U8(8) != ' ');
     UpdateSecuritiesStatus();
     if (gLocalDB && gLocalDB->IsIndexInfoConsistent() == 0)
         gApp.m_nIndexInfoInconsistent[0] = gApp.m_nIndexInfoInconsistent[1] = 1;

@@ -136,6 +136,8 @@ private:
     void OnSecurityList(int page);
     void OnAdvancedOptionCalculator();
     void OnZeroCouponYieldCurve();
+    void OnIndexGraph();
+    void OnBuyBackTrades();
     void OnOptionsCalculator();
     void OnClientMaster(CommandDialogs::Dialog dialog);
     void OnLiquiditySchedule();

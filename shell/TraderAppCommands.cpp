@@ -207,16 +207,17 @@ void RunToggle(const Toggle& toggle) {
 struct ModalCommand {
     int id;
     Dialog dialog;
+    int kind = -1; // the kind the dialog is the window of while it runs
 };
 constexpr ModalCommand kModalCommands[] = {
     {Cmd::TickerSelection, Dialog::TickerSelection},
     {Cmd::OrderEntryDefault, Dialog::OrderEntryDefault},
     {Cmd::AutoLockInterval, Dialog::LockoutInterval},
-    {Cmd::ResetUserId, Dialog::ResetUserId},
-    {Cmd::ResetPassword, Dialog::ResetPassword},
-    {Cmd::TradeModStatus, Dialog::TradeModStatus},
+    {Cmd::ResetUserId, Dialog::ResetUserId, kWndResetUserId},
+    {Cmd::ResetPassword, Dialog::ResetPassword, kWndResetPassword},
+    {Cmd::TradeModStatus, Dialog::TradeModStatus, kWndTradeModStatus},
     {Cmd::PortfolioMonitor, Dialog::PortfolioMonitor},
-    {Cmd::UnlockUser, Dialog::UnlockUser},
+    {Cmd::UnlockUser, Dialog::UnlockUser, kWndUnlockUser},
     {Cmd::KillSwitch, Dialog::KillSwitch},
     {Cmd::TradingMemberKillSwitch, Dialog::TradingMemberKillSwitch},
     {Cmd::ExercisePostLiquidation, Dialog::ExPlSheet},
@@ -265,7 +266,7 @@ constexpr int kEmptyCommands[] = {
 bool CTraderApp::OnCommand(int id) {
     for (const ModalCommand& c : kModalCommands)
         if (c.id == id) {
-            RunModal(c.dialog);
+            RunModal(c.dialog, -1, c.kind);
             return true;
         }
     for (const ModelessCommand& c : kModelessCommands)
@@ -311,6 +312,8 @@ bool CTraderApp::OnCommand(int id) {
         {Cmd::AssetList, [](App& a, int) { a.OnSecurityList(2); }},
         {Cmd::AdvancedOptionCalculator, [](App& a, int) { a.OnAdvancedOptionCalculator(); }},
         {Cmd::ZeroCouponYieldCurve, [](App& a, int) { a.OnZeroCouponYieldCurve(); }},
+        {Cmd::IndexGraph, [](App& a, int) { a.OnIndexGraph(); }},
+        {Cmd::BuyBackTrades, [](App& a, int) { a.OnBuyBackTrades(); }},
         {Cmd::OptionsCalculator, [](App& a, int) { a.OnOptionsCalculator(); }},
         {Cmd::ClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::ClientMaster); }},
         {Cmd::DebarredClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::DebarredClient); }},
@@ -492,7 +495,7 @@ void CTraderApp::OnMarketByPrice() {
 void CTraderApp::OnMarketMovement() {
     if (m_bMarketMovementOpen) return;
     m_bMarketMovementOpen = true;
-    RunModal(Dialog::MarketMovement, kFnMarketMovement);
+    RunModal(Dialog::MarketMovement, kFnMarketMovement, kWndMarketMovement);
     m_bMarketMovementOpen = false;
 }
 
@@ -671,12 +674,32 @@ void CTraderApp::OnOptionsCalculator() {
         win::PostMessage(target->GetSafeHwnd(), Msg::OpenWindow, 0, 0);
 }
 
+// The one Index Graph, made on first use; it then asks which stored index to show.
+void CTraderApp::OnIndexGraph() {
+    CWindowCreator creator;
+    if (QDialog* graph = creator.CreateIndexGraphWindow()) {
+        ShowNormal(graph);
+        graph->raise();
+        graph->activateWindow();
+        QMetaObject::invokeMethod(graph, "ChooseIndex");
+    }
+}
+
 void CTraderApp::OnZeroCouponYieldCurve() {
     CWindowCreator creator;
     if (QDialog* curve = creator.CreateZeroCouponYieldWindow()) {
         ShowNormal(curve);
         curve->raise();
         curve->activateWindow();
+    }
+}
+
+void CTraderApp::OnBuyBackTrades() {
+    CWindowCreator creator;
+    if (QDialog* buyBacks = creator.CreateBuyBackTradesWindow()) {
+        ShowNormal(buyBacks);
+        buyBacks->raise();
+        buyBacks->activateWindow();
     }
 }
 

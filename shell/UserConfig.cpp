@@ -36,11 +36,6 @@ const char* const kFontSizes[] = {"12", "13", "14", "15"};
 constexpr char kPageFont[] = "Verdana";
 constexpr char kPageFontSize[] = "12";
 
-template <class W> W* UserConfigNamed(W* widget, int id) {
-    widget->setObjectName(win::DialogItemName(id));
-    return widget;
-}
-
 bool UserConfigIsLoggedOn(int market) {
     return gApp.m_Sessions[market].m_bLoggedOn == 1;
 }
@@ -67,28 +62,28 @@ void UserConfigCheck(QCheckBox* box, int on) {
 
 CUserConfig::CUserConfig() : CPropertyPage(kIdUserConfig, QLatin1String(kUserConfigCaption)) {
     DialogParts::UseDialogFont(this);
-    m_pMarket = UserConfigNamed(new QComboBox(this), kIdcUserMarket);
+    m_pMarket = win::NamedItem(new QComboBox(this), kIdcUserMarket);
     m_pMarket->setEditable(true);
     m_pMarket->setEnabled(false);
-    m_pUserId = UserConfigNamed(new QComboBox(this), kIdcUserId);
+    m_pUserId = win::NamedItem(new QComboBox(this), kIdcUserId);
     m_pUserId->setEditable(true);
     m_pUserId->setInsertPolicy(QComboBox::NoInsert);
     m_pUserId->lineEdit()->installEventFilter(this);
-    m_pMenu = UserConfigNamed(new QCheckBox(QStringLiteral("Menu"), this), kIdcMenu);
-    m_pToolbar = UserConfigNamed(new QCheckBox(QStringLiteral("Toolbar"), this), kIdcToolbar);
+    m_pMenu = win::NamedItem(new QCheckBox(QStringLiteral("Menu"), this), kIdcMenu);
+    m_pToolbar = win::NamedItem(new QCheckBox(QStringLiteral("Toolbar"), this), kIdcToolbar);
     m_pBroadcast =
-        UserConfigNamed(new QCheckBox(QStringLiteral("Broadcast"), this), kIdcBroadcastReports);
+        win::NamedItem(new QCheckBox(QStringLiteral("Broadcast"), this), kIdcBroadcastReports);
     m_pInteractive =
-        UserConfigNamed(new QCheckBox(QStringLiteral("Interactive"), this), kIdcInteractiveReports);
+        win::NamedItem(new QCheckBox(QStringLiteral("Interactive"), this), kIdcInteractiveReports);
     m_pInteractive->hide();
-    m_pFont = UserConfigNamed(new QComboBox(this), kIdcFont);
-    m_pFontSize = UserConfigNamed(new QComboBox(this), kIdcFontSize);
+    m_pFont = win::NamedItem(new QComboBox(this), kIdcFont);
+    m_pFontSize = win::NamedItem(new QComboBox(this), kIdcFontSize);
     m_pClassic =
-        UserConfigNamed(new QRadioButton(QStringLiteral("Classic View"), this), kIdcClassicView);
+        win::NamedItem(new QRadioButton(QStringLiteral("Classic View"), this), kIdcClassicView);
     m_pStandard =
-        UserConfigNamed(new QRadioButton(QStringLiteral("Standard View"), this), kIdcStandardView);
+        win::NamedItem(new QRadioButton(QStringLiteral("Standard View"), this), kIdcStandardView);
     m_pResetView =
-        UserConfigNamed(new QCheckBox(QStringLiteral("Reset to Default"), this), kIdcResetView);
+        win::NamedItem(new QCheckBox(QStringLiteral("Reset to Default"), this), kIdcResetView);
     for (const char* font : kUserConfigFonts)
         m_pFont->addItem(QLatin1String(font));
     for (const char* size : kFontSizes)

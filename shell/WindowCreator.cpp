@@ -16,6 +16,7 @@
 #include "shell/WindowKinds.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QStyle>
 
 #include <algorithm>
@@ -48,6 +49,21 @@ int ListTop(const CreatorMetrics& m) {
     const int drawn = static_cast<int>(static_cast<float>(ListHeight(m)) - 245.0f * m.yFactor);
     return std::max(drawn, gHandlerShell.GetMarketWatchDefaultBottom() -
                                gHandlerShell.GetWindowAreaTop() + kGap);
+}
+// The logs' height as placed: down to the docked message window, or the window area's bottom,
+// at most, so that their last rows are in sight (they follow the area when it changes,
+// CZOVAMain).
+int ListPlacedHeight(const CreatorMetrics& m) {
+    constexpr int kLeast = 100; // the logs' own least height
+    const QMdiArea* area = gApp.m_pMainFrame ? gApp.m_pMainFrame->MdiArea() : nullptr;
+    if (!area) return ListHeight(m);
+    // Where the layout docks the message window, wherever its frame stands before that.
+    const CFrameLayout::Inputs layout = gApp.m_FrameLayout.CurrentInputs();
+    const CMDIChildView* messages = CMDIChildView::InSlot(kWndMessage, gApp.m_nCurrentMsgWindow);
+    const int bottom = messages && messages->isVisible()
+                           ? CFrameLayout::DockedMessageWindow(layout).y()
+                           : area->viewport()->height();
+    return std::clamp(bottom - ListTop(m), kLeast, std::max(ListHeight(m), kLeast));
 }
 
 // The kinds the shell creates by code. Stand-in until each window is built: a kind whose view
@@ -160,11 +176,13 @@ const WindowCreatorRow kWindowCreatorRows[] = {
      WindowCreatorS::VisibleSizing, 0x649600, 0, 0, 0, 0, &WindowCreatorC::CreateAuctionInquiry},
     {kWndPrevTradesVList, "Trade Log",
      [](const CreatorMetrics& m) {
-         return QRect(m.screenWidth / 2, ListTop(m), 520, ListHeight(m));
+         return QRect(m.screenWidth / 2, ListTop(m), 520, ListPlacedHeight(m));
      },
      WindowCreatorS::Hidden, 0xECE7D5, 0, 0, 0, 0, &WindowCreatorC::CreatePreviousTradesList},
     {kWndOutstandingVList, "Order Log",
-     [](const CreatorMetrics& m) { return QRect(0, ListTop(m), m.screenWidth / 2, ListHeight(m)); },
+     [](const CreatorMetrics& m) {
+         return QRect(0, ListTop(m), m.screenWidth / 2, ListPlacedHeight(m));
+     },
      WindowCreatorS::Visible, 0xECE7D5, 0, 0, 0, 0, &WindowCreatorC::CreateOutstandingOrdersList},
     {kWndCCILMBP, "CCIL Market By Price",
      [](const CreatorMetrics& m) {
@@ -360,27 +378,38 @@ int CWindowCreator::RequestTickerThreadWindow() {
 }
 
 QDialog* CWindowCreator::CreateZeroCouponYieldWindow() {
+    return CreateSingleDialog(kWndZeroCouponYield, CommandDialogs::Dialog::ZeroCouponYield);
+}
+
+QDialog* CWindowCreator::CreateBuyBackTradesWindow() {
+    return CreateSingleDialog(kWndBuyBackTrades, CommandDialogs::Dialog::BuyBackTrades);
+}
+
+QDialog* CWindowCreator::CreateSingleDialog(int kind, CommandDialogs::Dialog entry) {
     WindowKindTable& table = gApp.m_WindowKinds;
-    if (win::CMsgTarget* existing = table.Slot(kWndZeroCouponYield, 0).pWnd)
+    if (win::CMsgTarget* existing = table.Slot(kind, 0).pWnd)
         return dynamic_cast<QDialog*>(existing);
     // A window of its own beside the main frame, which takes it along when it goes.
     QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
-    QDialog* dialog =
-        CommandDialogs::Make(CommandDialogs::Dialog::ZeroCouponYield, main, QString(), 0);
+    QDialog* dialog = CommandDialogs::Make(entry, main, QString(), 0);
     auto* target = dynamic_cast<win::CMsgTarget*>(dialog);
-    const int index = target ? table.Register(kWndZeroCouponYield, target) : -1;
+    const int index = target ? table.Register(kind, target) : -1;
     if (index < 0) {
         delete dialog;
         return nullptr;
     }
-    table.SetFree(kWndZeroCouponYield, index, false);
+    table.SetFree(kind, index, false);
     // The entry goes with the dialog, however it is destroyed.
-    QObject::connect(dialog, &QObject::destroyed, [target] {
+    QObject::connect(dialog, &QObject::destroyed, [kind, target] {
         WindowKindTable& kinds = gApp.m_WindowKinds;
-        const int slot = kinds.FindWindowIndex(kWndZeroCouponYield, target);
-        if (slot >= 0) kinds.Unregister(kWndZeroCouponYield, slot);
+        const int slot = kinds.FindWindowIndex(kind, target);
+        if (slot >= 0) kinds.Unregister(kind, slot);
     });
     return dialog;
+}
+
+QDialog* CWindowCreator::CreateIndexGraphWindow() {
+    return CreateSingleDialog(kWndIndexGraph, CommandDialogs::Dialog::IndexGraph);
 }
 
 // The kinds without steps of their own.

@@ -12,6 +12,8 @@
 // there (the frame waits for it), and the companion windows are asked for by sends, so they
 // exist when the method returns.
 
+#include "shell/CommandDialogs.h"
+
 #include <QRect>
 
 #include <cstdint>
@@ -132,9 +134,16 @@ public:
     // ever shown; it stays through session resets.
     // The existing dialog when there is one; null when it cannot be made.
     QDialog* CreateZeroCouponYieldWindow();
+    // The one Index Graph (kind 13), made on first use.
+    QDialog* CreateIndexGraphWindow();
+    // The buy-back trades dialog, made once, hidden, as the window of kind 49.
+    QDialog* CreateBuyBackTradesWindow();
 
 private:
     // The common sequence: the creation record from the kind's row, the frame and view, and the
     // row's steps after creation.
     CMDIChild* Make(int kind, int create);
+    // The dialog of a command entry as the one window of a kind, made once; its entry goes
+    // with it.
+    QDialog* CreateSingleDialog(int kind, CommandDialogs::Dialog entry);
 };

@@ -59,15 +59,22 @@ enum WindowKind : int {
     // Dialogs the menu commands record as the window of a kind while they are open.
     kWndNetPosition = 17,
     kWndGiveUpTrades = 23,
+    kWndActiveSecurityList = 32, // the Active Security List sheet registers itself
+    kWndMarketMovement = 35,
     kWndLiquiditySchedule = 45,
     kWndCollateralLimit = 46,
+    kWndBuyBackTrades = 49, // made hidden at logon while the capital market is logged on
     kWndOrderLimits = 52,
     kWndBranchLimits = 53,
     kWndUserLimits = 54,
+    kWndResetUserId = 63,
     kWndCollateralView = 66,
     kWndCloseOutOrder = 69,
     kWndMultiTradeCxlMod = 70,
+    kWndResetPassword = 71,
+    kWndTradeModStatus = 72,
     kWndPortfolioMonitor = 75,
+    kWndUnlockUser = 76,
 };
 
 constexpr int kNumWindowKinds = 78;

@@ -138,6 +138,8 @@ win::LRESULT CZOVAMain::OnLogonCompleted(int market) {
     gHandler.CreateUserDataFolders();
     if (logonMarket == kMarketCD) LogonValues::ReadMarketPriceProtection();
     LogonValues::CopySpreadPriceDifferences();
+    // The capital market's buy-back replies and broadcasts are kept only while it exists.
+    if (logonMarket == kMarketCM) CWindowCreator().CreateBuyBackTradesWindow();
     gApp.m_bFocusTracking = 1;
     if (CMDIChild* watch = ZOVAMainSessionFirstFrame(kWndMarketWatch)) watch->setFocus();
     // The progress box belongs to the first market's logon.

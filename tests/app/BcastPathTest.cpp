@@ -12,9 +12,13 @@
 #include "comm/BcastRelayWnd.h"
 #include "comm/BcastSubscriptionWnd.h"
 #include "comm/NetworkSite.h"
+#include "controls/GGrid.h"
+#include "depth/CCILMBP.h"
+#include "depth/DbSnapshotRun.h"
 #include "localdb/BcastDBHandlers.h"
 #include "localdb/MarketInfoRecords.h"
 #include "quotes/AssetWindow.h"
+#include "shell/CommandTargets.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
 #include "tests/hostsim/ScenarioFiles.h"
@@ -22,6 +26,7 @@
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHostAddress>
 
 #include <cstring>
@@ -250,6 +255,79 @@ TEST_F(BcastPathTest, AssetDepthBroadcastReachesTheShownAssetWindowThroughTheRel
     EXPECT_DOUBLE_EQ(row.bid, 82.11);
     EXPECT_DOUBLE_EQ(row.ask, 82.19);
     gApp.m_WindowKinds.Unregister(kWndIndex, slot);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == blocksBefore; }, 5000));
+}
+
+// A shown market watch whose selected row is an asset.
+class AssetRowWatch : public CMDIChildView, public CSelectedRowSource {
+public:
+    AssetRowWatch() {
+        m_nWindowKind = kWndMarketWatch;
+        CreateHandle();
+    }
+    int GetSelRowContract(ContractDescriptor&) const override { return kRowAsset; }
+    void GetSelRowToken(int32_t& out) const override { out = 1; }
+};
+
+TEST_F(BcastPathTest, AssetDepthBroadcastFillsTheAssetMarketByPriceWindowAndItsSnapshot) {
+    AssetRecord dollar{};
+    dollar.token = 1;
+    dollar.precision = 4;
+    dollar.updateTime = 5;
+    SetFieldString(dollar.name, QStringLiteral("USD"));
+    Store(ComRec::ASSET, dollar);
+    win::Final<AssetRowWatch> watch;
+    const int watchSlot = gApp.m_WindowKinds.Register(kWndMarketWatch, &watch);
+    watch.show();
+    // The market-by-price command on the asset row: the window's slot made free and message
+    // 1250 posted to it.
+    win::Final<CCCILMBP> depth;
+    const int depthSlot = gApp.m_WindowKinds.Register(kWndCCILMBP, &depth);
+    depth.resize(600, 160);
+    depth.show();
+    gApp.m_WindowKinds.SetFree(kWndCCILMBP, depthSlot, true);
+    ASSERT_TRUE(win::PostMessage(depth.GetSafeHwnd(), Msg::OpenWindow, 0, 0));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return depth.AssetToken() == 1; }, 5000));
+
+    Listen();
+    sim.Load(LoadScenario("asset-depth.txt"));
+    ASSERT_TRUE(sim.StartBroadcast(kBcastPathGroup, port));
+    CGGrid* buy = depth.Grid(CCCILMBP::kBuyGrid);
+    CGGrid* sell = depth.Grid(CCCILMBP::kSellGrid);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return buy->GetItemText(0, 2).trimmed() == QLatin1String("82.1100") &&
+                   sell->GetItemText(0, 1).trimmed() == QLatin1String("82.1900");
+        },
+        10000));
+    EXPECT_EQ(buy->GetItemText(0, 0), "3");
+    EXPECT_EQ(sell->GetItemText(0, 3), "2");
+
+    // A snapshot of the asset holds its best prices as the store kept them.
+    AssetRecord stored{};
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return gLocalDB->ReadAssetInfo(1, &stored) == 0 && stored.askPrice != 0; }, 5000));
+    ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/C/snap")));
+    CDbSnapshotRun::Settings settings;
+    settings.cmFolder = settings.cdFolder = QStringLiteral("C:\\snap\\");
+    settings.selectedOnly = true;
+    settings.assets = {1};
+    const int64_t now = ExchangeTime::NowUnix();
+    settings.end = now + 3600;
+    CDbSnapshotRun run;
+    run.Begin(settings);
+    ASSERT_EQ(run.TakeSnapshot(now), CDbSnapshotRun::Done);
+    run.Stop();
+    QFile file(zfs::NativePath(QStringLiteral("C:\\snap\\CD_MBPData_") +
+                               QString::fromLatin1(DbSnapshot::DateText(now)) +
+                               QStringLiteral(".csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rows = file.readAll();
+    EXPECT_TRUE(rows.contains(",ASSET,USD,")) << rows.constData();
+    EXPECT_TRUE(rows.contains(",82.1100,XX,XX,XX,XX,XX,XX,XX,XX,XX,82.1900,")) << rows.constData();
+
+    gApp.m_WindowKinds.Unregister(kWndCCILMBP, depthSlot);
+    gApp.m_WindowKinds.Unregister(kWndMarketWatch, watchSlot);
     ASSERT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == blocksBefore; }, 5000));
 }
 

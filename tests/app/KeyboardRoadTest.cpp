@@ -4,19 +4,27 @@
 // own handling), never handed to a chosen widget. The verdicts are the exchange's capture of the
 // requests and the local database. Each suite runs in a process of its own.
 
+#include "charts/ChartsDlg.h"
 #include "inquiry/PreviousTradesInq.h"
 #include "messages/FullMessageWindow.h"
 #include "orderbook/VListWnd.h"
+#include "protocol/FieldText.h"
 #include "protocol/Wire.h"
 #include "quotes/AssetWindow.h"
+#include "shell/NetworkProfile.h"
 #include "tests/app/MainRoadFixture.h"
+#include "tools/hostsim/SimChartHistory.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/qtestkeyboard.h>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -456,4 +464,70 @@ TEST_F(ScreenLayoutRoadTest, TheLogsHeadersStandClearBelowTheMarketWatch) {
             << market.bottom();
     }
     Grab("kb-12-logs.png");
+}
+
+// The logs end above the docked message window, inside the window area, after the logon has
+// shown the menu bar, so that their last rows are neither below the screen's edge nor under the
+// message window.
+TEST_F(ScreenLayoutRoadTest, TheLogsEndInsideTheWindowArea) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    int bottom = watch->GetFrame()->mdiArea()->viewport()->rect().bottom();
+    const CMDIChildView* messages = CMDIChildView::InSlot(kWndMessage, gApp.m_nCurrentMsgWindow);
+    ASSERT_NE(messages, nullptr);
+    ASSERT_TRUE(messages->GetFrame()->isVisible());
+    bottom = std::min(bottom, messages->GetFrame()->geometry().top() - 1);
+    for (const auto& [name, log] : {std::pair{"order log", Shown<COutstandingVListWnd>(watch)},
+                                    std::pair{"trade log", Shown<CPrevTradesVListWnd>(watch)}}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(log, nullptr);
+        EXPECT_LE(log->geometry().bottom(), bottom)
+            << log->geometry().top() << ".." << log->geometry().bottom() << ", room to " << bottom;
+    }
+    Grab("kb-13-logs-end.png");
+}
+
+// Ctrl+Shift+S on the future's row: the Charts dialog opens with the row's contract in its fields
+// and asks the chart-history server (the simulator's, at the profile's address and port) for the
+// day's ticks at once; the chart shows them.
+class ChartsRoadTest : public OrderKeysRoadTest {};
+
+TEST_F(ChartsRoadTest, CtrlShiftSChartsTheSelectedContract) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    CSimChartHistory kds;
+    ASSERT_TRUE(kds.Listen());
+    NetworkProfile& profile = gApp.m_ConfigStores[kMarketCD].m_Profile;
+    SetFieldText(profile.KDSIPAddress, "127.0.0.1");
+    SetFieldText(profile.KDSPort, QByteArray::number(kds.Port()));
+    ASSERT_NE(AddFutureRow(), nullptr);
+    grid->SelectRow(0, 1);
+    grid->setFocus();
+    ContractRecord future{};
+    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kRoadFuture, &future), 0);
+    QByteArray expiry;
+    ASSERT_TRUE(gHandler.FormatHostDate(future.expiryDate, expiry));
+
+    Type(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    CChartsDlg* charts = nullptr;
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            charts = dynamic_cast<CChartsDlg*>(gApp.m_DialogSlots[27].pDialog);
+            return charts && charts->isVisible();
+        },
+        10000));
+    EXPECT_EQ(charts->m_cboInstrument->currentText(), QStringLiteral("FUTCUR"));
+    EXPECT_EQ(charts->m_editSymbol->text(), FieldString(future.symbol));
+    EXPECT_EQ(charts->m_editExpiry->text(), QString::fromLatin1(expiry.right(7)));
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return kds.Requests() == 1 && charts->m_btnRequest->isEnabled(); }, 20000))
+        << charts->StatusText().toStdString();
+    EXPECT_EQ(charts->StatusText(), QString());
+    const int ticks =
+        int(CSimChartHistory::IntradayTicks(kRoadFuture, CSimChartHistory::HostToday()).size());
+    EXPECT_EQ(charts->RecordCount(), ticks);
+    EXPECT_EQ(charts->PointCount(), ticks); // 09:00 to 17:00: every tick of the day
+    SaveGrab(charts->grab().toImage(), "charts-ctrl-shift-s.png");
+    charts->OnExit();
 }

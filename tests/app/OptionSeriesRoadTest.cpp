@@ -2,7 +2,7 @@
 // reference data; the options chain, opened from the market watch's blank row with the series
 // typed into its header, shows every strike of it, and the exchange's price moves (the run
 // command's scenarios) reach the chain's cells and its future's price through the program's
-// broadcast path.
+// broadcast path, and so does their underlying's value.
 
 #include "controls/GEdit.h"
 #include "quotes/OptionChain.h"
@@ -65,14 +65,14 @@ TEST_F(OptionSeriesRoadTest, TheOptionsOfTheRunCommandMoveInTheOptionsChain) {
     EXPECT_EQ(grid->GetItemText(0, kStrikeColumn), "81.5000");
     EXPECT_EQ(grid->GetItemText(7, kStrikeColumn), "83.2500");
 
-    // The run command's price moves: its futures' and its options'.
+    // The run command's price moves: its futures', its options' and their underlying's.
     Scenario moves;
     QString error;
     for (const char* file : {"price-moves.txt", "option-moves.txt"})
         ASSERT_TRUE(
             moves.LoadFile(SourcePath("tools/hostsim/scenarios/") + QLatin1String(file), &error))
             << error.toStdString();
-    ASSERT_EQ(moves.moves.size(), 33);
+    ASSERT_EQ(moves.moves.size(), 34);
     sim.Load(moves);
     ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
     // Each side of the first and last strikes shows a last price near where its moves began.
@@ -83,12 +83,16 @@ TEST_F(OptionSeriesRoadTest, TheOptionsOfTheRunCommandMoveInTheOptionsChain) {
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
             const double future = chain->LabelText(COptionChain::kFuturePriceLabel).toDouble();
-            return std::abs(future - 82.35) <= 0.1 && near(0, kCallColumns.lastPrice, 1.185) &&
+            const double underlying =
+                chain->LabelText(COptionChain::kUnderlyingPriceLabel).toDouble();
+            return std::abs(future - 82.35) <= 0.1 && std::abs(underlying - 82.30) <= 0.1 &&
+                   near(0, kCallColumns.lastPrice, 1.185) &&
                    near(0, kPutColumns.lastPrice, 0.3425) &&
                    near(7, kCallColumns.lastPrice, 0.335) && near(7, kPutColumns.lastPrice, 1.2275);
         },
         30000))
         << chain->LabelText(COptionChain::kFuturePriceLabel).toStdString() << " "
+        << chain->LabelText(COptionChain::kUnderlyingPriceLabel).toStdString() << " "
         << grid->GetItemText(0, kCallColumns.lastPrice).toStdString() << " "
         << grid->GetItemText(0, kPutColumns.lastPrice).toStdString() << " "
         << grid->GetItemText(7, kCallColumns.lastPrice).toStdString() << " "

@@ -5,6 +5,7 @@
 #include "localdb/LocalDB.h"
 #include "services/GlobalHandler.h"
 #include "services/ExchangeTime.h"
+#include "services/ContractDescriptorLayout.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/ThreadWnd.h"
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 using namespace ChartHistory;
 
@@ -386,6 +389,71 @@ TEST_F(ChartsDlgTest, DayOptionsContractIsFoundByTheKeyTheContractMapKeeps) {
         << dlg.StatusText().toStdString();
     EXPECT_EQ(server.lastRequest, IntradayRequest(77));
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("No records found"));
+}
+
+// The contract selected in the market watch fills the contract fields at the opening and is
+// asked for at once; a contract of another market, or none, leaves the placeholders and asks
+// nothing. The contract and interval fields show the application's edit font.
+TEST_F(ChartsDlgTest, TheSelectedContractIsPresetAndRequestedAtOpening) {
+    const QFont editFont(QStringLiteral("Courier"), 13);
+    std::unique_ptr<QFont>& fontSlot = gApp.m_pFonts[CAppData::kEditFontSlot];
+    std::unique_ptr<QFont> kept = std::exchange(fontSlot, std::make_unique<QFont>(editFont));
+    QByteArray key;
+    const int64_t expiry = QDate(1980, 1, 1).daysTo(QDate(2009, 1, 29)) * 86400 + 52200;
+    gHandler.MakeContractKey(key, "OPTCUR", "USDINR", expiry, 452500000, "CE");
+    gHandler.AddContractKey(key, 77);
+    gHandler.AddContractKey("FUTCURUSDINRJAN2009", 4242);
+    server.answer = [](const QByteArray&) { return QList<QByteArray>{KdsLinkTestBlock(kIntradayType, 0, kEndNoRecords, 0)}; };
+    const struct {
+        const char *market, *instrument, *strike, *optionType;
+        int token; // 0: nothing asked
+    } cases[] = {
+        {"N", "FUTCUR", "", "", 4242},
+        {"N", "OPTCUR", "45.2500", "CE", 77},
+        {"O", "FUTCUR", "", "", 0},
+        {"", "", "", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.market) + c.instrument);
+        ContractDescriptor& selected = gHandler.m_SelectedContract;
+        selected = {};
+        const auto put = [&](Descriptor::Field field, const char* text) {
+            std::strncpy(reinterpret_cast<char*>(selected.bytes) + field.offset, text, size_t(field.width - 1));
+        };
+        put(Descriptor::kKind, c.market);
+        put(Descriptor::kInstrument, c.instrument);
+        if (*c.instrument) {
+            put(Descriptor::kSymbol, "USDINR");
+            put(Descriptor::kExpiry, "29JAN2009");
+        }
+        put(Descriptor::kStrike, c.strike);
+        put(Descriptor::kOptionType, c.optionType);
+        const int before = server.requests;
+        dlg.OnExit();
+        dlg.OnOpen(QStringLiteral("127.0.0.1"), server.Port());
+        if (c.token) {
+            EXPECT_EQ(dlg.m_cboInstrument->currentText(), QString::fromLatin1(c.instrument));
+            EXPECT_EQ(dlg.m_editSymbol->text(), QStringLiteral("USDINR"));
+            EXPECT_EQ(dlg.m_editExpiry->text(), QStringLiteral("JAN2009"));
+            EXPECT_EQ(dlg.m_editStrike->text(), QString::fromLatin1(c.strike));
+            EXPECT_EQ(dlg.m_cboOptionType->currentText(), QString::fromLatin1(c.optionType));
+            ASSERT_TRUE(wintest::PumpUntil(
+                [&] { return server.requests == before + 1 && dlg.m_btnRequest->isEnabled(); }, 10000))
+                << dlg.StatusText().toStdString();
+            EXPECT_EQ(server.lastRequest, IntradayRequest(c.token));
+        } else {
+            EXPECT_EQ(dlg.m_editSymbol->text(), QStringLiteral("SYMBOL"));
+            EXPECT_EQ(dlg.m_editExpiry->text(), QStringLiteral("MMMYYYY"));
+            wintest::DeliverPosted();
+            EXPECT_EQ(server.requests, before);
+            EXPECT_TRUE(dlg.m_btnRequest->isEnabled());
+        }
+        for (const QWidget* field : std::initializer_list<const QWidget*>{
+                 dlg.m_cboInstrument, dlg.m_editSymbol, dlg.m_editExpiry, dlg.m_editStrike, dlg.m_editFrom, dlg.m_editTo})
+            EXPECT_EQ(field->font(), editFont);
+    }
+    gHandler.m_SelectedContract = {};
+    fontSlot = std::move(kept);
 }
 
 // The charting command's thread request, on worker thread 6, makes one dialog on the GUI thread

@@ -109,7 +109,8 @@ public:
                 return 0;
             });
         for (const win::UINT message : {Msg::SessionReset, Msg::SessionEnded, Msg::StartupReady,
-                                        Msg::InvitationNotice, Msg::PicturesWaiting})
+                                        Msg::InvitationNotice, Msg::PicturesWaiting,
+                                        Msg::ReportFinished})
             m_target.OnMessage(message, [this, message](win::WPARAM w, win::LPARAM l) {
                 m_received.push_back({message, w, l, {}});
                 return 0;

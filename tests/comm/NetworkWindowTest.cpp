@@ -252,3 +252,28 @@ TEST_F(NetworkWindowTest, ALostConnectionLogsTheMarketOff) {
     }
     SetNetworkSite(&site);
 }
+
+TEST_F(NetworkWindowTest, AReportConnectionThatClosesEndsTheDownloadNotTheSession) {
+    Site caseSite;
+    SetNetworkSite(&caseSite);
+    caseSite.loggedOn[1] = true;
+    Recorder mainFrame, reports;
+    caseSite.Add(kMainFrame, mainFrame.Hwnd());
+    caseSite.Add(CInteractiveNetworkWnd::kReportWindowKind, reports.Hwnd());
+    win::CMessageBoxResponder boxes;
+    win::CMsgTarget* interactive = gHandler.GetInteractiveWindow(1);
+    worker.Run([&] {
+        window = CreateReportNetworkWnd(1, none.Tables(), {QStringLiteral("TCP"), {}, {}, {}});
+    });
+    // The market's requests still go to its interactive window.
+    EXPECT_EQ(gHandler.GetInteractiveWindow(1), interactive);
+    win::PostMessage(window->GetSafeHwnd(), Msg::LinkLost, 0, 0);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !reports.Messages().empty(); }, 5000));
+    EXPECT_EQ(reports.Messages(), std::vector<win::UINT>{Msg::ReportFinished});
+    wintest::DeliverPosted();
+    EXPECT_TRUE(mainFrame.Messages().empty());
+    EXPECT_TRUE(caseSite.Steps().isEmpty());
+    EXPECT_TRUE(BoxTexts(boxes).isEmpty());
+    worker.Run([&] { window.reset(); });
+    SetNetworkSite(&site);
+}

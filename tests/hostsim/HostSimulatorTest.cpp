@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QUdpSocket>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -395,10 +396,12 @@ TEST(Broadcast, EachMovesLineKeepsItsOwnContractsMoving) {
     ASSERT_TRUE(receiver.joinMulticastGroup(
         group, QNetworkInterface::interfaceFromName(QStringLiteral("lo"))));
 
-    // Futures around 82.35 and a cheap option whose moves would take it below nothing.
+    // Futures around 82.35, a cheap option whose moves would take it below nothing, and the
+    // options' underlying asset.
     Scenario s;
     QString error;
-    ASSERT_TRUE(s.Parse(QStringLiteral("moves 20 6 1001 2 823500000\nmoves 20 6 1241 1 50000"),
+    ASSERT_TRUE(s.Parse(QStringLiteral("moves 20 6 1001 2 823500000\nmoves 20 6 1241 1 50000\n"
+                                       "assetmoves 20 6 1 823000000"),
                         QStringLiteral("f"), &error))
         << qPrintable(error);
     CHostSimulator sim;
@@ -411,12 +414,26 @@ TEST(Broadcast, EachMovesLineKeepsItsOwnContractsMoving) {
             receiver.readDatagram(d.data(), d.size());
             HostUnpack::UnpackBroadcast(U(d), int(d.size()), d[0], got);
         }
-        return got.codes.size() >= 40;
+        return got.codes.size() >= 60;
     }));
+    constexpr qint32 kTick = 25000;
     QMap<quint32, QSet<qint32>> prices;
+    QSet<qint32> asset;
     for (int i = 0; i < got.codes.size(); ++i) {
-        ASSERT_EQ(got.codes[i], 7208);
         const QByteArray& body = got.bodies[i];
+        if (got.codes[i] == 7213) {
+            // The asset's value: token, buy and sell a tick either side of the current value,
+            // the previous close where it started.
+            ASSERT_EQ(got.lengths[i], 76);
+            EXPECT_EQ(Get32(body, 0), 1u);
+            const qint32 value = qint32(Get32(body, 12));
+            EXPECT_EQ(qint32(Get32(body, 4)), value - kTick);
+            EXPECT_EQ(qint32(Get32(body, 8)), value + kTick);
+            EXPECT_EQ(qint32(Get32(body, 32)), 823000000);
+            asset.insert(value);
+            continue;
+        }
+        ASSERT_EQ(got.codes[i], 7208);
         for (int r = 0; r < Get16(body, 0); ++r) {
             const int at = 2 + 214 * r;
             const qint32 ltp = qint32(Get32(body, at + 12));
@@ -429,6 +446,12 @@ TEST(Broadcast, EachMovesLineKeepsItsOwnContractsMoving) {
         EXPECT_GT(prices[token].size(), 1) << token;
     for (const qint32 ltp : prices[1241])
         EXPECT_LT(ltp, 1000000) << "the option keeps its own price";
+    EXPECT_GT(asset.size(), 1) << "the asset's value moves";
+
+    // The run command's exchange moves the options' underlying too.
+    const QList<SimMoves> exchange = LoadExchange().moves;
+    EXPECT_TRUE(std::any_of(exchange.begin(), exchange.end(),
+                            [](const SimMoves& m) { return m.asset && m.firstToken == 1; }));
 }
 
 class Program : public Sandbox {};

@@ -189,22 +189,31 @@ QByteArray HostReply(std::initializer_list<double> buys, std::initializer_list<d
     return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
-// A contract of the capital market (instrument id up to 100) has no query engine in this program:
-// the inquiry says so and asks nothing.
-TEST_F(OutstandingOrdersInqTest, ACapitalMarketContractIsRefusedWithAStatusText) {
+// A contract of the cash market (instrument id up to 100) is answered from the cash market's own
+// book, locally for a dealer.
+TEST_F(OutstandingOrdersInqTest, ACashContractListsTheOrdersOfItsOwnBook) {
     Store(Instrument(1, "UNDIRD"));
     ContractRecord c = Contract(77, "UNDIRD", "ABC", -1);
     SetFieldText(c.series, "GS");
     Store(c);
+    OrderTradeRecord cash = Order(3001, 1, 745000000);
+    SetFieldText(cash.cInstrumentName, "UNDIRD");
+    SetFieldText(cash.cSymbol, "ABC");
+    SetFieldText(cash.cSeries, "GS");
+    cash.lExpiryDate = -1;
+    Store(IdvRec::AUCTION_ORDER_TRADE, cash, kOutstandingOrdersInqSlot);
+    // The derivatives book's order of that name is not the cash market's.
+    StoreOrders({Order(1001, 1, 745000000)});
     auto w = Open();
     w->Field(OutstandingOrdersInqW::kInstrumentField)->setText(QStringLiteral("UNDIRD"));
     w->Field(OutstandingOrdersInqW::kSymbolField)->setText(QStringLiteral("ABC"));
     w->Field(OutstandingOrdersInqW::kSeriesField)->setText(QStringLiteral("GS"));
-    EXPECT_EQ(w->Submit(), 0);
+    EXPECT_EQ(w->Submit(), 1);
     Deliver();
-    EXPECT_EQ(w->StatusLine(), "Outstanding orders of the capital market are not available");
-    EXPECT_EQ(w->Engine(), nullptr);
-    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
+    ASSERT_NE(w->Engine(), nullptr);
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown) << w->StatusLine().toStdString();
+    EXPECT_EQ(w->Grid(OutstandingOrdersInqW::kBuyTotalGridId)->GetItemText(0, 1), "10");
+    EXPECT_EQ(w->Grid(OutstandingOrdersInqW::kSellTotalGridId)->GetItemText(0, 1), "0");
     EXPECT_TRUE(m_recorder->requests.empty());
 }
 

@@ -255,6 +255,9 @@ TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirC
         const bool ownTime = c.code >= 4502 && c.code <= 4510;
         if (ownTime)
             EXPECT_EQ(Line(r, 0).indexOf("  M/C :0  "), 8) << Line(r, 0).toStdString();
+        else if (c.code == 2008) // the negotiated order's text in place of the prefix
+            EXPECT_TRUE(Line(r, 0).startsWith("10:15:30  Neg Trd : ORDER "))
+                << Line(r, 0).toStdString();
         else
             EXPECT_TRUE(Line(r, 0).startsWith(kConfirmationDispatchPrefix)) << Line(r, 0).toStdString();
         EXPECT_GE(r.lineCount, 1);
@@ -267,6 +270,13 @@ TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirC
             EXPECT_EQ(toDialog.size(), dialogBefore);
         }
     }
+
+    // A collateral limit the host refused adds no line: nothing is shown or stored.
+    QByteArray refused = Message(5719, At(10, 15, 30), 300);
+    reinterpret_cast<MessageHeader*>(refused.data())->errorCode = 16000;
+    MessageFlags refusedFlags = MessageFlag::kShow;
+    Format(refused, &refusedFlags);
+    EXPECT_EQ(refusedFlags, 0);
 
     // Closed, the dialog is told nothing; the result is only shown.
     gApp.m_WindowKinds.Unregister(kWndGiveUpTrades, slot);

@@ -2,6 +2,7 @@
 // and from the host's confirmations, the keys, and a message too short for its code.
 
 #include "orderbook/LogCodes.h"
+#include "orderbook/LogText.h"
 #include "orderbook/OrderLogBook.h"
 #include "orderbook/TradeLogBook.h"
 #include "responses/HostTransaction.h"
@@ -205,6 +206,31 @@ TEST_F(LogBooksTest, LoadsTheStoredOpenOrdersSpreadsAndTheMembersTrades) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0]->TradeNo, "2"); // latest first
     EXPECT_EQ(shown[1]->TradeNo, "1");
+}
+
+TEST_F(LogBooksTest, AFillStoredTwiceIsKeptByTheRowShownLastAndAReloadTakesTheNewRows) {
+    // Stored out of time order: the later trade first.
+    Store(IdvRec::ORDER_TRADE, StoredTrade(11.0, 2, 1, kEntry + 9), kSlot);
+    Store(IdvRec::ORDER_TRADE, StoredTrade(11.0, 1, 1, kEntry + 5), kSlot);
+    OrderTradeRecord again = StoredTrade(11.0, 2, 1, kEntry + 7);
+    again.lFillQty = 3;
+    Store(IdvRec::ORDER_TRADE, again, kSlot);
+
+    CTradeLogBook trades;
+    std::vector<TradeLogRow*> shown;
+    trades.Load(shown);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0]->TimeText, LogText::Time(kEntry + 9));
+    EXPECT_EQ(shown[1]->Quantity, "3");
+    EXPECT_EQ(shown[2]->TradeNo, "1");
+    EXPECT_EQ(trades.Lookup(CTradeLogBook::KeyOf(2, 1)), shown[1]);
+    EXPECT_EQ(trades.Lookup(CTradeLogBook::KeyOf(1, 1)), shown[2]);
+
+    trades.Load(shown);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(trades.Lookup(CTradeLogBook::KeyOf(2, 1)), shown[1]);
+    EXPECT_EQ(trades.Lookup(CTradeLogBook::KeyOf(1, 1)), shown[2]);
+    EXPECT_EQ(trades.Count(), 2u);
 }
 
 } // namespace

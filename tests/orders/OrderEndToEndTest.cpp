@@ -3,11 +3,13 @@
 // window, the keypad Enter validates, the right-hand Ctrl sends, and the simulator checks the
 // framed 2000 it receives field by field; a modification asks the host for the order (1710) and
 // its answer (1711) fills the window; a quick cancellation is counted (1730, 1731) and then
-// cancelled (2060, 2061, 2231); the kill switch cancels the user's orders (2060).
+// cancelled (2060, 2061, 2231); the kill switch cancels the user's orders (2060); the close-out
+// order dialog's order reaches the exchange as 2000.
 
 #include "comm/InteractiveNetworkWnd.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "orders/CloseOutOrderDlg.h"
 #include "orders/KillSwitchDlg.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderWindow.h"
@@ -23,6 +25,7 @@
 #include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -183,6 +186,17 @@ protected:
     QByteArray shipped;
 };
 
+// The exchange of the shipped close-out scenario.
+class CloseOutEndToEndTest : public OrderEndToEndTest {
+protected:
+    CloseOutEndToEndTest() {
+        QFile file(SourcePath("tools/hostsim/scenarios/close-out.txt"));
+        if (file.open(QIODevice::ReadOnly)) shipped = file.readAll();
+        scenarioText = shipped.constData();
+    }
+    QByteArray shipped;
+};
+
 } // namespace
 
 TEST_F(OrderEndToEndPageUpTest, PageUpPricesTheOrderThatReachesTheExchange) {
@@ -320,4 +334,31 @@ TEST_F(OrderEndToEndTest, ASpreadOrderToModifyIsHandedToTheMultiLegWindow) {
     EXPECT_EQ(FieldText(handOver.legs[0].symbol), "USDINR");
     EXPECT_TRUE(window->GetFrame()->isHidden()) << "the order window closed";
     EXPECT_EQ(sim.Requests().size(), 0u) << "nothing asked of the host";
+}
+
+TEST_F(CloseOutEndToEndTest, TheCloseOutOrderReachesTheExchangeAsTheMembersOrder) {
+    ASSERT_FALSE(shipped.isEmpty());
+    win::Final<CCloseOutOrderDlg> dialog;
+    dialog.CreateHandle();
+    dialog.OnInitDialog();
+    const auto type = [&](int id, const char* text) {
+        static_cast<QLineEdit*>(win::GetDlgItem(&dialog, id))->setText(QLatin1String(text));
+    };
+    auto* side = static_cast<QComboBox*>(win::GetDlgItem(&dialog, CCloseOutOrderDlg::kIdSide));
+    side->setCurrentIndex(side->findText(QStringLiteral("SELL")));
+    type(CCloseOutOrderDlg::kIdSymbol, "USDINR");
+    type(CCloseOutOrderDlg::kIdExpiry, "28JAN2026");
+    type(CCloseOutOrderDlg::kIdQuantity, "5");
+    type(CCloseOutOrderDlg::kIdPrice, "MKT");
+    type(CCloseOutOrderDlg::kIdBrokerId, "M0007");
+    auto* price = qobject_cast<QWidget*>(win::GetDlgItem(&dialog, CCloseOutOrderDlg::kIdPrice));
+    Key(price, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(dialog.GetState(), CCloseOutOrderDlg::kValidated) << dialog.StatusText().toStdString();
+    Key(price, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
+    EXPECT_EQ(dialog.StatusText(), "Order Complete...");
+    ASSERT_TRUE(wintest::PumpUntil([&] { return sim.CheckedRequests() == 1; }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sim.Mismatches().isEmpty())
+        << sim.Mismatches().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
 }

@@ -677,6 +677,12 @@ TEST_F(OrderRequestTest, CloseOutChecks) {
               std::pair(0, 0));
     EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { SetFieldText(e.account, "ACCOUNT"); }),
               std::pair(10045, 12));
+    // A proprietary order has no account of its own to type.
+    EXPECT_EQ(closeOut([](auto& e, auto&, auto&) {
+                  e.accountKind = 1;
+                  SetFieldText(e.account, "");
+              }),
+              std::pair(0, 0));
     EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { SetFieldText(e.participant, "P0009"); }),
               std::pair(0, 0));
 }

@@ -175,6 +175,14 @@ TEST_F(CancellationTextsTest, AQuickCancellationAcknowledgementNamesWhatIsCancel
          "Quick Order Cancel for ALL Branches User 55MTFUTCUR USDINR    27JAN2022  82.5000CE "
          "CLI M0001     ",
          "\t\tSELL Orders Requested."},
+        {"branch 5 and user 12 in a book that has no name of its own",
+         [](OrderMessage& m) {
+             m.iBranchId = ToWire(int16_t(5));
+             m.lTraderId = ToWire(int32_t(12));
+             m.iBookType = ToWire(int16_t(5));
+         },
+         "Quick Order Cancel for Branch 5User 12Book 5 FUTCUR USDINR    27JAN2022  PRO ",
+         "\t\tBUY Orders Requested."},
         {"every client's regular orders",
          [](OrderMessage& m) {
              Put(m.cAccount, "");

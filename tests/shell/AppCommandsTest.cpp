@@ -302,9 +302,10 @@ TEST_F(AppCommandsTest, CommandsByUserClassOpenTheirDialogsOrAreRefused) {
         {admin, Cmd::SnapQuote, {}, CTraderApp::kRestrictedUser},
         {admin, Cmd::ActiveSecurityList, {}, CTraderApp::kRestrictedUser},
         {admin, Cmd::MarketMovement, {}, CTraderApp::kRestrictedUser},
+        // The dialog holds window kind 35 while it runs: the host's pages reach it there.
         {dealer,
          Cmd::MarketMovement,
-         {"make CMarketMovementDlg  0", "run CMarketMovementDlg"},
+         {"make CMarketMovementDlg  0", "run CMarketMovementDlg [35]"},
          nullptr},
         // Online backup: refused for an inquiry user or a restricted member, logged on or not.
         {cdInquiry, Cmd::OnlineBackup, {}, CTraderApp::kRestrictedUser},
@@ -641,6 +642,22 @@ TEST_F(AppCommandsTest, TheOptionsCalculatorRefreshesAndTheCurveShowsFromItsMenu
     EXPECT_EQ(slot.bFree, 0);
     gApp.m_WindowKinds.Unregister(kWndZeroCouponYield, 0);
     delete curve;
+}
+
+// "Buy Back Trades" shows the dialog the capital market's logon made hidden as the window of
+// kind 49, and makes it when there is none yet.
+TEST_F(AppCommandsTest, BuyBackTradesShowsFromItsMenuItem) {
+    SetSessions({1, kUserDealer, 0, 0, 0});
+    Run(Cmd::BuyBackTrades);
+    Run(Cmd::BuyBackTrades);
+    EXPECT_EQ(s_log, std::vector<QString>{"make CBuyBackTradesDlg  0"});
+    const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndBuyBackTrades, 0);
+    auto* buyBacks = dynamic_cast<QDialog*>(slot.pWnd);
+    ASSERT_NE(buyBacks, nullptr);
+    EXPECT_TRUE(buyBacks->isVisible());
+    EXPECT_EQ(slot.bFree, 0);
+    delete buyBacks;
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndBuyBackTrades), 0);
 }
 
 TEST_F(AppCommandsTest, TheOfflineSheetIsMadeOnceAndCloseOutOrdersCloseItUnlessItIsSending) {

@@ -67,6 +67,7 @@ TEST(CommandRules, StatesToEnabledAndChecked) {
         {Cmd::BuyOrder, "EEEEEEE"},
         {Cmd::SellOrder, "EEEEEEE"},
         {Cmd::IndexInquiry, "DDDEDDD"},
+        {Cmd::BuyBackTrades, "DDDEDDD"},
         {Cmd::KeyCtrlShiftAltT, "DDDEDDD"},
         {Cmd::KeyAltQ, "DDDEDDD"},
         {Cmd::RestrictedKey, "DDDEDDD"},

@@ -13,6 +13,7 @@
 #include "tests/shell/SignOnTestSupport.h"
 #include "tests/support/SourceTree.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -273,4 +274,45 @@ TEST_F(LogonTest, TheReportWindowsStatusLinesShowAndTheDownloadsEndResetsTheForm
     post("Reports downloaded successfully.", 1);
     EXPECT_EQ(logon->StatusText(), QStringLiteral("Reports downloaded successfully."));
     EXPECT_EQ(static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text(), QString());
+}
+
+TEST_F(LogonTest, AReportLogonOpensTheReportConnectionAndWaitsForItsReply) {
+    auto report = [this] {
+        Type(CLogonForm::kUserIdField, QStringLiteral("1001"));
+        Type(CLogonForm::kMemberIdField, QStringLiteral("ZOVA1"));
+        Type(CLogonForm::kPasswordField, QStringLiteral("Secret12"));
+        QWidget* button = logon->GetInput(CLogon::kReportButton);
+        ASSERT_TRUE(button->isEnabled());
+        static_cast<QAbstractButton*>(button)->click();
+        ASSERT_TRUE(logon->ReportLogon());
+        ASSERT_TRUE(logon->TimerRunning());
+        EXPECT_FALSE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
+    };
+    report();
+    const win::HWND link = gApp.m_hReportNetworkWnd[kMarketCD].load();
+    EXPECT_TRUE(win::IsWindow(link));
+    // Nothing goes through the interactive channel's sign-on.
+    EXPECT_TRUE(handler->posted.empty());
+    // The report connection answered for a dealer: the wait is over, the download goes on.
+    HostMsg reply(1901, 214);
+    reply.I16(158, 0);
+    BlockDescriptor* block = gHandler.CopyToMessageBuffer(reply.m.constData(), int(reply.m.size()));
+    ASSERT_NE(block, nullptr);
+    block->inFlight = true;
+    logon->OnReportSignOnReply(win::WPARAM((reply.m.size() << 16) | 1),
+                               reinterpret_cast<win::LPARAM>(block));
+    EXPECT_FALSE(logon->TimerRunning());
+    EXPECT_TRUE(logon->ReportLogon());
+
+    // Another report logon replaces the connection; nobody answers it.
+    logon->CloseView();
+    EXPECT_FALSE(logon->ReportLogon());
+    report();
+    EXPECT_FALSE(win::IsWindow(link));
+    EXPECT_TRUE(win::IsWindow(gApp.m_hReportNetworkWnd[kMarketCD].load()));
+    logon->OnConnectTimeout();
+    EXPECT_EQ(logon->StatusText(), "Connection to the System cannot be established. Report "
+                                   "process may not be up on the host.");
+    EXPECT_FALSE(logon->ReportLogon());
+    EXPECT_TRUE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
 }

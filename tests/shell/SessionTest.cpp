@@ -146,12 +146,18 @@ TEST_F(SessionTest, AFirstLogonBuildsTheWorkingSetASecondOnlyRestoresTheLook) {
     EXPECT_EQ(RegValue(kUserSettingsKey, QStringLiteral("Online Print")), QStringLiteral("1|1"));
     EXPECT_EQ(RegValue(kUserSettingsKey, QStringLiteral("STP Default Value")), QStringLiteral("0"));
 
-    // A second market adds no window and leaves the box alone.
+    // A second market leaves the box alone and adds one window: the capital market's buy-back
+    // trades, made hidden and in use, so that its replies and broadcasts reach it.
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndBuyBackTrades), 0);
     const int open = OpenWindows();
     gApp.m_nLogonMarket = kMarketCM;
     ASSERT_EQ(Send(Msg::LogonComplete, kMarketCM), 0);
     Deliver();
-    EXPECT_EQ(OpenWindows(), open);
+    EXPECT_EQ(OpenWindows(), open + 1);
+    const WindowSlot buyBacks = gApp.m_WindowKinds.Slot(kWndBuyBackTrades, 0);
+    ASSERT_NE(buyBacks.pWnd, nullptr);
+    EXPECT_EQ(buyBacks.bFree, 0);
+    EXPECT_FALSE(dynamic_cast<QWidget*>(buyBacks.pWnd)->isVisible());
     EXPECT_EQ(progress.positions.size(), 4u);
     gApp.m_nLogonMarket = kMarketCD;
 }

@@ -17,6 +17,7 @@ namespace {
 constexpr int kInvitationCode = 15000;
 constexpr int kCompressedCode = 7777;
 constexpr int kOnlyMbpCode = 7208;
+constexpr int kAssetValueCode = 7213;
 constexpr qint32 kTick = 25000; // 0.0025 in the host's units
 constexpr int kMoveRange = 40;  // ticks a price strays from where it started, at most
 constexpr qint32 kLot = 1000;
@@ -127,6 +128,20 @@ QByteArray MarketPictures(const QList<SimPicture>& pictures) {
         Put16(m, at + 196, kIndicator);
         at += kRecord;
     }
+    return m;
+}
+
+QByteArray AssetValue(const SimPicture& asset) {
+    constexpr int kLength = 76;
+    QByteArray m = Header(kAssetValueCode, kLength);
+    m.resize(kLength, '\0');
+    const std::pair<int, qint32> fields[] = {{40, asset.token},
+                                             {44, asset.buyPrice},
+                                             {48, asset.sellPrice},
+                                             {52, asset.ltp},
+                                             {72, asset.close}};
+    for (const auto& [offset, value] : fields)
+        PutBigEndian(m, offset, quint32(value), 4);
     return m;
 }
 
@@ -535,10 +550,11 @@ void CHostSimulator::SendMoves(Moving& moving) {
         p.buyQty = kLot * qint32(1 + m_random.bounded(10));
         p.sellQty = kLot * qint32(1 + m_random.bounded(10));
     }
-    SendDatagram(
-        SimDatagram{0,
-                    moving.spec.stream,
-                    {SimRecord{SimMessage{SimWire::MarketPictures(moving.pictures)}, true}}});
+    const SimRecord record =
+        moving.spec.asset
+            ? SimRecord{SimMessage{SimWire::AssetValue(moving.pictures.first())}, false}
+            : SimRecord{SimMessage{SimWire::MarketPictures(moving.pictures)}, true};
+    SendDatagram(SimDatagram{0, moving.spec.stream, {record}});
 }
 
 void CHostSimulator::SendNextDatagram() {

@@ -45,6 +45,8 @@ struct SimPicture {
 // The most pictures one 7208 holds: 214-byte records after 42 bytes, in at most 1024 bytes.
 inline constexpr int kMaxPictures = 4;
 QByteArray MarketPictures(const QList<SimPicture>& pictures);
+// An asset's value (7213): token, buy, sell, current value and previous close of the picture.
+QByteArray AssetValue(const SimPicture& asset);
 // The UDP port a receiver configured with portText listens on: the value with its bytes
 // exchanged, as the exchange's senders and stored settings have it.
 quint16 BroadcastPort(const QString& portText);

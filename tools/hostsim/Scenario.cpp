@@ -27,6 +27,12 @@
 //                                 of count contracts (tokens from first token), their prices
 //                                 starting at price (host units) and moving a tick at a time;
 //                                 each moves line adds contracts kept moving on their own
+//   assetmoves <interval ms> <stream> <asset token> <value>
+//                                 while the broadcast runs, every interval ms a datagram with
+//                                 that stream id holding the asset's value (7213, raw): its
+//                                 current value starting at value (host units) and moving a
+//                                 tick at a time, buy and sell a tick either side, previous
+//                                 close the value it started at
 //   stored <part> <seq> <code> [key value]...
 //                                 a message the host keeps for the message-area download
 //                                 (7000): part (stream) 1 to 9, sequence number; a request 7000
@@ -418,6 +424,24 @@ struct Parser {
             checks = nullptr;
             return true;
         }
+        if (keyword == QLatin1String("assetmoves")) {
+            qint64 v[4] = {};
+            bool ok = words.size() == 5;
+            for (int i = 0; ok && i < 4; ++i)
+                ok = ToNumber(words[i + 1], &v[i]);
+            if (!ok || v[0] < 1 || v[1] < -128 || v[1] > 255 || v[2] < 1 || v[2] > INT32_MAX ||
+                v[3] < 1 || v[3] > INT32_MAX / 2)
+                return Fail(QStringLiteral(
+                    "assetmoves needs an interval, a stream id, an asset token and a value"));
+            if (!CloseAnswer()) return false;
+            answer = nullptr;
+            datagram = nullptr;
+            message = nullptr;
+            checks = nullptr;
+            scenario.moves.append(
+                SimMoves{int(v[0]), int(v[1]), qint32(v[2]), 1, qint32(v[3]), true});
+            return true;
+        }
         if (keyword == QLatin1String("moves")) {
             qint64 v[5] = {};
             bool ok = words.size() == 6;
@@ -435,7 +459,7 @@ struct Parser {
             message = nullptr;
             checks = nullptr;
             scenario.moves.append(
-                SimMoves{int(v[0]), int(v[1]), qint32(v[2]), int(v[3]), qint32(v[4])});
+                SimMoves{int(v[0]), int(v[1]), qint32(v[2]), int(v[3]), qint32(v[4]), false});
             return true;
         }
         if (keyword == QLatin1String("stored")) {

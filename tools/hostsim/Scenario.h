@@ -77,12 +77,15 @@ struct SimCheck {
 // Price moves the broadcast keeps up while it runs: every interval, one datagram on the stream
 // with a market picture (7208, LZO-compressed) of each of `count` contracts from `firstToken`,
 // whose last traded price starts at `price` and moves by a tick up or down (or stays) each time.
+// An asset's moves send its value instead (7213, uncompressed; `count` is 1, `firstToken` the
+// asset's token).
 struct SimMoves {
     int intervalMs = 0; // 0: no moves, the market stands still
     int stream = 0;
     qint32 firstToken = 0;
     int count = 0;
     qint32 price = 0; // in the host's units (82.3500: 823500000)
+    bool asset = false;
 };
 
 // An answer to requests of one code that hold given bytes at an offset (numbers

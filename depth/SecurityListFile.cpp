@@ -1,0 +1,137 @@
+#include "depth/SecurityListFile.h"
+
+#include "depth/DbSnapshotRun.h"
+#include "localdb/AssetRecords.h"
+#include "localdb/IndexRecords.h"
+#include "localdb/LocalDB.h"
+#include "localdb/SecurityRecords.h"
+#include "platform/fs/Drives.h"
+#include "platform/fs/FsErrors.h"
+#include "platform/fs/TextFile.h"
+#include "protocol/FieldText.h"
+#include "services/GlobalHandler.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kListFields = 8;
+
+template <std::size_t N> void ListCopy(char (&field)[N], const QString& text, int limit) {
+    const QByteArray bytes = text.toLatin1().left(limit);
+    std::memset(field, 0, N);
+    std::memcpy(field, bytes.constData(), std::min<size_t>(size_t(bytes.size()), N - 1));
+}
+
+bool IsXX(const QString& text) {
+    return text.compare(QLatin1String("XX"), Qt::CaseInsensitive) == 0;
+}
+
+// The id a line names, or -1 when the local database does not know it.
+int32_t ListLookup(const std::array<QString, kListFields>& f) {
+    if (!gLocalDB) return -1;
+    if (f[1].compare(QLatin1String("INDEX"), Qt::CaseInsensitive) == 0) {
+        std::vector<IndexInfoRecord> indexes;
+        gLocalDB->ReadAllIndexInfo(indexes);
+        for (const IndexInfoRecord& r : indexes)
+            if (QString::fromLatin1(r.name, int(strnlen(r.name, sizeof r.name)))
+                    .compare(f[2], Qt::CaseInsensitive) == 0)
+                return r.indexNumber;
+        return -1;
+    }
+    if (f[1] == QLatin1String("ASSET")) {
+        // An asset is found among the assets by its name.
+        AssetNameText name{};
+        ListCopy(name.text, f[2], int(sizeof name.text) - 1);
+        AssetRecord asset{};
+        return gLocalDB->GetAssetByName(name, &asset) == 0 ? asset.token : -1;
+    }
+    ContractKey key{};
+    ListCopy(key.instrumentName, f[1], 6);
+    ListCopy(key.symbol, f[2], 10);
+    ListCopy(key.series, f[3], 2);
+    ListCopy(key.optionType, f[6], 2);
+    key.strikePrice = -1;
+    if (!IsXX(f[5])) {
+        QByteArray strike = f[5].left(11).toLatin1();
+        if (!gHandler.ToImpliedDecimalText(strike)) return -1;
+        key.strikePrice = int32_t(strike.toLongLong());
+    }
+    key.expiryDate = -1;
+    if (!IsXX(f[4])) {
+        short date[3] = {};
+        const QByteArray text = f[4].toLatin1();
+        const qint64 day = gHandler.DateTimeToHostTime(date, text.constData(), nullptr, nullptr);
+        if (date[0] == 0) return -1;
+        key.expiryDate = int32_t(gHandler.ToExpiryTime(day));
+    }
+    int32_t token = -1;
+    return gLocalDB->GetSecurityToken(key, &token) == 0 ? token : -1;
+}
+
+} // namespace
+
+namespace SecurityListFile {
+
+bool Save(const QString& path, const std::vector<SecurityListRow>& rows) {
+    // Written beside the old file and put in its place only when whole.
+    QSaveFile file(zfs::NativePath(path));
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) return false;
+    QByteArray text = QByteArray(kHeader).replace("\n", "\r\n");
+    for (const SecurityListRow& row : rows) {
+        QStringList cells;
+        for (int i = 0; i < kListFields; ++i)
+            cells << (i > 0 && row.cells[size_t(i)].isEmpty() ? QStringLiteral("XX")
+                                                             : row.cells[size_t(i)]);
+        text += cells.join(QLatin1Char(',')).toLatin1() + "\r\n";
+    }
+    return file.write(text) == text.size() && file.commit();
+}
+
+bool Load(const QString& path, std::vector<SecurityListRow>* rows) {
+    rows->clear();
+    zfs::TextFile file;
+    if (path.isEmpty() || file.open(path, zfs::TextFile::Mode::Read) != zfs::ERROR_SUCCESS)
+        return false;
+    QByteArray line;
+    file.readLine(&line); // the header, whatever it holds
+    int number = 1;
+    while (file.readLine(&line)) {
+        ++number;
+        const QString text = QString::fromLatin1(line).chopped(line.endsWith('\n') ? 1 : 0);
+        std::array<QString, kListFields> f;
+        qsizetype at = 0;
+        bool whole = true;
+        for (int i = 0; i < kListFields - 1 && whole; ++i) {
+            const qsizetype comma = text.indexOf(QLatin1Char(','), at);
+            whole = comma >= 0;
+            if (whole) f[size_t(i)] = text.mid(at, comma - at);
+            at = comma + 1;
+        }
+        if (!whole) {
+            qWarning("security list line %d skipped: fewer than eight fields", number);
+            continue;
+        }
+        f[kListFields - 1] = text.mid(at); // the name may hold commas
+        if (DbSnapshot::MarketLetterToBookIndex(f[0]) < 0) continue;
+        const int32_t id = ListLookup(f);
+        if (id < 0) continue;
+        const bool asset = f[1] == QLatin1String("ASSET");
+        if (std::any_of(rows->begin(), rows->end(), [&](const SecurityListRow& r) {
+                return r.id == id && r.IsAsset() == asset;
+            }))
+            continue;
+        SecurityListRow row;
+        row.id = id;
+        for (int i = 0; i < kListFields; ++i)
+            row.cells[size_t(i)] = i > 0 && f[size_t(i)] == QLatin1String("XX") ? QString()
+                                                                                 : f[size_t(i)];
+        rows->push_back(row);
+    }
+    return true;
+}
+
+} // namespace SecurityListFile
