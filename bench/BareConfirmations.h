@@ -106,6 +106,8 @@ public:
         Prepare(&m_current, "SELECT id, rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
                                 " WHERE k8063 = ?1 ORDER BY k8063, id "
                                 "LIMIT 1");
+        Prepare(&m_following, "SELECT id, rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
+                                  " WHERE id > ?1 ORDER BY id LIMIT 1");
         for (int i = 1; i <= orders; ++i) {
             OrderTradeRecord r = OpenOrder(i);
             r.iLatestStatus = LatestStatus::kCurrent;
@@ -117,7 +119,7 @@ public:
         m_checkpointer->Attach(m_sql);
     }
     ~BareConfirmationStore() {
-        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_current})
+        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_current, m_following})
             sqlite3_finalize(s);
         for (auto& [changed, s] : m_updates)
             sqlite3_finalize(s);
@@ -154,9 +156,30 @@ public:
 
         OrderTradeRecord next = state;
         CHostTransaction::ApplyFillToOrder(trade, next);
-        Rewrite(id, state, next);
-        state.iLatestStatus = LatestStatus::kSuperseded;
-        Insert(m_insert, IdvRec::ORDER_TRADE, &state);
+        // The row after the current record: when nothing follows it, or a record that came
+        // beside its state, the current record becomes history where it stands and the new
+        // state is added; otherwise the new state is written in place and the one before added.
+        sqlite3_bind_int64(m_following, 1, id);
+        const int following = sqlite3_step(m_following);
+        if (following != SQLITE_ROW && following != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
+        bool inPlace = following == SQLITE_ROW;
+        if (inPlace && sqlite3_column_int64(m_following, 0) == id + 1) {
+            OrderTradeRecord after;
+            std::memcpy(&after, sqlite3_column_blob(m_following, 1), sizeof after);
+            inPlace = !(after.dOrderNumber == state.dOrderNumber &&
+                        after.iLatestStatus == LatestStatus::kSuperseded &&
+                        after.lFillNumber == 0 && after.lActivityTime == 0);
+        }
+        sqlite3_reset(m_following);
+        OrderTradeRecord history = state;
+        history.iLatestStatus = LatestStatus::kSuperseded;
+        if (inPlace) {
+            Rewrite(id, state, next);
+            Insert(m_insert, IdvRec::ORDER_TRADE, &history);
+        } else {
+            Rewrite(id, state, history);
+            Insert(m_insert, IdvRec::ORDER_TRADE, &next);
+        }
         trade.iOrderTradeStatus = OrderKind::kTrade;
         trade.iLatestStatus = LatestStatus::kTrade;
         Insert(m_insert, IdvRec::ORDER_TRADE, &trade);
@@ -324,6 +347,7 @@ private:
     // The rewrites of a record, per set of key columns that change.
     std::unordered_map<uint32_t, sqlite3_stmt*> m_updates;
     sqlite3_stmt* m_current = nullptr;
+    sqlite3_stmt* m_following = nullptr;
     int64_t m_trades = 0;
     int m_orders = 0;
 };

@@ -3,6 +3,7 @@
 // chains of the order and trade tables and of the spread order table follow the same rules.
 
 #include "localdb/LocalDB.h"
+#include "localdb/OrderChains.h"
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
@@ -84,16 +85,30 @@ Lookup FindCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& 
     return LookupOf(db.KeyFindRead(b.dbn, t.indexB, &key, &current, b.task));
 }
 
-// The order's current state, the record the task stands on (read as `was`), becomes `next` in
-// place and `was` is appended as history: the current record keeps its row and the key entries
-// whose values stay, and an order's history follows its current record in row order.
-template <class Record>
-bool SupersedeInPlace(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t, Record was,
-                      Record next) {
-    next.iLatestStatus = LatestStatus::kCurrent;
-    if (!DbOk(db.RecWrite(b.dbn, &next, b.task))) return false;
+// The order's current state, the record the task stands on (read as `was`), gives way to
+// `next`: in the order and trade tables as OrderChains keeps them; a spread order's current
+// record becomes history where it stands and `next` is added after it.
+bool SupersedeCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
+                      const OrderTradeRecord& was, const OrderTradeRecord& next) {
+    return OrderChains::Supersede(db, b, t.record, was, next);
+}
+bool SupersedeCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
+                      SpdOrderRecord was, SpdOrderRecord next) {
     was.iLatestStatus = LatestStatus::kSuperseded;
-    return ConfirmationWritesAdd(db, b, t, was);
+    next.iLatestStatus = LatestStatus::kCurrent;
+    return DbOk(db.RecWrite(b.dbn, &was, b.task)) && ConfirmationWritesAdd(db, b, t, next);
+}
+
+// `beside`, a record of an order that does not become its state, joins the order's history;
+// the task stands on the order's current record, `current`.
+bool AddBesideCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
+                      const OrderTradeRecord& current, const OrderTradeRecord& beside) {
+    return OrderChains::AddBeside(db, b, t.record, current, beside);
+}
+bool AddBesideCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
+                      const SpdOrderRecord&, SpdOrderRecord beside) {
+    beside.iLatestStatus = LatestStatus::kSuperseded;
+    return ConfirmationWritesAdd(db, b, t, beside);
 }
 
 // Hands the order's records of the places in its chain from `first` to `last` (its states:
@@ -152,9 +167,11 @@ bool ApplyAnswer(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
         becomesCurrent = !stored || !Ended(current);
         break;
     }
-    if (becomesCurrent && stored) {
-        if (rule == Rule::EndsOpen) current.iOrderTradeStatus = state.iOrderTradeStatus;
-        return SupersedeInPlace(db, b, t, current, state);
+    if (stored) {
+        if (!becomesCurrent) return AddBesideCurrent(db, b, t, current, state);
+        Record was = current;
+        if (rule == Rule::EndsOpen) was.iOrderTradeStatus = state.iOrderTradeStatus;
+        return SupersedeCurrent(db, b, t, was, state);
     }
     state.iLatestStatus = becomesCurrent ? LatestStatus::kCurrent : LatestStatus::kSuperseded;
     return ConfirmationWritesAdd(db, b, t, state);
@@ -182,9 +199,9 @@ bool ApplyEntry(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
                                 }))
         return false;
     if (found == Lookup::Missing) return addFirstState();
-    Record first = entered;
-    first.iLatestStatus = LatestStatus::kSuperseded;
-    return ConfirmationWritesAdd(db, b, t, first);
+    // The walk above moved the task off the current record.
+    if (FindCurrent(db, b, t, entered.dOrderNumber, current) != Lookup::Found) return false;
+    return AddBesideCurrent(db, b, t, current, entered);
 }
 
 } // namespace
@@ -220,7 +237,7 @@ int16_t CLocalDB::StoreOrderState(const OrderTradeRecord& state, int16_t slot) {
         OrderTradeRecord current;
         const Lookup found = FindCurrent(m_db, b, ChainOf(t), state.dOrderNumber, current);
         if (found == Lookup::Failed) return false;
-        if (found == Lookup::Found) return SupersedeInPlace(m_db, b, ChainOf(t), current, state);
+        if (found == Lookup::Found) return SupersedeCurrent(m_db, b, ChainOf(t), current, state);
         OrderTradeRecord next = state;
         next.iLatestStatus = LatestStatus::kCurrent;
         return ConfirmationWritesAdd(m_db, b, ChainOf(t), next);
@@ -238,7 +255,7 @@ int16_t CLocalDB::StoreTrade(const OrderTradeRecord& trade,
         if (current == Lookup::Found) {
             OrderTradeRecord next = state;
             applyFill(next);
-            if (!SupersedeInPlace(m_db, b, ChainOf(t), state, next)) return false;
+            if (!SupersedeCurrent(m_db, b, ChainOf(t), state, next)) return false;
         }
         OrderTradeRecord side = trade;
         side.iLatestStatus = LatestStatus::kTrade;
@@ -293,22 +310,17 @@ int16_t CLocalDB::StoreEntry(const OrderTradeTable& t, const OrderTradeRecord& e
                     }))
                 return false;
             // Each fill supersedes the state before it, as it would have had the order come
-            // first: the current state, then its history in the order it was superseded.
-            std::vector<OrderTradeRecord> history;
+            // first: its history in the order it was superseded, then the current state.
             OrderTradeRecord state = entered;
             for (const OrderTradeRecord& trade : trades) {
                 OrderTradeRecord next = state;
                 if (!applyFill(trade, next)) continue;
-                history.push_back(state);
+                state.iLatestStatus = LatestStatus::kSuperseded;
+                if (!ConfirmationWritesAdd(m_db, b, chain, state)) return false;
                 state = next;
             }
             state.iLatestStatus = LatestStatus::kCurrent;
-            if (!ConfirmationWritesAdd(m_db, b, chain, state)) return false;
-            for (OrderTradeRecord& was : history) {
-                was.iLatestStatus = LatestStatus::kSuperseded;
-                if (!ConfirmationWritesAdd(m_db, b, chain, was)) return false;
-            }
-            return true;
+            return ConfirmationWritesAdd(m_db, b, chain, state);
         };
         return ApplyEntry(m_db, b, chain, entered, addFirstState, applied);
     });
@@ -350,22 +362,23 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
             return false;
         // A rejected request is history beside the trade, added once: its record tells
         // nothing of which request it was, so a rejection the chain holds is one seen before.
-        if (change.iLatestStatus != LatestStatus::kTrade) {
-            applied = !held;
-            return held || ConfirmationWritesAdd(m_db, b, chain, change);
-        }
         const OrderTradeIndexB own{
             live.dOrderNumber, live.iLatestStatus, {}, live.lActivityTime, live.lFillNumber};
         OrderTradeRecord stored;
+        if (change.iLatestStatus != LatestStatus::kTrade) {
+            applied = !held;
+            if (held) return true;
+            const Lookup trade = LookupOf(m_db.KeyFindRead(b.dbn, t.indexB, &own, &stored, b.task));
+            if (trade == Lookup::Failed) return false;
+            return trade == Lookup::Found ? AddBesideCurrent(m_db, b, chain, stored, change)
+                                          : ConfirmationWritesAdd(m_db, b, chain, change);
+        }
         const Lookup found = LookupOf(m_db.KeyFindRead(b.dbn, t.indexB, &own, &stored, b.task));
         if (found == Lookup::Failed) return false;
         applied = !held && found == Lookup::Found &&
                   stored.iOrderTradeStatus != OrderKind::kTradeCancelled;
         if (!applied) return true;
-        // The trade's record takes the change in place; what it was is appended as history.
-        if (!DbOk(m_db.RecWrite(b.dbn, &change, b.task))) return false;
-        stored.iLatestStatus = LatestStatus::kSuperseded;
-        return ConfirmationWritesAdd(m_db, b, chain, stored);
+        return SupersedeCurrent(m_db, b, chain, stored, change);
     });
 }
 
@@ -381,14 +394,21 @@ int16_t CLocalDB::AddAuctionCxlRecord(const OrderTradeRecord* record, const Orde
         const Lookup found = LookupOf(m_db.KeyFindRead(b.dbn, t.indexB, &key, &stored, b.task));
         if (found == Lookup::Failed) return false;
         if (found == Lookup::Missing) return ConfirmationWritesAdd(m_db, b, ChainOf(t), *record);
-        // The stored record takes the new one in place and is appended as `close` makes it.
-        if (!DbOk(m_db.RecWrite(b.dbn, record, b.task))) return false;
-        stored.iLatestStatus = close->iLatestStatus;
+        OrderTradeRecord closed = stored;
+        closed.iLatestStatus = close->iLatestStatus;
         if (closeFlag) {
-            stored.iOrderTradeStatus = close->iOrderTradeStatus;
-            stored.lVolume = close->lVolume;
-            stored.lSortPrice = close->lSortPrice;
+            closed.iOrderTradeStatus = close->iOrderTradeStatus;
+            closed.lVolume = close->lVolume;
+            closed.lSortPrice = close->lSortPrice;
         }
-        return ConfirmationWritesAdd(m_db, b, ChainOf(t), stored);
+        // A current state the cancellation supersedes.
+        if (stored.iLatestStatus == LatestStatus::kCurrent &&
+            closed.iLatestStatus == LatestStatus::kSuperseded &&
+            record->iLatestStatus == LatestStatus::kCurrent) {
+            closed.iLatestStatus = LatestStatus::kCurrent; // taken over by `record`
+            return OrderChains::Supersede(m_db, b, t.record, closed, *record);
+        }
+        return DbOk(m_db.RecWrite(b.dbn, &closed, b.task)) &&
+               ConfirmationWritesAdd(m_db, b, ChainOf(t), *record);
     });
 }

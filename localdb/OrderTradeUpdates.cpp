@@ -4,6 +4,7 @@
 // sides or one order's later states. A failed write aborts the whole change.
 
 #include "localdb/LocalDB.h"
+#include "localdb/OrderChains.h"
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
@@ -123,8 +124,7 @@ void CLocalDB::UpdateOrderLDBForPostClose(const MessageHeader* message) {
     if (!b) return;
     WriteOperation(m_db, *b, ORDER_TRADE, "w", kLockRefused, [&]() -> int16_t {
         // The open orders' current records, from the first of the value (0, 1, 0) on; each is
-        // then cancelled in place (its row and key entries stay) and what it held is appended
-        // as history.
+        // then cancelled, what it held becoming history.
         const OrderTradeFillNo current{0, LatestStatus::kCurrent, {}, 0};
         std::vector<double> open;
         OrderTradeRecord rec;
@@ -146,9 +146,7 @@ void CLocalDB::UpdateOrderLDBForPostClose(const MessageHeader* message) {
             cancelled.iOrderTradeStatus = OrderKind::kCancelled;
             cancelled.lLastModified = closeTime;
             SetFieldText(cancelled.cActivity, kClosedAtClose);
-            if (!DbOk(m_db.RecWrite(b->dbn, &cancelled, b->task))) return kFailed;
-            rec.iLatestStatus = LatestStatus::kSuperseded;
-            if (!DbOk(m_db.FillNew(ORDER_TRADE, b->dbn, &rec, b->task))) return kFailed;
+            if (!OrderChains::Supersede(m_db, *b, ORDER_TRADE, rec, cancelled)) return kFailed;
         }
         return kDone;
     });

@@ -1,4 +1,5 @@
 #include "platform/db/DbEngine.h"
+#include "platform/db/DbFollowing.h"
 
 #include "platform/db/DbLocks.h"
 #include "platform/db/DbSchema.h"
@@ -440,7 +441,8 @@ void BindRecord(sqlite3_stmt* s, const DbSchema& schema, const DbRecordType& rec
     sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
     keys->clear();
     for (int k : rec.keys)
-        if (!schema.Key(k)->memory) keys->push_back(schema.EncodeFromRecord(*schema.Key(k), record));
+        if (!schema.Key(k)->memory)
+            keys->push_back(schema.EncodeFromRecord(*schema.Key(k), record));
     for (size_t i = 0; i < keys->size(); ++i)
         sqlite3_bind_blob(s, static_cast<int>(i) + 2, (*keys)[i].data(),
                           static_cast<int>((*keys)[i].size()), SQLITE_STATIC);
@@ -1151,6 +1153,31 @@ int Delete(TaskHandle handle, int dbn) {
     });
 }
 
+int RecFollowing(void* record, bool* adjacent, bool* last, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "RecFollowing", true);
+    if (!r.conn) return r.status;
+    Conn& c = *r.conn;
+    if (!c.curType) return Report(r.task, kErrNoCurrent, "RecFollowing");
+    const DbRecordType* rec = c.db->schema.Record(c.curType);
+    sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).recNext, [&] {
+        return "SELECT id, rec FROM " + TableName(c.curType) + " WHERE id > ?1 ORDER BY id LIMIT 1";
+    });
+    if (!s) return StorageError(*r.task, c, "RecFollowing");
+    DbEngineReset reset{s};
+    sqlite3_bind_int64(s, 1, c.curRowid);
+    const int rc = Step(s);
+    *last = rc == SQLITE_DONE;
+    *adjacent = false;
+    if (*last) return kOkay;
+    if (rc != SQLITE_ROW) return StorageError(*r.task, c, "RecFollowing");
+    if (sqlite3_column_int64(s, 0) != c.curRowid + 1) return kOkay;
+    if (sqlite3_column_bytes(s, 1) != rec->size)
+        return Report(r.task, kErrStorage, "RecFollowing", "stored record of wrong size");
+    std::memcpy(record, sqlite3_column_blob(s, 1), static_cast<size_t>(rec->size));
+    *adjacent = true;
+    return kOkay;
+}
+
 // --- transactions ----------------------------------------------------------------------------
 
 static int TrStart(const char* label, TaskHandle handle, bool whole) {
@@ -1253,7 +1280,8 @@ static int SavepointEnd(TaskHandle handle, bool undo) {
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn || c->savepoints < task->savepoints) continue;
         c->cached = false;
-        if (undo && !DbEngineRun(*c, c->rollbackTo, "ROLLBACK TO part", &error)) status = kErrStorage;
+        if (undo && !DbEngineRun(*c, c->rollbackTo, "ROLLBACK TO part", &error))
+            status = kErrStorage;
         if (undo && !c->undoMarks.empty()) UndoMemoryKeys(*c, c->undoMarks.back());
         if (!DbEngineRun(*c, c->release, "RELEASE part", &error)) status = kErrStorage;
         if (!c->undoMarks.empty()) c->undoMarks.pop_back();

@@ -6,10 +6,24 @@
 #include "tests/localdb/OrderTradeFixture.h"
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
 constexpr int16_t CW = 0; // written
+
+// Kind, latest status, last change and open quantity of a record of an order.
+struct OrderTradeWritesSeen {
+    int16_t kind;
+    int16_t latest;
+    int32_t time;
+    int32_t remaining;
+    bool operator==(const OrderTradeWritesSeen&) const = default;
+};
+void PrintTo(const OrderTradeWritesSeen& s, std::ostream* os) {
+    *os << "{kind " << s.kind << ", latest " << s.latest << ", time " << s.time << ", remaining "
+        << s.remaining << "}";
+}
 
 class OrderTradeWritesTest : public OrderTradeFixture {
 protected:
@@ -68,8 +82,8 @@ TEST_F(OrderTradeWritesTest, TheChainKeepsOneCurrentRecordThroughEntryModificati
     EXPECT_EQ(current.lTotalVolRemaining, 0);
 }
 
-// An order entered, modified and filled twice: its current record keeps the row it was entered
-// in and takes each new state there, and the states before are appended as history. Read back
+// An order entered, modified and filled twice: a new state takes the current record in place
+// where a record follows it, and the state before is appended as history. Read back
 // through the order's chain its history comes in the order it was superseded, then the current
 // state and the trades, as readers walk it; answers replayed afterwards write nothing.
 TEST_F(OrderTradeWritesTest, ASupersededOrderReadsBackInOrderAndAReplayAppliesNothing) {
@@ -93,10 +107,11 @@ TEST_F(OrderTradeWritesTest, ASupersededOrderReadsBackInOrderAndAReplayAppliesNo
                                               {kFullyTraded, 1},
                                               {kTrade, 2},
                                               {kTrade, 2}}));
+    // The last fill took the current record in place, in the row of the state it superseded
+    // (the first trade followed that row); the states before it ended where they stood.
     const std::vector<OrderTradeRecord> rows = All();
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ((State{rows.front().iOrderTradeStatus, rows.front().iLatestStatus}),
-              (State{kFullyTraded, 1}));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ((State{rows[2].iOrderTradeStatus, rows[2].iLatestStatus}), (State{kFullyTraded, 1}));
     OrderTradeRecord current;
     const OrderTradeIndexB key = CurrentOrderKey(101);
     ASSERT_EQ(Db().GetOrdTrdByIndexB(&key, &current, kSlot), 0);
@@ -104,9 +119,8 @@ TEST_F(OrderTradeWritesTest, ASupersededOrderReadsBackInOrderAndAReplayAppliesNo
     EXPECT_EQ(current.lTotalVolRemaining, 0);
     // The state after the entry is named by the modification that followed it.
     QByteArray modifiedText, cancelledText, rejectedText;
-    ASSERT_EQ(Db().GetOSInd({101, 0, {}, 0, 0}, &modifiedText, &cancelledText, &rejectedText,
-                            kSlot),
-              0);
+    ASSERT_EQ(
+        Db().GetOSInd({101, 0, {}, 0, 0}, &modifiedText, &cancelledText, &rejectedText, kSlot), 0);
     EXPECT_EQ(modifiedText, "MOD");
 
     const QByteArray stored = Image();
@@ -114,6 +128,63 @@ TEST_F(OrderTradeWritesTest, ASupersededOrderReadsBackInOrderAndAReplayAppliesNo
     EXPECT_EQ(Db().StoreOrderAnswer(modified, CLocalDB::AnswerRule::NewState, kSlot),
               CLocalDB::kAnswerNotApplied);
     EXPECT_EQ(Image(), stored);
+}
+
+// Answers that do not become an order's state (a rejected cancellation, a rejected
+// modification) come while a state is current: the order's history keeps them after that state,
+// whichever way the next state is written (in place once a record follows the current one, or
+// after it), as the order's chain and the order indicator read it.
+TEST_F(OrderTradeWritesTest, AnAnswerBesideAStateStaysAfterItInTheOrdersHistory) {
+    using namespace OrderKind;
+    using Rule = CLocalDB::AnswerRule;
+    const CLocalDB::FillApplier applyFill = [](const OrderTradeRecord& trade,
+                                               OrderTradeRecord& state) {
+        Fill(trade.lFillQty)(state);
+        return true;
+    };
+    const auto at = [](int16_t kind, int32_t time) {
+        OrderTradeRecord r = Order(101, kind, 0);
+        r.lLastModified = time;
+        return r;
+    };
+    ASSERT_EQ(Db().StoreOrderEntry(at(kEntered, 1000), applyFill, kSlot), CW);
+    ASSERT_EQ(StoreState(102, kEntered), CW); // a record follows the order's current one
+    ASSERT_EQ(Db().StoreOrderAnswer(at(kModified, 2000), Rule::NewState, kSlot), CW);
+    ASSERT_EQ(Db().StoreOrderAnswer(at(kSystemCancelled, 2500), Rule::Beside, kSlot), CW);
+    ASSERT_EQ(StoreFill(101, 9001, 4), CW);
+    ASSERT_EQ(StoreFill(101, 9002, 1), CW);
+    ASSERT_EQ(Db().StoreOrderAnswer(at(kSystemCancelled, 3500), Rule::Beside, kSlot), CW);
+    ASSERT_EQ(Db().StoreOrderAnswer(at(kSystemCancelled, 3600), Rule::Beside, kSlot), CW);
+    ASSERT_EQ(StoreFill(101, 9003, 5), CW);
+
+    // The order's records along its chain key, as readers of its history walk them.
+    const DbTaskBlock& b = Block(kSlot);
+    std::vector<OrderTradeWritesSeen> chain;
+    OrderTradeRecord r;
+    for (int s = zdb::KeyFirst(IdvKey::ORDER_TRADE_INDEXB, b.task, b.dbn); s == zdb::kOkay;
+         s = zdb::KeyNext(IdvKey::ORDER_TRADE_INDEXB, b.task, b.dbn)) {
+        ASSERT_EQ(zdb::RecRead(&r, b.task, b.dbn), zdb::kOkay);
+        if (r.dOrderNumber == 101)
+            chain.push_back(
+                {r.iOrderTradeStatus, r.iLatestStatus, r.lLastModified, r.lTotalVolRemaining});
+    }
+    EXPECT_EQ(chain, (std::vector<OrderTradeWritesSeen>{{kEntered, 0, 1000, 10},
+                                                        {kModified, 0, 2000, 10},
+                                                        {kSystemCancelled, 0, 2500, 10},
+                                                        {kPartlyTraded, 0, 2000, 6},
+                                                        {kPartlyTraded, 0, 2000, 5},
+                                                        {kSystemCancelled, 0, 3500, 10},
+                                                        {kSystemCancelled, 0, 3600, 10},
+                                                        {kFullyTraded, 1, 2000, 0},
+                                                        {kTrade, 2, 0, 10},
+                                                        {kTrade, 2, 0, 10},
+                                                        {kTrade, 2, 0, 10}}));
+    // The state after the entry is named by what followed it: the modification.
+    QByteArray modifiedText, cancelledText, rejectedText;
+    ASSERT_EQ(
+        Db().GetOSInd({101, 0, {}, 0, 0}, &modifiedText, &cancelledText, &rejectedText, kSlot), 0);
+    EXPECT_EQ(modifiedText, "MOD");
+    EXPECT_EQ(rejectedText, "");
 }
 
 // A storage failure at any statement of a trade confirmation (the read of the current record,

@@ -376,7 +376,7 @@ TEST_F(OrderAnswerStoresTest, EveryAnswerIsAppliedOnceInWhateverOrderItArrives) 
     Apply(Modified(3, 60, 5300));
     EXPECT_EQ(Current(3).lVolume, 60);
     Apply(Rejected(8, 80));
-    EXPECT_EQ(Chain(8), (std::vector<State>{{6, 0}, {1, 0}, {6, 0}, {2, 1}}));
+    EXPECT_EQ(Chain(8), (std::vector<State>{{1, 0}, {6, 0}, {6, 0}, {2, 1}}));
 }
 
 TEST_F(OrderAnswerStoresTest, ARefusedAnswerIsTriedAgainAndOneStillRefusedIsTold) {

@@ -274,7 +274,7 @@ TEST_F(SpreadOrdersTest, EveryAnswerLeavesTheOrderWithOneCurrentState) {
     Store(2133, 2001, 4160);
     EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {6, 0}, {6, 0}, {2, 1}}));
     Store(2130, 2001, 4200);
-    EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {6, 0}, {6, 0}, {2, 0}, {5, 1}}));
+    EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {2, 0}, {6, 0}, {6, 0}, {5, 1}}));
     EXPECT_STREQ(Records(2001)[4].cActivity, "OC");
     EXPECT_EQ(Records(2001)[4].lStateDateTime, 4100); // a cancellation keeps the state's time
 
@@ -288,7 +288,7 @@ TEST_F(SpreadOrdersTest, EveryAnswerLeavesTheOrderWithOneCurrentState) {
     // confirmation comes. A cancellation ends it.
     for (const int16_t code : {2136, 2133, 2131, 9004})
         Store(code, 2004);
-    EXPECT_EQ(States(2004), (std::vector<State>{{6, 0}, {2, 0}, {5, 1}}));
+    EXPECT_EQ(States(2004), (std::vector<State>{{2, 0}, {6, 0}, {5, 1}}));
     // The system's cancellation is the state of a one-legged order.
     Store(2126, 2005);
     Store(9004, 2005);
