@@ -171,6 +171,13 @@ public:
                         after.lFillNumber == 0 && after.lActivityTime == 0);
         }
         sqlite3_reset(m_following);
+        // A new state whose activity key value a record holds already would go after it.
+        const std::string activity =
+            m_schema.EncodeFromRecord(Key(IdvKey::ORDER_TRADE_ACTIVITY), &next);
+        const auto& byActivity = m_memory[IdvKey::ORDER_TRADE_ACTIVITY];
+        const auto tied = byActivity.lower_bound({activity, 0});
+        if (inPlace && tied != byActivity.end() && tied->first == activity)
+            Fail("a new state met a record of its activity key value");
         OrderTradeRecord history = state;
         history.iLatestStatus = LatestStatus::kSuperseded;
         if (inPlace) {

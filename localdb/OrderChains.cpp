@@ -1,9 +1,12 @@
 #include "localdb/OrderChains.h"
 
 #include "localdb/OperationShape.h"
+#include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/ThreadTasks.h"
 #include "platform/db/DbFollowing.h"
+
+#include <cstring>
 
 namespace {
 
@@ -29,6 +32,38 @@ OrderChainsFollower OrderChainsFollowerOf(const DbTaskBlock& b, const OrderTrade
     return {false, beside, last};
 }
 
+// Whether a record of the order already stands at the value `next` takes along the contract's
+// activity key, whose equal entries keep row order: the new state must then come after it in
+// row order. Only the ordinary books' table is looked at. The task stays on its current record,
+// or is put back on the order's current one.
+Lookup OrderChainsActivityTaken(const DbTaskBlock& b, int32_t recordType,
+                                const OrderTradeRecord& next) {
+    if (recordType != IdvRec::ORDER_TRADE) return Lookup::Missing;
+    OrderTradeActivity k{};
+    std::memcpy(k.contract.cInstrumentName, next.cInstrumentName,
+                sizeof k.contract.cInstrumentName);
+    std::memcpy(k.contract.cSymbol, next.cSymbol, sizeof k.contract.cSymbol);
+    std::memcpy(k.contract.cSeries, next.cSeries, sizeof k.contract.cSeries);
+    k.contract.lExpiryDate = next.lExpiryDate;
+    k.contract.lStrikePrice = next.lStrikePrice;
+    std::memcpy(k.contract.cOptionType, next.cOptionType, sizeof k.contract.cOptionType);
+    k.contract.iCALevel = next.iCALevel;
+    k.iMarketType = next.iMarketType;
+    k.dOrderNumber = next.dOrderNumber;
+    k.lLastModified = next.lLastModified;
+    k.iOrderTradeStatus = next.iOrderTradeStatus;
+    k.lFillNumber = next.lFillNumber;
+    k.lActivityTime = next.lActivityTime;
+    const int found = zdb::KeyFind(IdvKey::ORDER_TRADE_ACTIVITY, &k, b.task, b.dbn);
+    if (found == zdb::kNotFound) return Lookup::Missing;
+    if (found != zdb::kOkay) return Lookup::Failed;
+    const OrderTradeIndexB current{
+        next.dOrderNumber, next.iLatestStatus, {}, next.lActivityTime, next.lFillNumber};
+    return zdb::KeyFind(IdvKey::ORDER_TRADE_INDEXB, &current, b.task, b.dbn) == zdb::kOkay
+               ? Lookup::Found
+               : Lookup::Failed;
+}
+
 } // namespace
 
 namespace OrderChains {
@@ -39,10 +74,20 @@ bool Supersede(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType, Or
     const OrderChainsFollower f = OrderChainsFollowerOf(b, was);
     was.iLatestStatus = LatestStatus::kSuperseded;
     if (f.failed) return false;
+    const Lookup taken =
+        f.beside || f.last ? Lookup::Missing : OrderChainsActivityTaken(b, recordType, next);
+    if (taken == Lookup::Failed) return false;
     if (f.beside || f.last) {
         // The current record becomes history where it stands, before what came beside it; the
         // new state is added after everything.
         return DbOk(db.RecWrite(b.dbn, &was, b.task)) &&
+               DbOk(db.FillNew(recordType, b.dbn, &next, b.task));
+    }
+    if (taken == Lookup::Found) {
+        // The new state has to follow the records it shares the activity key with: the current
+        // record gives way to the state before, appended as history, and the new state after it.
+        return DbOk(db.Delete(b.dbn, b.task)) &&
+               DbOk(db.FillNew(recordType, b.dbn, &was, b.task)) &&
                DbOk(db.FillNew(recordType, b.dbn, &next, b.task));
     }
     return DbOk(db.RecWrite(b.dbn, &next, b.task)) &&

@@ -9,7 +9,9 @@
 // the table when something else follows it; the state that next supersedes such a current
 // record turns it into history where it stands, before what came beside it, and is itself
 // added at the end. Either way the history of an order reads, in row order and so along every
-// key whose equal entries keep row order, as the states and answers came.
+// key whose equal entries keep row order, as the states and answers came. A new state whose value
+// along the contract's activity key some record of the order holds already goes after it: the
+// current record is removed and the state before and the new state are added.
 
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/RDMAppDatabase.h"

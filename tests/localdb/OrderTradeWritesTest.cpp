@@ -2,6 +2,7 @@
 // cancellation, each confirmation all or nothing, and the single adds and rewrites.
 
 #include "localdb/LocalDB.h"
+#include "localdb/OrderTradeQueries.h"
 #include "platform/fault/FaultInjection.h"
 #include "tests/localdb/OrderTradeFixture.h"
 
@@ -24,6 +25,16 @@ void PrintTo(const OrderTradeWritesSeen& s, std::ostream* os) {
     *os << "{kind " << s.kind << ", latest " << s.latest << ", time " << s.time << ", remaining "
         << s.remaining << "}";
 }
+
+// The open quantities of order 101's partly traded states, as the activity log meets them.
+struct OrderTradeWritesPartFills : ActivityConsumer {
+    std::vector<int32_t> remaining;
+    int MatchRecord(const OrderTradeRecord& r, const OrderTradeActivity&) override {
+        if (r.dOrderNumber != 101 || r.iOrderTradeStatus != OrderKind::kPartlyTraded) return 3;
+        remaining.push_back(r.lTotalVolRemaining);
+        return kAccept;
+    }
+};
 
 class OrderTradeWritesTest : public OrderTradeFixture {
 protected:
@@ -133,7 +144,7 @@ TEST_F(OrderTradeWritesTest, ASupersededOrderReadsBackInOrderAndAReplayAppliesNo
 // Answers that do not become an order's state (a rejected cancellation, a rejected
 // modification) come while a state is current: the order's history keeps them after that state,
 // whichever way the next state is written (in place once a record follows the current one, or
-// after it), as the order's chain and the order indicator read it.
+// after it), as the order's chain, the activity log and the order indicator read it.
 TEST_F(OrderTradeWritesTest, AnAnswerBesideAStateStaysAfterItInTheOrdersHistory) {
     using namespace OrderKind;
     using Rule = CLocalDB::AnswerRule;
@@ -153,6 +164,13 @@ TEST_F(OrderTradeWritesTest, AnAnswerBesideAStateStaysAfterItInTheOrdersHistory)
     ASSERT_EQ(Db().StoreOrderAnswer(at(kSystemCancelled, 2500), Rule::Beside, kSlot), CW);
     ASSERT_EQ(StoreFill(101, 9001, 4), CW);
     ASSERT_EQ(StoreFill(101, 9002, 1), CW);
+    // Two states of one kind and time: the activity log meets them in the order they came.
+    OrderTradeWritesPartFills fills;
+    OrderTradeActivity from{};
+    from.contract = OrdersContract();
+    from.iMarketType = 1;
+    ASSERT_EQ(Db().GetActivityRecord(from, 1, kSlot, fills), 0);
+    EXPECT_EQ(fills.remaining, (std::vector<int32_t>{6, 5}));
     ASSERT_EQ(Db().StoreOrderAnswer(at(kSystemCancelled, 3500), Rule::Beside, kSlot), CW);
     ASSERT_EQ(Db().StoreOrderAnswer(at(kSystemCancelled, 3600), Rule::Beside, kSlot), CW);
     ASSERT_EQ(StoreFill(101, 9003, 5), CW);
