@@ -34,10 +34,10 @@ OrderChainsFollower OrderChainsFollowerOf(const DbTaskBlock& b, const OrderTrade
 
 // Whether a record of the order already stands at the value `next` takes along the contract's
 // activity key, whose equal entries keep row order: the new state must then come after it in
-// row order. Only the ordinary books' table is looked at. The task stays on its current record,
-// or is put back on the order's current one.
+// row order. Only the ordinary books' table is looked at. The task stays on the record it stands
+// on, the order's `current` one, or is put back there.
 Lookup OrderChainsActivityTaken(const DbTaskBlock& b, int32_t recordType,
-                                const OrderTradeRecord& next) {
+                                const OrderTradeIndexB& current, const OrderTradeRecord& next) {
     if (recordType != IdvRec::ORDER_TRADE) return Lookup::Missing;
     OrderTradeActivity k{};
     std::memcpy(k.contract.cInstrumentName, next.cInstrumentName,
@@ -57,8 +57,6 @@ Lookup OrderChainsActivityTaken(const DbTaskBlock& b, int32_t recordType,
     const int found = zdb::KeyFind(IdvKey::ORDER_TRADE_ACTIVITY, &k, b.task, b.dbn);
     if (found == zdb::kNotFound) return Lookup::Missing;
     if (found != zdb::kOkay) return Lookup::Failed;
-    const OrderTradeIndexB current{
-        next.dOrderNumber, next.iLatestStatus, {}, next.lActivityTime, next.lFillNumber};
     return zdb::KeyFind(IdvKey::ORDER_TRADE_INDEXB, &current, b.task, b.dbn) == zdb::kOkay
                ? Lookup::Found
                : Lookup::Failed;
@@ -71,11 +69,13 @@ namespace OrderChains {
 bool Supersede(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType, OrderTradeRecord was,
                OrderTradeRecord next) {
     next.iLatestStatus = was.iLatestStatus;
+    const OrderTradeIndexB at{
+        was.dOrderNumber, was.iLatestStatus, {}, was.lActivityTime, was.lFillNumber};
     const OrderChainsFollower f = OrderChainsFollowerOf(b, was);
     was.iLatestStatus = LatestStatus::kSuperseded;
     if (f.failed) return false;
     const Lookup taken =
-        f.beside || f.last ? Lookup::Missing : OrderChainsActivityTaken(b, recordType, next);
+        f.beside || f.last ? Lookup::Missing : OrderChainsActivityTaken(b, recordType, at, next);
     if (taken == Lookup::Failed) return false;
     if (f.beside || f.last) {
         // The current record becomes history where it stands, before what came beside it; the
