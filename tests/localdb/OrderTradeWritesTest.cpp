@@ -20,11 +20,11 @@ struct OrderTradeWritesSeen {
     int32_t time;
     int32_t remaining;
     bool operator==(const OrderTradeWritesSeen&) const = default;
+    friend void PrintTo(const OrderTradeWritesSeen& s, std::ostream* os) {
+        *os << "{kind " << s.kind << ", latest " << s.latest << ", time " << s.time
+            << ", remaining " << s.remaining << "}";
+    }
 };
-void PrintTo(const OrderTradeWritesSeen& s, std::ostream* os) {
-    *os << "{kind " << s.kind << ", latest " << s.latest << ", time " << s.time << ", remaining "
-        << s.remaining << "}";
-}
 
 // The open quantities of order 101's partly traded states, as the activity log meets them.
 struct OrderTradeWritesPartFills : ActivityConsumer {

@@ -18,10 +18,10 @@ struct SpreadOrderRecordsSeen {
     int32_t time;
     int16_t latest;
     bool operator==(const SpreadOrderRecordsSeen&) const = default;
+    friend void PrintTo(const SpreadOrderRecordsSeen& s, std::ostream* os) {
+        *os << "{kind " << s.kind << ", time " << s.time << ", latest " << s.latest << "}";
+    }
 };
-void PrintTo(const SpreadOrderRecordsSeen& s, std::ostream* os) {
-    *os << "{kind " << s.kind << ", time " << s.time << ", latest " << s.latest << "}";
-}
 
 class SpreadOrderRecordsTest : public ReferenceDbFixture {
 protected:
