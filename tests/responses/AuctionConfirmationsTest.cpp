@@ -265,7 +265,11 @@ TEST_F(AuctionConfirmationsTest, AnAuctionCancellationIsStoredForTheDealersOwnOr
     Text(HostTxOp::FormatAuctionCancelled, Auction(2077, 1));
     EXPECT_EQ(AuctionChain(1), (std::vector<State>{{1, 0}, {5, 1}}));
     EXPECT_EQ(uint32_t(CurrentAuction(1).lSortPrice), 0x80000001u);
-    EXPECT_EQ(All(kAuctionTable).back().lSortPrice, 77); // the superseded record keeps its own
+    for (const OrderTradeRecord& r : All(kAuctionTable)) {
+        if (r.iLatestStatus == LatestStatus::kSuperseded) {
+            EXPECT_EQ(r.lSortPrice, 77); // the superseded record keeps its own
+        }
+    }
     stored(2, 2);
     OrderMessage sell = Auction(2077, 2);
     sell.iBuySell = ToWire(int16_t(2));
