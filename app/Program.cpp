@@ -36,6 +36,7 @@
 #include "quotes/QuoteDialogs.h"
 #include "reports/OfflinePrintDlg.h"
 #include "reports/OnlinePrintDlg.h"
+#include "reports/ReportReprintDlg.h"
 #include "reports/ReportWnd.h"
 #include "shell/ThreadWnd.h"
 #include "shell/TraderApp.h"
@@ -86,6 +87,7 @@ void InstallProgramWindows() {
     InstallOnlinePrintDlg();
     InstallReportWindow();
     InstallOfflinePrintDlg();
+    InstallReportReprintDlg();
 }
 
 void InstallProgramServices(CTraderApp& app) {

@@ -80,10 +80,12 @@ inline QByteArray NextConfirmation(FillStream& fills) {
     return message;
 }
 
-// The bare database work of the confirmations, one open order stored for each of `orders`.
+// The bare database work of the confirmations, one open order stored for each of `orders`: the
+// i-th (from 1) made by `open`, current.
 class BareConfirmationStore {
 public:
-    explicit BareConfirmationStore(int orders) : m_orders(orders) {
+    explicit BareConfirmationStore(int orders, OrderTradeRecord (*open)(int) = OpenOrder)
+        : m_orders(orders) {
         const std::string path = (m_dir.path() + QStringLiteral("/bare.db")).toStdString();
         std::string error;
         if (!m_schema.Load(SourcePath("resources/db/IdvZovaCDDB.dbd").toStdString(), &error) ||
@@ -109,11 +111,12 @@ public:
         Prepare(&m_following, "SELECT id, rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
                                   " WHERE id > ?1 ORDER BY id LIMIT 1");
         for (int i = 1; i <= orders; ++i) {
-            OrderTradeRecord r = OpenOrder(i);
+            OrderTradeRecord r = open(i);
             r.iLatestStatus = LatestStatus::kCurrent;
             Insert(m_insert, IdvRec::ORDER_TRADE, &r);
         }
-        Exec("COMMIT");
+        // The fill copied back before the timed writes, so that none of them waits for it.
+        Exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE)");
         // From here on the log is copied back as the program's is: off the writing thread.
         m_checkpointer = std::make_unique<zdb::Checkpointer>(path);
         m_checkpointer->Attach(m_sql);
@@ -146,6 +149,24 @@ public:
         const auto& byFill = m_memory[IdvKey::ORDER_TRADE_INDEXL];
         const auto found = byFill.lower_bound({fill, 0});
         if (found != byFill.end() && found->first == fill) Fail("a new trade was found stored");
+        Supersede(order, [&](OrderTradeRecord& next) {
+            CHostTransaction::ApplyFillToOrder(trade, next);
+        });
+        trade.iOrderTradeStatus = OrderKind::kTrade;
+        trade.iLatestStatus = LatestStatus::kTrade;
+        Add(trade);
+        const MessageRecord record = Record(m);
+        Insert(m_insertMessage, IdvRec::MESSAGE, &record);
+        ++m_trades;
+        return record;
+    }
+
+    // The order's current record read by its key and superseded by the state `change` makes of
+    // it (in the file and in the keys kept in memory). The row after the current record decides
+    // where: when nothing follows it, or a record that came beside its state, the current record
+    // becomes history where it stands and the new state is added; otherwise the new state is
+    // written in place and the one before added as history.
+    template <class Change> void Supersede(double order, Change change) {
         const OrderTradeIndexB current = CurrentOrderKey(order);
         Bind(m_current, 1, m_schema.EncodeFromValue(Key(IdvKey::ORDER_TRADE_INDEXB), &current));
         if (sqlite3_step(m_current) != SQLITE_ROW) Fail("an order has no current state");
@@ -153,12 +174,10 @@ public:
         OrderTradeRecord state;
         std::memcpy(&state, sqlite3_column_blob(m_current, 1), sizeof state);
         sqlite3_reset(m_current);
-
         OrderTradeRecord next = state;
-        CHostTransaction::ApplyFillToOrder(trade, next);
-        // The row after the current record: when nothing follows it, or a record that came
-        // beside its state, the current record becomes history where it stands and the new
-        // state is added; otherwise the new state is written in place and the one before added.
+        change(next);
+        next.iLatestStatus = LatestStatus::kCurrent;
+
         sqlite3_bind_int64(m_following, 1, id);
         const int following = sqlite3_step(m_following);
         if (following != SQLITE_ROW && following != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
@@ -182,38 +201,41 @@ public:
         history.iLatestStatus = LatestStatus::kSuperseded;
         if (inPlace) {
             Rewrite(id, state, next);
-            Insert(m_insert, IdvRec::ORDER_TRADE, &history);
+            Add(history);
         } else {
             Rewrite(id, state, history);
-            Insert(m_insert, IdvRec::ORDER_TRADE, &next);
+            Add(next);
         }
-        trade.iOrderTradeStatus = OrderKind::kTrade;
-        trade.iLatestStatus = LatestStatus::kTrade;
-        Insert(m_insert, IdvRec::ORDER_TRADE, &trade);
-        const MessageRecord record = Record(m);
-        Insert(m_insertMessage, IdvRec::MESSAGE, &record);
-        ++m_trades;
-        return record;
+    }
+    // An order or trade record added with its keys.
+    void Add(const OrderTradeRecord& r) { Insert(m_insert, IdvRec::ORDER_TRADE, &r); }
+
+    // Every record of the order table handed to `use`.
+    template <class Use> void ForEachOrderRecord(Use use) {
+        sqlite3_stmt* s = nullptr;
+        Prepare(&s, "SELECT rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            OrderTradeRecord r;
+            std::memcpy(&r, sqlite3_column_blob(s, 0), sizeof r);
+            use(r);
+        }
+        sqlite3_finalize(s);
     }
 
     // Every order's current state carries the fills given of it, every trade is stored once, and
     // so is every message.
     bool Check(const FillStream& fills) {
-        sqlite3_stmt* s = nullptr;
-        Prepare(&s, "SELECT rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE));
         std::vector<int> currents(size_t(m_orders) + 1, 0);
         int64_t trades = 0;
         bool sound = true;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            OrderTradeRecord r;
-            std::memcpy(&r, sqlite3_column_blob(s, 0), sizeof r);
+        ForEachOrderRecord([&](const OrderTradeRecord& r) {
             const auto order = int(r.dOrderNumber);
             if (r.iLatestStatus == LatestStatus::kTrade) ++trades;
-            if (r.iLatestStatus != LatestStatus::kCurrent) continue;
+            if (r.iLatestStatus != LatestStatus::kCurrent) return;
             ++currents[size_t(order)];
             sound = sound && r.lTotalVolRemaining == kRoom - fills.FillsOf(order);
-        }
-        sqlite3_finalize(s);
+        });
+        sqlite3_stmt* s = nullptr;
         for (size_t i = 1; i < currents.size(); ++i)
             sound = sound && currents[i] == 1;
         Prepare(&s, "SELECT count(*) FROM " + zdb::TableName(IdvRec::MESSAGE));

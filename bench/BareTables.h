@@ -8,6 +8,7 @@
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
+#include "platform/db/DbCheckpoint.h"
 #include "platform/db/DbSchema.h"
 #include "platform/db/DbTables.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -46,21 +48,30 @@ class BareSqliteDb {
 public:
     explicit BareSqliteDb(const zdb::DbSchema& schema) : m_schema(schema) {
         const QByteArray path = m_dir.filePath(QStringLiteral("common.db")).toLocal8Bit();
+        m_path = path.toStdString();
         m_ok = sqlite3_open_v2(path.constData(), &m_db,
                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                "unix-excl") == SQLITE_OK &&
+               sqlite3_busy_timeout(m_db, 10000) == SQLITE_OK &&
                Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
                     "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;");
     }
     ~BareSqliteDb() {
         for (sqlite3_stmt* s : m_statements)
             sqlite3_finalize(s);
+        m_checkpointer.reset();
         sqlite3_close(m_db);
     }
     BareSqliteDb(const BareSqliteDb&) = delete;
     BareSqliteDb& operator=(const BareSqliteDb&) = delete;
 
     bool Ok() const { return m_ok; }
+    // From here on the log is copied back as the program's is: on a thread of its own, off the
+    // writing thread.
+    void CheckpointOffThread() {
+        m_checkpointer = std::make_unique<zdb::Checkpointer>(m_path);
+        m_checkpointer->Attach(m_db);
+    }
     bool Exec(const std::string& sql) {
         return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
@@ -139,7 +150,9 @@ protected:
 
 private:
     QTemporaryDir m_dir;
+    std::string m_path;
     sqlite3* m_db = nullptr;
+    std::unique_ptr<zdb::Checkpointer> m_checkpointer;
     std::vector<sqlite3_stmt*> m_statements;
     std::map<int, std::set<std::pair<std::string, int64_t>>> m_memory;
 };

@@ -1,9 +1,10 @@
 // The interactive path of one request: posted to the market's network window (1224), prepared,
 // framed with its digest and sequence number and written to the socket by the TCP link, answered
 // by the exchange simulator, and the reply routed back to the window that takes it (1225). Beside
-// it, in the same run, the bare path of the same bytes: frame, digest and send on a plain socket
-// to the same simulator, and a blocking read of its answer. Both report round trips per second;
-// the time of one iteration is the latency of one request.
+// it, in the same run, the same request over the X.25 link (one X.25 message each way, through
+// the simulator's XOT peer), and the bare path of the TCP link's bytes: frame, digest and send on
+// a plain socket to the same simulator, and a blocking read of its answer. All report round trips
+// per second; the time of one iteration is the latency of one request.
 
 #include "bench/BenchExchange.h"
 #include "bench/BenchSocket.h"
@@ -96,8 +97,21 @@ QByteArray Request() {
     return m;
 }
 
-void LinkRoundTrip(benchmark::State& state) {
+// The round trip through the network window and its link: TCP, or X.25 over XOT.
+void WindowRoundTrip(benchmark::State& state, bool x25) {
     Exchange exchange;
+    quint16 xotPort = 0;
+    if (x25)
+        QMetaObject::invokeMethod(
+            &exchange.sim,
+            [&] { xotPort = exchange.sim.ListenXot() ? exchange.sim.XotPort() : 0; },
+            Qt::BlockingQueuedConnection);
+    const InteractiveLinkProfile profile =
+        x25 ? InteractiveLinkProfile{QStringLiteral("X25"), {}, {}, {}, QStringLiteral("1234"),
+                                     QStringLiteral("5678"), QStringLiteral("CD"),
+                                     QStringLiteral("127.0.0.1:%1").arg(xotPort)}
+            : InteractiveLinkProfile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                     QString::number(exchange.port), QString()};
     Site site;
     SetNetworkSite(&site);
     const TxRouteEntry entry{kReplyCode, 1u << (kReplyRelay + 1), 1};
@@ -115,9 +129,7 @@ void LinkRoundTrip(benchmark::State& state) {
     site.relay = relay->GetSafeHwnd();
     std::unique_ptr<CInteractiveNetworkWnd> window;
     network.Run([&] {
-        window = CreateInteractiveNetworkWnd(1, routes,
-                                             {QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                              QString::number(exchange.port), QString()});
+        window = CreateInteractiveNetworkWnd(1, routes, profile);
     });
     const QByteArray request = Request();
     auto roundTrip = [&] {
@@ -126,7 +138,7 @@ void LinkRoundTrip(benchmark::State& state) {
                                         int(request.size())) &&
                relay->WaitFor(before + 1);
     };
-    // The first connects and waits for the first invitation.
+    // The first connects (TCP: and waits for the first invitation; X.25: places the call).
     if (!roundTrip()) state.SkipWithError("no reply to the first request");
     for (auto _ : state) {
         if (!roundTrip()) {
@@ -140,7 +152,15 @@ void LinkRoundTrip(benchmark::State& state) {
     replies.Run([&] { relay.reset(); });
     SetNetworkSite(nullptr);
 }
+void LinkRoundTrip(benchmark::State& state) {
+    WindowRoundTrip(state, false);
+}
 BENCHMARK(LinkRoundTrip)->UseRealTime();
+
+void X25LinkRoundTrip(benchmark::State& state) {
+    WindowRoundTrip(state, true);
+}
+BENCHMARK(X25LinkRoundTrip)->UseRealTime();
 
 // The transaction code of the message in a packet of `length` bytes, or 0 when it has none.
 int16_t CodeOf(const uint8_t* packet, int length) {

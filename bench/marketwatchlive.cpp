@@ -14,6 +14,20 @@
 // the GUI thread and the subscription thread spent per record fed
 // (microseconds; under 10 each keeps up with 100,000 records a second on a core of its own,
 // whatever else runs on the machine), and the process's peak resident memory in megabytes.
+// At the end every row a record reached must show the last price fed of its contract.
+//
+// Beside it, the bare reference doing the same work in the same run: the same messages from
+// the same feeder at the same rate, handed to a receiver thread of its own through a plain
+// queue; the receiver reads each record's fields from the wire, finds the contract's row in a
+// hash table, works out the percentage change and keeps the latest picture of each row for
+// its market watch, asking the GUI thread to take them when none is waiting. The GUI thread
+// compares each picture with the row's values, colours and writes the changed cells (buy and
+// sell prices and volumes, last price, trend, update mark, traded quantity, high, low,
+// percentage and price change) into a table model of 500 rows and the grid's 36 columns, shown
+// by a plain table view of the grid's size, font, header, row height and column widths, and
+// paints a lone change at once, later ones at the end of a 10 ms frame. The same counters, and
+// the same check of the last prices shown. Not in the bare: the inquiry store's 10,000 stored
+// messages (a thread of its own, outside both timed threads) and the cost of carry of the rows.
 // Run: scripts/bench.sh marketwatchlive
 
 #include "bench/BenchDatabases.h"
@@ -35,10 +49,13 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 
+#include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,10 +64,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -209,8 +230,50 @@ void FillMessage(std::vector<uint8_t>& m, std::mt19937& random, std::vector<int3
     }
 }
 
-void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
+// The burst: kSeconds of messages at kRecordsPerSecond, each handed to `post` (false: not
+// taken). `prices` ends with each contract's last price, `touched` marks the contracts of the
+// records taken.
+template <class Post>
+void Feed(std::vector<int32_t>& prices, std::vector<bool>& touched, Post post) {
+    std::mt19937 random(7);
+    prices.assign(size_t(kWatches * kRows), 820000000);
+    touched.assign(size_t(kWatches * kRows), false);
+    std::vector<int32_t> fedPrices = prices;
+    std::vector<uint8_t> m(kMessageSize);
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kPerMillisecond = kRecordsPerSecond / kRecordsPerMessage / 1000;
+    for (int ms = 0; ms < FixedCount(kSeconds) * 1000; ++ms) {
+        for (int i = 0; i < kPerMillisecond; ++i) {
+            FillMessage(m, random, fedPrices);
+            if (!post(m)) continue;
+            for (int r = 0; r < kRecordsPerMessage; ++r) {
+                const size_t c = Wire::GetU32(m.data() + 42 + r * kRecordSize) - kFirstToken;
+                prices[c] = int32_t(Wire::GetU32(m.data() + 42 + r * kRecordSize + 12));
+                touched[c] = true;
+            }
+        }
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(ms + 1));
+    }
+}
+
+// The rows a record reached whose last price shown (read by `shown`) is not the last fed.
+template <class Shown>
+int WrongLastPrices(const std::vector<int32_t>& prices, const std::vector<bool>& touched,
+                    Shown shown) {
+    int wrong = 0;
+    for (size_t c = 0; c < prices.size(); ++c)
+        if (touched[c] && std::llround(shown(int(c / kRows), int(c % kRows)) * 1e7) != prices[c])
+            ++wrong;
+    return wrong;
+}
+
+Stage& TheStage() {
     static Stage stage;
+    return stage;
+}
+
+void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
+    TheStage();
     Site site;
     SetSubscriptionSite(&site);
     SubscriptionThread thread;
@@ -269,13 +332,10 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
         std::atomic<bool> feeding{true};
         std::atomic<int64_t> fed{0};
         const int batchesBefore = storeThread.store->BatchCount();
+        std::vector<int32_t> prices;
+        std::vector<bool> touched;
+        int toStore = kStoredMessages;
         std::thread feeder([&] {
-            std::mt19937 random(7);
-            std::vector<int32_t> prices(size_t(kWatches * kRows), 820000000);
-            std::vector<uint8_t> m(kMessageSize);
-            const auto start = std::chrono::steady_clock::now();
-            constexpr int kPerMillisecond = kRecordsPerSecond / kRecordsPerMessage / 1000;
-            int toStore = kStoredMessages;
             const auto post = [](win::HWND to, const std::vector<uint8_t>& message) {
                 BlockDescriptor* block = gHandler.CopyToMessageBuffer(message.data(), kMessageSize);
                 if (!block) return false;
@@ -287,14 +347,12 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
                                            CGlobalHandler::PoolBlock);
                 return false;
             };
-            for (int ms = 0; ms < FixedCount(kSeconds) * 1000; ++ms) {
-                for (int i = 0; i < kPerMillisecond; ++i) {
-                    FillMessage(m, random, prices);
-                    if (toStore > 0 && post(store, m)) --toStore;
-                    if (post(subscription, m)) fed += kRecordsPerMessage;
-                }
-                std::this_thread::sleep_until(start + std::chrono::milliseconds(ms + 1));
-            }
+            Feed(prices, touched, [&](const std::vector<uint8_t>& m) {
+                if (toStore > 0 && post(store, m)) --toStore;
+                if (!post(subscription, m)) return false;
+                fed += kRecordsPerMessage;
+                return true;
+            });
             feeding = false;
         });
         size_t deepestGui = 0, deepestWorker = 0, deepestStore = 0;
@@ -336,6 +394,13 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
             for (int row = 0; row < kRows; ++row)
                 updated += w->GetGrid()->GetItemText(row, MW::Col::UpdateIndicator).isEmpty();
         state.counters["rowsUpdated"] = updated;
+        QCoreApplication::processEvents(); // pictures the market watches still hold
+        const int wrong = WrongLastPrices(prices, touched, [&](int w, int row) {
+            double ltp = 0;
+            watches[size_t(w)]->GetGrid()->GetItemDouble(row, MW::Col::Ltp, ltp);
+            return ltp;
+        });
+        if (wrong != 0) state.SkipWithError("a row shows another last price than the last fed");
         state.counters["records"] = double(fed);
         state.counters["guiQueueMax"] = double(deepestGui);
         state.counters["guiQueueEnd"] = double(left);
@@ -359,6 +424,403 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
     SetSubscriptionSite(nullptr);
 }
 BENCHMARK(BM_BroadcastBurstIntoFiveMarketWatches)->Iterations(1)->Unit(benchmark::kSecond);
+
+
+// --- the bare reference ---
+
+// What the grid of a market watch looks like: the bare view copies it.
+struct GridLook {
+    QSize size;
+    QFont font;
+    int rowHeight = 0;
+    int headerHeight = 0;
+    std::vector<int> widths; // -1: a hidden column
+    QStringList titles;
+    std::vector<QStringList> rows; // the texts of the rows before the burst
+};
+
+GridLook TheGridLook() {
+    TheStage();
+    static const GridLook look = [] {
+        GridLook l;
+        QWidget screen;
+        screen.resize(980, 420);
+        CMarketWatch::Process() = CMarketWatch::Shared();
+        auto watch = std::make_unique<win::Final<CMarketWatch>>();
+        watch->setParent(&screen);
+        watch->setGeometry(0, 0, 980, 420);
+        watch->CreateHandle();
+        for (int row = 0; row < kRows; ++row) {
+            ContractRecord c{};
+            gLocalDB->GetSecRecordByToken(kFirstToken + row, &c);
+            watch->AddContractRow(ContractKeyOf(c), row, 1, 0, 1, nullptr);
+        }
+        const CGGrid& grid = *watch->GetGrid();
+        for (int row = 0; row < kRows; ++row) {
+            QStringList texts;
+            for (int c = 0; c < int(grid.GetColumnCount()); ++c)
+                texts << grid.GetItemText(row, c);
+            l.rows.push_back(texts);
+        }
+        l.size = grid.size();
+        l.font = grid.GetFont();
+        l.rowHeight = grid.GetRowHeight(0);
+        l.headerHeight = grid.GetHeaderHeight();
+        for (int c = 0; c < int(grid.GetColumnCount()); ++c) {
+            l.widths.push_back(grid.GetColumnWidth(c));
+            l.titles << grid.GetColumnTitle(c);
+        }
+        watch->DestroyHandle();
+        return l;
+    }();
+    return look;
+}
+
+// The latest picture of a row, as the bare receiver reads it from the wire.
+struct BarePicture {
+    int32_t buyQty = 0, buyPrice = 0, sellQty = 0, sellPrice = 0, ltp = 0, volume = 0;
+    int32_t close = 0, high = 0, low = 0;
+    int indicator = 0;
+    double percent = 0;
+};
+
+// 500 rows of a market watch's 36 columns: texts and colour pairs.
+class BareWatchModel : public QAbstractTableModel {
+public:
+    explicit BareWatchModel(const GridLook& look)
+        : m_titles(look.titles), m_cells(size_t(kRows) * size_t(look.titles.size())),
+          m_values(size_t(kRows)) {
+        for (int row = 0; row < kRows; ++row)
+            for (int c = 0; c < int(m_titles.size()); ++c)
+                Set(row, c, look.rows[size_t(row)].value(c), -1);
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kRows; }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(m_titles.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const Cell& cell = At(index.row(), index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+            return cell.text;
+        case Qt::ForegroundRole: // a rise white on blue, a fall black on red, else white on black
+            return QColor(cell.pair == 1 ? Qt::black : Qt::white);
+        case Qt::BackgroundRole:
+            return QColor(cell.pair == 0 ? Qt::blue : cell.pair == 1 ? Qt::red : Qt::black);
+        case Qt::TextAlignmentRole:
+            return index.column() >= MW::Col::BuyVolume ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                        : int(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        return o == Qt::Horizontal && role == Qt::DisplayRole ? m_titles.value(section)
+                                                              : QVariant();
+    }
+
+    // The picture compared with the row's values and its changed cells written; the range of
+    // changed rows grows to hold the row.
+    void Apply(int row, const BarePicture& p) {
+        BarePicture& was = m_values[size_t(row)];
+        const auto price = [&](int column, int32_t old, int32_t value, bool sell) {
+            if (old == value && !At(row, column).text.isEmpty()) return -1;
+            const int pair = sell ? (old <= value ? 1 : 0) : (old >= value ? 1 : 0);
+            Set(row, column, QString::number(value * 1e-7, 'f', 4), pair);
+            return pair;
+        };
+        const auto quantity = [&](int column, int32_t old, int32_t value, int pair) {
+            if (pair < 0 && old == value && !At(row, column).text.isEmpty()) return;
+            Set(row, column, QString::number(value), pair < 0 ? (old >= value ? 1 : 0) : pair);
+        };
+        quantity(MW::Col::BuyVolume, was.buyQty, p.buyQty,
+                 price(MW::Col::BuyPrice, was.buyPrice, p.buyPrice, false));
+        quantity(MW::Col::SellVolume, was.sellQty, p.sellQty,
+                 price(MW::Col::SellPrice, was.sellPrice, p.sellPrice, true));
+        price(MW::Col::Ltp, was.ltp, p.ltp, false);
+        const QString trend = (p.indicator & 0x80)   ? QStringLiteral("+")
+                              : (p.indicator & 0x40) ? QStringLiteral("-")
+                                                     : QString();
+        if (At(row, MW::Col::LtpIndicator).text != trend) Set(row, MW::Col::LtpIndicator, trend, -1);
+        if (!At(row, MW::Col::UpdateIndicator).text.isEmpty())
+            Set(row, MW::Col::UpdateIndicator, QString(), -1);
+        quantity(MW::Col::TradedQuantity, was.volume, p.volume, -1);
+        price(MW::Col::HighPrice, was.high, p.high, false);
+        price(MW::Col::LowPrice, was.low, p.low, false);
+        if (p.percent != was.percent || At(row, MW::Col::PercentChange).text.isEmpty())
+            Set(row, MW::Col::PercentChange, QString::number(p.percent, 'f', 2),
+                p.percent < was.percent ? 1 : 0);
+        const int32_t change = p.ltp > 0 && p.close > 0 ? p.ltp - p.close : 0;
+        const int32_t oldChange = was.ltp > 0 && was.close > 0 ? was.ltp - was.close : 0;
+        if (change != oldChange || At(row, MW::Col::PriceChange).text.isEmpty())
+            Set(row, MW::Col::PriceChange, QString::number(change * 1e-7, 'f', 4),
+                change < oldChange ? 1 : 0);
+        was = p;
+        m_first = std::min(m_first, row);
+        m_last = std::max(m_last, row);
+    }
+    // The changed rows told to the view.
+    void Publish() {
+        if (m_first > m_last) return;
+        emit dataChanged(index(m_first, 0), index(m_last, int(m_titles.size()) - 1));
+        m_first = INT_MAX;
+        m_last = -1;
+    }
+    bool Changed() const { return m_first <= m_last; }
+    const QString& Text(int row, int column) const { return At(row, column).text; }
+
+private:
+    struct Cell {
+        QString text;
+        int pair = -1; // 0 a rise, 1 a fall, -1 neither
+    };
+    const Cell& At(int row, int column) const {
+        return m_cells[size_t(row) * size_t(m_titles.size()) + size_t(column)];
+    }
+    void Set(int row, int column, const QString& text, int pair) {
+        Cell& cell = m_cells[size_t(row) * size_t(m_titles.size()) + size_t(column)];
+        cell.text = text;
+        cell.pair = pair;
+    }
+
+    QStringList m_titles;
+    std::vector<Cell> m_cells;
+    std::vector<BarePicture> m_values;
+    int m_first = INT_MAX;
+    int m_last = -1;
+};
+
+// A bare market watch: the model, its view at the grid's look, the latest pictures the
+// receiver left for it, and its paint frame.
+class BareWatch {
+public:
+    explicit BareWatch(const GridLook& look) : model(look) {
+        screen.resize(980, 420);
+        view.setParent(&screen);
+        view.setModel(&model);
+        view.setGeometry(QRect(QPoint(0, 0), look.size));
+        view.setFont(look.font);
+        view.verticalHeader()->hide();
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setDefaultSectionSize(look.rowHeight);
+        view.horizontalHeader()->setFixedHeight(look.headerHeight);
+        view.setWordWrap(false);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        for (int c = 0; c < int(look.widths.size()); ++c) {
+            if (look.widths[size_t(c)] < 0)
+                view.setColumnHidden(c, true);
+            else
+                view.setColumnWidth(c, look.widths[size_t(c)]);
+        }
+        frame.setSingleShot(true);
+        QObject::connect(&frame, &QTimer::timeout, [this] {
+            model.Publish();
+            lastPaint.start();
+        });
+        view.viewport()->installEventFilter(&paints);
+        screen.show();
+    }
+
+    // Called by the receiver: the row's latest picture kept; true when the GUI thread must be
+    // asked to take the pictures.
+    bool Leave(int row, const BarePicture& p) {
+        std::lock_guard lock(mutex);
+        auto [at, added] = pendingIndex.try_emplace(row, pending.size());
+        if (added) pending.push_back({row, p});
+        else pending[at->second].second = p;
+        const bool ask = !asked;
+        asked = true;
+        return ask;
+    }
+    // On the GUI thread: the pictures taken and written, and painted at once after a quiet
+    // frame, else at the frame's end.
+    void Take() {
+        {
+            std::lock_guard lock(mutex);
+            taking.swap(pending);
+            pendingIndex.clear();
+            asked = false;
+        }
+        for (const auto& [row, p] : taking)
+            model.Apply(row, p);
+        taking.clear();
+        if (!model.Changed() || frame.isActive()) return;
+        if (!lastPaint.isValid() || lastPaint.elapsed() >= kBareFrameMs) {
+            model.Publish();
+            lastPaint.start();
+        } else {
+            frame.start(int(kBareFrameMs - lastPaint.elapsed()));
+        }
+    }
+
+    static constexpr qint64 kBareFrameMs = 10;
+    QWidget screen;
+    QTableView view;
+    BareWatchModel model;
+    PaintCounter paints;
+
+private:
+    QTimer frame;
+    QElapsedTimer lastPaint;
+    std::mutex mutex;
+    std::vector<std::pair<int, BarePicture>> pending; // under mutex, as are the two below
+    std::unordered_map<int, size_t> pendingIndex;
+    bool asked = false;
+    std::vector<std::pair<int, BarePicture>> taking;
+};
+
+// The bare receiver: a thread taking the messages from a plain queue.
+class BareReceiver {
+public:
+    explicit BareReceiver(std::vector<std::unique_ptr<BareWatch>>& watches) : m_watches(watches) {
+        for (int w = 0; w < kWatches; ++w)
+            for (int row = 0; row < kRows; ++row)
+                m_rows.emplace(kFirstToken + w * kRows + row, std::pair(w, row));
+        m_thread = std::thread([this] { Run(); });
+        pthread_getcpuclockid(m_thread.native_handle(), &clock);
+    }
+    ~BareReceiver() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    void Post(const std::vector<uint8_t>& message) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(message);
+            deepest = std::max(deepest, m_queue.size());
+        }
+        m_wake.notify_one();
+    }
+    size_t Waiting() {
+        std::lock_guard lock(m_mutex);
+        return m_queue.size() + size_t(m_busy);
+    }
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+    size_t deepest = 0; // under the mutex
+
+private:
+    void Run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty()) return;
+            std::vector<uint8_t> message = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_busy = true;
+            lock.unlock();
+            Handle(message);
+            lock.lock();
+            m_busy = false;
+        }
+    }
+    void Handle(const std::vector<uint8_t>& m) {
+        const uint8_t* d = m.data();
+        const int count = Wire::GetU16(d + 40);
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* r = d + 42 + i * kRecordSize;
+            const auto found = m_rows.find(int32_t(Wire::GetU32(r)));
+            if (found == m_rows.end() || Wire::GetU16(r + 4) != 1) continue;
+            BarePicture p;
+            p.volume = int32_t(Wire::GetU32(r + 8));
+            p.ltp = int32_t(Wire::GetU32(r + 12));
+            p.buyQty = int32_t(Wire::GetU32(r + 56));
+            p.buyPrice = int32_t(Wire::GetU32(r + 60));
+            p.sellQty = int32_t(Wire::GetU32(r + 116));
+            p.sellPrice = int32_t(Wire::GetU32(r + 120));
+            p.indicator = Wire::GetI16(r + 196);
+            p.close = int32_t(Wire::GetU32(r + 198));
+            p.high = int32_t(Wire::GetU32(r + 206));
+            p.low = int32_t(Wire::GetU32(r + 210));
+            p.percent = p.close == 0 ? 0 : (double(p.ltp) - p.close) / p.close * 100;
+            BareWatch* watch = m_watches[size_t(found->second.first)].get();
+            if (watch->Leave(found->second.second, p))
+                QMetaObject::invokeMethod(&watch->view, [watch] { watch->Take(); },
+                                          Qt::QueuedConnection);
+        }
+    }
+
+    std::vector<std::unique_ptr<BareWatch>>& m_watches;
+    std::unordered_map<int32_t, std::pair<int, int>> m_rows; // token: watch and row
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::vector<uint8_t>> m_queue; // under m_mutex, as are the two below
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+void BM_BareBroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
+    const GridLook& look = TheGridLook();
+    std::vector<std::unique_ptr<BareWatch>> watches;
+    for (int w = 0; w < kWatches; ++w)
+        watches.push_back(std::make_unique<BareWatch>(look));
+    QCoreApplication::processEvents();
+    BareReceiver receiver(watches);
+    win::detail::ThreadState* gui = win::detail::ThreadState::Gui();
+    for (auto _ : state) {
+        for (auto& w : watches)
+            w->paints.paints = 0;
+        std::atomic<bool> feeding{true};
+        std::atomic<int64_t> fed{0};
+        std::vector<int32_t> prices;
+        std::vector<bool> touched;
+        std::thread feeder([&] {
+            Feed(prices, touched, [&](const std::vector<uint8_t>& m) {
+                receiver.Post(m);
+                fed += kRecordsPerMessage;
+                return true;
+            });
+            feeding = false;
+        });
+        const clockid_t guiClock = ThisThreadsClock();
+        const double guiStart = CpuSeconds(guiClock);
+        const double receiverStart = CpuSeconds(receiver.clock);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer wake;
+        wake.start(5);
+        size_t deepestGui = 0;
+        while (feeding) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            deepestGui = std::max(deepestGui, gui->PostedCount());
+        }
+        feeder.join();
+        const double burst = clock.elapsed() / 1000.0;
+        QElapsedTimer drain;
+        drain.start();
+        while (receiver.Waiting() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The last pictures taken and their frames painted.
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * BareWatch::kBareFrameMs));
+        QCoreApplication::processEvents();
+        const double perRecord = 1e6 / double(std::max<int64_t>(fed, 1));
+        state.counters["guiMicrosPerRecord"] = (CpuSeconds(guiClock) - guiStart) * perRecord;
+        state.counters["receiverMicrosPerRecord"] =
+            (CpuSeconds(receiver.clock) - receiverStart) * perRecord;
+        int fewest = INT32_MAX;
+        for (auto& w : watches)
+            fewest = std::min(fewest, w->paints.paints);
+        int updated = 0;
+        for (auto& w : watches)
+            for (int row = 0; row < kRows; ++row)
+                updated += w->model.Text(row, MW::Col::UpdateIndicator).isEmpty();
+        state.counters["rowsUpdated"] = updated;
+        state.counters["records"] = double(fed);
+        state.counters["receiverQueueMax"] = double(receiver.deepest);
+        state.counters["paintsPerSecondMin"] = fewest / burst;
+        state.counters["drainSeconds"] = drain.elapsed() / 1000.0;
+        const int wrong = WrongLastPrices(prices, touched, [&](int w, int row) {
+            return watches[size_t(w)]->model.Text(row, MW::Col::Ltp).toDouble();
+        });
+        if (wrong != 0) state.SkipWithError("a row shows another last price than the last fed");
+    }
+}
+BENCHMARK(BM_BareBroadcastBurstIntoFiveMarketWatches)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "comm/HostMessage.h"
 #include "comm/NetworkSite.h"
 #include "comm/UdpLink.h"
+#include "comm/X25Link.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "services/GlobalHandler.h"
@@ -14,6 +15,7 @@
 namespace {
 constexpr char kSecondaryChannel = 'S';
 constexpr char kUdp[] = "UDP";
+constexpr char kBcastX25[] = "X25";
 constexpr int kMarketStampOffset = 14; // the broadcast carries the window's market here
 constexpr int kDeliveredMax = 1059;    // the largest entry a datagram unpacks to
 } // namespace
@@ -23,11 +25,16 @@ CBcastNetworkWnd::CBcastNetworkWnd(int market, const TxRouteTables& routes, char
     : CNetworkWindow(market, routes) {
     m_nWatchdogTimerId = kWatchdogTimerBase + uintptr_t(market);
     m_nRestartTimerId = kRestartTimerBase + uintptr_t(market);
-    TakeLinkEvents(Msg::UdpEvent);
-    // Stand-in until the X.25 links exist: an "X25" channel gives no link.
-    if (channel == kSecondaryChannel && profile.protocol == QLatin1String(kUdp))
+    if (channel != kSecondaryChannel) return;
+    if (profile.protocol == QLatin1String(kBcastX25)) {
+        m_pLink = std::make_unique<CX25BcastLink>(this, profile.x25Address, profile.x25LocalAddress,
+                                                  profile.x25CallData, profile.x25Server);
+        TakeLinkEvents(Msg::X25Event);
+    } else if (profile.protocol == QLatin1String(kUdp)) {
         m_pLink = std::make_unique<CUdpLink>(this, profile.group, profile.port, streamIds,
                                              profile.localAddress);
+        TakeLinkEvents(Msg::UdpEvent);
+    }
 }
 
 std::unique_ptr<CBcastNetworkWnd> CreateBcastNetworkWnd(int market, const TxRouteTables& routes,

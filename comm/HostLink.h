@@ -18,6 +18,10 @@ public:
     virtual int GetMarketIndex() const { return -1; }
     // The id of the owner's broadcast watchdog timer, which a broadcast link starts.
     virtual uintptr_t GetWatchdogTimerId() const { return 0; }
+    // The sub-code of the request the owner sends now: 0 the usual channel, else a report's.
+    virtual int GetSubCode() const { return 0; }
+    // Puts a line on the status line of the owner's market.
+    virtual void ShowStatusLine(const QString&) {}
 };
 
 // Which interactive link a profile's protocol text asks for: "TCP" exactly, anything else X.25.

@@ -1,6 +1,8 @@
 #include "comm/InteractiveNetworkWnd.h"
 
 #include "comm/TcpLink.h"
+#include "comm/NetworkSite.h"
+#include "comm/X25Link.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "services/GlobalHandler.h"
@@ -9,15 +11,18 @@
 CInteractiveNetworkWnd::CInteractiveNetworkWnd(int market, const TxRouteTables& routes,
                                                const InteractiveLinkProfile& profile, bool forceX25,
                                                Channel channel)
-    : CNetworkWindow(market, routes), m_Channel(channel) {
-    // Stand-in until the X.25 links exist: any other protocol gives no link, and the window
-    // gives its requests back unsent.
+    : CNetworkWindow(market, routes), m_Channel(channel), m_Profile(profile) {
     if (!forceX25 && InteractiveLinkKindFor(profile.protocol) == InteractiveLinkKind::Tcp) {
         m_pLink = std::make_unique<CTcpLink>(this, profile.hostAddress, profile.hostPort,
                                              profile.localAddress);
         m_bTcp = true;
+        TakeLinkEvents(Msg::TcpEvent);
+    } else {
+        m_pLink = std::make_unique<CX25InteractiveLink>(this, profile.x25Address,
+                                                        profile.x25LocalAddress,
+                                                        profile.x25CallData, profile.x25Server);
+        TakeLinkEvents(Msg::X25Event);
     }
-    TakeLinkEvents(Msg::TcpEvent);
     OnMessage(Msg::SendErrorCancelled, [this](win::WPARAM ticket, win::LPARAM) {
         if (m_bTcp) static_cast<CTcpLink*>(m_pLink.get())->OnSendErrorCancelled(ticket);
         return 0;
@@ -42,11 +47,10 @@ CreateInteractiveNetworkWnd(int market, const TxRouteTables& routes,
 std::unique_ptr<CInteractiveNetworkWnd>
 CreateReportNetworkWnd(int market, const TxRouteTables& routes,
                        const InteractiveLinkProfile& profile) {
-    // The report connection of the exchange runs on an X.25 link; until those links are built
-    // it runs over TCP to the market's interactive address (the X.25 links issue replaces this
-    // with forceX25 set).
+    // The exchange's report connection is an X.25 call to the market's interactive address,
+    // whatever the market's interactive channel runs on.
     auto window = std::make_unique<win::Final<CInteractiveNetworkWnd>>(
-        market, routes, profile, false, CInteractiveNetworkWnd::Channel::Report);
+        market, routes, profile, true, CInteractiveNetworkWnd::Channel::Report);
     window->CreateHandle();
     return window;
 }
@@ -64,16 +68,21 @@ void CInteractiveNetworkWnd::OnTimer(uintptr_t id) {
 }
 
 win::LRESULT CInteractiveNetworkWnd::OnSendRequest(win::WPARAM wParam, win::LPARAM lParam) {
-    if (!m_pLink) return CNetworkWindow::OnSendRequest(wParam, lParam);
     const int subCode = win::LOWORD(wParam);
     const auto length = uint16_t(win::HIWORD(wParam));
     auto* block = reinterpret_cast<BlockDescriptor*>(lParam);
-    // A TCP link keeps its address: the only effect of a report sub-code is that the return to
-    // sub-code 0 closes the connection, and the next request opens it again.
+    // A report sub-code addresses the market's report link; the return to sub-code 0 closes the
+    // connection and addresses the market's own link again, for the next request to open. A TCP
+    // link keeps its address.
+    const auto address = [this](const InteractiveLinkProfile& p) {
+        m_pLink->SetAddressEx(p.x25Address, p.x25LocalAddress, p.x25CallData, p.x25Server);
+    };
     if (subCode == 0 && GetSubCode() != 0) {
         m_pLink->Close();
+        address(m_Profile);
         SetSubCode(0);
     } else if (subCode != 0) {
+        address(NetworkSite().ReportLinkProfile(m_nMarket));
         SetSubCode(subCode);
     }
     m_pLink->MessageSend(length, block);

@@ -20,8 +20,8 @@ public:
     // report window that the download has finished (1275).
     enum class Channel { Interactive, Report };
 
-    // A "TCP" profile gives a TCP link unless forceX25 is set. Enters itself as the market's
-    // target of send requests while it lives.
+    // A "TCP" profile gives a TCP link unless forceX25 is set; any other, or forceX25, an X.25
+    // link. Enters itself as the market's target of send requests while it lives.
     CInteractiveNetworkWnd(int market, const TxRouteTables& routes,
                            const InteractiveLinkProfile& profile, bool forceX25,
                            Channel channel = Channel::Interactive);
@@ -42,6 +42,7 @@ protected:
 private:
     bool m_bTcp = false; // read by posting threads; set at construction only
     Channel m_Channel;
+    InteractiveLinkProfile m_Profile; // the market's own, addressed again after a report
     int m_nDelivered = 0;
 };
 
@@ -51,7 +52,8 @@ std::unique_ptr<CInteractiveNetworkWnd>
 CreateInteractiveNetworkWnd(int market, const TxRouteTables& routes,
                             const InteractiveLinkProfile& profile, bool forceX25 = false);
 // Makes the report connection of a market ("ZOVAPLUS CM Report Interactive" for market 0,
-// "ZOVAPLUS FO Report Interactive" for market 1) on the calling thread, with its handle.
+// "ZOVAPLUS FO Report Interactive" for market 1) on the calling thread, with its handle. It
+// always runs over X.25, to the profile's interactive X.25 address.
 std::unique_ptr<CInteractiveNetworkWnd>
 CreateReportNetworkWnd(int market, const TxRouteTables& routes,
                        const InteractiveLinkProfile& profile);

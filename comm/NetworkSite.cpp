@@ -18,6 +18,10 @@ QString CNetworkSite::MarketName(int market) const {
     return name ? name(market) : QString();
 }
 
+InteractiveLinkProfile CNetworkSite::ReportLinkProfile(int) const {
+    return {};
+}
+
 bool CNetworkSite::IsLoggedOn(int) const {
     return false;
 }

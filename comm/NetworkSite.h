@@ -7,6 +7,7 @@
 // no market logged on, nothing suspended, and the logoff steps do nothing.
 // Called on the network windows' threads: an implementation is safe to call from any thread.
 
+#include "comm/LinkProfile.h"
 #include "platform/win/Win.h"
 
 #include <QString>
@@ -23,6 +24,10 @@ public:
     // The market's name ("CD" for market 1, empty for market 0); by default the name the data
     // paths were given.
     virtual QString MarketName(int market) const;
+
+    // The market's report-link profile, which a request with a report sub-code addresses; by
+    // default empty.
+    virtual InteractiveLinkProfile ReportLinkProfile(int market) const;
 
     // Session flags of a market.
     virtual bool IsLoggedOn(int market) const;

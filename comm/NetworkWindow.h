@@ -41,8 +41,8 @@ public:
     int ReRouteMessage();
     bool IsLinkOpen() const { return m_pLink && m_pLink->IsOpen(); }
     // Posts "<market name>  <text>" to the message server (kind 19) as a status line.
-    void ShowStatusLine(const QString& text);
-    int GetSubCode() const { return m_nSubCode; }
+    void ShowStatusLine(const QString& text) override;
+    int GetSubCode() const override { return m_nSubCode; }
     void SetSubCode(int subCode) { m_nSubCode = subCode; }
     // Frees the held messages and returns to holding for the next logon.
     void DeleteList();

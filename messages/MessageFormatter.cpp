@@ -155,7 +155,10 @@ constexpr Route kRoutes[] = {
      .slipCodes = kGiveUpSlipCodes,
      .dialogCopy = 122,
      .dialogCodes = kGiveUpDialogCodes},
-    {.family = MessageFormatterF::GiveUpRequest, .symbolAt = 60, .prefix = false, .minLength = kGiveUpAckLength},
+    {.family = MessageFormatterF::GiveUpRequest,
+     .symbolAt = 60,
+     .prefix = false,
+     .minLength = kGiveUpAckLength},
     {.family = MessageFormatterF::GiveUpTradeResult,
      .symbolAt = kTradeSymbolAt,
      .minLength = int(sizeof(GiveUpTradeMessage)),
@@ -358,8 +361,8 @@ int CMessageFormatter::RunOperation(MessageFamily family, QByteArrayView message
     QByteArray working = message.toByteArray();
     const int shown = Host(message, route.symbolAt).Format(op, working, record, Texts());
     if (shown && !route.prefix && record.lines[0][0] == '\0') {
-        // Stand-in until the give-up request states have texts: they write no line of their
-        // own, and the record keeps the prefix.
+        // The give-up request states (4511, 4512) only clear the request's pending mark and
+        // write no line of their own: the record keeps the prefix, so the state still shows.
         WritePrefix(record, message, route.family);
         record.lineCount = std::max<int16_t>(record.lineCount, 1);
     }

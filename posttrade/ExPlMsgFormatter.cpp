@@ -240,6 +240,7 @@ int CExPlMsgFormatter::SendPagedInquiry(Inquiry& m, const ExPlCriteria& criteria
     CopyOverBlanks(m.account, criteria.account);
     if (const int16_t party = PartySelection(criteria.proCli)) m.partySelection = ToWire(party);
     const Page page = PageOf(criteria.pageDirection, m_nFirstKey, m_nLastKey);
+    if (page.direction == kFirstPage) m_InquiryPages.clear();
     m.pageDirection = page.direction;
     m.pageKey = ToWire(page.key);
     m_bInquiryPending = true;
@@ -299,6 +300,11 @@ int CExPlMsgFormatter::ProcessReply(QByteArrayView message, ExPlCriteria& criter
     const auto header = ReadMessage<MessageHeader>(message);
     if (!header || !Awaited(*header, message)) return 0;
     const int16_t code = header->transCode;
+    if (code == ExPlOutstandingReqReply || code == ExPlActivityLogReply) {
+        // A page delivered again is listed once.
+        if (m_InquiryPages.contains(message.toByteArray())) return 0;
+        m_InquiryPages.insert(message.toByteArray());
+    }
     if (header->errorCode != 0) {
         const QString refusal = BuildRefusalText(*header, message, criteria);
         if (!refusal.isNull()) text = refusal;

@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -125,4 +126,6 @@ private:
     int16_t m_nAwaitedReply = 0;
     int16_t m_nAwaitedRequest = 0;
     double m_dAwaitedNumber = 0;
+    // The inquiry pages taken since the first page was asked for.
+    QSet<QByteArray> m_InquiryPages;
 };

@@ -1,6 +1,8 @@
 #include "posttrade/ExPlSheet.h"
 
 #include "platform/win/DialogItems.h"
+#include "posttrade/ExPlInquiryPage.h"
+#include "posttrade/ExPlEntryPage.h"
 #include "posttrade/ExPlListLine.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlValidator.h"
@@ -13,7 +15,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -32,32 +33,17 @@ void SetEditText(QWidget* page, int id, const QString& text) {
 }
 
 constexpr int kMessageLine = 1133;
-constexpr int kExitButton = 2;
 
 } // namespace
 
 // --- the pages ---
 
-CExPlSheetPage::CExPlSheetPage(int templateId, const QString& caption, const QString& standIn)
-    : CPropertyPage(templateId, caption), m_pMessage(new QLabel(this)), m_strStandIn(standIn) {
+CExPlSheetPage::CExPlSheetPage(int templateId, const QString& caption)
+    : CPropertyPage(templateId, caption), m_pMessage(new QLabel(this)) {
     auto* layout = new QVBoxLayout(this);
-    if (!standIn.isEmpty()) {
-        auto* note = new QLabel(standIn, this);
-        note->setWordWrap(true);
-        layout->addWidget(note);
-    }
     layout->addStretch();
     m_pMessage->setObjectName(win::DialogItemName(kMessageLine));
     layout->addWidget(m_pMessage);
-    if (!standIn.isEmpty()) {
-        // The pages bring the sheet's buttons: a page standing in offers Exit.
-        auto* exit = new QPushButton(QStringLiteral("Exit"), this);
-        exit->setObjectName(win::DialogItemName(kExitButton));
-        connect(exit, &QPushButton::clicked, this, [this] {
-            if (CPropertySheet* sheet = GetSheet()) sheet->PressCancel();
-        });
-        layout->addWidget(exit, 0, Qt::AlignRight);
-    }
 }
 
 void CExPlSheetPage::SetMessageText(const QString& text) {
@@ -69,7 +55,7 @@ QString CExPlSheetPage::MessageText() const {
 }
 
 QString CExPlSheetPage::TakeMessage() {
-    return m_strStandIn;
+    return {};
 }
 
 CExPlSheet* CExPlSheetPage::Sheet() const {
@@ -85,21 +71,9 @@ CExPlSheet::CExPlSheet(const QString& caption, QWidget* owner)
     : CPropertySheet(caption, owner, kInquiryPage),
       m_pHandler(std::make_unique<CExPlMsgFormatter>(this)),
       m_pValidator(std::make_unique<CExPlValidator>(this)) {
-    const QString title = QStringLiteral("Exercise/Pos.Liquidation");
-    // Stand-in until the exercise and liquidation windows install the entry and inquiry pages.
-    const QString absent = QStringLiteral(" is not available in this version.");
-    AddPage(s_fnMakeInquiryPage
-                ? s_fnMakeInquiryPage(*this)
-                : new CExPlSheetPage(kInquiryTemplate, title,
-                                     QStringLiteral("The list of exercise and position-liquidation "
-                                                    "requests") +
-                                         absent));
-    AddPage(s_fnMakeEntryPage ? s_fnMakeEntryPage(*this)
-                              : new CExPlSheetPage(
-                                    kEntryTemplate, title,
-                                    QStringLiteral("The entry of exercise and position-liquidation "
-                                                   "requests") +
-                                        absent));
+    AddPage(s_fnMakeInquiryPage ? s_fnMakeInquiryPage(*this)
+                                : new win::Final<CExPlInquiryPage>(*this));
+    AddPage(s_fnMakeEntryPage ? s_fnMakeEntryPage(*this) : MakeExPlEntryPage(*this));
     m_bPrepared = false;
     SetWizardMode();
 }

@@ -26,12 +26,11 @@ class CExPlValidator;
 class QLabel;
 struct ExPlListRecord;
 
-// A page of the sheet. The defaults are those of a page that is not there yet: it shows its
-// message line and takes nothing else.
+// A page of the sheet: its message line; what a page does not take defaults to nothing.
 class CExPlSheetPage : public CPropertyPage {
     Q_OBJECT
 public:
-    CExPlSheetPage(int templateId, const QString& caption, const QString& standIn = QString());
+    CExPlSheetPage(int templateId, const QString& caption);
 
     virtual void EnableControlRange(bool /*enable*/, int /*first*/, int /*last*/) {}
     // The page's message line.
@@ -55,7 +54,6 @@ protected:
 
 private:
     QLabel* m_pMessage;
-    QString m_strStandIn;
 };
 
 class CExPlSheet : public CPropertySheet, public CExPlSheetLink {

@@ -34,14 +34,16 @@ inline int32_t ExerciseStartDate(const ContractRecord& c) {
 inline int32_t ExerciseEndDate(const ContractRecord& c) {
     return c.value164;
 }
+// The contract's flags as the logon's contract stream stores them: the exercise style ('A' or
+// 'E'), then exercise allowed, do-not-exercise allowed and position liquidation restricted.
 inline bool ExerciseAllowed(const ContractRecord& c) {
-    return c.flags[0] == 'Y';
-}
-inline bool DoNotExerciseAllowed(const ContractRecord& c) {
     return c.flags[1] == 'Y';
 }
-inline bool PosLiqRestricted(const ContractRecord& c) {
+inline bool DoNotExerciseAllowed(const ContractRecord& c) {
     return c.flags[2] == 'Y';
+}
+inline bool PosLiqRestricted(const ContractRecord& c) {
+    return c.flags[3] == 'Y';
 }
 } // namespace ExPlContract
 

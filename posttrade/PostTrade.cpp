@@ -5,6 +5,7 @@
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlSheet.h"
 #include "posttrade/GiveUpTrdDlg.h"
+#include "posttrade/OfflineExPlDlg.h"
 #include "posttrade/OnlineBackupDlg.h"
 #include "shell/CommandDialogs.h"
 
@@ -15,6 +16,8 @@ void InstallPostTrade() {
                              CommandDialogs::DialogMaker<CGiveUpTrdDlg>());
     CommandDialogs::SetMaker(CommandDialogs::Dialog::BuyBackTrades,
                              CommandDialogs::DialogMaker<CBuyBackTradesDlg>());
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::OfflineExPl,
+                             CommandDialogs::DialogMaker<COfflineExPlDlg>());
     // One formatter without a sheet for each answer: nothing carries over between answers.
     CMessageFormatter::s_fnExPlTexts = [](QByteArrayView message, MessageRecord& record) {
         CExPlMsgFormatter formatter;
@@ -28,4 +31,5 @@ void RemovePostTrade() {
     CommandDialogs::SetMaker(CommandDialogs::Dialog::OnlineBackup, nullptr);
     CommandDialogs::SetMaker(CommandDialogs::Dialog::GiveUpTrades, nullptr);
     CommandDialogs::SetMaker(CommandDialogs::Dialog::BuyBackTrades, nullptr);
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::OfflineExPl, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
 #include "reports/DerivReportGenerator.h"
+#include "reports/IndexComposition.h"
 #include "reports/ReportDialogs.h"
 #include "resources/StringIds.h"
 #include "services/GlobalHandler.h"
@@ -149,8 +150,8 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
         return 1;
     }
     case 'D':
-        if (code == ReportCode::kMarketStatistics && header->length != kDispatchCmStatisticsLength &&
-            m_ReportFile.isOpen()) {
+        if (code == ReportCode::kMarketStatistics &&
+            header->length != kDispatchCmStatisticsLength && m_ReportFile.isOpen()) {
             WriteStatisticsTotals(packet, 0, m_StatsTotals.typeQuantity, m_StatsTotals.typeValue);
             m_StatsTotals.typeQuantity = 0;
             m_StatsTotals.typeValue = 0;
@@ -312,23 +313,7 @@ void CDerivReportGenerator::AskPrintChoice() {
         if (current >= 0 && current < kNumMarkets && gApp.m_Sessions[current].m_bLoggedOn)
             key = QString::number(gApp.m_Sessions[current].m_nUserId);
     }
-    CConfigStore& store = gApp.m_ConfigStores[m_nMarket];
-    if (store.LoadUserSettings(key, m_nMarket)) {
-        const UserSettingsBlock& block = store.m_UserSettings;
-        m_bPrintReports = (m_nReportKind == 1 ? block.IntRptPrint : block.BstRptPrint) != 0;
-        return;
-    }
-    if (!m_pPrintOptionDlg) m_pPrintOptionDlg = std::make_unique<CReportPrintOptionDlg>();
-    m_pPrintOptionDlg->SetQuestion(m_nReportKind == 1
-                                       ? QStringLiteral("Do you want to print Interactive Reports ?")
-                                       : QStringLiteral("Do you want to print Broadcast Reports ?"));
-    m_pPrintOptionDlg->exec();
-    const CReportPrintOptionDlg::Result& result = m_pPrintOptionDlg->GetResult();
-    m_bPrintReports = result.answer != 0;
-    m_bSaveChoice = result.saveChoice != 0;
-    (m_nReportKind == 1 ? store.m_UserSettings.IntRptPrint : store.m_UserSettings.BstRptPrint) =
-        result.answer;
-    if (m_bSaveChoice) store.SaveUserSettings(key, m_nMarket);
+    ReadPrintChoice(m_nReportKind == 1, key, m_nMarket, m_pPrintOptionDlg);
 }
 
 void CDerivReportGenerator::ConfirmPrint(int kind) {
@@ -340,37 +325,9 @@ void CDerivReportGenerator::ConfirmPrint(int kind) {
 // --- the request file ---
 
 int CDerivReportGenerator::UpdateRequestFile() {
-    const QString folder = GetReportFolder(m_nMarket);
-    if (folder.isEmpty()) return 0;
-    const QString path =
-        folder + QString::asprintf("TRPT%05d.RRQ", int(std::max(0, m_nReportUserId)));
-    const QString temp = folder + QStringLiteral("temp.rrq");
     // The request list numbers its kinds by the report's kind digit.
-    const int number = m_StateA.kindDigit.toInt();
-    QByteArray image;
-    const bool readable =
-        zfs::ReadWholeFile(path, CDerivReportRequest::kFileSize, &image) == zfs::ERROR_SUCCESS &&
-        m_RequestImage.TakeImage(image);
-    if (!readable) {
-        if (zfs::FindFile(path) == zfs::ERROR_SUCCESS) {
-            // A damaged request file stays for whoever looks into it.
-            qWarning("Report request file %s left as it is: not a whole request list",
-                     qPrintable(path));
-            return 0;
-        }
-        m_RequestImage.ResetEntries();
-        m_RequestImage.SetGenerated(number, m_StateA.reportDate);
-        if (!CreateReportFolders(path)) return 0;
-        return zfs::WriteWholeFile(path, m_RequestImage.Image()) == zfs::ERROR_SUCCESS ? 1 : 0;
-    }
-    m_RequestImage.SetGenerated(number, m_StateA.reportDate);
-    if (zfs::WriteWholeFile(temp, m_RequestImage.Image()) != zfs::ERROR_SUCCESS) {
-        zfs::DeleteFile(temp);
-        return 0;
-    }
-    // The old file goes only once its replacement is whole.
-    if (zfs::DeleteFile(path) != zfs::ERROR_SUCCESS) return 0;
-    return zfs::MoveFile(temp, path) == zfs::ERROR_SUCCESS ? 1 : 0;
+    return StoreReportDate(m_RequestImage, m_nReportUserId, m_StateA.kindDigit.toInt(),
+                           m_StateA.reportDate);
 }
 
 // --- spread market statistics ---
@@ -506,7 +463,8 @@ void CDerivReportGenerator::WriteSpreadStatisticsTotals(int kind) {
 
 void CDerivReportGenerator::WriteSpreadOrderLogRecords(QByteArrayView packet) {
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(SpreadReportRecord), count);
+    const char* records =
+        CheckedRecords(packet, sizeof(SpreadReportRecord), m_pCurrent->code, count);
     if (!records) return;
     ReportState& s = *m_pCurrent;
     const std::int16_t branch = FromWire(ReadAt<std::int16_t>(packet.data(), 42));
@@ -544,22 +502,20 @@ void CDerivReportGenerator::WriteSpreadOrderLogRecords(QByteArrayView packet) {
             strike2 == -1 ? QByteArray() : DispatchPrintf("%.2f", double(strike2) * 1e-7);
         const QByteArray option1 = DispatchOption(FieldText(leg.optionType));
         const QByteArray option2 = DispatchOption(FieldText(r.optionType2));
-        const QByteArray pair = FieldText(leg.instrument).toByteArray() + '|' +
-                                FieldText(leg.symbol).toByteArray() + '|' + expiry1Text + '|' +
-                                strike1Text + '|' + option1 + '|' +
-                                FieldText(r.instrument2).toByteArray() + '|' +
-                                FieldText(r.symbol2).toByteArray() + '|' + expiry2Text + '|' +
-                                strike2Text + '|' + option2;
+        const QByteArray pair =
+            FieldText(leg.instrument).toByteArray() + '|' + FieldText(leg.symbol).toByteArray() +
+            '|' + expiry1Text + '|' + strike1Text + '|' + option1 + '|' +
+            FieldText(r.instrument2).toByteArray() + '|' + FieldText(r.symbol2).toByteArray() +
+            '|' + expiry2Text + '|' + strike2Text + '|' + option2;
         const bool newPair = pair != m_szSpreadPair;
         const bool newMarket = leg.marketType != s.marketType;
         PageBreakUnlessFits((newPair ? 3 : 0) + (newMarket ? 1 : 0) + 1);
         if (newPair) {
             WriteBlankLine();
-            const QByteArrayView legs[2][5] = {
-                {FieldText(leg.instrument), FieldText(leg.symbol), expiry1Text, strike1Text,
-                 option1},
-                {FieldText(r.instrument2), FieldText(r.symbol2), expiry2Text, strike2Text,
-                 option2}};
+            const QByteArrayView legs[2][5] = {{FieldText(leg.instrument), FieldText(leg.symbol),
+                                                expiry1Text, strike1Text, option1},
+                                               {FieldText(r.instrument2), FieldText(r.symbol2),
+                                                expiry2Text, strike2Text, option2}};
             for (const auto& l : legs) {
                 BlankLine();
                 Put(0, l[0]);
@@ -612,81 +568,16 @@ void CDerivReportGenerator::WriteSpreadOrderLogRecords(QByteArrayView packet) {
 // --- index packets ---
 
 bool CDerivReportGenerator::StoreIndexRecords(QByteArrayView packet) {
-    const std::optional<MessageHeader> header = ReadMessage<MessageHeader>(packet);
-    if (!header) return false;
-    if (header->transCode == 1837) {
-        // Industry values: checked, used by no report.
-        if (packet.size() < 44) return false;
-        const int count = FromWire(ReadAt<std::int16_t>(packet.data(), 42));
-        const bool fits = count >= 0 && count <= (packet.size() - 44) / 44;
-        if (!fits) qWarning("Index packet 1837 refused: %d records announced", count);
-        return fits;
-    }
-    const std::optional<SubSectorIndexPacket> fixed = ReadMessage<SubSectorIndexPacket>(packet);
-    if (!fixed) return false;
-    const int count = FromWire(fixed->recordCount);
-    const qsizetype room =
-        (packet.size() - qsizetype(sizeof *fixed)) / qsizetype(sizeof(SubSectorIndexEntry));
-    if (count < 0 || count > room) {
-        qWarning("Index packet 1839 refused: %d records announced, room for %lld", count,
-                 qlonglong(room));
-        return false;
-    }
-    if (!gLocalDB) return false;
-    for (int i = 0; i < count; ++i) {
-        SubSectorIndexEntry e;
-        std::memcpy(&e, packet.data() + sizeof *fixed + qsizetype(i) * qsizetype(sizeof e),
-                    sizeof e);
-        SubSectorRecord record{};
-        SetFieldText(record.industry, FieldText(fixed->industry));
-        SetFieldText(record.sector, FieldText(fixed->sector));
-        SetFieldText(record.subSector, FieldText(e.subSector));
-        record.value = FromWire(e.value);
-        gLocalDB->AddSubSectorIndexToLDB(&record);
-    }
-    return true;
+    return StoreIndexSubPacket(packet);
 }
 
 void CDerivReportGenerator::WriteIndexListing() {
-    if (!gLocalDB) return;
-    auto value = [](std::int32_t v) { return DispatchPrintf("%10.2f", double(v) * 0.01); };
-    IndustryRecord industry{};
-    int found = gLocalDB->ReadIndustryIndexFirstRecord(&industry);
-    while (found == 0) {
+    for (const IndexListingLine& line : ReadIndexListing()) {
         PageBreakUnlessFits(1);
         BlankLine();
-        Put(8, FieldText(industry.name));
-        for (int k = 0; k < 4; ++k)
-            Put(40 + 10 * k, value(industry.value[k]));
+        for (const auto& [column, text] : line)
+            Put(column, text);
         WriteLine();
-        SectorKey sectorKey{};
-        CopyFieldText(sectorKey.industry, industry.name);
-        SectorRecord sector{};
-        int sectorFound = gLocalDB->ReadSectorRecordGE(sectorKey, &sector);
-        while (sectorFound == 0 && FieldText(sector.industry) == FieldText(industry.name)) {
-            PageBreakUnlessFits(1);
-            BlankLine();
-            Put(15, FieldText(sector.sector));
-            Put(70, value(sector.value));
-            WriteLine();
-            SubSectorKey subKey{};
-            CopyFieldText(subKey.industry, sector.industry);
-            SetFieldText(subKey.sector, FieldText(sector.sector));
-            std::vector<SubSectorRecord> subs;
-            gLocalDB->ReadSubSectorRecords(subKey, &subs);
-            for (const SubSectorRecord& sub : subs) {
-                PageBreakUnlessFits(1);
-                BlankLine();
-                Put(20, FieldText(sub.subSector));
-                Put(70, value(sub.value));
-                WriteLine();
-            }
-            SetFieldText(sectorKey.sector, FieldText(sector.sector));
-            sectorFound = gLocalDB->ReadSectorRecordGT(sectorKey, &sector);
-        }
-        IndustryKey key{};
-        CopyFieldText(key.name, industry.name);
-        found = gLocalDB->ReadIndustryRecordGT(key, &industry);
     }
 }
 
@@ -794,9 +685,9 @@ int CDerivReportGenerator::PrintStatistics(QByteArrayView packet, const QString&
         PrintBuffer();
     }
     PrintBlank(3);
-    for (const QByteArray& text : spread ? QByteArrayList{m_szSpreadTotalTexts[4]}
-                                         : QByteArrayList{KeptTotalText(set, 5, false),
-                                                          KeptTotalText(set, 5, true)}) {
+    for (const QByteArray& text :
+         spread ? QByteArrayList{m_szSpreadTotalTexts[4]}
+                : QByteArrayList{KeptTotalText(set, 5, false), KeptTotalText(set, 5, true)}) {
         m_szPrintLine = text.leftJustified(kLineWidth, ' ', true);
         PrintBuffer();
     }
@@ -835,9 +726,11 @@ void CDerivReportGenerator::PrintStatisticsPageHeader(QByteArrayView packet) {
         }
     } else {
         static constexpr const char* kHeadings[] = {
-            "INSTR   SYMBOL      EXPIRY     STRIKE    OPTION    PREV        OPEN        HIGH        "
+            "INSTR   SYMBOL      EXPIRY     STRIKE    OPTION    PREV        OPEN        HIGH       "
+            " "
             "LOW         CLOSE",
-            "                    DATE       PRICE     TYPE      CLOSE       PRICE       PRICE       "
+            "                    DATE       PRICE     TYPE      CLOSE       PRICE       PRICE      "
+            " "
             "PRICE       PRICE",
             nullptr,
             "                                                               QTY        VALUE       "
@@ -894,7 +787,8 @@ void CDerivReportGenerator::PrintSpreadLine(const QByteArray& dataLine, QByteArr
         const int type = DispatchTypeOfWord(m_szMarketText.trimmed());
         if (!m_bFirstPrintLine && type > 0) {
             PrintBlank(1);
-            m_szPrintLine = m_szSpreadTotalTexts[size_t(type - 1)].leftJustified(kLineWidth, ' ', true);
+            m_szPrintLine =
+                m_szSpreadTotalTexts[size_t(type - 1)].leftJustified(kLineWidth, ' ', true);
             PrintBuffer();
         }
         m_szMarketText = market;

@@ -52,14 +52,8 @@ QByteArrayView DerivFirstWord(QByteArrayView text) {
 }
 
 // printf into a byte text; numbers only, so a line's widest field fits the buffer.
-template <class... Args> QByteArray DerivPrintf(const char* format, Args... args) {
-    char buffer[352];
-    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-    return QByteArray(buffer, std::clamp(n, 0, int(sizeof buffer) - 1));
-}
-
 QByteArray DerivFixed(const char* format, double value) {
-    return DerivPrintf(format, value);
+    return ReportPrintf(format, value);
 }
 
 QByteArray DerivQuantity(double value) {
@@ -405,7 +399,8 @@ QByteArray CDerivReportGenerator::WriteOrderLine(const ReportOrderRecord& r,
     const bool noBalanceValue =
         (r.flags & kAtTheOpen) || (r.price == 0 && ((r.flags & kMarketOrder) || auction));
     if (!noBalanceValue)
-        Put(c.balanceValue, DerivFixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
+        Put(c.balanceValue,
+            DerivFixed("%10.2f", double(r.price) * 1e-7 * double(r.balanceQuantity)));
     WriteLine();
     if (m_pCurrent->pageLines > m_nLinesPerPage) PageBreak();
     return priceText;
@@ -428,7 +423,8 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
     const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
     if (!fixed) return;
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(ReportOrderRecord), count);
+    const char* records =
+        CheckedRecords(packet, sizeof(ReportOrderRecord), m_pCurrent->code, count);
     if (!records) return;
     ReportState& s = *m_pCurrent;
     s.firstRecord = false;
@@ -449,7 +445,7 @@ void CDerivReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
         AddGroupTotals(r.buySell == 1, r.quantity, double(r.price) * 1e-7 * double(r.quantity));
 
         // The order line.
-        const QByteArray orderNumber = DerivPrintf("%*.*f", 16, 0, r.orderNumber);
+        const QByteArray orderNumber = ReportPrintf("%*.*f", 16, 0, r.orderNumber);
         const QByteArray priceText = WriteOrderLine(r, orderNumber, kOpenOrderColumns);
 
         // The second line.
@@ -517,23 +513,6 @@ CDerivReportGenerator::RecordGroup CDerivReportGenerator::GroupOf(const ReportTr
     g.marketType = r.marketType;
     g.userId = r.userId;
     return g;
-}
-
-const char* CDerivReportGenerator::CheckedRecords(QByteArrayView packet, qsizetype recordSize,
-                                                  int& count) {
-    const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
-    if (!fixed) return nullptr;
-    count = FromWire(fixed->recordCount);
-    if (count < 1) return nullptr;
-    const qsizetype room = (packet.size() - qsizetype(sizeof(ReportRecordPacket))) / recordSize;
-    if (count > room) {
-        qWarning("Report packet %d refused: %d records announced, room for %lld",
-                 int(m_pCurrent->code), count, qlonglong(room));
-        const int report = InteractiveReportOf(m_pCurrent->code);
-        if (report >= 0) m_bComplete[size_t(report)] = false;
-        return nullptr;
-    }
-    return packet.data() + sizeof(ReportRecordPacket);
 }
 
 void CDerivReportGenerator::WriteContractLine(const RecordGroup& g) {
@@ -682,7 +661,8 @@ void CDerivReportGenerator::KeepGroup(const RecordGroup& g, std::int16_t packetB
 
 void CDerivReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(ReportOrderRecord), count);
+    const char* records =
+        CheckedRecords(packet, sizeof(ReportOrderRecord), m_pCurrent->code, count);
     if (!records) return;
     const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
     ReportState& s = *m_pCurrent;
@@ -700,7 +680,7 @@ void CDerivReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
         const QByteArray marketText = GetMarketTypeText(r.marketType);
 
         // The order line.
-        const QByteArray orderNumber = DerivPrintf("%*.*f", 16, 0, r.orderNumber);
+        const QByteArray orderNumber = ReportPrintf("%*.*f", 16, 0, r.orderNumber);
         const QByteArray priceText = WriteOrderLine(r, orderNumber, kOrderLogColumns);
         const QByteArray openClose = DerivOpenCloseText(r.openClose);
 
@@ -751,8 +731,8 @@ void CDerivReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
             const int goodTillDays =
                 r.goodTillDate != 0 ? (r.goodTillDate - r.entryTime) / 86400 : 0;
             field(0, 5, s.tmId);
-            field(6, 4, DerivPrintf("%4d", int(packetBranch)));
-            field(11, 4, DerivPrintf("%4d", int(r.userId)));
+            field(6, 4, ReportPrintf("%4d", int(packetBranch)));
+            field(11, 4, ReportPrintf("%4d", int(r.userId)));
             field(16, 7, DerivFirstWord(marketText).toByteArray().leftJustified(7, ' '));
             field(24, 16, orderNumber);
             field(41, 1, GetBuySellText(r.buySell));
@@ -818,14 +798,16 @@ constexpr std::int16_t kDerivTradeNotReported = 7;
 
 void CDerivReportGenerator::WriteTradeSymbolLine(QByteArrayView packet, int index) {
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(ReportTradeRecord), count);
+    const char* records =
+        CheckedRecords(packet, sizeof(ReportTradeRecord), m_pCurrent->code, count);
     if (!records || index < 0 || index >= count) return;
     WriteContractLine(GroupOf(DerivTradeAt(records, index)));
 }
 
 void CDerivReportGenerator::WriteTradeRecords(QByteArrayView packet) {
     int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(ReportTradeRecord), count);
+    const char* records =
+        CheckedRecords(packet, sizeof(ReportTradeRecord), m_pCurrent->code, count);
     if (!records) return;
     const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
     ReportState& s = *m_pCurrent;
@@ -843,8 +825,8 @@ void CDerivReportGenerator::WriteTradeRecords(QByteArrayView packet) {
         if (r.activity == 2) AddGroupTotals(buy, r.quantity, value);
 
         // The trade line.
-        const QByteArray orderNumber = DerivPrintf("%*.*f", 16, 0, r.orderNumber);
-        const QByteArray tradeNumber = DerivPrintf("%*.2ld", 8, long(r.tradeNumber));
+        const QByteArray orderNumber = ReportPrintf("%*.*f", 16, 0, r.orderNumber);
+        const QByteArray tradeNumber = ReportPrintf("%*.2ld", 8, long(r.tradeNumber));
         const QByteArray priceText = FormatPrice(r.price);
         const QByteArray valueText = DerivFixed("%10.2f", value);
         const QByteArray openClose = (r.flags & 0x80) ? "OPEN" : "CLOSE";
@@ -879,8 +861,8 @@ void CDerivReportGenerator::WriteTradeRecords(QByteArrayView packet) {
 
         if (m_DataFile.isOpen()) {
             QByteArrayList fields;
-            fields << s.tmId.left(5) << DerivPrintf("%4d", int(packetBranch))
-                   << DerivPrintf("%4d", int(r.userId))
+            fields << s.tmId.left(5) << ReportPrintf("%4d", int(packetBranch))
+                   << ReportPrintf("%4d", int(r.userId))
                    << DerivFirstWord(GetMarketTypeText(r.marketType)).toByteArray().left(7)
                    << tradeNumber.trimmed() << orderNumber.trimmed() << (buy ? "B" : "S")
                    << group.instrument << group.symbol << group.expiryText;
@@ -1100,8 +1082,8 @@ void CDerivReportGenerator::WriteDataLine(const ReportOrderRecord& r, std::int16
         r.triggerPrice != 0 ? FormatPrice64(qAbs(qint64(r.triggerPrice))) : QByteArray();
     const int goodTillDays = r.goodTillDate != 0 ? (r.goodTillDate - r.entryTime) / 86400 : 0;
     field(0, 5, s.tmId);
-    field(6, 4, DerivPrintf("%4d", int(branch)));
-    field(11, 4, DerivPrintf("%4d", int(r.userId)));
+    field(6, 4, ReportPrintf("%4d", int(branch)));
+    field(11, 4, ReportPrintf("%4d", int(r.userId)));
     field(16, 7, marketWord.leftJustified(7, ' '));
     field(24, 16, orderNumber);
     field(41, 1, GetBuySellText(r.buySell));
@@ -1168,7 +1150,7 @@ void CDerivReportGenerator::WriteTotalLine(int kind, int code, double quantity, 
         if (kind == kAccountBuy || kind == kAccountSell)
             Put(0, s.account.left(10));
         else if (kind == kDealerBuy || kind == kDealerSell)
-            Put(0, DerivPrintf("%*.0d", 5, int(s.userId)));
+            Put(0, ReportPrintf("%*.0d", 5, int(s.userId)));
         else if (kind == kBranchBuy || kind == kBranchSell)
             Put(0, s.branchName.left(25));
         Put(27, buy ? "BUY  QTY:" : "SELL QTY:");
@@ -1184,42 +1166,18 @@ void CDerivReportGenerator::WriteBranchDealerLines() {
     const ReportState& s = *m_pCurrent;
     BlankLine();
     Put(0, LoadTitle(IDS_RPT_BRANCH_ID, 20));
-    Put(12, DerivPrintf("%-*.0d", 3, int(s.branchId)));
+    Put(12, ReportPrintf("%-*.0d", 3, int(s.branchId)));
     WriteLine();
     BlankLine();
     Put(0, LoadTitle(IDS_RPT_DEALER_ID, 20));
-    Put(12, DerivPrintf("%-*.0d", 5, int(s.userId)));
+    Put(12, ReportPrintf("%-*.0d", 5, int(s.userId)));
     WriteLine();
     WriteBlankLine();
 }
 
 void CDerivReportGenerator::WriteNoRecordsLine(int code) {
-    const char* text = nullptr;
-    switch (code) {
-    case ReportCode::kOpenOrders:
-        text = "**** NO OPEN ORDER RECORDS FOR THIS REPORT ****";
-        break;
-    case ReportCode::kOrderLog:
-        text = "****** NO ORDER LOG RECORDS FOR THIS REPORT ******";
-        break;
-    case ReportCode::kTradesDoneToday:
-        text = "****** NO TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
-        break;
-    case ReportCode::kMarketStatistics:
-        text = "****** NO MARKET STATISTICS RECORDS FOR THIS REPORT ******";
-        break;
-    case ReportCode::kMarketIndices:
-        text = "****** NO MARKET INDICES  RECORDS FOR THIS REPORT ******";
-        break;
-    case ReportCode::kSpreadOrderLog:
-        text = "****** NO SPREAD ORDER LOG RECORDS FOR THIS REPORT ******";
-        break;
-    case ReportCode::kSpreadTradesToday:
-        text = "****** NO SPREAD TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
-        break;
-    default:
-        return;
-    }
+    const char* text = ReportNoRecordsText(code);
+    if (!text) return;
     WriteRaw(QByteArray(text).left(80) + '\n');
     ++m_pCurrent->pageLines;
 }
@@ -1235,35 +1193,8 @@ void CDerivReportGenerator::WriteGrossTotal(double buyValue, double sellValue) {
 
 void CDerivReportGenerator::WriteEndOfReport(int code) {
     WriteBlankLine();
-    const char* text = nullptr;
-    switch (code) {
-    case ReportCode::kOpenOrders:
-        text = "******   END OF OPEN ORDER  REPORT ******";
-        break;
-    case ReportCode::kOrderLog:
-        text = "******   END OF ORDER LOG REPORT ******";
-        break;
-    case ReportCode::kTradesDoneToday:
-        text = "******   END OF TRADES DONE TODAY REPORT ****** ";
-        break;
-    case ReportCode::kMarketStatistics:
-        text = "******   END OF MARKET STATISTICS REPORT ******";
-        break;
-    case ReportCode::kMarketIndices:
-        text = "******   END OF MARKET INDICES  REPORT ******";
-        break;
-    case ReportCode::kSpreadMarketStatistics:
-        text = "******  END OF SPREAD MARKET STATISTICS REPORT  ******";
-        break;
-    case ReportCode::kSpreadOrderLog:
-        text = "****** END OF SPREAD ORDER LOG REPORT ******";
-        break;
-    case ReportCode::kSpreadTradesToday:
-        text = "****** END OF SPREAD TRADES DONE TODAY REPORT ****** ";
-        break;
-    default:
-        return;
-    }
+    const char* text = ReportEndText(code);
+    if (!text) return;
     BlankLine();
     Put(20, QByteArray(text).left(80));
     WriteRaw(m_pCurrent->line + "\n\f");

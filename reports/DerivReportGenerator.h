@@ -21,27 +21,6 @@
 #include <cstdint>
 #include <memory>
 
-// Buy and sell totals of a grouping level, each a quantity and a value.
-struct ReportTotal {
-    double quantity = 0;
-    double value = 0;
-};
-
-// Kinds of the totals: buy and sell per grouping level.
-namespace ReportTotalKind {
-inline constexpr int kContractBuy = 0;
-inline constexpr int kContractSell = 1;
-inline constexpr int kAccountBuy = 2;
-inline constexpr int kAccountSell = 3;
-inline constexpr int kDealerBuy = 4;
-inline constexpr int kDealerSell = 5;
-inline constexpr int kBranchBuy = 6;
-inline constexpr int kBranchSell = 7;
-inline constexpr int kGrandBuy = 10;
-inline constexpr int kGrandSell = 11;
-inline constexpr int kKinds = 12;
-} // namespace ReportTotalKind
-
 // The state of one report stream.
 struct ReportState {
     QFont font; // the report font for printing
@@ -62,9 +41,9 @@ struct ReportState {
     // The current contract: symbol, instrument, expiry text, strike text, option type, level.
     QByteArray symbol, instrument, expiryText, strikeText, optionType, levelText;
     std::int16_t marketType = 0;
-    bool firstRecord = false; // set by a header, cleared after the first record packet
+    bool firstRecord = false;    // set by a header, cleared after the first record packet
     bool recordsWritten = false; // a record packet of the report was written
-    QByteArray line;          // the line being built, 155 blank-filled columns
+    QByteArray line;             // the line being built, 155 blank-filled columns
     QString reportPath;
     QString dataPath;
     QByteArray kindDigit;
@@ -205,9 +184,6 @@ private:
     };
     static RecordGroup GroupOf(const ReportOrderRecord& record);
     static RecordGroup GroupOf(const ReportTradeRecord& record);
-    // The record packet's records when its count fits its length, else nothing (the report is
-    // marked incomplete); `count` is the announced count.
-    const char* CheckedRecords(QByteArrayView packet, qsizetype recordSize, int& count);
     void WriteContractLine(const RecordGroup& group);
     // Branch, dealer, account, contract and market-type lines of a record by the user type,
     // with the totals they close; `totals` writes the subtotals (open orders and trades).
@@ -258,9 +234,7 @@ private:
     void PrintBlank(int lines);
     void PrintNewPage(QByteArrayView packet);
     void WriteSpreadPair(const SpreadStatisticsRecord& r);
-    zfs::TextFile& CurrentDataFile() {
-        return m_pCurrent == &m_StateB ? m_CmDataFile : m_DataFile;
-    }
+    zfs::TextFile& CurrentDataFile() { return m_pCurrent == &m_StateB ? m_CmDataFile : m_DataFile; }
 
     // Members of the generator, besides the base's.
     QString m_strStatsPrintPath;       // report file of the last market statistics report

@@ -6,6 +6,7 @@
 #include "platform/win/MessageBox.h"
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
+#include "reports/ReportDialogs.h"
 #include "reports/ReportPackets.h"
 #include "reports/ReportRequest.h"
 #include "resources/StringTable.h"
@@ -98,7 +99,70 @@ const char* ReportExtension(int position) {
                                                      : "";
 }
 
+const char* ReportNoRecordsText(int code) {
+    switch (code) {
+    case ReportCode::kOpenOrders:
+        return "**** NO OPEN ORDER RECORDS FOR THIS REPORT ****";
+    case ReportCode::kOrderLog:
+        return "****** NO ORDER LOG RECORDS FOR THIS REPORT ******";
+    case ReportCode::kTradesDoneToday:
+        return "****** NO TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
+    case ReportCode::kMarketStatisticsCm:
+    case ReportCode::kMarketStatistics:
+        return "****** NO MARKET STATISTICS RECORDS FOR THIS REPORT ******";
+    case ReportCode::kMarketIndices:
+        return "****** NO MARKET INDICES  RECORDS FOR THIS REPORT ******";
+    case ReportCode::kSpreadOrderLog:
+        return "****** NO SPREAD ORDER LOG RECORDS FOR THIS REPORT ******";
+    case ReportCode::kSpreadTradesToday:
+        return "****** NO SPREAD TRADES DONE TODAY RECORDS FOR THIS REPORT ******";
+    default:
+        return nullptr;
+    }
+}
+
+const char* ReportEndText(int code) {
+    switch (code) {
+    case ReportCode::kOpenOrders:
+        return "******   END OF OPEN ORDER  REPORT ******";
+    case ReportCode::kOrderLog:
+        return "******   END OF ORDER LOG REPORT ******";
+    case ReportCode::kTradesDoneToday:
+        return "******   END OF TRADES DONE TODAY REPORT ****** ";
+    case ReportCode::kMarketStatisticsCm:
+    case ReportCode::kMarketStatistics:
+        return "******   END OF MARKET STATISTICS REPORT ******";
+    case ReportCode::kMarketIndices:
+        return "******   END OF MARKET INDICES  REPORT ******";
+    case ReportCode::kSpreadMarketStatistics:
+        return "******  END OF SPREAD MARKET STATISTICS REPORT  ******";
+    case ReportCode::kSpreadOrderLog:
+        return "****** END OF SPREAD ORDER LOG REPORT ******";
+    case ReportCode::kSpreadTradesToday:
+        return "****** END OF SPREAD TRADES DONE TODAY REPORT ****** ";
+    default:
+        return nullptr;
+    }
+}
+
 CReportGenerator::CReportGenerator(std::int16_t market) : m_nMarket(market) {}
+
+const char* CReportGenerator::CheckedRecords(QByteArrayView packet, qsizetype recordSize, int code,
+                                             int& count) {
+    const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
+    if (!fixed) return nullptr;
+    count = FromWire(fixed->recordCount);
+    if (count < 1) return nullptr;
+    const qsizetype room = (packet.size() - qsizetype(sizeof(ReportRecordPacket))) / recordSize;
+    if (count > room) {
+        qWarning("Report packet %d refused: %d records announced, room for %lld", code, count,
+                 qlonglong(room));
+        const int report = InteractiveReportOf(code);
+        if (report >= 0) m_bComplete[size_t(report)] = false;
+        return nullptr;
+    }
+    return packet.data() + sizeof(ReportRecordPacket);
+}
 
 CReportGenerator::~CReportGenerator() = default;
 
@@ -530,4 +594,56 @@ QString CReportGenerator::GetReportFolder(int market) const {
 
 QByteArray CReportGenerator::MakeZeroPadFormat(int width) {
     return QString::asprintf("%%0%dd", width).toLatin1();
+}
+
+void CReportGenerator::ReadPrintChoice(bool interactive, const QString& key, int settingsMarket,
+                                       std::unique_ptr<CReportPrintOptionDlg>& dialog) {
+    CConfigStore& store = gApp.m_ConfigStores[settingsMarket];
+    if (store.LoadUserSettings(key, settingsMarket)) {
+        const UserSettingsBlock& block = store.m_UserSettings;
+        m_bPrintReports = (interactive ? block.IntRptPrint : block.BstRptPrint) != 0;
+        return;
+    }
+    if (!dialog) dialog = std::make_unique<CReportPrintOptionDlg>();
+    dialog->SetQuestion(interactive ? QStringLiteral("Do you want to print Interactive Reports ?")
+                                    : QStringLiteral("Do you want to print Broadcast Reports ?"));
+    dialog->exec();
+    const CReportPrintOptionDlg::Result& result = dialog->GetResult();
+    m_bPrintReports = result.answer != 0;
+    m_bSaveChoice = result.saveChoice != 0;
+    (interactive ? store.m_UserSettings.IntRptPrint : store.m_UserSettings.BstRptPrint) =
+        result.answer;
+    if (m_bSaveChoice) store.SaveUserSettings(key, settingsMarket);
+}
+
+int CReportGenerator::StoreReportDate(CReportRequest& image, std::int32_t userId, int number,
+                                      std::int32_t reportDate) {
+    const QString folder = GetReportFolder(m_nMarket);
+    if (folder.isEmpty()) return 0;
+    const QString path = folder + QString::asprintf("TRPT%0*d.RRQ", 5, int(std::max(0, userId)));
+    const QString temp = folder + QStringLiteral("temp.rrq");
+    QByteArray bytes;
+    const bool readable =
+        zfs::ReadWholeFile(path, image.Image().size(), &bytes) == zfs::ERROR_SUCCESS &&
+        image.TakeImage(bytes);
+    if (!readable) {
+        if (zfs::FindFile(path) == zfs::ERROR_SUCCESS) {
+            // A damaged request file stays for whoever looks into it.
+            qWarning("Report request file %s left as it is: not a whole request list",
+                     qPrintable(path));
+            return 0;
+        }
+        image.ResetEntries();
+        image.SetGenerated(number, reportDate);
+        if (!CreateReportFolders(path)) return 0;
+        return zfs::WriteWholeFile(path, image.Image()) == zfs::ERROR_SUCCESS ? 1 : 0;
+    }
+    image.SetGenerated(number, reportDate);
+    if (zfs::WriteWholeFile(temp, image.Image()) != zfs::ERROR_SUCCESS) {
+        zfs::DeleteFile(temp);
+        return 0;
+    }
+    // The old file goes only once its replacement is whole.
+    if (zfs::DeleteFile(path) != zfs::ERROR_SUCCESS) return 0;
+    return zfs::MoveFile(temp, path) == zfs::ERROR_SUCCESS ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // CReportGenerator: what the report generators of both markets share. They turn the report
-// packets of a download or of the broadcast into report files (pages of 155-column text) and
+// packets of a download or of the broadcast into report files (pages of fixed-column text) and
 // data files (one comma-separated line per record) in the market's report folder, name and
 // prune those files, and print finished report files raw on the default printer.
 
@@ -16,8 +16,14 @@
 #include <QFont>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+
+class CReportPrintOptionDlg;
+class CReportRequest;
 
 // Report positions: the order of the reports in printing, reprinting and the request list.
 enum ReportPosition : int {
@@ -55,9 +61,41 @@ inline constexpr int kSpreadOrderLog = 1992;
 inline constexpr int kSpreadTradesToday = 1993;
 } // namespace ReportCode
 
+// Buy and sell totals of a grouping level, each a quantity and a value.
+struct ReportTotal {
+    double quantity = 0;
+    double value = 0;
+};
+
+// Kinds of the totals: buy and sell per grouping level.
+namespace ReportTotalKind {
+inline constexpr int kContractBuy = 0;
+inline constexpr int kContractSell = 1;
+inline constexpr int kAccountBuy = 2;
+inline constexpr int kAccountSell = 3;
+inline constexpr int kDealerBuy = 4;
+inline constexpr int kDealerSell = 5;
+inline constexpr int kBranchBuy = 6;
+inline constexpr int kBranchSell = 7;
+inline constexpr int kGrandBuy = 10;
+inline constexpr int kGrandSell = 11;
+inline constexpr int kKinds = 12;
+} // namespace ReportTotalKind
+
 // The printed title and file extension of a report position ("OPEN ORDERS REPORT", "A01").
 const char* ReportTitle(int position);
 const char* ReportExtension(int position);
+// The line of a report without records, and the report's last line, by report code; null for a
+// code that has none.
+const char* ReportNoRecordsText(int code);
+const char* ReportEndText(int code);
+
+// printf into a byte text, for the numbers and short texts of a report line.
+template <class... Args> QByteArray ReportPrintf(const char* format, Args... args) {
+    char buffer[352];
+    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+    return QByteArray(buffer, std::clamp(n, 0, int(sizeof buffer) - 1));
+}
 
 class CReportGenerator {
 public:
@@ -147,7 +185,7 @@ public:
     static void SetExtensionByCode(QString& path, int code);
     // Copies a report file, expanding it when it is compressed; the length written, or a
     // negative LZ error after "File Error" told the user why.
-    std::int64_t ExpandCompressedFile(const QString& target, const QString& source);
+    static std::int64_t ExpandCompressedFile(const QString& target, const QString& source);
     // The report's name of a transaction code, padded to 31 characters; empty for others.
     QByteArray GetReportName(int code) const;
 
@@ -167,11 +205,28 @@ public:
     void SetBroadcastPath(int position, const QString& path);
     void SetComplete(int report, bool complete) { m_bComplete.at(report) = complete; }
     bool IsComplete(int report) const { return m_bComplete.at(report); }
+    // The records of a record packet of report `code` when their announced count fits the
+    // packet's length, else nothing (a refused packet marks its report incomplete); `count` is
+    // the announced count.
+    const char* CheckedRecords(QByteArrayView packet, qsizetype recordSize, int code, int& count);
     void SetRecordsSeen(int report, bool seen) { m_bRecordsSeen.at(report) = seen; }
     void SetTrailerSeen(int report, bool seen) { m_bTrailerSeen.at(report) = seen; }
     bool RecordsSeen(int report) const { return m_bRecordsSeen.at(report); }
 
 protected:
+    // The print choice of the interactive or broadcast reports for the user `key` (his id as
+    // text): the print flag from that user's stored settings of `settingsMarket`, else the
+    // answer of the Report Printing Option dialog, which goes into the settings (saved when the
+    // user asks).
+    void ReadPrintChoice(bool interactive, const QString& key, int settingsMarket,
+                         std::unique_ptr<CReportPrintOptionDlg>& dialog);
+    // Notes a report's date in the request file of `userId` ("TRPT" + five digits + ".RRQ" in
+    // the market's report folder), in the entry of the list number `number`: through a work
+    // file that replaces the request file once whole; a missing file is created with default
+    // entries first, a damaged one is left as it is. 1 when written.
+    int StoreReportDate(CReportRequest& image, std::int32_t userId, int number,
+                        std::int32_t reportDate);
+
     // The report file name of the current report ("TRPT00007.A01"), filled by the derived
     // generators.
     QByteArray m_szReportName;

@@ -102,11 +102,16 @@ void CReportRequest::WriteKinds(QByteArray& image) const {
     qToLittleEndian<std::int16_t>(0, image.data() + 2);
 }
 
-void CReportRequest::ResetEntries() {
-    m_Image.fill('\0');
+QByteArray CReportRequest::DefaultImage() const {
+    QByteArray image(m_Image.size(), '\0');
     for (int position = 0; position < GetCount(); ++position)
-        Entry(m_Image, position)[kCopiesOffset] = '1';
-    WriteKinds(m_Image);
+        Entry(image, position)[kCopiesOffset] = '1';
+    WriteKinds(image);
+    return image;
+}
+
+void CReportRequest::ResetEntries() {
+    m_Image = DefaultImage();
 }
 
 QByteArray CReportRequest::LoadTitle(std::uint32_t stringId, int length) {
@@ -182,7 +187,31 @@ int CReportRequest::Save() {
     const QString path = GetRequestFilePath(m_nMarket);
     if (path.isEmpty() || zfs::FindFile(path) != zfs::ERROR_SUCCESS) return 0;
     WriteKinds(m_Image);
-    return zfs::WriteWholeFile(path, m_Image) == zfs::ERROR_SUCCESS ? 1 : 0;
+    if (zfs::WriteWholeFile(path, m_Image) != zfs::ERROR_SUCCESS) return 0;
+    SaveBroadcastCopies();
+    return 1;
+}
+
+void CReportRequest::SaveBroadcastCopies() const {
+    // Load takes the broadcast entries from the common file, so their copies are kept there;
+    // the generation times in it stay as the generator wrote them.
+    const QString path = GetRequestFilePathEx(m_nMarket, true);
+    QByteArray common;
+    const int read = zfs::ReadWholeFile(path, m_Image.size(), &common);
+    if (read == zfs::ERROR_FILE_NOT_FOUND || read == zfs::ERROR_PATH_NOT_FOUND)
+        common = DefaultImage();
+    else if (read != zfs::ERROR_SUCCESS || !CheckImage(common).isEmpty())
+        return; // a damaged common file stays for whoever looks into it
+    bool changed = false;
+    for (int position : m_BroadcastPositions) {
+        char& copies = Entry(common, position)[kCopiesOffset];
+        const char mine = Entry(m_Image, position)[kCopiesOffset];
+        if (copies != mine) {
+            copies = mine;
+            changed = true;
+        }
+    }
+    if (changed) zfs::WriteWholeFile(path, common);
 }
 
 void CReportRequest::GetEntryInfo(ReportEntryInfo& info, int position) const {

@@ -76,6 +76,7 @@ public:
     QString GetRequestFilePathEx(int market, bool common) const;
     QString GetRequestFilePath(int market) const { return GetRequestFilePathEx(market, false); }
     // Writes the image back to the user's existing file; 1, or 0 when it cannot be written.
+    // The copies of the broadcast entries go to the common file too, where Load reads them.
     int Save();
     // Stores the copies digit ('0' to '9') of a list position; other characters are ignored.
     void SetCopies(int position, char digit);
@@ -98,6 +99,8 @@ private:
     // Empty when the image is whole: its size, its count and the reserved half-word.
     QString CheckImage(const QByteArray& image) const;
     void WriteKinds(QByteArray& image) const;
+    QByteArray DefaultImage() const;
+    void SaveBroadcastCopies() const;
 
     std::int16_t m_nMarket;
     std::span<const ReportKind> m_Kinds;

@@ -54,9 +54,12 @@ CReportWnd::CReportWnd()
     m_nWindowKind = kWndReport;
     setObjectName(QStringLiteral("CReportWnd"));
     m_pStatusDlg->CreateHandle();
-    m_DerivGenerator.SetStatusWindow(m_pStatusDlg->GetSafeHwnd());
-    for (int report = 0; report < kInteractiveReports; ++report)
-        m_DerivGenerator.SetComplete(report, true);
+    for (CReportGenerator* generator : {static_cast<CReportGenerator*>(&m_CmGenerator),
+                                        static_cast<CReportGenerator*>(&m_DerivGenerator)}) {
+        generator->SetStatusWindow(m_pStatusDlg->GetSafeHwnd());
+        for (int report = 0; report < kInteractiveReports; ++report)
+            generator->SetComplete(report, true);
+    }
 
     OnMessage(Msg::StartReportDownload, [this](win::WPARAM w, win::LPARAM l) {
         const auto handle = static_cast<intptr_t>(l);
@@ -84,7 +87,9 @@ CReportWnd::CReportWnd()
 CReportWnd::~CReportWnd() = default;
 
 CReportGenerator* CReportWnd::Generator(int market) {
-    return market == kMarketCD ? &m_DerivGenerator : nullptr;
+    if (market == kMarketCD) return &m_DerivGenerator;
+    if (market == kMarketCM) return &m_CmGenerator;
+    return nullptr;
 }
 
 QString CReportWnd::SpoolPath(int market) const {
@@ -122,7 +127,7 @@ void CReportWnd::OnStartDownload(const ReportDownloadRequest& request) {
     m_bBroadcast = false;
     m_nRecordsStored = 0;
     for (int report = 0; report < kInteractiveReports; ++report)
-        m_DerivGenerator.SetComplete(report, true);
+        generator->SetComplete(report, true);
     m_bFirstRecord = true;
     if (m_bSpoolOpen) m_Spool.close();
     m_bSpoolOpen = false;
@@ -174,7 +179,10 @@ void CReportWnd::OnReportPacket(QByteArrayView packet, int market) {
         return;
     }
     if (!m_bHeaderCaptured && packet.size() >= 82) {
-        const std::int32_t user = FromWire(ReadAt<std::int32_t>(packet.data(), 78));
+        // The capital market's header carries the user id in 16 bits.
+        const std::int32_t user = market == kMarketCM
+                                      ? FromWire(ReadAt<std::int16_t>(packet.data(), 78))
+                                      : FromWire(ReadAt<std::int32_t>(packet.data(), 78));
         const QString text = QString::asprintf("%4d", int(user));
         // The user id text holds five characters: a longer id is not taken.
         if (text.size() <= 5)
@@ -197,7 +205,7 @@ void CReportWnd::OnBroadcastPacket(QByteArrayView packet, int code) {
         m_bBroadcast = true;
         ShowStatus(spread ? IDS_RPT_SPREAD_BHAV_BROADCASTING : IDS_RPT_BHAV_BROADCASTING, true);
     }
-    m_DerivGenerator.DispatchReportPacket(packet, m_nMarket);
+    Generator(m_nMarket)->DispatchReportPacket(packet, m_nMarket);
     if (packet[40] == 'T') {
         m_bBroadcast = false;
         ShowStatus(spread ? IDS_RPT_SPREAD_BHAV_DONE : IDS_RPT_BHAV_DONE, false);
@@ -205,7 +213,7 @@ void CReportWnd::OnBroadcastPacket(QByteArrayView packet, int code) {
 }
 
 void CReportWnd::OnInteractivePacket(QByteArrayView packet, int code) {
-    CReportGenerator& generator = m_DerivGenerator;
+    CReportGenerator& generator = *Generator(m_nMarket);
     if (!generator.GetDownloadFlag(2)) {
         generator.SetDownloadFlag(2, 1);
         ShowStatus(IDS_RPT_DOWNLOADING_IN, true);
@@ -260,9 +268,8 @@ bool CReportWnd::StoreRecord(QByteArrayView packet) {
         // A packet that does not fit its slot is not kept; its report is incomplete.
         qWarning("Report packet of %d bytes refused (%lld received)", length,
                  qlonglong(packet.size()));
-        if (header)
-            m_DerivGenerator.SetComplete(
-                CReportGenerator::InteractiveReportOf(header->transCode), false);
+        const int report = header ? CReportGenerator::InteractiveReportOf(header->transCode) : -1;
+        if (report >= 0) Generator(m_nMarket)->SetComplete(report, false);
         return true;
     }
     if (!m_bSpoolOpen) {
@@ -273,7 +280,7 @@ bool CReportWnd::StoreRecord(QByteArrayView packet) {
         m_bSpoolOpen = true;
         m_nBatchIndex = 0;
     }
-    if (m_DerivGenerator.GetDownloadFlag(1)) {
+    if (Generator(m_nMarket)->GetDownloadFlag(1)) {
         char* slot = m_Batch.data() + qsizetype(m_nBatchIndex) * kSlotSize;
         std::memset(slot, 0, kSlotSize);
         std::memcpy(slot, packet.data(), size_t(length));
@@ -314,8 +321,9 @@ void CReportWnd::OnConnectionFinished() {
 }
 
 bool CReportWnd::ReplaySpool() {
+    CReportGenerator& generator = *Generator(m_nMarket);
     if (m_bSpoolOpen) {
-        if (m_DerivGenerator.GetDownloadFlag(1)) {
+        if (generator.GetDownloadFlag(1)) {
             WriteBatch(m_nBatchIndex);
             m_nBatchIndex = 0;
         }
@@ -329,7 +337,7 @@ bool CReportWnd::ReplaySpool() {
     while (!spool.atEnd()) {
         const QByteArray slot = spool.read(kSlotSize);
         if (slot.size() < kReportWndHeaderSize + 1) break;
-        m_DerivGenerator.DispatchReportPacket(slot, m_nMarket);
+        generator.DispatchReportPacket(slot, m_nMarket);
         ++count;
         if (perStep > 0 && count % perStep == 0 && m_nStepsLeft > 0) StepProgress();
     }

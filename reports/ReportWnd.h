@@ -9,9 +9,10 @@
 // and hands the spool to the generator when the connection has finished (1275). It drives the
 // Reports Download Status dialog and tells the logon window how the download goes (1276, 1277).
 //
-// Only the currency-derivatives market has a report generator here; packets of the capital
-// market are logged and dropped.
+// Each market has its generator: market 0 the capital market's, market 1 the currency
+// derivatives'.
 
+#include "reports/CmReportGenerator.h"
 #include "reports/DerivReportGenerator.h"
 #include "reports/ReportDialogs.h"
 #include "shell/MDIChildView.h"
@@ -45,6 +46,7 @@ public:
     // The generator of a market; null for a market without one.
     CReportGenerator* Generator(int market);
     CDerivReportGenerator& DerivGenerator() { return m_DerivGenerator; }
+    CCmReportGenerator& CmGenerator() { return m_CmGenerator; }
     CReportDownloadStatusDlg& StatusDialog() { return *m_pStatusDlg; }
     const QString& UserIdText() const { return m_strUserId; }
     const QString& MemberIdText() const { return m_strMemberId; }
@@ -64,6 +66,7 @@ private:
     void StepProgress();
 
     CDerivReportGenerator m_DerivGenerator;
+    CCmReportGenerator m_CmGenerator;
     std::unique_ptr<win::Final<CReportDownloadStatusDlg>> m_pStatusDlg;
     int m_nPacketsReceived = 0;
     int m_nPacketsAnnounced = 0;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds (Release) and runs the program against the bundled exchange simulator, which
 # listens on 127.0.0.1 (interactive port $ZOVA_SIM_PORT, default 17000; chart history on the port
-# after it) and sends its broadcast to a multicast group on the loopback interface. The simulator stops when the program ends.
+# after it; X.25 calls over XOT, the report download's among them, on the port after that) and
+# sends its broadcast to a multicast group on the loopback interface. The simulator stops when the
+# program ends.
 #
 # Settings without a usable connection configuration of the CD market (no settings file, or the
 # defaults a first start writes) get one, "Simulator", which points at the simulator and is the
@@ -11,6 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 port=${ZOVA_SIM_PORT:-17000}
 kds_port=$((port + 1))
+xot_port=$((port + 2))
 group=239.255.10.1
 broadcast_port=18000
 
@@ -25,11 +28,11 @@ bin="$root/build/release"
 # The settings and the data folders hold the user's own data: theirs alone, as the program makes
 # them.
 umask 077
-write_simulator_settings "$settings" "$port" "$group" "$broadcast_port" "$kds_port"
+write_simulator_settings "$settings" "$port" "$group" "$broadcast_port" "$kds_port" "$xot_port"
 install_data_folders "${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D"
 
 simulator_scenarios
-"$bin/tools/hostsim/zova-hostsim" --port "$port" --kds-port "$kds_port" \
+"$bin/tools/hostsim/zova-hostsim" --port "$port" --kds-port "$kds_port" --xot-port "$xot_port" \
   --group "$group" --broadcast-port "$broadcast_port" "${scenarios[@]}" \
   --logon "$root/tools/hostsim/logon/logon.txt" &
 sim=$!

@@ -80,14 +80,17 @@ edit_settings() {
 }
 
 # write_simulator_settings <settings file> <interactive port> <broadcast group> <broadcast port>
-# [chart-history port]:
+# [chart-history port] [XOT port]:
 # settings without a usable configuration of the CD market (a missing file among them) get the
 # simulator's, "Simulator", as the CD market's default; every other key and value in them stays
 # as it is. Settings with a usable configuration of their own are left alone.
 write_simulator_settings() {
-  local settings=$1 port=$2 group=$3 broadcast_port=$4 kds_port=${5:-}
+  local settings=$1 port=$2 group=$3 broadcast_port=$4 kds_port=${5:-} xot_port=${6:-}
   local kds_address=
   [[ -n "$kds_port" ]] && kds_address=127.0.0.1
+  # The X.25 server of the report download's call: the simulator's XOT peer.
+  local xot_server=
+  [[ -n "$xot_port" ]] && xot_server=127.0.0.1:$xot_port
   mkdir -p "$(dirname "$settings")"
   local current=/dev/null status=0
   [[ -e "$settings" ]] && current=$settings
@@ -103,14 +106,14 @@ write_simulator_settings() {
 [$product\\Application Settings\\Simulator]
 "Market"="CD"
 "KeyBoard"="IBM PS/2"
-"LocalAddress"="ZOVA-WS-0001"
+"LocalAddress"="40010001"
 "LocalIPAddress"="127.0.0.1"
 "LogDrive"="D"
 "ReportDrive"="D"
-"InteractiveAddress"=""
-"InteractiveCallData"=""
+"InteractiveAddress"="40020001"
+"InteractiveCallData"="ZOVA_CD"
 "InteractiveProtocol"="TCP"
-"EiconServerName"=""
+"EiconServerName"="$xot_server"
 "KDSPort"="$kds_port"
 "KDSIPAddress"="$kds_address"
 "Interactive IP Address"="127.0.0.1"

@@ -17,6 +17,7 @@ inline constexpr uint32_t StartReportDownload = 1273;
 inline constexpr uint32_t ReportFinished = 1275;
 inline constexpr uint32_t ReportStatusLine = 1276;
 inline constexpr uint32_t ReportConnectReply = 1277;
+inline constexpr uint32_t X25Event = 1242;    // completions of an X.25 link's circuit
 inline constexpr uint32_t LinkLost = 1243;    // a link lost its connection
 inline constexpr uint32_t UdpEvent = 1244;    // socket events of a UDP link
 // To the inquiry store from a broadcast network window: a run of market pictures waits in the

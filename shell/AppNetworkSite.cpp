@@ -26,6 +26,10 @@ public:
         std::copy_n(open.handles.begin(), count, out);
         return count;
     }
+    InteractiveLinkProfile ReportLinkProfile(int market) const override {
+        if (!AppNetworkSiteValidMarket(market)) return {};
+        return InteractiveLinkProfileOf(gApp.m_ConfigStores[market].m_ReportProfile);
+    }
     bool IsLoggedOn(int market) const override {
         return AppNetworkSiteValidMarket(market) && gApp.m_Sessions[market].m_bLoggedOn != 0;
     }

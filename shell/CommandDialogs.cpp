@@ -53,6 +53,8 @@ constexpr DialogClass kClasses[] = {
     {D::ZeroCouponYield, "CZeroCouponYieldDlg", 201, "ZERO COUPON YIELD CURVE", false},
     {D::IndexGraph, "CIndexGraphDlg", 156, "Index Graph", false},
     {D::BuyBackTrades, "CBuyBackTradesDlg", 184, "Buy Back Trades", false},
+    {D::ReportReprint, "CReportReprintDlg", 178, "Report Reprint Selector", false},
+    {D::OfflineExPl, "COfflineExPlDlg", 198, "Offline ExPL Entry", false},
 };
 static_assert(std::size(kClasses) == kCount);
 

@@ -51,6 +51,8 @@ enum class Dialog : int {
     ZeroCouponYield,
     IndexGraph,
     BuyBackTrades,
+    ReportReprint,
+    OfflineExPl,
     Count
 };
 constexpr int kCount = static_cast<int>(Dialog::Count);

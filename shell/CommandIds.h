@@ -60,6 +60,7 @@ constexpr int OrderEntryDefault = 32809;
 constexpr int LiquiditySchedule = 32814;
 constexpr int OfflinePrint = 32815;
 constexpr int OnlinePrint = 32816;
+constexpr int ReportReprint = 32820;
 constexpr int OfflineOrderEntry = 32817;
 constexpr int AutoLockInterval = 32828;
 constexpr int GiveUpTrades = 32829;

@@ -12,12 +12,16 @@ void SetProfileField(NetworkProfile& profile, const NetworkProfileValue& value,
 }
 
 InteractiveLinkProfile InteractiveLinkProfileOf(const NetworkProfile& profile) {
-    return {FieldString(profile.InteractiveProtocol), FieldString(profile.InteractiveIPAddress),
-            FieldString(profile.InteractiveTCPPort), FieldString(profile.LocalIPAddress)};
+    return {FieldString(profile.InteractiveProtocol),  FieldString(profile.InteractiveIPAddress),
+            FieldString(profile.InteractiveTCPPort),   FieldString(profile.LocalIPAddress),
+            FieldString(profile.InteractiveAddress),   FieldString(profile.LocalAddress),
+            FieldString(profile.InteractiveCallData),  FieldString(profile.EiconServerName)};
 }
 
 BroadcastLinkProfile BroadcastLinkProfileOf(const NetworkProfile& profile) {
     return {FieldString(profile.SecondaryMarketProtocol),
             FieldString(profile.SecondaryMarketAddressUDP),
-            FieldString(profile.SecondaryMarketCallDataUDP), FieldString(profile.LocalIPAddress)};
+            FieldString(profile.SecondaryMarketCallDataUDP), FieldString(profile.LocalIPAddress),
+            FieldString(profile.SecondaryMarketAddressX25),  FieldString(profile.LocalAddress),
+            FieldString(profile.SecondaryMarketCallDataX25), FieldString(profile.EiconServerName)};
 }

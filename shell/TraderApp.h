@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class CZOVAMain;
@@ -79,6 +80,9 @@ public:
     // The application's printer: the system's default printer with the settings above; null
     // when the system has none.
     QPrinter* DefaultPrinter();
+    // Tests print to PDF files: the printer taken instead of the system's (an empty source
+    // restores it).
+    static void SetPrinterSource(std::function<QPrinter*()> source);
     // The modeless dialog of an entry while it exists, else null.
     QDialog* ModelessDialog(CommandDialogs::Dialog dialog) const;
 

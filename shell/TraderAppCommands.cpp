@@ -221,6 +221,8 @@ constexpr ModalCommand kModalCommands[] = {
     {Cmd::KillSwitch, Dialog::KillSwitch},
     {Cmd::TradingMemberKillSwitch, Dialog::TradingMemberKillSwitch},
     {Cmd::ExercisePostLiquidation, Dialog::ExPlSheet},
+    {Cmd::ReportReprint, Dialog::ReportReprint},
+    {Cmd::ExPlOfflineOrderEntry, Dialog::OfflineExPl},
 };
 
 // The modeless single instances a command only shows: a new one always, an existing one
@@ -258,7 +260,6 @@ constexpr int kEmptyCommands[] = {
     Cmd::Unused32793,
     Cmd::Unused32830,
     Cmd::KeyCtrlShiftAltT,
-    Cmd::ExPlOfflineOrderEntry,
 };
 
 } // namespace
@@ -894,7 +895,17 @@ void CTraderApp::SetPrinterPortrait() {
     if (QPrinter* printer = DefaultPrinter()) ApplyPortrait(*printer);
 }
 
+namespace {
+// The GUI thread's only.
+std::function<QPrinter*()> s_traderAppPrinterSource;
+} // namespace
+
+void CTraderApp::SetPrinterSource(std::function<QPrinter*()> source) {
+    s_traderAppPrinterSource = std::move(source);
+}
+
 QPrinter* CTraderApp::DefaultPrinter() {
+    if (s_traderAppPrinterSource) return s_traderAppPrinterSource();
     const QPrinterInfo system = QPrinterInfo::defaultPrinter();
     if (system.isNull()) return nullptr;
     if (!m_pPrinter || m_pPrinter->printerName() != system.printerName())

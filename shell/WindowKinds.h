@@ -67,6 +67,9 @@ enum WindowKind : int {
     kWndOrderLimits = 52,
     kWndBranchLimits = 53,
     kWndUserLimits = 54,
+    kWndExPlInquiry = 55, // the exercise and position-liquidation sheet's inquiry page
+    kWndExPlEntry = 56,   // and its entry page, each while it exists
+    kWndOfflineExPl = 57,
     kWndResetUserId = 63,
     kWndCollateralView = 66,
     kWndCloseOutOrder = 69,

@@ -113,6 +113,8 @@ protected:
             << error.toStdString();
         sim.SetLogon(std::move(logon));
         ASSERT_TRUE(sim.Listen());
+        // The XOT peer: the report channel is an X.25 call.
+        ASSERT_TRUE(sim.ListenXot());
         static int next = 0;
         broadcastPort =
             QString::number(20000 + (QCoreApplication::applicationPid() * 11 + next++) % 40000);
@@ -124,11 +126,14 @@ protected:
         const std::pair<const char*, QString> values[] = {
             {"Market", QStringLiteral("CD")},
             {"KeyBoard", QStringLiteral("IBM PS/2")},
-            {"LocalAddress", QStringLiteral("ZOVA-WS-0001")},
+            {"LocalAddress", QStringLiteral("40010001")},
             {"LocalIPAddress", QStringLiteral("127.0.0.1")},
             {"LogDrive", QStringLiteral("D")},
             {"ReportDrive", QStringLiteral("D")},
             {"InteractiveProtocol", QStringLiteral("TCP")},
+            {"InteractiveAddress", QStringLiteral("40020001")},
+            {"InteractiveCallData", QStringLiteral("ZOVA_CD")},
+            {"EiconServerName", QStringLiteral("127.0.0.1:%1").arg(sim.XotPort())},
             {"Interactive IP Address", QStringLiteral("127.0.0.1")},
             {"Interactive TCP Port", QString::number(sim.InteractivePort())},
             {"PrimaryMarketProtocol", QStringLiteral("UDP")},

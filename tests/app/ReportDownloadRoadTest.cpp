@@ -1,6 +1,7 @@
 // The report download from the logon window: "&Report" signs on to the report connection of
-// the simulator (tools/hostsim/scenarios/reports.txt), which sends the day's trades and closes;
-// the report window writes the report and data files and the status dialog finishes.
+// the simulator (tools/hostsim/scenarios/reports.txt), an X.25 call to its XOT peer, which sends
+// the day's trades and clears the call; the report window writes the report and data files and
+// the status dialog finishes.
 
 #include "reports/ReportWnd.h"
 #include "tests/app/MainRoadFixture.h"
@@ -53,6 +54,11 @@ protected:
         EXPECT_TRUE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
         for (const char* name : {"050300007.DTD", "050300007.DTT"})
             EXPECT_EQ(Written(name), Golden(name)) << name;
+        // One call, to the market's interactive address with the report link's call data.
+        ASSERT_EQ(sim.X25Calls().size(), 1);
+        EXPECT_EQ(sim.X25Calls()[0].called, "40020001");
+        EXPECT_EQ(sim.X25Calls()[0].calling, "40010001");
+        EXPECT_EQ(sim.X25Calls()[0].userData, "ZOVA_rpt");
     }
     PrintOptionAnswerer noPrint{false};
 };
@@ -92,4 +98,21 @@ TEST_F(ReportDownloadRoadTest, AControlUsersDownloadPassesTheDealerStage) {
     static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
     FinishDownload(logon);
     EXPECT_EQ(Requests(1870), 1);
+}
+
+TEST_F(ReportDownloadRoadTest, ARefusedReportSignOnShowsTheHostsTextAndDownloadsNothing) {
+    CLogon* logon = Logon();
+    ASSERT_NE(logon, nullptr);
+    Type(logon, "1003");
+    static_cast<QAbstractButton*>(logon->GetInput(CLogon::kReportButton))->click();
+    // The host's text, its first sentence as the logon window shows every refusal.
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return logon->StatusText().trimmed() == QStringLiteral("User is locked"); }, 30000))
+        << logon->StatusText().toStdString();
+    EXPECT_TRUE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
+    EXPECT_FALSE(logon->ReportLogon());
+    EXPECT_EQ(Requests(1900), 1);
+    EXPECT_EQ(Requests(1870), 0);
+    EXPECT_EQ(Written("050300007.DTD"), QByteArray("<missing>"));
+    EXPECT_EQ(session.m_bLoggedOn, 0);
 }

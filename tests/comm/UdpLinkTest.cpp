@@ -229,7 +229,7 @@ TEST_F(UdpLinkTest, NoWindowIsMadeForAChannelWithoutALink) {
         char channel;
         const char* protocol;
         bool made;
-    } cases[] = {{'S', "UDP", true}, {'P', "UDP", false}, {'S', "X25", false}, {'S', "", false}};
+    } cases[] = {{'S', "UDP", true}, {'P', "UDP", false}, {'S', "X25", true}, {'S', "", false}};
     for (const Case& c : cases) {
         bool made = false;
         worker.Run([&] {

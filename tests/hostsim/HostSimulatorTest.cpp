@@ -2,6 +2,8 @@
 #include "SimClient.h"
 #include "comm/HostLink.h"
 #include "comm/HostUnpack.h"
+#include "platform/win/MsgTarget.h"
+#include "platform/x25/X25.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/Sandbox.h"
 
@@ -41,6 +43,76 @@ protected:
     void SetUp() override { ASSERT_TRUE(sim.Listen()); }
     CHostSimulator sim;
     SimClient client;
+};
+
+
+constexpr win::UINT kSimX25Notify = 1242;
+
+class X25Owner : public win::CMsgTarget {
+public:
+    using win::CMsgTarget::OnMessage;
+};
+
+// The work station's end of one X.25 circuit to the simulator, through the X.25 calls: it keeps
+// two receives posted and collects the messages.
+class SimX25Station {
+public:
+    SimX25Station() {
+        owner.OnMessage(kSimX25Notify, [this](win::WPARAM w, win::LPARAM) {
+            x25::Completion c;
+            while (x25::Done(w, 0, &c) == 0) Take(c);
+            return 0;
+        });
+        owner.CreateHandle();
+        x25::Init(x25::kNotifyByMessage, kSimX25Notify);
+    }
+    ~SimX25Station() {
+        if (circuit != -1) x25::HangUp(circuit, nullptr, x25::kAnyLine, owner.GetSafeHwnd());
+    }
+    bool Call(quint16 port, const char* called, const QByteArray& userData) {
+        const QByteArray server = "127.0.0.1:" + QByteArray::number(port);
+        x25::ServerName name;
+        name.length = std::uint8_t(server.size());
+        std::memcpy(name.text, server.constData(), size_t(server.size()));
+        x25::UserData data;
+        data.length = std::uint8_t(userData.size());
+        std::memcpy(data.bytes, userData.constData(), size_t(userData.size()));
+        x25::CallOptions options;
+        if (x25::CallServer(&circuit, 0, &options, 0, 0, data, name, called, "5678",
+                            owner.GetSafeHwnd()) != 0)
+            return false;
+        return WaitFor([&] { return callCode != -1; }) && callCode == x25::kOk;
+    }
+    void Send(const QByteArray& message) {
+        void* buffer = x25::Alloc(int(message.size()));
+        std::memcpy(buffer, message.constData(), size_t(message.size()));
+        x25::Send(circuit, buffer, int(message.size()), 0, owner.GetSafeHwnd());
+    }
+    QList<QByteArray> messages;
+    int ended = 0; // the code that ended the circuit
+
+private:
+    void PostReceive() {
+        x25::Recv(circuit, x25::Alloc(1024), 1024, 0, owner.GetSafeHwnd());
+    }
+    void Take(const x25::Completion& c) {
+        if (c.command == x25::kCall) {
+            callCode = c.code;
+            if (c.code == x25::kOk) {
+                PostReceive();
+                PostReceive();
+            }
+        } else if (c.command == x25::kReceive && c.code == x25::kOk) {
+            messages << QByteArray(static_cast<const char*>(c.buffer), c.length);
+            PostReceive();
+        } else if (c.code != x25::kOk) {
+            ended = c.code;
+        }
+        if (c.buffer) x25::Free(c.buffer);
+    }
+    win::Final<X25Owner> owner;
+    int circuit = -1;
+    int callCode = -1;
 };
 
 } // namespace
@@ -164,6 +236,7 @@ TEST_F(Interactive, RepliesTakeTheRequestsFieldsTheAnswersCountAndTheTime) {
                                        "serial double 44 1100000000000001\n"
                                        "serial int32 52 7\n"
                                        "now 56\n"
+                                       "now 60 -3600\n"
                                        "copy 100 80 4\n"),
                         QStringLiteral("t"), &error))
         << qPrintable(error);
@@ -184,6 +257,7 @@ TEST_F(Interactive, RepliesTakeTheRequestsFieldsTheAnswersCountAndTheTime) {
         EXPECT_EQ(number, 1100000000000001.0 + n);
         EXPECT_EQ(Get32(reply, 52), quint32(7 + n));
         EXPECT_NEAR(double(Get32(reply, 56)), double(SimLogon::CurrentHostTime()), 5.0);
+        EXPECT_NEAR(double(Get32(reply, 56)) - double(Get32(reply, 60)), 3600.0, 1.0); // an hour before
         // A request too short for a copy leaves the reply's bytes as written.
         EXPECT_EQ(Get32(reply, 80), 5u);
     }
@@ -507,4 +581,106 @@ TEST_F(Program, BadScenarioIsReportedWithItsLine) {
     EXPECT_EQ(sim.exitCode(), 2);
     EXPECT_EQ(sim.readAllStandardError().trimmed(),
               QByteArray("bad.txt:2: reply needs a transaction code"));
+}
+
+TEST(SimX25, AnInteractiveCircuitCarriesRequestsAndRepliesUnframedAndIsCleared) {
+    CHostSimulator sim;
+    sim.Load(LoadScenario("request-reply.txt"));
+    ASSERT_TRUE(sim.ListenXot());
+    SimX25Station station;
+    ASSERT_TRUE(station.Call(sim.XotPort(), "1234", "CD_rpt"));
+    ASSERT_EQ(sim.X25Calls().size(), 1);
+    EXPECT_EQ(sim.X25Calls()[0].called, "1234");
+    EXPECT_EQ(sim.X25Calls()[0].calling, "5678");
+    EXPECT_EQ(sim.X25Calls()[0].userData, "CD_rpt");
+
+    const QByteArray request = Request(1130, 300); // more than one packet
+    station.Send(request);
+    ASSERT_TRUE(WaitFor([&] { return station.messages.size() >= 2; }));
+    EXPECT_EQ(Get16(station.messages[0], 10), 1131);
+    EXPECT_EQ(Get16(station.messages[0], 38), station.messages[0].size());
+    EXPECT_EQ(Get16(station.messages[1], 12), 16001);
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(station.messages.size(), 2); // no send invitation on X.25
+    ASSERT_EQ(sim.Requests().size(), 1);
+    EXPECT_EQ(sim.Requests()[0].message, request);
+    EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
+
+    sim.ClearCircuits();
+    ASSERT_TRUE(WaitFor([&] { return station.ended != 0; }));
+    EXPECT_EQ(station.ended, x25::kCleared);
+}
+
+TEST(SimX25, ABroadcastCircuitGetsTheScenariosDatagramsFromItsCall) {
+    CHostSimulator sim;
+    sim.Load(LoadScenario("broadcast-raw-and-lzo.txt"));
+    sim.SetX25Broadcast("9999");
+    ASSERT_TRUE(sim.ListenXot());
+    SimX25Station station;
+    ASSERT_TRUE(station.Call(sim.XotPort(), "9999", "CD"));
+    ASSERT_TRUE(WaitFor([&] { return station.messages.size() >= 2; }));
+    Collected got;
+    for (const QByteArray& d : station.messages)
+        HostUnpack::UnpackBroadcast(U(d), int(d.size()), d[0], got);
+    EXPECT_EQ(got.codes, (QList<int>{7202, 7208, 7208}));
+    EXPECT_EQ(Get32(got.bodies[2], 20), 160275000u);
+    EXPECT_TRUE(sim.Requests().isEmpty());
+}
+
+TEST(SimX25, WhatAStationMayNotSendDropsItsConnection) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {"another XOT version", QByteArray::fromHex("0001000310010b"), "XOT header refused"},
+        {"a packet shorter than its header", QByteArray::fromHex("000000021001"),
+         "XOT header refused"},
+        {"data before the call", QByteArray::fromHex("000000041001006162"),
+         "X.25 packet type 0 before the call"},
+        {"a call request cut short", QByteArray::fromHex("0000000510010b2212"),
+         "call request refused"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        CHostSimulator sim;
+        ASSERT_TRUE(sim.ListenXot());
+        QTcpSocket station;
+        station.connectToHost(QStringLiteral("127.0.0.1"), sim.XotPort());
+        ASSERT_TRUE(station.waitForConnected(5000));
+        station.write(k.bytes);
+        station.flush();
+        ASSERT_TRUE(WaitFor([&] { return station.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(sim.ProtocolErrors(), QStringList{QLatin1String(k.error)});
+        EXPECT_TRUE(sim.X25Calls().isEmpty());
+    }
+}
+
+TEST_F(Program, AStationCallsTheSimulatorProgramOverXot) {
+    const QString program = BuiltProgram(QStringLiteral("zova-hostsim"));
+    ASSERT_FALSE(program.isEmpty());
+    QProcess sim;
+    sim.start(program, {QStringLiteral("--scenario"),
+                        SourcePath("tools/hostsim/scenarios/request-reply.txt"),
+                        QStringLiteral("--xot-port"), QStringLiteral("0"),
+                        QStringLiteral("--x25-broadcast"), QStringLiteral("9999")});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    QByteArray out;
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains("xot port ") && out.endsWith('\n');
+    })) << sim.readAllStandardError().constData();
+    const quint16 port = quint16(out.mid(out.indexOf("xot port ") + 9).trimmed().toUInt());
+
+    SimX25Station station;
+    ASSERT_TRUE(station.Call(port, "1234", "CD"));
+    station.Send(Request(1130));
+    ASSERT_TRUE(WaitFor([&] { return station.messages.size() >= 2; }));
+    EXPECT_EQ(Get16(station.messages[0], 10), 1131);
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains("request 1130");
+    }));
+    sim.terminate();
+    EXPECT_TRUE(sim.waitForFinished(5000));
 }

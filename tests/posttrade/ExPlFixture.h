@@ -107,7 +107,7 @@ protected:
         c.contractValue = 25; // the base quantity
         c.value160 = HostDay(2026, 1, 10);
         c.value164 = HostDay(2026, 1, 20);
-        std::memcpy(c.flags, "YYN", 3);
+        std::memcpy(c.flags, "EYYN", 4); // European; exercise and do-not-exercise allowed
         return c;
     }
 
@@ -182,6 +182,35 @@ protected:
     }
     static QByteArray Bytes(const ExPlRequest& m) {
         return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
+    }
+    // A page of the outstanding requests: rows numbered from `first`, entry times 1000 + number.
+    static QByteArray Outstanding(int rows, int first, double total) {
+        ExPlOutstandingReply r{};
+        r.header.transCode = 1785;
+        SetPaddedText(r.instrument, "OPTCUR");
+        SetPaddedText(r.symbol, "USDINR");
+        r.expiry = ToWire(Jan28());
+        r.strike = ToWire(int32_t(20014000));
+        SetPaddedText(r.optionType, "CE");
+        SetPaddedText(r.tradingMember, "TM001");
+        r.rowCount = ToWire(int16_t(rows));
+        r.explKind = ToWire(int16_t(1));
+        for (int i = 0; i < rows; ++i) {
+            ExPlOutstandingRow& row = r.rows[i];
+            row.userId = ToWire(int32_t(7));
+            row.branchId = ToWire(int16_t(3));
+            SetPaddedText(row.brokerId, "TM001");
+            SetPaddedText(row.account, "ACC1");
+            row.proClient = ToWire(int16_t(1));
+            row.explNumber = ToWire(double(first + i));
+            row.exerciseChoice = ToWire(int16_t(1));
+            row.quantity = ToWire(int32_t(100));
+            row.entryTime = ToWire(int32_t(1000 + first + i));
+            SetPaddedText(row.requestText, "text");
+            SetPaddedText(row.participant, "TM001");
+        }
+        r.totalQuantity = ToWire(total);
+        return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
     }
     // Every stored version of the requests, in record order.
     static std::vector<ExPlRecord> StoredRequests() {

@@ -143,7 +143,7 @@ TEST_F(ExPlSheetTest, TheWaitForTheHostHoldsMouseAndCursorUntilTheReply) {
     EXPECT_FALSE(sheet.EndWaitCursor());
 }
 
-TEST_F(ExPlSheetTest, TheCommandOpensTheSheetAndItsStandInPagesSaySo) {
+TEST_F(ExPlSheetTest, TheCommandOpensTheSheetOnItsInquiryPage) {
     CExPlSheet::s_fnMakeInquiryPage = nullptr;
     CExPlSheet::s_fnMakeEntryPage = nullptr;
     InstallPostTrade();
@@ -153,16 +153,16 @@ TEST_F(ExPlSheetTest, TheCommandOpensTheSheetAndItsStandInPagesSaySo) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), "Exercise / Post Liquidation");
     EXPECT_EQ(sheet->GetActiveIndex(), CExPlSheet::kInquiryPage);
+    // Nobody is logged on: the entry page refuses and says why on the inquiry page.
     EXPECT_EQ(sheet->OpenEntryPage(false), 0);
     EXPECT_EQ(sheet->InquiryPage()->MessageText(),
-              "The entry of exercise and position-liquidation requests is not available in this "
-              "version.");
+              "Trading Member is ineligible to trade in Normal Market.");
     sheet->resize(520, 260);
     sheet->show();
     QApplication::processEvents();
     SaveGrab(sheet->grab().toImage(), "expl-sheet.png");
     // Exit ends the sheet.
-    sheet->InquiryPage()->findChild<QPushButton*>(win::DialogItemName(2))->click();
+    sheet->InquiryPage()->findChild<QPushButton*>(win::DialogItemName(1135))->click();
     EXPECT_TRUE(sheet->IsEnded());
     delete sheet;
     RemovePostTrade();

@@ -1,9 +1,12 @@
 #include "platform/win/MsgTarget.h"
+#include "printing/PrinterDC.h"
+#include "protocol/Wire.h"
 #include "reports/ReportWnd.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/hostsim/ScenarioFiles.h"
 #include "tests/reports/ReportTestSupport.h"
 
 #include <QCheckBox>
@@ -88,8 +91,9 @@ protected:
         m_link.reset();
         ReportSandbox::TearDown();
     }
-    void Start() {
+    void Start(std::int16_t market = 1) {
         ReportDownloadRequest request;
+        request.market = market;
         request.userId = QStringLiteral("7");
         request.tmId = QStringLiteral("12345");
         request.password = QStringLiteral("secret");
@@ -250,4 +254,81 @@ TEST_F(ReportWndTest, ThePrintingOptionKeepsItsAnswerWhenClosedAndSwallowsEscape
     status.OnReportFinished(1, 0);
     if (!dir.isEmpty()) status.grab().save(dir + QStringLiteral("/report_download_status.png"));
     status.hide();
+}
+
+TEST_F(ReportWndTest, TheCapitalMarketsDownloadGoesToItsOwnGenerator) {
+    PrintOptionAnswerer no(false);
+    const win::HWND oldLink = gApp.m_hReportNetworkWnd[0].exchange(m_link->GetSafeHwnd());
+    Start(0);
+    // The capital market's header: the user id in 16 bits at 78.
+    PacketBuilder header(kWndTestTrades, 'H', 108);
+    header.I32(42, std::int32_t(ReportHostTime(2026, 6, 15, 18, 0, 0)))
+        .Text(48, "12345")
+        .Text(53, "ZOVA SECURITIES PVT LTD")
+        .I16(78, 23);
+    PacketBuilder trade(kWndTestTrades, 'R', 72 + 76);
+    trade.I16(42, 3).I16(70, 1);
+    trade.Text(72, "RELIANCE")
+        .Text(82, "EQ")
+        .I16(84, 1)
+        .I32(86, 100)
+        .I32(90, 245050)
+        .F64(94, 2001)
+        .I16(102, 23)
+        .I16(104, 1)
+        .Text(106, "ACC1")
+        .Text(116, "12345")
+        .I16(138, 2)
+        .I32(140, 5001)
+        .I32(144, std::int32_t(ReportHostTime(2026, 6, 15, 11, 42, 10)));
+    Packet(header.Bytes(), 0);
+    Packet(trade.Bytes(), 0);
+    Packet(WndTestTrailer(3), 0);
+    m_wnd->OnConnectionFinished();
+    wintest::DeliverPosted();
+    EXPECT_EQ(m_wnd->UserIdText(), QStringLiteral("  23"));
+    EXPECT_EQ(m_wnd->SpoolPath(0), QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\replay.sto"));
+    const QByteArray report = Get(QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\15060023.DTD"));
+    EXPECT_TRUE(report.contains("RELIANCE EQ"));
+    EXPECT_TRUE(report.contains("END OF TRADES DONE TODAY REPORT"));
+    EXPECT_TRUE(m_wnd->CmGenerator().IsComplete(kIntTradesDoneToday));
+    EXPECT_FALSE(Exists(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300023.DTD")));
+    m_wnd->StatusDialog().hide();
+    gApp.m_hReportNetworkWnd[0] = oldLink;
+}
+
+TEST_F(ReportWndTest, TheSimulatorsCapitalMarketDownloadGivesTheGoldenReportFiles) {
+    PrintOptionAnswerer no(false);
+    CPrinterDC::SetDeviceMaker([] { return std::unique_ptr<CPrinterDevice>(); });
+    const win::HWND oldLink = gApp.m_hReportNetworkWnd[0].exchange(m_link->GetSafeHwnd());
+    const Scenario scenario = LoadScenario("cm-reports.txt");
+    Start(0);
+    for (const SimMessage& reply : scenario.answers.value(1900).replies) {
+        // The connection hands a packet on with its header in local order.
+        QByteArray packet = reply.bytes;
+        MessageHeader header;
+        std::memcpy(&header, packet.constData(), sizeof header);
+        header.transCode = FromWire(header.transCode);
+        header.length = FromWire(header.length);
+        std::memcpy(packet.data(), &header, sizeof header);
+        if (header.transCode != 1901) Packet(packet, 0);
+    }
+    // Every trailer counted its report's packets right.
+    for (int report : {kIntOpenOrders, kIntOrderLog, kIntTradesDoneToday})
+        EXPECT_TRUE(m_wnd->CmGenerator().IsComplete(report)) << report;
+    m_wnd->OnConnectionFinished();
+    wintest::DeliverPosted();
+    const std::pair<const char*, const char*> files[] = {
+        {"15060023.COO", "15060023.COO"}, {"15060023.COD", "15060023.COD"},
+        {"15060023.NOD", "15060023.COD.NOD"}, {"15060023.COL", "15060023.COL"},
+        {"15060023.CLD", "15060023.DLD"}, {"15060023.NLD", "15060023.DLD.NLD"},
+        {"15060023.CTD", "15060023.CTD"}, {"15060023.CTT", "15060023.CTT"},
+        {"15060023.NTT", "15060023.CTT.NTT"}};
+    for (const auto& [written, golden] : files)
+        ExpectGolden(QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\") + QLatin1String(written),
+                     QLatin1String(golden));
+    EXPECT_TRUE(m_wnd->StatusDialog().OkButton()->isEnabled());
+    m_wnd->StatusDialog().hide();
+    gApp.m_hReportNetworkWnd[0] = oldLink;
+    CPrinterDC::SetDeviceMaker({});
 }

@@ -333,7 +333,17 @@ TEST_F(AppCommandsTest, CommandsByUserClassOpenTheirDialogsOrAreRefused) {
         {cdInquiry, Cmd::RestrictedKey, {}, CTraderApp::kRestrictedUser},
         {restrictedManagerOff, Cmd::RestrictedKey, {}, nullptr},
         {dealer, Cmd::KillSwitch, {"make CKillSwitchDlg  0", "run CKillSwitchDlg"}, nullptr},
+        {dealer,
+         Cmd::ReportReprint,
+         {"make CReportReprintDlg  0", "run CReportReprintDlg"},
+         nullptr},
         {dealer, Cmd::BasketTrading, {}, nullptr},
+        // Ctrl+F1 and Ctrl+F2: the exercise sheet and the offline exercise entry.
+        {dealer, Cmd::ExercisePostLiquidation, {"make CExPlSheet  0", "run CExPlSheet"}, nullptr},
+        {dealer,
+         Cmd::ExPlOfflineOrderEntry,
+         {"make COfflineExPlDlg  0", "run COfflineExPlDlg"},
+         nullptr},
     };
     for (const auto& c : cases) {
         SetSessions(c.sessions);

@@ -1,5 +1,8 @@
 #include "tools/hostsim/HostSimulator.h"
 
+#include "platform/x25/X25.h"
+#include "platform/x25/XotPacket.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -200,15 +203,20 @@ quint16 CHostSimulator::InteractivePort() const {
     return m_server ? m_server->serverPort() : 0;
 }
 
+void CHostSimulator::WatchClient(Client* client, void (CHostSimulator::*onRead)(Client*)) {
+    connect(client->socket, &QTcpSocket::readyRead, this,
+            [this, client, onRead] { (this->*onRead)(client); });
+    connect(client->socket, &QTcpSocket::disconnected, this, [this, client] {
+        m_log << QStringLiteral("disconnect");
+        Drop(client, {});
+    });
+}
+
 void CHostSimulator::OnNewConnection() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         m_clients.push_back(std::make_unique<Client>(Client{socket, {}, {}}));
         Client* client = m_clients.back().get();
-        connect(socket, &QTcpSocket::readyRead, this, [this, client] { OnReadyRead(client); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, client] {
-            m_log << QStringLiteral("disconnect");
-            Drop(client, {});
-        });
+        WatchClient(client, &CHostSimulator::OnReadyRead);
         m_log << QStringLiteral("connect");
         emit clientConnected();
         if (m_scenario.hasConnect)
@@ -255,22 +263,148 @@ void CHostSimulator::OnReadyRead(Client* client) {
                              .arg(m_requests.size() + 1));
             return;
         }
-        const QByteArray message = packet.mid(CPacketFramer::kMessageOffset);
-        const int code = (uchar(message[10]) << 8) | uchar(message[11]);
-        m_requests.append(SimRequest{code, message});
-        CheckRequest(code, message);
         const quint32 sequence = (quint32(uchar(packet[2])) << 24) |
                                  (quint32(uchar(packet[3])) << 16) |
                                  (quint32(uchar(packet[4])) << 8) | uchar(packet[5]);
-        m_log << QStringLiteral("request %1 seq %2").arg(code).arg(sequence);
-        Answer(client, code, message);
-        emit requestReceived(code);
-        // The client may have gone, or be closing, once answered.
-        bool alive = false;
-        for (const auto& c : m_clients)
-            alive = alive || c.get() == client;
-        if (!alive || client->closing) return;
+        if (!TakeRequest(client, packet.mid(CPacketFramer::kMessageOffset),
+                         QStringLiteral("seq %1").arg(sequence)))
+            return;
     }
+}
+
+bool CHostSimulator::TakeRequest(Client* client, const QByteArray& message,
+                                 const QString& logLine) {
+    const int code = message.size() >= 12 ? (uchar(message[10]) << 8) | uchar(message[11]) : 0;
+    m_requests.append(SimRequest{code, message});
+    CheckRequest(code, message);
+    m_log << QStringLiteral("request %1 %2").arg(code).arg(logLine);
+    Answer(client, code, message);
+    emit requestReceived(code);
+    // The client may have gone, or be closing, once answered.
+    return Open(client);
+}
+
+bool CHostSimulator::Open(const Client* client) const {
+    for (const auto& c : m_clients)
+        if (c.get() == client) return !client->closing;
+    return false;
+}
+
+bool CHostSimulator::ListenXot(quint16 port) {
+    if (!m_xotServer) {
+        m_xotServer = new QTcpServer(this);
+        connect(m_xotServer, &QTcpServer::newConnection, this,
+                &CHostSimulator::OnNewXotConnection);
+    }
+    return m_xotServer->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 CHostSimulator::XotPort() const {
+    return m_xotServer ? m_xotServer->serverPort() : 0;
+}
+
+void CHostSimulator::OnNewXotConnection() {
+    while (QTcpSocket* socket = m_xotServer->nextPendingConnection()) {
+        m_clients.push_back(std::make_unique<Client>(Client{socket, {}, {}}));
+        Client* client = m_clients.back().get();
+        client->x25 = true;
+        WatchClient(client, &CHostSimulator::OnXotRead);
+        m_log << QStringLiteral("x25 connect");
+    }
+}
+
+void CHostSimulator::OnXotRead(Client* client) {
+    if (client->closing) return;
+    client->pending += client->socket->readAll();
+    for (;;) {
+        int length = 0;
+        const xot::Frame frame = xot::NextFrame(client->pending.constData(),
+                                                client->pending.size(), x25::kMaxPacket, &length);
+        if (frame == xot::Frame::Incomplete) return;
+        if (frame == xot::Frame::Bad) {
+            Drop(client, QStringLiteral("XOT header refused"));
+            return;
+        }
+        const QByteArray packet = client->pending.mid(xot::kHeaderSize, length);
+        client->pending.remove(0, xot::kHeaderSize + length);
+        const std::uint8_t type = std::uint8_t(packet[2]);
+        if (!client->up) {
+            if (type != xot::kCallRequest) {
+                Drop(client, QStringLiteral("X.25 packet type %1 before the call").arg(type));
+                return;
+            }
+            if (!AcceptCall(client, packet)) return;
+            continue;
+        }
+        if (xot::IsData(type)) {
+            client->assembling += packet.mid(xot::kPacketHeader);
+            client->pr = (xot::DataSend(type) + 1) & 7;
+            if (xot::DataMore(type)) continue;
+            client->socket->write(xot::Framed(xot::ReceiveReady(client->channel, client->pr)));
+            const QByteArray message = std::exchange(client->assembling, {});
+            if (client->broadcast) continue; // nothing is asked on the broadcast
+            if (!TakeRequest(client, message, QStringLiteral("x25"))) return;
+        } else if (type == xot::kClearRequest) {
+            client->socket->write(xot::Framed(xot::Control(client->channel, xot::kClearConfirm)));
+            client->socket->flush();
+            m_log << QStringLiteral("x25 cleared");
+            Drop(client, {});
+            return;
+        } else if (type == xot::kResetRequest) {
+            client->assembling.clear();
+            client->socket->write(xot::Framed(xot::Control(client->channel, xot::kResetConfirm)));
+        }
+    }
+}
+
+bool CHostSimulator::AcceptCall(Client* client, const QByteArray& packet) {
+    xot::CallFields call;
+    if (!xot::ParseCallRequest(packet.constData(), int(packet.size()), &call)) {
+        Drop(client, QStringLiteral("call request refused"));
+        return false;
+    }
+    client->channel = xot::ChannelOf(packet.constData());
+    client->up = true;
+    client->broadcast =
+        !m_x25BroadcastAddress.isEmpty() && call.called == m_x25BroadcastAddress;
+    m_x25Calls.append(SimX25Call{call.called, call.calling, call.userData});
+    client->socket->write(xot::Framed(xot::Control(client->channel, xot::kCallAccepted)));
+    m_log << QStringLiteral("x25 call %1 %2")
+                 .arg(QString::fromLatin1(call.called), QString::fromLatin1(call.userData));
+    emit x25CallAccepted(call.called);
+    if (client->broadcast) {
+        StartDatagrams();
+        return true;
+    }
+    emit clientConnected();
+    if (m_scenario.hasConnect) Perform(client, m_scenario.connect, 0);
+    return Open(client);
+}
+
+void CHostSimulator::SendX25(Client* client, const QByteArray& message) {
+    QByteArray bytes;
+    for (qsizetype at = 0; at < message.size() || at == 0; at += x25::kPacketSize) {
+        const int n = int(std::min<qsizetype>(x25::kPacketSize, message.size() - at));
+        bytes += xot::Framed(xot::Data(client->channel, client->ps, client->pr,
+                                       at + n < message.size(), message.constData() + at, n));
+        client->ps = (client->ps + 1) & 7;
+    }
+    client->socket->write(bytes);
+}
+
+void CHostSimulator::ClearCircuits() {
+    // A connection that ends at once drops its client from the list: ended after the walk.
+    std::vector<QTcpSocket*> ending;
+    for (const auto& c : m_clients) {
+        if (!c->x25 || c->closing) continue;
+        c->closing = true;
+        c->socket->write(xot::Framed(xot::WithCause(c->channel, xot::kClearRequest, 0, 0)));
+        c->socket->flush();
+        ending.push_back(c->socket);
+        m_log << QStringLiteral("x25 clear");
+    }
+    for (QTcpSocket* socket : ending)
+        socket->disconnectFromHost();
 }
 
 namespace {
@@ -318,10 +452,7 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
             if (i % kStreamFlush == kStreamFlush - 1) client->socket->flush();
         }
         if (m_logon->TakeClose()) {
-            client->closing = true;
-            m_log << QStringLiteral("close");
-            client->socket->flush();
-            client->socket->disconnectFromHost();
+            Close(client);
             return;
         }
         if (!m_logon->TakeSilent()) ScheduleInvitation(client);
@@ -362,9 +493,10 @@ SimAnswer CHostSimulator::Tailor(const SimAnswer& answer, const QByteArray& requ
                 break;
             }
             case SimPatch::Now:
-                PutBigEndian(
-                    reply.bytes, p.offset,
-                    quint64(quint32(m_logon ? m_logon->Now() : SimLogon::CurrentHostTime())), 4);
+                PutBigEndian(reply.bytes, p.offset,
+                             quint64(quint32(
+                                 (m_logon ? m_logon->Now() : SimLogon::CurrentHostTime()) + p.first)),
+                             4);
                 break;
             }
         }
@@ -437,17 +569,29 @@ void CHostSimulator::Perform(Client* client, const SimAnswer& answer, int from) 
             return;
         }
         case SimStep::Close:
-            client->closing = true;
-            m_log << QStringLiteral("close");
-            client->socket->flush();
-            client->socket->disconnectFromHost();
+            Close(client);
             return;
         }
     }
     if (answer.invite) ScheduleInvitation(client);
 }
 
+void CHostSimulator::Close(Client* client) {
+    client->closing = true;
+    m_log << QStringLiteral("close");
+    if (client->x25 && client->up)
+        client->socket->write(
+            xot::Framed(xot::WithCause(client->channel, xot::kClearRequest, 0, 0)));
+    client->socket->flush();
+    client->socket->disconnectFromHost();
+}
+
 void CHostSimulator::Send(Client* client, const QByteArray& message, int cut) {
+    if (client->x25) {
+        // No frame on X.25, and a message is never cut: it goes whole.
+        SendX25(client, message);
+        return;
+    }
     uint8_t packet[CPacketFramer::kBufferSize];
     const int length = client->framer.Frame(reinterpret_cast<const uint8_t*>(message.constData()),
                                             int(message.size()), packet);
@@ -460,12 +604,13 @@ void CHostSimulator::Send(Client* client, const QByteArray& message, int cut) {
 }
 
 void CHostSimulator::Invite(Client* client, qint16 count) {
+    if (client->x25) return; // X.25 has no send invitations
     Send(client, SimWire::Invitation(count));
     m_log << QStringLiteral("invite %1").arg(count);
 }
 
 void CHostSimulator::ScheduleInvitation(Client* client) {
-    if (m_invitationDelay < 0) return;
+    if (m_invitationDelay < 0 || client->x25) return;
     if (m_invitationDelay == 0) {
         Invite(client, m_invitationCount);
         return;
@@ -483,7 +628,7 @@ void CHostSimulator::SendInvitation() {
 
 void CHostSimulator::SendToClients(const QByteArray& message) {
     for (const auto& c : m_clients)
-        Send(c.get(), message);
+        if (!c->broadcast && (!c->x25 || c->up)) Send(c.get(), message);
 }
 
 bool CHostSimulator::StartBroadcast(const QHostAddress& group, const QString& portText) {
@@ -498,17 +643,23 @@ bool CHostSimulator::StartBroadcast(const QHostAddress& group, const QString& po
         if (setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback) != 0 ||
             setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0)
             return false;
+    }
+    m_group = group;
+    m_broadcastPort = SimWire::BroadcastPort(portText);
+    StartDatagrams();
+    return true;
+}
+
+void CHostSimulator::StartDatagrams() {
+    if (!m_broadcastTimer) {
         m_broadcastTimer = new QTimer(this);
         m_broadcastTimer->setSingleShot(true);
         connect(m_broadcastTimer, &QTimer::timeout, this, &CHostSimulator::SendNextDatagram);
     }
-    m_group = group;
-    m_broadcastPort = SimWire::BroadcastPort(portText);
     m_nextDatagram = 0;
     StartMoves();
-    if (m_scenario.datagrams.isEmpty()) return true;
-    m_broadcastTimer->start(m_scenario.datagrams.first().delayMs);
-    return true;
+    if (!m_scenario.datagrams.isEmpty())
+        m_broadcastTimer->start(m_scenario.datagrams.first().delayMs);
 }
 
 void CHostSimulator::StartMoves() {
@@ -567,9 +718,17 @@ void CHostSimulator::SendNextDatagram() {
 }
 
 bool CHostSimulator::SendDatagram(const SimDatagram& datagram) {
-    if (!m_udp) return false;
     const QByteArray bytes = SimWire::Datagram(datagram);
-    if (m_udp->writeDatagram(bytes, m_group, m_broadcastPort) != bytes.size()) return false;
-    ++m_datagramsSent;
-    return true;
+    bool sent = false;
+    for (const auto& c : m_clients)
+        if (c->broadcast && !c->closing) {
+            SendX25(c.get(), bytes);
+            sent = true;
+        }
+    if (m_udp) {
+        if (m_udp->writeDatagram(bytes, m_group, m_broadcastPort) != bytes.size()) return false;
+        sent = true;
+    }
+    if (sent) ++m_datagramsSent;
+    return sent;
 }

@@ -59,6 +59,13 @@ QByteArray DownloadMessage(const SimStored& stored);
 QByteArray DownloadPartEnd();
 } // namespace SimWire
 
+// One X.25 call the simulator's XOT peer accepted.
+struct SimX25Call {
+    QByteArray called;  // X.121 digits
+    QByteArray calling;
+    QByteArray userData;
+};
+
 // One request the simulator received: the message as it came (header in wire order).
 struct SimRequest {
     int code = 0;
@@ -68,6 +75,10 @@ struct SimRequest {
 // The exchange as the work station sees it: an interactive TCP gateway on loopback that frames
 // and checks packets both ways, paces the client with send invitations and answers requests
 // from scenario data, and a broadcast sender to a multicast group on the loopback interface.
+// Its XOT peer takes X.25 calls over TCP: a call to the X.25 broadcast address carries the
+// broadcast datagrams, any other is an interactive channel (the report channel among them) that
+// carries the same requests and replies as the TCP gateway, one message per X.25 message,
+// without framing or send invitations.
 class CHostSimulator : public QObject {
     Q_OBJECT
 public:
@@ -112,6 +123,19 @@ public:
     // How many received requests had an `expect` to be checked against.
     int CheckedRequests() const { return m_checkedRequests; }
 
+    // --- X.25 side ---
+    // Listens for XOT connections on 127.0.0.1 (port 0: any free port).
+    bool ListenXot(quint16 port = 0);
+    quint16 XotPort() const;
+    // The calls accepted, in order.
+    const QList<SimX25Call>& X25Calls() const { return m_x25Calls; }
+    // Clears every X.25 circuit (cause 0, diagnostic 0), as a network that drops the calls does.
+    void ClearCircuits();
+    // Calls to `address` are broadcast circuits: each accepted one starts the scenario's
+    // datagrams and price moves afresh, as StartBroadcast does, and they go to every broadcast
+    // circuit (and to the multicast group when StartBroadcast was called too).
+    void SetX25Broadcast(const QByteArray& address) { m_x25BroadcastAddress = address; }
+
     // --- broadcast side ---
     // Sends the scenario's datagrams to group:BroadcastPort(portText) from the loopback
     // interface, each after its delay, and from then on its price moves when it has them.
@@ -122,6 +146,7 @@ public:
 signals:
     void requestReceived(int code);
     void clientConnected();
+    void x25CallAccepted(const QByteArray& called);
     void broadcastFinished();
 
 private:
@@ -131,7 +156,29 @@ private:
         QByteArray pending;
         bool closing = false;  // the scenario closed it: what it still sends is not read
         QByteArray heldBack{}; // what the latest cut kept of its packet, for a later rest
+        // An X.25 circuit over XOT: its channel, sequence numbers and the message in assembly.
+        bool x25 = false;
+        bool up = false;        // the call was accepted
+        bool broadcast = false; // a call to the broadcast address
+        int channel = 0;
+        int ps = 0;
+        int pr = 0;
+        QByteArray assembling{};
     };
+    void OnNewXotConnection();
+    void OnXotRead(Client* client);
+    // False when the client is gone or closing after it.
+    bool AcceptCall(Client* client, const QByteArray& packet);
+    // True while the client is still served and not closing.
+    bool Open(const Client* client) const;
+    // Logs, checks and answers one request; false when the client is gone or closing after.
+    bool TakeRequest(Client* client, const QByteArray& message, const QString& logLine);
+    // Sends a message on an X.25 circuit, in data packets with the more bit.
+    void SendX25(Client* client, const QByteArray& message);
+    void WatchClient(Client* client, void (CHostSimulator::*onRead)(Client*));
+    // Ends the client's connection after what was sent (a clear first on X.25).
+    void Close(Client* client);
+    void StartDatagrams();
     void OnNewConnection();
     void OnReadyRead(Client* client);
     void Answer(Client* client, int code, const QByteArray& request);
@@ -163,6 +210,9 @@ private:
     Scenario m_scenario;
     std::unique_ptr<SimLogon> m_logon;
     QTcpServer* m_server = nullptr;
+    QTcpServer* m_xotServer = nullptr;
+    QList<SimX25Call> m_x25Calls;
+    QByteArray m_x25BroadcastAddress;
     std::vector<std::unique_ptr<Client>> m_clients;
     qint16 m_invitationCount = 10;
     int m_invitationDelay = 0;

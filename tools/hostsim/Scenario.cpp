@@ -51,8 +51,9 @@
 //   serial int32|double <offset> <first>
 //                                 (after a reply) a number that counts the answers of its `on`:
 //                                 first in the first answer, one more in each later one
-//   now <offset>                  (after a reply) the host time the reply is sent at (seconds
-//                                 since 1980 in the exchange's zone), int32
+//   now <offset> [seconds]        (after a reply) the host time the reply is sent at (seconds
+//                                 since 1980 in the exchange's zone), int32; with seconds, that
+//                                 many later (or earlier, when negative; a day at most)
 //   raw <code> [key value]...     a record of the current datagram, sent uncompressed
 //   lzo <code> [key value]...     a record of the current datagram, LZO1X-compressed
 //
@@ -261,8 +262,10 @@ struct Parser {
             patch = SimPatch{wide ? SimPatch::SerialDouble : SimPatch::Serial32, int(n[0]), 0,
                              wide ? 8 : 4, n[1]};
         } else {
-            if (n.size() != 1 || n[0] < 0) return Fail(QStringLiteral("now needs an offset"));
-            patch = SimPatch{SimPatch::Now, int(n[0]), 0, 4, 0};
+            if (n.isEmpty() || n.size() > 2 || n[0] < 0 ||
+                (n.size() == 2 && (n[1] < -86400 || n[1] > 86400)))
+                return Fail(QStringLiteral("now needs an offset and at most a day of seconds"));
+            patch = SimPatch{SimPatch::Now, int(n[0]), 0, 4, n.size() == 2 ? n[1] : 0};
         }
         if (!Reach(patch.offset + patch.width)) return false;
         message->patches.append(patch);

@@ -15,7 +15,7 @@ struct SimPatch {
     int offset = 0;   // in the reply
     int from = 0;     // Copy: in the request
     int width = 0;    // Copy
-    qint64 first = 0; // Serial: the value of the first answer
+    qint64 first = 0; // Serial: the value of the first answer; Now: seconds added to the time
 };
 
 // One host message, complete and in wire order (header numbers most-significant byte first).

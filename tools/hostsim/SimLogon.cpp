@@ -258,6 +258,9 @@ QList<QByteArray> SimLogon::SystemInfo(const QByteArray& request) {
     QByteArray m = Message(1601, 106, Now());
     for (int i = 0; i < 4; ++i)
         SimLogonPut16(m, 40 + 2 * i, 1); // open
+    // The normal market's exercise and position-liquidation sessions are open too.
+    SimLogonPut16(m, 48, 1);
+    SimLogonPut16(m, 56, 1);
     Put32(m, 66, 1);
     SimLogonPut16(m, 100, 2); // market-watch refresh: every 2 seconds
     Put32(m, 102, 65000); // the exchange's interest rate: 6.5 %
@@ -324,6 +327,11 @@ QByteArray SimLogon::OptionUpdate(int index, qint32 token, qint32 strike, const 
     // A premium's band: from a tick to 10.0000.
     Put32(m, 192, 25000);
     Put32(m, 196, 100000000);
+    // It may be exercised, or not, in the year up to its expiry.
+    const qint32 expiry = HostDay(QDate(2027, 1, 1).addMonths(index % 120));
+    Put32(m, 222, expiry - 365 * 86400);
+    Put32(m, 226, expiry);
+    m[263] = char(0xC0);
     PutText(m, 150, 25,
             QStringLiteral("USDINR %1 %2 %3")
                 .arg(index)

@@ -23,7 +23,8 @@
 //   options <expiries> <strikes> <lowest strike> <strike step>
 //                                     options of USDINR on the first futures' expiries: for
 //                                     each expiry the calls, then the puts, of that many
-//                                     strikes (host units), tokens following the futures'
+//                                     strikes (host units), tokens following the futures';
+//                                     each may be exercised, or not, in the year to its expiry
 //   participant <id> "<name>"
 //   instrument <id> <name> "<description>"
 //   asset <token> <name> <decimals> <multiplier>

@@ -4,7 +4,8 @@
 // for each request it takes; with a capture file, it also appends each request there as a line of
 // its code and its message bytes in hex, flushed at once, for tests that drive the work station
 // from outside. With --kds-port it also serves chart history on that port of 127.0.0.1 and prints
-// "chart-history port <n>".
+// "chart-history port <n>". With --xot-port it also takes X.25 calls over XOT on that port of
+// 127.0.0.1 and prints "xot port <n>"; calls to the --x25-broadcast address get the broadcast.
 
 #include "tools/hostsim/HostSimulator.h"
 #include "tools/hostsim/SimChartHistory.h"
@@ -45,7 +46,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption kdsPort(QStringLiteral("kds-port"),
                                      QStringLiteral("Chart-history TCP port (0: any free port)."),
                                      QStringLiteral("n"));
-    args.addOptions({port, scenario, invitations, group, broadcastPort, logon, capture, kdsPort});
+    const QCommandLineOption xotPort(QStringLiteral("xot-port"),
+                                     QStringLiteral("XOT TCP port (0: any free port)."),
+                                     QStringLiteral("n"));
+    const QCommandLineOption x25Broadcast(QStringLiteral("x25-broadcast"),
+                                          QStringLiteral("X.25 address of the broadcast."),
+                                          QStringLiteral("digits"));
+    args.addOptions({port, scenario, invitations, group, broadcastPort, logon, capture, kdsPort,
+                     xotPort, x25Broadcast});
     args.process(app);
 
     QTextStream out(stdout);
@@ -79,6 +87,11 @@ int main(int argc, char** argv) {
         err << "cannot send to " << args.value(group) << Qt::endl;
         return 1;
     }
+    if (args.isSet(xotPort) && !sim.ListenXot(quint16(args.value(xotPort).toUInt()))) {
+        err << "cannot listen on port " << args.value(xotPort) << Qt::endl;
+        return 1;
+    }
+    if (args.isSet(x25Broadcast)) sim.SetX25Broadcast(args.value(x25Broadcast).toLatin1());
     CSimChartHistory chartHistory;
     if (args.isSet(kdsPort)) {
         if (!chartHistory.Listen(quint16(args.value(kdsPort).toUInt()))) {
@@ -100,5 +113,6 @@ int main(int argc, char** argv) {
     });
     out << "interactive port " << sim.InteractivePort() << Qt::endl;
     if (args.isSet(kdsPort)) out << "chart-history port " << chartHistory.Port() << Qt::endl;
+    if (args.isSet(xotPort)) out << "xot port " << sim.XotPort() << Qt::endl;
     return app.exec();
 }
