@@ -362,17 +362,15 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
             return false;
         // A rejected request is history beside the trade, added once: its record tells
         // nothing of which request it was, so a rejection the chain holds is one seen before.
+        // It is appended where it comes: the trade keeps its place among the day's trades, as
+        // the lists of every trade in record order (the positions) read them.
+        if (change.iLatestStatus != LatestStatus::kTrade) {
+            applied = !held;
+            return held || ConfirmationWritesAdd(m_db, b, chain, change);
+        }
         const OrderTradeIndexB own{
             live.dOrderNumber, live.iLatestStatus, {}, live.lActivityTime, live.lFillNumber};
         OrderTradeRecord stored;
-        if (change.iLatestStatus != LatestStatus::kTrade) {
-            applied = !held;
-            if (held) return true;
-            const Lookup trade = LookupOf(m_db.KeyFindRead(b.dbn, t.indexB, &own, &stored, b.task));
-            if (trade == Lookup::Failed) return false;
-            return trade == Lookup::Found ? AddBesideCurrent(m_db, b, chain, stored, change)
-                                          : ConfirmationWritesAdd(m_db, b, chain, change);
-        }
         const Lookup found = LookupOf(m_db.KeyFindRead(b.dbn, t.indexB, &own, &stored, b.task));
         if (found == Lookup::Failed) return false;
         applied = !held && found == Lookup::Found &&

@@ -71,7 +71,10 @@ bool Supersede(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType, Or
     next.iLatestStatus = was.iLatestStatus;
     const OrderTradeIndexB at{
         was.dOrderNumber, was.iLatestStatus, {}, was.lActivityTime, was.lFillNumber};
-    const OrderChainsFollower f = OrderChainsFollowerOf(b, was);
+    OrderChainsFollower f = OrderChainsFollowerOf(b, was);
+    // A trade's answers are appended where they come (it keeps its place among the day's
+    // trades), so what follows a trade is never taken as having come beside it.
+    if (was.iLatestStatus == LatestStatus::kTrade) f.beside = false;
     was.iLatestStatus = LatestStatus::kSuperseded;
     if (f.failed) return false;
     const Lookup taken =

@@ -11,7 +11,10 @@
 // added at the end. Either way the history of an order reads, in row order and so along every
 // key whose equal entries keep row order, as the states and answers came. A new state whose value
 // along the contract's activity key some record of the order holds already goes after it: the
-// current record is removed and the state before and the new state are added.
+// current record is removed and the state before and the new state are added. A trade's record
+// is an order's current record of its own kind, but the answers about a trade (a rejected change)
+// are appended where they come, so that a trade keeps its row, and with it its place among the
+// day's trades in record order, through its changes and their rejections.
 
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/RDMAppDatabase.h"

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -203,6 +205,39 @@ TEST_F(OrderTradeWritesTest, AnAnswerBesideAStateStaysAfterItInTheOrdersHistory)
         Db().GetOSInd({101, 0, {}, 0, 0}, &modifiedText, &cancelledText, &rejectedText, kSlot), 0);
     EXPECT_EQ(modifiedText, "MOD");
     EXPECT_EQ(rejectedText, "");
+}
+
+// The day's trades as the positions list them (every trade in record order): a trade keeps its
+// place through rejected changes, with or without records after it, and through a change
+// applied after a rejection that came right behind it.
+TEST_F(OrderTradeWritesTest, ATradeKeepsItsPlaceAmongTheDaysTradesThroughItsChanges) {
+    using namespace OrderKind;
+    constexpr int16_t kTradeModRejected = 15;
+    const auto trade = [](int32_t fill) { return Trade(101, fill, 1000 + fill, 1, 2); };
+    const auto change = [&](int32_t fill, int16_t kind, int16_t latest) {
+        OrderTradeRecord r = trade(fill);
+        r.iOrderTradeStatus = kind;
+        r.iLatestStatus = latest;
+        return Db().StoreTradeChange(r, trade(fill), kSlot);
+    };
+    const auto listed = [] {
+        std::vector<OrderTradeRecord> out;
+        Db().GetAllTradesData(out);
+        std::vector<std::pair<int32_t, int16_t>> seen; // trade number, kind
+        for (const OrderTradeRecord& r : out)
+            seen.emplace_back(r.lFillNumber, r.iOrderTradeStatus);
+        return seen;
+    };
+    ASSERT_EQ(StoreState(101, kEntered), CW);
+    ASSERT_EQ(StoreFill(101, 9001, 2), CW);
+    ASSERT_EQ(StoreFill(101, 9002, 2), CW);
+    // The rejection comes right behind trade 9002, the last record.
+    ASSERT_EQ(change(9002, kTradeModRejected, LatestStatus::kSuperseded), CW);
+    ASSERT_EQ(StoreFill(101, 9003, 2), CW);
+    ASSERT_EQ(change(9001, kTradeModRejected, LatestStatus::kSuperseded), CW);
+    ASSERT_EQ(change(9002, kParticipantChanged, LatestStatus::kTrade), CW);
+    EXPECT_EQ(listed(), (std::vector<std::pair<int32_t, int16_t>>{
+                            {9001, kTrade}, {9002, kParticipantChanged}, {9003, kTrade}}));
 }
 
 // A storage failure at any statement of a trade confirmation (the read of the current record,
