@@ -3,9 +3,11 @@
 // charting command makes it, and draws the closing-price chart of all of them. Beside it a bare
 // reference does the same work without the dialog: the same request on a plain blocking socket,
 // the blocks read and their records copied out, then the chart drawn straight into an image of
-// the chart's size (background, plot area and grid, the price scale, the date labels, title and
-// legend, the line of 2,501 closes). Both check what they leave: the records and the points, and
-// the line drawn across the plot area. The server runs on a thread of its own for both.
+// the chart's size (background, plot area and grid, the price scale, the date labels, title,
+// note and legend with the last close, the line of 2,501 closes) and the tool-tip text of each
+// point made as the chart's hot spots hold it. Both check what they leave: the records and the
+// points, the line drawn across the plot area and a tool-tip for every point. The server runs on
+// a thread of its own for both.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_chartrequest
 
 #include "bench/BenchOnce.h"
@@ -39,6 +41,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -163,6 +166,8 @@ void BM_RequestToDrawnChart(benchmark::State& state) {
         const QImage image = dlg.Viewer()->grab().toImage();
         const QRect plot = dlg.Viewer()->PlotArea();
         if (points != kRecords || dlg.RecordCount() != kRecords || !dlg.StatusText().isEmpty() ||
+            dlg.Viewer()->HotSpots().size() != std::size_t(kRecords) ||
+            !dlg.Viewer()->HotSpots().back().tip.startsWith(QStringLiteral("USDINR - [")) ||
             ChartBenchLineColumns(image, plot) < plot.width() * 9 / 10) {
             state.SkipWithError("the chart of the 2,501 records is not drawn");
             break;
@@ -207,7 +212,15 @@ struct ChartBenchBareSocket {
 
 // The closing-price chart drawn straight: the chart's size and colours, a 484-pixel pane with its
 // grid, price scale and date labels, the title and the legend, and the line of the closes.
-QImage ChartBenchBareChart(const std::vector<HistoricalBar>& bars, const QRect& plot) {
+// The tool-tip of each point of the line, as the chart's hot spots hold them: a 7-pixel square
+// about the point and "USDINR - [Mon d, yyyy] close" at seven decimals.
+struct ChartBenchBareSpot {
+    QRect rect;
+    QString tip;
+};
+
+QImage ChartBenchBareChart(const std::vector<HistoricalBar>& bars, const QRect& plot,
+                           std::vector<ChartBenchBareSpot>& spots) {
     QImage image(778, 552, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0xAD, 0xC8, 0xFA));
     QPainter p(&image);
@@ -241,9 +254,24 @@ QImage ChartBenchBareChart(const std::vector<HistoricalBar>& bars, const QRect& 
         p.drawText(QPointF(x - 12, plot.bottom() + 14), QString::number(d.year()));
     }
     p.drawText(QRect(0, 4, 778, 16), Qt::AlignHCenter, QStringLiteral("FUTCUR  USDINR - JAN2009"));
+    p.drawText(QRect(0, 4, 733, 24), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Prices from KDS"));
     p.fillRect(QRect(plot.left(), plot.top(), plot.width(), 17), QColor(0xCC, 0xCC, 0xCC, 0x80));
     p.fillRect(QRect(plot.left() + 5, plot.top() + 5, 8, 8), QColor(0, 0, 0x40));
-    p.drawText(QPointF(plot.left() + 16, plot.top() + 13), QStringLiteral("Closing Price"));
+    p.drawText(QPointF(plot.left() + 16, plot.top() + 13),
+               QStringLiteral("Closing Price: ") + QString::number(bars.back().close * 1e-7, 'f', 7));
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    spots.clear();
+    spots.reserve(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const QDate d = QDateTime::fromSecsSinceEpoch(bars[i].date + ExchangeTime::kHostEpochUnix +
+                                                          ExchangeTime::kZoneOffset, Qt::UTC).date();
+        const QPoint at(int(std::round(plot.left() + (i + 0.5) * plot.width() / double(bars.size()))),
+                        int(std::round(y(bars[i].close * 1e-7))));
+        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)),
+                         QString::asprintf("USDINR - [%s %d, %d] %.7f", months[d.month() - 1], d.day(), d.year(),
+                                           bars[i].close * 1e-7)});
+    }
     p.setRenderHint(QPainter::Antialiasing, true);
     QPolygonF line;
     line.reserve(int(bars.size()));
@@ -276,10 +304,13 @@ void BM_BareRequestToDrawnChart(benchmark::State& state) {
             std::memcpy(bars.data() + at, b->records, std::size_t(b->count) * sizeof(HistoricalBar));
             last = b->endFlag == kEndLast;
         }
-        const QImage image = ok ? ChartBenchBareChart(bars, plot) : QImage();
+        std::vector<ChartBenchBareSpot> spots;
+        const QImage image = ok ? ChartBenchBareChart(bars, plot, spots) : QImage();
         state.PauseTiming();
         records = bars.size();
-        if (!ok || records != std::size_t(kRecords) || ChartBenchLineColumns(image, plot) < plot.width() * 9 / 10) {
+        if (!ok || records != std::size_t(kRecords) || spots.size() != records ||
+            !spots.back().tip.startsWith(QStringLiteral("USDINR - [")) ||
+            ChartBenchLineColumns(image, plot) < plot.width() * 9 / 10) {
             state.SkipWithError("the bare chart of the 2,501 records is not drawn");
             break;
         }

@@ -16,7 +16,9 @@
 // and when its leg values changed the spreads found by first and by second leg and rewritten;
 // the ticker's value found by token and rewritten or added; the contract table read whole in
 // record order; the contracts walked in token order collecting symbols and expiries. Each checks
-// what it wrote or read.
+// what it wrote or read. Before the reads of the contract table each side copies its log back
+// into the file whole, so that both read their records from the file whatever the writes before
+// (as many as each side's time allowed) left in the log.
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
@@ -26,6 +28,7 @@
 #include "localdb/RecordTypes.h"
 #include "localdb/SpreadContractRecords.h"
 #include "localdb/TmpOrdRecords.h"
+#include "platform/db/DbEngine.h"
 #include "protocol/FieldText.h"
 
 #include <benchmark/benchmark.h>
@@ -33,11 +36,16 @@
 #include <QHash>
 #include <QSet>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -136,6 +144,36 @@ Database& Db() {
     return database;
 }
 
+// `copy` tried until it copies the log back whole: a pass of the checkpointer's thread under way
+// keeps it out until it ends.
+template <class Copy> bool UntilCopied(Copy copy) {
+    for (int tries = 0; tries < 500; ++tries) {
+        if (copy()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// The program's common database: its log copied back into the file whole (and emptied).
+bool CopyLogBack() {
+    const std::string folder =
+        (qgetenv("ZOVA_DRIVES") + "/D/ZOVACDDB-PLW/" + DbFiles::kCommonDbName).toStdString();
+    const std::string path = zdb::DataFilePath(folder, DbFiles::kCommonDbName);
+    sqlite3* sql = nullptr;
+    const bool copied =
+        sqlite3_open_v2(path.c_str(), &sql, SQLITE_OPEN_READWRITE, "unix-excl") == SQLITE_OK &&
+        sqlite3_busy_timeout(sql, 10000) == SQLITE_OK &&
+        // the schema read finds the file in its log mode
+        sqlite3_exec(sql, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+            SQLITE_OK &&
+        UntilCopied([sql] {
+            return sqlite3_wal_checkpoint_v2(sql, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                             nullptr) == SQLITE_OK;
+        });
+    sqlite3_close(sql);
+    return copied;
+}
+
 void BM_IndexBroadcast(benchmark::State& state) {
     Db();
     int32_t logTime = 1;
@@ -201,6 +239,7 @@ BENCHMARK(BM_TickerOpenInterest)->UseRealTime();
 
 void BM_WholeContractTable(benchmark::State& state) {
     Db();
+    if (!CopyLogBack()) state.SkipWithError("the log was not copied back");
     for (auto _ : state) {
         std::vector<ContractRecord> table;
         if (gLocalDB->ReadAllSecRecords(table) != kContracts) state.SkipWithError("not read");
@@ -211,6 +250,7 @@ BENCHMARK(BM_WholeContractTable)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ContractSymbols(benchmark::State& state) {
     Db();
+    if (!CopyLogBack()) state.SkipWithError("the log was not copied back");
     for (auto _ : state) {
         QHash<QByteArray, QByteArray> securities, contracts;
         if (gLocalDB->CollectContractSymbols(&securities, &contracts, kFirstToken) != 0)
@@ -302,6 +342,16 @@ public:
         for (const std::string& k : keys)
             ok = ok && Blob(s, ++n, k.data(), k.size());
         return ok && sqlite3_bind_int64(s, n + 1, row) == SQLITE_OK && Step(s) == SQLITE_DONE;
+    }
+    // The log copied back into the file whole (and emptied).
+    bool CopyLogBack() {
+        sqlite3_stmt* s = nullptr;
+        return Prepare("PRAGMA wal_checkpoint(TRUNCATE)", &s) && UntilCopied([s] {
+                   const bool copied =
+                       sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 0;
+                   sqlite3_reset(s);
+                   return copied;
+               });
     }
     // Every contract in record order.
     int ReadAll(std::vector<ContractRecord>& table) {
@@ -531,6 +581,7 @@ BENCHMARK(BM_BareTickerOpenInterest)->UseRealTime();
 void BM_BareWholeContractTable(benchmark::State& state) {
     BareCommon* db = TheBare(state);
     if (!db) return;
+    if (!db->CopyLogBack()) state.SkipWithError("the log was not copied back");
     for (auto _ : state) {
         std::vector<ContractRecord> table;
         if (db->ReadAll(table) != kContracts) state.SkipWithError("not read");
@@ -542,6 +593,7 @@ BENCHMARK(BM_BareWholeContractTable)->UseRealTime()->Unit(benchmark::kMillisecon
 void BM_BareContractSymbols(benchmark::State& state) {
     BareCommon* db = TheBare(state);
     if (!db) return;
+    if (!db->CopyLogBack()) state.SkipWithError("the log was not copied back");
     for (auto _ : state) {
         QHash<QByteArray, QByteArray> securities, contracts;
         QList<int32_t> expiries;

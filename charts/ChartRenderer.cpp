@@ -18,6 +18,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <map>
 
 namespace charts {
 
@@ -139,6 +140,66 @@ void AddLineLayer(QChart* chart, QValueAxis* x, QValueAxis* y, const Series& val
     }
 }
 
+// Whether a pane has a layer only Qt Charts draws (bars, fills, candles). A pane of lines alone
+// has its lines, its overlay and its mark lines painted here instead (ChartRendererPaintLines), as Qt
+// Charts would draw them: a line series works out a hit-test outline of its whole path, which
+// costs many times the drawing of a long line.
+bool ChartRendererNeedsSeries(const ChartPane& pane) {
+    for (const ChartLayer& l : pane.layers)
+        if (l.kind == LayerKind::Bars || l.kind == LayerKind::InterLine || l.kind == LayerKind::Candlestick)
+            return true;
+    return false;
+}
+
+// A line through the points of each run of values, as a Qt Charts line series draws it: a solid
+// pen segment by segment, any other pen along the whole run so that its pattern goes on.
+void ChartRendererPaintRuns(QPainter& p, const Series& values, const PaneMap& map, const QPen& pen) {
+    p.setPen(pen);
+    for (const auto& [first, last] : Runs(values)) {
+        QPolygonF line;
+        line.reserve(last - first + 1);
+        for (int i = first; i <= last; ++i)
+            line.append(QPointF(map.X(i), map.Y(values[std::size_t(i)])));
+        if (pen.style() != Qt::SolidLine) {
+            p.drawPolyline(line);
+            continue;
+        }
+        for (int i = 1; i < line.size(); ++i)
+            p.drawLine(line[i - 1], line[i]);
+    }
+}
+
+// The lines of a pane of lines alone, in the order the scene would stack them: the layers (those
+// asked to the front last), the overlay on its own scale, the mark lines; within the plot area.
+void ChartRendererPaintLines(QPainter& p, const ChartPane& pane, const PaneMap& map, const PaneMap& overlay) {
+    p.save();
+    // The clip of a Qt Charts series: the plot area and one pixel more right and below, so that
+    // a line along an edge shows.
+    p.setClipRect(QRectF(pane.plotArea).adjusted(0, 0, 1, 1));
+    p.setBrush(Qt::NoBrush);
+    for (const bool front : {false, true})
+        for (const ChartLayer& l : pane.layers)
+            if (l.kind == LayerKind::Line && l.front == front)
+                ChartRendererPaintRuns(p, l.a, map, QPen(ToQColor(l.colour), l.lineWidth));
+    if (overlay.top > overlay.lo) {
+        QPen dotted(ToQColor(0x000000), 1);
+        dotted.setStyle(Qt::DotLine);
+        ChartRendererPaintRuns(p, pane.overlay.values, overlay, dotted);
+    }
+    for (const LevelMark& m : pane.marks) {
+        QPen pen(ToQColor(m.colour), 1);
+        if (m.dashed)
+            pen.setDashPattern({5, 5});
+        p.setPen(pen);
+        const QLineF line(map.X(-0.5), map.Y(m.value), map.X(map.points - 0.5), map.Y(m.value));
+        if (m.dashed)
+            p.drawPolyline(QPolygonF({line.p1(), line.p2()}));
+        else
+            p.drawLine(line);
+    }
+    p.restore();
+}
+
 void AddBarLayer(QChart* chart, QValueAxis* x, QValueAxis* y, const ChartLayer& layer, int points) {
     // One bar set per colour, stacked so that each point shows the one bar it has.
     std::vector<Colour> colours;
@@ -232,16 +293,23 @@ void AddOhlcHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, cons
     QString tip = chart.OhlcToolTip();
     tip = tip.mid(7, tip.size() - 8); // the text inside title='...'
     const double half = std::max(1.0, map.PointWidth() / 2);
+    const LabelFormat::Template filled(tip);
+    std::map<QString, double> fields;
+    double& xLabel = fields[QStringLiteral("xLabel")];
+    double& open = fields[QStringLiteral("open")];
+    double& high = fields[QStringLiteral("high")];
+    double& low = fields[QStringLiteral("low")];
+    double& close = fields[QStringLiteral("close")];
     for (int i = 0; i < static_cast<int>(layer.d.size()); ++i) {
         if (!IsValue(layer.a[i]) || !IsValue(layer.b[i]))
             continue;
         const QRectF r(map.X(i) - half, map.Y(layer.a[i]), 2 * half, std::max(1.0, map.Y(layer.b[i]) - map.Y(layer.a[i])));
-        spots.push_back({r.toAlignedRect(),
-                         LabelFormat::Fill(tip, {{QStringLiteral("xLabel"), chart.TimeStamps()[i]},
-                                                 {QStringLiteral("open"), layer.c[i]},
-                                                 {QStringLiteral("high"), layer.a[i]},
-                                                 {QStringLiteral("low"), layer.b[i]},
-                                                 {QStringLiteral("close"), layer.d[i]}})});
+        xLabel = chart.TimeStamps()[i];
+        open = layer.c[i];
+        high = layer.a[i];
+        low = layer.b[i];
+        close = layer.d[i];
+        spots.push_back({r.toAlignedRect(), filled.Fill(fields)});
     }
 }
 
@@ -253,12 +321,19 @@ void AddLineHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, cons
     if (tip.startsWith(QLatin1String("title='")) && tip.endsWith(QLatin1Char('\'')))
         tip = tip.mid(7, tip.size() - 8);
     const Series& t = chart.TimeStamps();
+    // The template read once and one field map for every point, its values set point by point.
+    const LabelFormat::Template filled(tip);
+    std::map<QString, double> fields{{QStringLiteral("xLabel"), 0}, {QStringLiteral("value"), 0}};
+    double& xLabel = fields[QStringLiteral("xLabel")];
+    double& value = fields[QStringLiteral("value")];
+    spots.reserve(spots.size() + layer.a.size());
     for (int i = 0; i < static_cast<int>(layer.a.size()) && i < static_cast<int>(t.size()); ++i) {
         if (!IsValue(layer.a[i]))
             continue;
         const QPoint at(static_cast<int>(std::round(map.X(i))), static_cast<int>(std::round(map.Y(layer.a[i]))));
-        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)),
-                         LabelFormat::Fill(tip, {{QStringLiteral("xLabel"), t[i]}, {QStringLiteral("value"), layer.a[i]}})});
+        xLabel = t[i];
+        value = layer.a[i];
+        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)), filled.Fill(fields)});
     }
 }
 
@@ -498,6 +573,8 @@ RenderedChart RenderChart(const CPriceChart& chart) {
     const int points = chart.PointCount();
     QGraphicsScene scene;
     std::vector<PaneMap> maps;
+    std::vector<PaneMap> overlays; // the overlay's scale of each pane; none: top at lo
+    std::vector<bool> painted;     // the pane's lines painted here, not by Qt Charts
     std::vector<PaneScale> scales;
     std::vector<QChart*> charts; // owned by the scene
     for (const ChartPane& pane : chart.Panes()) {
@@ -508,6 +585,9 @@ RenderedChart RenderChart(const CPriceChart& chart) {
         map.lo = scale.empty ? 0 : scale.lo;
         map.top = scale.empty ? 1 : scale.lo + (scale.hi - scale.lo) * pane.height / (pane.height - pane.yTopMargin);
         maps.push_back(map);
+        overlays.push_back({});
+        overlays.back().top = overlays.back().lo; // no overlay until one is worked out
+        painted.push_back(!ChartRendererNeedsSeries(pane));
         scales.push_back(scale);
         p.fillRect(pane.plotArea, ToQColor(chart.PlotBackground()));
         PaintXGrid(p, pane, map, chart.GridColour());
@@ -565,7 +645,8 @@ RenderedChart RenderChart(const CPriceChart& chart) {
                     continue;
                 switch (l.kind) {
                 case LayerKind::Line:
-                    AddLineLayer(qc, x, y, l.a, l.colour, l.lineWidth);
+                    if (!painted.back())
+                        AddLineLayer(qc, x, y, l.a, l.colour, l.lineWidth);
                     if (l.hotSpots)
                         AddLineHotSpots(out.hotSpots, chart, l, map);
                     break;
@@ -595,11 +676,16 @@ RenderedChart RenderChart(const CPriceChart& chart) {
             ostep = NiceStep(std::max(ohi - olo, std::abs(ohi) * 0.01 + 1e-9) * 30 / pane.overlay.height);
             olo = std::floor(olo / ostep) * ostep;
             ohi = std::max(olo + ostep, std::ceil(ohi / ostep) * ostep);
+            PaneMap& overlay = overlays.back();
+            overlay = map;
+            overlay.lo = olo;
+            overlay.top = olo + (ohi - olo) * pane.height / pane.overlay.height;
             auto* axis = new QValueAxis();
-            axis->setRange(olo, olo + (ohi - olo) * pane.height / pane.overlay.height);
+            axis->setRange(overlay.lo, overlay.top);
             axis->setVisible(false);
             qc->addAxis(axis, Qt::AlignLeft);
-            for (const auto& [first, last] : Runs(pane.overlay.values)) {
+            const Series noValues;
+            for (const auto& [first, last] : Runs(painted.back() ? noValues : pane.overlay.values)) {
                 QLineSeries* line = NewLine(nullptr, 0x000000, 1);
                 QPen pen = line->pen();
                 pen.setStyle(Qt::DotLine);
@@ -613,6 +699,8 @@ RenderedChart RenderChart(const CPriceChart& chart) {
             PaintOverlayAxis(p, pane, olo, ohi, ostep);
         }
         for (const LevelMark& m : pane.marks) {
+            if (painted.back())
+                break;
             QLineSeries* line = NewLine(nullptr, m.colour, 1);
             if (m.dashed) {
                 QPen pen = line->pen();
@@ -639,6 +727,8 @@ RenderedChart RenderChart(const CPriceChart& chart) {
     int i = 0;
     for (const ChartPane& pane : chart.Panes()) {
         const PaneMap& map = maps[i];
+        if (!scales[i].empty && painted[i])
+            ChartRendererPaintLines(p, pane, map, overlays[i]);
         if (!scales[i++].empty) {
             p.save();
             p.setClipRect(pane.plotArea);

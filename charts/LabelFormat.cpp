@@ -2,13 +2,16 @@
 
 #include "charts/ArrayMath.h"
 
-#include <QDateTime>
+#include <QDate>
+#include <QTime>
 
 #include <cmath>
 
 namespace charts::LabelFormat {
 
 namespace {
+
+constexpr qint64 kLabelFormatUnixDay = 2440588; // the Julian day of 1970-01-01
 
 QString TrimZeros(QString s) {
     if (s.contains(QLatin1Char('.'))) {
@@ -55,9 +58,11 @@ bool IsDateSpec(const QString& spec) {
 QString Date(double chartTime, const QString& spec) {
     if (!IsValue(chartTime) || !std::isfinite(chartTime) || std::fabs(chartTime) > 1e13)
         return QString();
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(chartTime)), Qt::UTC);
-    const QDate d = t.date();
-    const QTime tm = t.time();
+    // The day and the time of day of a UTC wall clock.
+    const qint64 secs = static_cast<qint64>(std::floor(chartTime));
+    const qint64 days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    const QDate d = QDate::fromJulianDay(kLabelFormatUnixDay + days);
+    const QTime tm = QTime::fromMSecsSinceStartOfDay(static_cast<int>(secs - days * 86400) * 1000);
     const bool twelve = spec.contains(QLatin1Char('a'));
     static const char* const kLabelFormatMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -72,7 +77,12 @@ QString Date(double chartTime, const QString& spec) {
     while (i < spec.size()) {
         const QChar c = spec[i];
         const int n = run(c);
-        auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+        auto two = [](int v) {
+            if (v < 0 || v > 99)
+                return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+            const QChar digits[2] = {QLatin1Char(char('0' + v / 10)), QLatin1Char(char('0' + v % 10))};
+            return QString(digits, 2);
+        };
         if (c == QLatin1Char('y')) {
             out += n >= 4 ? QString::number(d.year()) : two(d.year() % 100);
         } else if (c == QLatin1Char('m')) {
@@ -98,29 +108,45 @@ QString Date(double chartTime, const QString& spec) {
     return out;
 }
 
-QString Fill(const QString& tmpl, const std::map<QString, double>& fields) {
-    QString out;
+Template::Template(const QString& tmpl) {
     int i = 0;
     while (i < tmpl.size()) {
         const int open = tmpl.indexOf(QLatin1Char('{'), i);
         const int close = open < 0 ? -1 : tmpl.indexOf(QLatin1Char('}'), open);
         if (close < 0) {
-            out += tmpl.mid(i);
+            m_pieces.push_back({tmpl.mid(i), {}, {}, false, false});
             break;
         }
-        out += tmpl.mid(i, open - i);
+        Piece piece;
+        piece.text = tmpl.mid(i, open - i);
         const QString field = tmpl.mid(open + 1, close - open - 1);
         const int bar = field.indexOf(QLatin1Char('|'));
-        const QString name = bar < 0 ? field : field.left(bar);
-        const QString spec = bar < 0 ? QString() : field.mid(bar + 1);
-        auto it = fields.find(name);
+        piece.name = bar < 0 ? field : field.left(bar);
+        piece.spec = bar < 0 ? QString() : field.mid(bar + 1);
+        piece.field = true;
+        piece.date = IsDateSpec(piece.spec);
+        m_pieces.push_back(piece);
+        i = close + 1;
+    }
+}
+
+QString Template::Fill(const std::map<QString, double>& fields) const {
+    QString out;
+    for (const Piece& piece : m_pieces) {
+        out += piece.text;
+        if (!piece.field)
+            continue;
+        auto it = fields.find(piece.name);
         if (it == fields.end())
             it = fields.find(QStringLiteral("value"));
         if (it != fields.end())
-            out += IsDateSpec(spec) ? Date(it->second, spec) : Number(it->second, spec);
-        i = close + 1;
+            out += piece.date ? Date(it->second, piece.spec) : Number(it->second, piece.spec);
     }
     return out;
+}
+
+QString Fill(const QString& tmpl, const std::map<QString, double>& fields) {
+    return Template(tmpl).Fill(fields);
 }
 
 Text ParseMarkup(const QString& label) {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <map>
+#include <vector>
 
 namespace charts::LabelFormat {
 
@@ -21,6 +22,22 @@ QString Date(double chartTime, const QString& spec);
 bool IsDateSpec(const QString& spec);
 // Fills each field with fields[name] by its spec; "value" stands for a field the map lacks.
 QString Fill(const QString& tmpl, const std::map<QString, double>& fields);
+
+// A template read once, to be filled many times (a tool-tip per point) as Fill fills it.
+class Template {
+public:
+    explicit Template(const QString& tmpl);
+    QString Fill(const std::map<QString, double>& fields) const;
+
+private:
+    struct Piece {
+        QString text;        // the text before the field
+        QString name, spec;  // the field; no name: the text alone (the template's end)
+        bool field = false;
+        bool date = false;   // the spec is a date
+    };
+    std::vector<Piece> m_pieces;
+};
 inline QString Fill(const QString& tmpl, double value) { return Fill(tmpl, {{QStringLiteral("value"), value}}); }
 
 struct Text {

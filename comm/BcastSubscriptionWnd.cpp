@@ -145,14 +145,16 @@ bool CBcastSubscriptionWnd::PostContract(win::HWND window, int32_t token,
 }
 
 SubscriptionRecord* CBcastSubscriptionWnd::FindEntry(int32_t token, int32_t kind) {
-    for (auto [at, end] = m_Entries.equal_range(token); at != end; ++at)
-        if (at->second.marketKind == kind) return &at->second;
+    const auto found = m_Entries.find(token);
+    if (found == m_Entries.end()) return nullptr;
+    for (SubscriptionRecord& entry : found->second)
+        if (entry.marketKind == kind) return &entry;
     return nullptr;
 }
 
 SubscriptionRecord* CBcastSubscriptionWnd::FirstEntry(int32_t token) {
-    const auto at = m_Entries.find(token);
-    return at == m_Entries.end() ? nullptr : &at->second;
+    const auto found = m_Entries.find(token);
+    return found == m_Entries.end() || found->second.empty() ? nullptr : &found->second.front();
 }
 
 bool CBcastSubscriptionWnd::InsertEntry(int32_t token, const SubscriptionRecord& record) {
@@ -160,7 +162,8 @@ bool CBcastSubscriptionWnd::InsertEntry(int32_t token, const SubscriptionRecord&
         if (record.fromMarketWatch == 1) entry->fromMarketWatch = 1;
         return false;
     }
-    m_Entries.emplace(token, record);
+    m_Entries[token].push_back(record);
+    ++m_nEntryCount;
     return true;
 }
 
@@ -192,9 +195,16 @@ void CBcastSubscriptionWnd::UnsubscribeContract(int32_t token, int subscriber) {
     if (std::any_of(counts.begin() + 1, counts.begin() + 1 + kLastMarketWatch,
                     [](int32_t n) { return n > 0; }))
         return;
-    for (auto [at, end] = m_Entries.equal_range(token); at != end; ++at)
-        if (at->second.marketKind == 1) {
-            if (at->second.fromMarketWatch != 1) m_Entries.erase(at);
+    const auto listed = m_Entries.find(token);
+    if (listed == m_Entries.end()) return;
+    std::vector<SubscriptionRecord>& entries = listed->second;
+    for (auto at = entries.begin(); at != entries.end(); ++at)
+        if (at->marketKind == 1) {
+            if (at->fromMarketWatch != 1) {
+                entries.erase(at);
+                --m_nEntryCount;
+                if (entries.empty()) m_Entries.erase(listed);
+            }
             break;
         }
 }

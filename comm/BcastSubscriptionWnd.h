@@ -132,7 +132,7 @@ public:
     SubscriptionRecord* FindEntry(int32_t token, int32_t kind);
     // The first entry of a token, or null.
     SubscriptionRecord* FirstEntry(int32_t token);
-    size_t EntryCount() const { return m_Entries.size(); }
+    size_t EntryCount() const { return m_nEntryCount; }
     const Counts* SubscriberCounts(int32_t token) const;
     const Counts* PairCounts(int32_t first, int32_t second) const;
     const AssetCounts* AssetSubscription(int32_t asset) const;
@@ -209,7 +209,9 @@ private:
     char m_cModel = kOneRateModel;
     int32_t m_nDomesticRate = 0; // units of 0.0001
     std::unordered_map<int32_t, int32_t> m_ForeignRates;
-    std::multimap<int32_t, SubscriptionRecord> m_Entries;
+    // By token, the entries of its market kinds in the order they came.
+    std::unordered_map<int32_t, std::vector<SubscriptionRecord>> m_Entries;
+    size_t m_nEntryCount = 0;
     std::unordered_map<int32_t, Counts> m_Subscribers;
     std::unordered_map<std::string, Counts> m_PairCounts;
     std::multimap<std::string, SpreadPairRecord*> m_Pairs; // each record filed twice

@@ -228,7 +228,7 @@ template <class Fn> void CGridModel::ForScope(int index, int scope, Fn fn) {
 QString CGridModel::FillText(const QString& text, int index, int scope) {
     QString old = std::exchange(m_defaultText, text);
     if (!ValidScope(index, scope)) return QString();
-    ForScope(index, scope, [&](GridCell& cell) { cell.text = text; });
+    ForScope(index, scope, [&](GridCell& cell) { WriteText(cell, text); });
     return old;
 }
 
@@ -241,10 +241,47 @@ const QString& CGridModel::ItemText(int row, int column) const {
     return ValidCell(row, column) ? m_cells[row][column].text : kNone;
 }
 
+void CGridModel::WriteText(GridCell& cell, const QString& text) {
+    // The same characters in the same place (the text itself written again) keep the numbers.
+    if (cell.text.constData() == text.constData() && cell.text.size() == text.size()) return;
+    cell.text = text;
+    cell.kept = 0;
+}
+
+bool CGridModel::KeptWhole(int row, int column, int64_t& out) const {
+    if (!ValidCell(row, column)) return false;
+    const GridCell& cell = m_cells[row][column];
+    if (!(cell.kept & GridKept::Whole)) return false;
+    out = cell.keptWhole;
+    return true;
+}
+
+void CGridModel::KeepWhole(int row, int column, int64_t value) {
+    if (!ValidCell(row, column)) return;
+    GridCell& cell = m_cells[row][column];
+    cell.keptWhole = value;
+    cell.kept |= GridKept::Whole;
+}
+
+bool CGridModel::KeptReal(int row, int column, double& out) const {
+    if (!ValidCell(row, column)) return false;
+    const GridCell& cell = m_cells[row][column];
+    if (!(cell.kept & GridKept::Real)) return false;
+    out = cell.keptReal;
+    return true;
+}
+
+void CGridModel::KeepReal(int row, int column, double value) {
+    if (!ValidCell(row, column)) return;
+    GridCell& cell = m_cells[row][column];
+    cell.keptReal = value;
+    cell.kept |= GridKept::Real;
+}
+
 int CGridModel::StoreText(int row, int column, const QString& text, int mark) {
     if (!ValidCell(row, column)) return 0;
     GridCell& cell = m_cells[row][column];
-    cell.text = text;
+    WriteText(cell, text);
     cell.mark = mark ? m_highlightTicks : 0;
     return 1;
 }

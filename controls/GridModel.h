@@ -54,6 +54,13 @@ public:
     // The cell's text as kept, without a copy (empty for a cell that does not exist); valid until
     // the cell is written. For readers that look at many cells often.
     const QString& ItemText(int row, int column) const;
+    // Numbers an owner keeps beside a cell's text (what it read from it, or wrote as it), so
+    // that readers that compare many cells often need not convert the text again; forgotten
+    // when the cell holds another text. False (nothing kept) for a cell that does not exist.
+    bool KeptWhole(int row, int column, int64_t& out) const;
+    void KeepWhole(int row, int column, int64_t value);
+    bool KeptReal(int row, int column, double& out) const;
+    void KeepReal(int row, int column, double value);
     int GetItemChar(int row, int column, QChar& out) const;
     int GetItemLong(int row, int column, int32_t& out) const;
     int GetItemULong(int row, int column, uint32_t& out) const;
@@ -190,6 +197,8 @@ private:
     static void ResizeOrder(std::vector<int>& order, std::vector<int>& positions, uint32_t old,
                             uint32_t count);
     template <class Fn> void ForScope(int index, int scope, Fn fn);
+    // A text into a cell; the numbers kept beside the old one are forgotten.
+    static void WriteText(GridCell& cell, const QString& text);
     // The text read as atol does, narrowed to the reader's type.
     template <class T> int ReadLong(int row, int column, T& out) const {
         int32_t v = 0;

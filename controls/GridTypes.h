@@ -162,7 +162,15 @@ struct GridCell {
     uint8_t attributes = 0; // GridAttr bits
     uint8_t colours = 0;    // high nibble: pair of the text colour while marked; low: of the back
     uint8_t mark = 0;       // remaining highlight ticks, 0 = not marked
+    uint8_t kept = 0;       // GridKept bits: which numbers below an owner keeps beside the text
+    int64_t keptWhole = 0;  // numbers an owner worked out of the text (or wrote as it), kept
+    double keptReal = 0;    // until the cell holds another text
 };
+
+namespace GridKept {
+inline constexpr uint8_t Whole = 1;
+inline constexpr uint8_t Real = 2;
+} // namespace GridKept
 
 namespace GridDefaults {
 inline constexpr char ClassName[] = "Grid Control";

@@ -73,29 +73,19 @@ win::LRESULT CCCILMBP::OnGridNotify(win::LPARAM lParam) {
             GridNoticeHead(*nm, grid, m_BuyWidths, m_SellWidths))
         return *done;
     CMDIChild* frame = GetFrame();
-    const auto focusMode = [frame](int mode) {
-        if (frame) frame->SetFocusMode(mode);
-    };
     const bool onBuy = grid == m_pBuyGrid;
     CGGrid* other = onBuy ? m_pSellGrid : m_pBuyGrid;
     switch (code) {
     case GridNotify::LButtonDown:
     case GridNotify::RButtonDown:
     case GridNotify::LDblClk:
-    case GridNotify::RDblClk: {
-        const bool right = code == GridNotify::RButtonDown || code == GridNotify::RDblClk;
-        focusMode(onBuy || right ? kFocusKeep : kFocusMarketWatch);
-        DepthKit::ClearSelection(other);
-        if (onBuy || right) grid->setFocus();
-        if (nm->row >= 0) grid->SelectRow(nm->row);
+    case GridNotify::RDblClk:
+        DepthKit::PressDepthGrid(frame, code, grid, other, onBuy, nm->row);
         break;
-    }
     case GridNotify::KeyDown: {
         const int key = int(nm->extra);
         if (key == win::VK_TAB) {
-            DepthKit::ClearSelection(grid);
-            other->SelectRow(0);
-            other->setFocus();
+            DepthKit::TabToOtherGrid(grid, other);
         } else if (key == win::VK_ESCAPE) {
             DepthKit::ClearSelection(grid);
             setFocus();

@@ -282,6 +282,25 @@ void ClearSelection(CGGrid* grid) {
     grid->SelectRow(-1);
 }
 
+void SetFocusMode(CMDIChild* frame, int mode) {
+    if (frame) frame->SetFocusMode(mode);
+}
+
+bool PressDepthGrid(CMDIChild* frame, int code, CGGrid* grid, CGGrid* other, bool onBuy, int row) {
+    const bool right = code == GridNotify::RButtonDown || code == GridNotify::RDblClk;
+    SetFocusMode(frame, onBuy || right ? kFocusKeep : kFocusMarketWatch);
+    ClearSelection(other);
+    if (onBuy || right) grid->setFocus();
+    if (row >= 0) grid->SelectRow(row);
+    return right;
+}
+
+void TabToOtherGrid(CGGrid* grid, CGGrid* other) {
+    ClearSelection(grid);
+    other->SelectRow(0);
+    other->setFocus();
+}
+
 namespace {
 
 void MoveTo(CGGrid* to, int row, CGGrid* other) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CGGrid;
+class CMDIChild;
 class CMDIChildView;
 class QAction;
 class QMenu;
@@ -158,6 +159,15 @@ void MoveSelection(CGGrid* buy, CGGrid* sell, CGGrid* from, int key, int buyColu
                    int sellColumn = 0);
 // Clears a grid's current row (the selection frame goes).
 void ClearSelection(CGGrid* grid);
+// Sets the frame's focus mode (none: nothing).
+void SetFocusMode(CMDIChild* frame, int mode);
+// A button press or double click (the grid notice's code) on one of the two depth grids: the
+// other grid's selection goes; a press on the buy grid or with the right button keeps the focus
+// in the grid, a left press on the sell grid lets it go back to the market watch; the row
+// pressed (if any) is selected. Whether it was the right button.
+bool PressDepthGrid(CMDIChild* frame, int code, CGGrid* grid, CGGrid* other, bool onBuy, int row);
+// Tab on a depth grid: its selection goes and the other grid takes the focus on its first row.
+void TabToOtherGrid(CGGrid* grid, CGGrid* other);
 
 // --- report lines ---
 // Every cell of the grid as GetRangeText gives it, with or without the header line.

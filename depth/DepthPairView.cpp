@@ -140,9 +140,7 @@ std::optional<win::LRESULT> CDepthPairView::GridNoticeHead(const NMGRID& nm, CGG
                                                            std::span<const int> sellWidths) {
     const int code = int(nm.hdr.code);
     CMDIChild* frame = GetFrame();
-    const auto focusMode = [frame](int mode) {
-        if (frame) frame->SetFocusMode(mode);
-    };
+    const auto focusMode = [frame](int mode) { DepthKit::SetFocusMode(frame, mode); };
     if (!grid) {
         if (code == kCloseNotice) {
             CloseView();

@@ -64,9 +64,7 @@ win::LRESULT CMBAWnd::OnGridNotify(const NMGRID& nm) {
     const int id = int(nm.hdr.idFrom);
     const int code = int(nm.hdr.code);
     CMDIChild* frame = GetFrame();
-    const auto focusMode = [frame](int mode) {
-        if (frame) frame->SetFocusMode(mode);
-    };
+    const auto focusMode = [frame](int mode) { DepthKit::SetFocusMode(frame, mode); };
     if (code == GridNotify::RButtonDown) {
         ShowContextMenu();
         focusMode(kFocusKeep);
@@ -87,12 +85,7 @@ win::LRESULT CMBAWnd::OnGridNotify(const NMGRID& nm) {
     case GridNotify::RButtonDown:
     case GridNotify::LDblClk:
     case GridNotify::RDblClk: {
-        const bool right = code == GridNotify::RButtonDown || code == GridNotify::RDblClk;
-        focusMode(onBuy || right ? kFocusKeep : kFocusMarketWatch);
-        DepthKit::ClearSelection(other);
-        if (onBuy || right) grid->setFocus();
-        if (nm.row >= 0) grid->SelectRow(nm.row);
-        if (right) break;
+        if (DepthKit::PressDepthGrid(frame, code, grid, other, onBuy, nm.row)) break;
         const int side = onBuy ? PresetSide::kSell : PresetSide::kBuy;
         if (code == GridNotify::LDblClk) {
             if (onBuy) focusMode(kFocusMarketWatch);

@@ -112,9 +112,6 @@ win::LRESULT CMBO::OnGridNotify(win::LPARAM lParam) {
             GridNoticeHead(*nm, grid, m_BuyWidths, m_SellWidths))
         return *done;
     CMDIChild* frame = GetFrame();
-    const auto focusMode = [frame](int mode) {
-        if (frame) frame->SetFocusMode(mode);
-    };
     const int key = code == GridNotify::KeyDown ? int(nm->extra) : 0;
     CGGrid* other = Grid(id == kBuyGrid ? kSellGrid : kBuyGrid);
     switch (code) {
@@ -122,15 +119,13 @@ win::LRESULT CMBO::OnGridNotify(win::LPARAM lParam) {
     case GridNotify::RButtonDown:
     case GridNotify::LDblClk:
     case GridNotify::RDblClk:
-        focusMode(kFocusKeep);
+        DepthKit::SetFocusMode(frame, kFocusKeep);
         DepthKit::ClearSelection(other);
         grid->setFocus();
         break;
     case GridNotify::KeyDown:
         if (key == win::VK_TAB) {
-            DepthKit::ClearSelection(grid);
-            other->SelectRow(0);
-            other->setFocus();
+            DepthKit::TabToOtherGrid(grid, other);
         } else if (key == win::VK_ESCAPE) {
             DepthKit::ClearSelection(grid);
             setFocus();

@@ -181,9 +181,7 @@ win::LRESULT CMBP::OnGridNotify(win::LPARAM lParam) {
             GridNoticeHead(*nm, grid, m_BuyWidths, m_SellWidths))
         return *done;
     CMDIChild* frame = GetFrame();
-    const auto focusMode = [frame](int mode) {
-        if (frame) frame->SetFocusMode(mode);
-    };
+    const auto focusMode = [frame](int mode) { DepthKit::SetFocusMode(frame, mode); };
     const int key = code == GridNotify::KeyDown ? int(nm->extra) : 0;
     CGGrid* buy = Grid(kBuyGrid);
     CGGrid* sell = Grid(kSellGrid);
@@ -194,12 +192,7 @@ win::LRESULT CMBP::OnGridNotify(win::LPARAM lParam) {
     case GridNotify::RButtonDown:
     case GridNotify::LDblClk:
     case GridNotify::RDblClk: {
-        const bool right = code == GridNotify::RButtonDown || code == GridNotify::RDblClk;
-        focusMode(onBuy || right ? kFocusKeep : kFocusMarketWatch);
-        DepthKit::ClearSelection(other);
-        if (onBuy || right) grid->setFocus();
-        if (nm->row >= 0) grid->SelectRow(nm->row);
-        if (right) break;
+        if (DepthKit::PressDepthGrid(frame, code, grid, other, onBuy, nm->row)) break;
         const int side = onBuy ? PresetSide::kSell : PresetSide::kBuy;
         if (code == GridNotify::LDblClk) {
             if (onBuy) focusMode(kFocusMarketWatch);
@@ -211,9 +204,7 @@ win::LRESULT CMBP::OnGridNotify(win::LPARAM lParam) {
     }
     case GridNotify::KeyDown:
         if (key == win::VK_TAB) {
-            DepthKit::ClearSelection(grid);
-            other->SelectRow(0);
-            other->setFocus();
+            DepthKit::TabToOtherGrid(grid, other);
         } else if (key == win::VK_RETURN) {
             OpenOrderFromSelection(onBuy ? PresetSide::kSell : PresetSide::kBuy, -1);
         } else if (key == win::VK_ESCAPE) {

@@ -17,6 +17,7 @@ using DbResult::kLockRefused;
 
 constexpr int16_t kLocalDBSecurityListsWalkEnded = 1;
 constexpr int32_t kLocalDBSecurityListsLastAssetToken = 1000;
+constexpr int kLocalDBSecurityListsStepsPerLock = 256;
 constexpr int32_t kAnyValue = 0; // an expiry or strike of 0 selects any
 constexpr int32_t kFuturesStrike = -1;
 // GetAllSD
@@ -214,31 +215,39 @@ int16_t CLocalDB::CollectContractSymbols(QHash<QByteArray, QByteArray>* securiti
                                          QHash<QByteArray, QByteArray>* contracts,
                                          int32_t tokenLimit) {
     const DbTaskBlock& b = Task(-1);
-    ContractRecord rec;
-    // Each step under a lock of its own, so that the walk never holds the table for long.
-    const auto step = [&](bool first) {
-        return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
-                   int32_t r = first ? m_db.KeyFirst(b.dbn, ComKey::SECURITY_TOKEN, b.task)
-                                     : m_db.KeyNext(b.dbn, ComKey::SECURITY_TOKEN, b.task);
-                   if (DbOk(r)) r = m_db.RecRead(ComRec::SECURITY, b.dbn, &rec, b.task);
-                   return DbOk(r) ? kDone : kFailed;
-               }) == kDone;
-    };
-    if (!step(true)) return kFailed;
     QList<int32_t> expiries;
     QSet<int32_t> collected;
-    do {
+    const auto collect = [&](const ContractRecord& rec) {
         const QByteArray symbol = FieldText(rec.symbol).toByteArray();
         if (rec.token < tokenLimit) {
             securities->insert(symbol, symbol);
-            continue;
+            return;
         }
         contracts->insert(symbol, symbol);
         if (rec.expiryDate > 0 && !collected.contains(rec.expiryDate)) {
             collected.insert(rec.expiryDate);
             expiries.append(rec.expiryDate);
         }
-    } while (step(false));
+    };
+    // A few hundred steps under each lock, so that the walk never holds the table for long.
+    bool first = true;
+    bool more = true;
+    while (more) {
+        more = false;
+        ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
+            for (int i = 0; i < kLocalDBSecurityListsStepsPerLock; ++i, first = false) {
+                ContractRecord rec;
+                int32_t r = first ? m_db.KeyFirst(b.dbn, ComKey::SECURITY_TOKEN, b.task)
+                                  : m_db.KeyNext(b.dbn, ComKey::SECURITY_TOKEN, b.task);
+                if (DbOk(r)) r = m_db.RecRead(ComRec::SECURITY, b.dbn, &rec, b.task);
+                if (DbFailed(r)) return kDone;
+                collect(rec);
+            }
+            more = true;
+            return kDone;
+        });
+        if (first) return kFailed;
+    }
     FillSpreadExpiryLists(expiries);
     return kDone;
 }

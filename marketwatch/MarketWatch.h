@@ -478,13 +478,12 @@ private:
                          std::array<uint8_t, QuoteReply::kLength>& out) const;
     void FillFromStored(int row, const MwRowRecord& snapshot, double unit);
 
-    // The number of a price (units of 1e-7) or quantity cell, from its shadow while the cell
-    // still holds the text the shadow was taken of, else read from the text; empty: the cell
-    // shows nothing.
+    // The number of a price (units of 1e-7) or quantity cell, as the grid keeps it beside the
+    // text (the one last written, or read from the text once); empty: the cell shows nothing.
     int64_t CellNumber(int row, int column, bool price, bool* empty = nullptr);
-    // The cell read as the grid reads a double, from its shadow while the text is the same.
+    // The cell read as the grid reads a double, kept beside the text once read.
     double CellDouble(int row, int column);
-    // The number just written to a cell, kept as its shadow.
+    // The number just written to a cell, kept beside its text.
     void KeepCellNumber(int row, int column, int64_t value);
     // Cell rules. A price or quantity compared and set: -1 unchanged, else the colour pair.
     int SetPriceCell(int row, int column, int32_t value, bool sell, bool zeroRule);
@@ -528,21 +527,6 @@ private:
         size_t entry = 0;                                              // its entry in the list
     };
     std::vector<PendingPicture> m_PendingPictures;
-    // The numbers of the cells the broadcast rules compare, by row and column: the text each
-    // was taken of (shared with the cell's own while no one wrote the cell since), its value
-    // (a price in units of 1e-7 or a quantity: the one last written, or read from the text) and
-    // the text read as a double, each once known.
-    struct CellShadow {
-        QString text;
-        int64_t value = 0;
-        double number = 0;
-        bool hasValue = false;
-        bool hasNumber = false;
-    };
-    std::vector<CellShadow> m_CellShadows;
-    // The shadow of a cell, started afresh when the cell's text is not the one it was taken of;
-    // null for a cell that does not exist.
-    CellShadow* ShadowOf(int row, int column);
     std::unordered_map<int64_t, size_t> m_PendingIndex; // by token and kind
     TokenIndex m_TokenIndex;
     QTimer m_PaintFrame;           // single shot: the end of the frame that holds broadcast paints

@@ -224,24 +224,10 @@ void CMarketWatch::HideDescriptorOverRow(int row) {
 
 // --- cell rules ---
 
-CMarketWatch::CellShadow* CMarketWatch::ShadowOf(int row, int column) {
-    if (!m_pGrid->IsValidRow(row) || !m_pGrid->IsValidColumn(column)) return nullptr;
-    const size_t columns = m_pGrid->GetColumnCount();
-    const size_t at = size_t(row) * columns + size_t(column);
-    if (at >= m_CellShadows.size()) m_CellShadows.resize(m_pGrid->GetRowCount() * columns);
-    CellShadow& shadow = m_CellShadows[at];
-    const QString& text = m_pGrid->ItemText(row, column);
-    // The same characters in the same place: the cell was not written since.
-    if (shadow.text.constData() != text.constData() || shadow.text.size() != text.size())
-        shadow = CellShadow{text};
-    return &shadow;
-}
-
 int64_t CMarketWatch::CellNumber(int row, int column, bool price, bool* empty) {
     if (empty) *empty = m_pGrid->ItemText(row, column).isEmpty();
-    CellShadow* shadow = ShadowOf(row, column);
-    if (shadow && shadow->hasValue) return shadow->value;
     int64_t value = 0;
+    if (m_pGrid->KeptWhole(row, column, value)) return value;
     if (price) {
         value = PriceUnits(*m_pGrid, row, column);
     } else {
@@ -249,30 +235,20 @@ int64_t CMarketWatch::CellNumber(int row, int column, bool price, bool* empty) {
         m_pGrid->GetItemLong(row, column, quantity);
         value = quantity;
     }
-    if (shadow) {
-        shadow->value = value;
-        shadow->hasValue = true;
-    }
+    m_pGrid->KeepWhole(row, column, value);
     return value;
 }
 
 double CMarketWatch::CellDouble(int row, int column) {
-    CellShadow* shadow = ShadowOf(row, column);
-    if (shadow && shadow->hasNumber) return shadow->number;
     double number = 0;
+    if (m_pGrid->KeptReal(row, column, number)) return number;
     m_pGrid->GetItemDouble(row, column, number);
-    if (shadow) {
-        shadow->number = number;
-        shadow->hasNumber = true;
-    }
+    m_pGrid->KeepReal(row, column, number);
     return number;
 }
 
 void CMarketWatch::KeepCellNumber(int row, int column, int64_t value) {
-    if (CellShadow* shadow = ShadowOf(row, column)) {
-        shadow->value = value;
-        shadow->hasValue = true;
-    }
+    m_pGrid->KeepWhole(row, column, value);
 }
 
 int CMarketWatch::SetPriceCell(int row, int column, int32_t value, bool sell, bool zeroRule) {

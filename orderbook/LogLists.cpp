@@ -49,8 +49,26 @@ const QString& LogListsNoText() {
     return none;
 }
 
+// A text of digits alone (as the lists write whole numbers), read as atol reads it; false for
+// any other text, which is left to atol.
+bool LogListsDigits(const QString& text, double& value) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > 18) return false;
+    const QChar* c = text.constData();
+    long long v = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < u'0' || u > u'9') return false;
+        v = v * 10 + (u - u'0');
+    }
+    value = double(v);
+    return true;
+}
+
 // The value a number, date or time column sorts by.
 double LogListsNumberOf(SortKind kind, const QString& text) {
+    double digits = 0;
+    if (kind == SortKind::Integer && LogListsDigits(text, digits)) return digits;
     const LogListsLatin1 bytes(text);
     switch (kind) {
     case SortKind::Number:
@@ -112,10 +130,9 @@ template <std::size_t N> int& FlagOf(int (&flags)[N], int column, int sharedA, i
     return flags[shared ? 0 : std::clamp(column, 0, int(N) - 1)];
 }
 
-// Latest first by a time member; equal times keep their order.
+// Latest first by a time member; equal times keep their order. Each row's time is read once.
 template <class Row, class Time> void SortLatestFirst(std::vector<Row*>& rows, Time Row::*time) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [time](const Row* a, const Row* b) { return a->*time > b->*time; });
+    LogListsSortByKey<Time>(rows, false, [time](const Row& row) { return row.*time; });
 }
 
 QString Joined(const QStringList& fields) {

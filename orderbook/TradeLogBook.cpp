@@ -82,6 +82,20 @@ void CTradeLogBook::Load(std::vector<TradeLogRow*>& display) {
             if (keyedBefore.count(key)) m_Map[key] = made[i];
         }
     }
+    // The rows of an earlier load that the new rows took the place of are reached from nowhere
+    // now (the display holds the new rows alone): they go, and the book holds one load's rows,
+    // however often it is loaded.
+    const std::size_t earlier = m_Rows.size() - made.size();
+    if (earlier == 0) return;
+    std::unordered_set<const TradeLogRow*> keyed;
+    keyed.reserve(m_Map.size());
+    for (const auto& [key, row] : m_Map)
+        keyed.insert(row);
+    const auto end = std::remove_if(m_Rows.begin(), m_Rows.begin() + std::ptrdiff_t(earlier),
+                                    [&](const std::unique_ptr<TradeLogRow>& row) {
+                                        return !keyed.count(row.get());
+                                    });
+    m_Rows.erase(end, m_Rows.begin() + std::ptrdiff_t(earlier));
 }
 
 void CTradeLogBook::DeleteAllRows() {

@@ -51,6 +51,8 @@ public:
     TradeLogRow* SetAt(Key key, std::unique_ptr<TradeLogRow> row);
     TradeLogRow* Lookup(Key key) const;
     std::size_t Count() const { return m_Map.size(); }
+    // The rows the book owns: those of its keys and those the last load showed.
+    std::size_t RowCount() const { return m_Rows.size(); }
     template <class F> void ForEach(F&& f) const {
         for (const auto& [key, row] : m_Map)
             f(*row);

@@ -1,5 +1,7 @@
 #include "printing/PrinterDC.h"
 
+#include "platform/fs/Drives.h"
+
 #include <utility>
 
 namespace {
@@ -21,10 +23,14 @@ constexpr int kExtraLines = 10;
 CPrinterDC::CPrinterDC() = default;
 CPrinterDC::~CPrinterDC() = default;
 
-int CPrinterDC::Open() {
+int CPrinterDC::Open(const QString& port) {
     m_pDC.reset();
     m_pDC = s_deviceMaker ? s_deviceMaker() : MakeSystemPrinterDevice();
     if (!m_pDC) return 0;
+    if (!port.isEmpty() && !m_pDC->SetOutputFile(zfs::NativePath(port))) {
+        m_pDC.reset();
+        return 0;
+    }
     const QSize physical = m_pDC->PhysicalPageSize();
     const QPoint offset = m_pDC->PrintingOffset();
     const int width = physical.width() - 2 * offset.x();

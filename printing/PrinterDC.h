@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+class QPrinterInfo;
+
 // The text metrics of a font on a device, in device units.
 struct PrinterTextMetrics {
     int height = 0; // ascent + descent
@@ -42,6 +44,12 @@ public:
     virtual bool EndDoc() = 0;
     // Text whose first character cell has its top left at (x, y) of the printable area.
     virtual void TextOut(int x, int y, const QString& text, const QFont& font) = 0;
+    // Sends the documents' output (what would go to the printer's port) into a file (a path of
+    // the host's file system) instead; false when the device cannot write to a file.
+    virtual bool SetOutputFile(const QString& path) {
+        Q_UNUSED(path);
+        return false;
+    }
 };
 
 // The queue of a printer that takes raw documents, whose bytes reach the printer unchanged.
@@ -65,10 +73,11 @@ public:
     CPrinterDC(const CPrinterDC&) = delete;
     CPrinterDC& operator=(const CPrinterDC&) = delete;
 
-    // A device context on the default printer, replacing one held, and the metrics below. 0
-    // when there is no default printer, or its default font gives no metrics (the device
-    // context then stays until the next Open or Close, or the holder's end).
-    int Open();
+    // A device context on the default printer, replacing one held, and the metrics below; with
+    // a port, the printer's output goes into that file instead of to the printer. 0 when there
+    // is no default printer, it cannot write to the file, or its default font gives no metrics
+    // (the device context then stays until the next Open or Close, or the holder's end).
+    int Open(const QString& port = QString());
     void Close();
     // 1 when there is a device context and it took the call, else 0.
     int StartDocument(const QString& name);
@@ -119,3 +128,6 @@ private:
 std::unique_ptr<CRawSpooler> MakeSystemSpooler();
 // The device context of the system's default printer; null when there is none.
 std::unique_ptr<CPrinterDevice> MakeSystemPrinterDevice();
+// The device context of a printer of the system. A null printer is a file printer: it writes
+// its pages as PDF into its output file, and prints nothing without one.
+std::unique_ptr<CPrinterDevice> MakePrinterDevice(const QPrinterInfo& info);

@@ -50,6 +50,12 @@ public:
     }
     bool EndPage() override { return m_painter.isActive(); }
     bool EndDoc() override { return m_painter.isActive() && m_painter.end(); }
+    // The printer's own output, written into the file rather than spooled to the printer.
+    bool SetOutputFile(const QString& path) override {
+        if (m_painter.isActive()) return false;
+        m_printer.setOutputFileName(path);
+        return true;
+    }
     void TextOut(int x, int y, const QString& text, const QFont& font) override {
         if (!m_painter.isActive()) return;
         const QFont previous = m_painter.font();
@@ -106,10 +112,14 @@ private:
 
 } // namespace
 
+std::unique_ptr<CPrinterDevice> MakePrinterDevice(const QPrinterInfo& info) {
+    return std::make_unique<CQtPrinterDevice>(info);
+}
+
 std::unique_ptr<CPrinterDevice> MakeSystemPrinterDevice() {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) return nullptr;
-    return std::make_unique<CQtPrinterDevice>(info);
+    return MakePrinterDevice(info);
 }
 
 std::unique_ptr<CRawSpooler> MakeSystemSpooler() {

@@ -221,10 +221,7 @@ int CCmReportGenerator::ProcessReportRecord(QByteArrayView packet, int flags) {
         if (!BeginReport(packet)) return -1;
         PruneOldReports(code, c.userType);
         // Report pages are as long as the printer's, when there is one.
-        if (OpenPrinter()) {
-            m_nLinesPerPage = m_PrinterDC.LinesPerPage() - 10;
-            m_PrinterDC.Close();
-        }
+        if (SetPrinterLines(-10, QString())) m_PrinterDC.Close();
         if (!ReopenReportFile(m_ReportFile, c.reportPath, kCreateWrite)) {
             win::MessageBox(0, QStringLiteral("Report file could not be created !"),
                             QLatin1String(kCmCreationError), win::MB_OK);
@@ -377,8 +374,9 @@ bool CCmReportGenerator::BeginReport(QByteArrayView packet) {
     c.secondDataPath = c.dataPath;
     SetExtensionByCode(c.secondDataPath, c.code);
     if (c.code == ReportCode::kMarketStatistics || c.code == ReportCode::kMarketStatisticsCm)
-        m_strStatsPrintPath = base + QStringLiteral("PR");
-    if (c.code == ReportCode::kMarketIndices) m_strIndexPrintPath = base + QStringLiteral("PT");
+        SetBroadcastPath(kRptMarketStatistics, base + QStringLiteral("PR"));
+    if (c.code == ReportCode::kMarketIndices)
+        SetBroadcastPath(kRptMarketIndices, base + QStringLiteral("PT"));
     if (names) m_PendingPaths[size_t(names->position)] = c.reportPath;
     return true;
 }
@@ -466,6 +464,12 @@ int CCmReportGenerator::UpdateRequestFile() {
     const int number = m_Context.kindDigit.toInt();
     if (number < 1) return 0;
     return StoreReportDate(m_RequestImage, m_nReportUserId, number, m_Context.reportDate);
+}
+
+int CCmReportGenerator::SetPrinterLines(int adjustment, const QString& outputPath) {
+    if (!OpenPrinter(outputPath)) return 0;
+    m_nLinesPerPage = m_PrinterDC.LinesPerPage() + adjustment;
+    return 1;
 }
 
 QFont CCmReportGenerator::MakeFont(int height, const QString& faceName) {
@@ -755,11 +759,8 @@ void CCmReportGenerator::BeginRecordPacket(QByteArrayView packet, bool trades) {
     const qsizetype recordSize = trades ? sizeof(CmTradeRecord) : sizeof(CmOrderRecord);
     const qsizetype dealerAt =
         trades ? offsetof(CmTradeRecord, dealerId) : offsetof(CmOrderRecord, dealerId);
-    if (c.firstPacket && FromWire(fixed->recordCount) > 0 &&
-        packet.size() >= qsizetype(sizeof(ReportRecordPacket)) + recordSize) {
-        c.dealerId = FromWire(
-            ReadAt<std::int16_t>(packet.data(), qsizetype(sizeof(ReportRecordPacket)) + dealerAt));
-    }
+    if (const char* first = c.firstPacket ? FirstRecord(packet, recordSize) : nullptr)
+        c.dealerId = FromWire(ReadAt<std::int16_t>(first, dealerAt));
     if (c.lineNumber <= 1) {
         WriteRaw("\n");
         ++c.lineNumber;
@@ -767,6 +768,60 @@ void CCmReportGenerator::BeginRecordPacket(QByteArrayView packet, bool trades) {
         WritePageHeader(c.code);
     }
     if (!trades && m_nLinesPerPage < c.lineNumber) PageBreak();
+}
+
+CmRecordPacket CCmReportGenerator::ReadRecordPacket(QByteArrayView packet, qsizetype recordSize) {
+    CmRecordPacket p;
+    const char* records = CheckedRecords(packet, recordSize, m_Context.code, p.count);
+    if (!records) {
+        p.count = 0;
+        return p;
+    }
+    const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
+    p.records = records;
+    p.branch = FromWire(fixed.branchId);
+    p.branchText = FieldText(fixed.branchName).toByteArray();
+    return p;
+}
+
+bool CCmReportGenerator::CloseDealerGroup(std::int16_t dealer) {
+    using namespace ReportTotalKind;
+    bool securityTotals = false;
+    if (!TotalsZero(kAccountBuy, kAccountSell)) WriteTotalPair(kAccountBuy, kAccountSell);
+    if (!TotalsZero(kContractBuy, kContractSell)) {
+        WriteTotalPair(kContractBuy, kContractSell);
+        securityTotals = true;
+    }
+    WriteTotalPair(kDealerBuy, kDealerSell);
+    m_Context.dealerId = dealer;
+    WriteBranchDealerLines();
+    return securityTotals;
+}
+
+void CCmReportGenerator::WriteSecurityLines(QByteArrayView symbol, QByteArrayView series,
+                                            std::int16_t bookType, bool securityTotalsWritten,
+                                            bool log) {
+    using namespace ReportTotalKind;
+    const CmReportContext& c = m_Context;
+    bool symbolChanged = false;
+    if (c.symbol.isEmpty()) {
+        WriteSymbolLine(symbol, series);
+    } else if (symbol != c.symbol || series != c.series) {
+        symbolChanged = true;
+        if (log) {
+            WriteBlankLine();
+        } else if (c.userType == 4 || c.userType == 5) {
+            if (c.userType == 5 && !TotalsZero(kAccountBuy, kAccountSell))
+                WriteTotalPair(kAccountBuy, kAccountSell);
+            if (!securityTotalsWritten) WriteTotalPair(kContractBuy, kContractSell);
+        }
+        PageBreakUnlessFits(6);
+        WriteSymbolLine(symbol, series);
+    }
+    if (c.bookType == 0)
+        WriteBookTypeLine(bookType, true);
+    else if (bookType != c.bookType || symbolChanged)
+        WriteBookTypeLine(bookType, false);
 }
 
 void CCmReportGenerator::WriteSymbolLine(QByteArrayView symbol, QByteArrayView series) {
@@ -819,19 +874,13 @@ void CCmReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
 void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
     using namespace ReportTotalKind;
     using namespace CmOrderTerms;
-    int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(CmOrderRecord), m_Context.code, count);
-    if (!records) return;
-    const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
-    const std::int16_t packetBranch = FromWire(fixed.branchId);
-    const QByteArray packetBranchText = FieldText(fixed.branchName).toByteArray();
+    const CmRecordPacket p = ReadRecordPacket(packet, sizeof(CmOrderRecord));
+    const std::int16_t packetBranch = p.branch;
     CmReportContext& c = m_Context;
-    const bool managed = c.userType == 4 || c.userType == 5;
 
-    for (int i = 0; i < count; ++i) {
-        CmOrderRecord r;
-        std::memcpy(&r, records + qsizetype(i) * qsizetype(sizeof r), sizeof r);
-        r = CmFromWireOrder(r);
+    for (int i = 0; i < p.count; ++i) {
+        const CmOrderRecord r =
+            CmFromWireOrder(ReadAt<CmOrderRecord>(p.records, size_t(i) * sizeof(CmOrderRecord)));
         const QByteArray account = FieldText(r.account).toByteArray();
         const QByteArrayView symbol = FieldText(r.symbol);
         const QByteArrayView series = FieldText(r.series);
@@ -865,37 +914,10 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
         } else if (c.userType == 5) {
             if (!c.account.isEmpty() && account != c.account)
                 WriteTotalPair(kAccountBuy, kAccountSell);
-            if (c.dealerId != 0 && r.dealerId != c.dealerId) {
-                if (!TotalsZero(kAccountBuy, kAccountSell))
-                    WriteTotalPair(kAccountBuy, kAccountSell);
-                if (!TotalsZero(kContractBuy, kContractSell)) {
-                    WriteTotalPair(kContractBuy, kContractSell);
-                    securityTotalsWritten = true;
-                }
-                WriteTotalPair(kDealerBuy, kDealerSell);
-                c.dealerId = r.dealerId;
-                WriteBranchDealerLines();
-            }
+            if (c.dealerId != 0 && r.dealerId != c.dealerId)
+                securityTotalsWritten = CloseDealerGroup(r.dealerId);
         }
-        bool symbolChanged = false;
-        if (c.symbol.isEmpty()) {
-            WriteSymbolLine(symbol, series);
-        } else if (symbol != c.symbol || series != c.series) {
-            symbolChanged = true;
-            if (log) {
-                WriteBlankLine();
-            } else if (managed) {
-                if (c.userType == 5 && !TotalsZero(kAccountBuy, kAccountSell))
-                    WriteTotalPair(kAccountBuy, kAccountSell);
-                if (!securityTotalsWritten) WriteTotalPair(kContractBuy, kContractSell);
-            }
-            PageBreakUnlessFits(6);
-            WriteSymbolLine(symbol, series);
-        }
-        if (c.bookType == 0)
-            WriteBookTypeLine(r.bookType, true);
-        else if (r.bookType != c.bookType || symbolChanged)
-            WriteBookTypeLine(r.bookType, false);
+        WriteSecurityLines(symbol, series, r.bookType, securityTotalsWritten, log);
         if (log)
             PageBreakUnlessFits(4);
         else if (m_nLinesPerPage < c.lineNumber)
@@ -982,7 +1004,7 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
         c.account = account;
         c.dealerId = r.dealerId;
         c.branchId = packetBranch;
-        c.branchText = packetBranchText;
+        c.branchText = p.branchText;
     }
 }
 
@@ -1063,19 +1085,13 @@ void CCmReportGenerator::WriteOrderDataLines(const CmOrderRecord& r, std::int16_
 
 void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
     using namespace ReportTotalKind;
-    int count = 0;
-    const char* records = CheckedRecords(packet, sizeof(CmTradeRecord), m_Context.code, count);
-    if (!records) return;
-    const ReportRecordPacket fixed = *ReadMessage<ReportRecordPacket>(packet);
-    const std::int16_t packetBranch = FromWire(fixed.branchId);
-    const QByteArray packetBranchText = FieldText(fixed.branchName).toByteArray();
+    const CmRecordPacket p = ReadRecordPacket(packet, sizeof(CmTradeRecord));
+    const std::int16_t packetBranch = p.branch;
     CmReportContext& c = m_Context;
-    const bool managed = c.userType == 4 || c.userType == 5;
 
-    for (int i = 0; i < count; ++i) {
-        CmTradeRecord r;
-        std::memcpy(&r, records + qsizetype(i) * qsizetype(sizeof r), sizeof r);
-        r = CmFromWireTrade(r);
+    for (int i = 0; i < p.count; ++i) {
+        const CmTradeRecord r =
+            CmFromWireTrade(ReadAt<CmTradeRecord>(p.records, size_t(i) * sizeof(CmTradeRecord)));
         const QByteArray account = FieldText(r.account).toByteArray();
         const QByteArrayView symbol = FieldText(r.symbol);
         const QByteArrayView series = FieldText(r.series);
@@ -1097,32 +1113,9 @@ void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
                 WriteBranchDealerLines();
             }
         } else if (c.userType == 5 && c.dealerId != 0 && r.dealerId != c.dealerId) {
-            if (!TotalsZero(kAccountBuy, kAccountSell)) WriteTotalPair(kAccountBuy, kAccountSell);
-            if (!TotalsZero(kContractBuy, kContractSell)) {
-                WriteTotalPair(kContractBuy, kContractSell);
-                securityTotalsWritten = true;
-            }
-            WriteTotalPair(kDealerBuy, kDealerSell);
-            c.dealerId = r.dealerId;
-            WriteBranchDealerLines();
+            securityTotalsWritten = CloseDealerGroup(r.dealerId);
         }
-        bool symbolChanged = false;
-        if (c.symbol.isEmpty()) {
-            WriteSymbolLine(symbol, series);
-        } else if (symbol != c.symbol || series != c.series) {
-            symbolChanged = true;
-            if (managed) {
-                if (c.userType == 5 && !TotalsZero(kAccountBuy, kAccountSell))
-                    WriteTotalPair(kAccountBuy, kAccountSell);
-                if (!securityTotalsWritten) WriteTotalPair(kContractBuy, kContractSell);
-            }
-            PageBreakUnlessFits(6);
-            WriteSymbolLine(symbol, series);
-        }
-        if (c.bookType == 0)
-            WriteBookTypeLine(r.bookType, true);
-        else if (r.bookType != c.bookType || symbolChanged)
-            WriteBookTypeLine(r.bookType, false);
+        WriteSecurityLines(symbol, series, r.bookType, securityTotalsWritten, false);
         PageBreakUnlessFits(4);
         if (c.userType == 5 && !c.account.isEmpty() && account != c.account)
             WriteTotalPair(kAccountBuy, kAccountSell);
@@ -1189,6 +1182,6 @@ void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
         c.dealerId = r.dealerId;
         c.account = account;
         c.branchId = packetBranch;
-        c.branchText = packetBranchText;
+        c.branchText = p.branchText;
     }
 }

@@ -60,6 +60,15 @@ struct CmReportContext {
     QByteArray kindDigit;   // "1" to "5"
 };
 
+// A record packet of the order and trade reports whose records fit its length: its records
+// (none when refused) and the branch they belong to.
+struct CmRecordPacket {
+    const char* records = nullptr;
+    int count = 0;
+    std::int16_t branch = 0;
+    QByteArray branchText;
+};
+
 // The kept total lines of the market statistics report: per book type, and the grand total.
 struct CmStatisticsTotalEntry {
     std::int32_t bookType = 0; // 1 to 4, 5 the grand total
@@ -120,8 +129,9 @@ public:
     // Notes the report's date in the user's request file, creating it when missing; 1 when
     // written.
     int UpdateRequestFile();
-    // Opens the default printer (its output into `outputPath` when given); the report's lines
-    // per page become the printer's lines plus the adjustment. 1 when the printer opened.
+    // Opens the default printer (its output into the file `outputPath` when given); the lines
+    // per page become the printer's lines plus the adjustment. 1 when the printer opened, else
+    // 0 with the lines per page as they were.
     int SetPrinterLines(int adjustment, const QString& outputPath);
     QFont MakeFont(int height, const QString& faceName) override;
 
@@ -173,8 +183,10 @@ public:
     void SetLinesPerPage(int lines) { m_nLinesPerPage = lines; }
     const QByteArray& StoredReportName() const { return m_szReportName; }
     bool PrintReports() const { return m_bPrintReports; }
-    const QString& StatisticsPrintPath() const { return m_strStatsPrintPath; }
-    const QString& IndexPrintPath() const { return m_strIndexPrintPath; }
+    // The print-copy files of the statistics ("PR") and index ("PT") reports: the drawn print
+    // goes into them, and they are spooled raw to the printer.
+    const QString& StatisticsPrintPath() const { return m_strStatisticsPath; }
+    const QString& IndexPrintPath() const { return m_strIndicesPath; }
 
 private:
     // Line building on the context's line buffer.
@@ -193,6 +205,16 @@ private:
     void ClearTotals(int buyKind, int sellKind);
     bool TotalsZero(int buyKind, int sellKind) const;
     void AddTotals(bool buy, double quantity, double value);
+    CmRecordPacket ReadRecordPacket(QByteArrayView packet, qsizetype recordSize);
+    // A branch manager's record of another dealer closes the dealer's group: the account and
+    // security totals left open, the dealer's totals, the new dealer's lines. True when the
+    // security totals were written.
+    bool CloseDealerGroup(std::int16_t dealer);
+    // The security and book-type lines of a record: a new security closes the one before (a
+    // manager's account and security totals unless written already; in the order log a blank
+    // line) and gets its symbol line; a new book type, or any on a new security, its line.
+    void WriteSecurityLines(QByteArrayView symbol, QByteArrayView series, std::int16_t bookType,
+                            bool securityTotalsWritten, bool log);
     void WriteSymbolLine(QByteArrayView symbol, QByteArrayView series);
     void WriteBookTypeLine(std::int16_t bookType, bool first);
     void WriteClosingTotals();
@@ -209,9 +231,6 @@ private:
     int m_nLinesPerPage = kLinesPerPage;
     CCmReportRequest m_RequestImage;
     std::unique_ptr<CReportPrintOptionDlg> m_pPrintOptionDlg;
-    // Print-copy files of the statistics ("PR") and index ("PT") reports.
-    QString m_strStatsPrintPath;
-    QString m_strIndexPrintPath;
 
     // Market statistics: section and book-break flags, the record counts of the three
     // sections, the book-type text, the kept total lines.

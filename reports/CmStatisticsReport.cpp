@@ -325,11 +325,10 @@ void CCmReportGenerator::FinishBroadcastReport(QByteArrayView packet) {
     CmReportContext& c = m_Context;
     const bool statistics = c.code != ReportCode::kMarketIndices;
     const int position = statistics ? kRptMarketStatistics : kRptMarketIndices;
-    QString& printPath = statistics ? m_strStatsPrintPath : m_strIndexPrintPath;
+    const QString printPath = statistics ? m_strStatisticsPath : m_strIndicesPath;
     if (m_bPrintReports) {
+        // Drawn into the print-copy file, which the pending broadcast print spools raw.
         if (PrintStatisticsReport(packet, c.dataPath, printPath, statistics ? 0 : 1)) {
-            // Drawn above: the raw copy of the report file is not printed again.
-            m_PendingPaths[size_t(position)].clear();
             CReportGenerator::ConfirmPrint(0);
         } else {
             win::MessageBox(0,
@@ -345,7 +344,7 @@ void CCmReportGenerator::FinishBroadcastReport(QByteArrayView packet) {
         ExpandCompressedFile(GetReportFolder(m_nMarket) + QString::fromLatin1(m_szReportName),
                              c.reportPath);
     if (!printPath.isEmpty()) zfs::DeleteFile(printPath);
-    printPath.clear();
+    SetBroadcastPath(position, QString());
 }
 
 // --- printing on the device context ---
@@ -467,16 +466,15 @@ void CCmReportGenerator::PrintDataLine(const QByteArray& data, int kind) {
 
 bool CCmReportGenerator::PrintStatisticsReport(QByteArrayView packet, const QString& dataPath,
                                                const QString& printPath, int kind) {
-    // The drawn pages go to the default printer: its device context writes no file of its own.
-    Q_UNUSED(printPath);
     m_Print = CmPrintState();
     m_Print.line.fill(' ', kLineWidth);
     const QLatin1String what(kind == 0 ? "MS Report" : "Index Report");
-    if (!OpenPrinter()) return false;
+    // The printer's output goes into the print-copy file.
+    if (printPath.isEmpty() || !SetPrinterLines(-7, printPath)) return false;
     m_Print.charWidth = m_PrinterDC.CharWidth();
     m_Print.lineHeight = m_PrinterDC.LineHeight();
     m_Print.columns = m_PrinterDC.CharsPerLine();
-    m_Print.linesPerPage = m_PrinterDC.LinesPerPage() - 7;
+    m_Print.linesPerPage = m_nLinesPerPage;
     MakeFont(m_Print.lineHeight, QStringLiteral("Courier New"));
     zfs::TextFile data;
     if (data.open(dataPath, zfs::TextFile::Mode::Read) != zfs::ERROR_SUCCESS) {

@@ -346,11 +346,8 @@ void CDerivReportGenerator::BeginRecordPacket(QByteArrayView packet) {
     const qsizetype recordSize = trades ? sizeof(ReportTradeRecord) : sizeof(ReportOrderRecord);
     const qsizetype userAt =
         trades ? offsetof(ReportTradeRecord, userId) : offsetof(ReportOrderRecord, userId);
-    if (s.firstRecord && FromWire(fixed->recordCount) > 0 &&
-        packet.size() >= qsizetype(sizeof(ReportRecordPacket)) + recordSize) {
-        s.userId = FromWire(
-            ReadAt<std::int32_t>(packet.data(), qsizetype(sizeof(ReportRecordPacket)) + userAt));
-    }
+    if (const char* first = s.firstRecord ? FirstRecord(packet, recordSize) : nullptr)
+        s.userId = FromWire(ReadAt<std::int32_t>(first, userAt));
     if (s.pageLines <= 1) {
         WriteRaw("\n");
         ++s.pageLines;

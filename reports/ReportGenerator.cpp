@@ -164,6 +164,14 @@ const char* CReportGenerator::CheckedRecords(QByteArrayView packet, qsizetype re
     return packet.data() + sizeof(ReportRecordPacket);
 }
 
+const char* CReportGenerator::FirstRecord(QByteArrayView packet, qsizetype recordSize) {
+    const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
+    if (!fixed || FromWire(fixed->recordCount) < 1 ||
+        packet.size() < qsizetype(sizeof(ReportRecordPacket)) + recordSize)
+        return nullptr;
+    return packet.data() + sizeof(ReportRecordPacket);
+}
+
 CReportGenerator::~CReportGenerator() = default;
 
 QByteArray CReportGenerator::BuildDownloadRequest(const ReportDownloadRequest& request,
@@ -206,8 +214,8 @@ int CReportGenerator::InteractiveReportOf(int code) {
     }
 }
 
-int CReportGenerator::OpenPrinter() {
-    return m_PrinterDC.Open();
+int CReportGenerator::OpenPrinter(const QString& outputPath) {
+    return m_PrinterDC.Open(outputPath);
 }
 
 QFont CReportGenerator::MakeDefaultFont() const {
@@ -374,27 +382,23 @@ int CReportGenerator::PrintReportFile(const QString& path, int position) {
     const QString printFile =
         path.left(dot) + QStringLiteral(".pr") + QString::number(position + 1);
 
-    // The stored copy keeps the report under its stored name: "Trpt" over the date that starts
-    // the name, then the user id (five digits on this market, four on the capital market, whose
-    // generator makes the copy itself) and the position's extension.
+    // This market's interactive reports keep a stored copy under their stored name: "Trpt" over
+    // the date that starts the name, then the five-digit user id and the position's extension.
+    // The capital market's generator stores its copies itself, under its request list's names,
+    // as the report files' own bytes: its report file is printed as it is.
     const bool interactive =
         position == kRptOpenOrders || position == kRptOrderLog || position == kRptTradesDoneToday;
-    QString storedCopy;
-    const int idDigits = m_nMarket == 1 ? 5 : 4;
-    if ((m_nMarket == 1 &&
-         (interactive || position == kRptSpreadOrderLog || position == kRptSpreadTradesToday)) ||
-        (m_nMarket == 0 && interactive)) {
-        const qsizetype at = dot - (4 + idDigits);
+    if (m_nMarket == 1 &&
+        (interactive || position == kRptSpreadOrderLog || position == kRptSpreadTradesToday)) {
+        const qsizetype at = dot - 9;
         if (at >= 0) {
-            storedCopy = path;
+            QString storedCopy = path;
             storedCopy.replace(at, 4, QStringLiteral("Trpt"));
             storedCopy = storedCopy.left(dot + 1) + QLatin1String(ReportExtension(position));
+            if (ExpandCompressedFile(storedCopy, path) < 0) return 0;
         }
     }
-    if (m_nMarket == 1 && !storedCopy.isEmpty() && ExpandCompressedFile(storedCopy, path) < 0)
-        return 0;
-    const QString printSource = m_nMarket == 0 && !storedCopy.isEmpty() ? storedCopy : path;
-    if (ExpandCompressedFile(printFile, printSource) < 0) return 0;
+    if (ExpandCompressedFile(printFile, path) < 0) return 0;
 
     if (!m_bPrintReports) return 0;
     zfs::TextFile file;

@@ -138,10 +138,11 @@ public:
     // The footnote of a printed statistics report.
     virtual void PrintFootnote(QByteArrayView packet) = 0;
 
-    // Drawn printing: the printer's device context (1 when open), the report font (the
-    // default description with a height and face), text at a place of the page, and the page
-    // state a new report starts with.
-    int OpenPrinter();
+    // Drawn printing: the printer's device context (1 when open; with an output path the
+    // printer's output goes into that file), the report font (the default description with a
+    // height and face), text at a place of the page, and the page state a new report starts
+    // with.
+    int OpenPrinter(const QString& outputPath = QString());
     virtual QFont MakeFont(int height, const QString& faceName);
     virtual QFont MakeDefaultFont() const;
     void PrintTextAt(int x, int y, const QString& text, const QFont& font);
@@ -209,6 +210,8 @@ public:
     // packet's length, else nothing (a refused packet marks its report incomplete); `count` is
     // the announced count.
     const char* CheckedRecords(QByteArrayView packet, qsizetype recordSize, int code, int& count);
+    // The first record of a record packet that announces and holds one, else null.
+    static const char* FirstRecord(QByteArrayView packet, qsizetype recordSize);
     void SetRecordsSeen(int report, bool seen) { m_bRecordsSeen.at(report) = seen; }
     void SetTrailerSeen(int report, bool seen) { m_bTrailerSeen.at(report) = seen; }
     bool RecordsSeen(int report) const { return m_bRecordsSeen.at(report); }

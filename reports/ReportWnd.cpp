@@ -77,7 +77,8 @@ CReportWnd::CReportWnd()
     });
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
     OnMessage(Msg::ReportFinished, [this](win::WPARAM, win::LPARAM) {
-        OnConnectionFinished();
+        m_bFinishHeld = true;
+        HandleInOrder();
         return win::LRESULT{0};
     });
     // It has no state to store when the user's settings are saved: it takes the save.
@@ -140,12 +141,31 @@ win::LRESULT CReportWnd::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam) {
     uint8_t* data = nullptr;
     if (gHandler.LockMessageBuffer(handle, &data, CGlobalHandler::PoolBlock) && data) {
         const auto word = static_cast<std::uint32_t>(wParam);
-        OnReportPacket(QByteArrayView(reinterpret_cast<const char*>(data),
-                                      qsizetype(win::HIWORD(word))),
-                       int(word & 0xFF));
+        m_HeldPackets.emplace_back(
+            QByteArray(reinterpret_cast<const char*>(data), qsizetype(win::HIWORD(word))),
+            int(word & 0xFF));
     }
     gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
+    HandleInOrder();
     return 0;
+}
+
+void CReportWnd::HandleInOrder() {
+    if (m_bHandling) return;
+    m_bHandling = true;
+    for (;;) {
+        if (!m_HeldPackets.empty()) {
+            const auto [packet, market] = std::move(m_HeldPackets.front());
+            m_HeldPackets.pop_front();
+            OnReportPacket(packet, market);
+        } else if (m_bFinishHeld) {
+            m_bFinishHeld = false;
+            OnConnectionFinished();
+        } else {
+            break;
+        }
+    }
+    m_bHandling = false;
 }
 
 void CReportWnd::OnReportPacket(QByteArrayView packet, int market) {

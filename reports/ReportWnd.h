@@ -23,7 +23,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <utility>
 
 class CReportWnd : public CMDIChildView {
     Q_OBJECT
@@ -57,6 +59,10 @@ public:
 
 private:
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
+    // Handles the held packets in their order, then a held end of the connection; does nothing
+    // while one is being handled (its report may ask a question, whose dialog lets the packets
+    // that follow arrive): they wait for it.
+    void HandleInOrder();
     void OnBroadcastPacket(QByteArrayView packet, int code);
     void OnInteractivePacket(QByteArrayView packet, int code);
     // Keeps a packet in the spool; false when the spool cannot be opened or written.
@@ -84,6 +90,9 @@ private:
     bool m_bFirstRecord = true;
     int m_nRecordsStored = 0;
     std::int16_t m_nProgressInterval = 0;
+    std::deque<std::pair<QByteArray, int>> m_HeldPackets; // packet, market
+    bool m_bFinishHeld = false;
+    bool m_bHandling = false;
 };
 
 // Enters the report window as the view of its kind.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds (Release) and runs the program against the bundled exchange simulator, which
 # listens on 127.0.0.1 (interactive port $ZOVA_SIM_PORT, default 17000; chart history on the port
-# after it; X.25 calls over XOT, the report download's among them, on the port after that) and
+# after it; X.25 calls over XOT, the report download's among them, on the port after that, calls
+# to 40030001 getting the broadcast) and
 # sends its broadcast to a multicast group on the loopback interface. The simulator stops when the
 # program ends.
 #
@@ -33,7 +34,7 @@ install_data_folders "${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-c
 
 simulator_scenarios
 "$bin/tools/hostsim/zova-hostsim" --port "$port" --kds-port "$kds_port" --xot-port "$xot_port" \
-  --group "$group" --broadcast-port "$broadcast_port" "${scenarios[@]}" \
+  --x25-broadcast 40030001 --group "$group" --broadcast-port "$broadcast_port" "${scenarios[@]}" \
   --logon "$root/tools/hostsim/logon/logon.txt" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT

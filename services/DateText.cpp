@@ -4,6 +4,8 @@
 #include "resources/StringTable.h"
 #include "services/ExchangeTime.h"
 
+#include <array>
+
 namespace DateText {
 namespace {
 
@@ -40,8 +42,15 @@ QByteArray MonthName(int month) {
 
 int MonthOfAbbreviation(std::string_view name) {
     if (name.size() != kAbbreviationLength) return 0;
+    // Looked up once: a date read (an expiry list holds thousands) compares with them all.
+    static const std::array<QByteArray, kMonths> abbreviations = [] {
+        std::array<QByteArray, kMonths> texts;
+        for (int month = 1; month <= kMonths; ++month)
+            texts[size_t(month - 1)] = MonthAbbreviation(month);
+        return texts;
+    }();
     for (int month = 1; month <= kMonths; ++month)
-        if (MonthAbbreviation(month) == QByteArrayView(name.data(), qsizetype(name.size())))
+        if (abbreviations[size_t(month - 1)] == QByteArrayView(name.data(), qsizetype(name.size())))
             return month;
     return 0;
 }

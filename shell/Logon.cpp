@@ -481,6 +481,8 @@ void CLogon::OnReportSignOnReply(win::WPARAM wParam, win::LPARAM lParam) {
         ShowError(m_pHandler->GetLastErrorCode(), m_pHandler->GetLastErrorText(),
                   m_pHandler->HasLastErrorText());
         m_pHandler->ClearLastErrorText();
+        // Refused: nothing comes on the report connection, so its circuit is hung up.
+        CloseReportConnections();
     }
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -41,13 +42,82 @@ struct Stmt {
     ~Stmt() { sqlite3_finalize(s); }
 };
 
+// Rows read ahead by a walk forward (a type's record order, or a key's order): the steps that
+// follow are served from them while the walk stands on the last row served and nothing can have
+// changed the rows: the type's version is the one read with them (no other task's write of the
+// type committed since) and this connection neither wrote them nor undid a write (Touch,
+// UndoMemoryKeys).
+struct ReadAhead {
+    struct Row {
+        sqlite3_int64 id = 0;
+        size_t at = 0, size = 0, keySize = 0; // the record's bytes at `at`, the key value's next
+    };
+    std::vector<Row> rows;
+    std::string bytes;
+    size_t next = 0;      // the row the next step serves
+    uint64_t version = 0; // the type's version before the rows were read
+    int64_t batch = 0;    // rows asked by the last read
+
+    void Drop() {
+        rows.clear();
+        bytes.clear();
+        next = 0;
+    }
+    // The row the walk stands on, when it was served from here.
+    const Row* Served() const {
+        return next > 0 && next <= rows.size() ? &rows[next - 1] : nullptr;
+    }
+    // The rows asked by a read from `row` of records of `size` bytes: one, as a step without
+    // rows ahead always read, and more each time a walk goes on past all that was read, up to
+    // about 128 KB of them.
+    int64_t Asked(sqlite3_int64 row, int size) {
+        const Row* last = Served();
+        const bool goesOn = last && next == rows.size() && last->id == row;
+        const int64_t most = std::max<int64_t>(4, (128 << 10) / std::max(size, 1));
+        batch = goesOn ? std::min(batch * 4, most) : 1;
+        return batch;
+    }
+    // A walk that reached the end keeps no memory.
+    void Release() {
+        Drop();
+        std::vector<Row>().swap(rows);
+        std::string().swap(bytes);
+    }
+    void Add(sqlite3_stmt* s, int recColumn, int keyColumn) {
+        Row r;
+        r.id = sqlite3_column_int64(s, 0);
+        r.at = bytes.size();
+        r.size = static_cast<size_t>(sqlite3_column_bytes(s, recColumn));
+        bytes.append(static_cast<const char*>(sqlite3_column_blob(s, recColumn)), r.size);
+        if (keyColumn >= 0) {
+            r.keySize = static_cast<size_t>(sqlite3_column_bytes(s, keyColumn));
+            bytes.append(static_cast<const char*>(sqlite3_column_blob(s, keyColumn)), r.keySize);
+        }
+        rows.push_back(r);
+    }
+    // The rows of statement s, which stands on its first: that one is served, the rest read
+    // ahead (none when a step fails: the next step asks again).
+    void ReadOn(sqlite3_stmt* s, int recColumn, int keyColumn) {
+        Add(s, recColumn, keyColumn);
+        next = 1;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            Add(s, recColumn, keyColumn);
+        if (rc != SQLITE_DONE) rows.resize(1);
+    }
+    std::string_view Record(const Row& r) const { return {bytes.data() + r.at, r.size}; }
+    std::string_view Key(const Row& r) const { return {bytes.data() + r.at + r.size, r.keySize}; }
+};
+
 struct KeyStmts {
-    Stmt findEq, next, prev, first, last;
+    Stmt findEq, sameAfter, after, prev, first, last;
+    ReadAhead ahead;
 };
 
 struct TypeStmts {
-    Stmt read, insert, oldKeys, del, recNext;
+    Stmt read, insert, oldKeys, del, recNext, recAhead;
     std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
+    ReadAhead ahead;
 };
 
 // A change to a memory key, undone when the write that made it is rolled back: an entry
@@ -248,6 +318,44 @@ void MakeCurrent(Conn& c, int type, sqlite3_stmt* s, int recColumn) {
                 sqlite3_column_bytes(s, recColumn));
 }
 
+uint64_t VersionOf(const Conn& c, int type) {
+    const auto it = c.db->versions.find(type);
+    return it == c.db->versions.end() ? 0 : it->second.load(std::memory_order_acquire);
+}
+
+// Rows are about to be read into `ra`: the version they will be at least as new as.
+void StartReadAhead(const Conn& c, int type, ReadAhead& ra) {
+    ra.Drop();
+    ra.version = VersionOf(c, type);
+}
+
+// The row after row `at` (and key value `key`, for a key's order) when it was read ahead and is
+// still as stored; it is served (made current) and the read-ahead moves past it.
+const ReadAhead::Row* ServeAhead(Conn& c, int type, ReadAhead& ra, sqlite3_int64 at,
+                                 const std::string* key) {
+    const ReadAhead::Row* on = ra.Served();
+    if (!on || ra.next >= ra.rows.size() || on->id != at || (key && ra.Key(*on) != *key) ||
+        ra.version != VersionOf(c, type))
+        return nullptr;
+    const ReadAhead::Row* row = &ra.rows[ra.next++];
+    const std::string_view rec = ra.Record(*row);
+    MakeCurrent(c, type, row->id, rec.data(), static_cast<int>(rec.size()));
+    return row;
+}
+
+// This connection writes records of `type`: the rows read ahead of them are dropped, but for a
+// rewrite of the row a walk stands on (`row`; 0 for any other write) that leaves its keys as
+// they were, which changes none of the rows after it.
+void Touch(Conn& c, int type, sqlite3_int64 row = 0) {
+    const auto drop = [row](ReadAhead& ra) {
+        const ReadAhead::Row* on = ra.Served();
+        if (!row || !on || on->id != row) ra.Drop();
+    };
+    if (const auto it = c.typeStmts.find(type); it != c.typeStmts.end()) drop(it->second->ahead);
+    for (int k : c.db->schema.Record(type)->keys)
+        if (const auto it = c.keyStmts.find(k); it != c.keyStmts.end()) drop(it->second->ahead);
+}
+
 int OpenConnection(const std::string& path, int flags, sqlite3** out, std::string* error) {
     sqlite3* sql = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &sql, flags | SQLITE_OPEN_NOMUTEX, "unix-excl");
@@ -342,6 +450,11 @@ void RebuildMemoryKeys(Conn& c, int type) {
 
 // Undoes the changes logged since `mark`, once SQLite rolled the records back.
 void UndoMemoryKeys(Conn& c, size_t mark) {
+    // What was read ahead may hold what is undone.
+    for (auto& entry : c.typeStmts)
+        entry.second->ahead.Drop();
+    for (auto& entry : c.keyStmts)
+        entry.second->ahead.Drop();
     std::vector<int> rebuild;
     for (size_t i = c.undo.size(); i-- > mark;) {
         const MemoryUndo& u = c.undo[i];
@@ -528,6 +641,75 @@ int KeyScanEnd(int keyConst, TaskHandle handle, int dbn, bool first, const char*
     return StepKey(*r.task, *r.conn, *key, s, call);
 }
 
+// A step forward along a key in the file, from the position `pos`: the entries after it among
+// the equal values, then those of the values after it, each found by the index in its order
+// (a row-value comparison would scan every equal key before the position, making a walk along a
+// key shared by many records quadratic, and one query of both in key order would sort them).
+// They are read ahead together, in one read of the database, and the first is landed on.
+int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& pos,
+                   const char* call) {
+    ReadAhead& ra = ks.ahead;
+    const ReadAhead::Row* row = ServeAhead(c, key.recordType, ra, pos.rowid, &pos.value);
+    if (!row) {
+        const std::string from = "SELECT id, " + KeyColumn(key.id) + ", rec FROM " +
+                                 TableName(key.recordType) + " WHERE " + KeyColumn(key.id);
+        // An indexed unique key has no other entry of the value of a position on an entry.
+        const bool equals = !key.unique || key.spare || pos.rowid == 0;
+        sqlite3_stmt* same =
+            equals ? Prepare(c, ks.sameAfter,
+                             [&] { return from + " = ?1 AND id > ?2 ORDER BY id LIMIT ?3"; })
+                   : nullptr;
+        sqlite3_stmt* after = Prepare(c, ks.after, [&] {
+            return from + " > ?1 ORDER BY " + KeyColumn(key.id) + ", id LIMIT ?2";
+        });
+        if ((equals && !same) || !after) return StorageError(task, c, call);
+        DbEngineReset resetSame{same}, resetAfter{after}; // both read one state of the file
+        const std::string value = pos.value;
+        const int64_t asked = ra.Asked(pos.rowid, c.db->schema.Record(key.recordType)->size);
+        StartReadAhead(c, key.recordType, ra);
+        if (equals) {
+            sqlite3_bind_blob(same, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(same, 2, pos.rowid);
+            sqlite3_bind_int64(same, 3, asked);
+        }
+        // Either query failing at once fails the step; one that fails after some rows leaves
+        // those, and the step after them asks again.
+        const auto read = [&](sqlite3_stmt* s) {
+            int rc = Step(s);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+            for (; rc == SQLITE_ROW; rc = sqlite3_step(s))
+                ra.Add(s, 2, 1);
+            return rc == SQLITE_DONE;
+        };
+        bool whole = !equals || read(same);
+        if (!whole && ra.rows.empty()) return StorageError(task, c, call);
+        const int64_t left = asked - static_cast<int64_t>(ra.rows.size());
+        if (whole && left > 0) {
+            sqlite3_bind_blob(after, 1, value.data(), static_cast<int>(value.size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_int64(after, 2, left);
+            const size_t before = ra.rows.size();
+            whole = read(after);
+            if (!whole && ra.rows.size() == before) {
+                ra.Drop();
+                return StorageError(task, c, call);
+            }
+        }
+        if (ra.rows.empty()) {
+            ra.Release();
+            pos.valid = false; // past the end: the next step starts from the other end
+            return kNotFound;
+        }
+        row = &ra.rows[ra.next++];
+        const std::string_view rec = ra.Record(*row);
+        MakeCurrent(c, key.recordType, row->id, rec.data(), static_cast<int>(rec.size()));
+    }
+    pos.valid = true;
+    pos.value = ra.Key(*row);
+    pos.rowid = row->id;
+    return kOkay;
+}
+
 int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* call) {
     Call r = Resolve(handle, dbn, call);
     if (!r.conn) return r.status;
@@ -542,18 +724,17 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
         return LandMemoryKey(*r.task, *r.conn, *key, found, e, forward, nullptr, call);
     }
     KeyStmts& ks = Stmts(*r.conn, *key);
-    sqlite3_stmt* s = Prepare(*r.conn, forward ? ks.next : ks.prev, [&] {
-        // The next entry among the equal keys, and the first of the next key, each found by the
-        // index: a row-value comparison would scan every equal key before the position, making a
-        // walk along a key shared by many records quadratic.
+    if (forward) return KeyStepForward(*r.task, *r.conn, *key, ks, pos, call);
+    sqlite3_stmt* s = Prepare(*r.conn, ks.prev, [&] {
+        // The entry before among the equal keys, and the last of the key before, each found by
+        // the index: a row-value comparison would scan every equal key before the position,
+        // making a walk along a key shared by many records quadratic.
         const std::string col = KeyColumn(key->id);
         const std::string from = "SELECT id, " + col + ", rec FROM " + TableName(key->recordType);
-        const std::string dir = forward ? "" : " DESC";
-        const char* beyond = forward ? " > " : " < ";
         return "SELECT id, " + col + ", rec FROM (SELECT * FROM (" + from + " WHERE " + col +
-               " = ?1 AND id" + beyond + "?2 ORDER BY id" + dir + " LIMIT 1) UNION ALL " +
-               "SELECT * FROM (" + from + " WHERE " + col + beyond + "?1 ORDER BY " + col + dir +
-               ", id" + dir + " LIMIT 1)) ORDER BY " + col + dir + ", id" + dir + " LIMIT 1";
+               " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1) UNION ALL SELECT * FROM (" + from +
+               " WHERE " + col + " < ?1 ORDER BY " + col + " DESC, id DESC LIMIT 1)) ORDER BY " +
+               col + " DESC, id DESC LIMIT 1";
     });
     if (!s) return StorageError(*r.task, *r.conn, call);
     const std::string value = pos.value; // StepKey overwrites the position
@@ -571,6 +752,7 @@ int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* c
             if (Exec(c.sql, sql.c_str(), &error) != SQLITE_OK)
                 return Report(&task, kErrStorage, call, error);
             if (c.curType == type) c.curType = 0;
+            Touch(c, type);
             RebuildMemoryKeys(c, type);
         }
         return static_cast<int>(kOkay);
@@ -976,17 +1158,34 @@ static int RecScan(int recordType, TaskHandle handle, int dbn, bool first, const
     auto it = c.recPos.find(recordType);
     const sqlite3_int64 from = first || it == c.recPos.end() ? 0 : it->second;
     TypeStmts& ts = Stmts(c, recordType);
-    sqlite3_stmt* s = Prepare(c, ts.recNext, [&] {
-        return "SELECT id, rec FROM " + TableName(recordType) +
-               " WHERE id > ?1 ORDER BY id LIMIT 1";
-    });
+    ReadAhead& ahead = ts.ahead;
+    if (!first && ServeAhead(c, recordType, ahead, from, nullptr)) return kOkay;
+    // The first step of a walk reads one record, the steps after it read ahead.
+    sqlite3_stmt* s = first ? Prepare(c, ts.recNext,
+                                      [&] {
+                                          return "SELECT id, rec FROM " + TableName(recordType) +
+                                                 " WHERE id > ?1 ORDER BY id LIMIT 1";
+                                      })
+                            : Prepare(c, ts.recAhead, [&] {
+                                  return "SELECT id, rec FROM " + TableName(recordType) +
+                                         " WHERE id > ?1 ORDER BY id LIMIT ?2";
+                              });
     if (!s) return StorageError(*r.task, c, call);
     DbEngineReset reset{s};
     sqlite3_bind_int64(s, 1, from);
+    if (first)
+        ahead.batch = 1;
+    else
+        sqlite3_bind_int64(s, 2, ahead.Asked(from, c.db->schema.Record(recordType)->size));
+    StartReadAhead(c, recordType, ahead);
     const int rc = Step(s);
-    if (rc == SQLITE_DONE) return kNotFound;
+    if (rc == SQLITE_DONE) {
+        ahead.Release();
+        return kNotFound;
+    }
     if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
     MakeCurrent(c, recordType, s, 1);
+    ahead.ReadOn(s, 1, -1);
     return kOkay;
 }
 
@@ -1007,6 +1206,7 @@ int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
     return Write(*r.task, c, "FillNew", std::span(&recordType, 1), [&] {
         sqlite3_stmt* s = InsertStmt(c, recordType, *rec);
         if (!s) return StorageError(*r.task, c, "FillNew");
+        Touch(c, recordType);
         DbEngineReset reset{s};
         std::vector<std::string> keys;
         BindRecord(s, schema, *rec, record, &keys);
@@ -1070,6 +1270,7 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
                     return Report(r.task, kErrStorage, "RecWrite", "stored record of wrong size");
             }
         }
+        Touch(c, c.curType, changed ? 0 : c.curRowid);
         auto& slot = ts.updates[changed];
         if (!slot) slot = std::make_unique<Stmt>();
         const int idParam = 2 + std::popcount(changed);
@@ -1142,6 +1343,7 @@ int Delete(TaskHandle handle, int dbn) {
             return "DELETE FROM " + TableName(c.curType) + " WHERE id = ?1";
         });
         if (!s) return StorageError(*r.task, c, "Delete");
+        Touch(c, c.curType, c.curRowid);
         DbEngineReset reset{s};
         sqlite3_bind_int64(s, 1, c.curRowid);
         if (Step(s) != SQLITE_DONE) return StorageError(*r.task, c, "Delete");
@@ -1447,6 +1649,7 @@ int CopyFilesIn(const std::vector<std::string>& names, const std::string& source
                 Exec(c.sql, ("DELETE FROM " + TableName(rec->type)).c_str(), &error) != SQLITE_OK)
                 return Report(r.task, kErrStorage, "CopyFilesIn", error);
             if (c.curType == rec->type) c.curType = 0;
+            Touch(c, rec->type);
             if (InsertRecords(c.sql, schema, *rec, records, mode == CopyMode::Add, &error) != kOkay)
                 return Report(r.task, kErrStorage, "CopyFilesIn", error);
             RebuildMemoryKeys(c, rec->type);

@@ -63,7 +63,8 @@ namespace roadtest {
 inline const QString kProduct = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
 inline const QString kAppSettings = kProduct + QStringLiteral("\\Application Settings");
 inline const QHostAddress kGroup(QStringLiteral("239.255.10.41"));
-constexpr int32_t kRoadFuture = 1001; // the simulator's first contract
+constexpr int32_t kRoadFuture = 1001;        // the simulator's first contract
+constexpr char kX25Broadcast[] = "40030001"; // the run command's X.25 address of the broadcast
 
 // The broadcast picture of the future, open for trading: 500 to buy at 82.3450, 300 to sell at
 // 82.3550.
@@ -145,6 +146,21 @@ protected:
         };
         for (const auto& [name, value] : values)
             SetValue(config, QLatin1String(name), value);
+        if (x25Links) {
+            // Both channels over X.25, called through the simulator's XOT peer.
+            sim.SetX25Broadcast(kX25Broadcast);
+            const std::pair<const char*, QString> x25[] = {
+                {"InteractiveProtocol", QStringLiteral("X25")},
+                {"PrimaryMarketProtocol", QStringLiteral("X25")},
+                {"PrimaryMarketAddressX25", QLatin1String(kX25Broadcast)},
+                {"PrimaryMarketCallDataX25", QStringLiteral("CD")},
+                {"SecondaryMarketProtocol", QStringLiteral("X25")},
+                {"SecondaryMarketAddressX25", QLatin1String(kX25Broadcast)},
+                {"SecondaryMarketCallDataX25", QStringLiteral("CD")},
+            };
+            for (const auto& [name, value] : x25)
+                SetValue(config, QLatin1String(name), value);
+        }
         // The dealer made his self-trade-prevention choice at an earlier logon, and confirms
         // each order with the right-hand Ctrl.
         const QString dealer = kProduct + QStringLiteral("\\User Settings\\CD\\1001");
@@ -268,6 +284,9 @@ protected:
     wintest::Watchdog watchdog{"the main road", std::chrono::seconds(540)};
     std::unique_ptr<win::CMessageBoxResponder> boxes;
     CHostSimulator sim;
+    // The profile's links: the run command's (interactive over TCP, broadcast over UDP), or, when
+    // a test sets this before its start, both over X.25.
+    bool x25Links = false;
     QString broadcastPort;
     std::unique_ptr<CTraderApp> app;
     bool m_bHadLocalDB = false;
@@ -295,7 +314,10 @@ inline void MainRoadTest::BroadcastPicture(CGGrid* grid) {
     QString error;
     ASSERT_TRUE(picture.Parse(QLatin1String(kPicture), QStringLiteral("picture"), &error))
         << error.toStdString();
-    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
+    // Over X.25 the datagrams go to the broadcast circuit the program called.
+    if (!x25Links) {
+        ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
+    }
     QElapsedTimer sent;
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {

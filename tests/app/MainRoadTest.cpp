@@ -135,6 +135,33 @@ TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
     Run(Start::Logon);
 }
 
+// The same road with both links of the profile over X.25, through the simulator's XOT peer: the
+// logon, the order and its answers travel on the interactive circuit, the picture that fills the
+// market watch on the broadcast circuit. In a process of its own, as a fresh start of the
+// program.
+class X25RoadTest : public MainRoadTest {
+protected:
+    X25RoadTest() { x25Links = true; }
+};
+
+TEST_F(X25RoadTest, BothLinksOverXotFillTheMarketWatchAndAnswerTheOrder) {
+    ASSERT_NO_FATAL_FAILURE(Run(Start::Logon));
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    ASSERT_NE(watch, nullptr);
+    SaveGrab(watch->GetFrame()->grab().toImage(), "x25-market-watch.png");
+    // The program called the host's interactive address and the broadcast's from its own, each
+    // with the profile's call data; it never reached for the TCP gateway.
+    QStringList calls;
+    for (const SimX25Call& call : sim.X25Calls())
+        calls << QString::fromLatin1(call.called + ' ' + call.calling + ' ' + call.userData);
+    const std::string made = calls.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(calls.contains(QStringLiteral("40020001 40010001 ZOVA_CD"))) << made;
+    EXPECT_TRUE(calls.contains(QStringLiteral("40030001 40010001 CD"))) << made;
+    EXPECT_FALSE(sim.Log().contains(QStringLiteral("connect")));
+    EXPECT_TRUE(sim.ProtocolErrors().isEmpty())
+        << sim.ProtocolErrors().join(QStringLiteral(", ")).toStdString();
+}
+
 // F6 on the future's row asks the exchange at once for the row's market by price (1020), as the
 // run command's dealer has "Disable Inquiry" on; its answer (1021) fills a market-by-price window.
 // The exchange's broadcasts of the contract's depth (7200, 7208) and status (7305) then move and

@@ -56,6 +56,10 @@ TEST(LabelFormat, DatesAndMarkup) {
     EXPECT_EQ(LabelFormat::Date(t, QStringLiteral("hh:nn:ss")), QStringLiteral("14:05:00"));
     EXPECT_EQ(LabelFormat::Date(At(2026, 1, 9, 0, 30), QStringLiteral("h:nna")), QStringLiteral("12:30am"));
     EXPECT_EQ(LabelFormat::Date(t, QStringLiteral("yyyy")), QStringLiteral("2026"));
+    // Times before 1970 and at a day's first second fall on the right day.
+    EXPECT_EQ(LabelFormat::Date(At(1969, 12, 31, 23, 59) + 30.5, QStringLiteral("yyyy mm dd hh:nn:ss")),
+              QStringLiteral("1969 12 31 23:59:30"));
+    EXPECT_EQ(LabelFormat::Date(At(1969, 12, 31, 0, 0), QStringLiteral("d mmm hh:nn")), QStringLiteral("31 Dec 00:00"));
     const LabelFormat::Text bold = LabelFormat::ParseMarkup(LabelFormat::Fill(DateFormats::kFirstDay, t));
     EXPECT_TRUE(bold.bold);
     EXPECT_EQ(bold.text, QStringLiteral("9 Jan"));

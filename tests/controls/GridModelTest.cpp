@@ -140,6 +140,43 @@ TEST_F(GridTest, TheRowVersionMovesWithTheRowsTheirOrderAndTheirDataWords) {
     EXPECT_TRUE(grid->ItemText(9, 1).isEmpty());
 }
 
+TEST_F(GridTest, NumbersKeptBesideACellLastUntilItHoldsAnotherText) {
+    Make(3, 2, 0);
+    const QString text = QStringLiteral("12.5");
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        bool kept;
+    } steps[] = {
+        {"another cell written", [&] { grid->SetItemText(0, 1, "9", 0); }, true},
+        {"the same text written again", [&] { grid->SetItemText(1, 0, text, 1); }, true},
+        {"equal characters, another text", [&] { grid->SetItemText(1, 0, "12.5", 0); }, false},
+        {"a number written", [&] { grid->SetItemDouble(1, 0, 12.5, 0, 1); }, false},
+        {"the row filled", [&] { grid->FillText("x", 1, GridScope::Row); }, false},
+        {"the row gone and back", [&] {
+             grid->SetRowCount(1);
+             grid->SetRowCount(3);
+         }, false},
+    };
+    for (const auto& s : steps) {
+        grid->SetItemText(1, 0, text, 0);
+        grid->KeepWhole(1, 0, 125);
+        grid->KeepReal(1, 0, 12.5);
+        s.run();
+        int64_t whole = 0;
+        double real = 0;
+        EXPECT_EQ(grid->KeptWhole(1, 0, whole), s.kept) << s.step;
+        EXPECT_EQ(grid->KeptReal(1, 0, real), s.kept) << s.step;
+        if (s.kept) {
+            EXPECT_EQ(whole, 125) << s.step;
+            EXPECT_EQ(real, 12.5) << s.step;
+        }
+    }
+    int64_t whole = 0;
+    grid->KeepWhole(7, 0, 1); // no such cell
+    EXPECT_FALSE(grid->KeptWhole(7, 0, whole));
+}
+
 TEST_F(GridTest, ColumnCountChangesKeepHeaderAndOrderInStep) {
     Make(2, 4, GridOpt::HeaderVisible | GridOpt::VertGridLines);
     grid->SetColumnTitle(3, "Last");

@@ -7,7 +7,7 @@
 #include "localdb/RecordTypes.h"
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
-#include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/inquiry/OrderQueryFixture.h"
 
 #include <string>
 #include <vector>
@@ -19,16 +19,10 @@ using namespace inqtest;
 constexpr int16_t kCMSlot = 1;
 constexpr int32_t kCMToken = 77;
 
-class CMOrderQueryTest : public InquiryFixture {
+class CMOrderQueryTest : public OrderQueryFixture {
 protected:
     void SetUp() override {
-        InquiryFixture::SetUp();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = kUserDealer;
-        s.m_nBranch = 3;
-        s.m_bAltSignOn = 0;
-        s.m_nSecondBatch = 0;
-        m_recorder = std::make_unique<RequestRecorder>();
+        OrderQueryFixture::SetUp();
         for (const auto& [token, symbol] : {std::pair{kCMToken, "ABC"}, {kCMToken + 1, "XYZ"}}) {
             ContractRecord c = Contract(token, "EQUITY", symbol, -1);
             SetFieldText(c.series, "GS");
@@ -38,52 +32,17 @@ protected:
         }
         m_contract = Criteria(kCMToken, "EQUITY", "ABC", "", "-1", "XX");
         SetFieldText(m_contract.series, "GS");
-        m_criteria = OrderInquiryCriteria{&m_contract, "M0001", 3, 7, "ALL", '0', 0};
-    }
-    void TearDown() override {
-        m_recorder.reset();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = 0;
-        s.m_nBranch = 0;
-        InquiryFixture::TearDown();
+        AskForContract();
     }
 
     // A current order of a cash contract, as its book keeps it (a buy price negated).
     static OrderTradeRecord CashOrder(double number, int16_t side, int32_t price, int32_t time,
                                       const char* symbol = "ABC") {
-        OrderTradeRecord r{};
-        r.iOrderTradeStatus = OrderKind::kEntered;
-        r.iLatestStatus = LatestStatus::kCurrent;
-        r.dOrderNumber = number;
-        SetFieldText(r.cInstrumentName, "EQUITY");
-        SetFieldText(r.cSymbol, symbol);
-        SetFieldText(r.cSeries, "GS");
-        r.lExpiryDate = -1;
-        r.lStrikePrice = -1;
-        SetFieldText(r.cOptionType, "XX");
-        r.iBuySell = side;
-        r.iBookType = 1;
-        r.iMarketType = 1;
-        r.lTotalVolRemaining = 10;
-        r.lPrice = side == 1 ? -price : price;
-        r.lLastModified = time;
-        r.iProClient = 1;
-        SetFieldText(r.cAccountNumber, "ACC1");
-        r.cOpenClose = 'O';
-        r.cCoverUncover = 'V';
-        r.cOrderType = '0';
-        return r;
+        return CurrentOrder(number, side, price, time, "EQUITY", symbol, "GS", -1);
     }
     static void StoreCash(std::initializer_list<OrderTradeRecord> orders) {
         for (const OrderTradeRecord& o : orders)
             Store(IdvRec::AUCTION_ORDER_TRADE, o, kCMSlot);
-    }
-    static std::vector<int> Numbers(const OrderQueryResult& r, int16_t side) {
-        std::vector<int> out;
-        const OrderRow* rows = side == 1 ? r.buy : r.sell;
-        for (int i = 0; i < (side == 1 ? r.buyCount : r.sellCount); ++i)
-            out.push_back(int(rows[i].OrderNumber));
-        return out;
     }
     int32_t Key(CCMOrderQuery& q, int key) {
         m_result = OrderQueryResult{};
@@ -103,11 +62,6 @@ protected:
         q.OnReply(reply, error, m_result, text);
         return error;
     }
-
-    ContractCriteria m_contract{};
-    OrderInquiryCriteria m_criteria{};
-    OrderQueryResult m_result{};
-    std::unique_ptr<RequestRecorder> m_recorder;
 };
 
 // A 1041 of the cash contract with the given order numbers on each side, at 74.5.

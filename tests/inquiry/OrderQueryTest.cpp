@@ -7,7 +7,7 @@
 #include "localdb/OrderTradeRecords.h"
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
-#include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/inquiry/OrderQueryFixture.h"
 
 #include <QtEndian>
 
@@ -22,16 +22,10 @@ using namespace inqtest;
 constexpr int16_t kSlot = 1;
 constexpr int32_t kToken = 5001;
 
-class OrderQueryTest : public InquiryFixture {
+class OrderQueryTest : public OrderQueryFixture {
 protected:
     void SetUp() override {
-        InquiryFixture::SetUp();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = kUserDealer;
-        s.m_nBranch = 3;
-        s.m_bAltSignOn = 0;
-        s.m_nSecondBatch = 0;
-        m_recorder = std::make_unique<RequestRecorder>();
+        OrderQueryFixture::SetUp();
         const int32_t expiry = Expiry(2022, 1, 27);
         Store(Contract(kToken, "FUTCUR", "USDINR", expiry));
         ContractRecord euro = Contract(kToken + 1, "FUTCUR", "EURINR", expiry);
@@ -42,44 +36,17 @@ protected:
         Store(Contract(kToken + 4, "OPTCUR", "USDINR", expiry, 640007000, "CE"));
         Store(Contract(900, "FUTIRD", "GS2030", expiry));
         m_contract = Criteria(kToken, "FUTCUR", "USDINR", "27JAN2022", "-1", "XX", "ALL");
-        m_criteria = OrderInquiryCriteria{&m_contract, "M0001", 3, 7, "ALL", '0', 0};
-    }
-    void TearDown() override {
-        m_recorder.reset();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = 0;
-        s.m_nBranch = 0;
-        s.m_bAltSignOn = 0;
-        s.m_nSecondBatch = 0;
-        InquiryFixture::TearDown();
+        AskForContract();
     }
 
     // A current order of the user on a FUTCUR future; the price as asked (the record keeps a
     // buy price negated).
     static OrderTradeRecord Order(double number, int16_t side, int32_t price, int32_t time,
                                   const char* symbol = "USDINR", int16_t bookType = 1) {
-        OrderTradeRecord r{};
-        r.iOrderTradeStatus = OrderKind::kEntered;
-        r.iLatestStatus = LatestStatus::kCurrent;
-        r.dOrderNumber = number;
-        SetFieldText(r.cInstrumentName, "FUTCUR");
-        SetFieldText(r.cSymbol, symbol);
-        SetFieldText(r.cSeries, "XX");
-        r.lExpiryDate = Expiry(2022, 1, 27);
-        r.lStrikePrice = -1;
-        SetFieldText(r.cOptionType, "XX");
-        r.iBuySell = side;
+        OrderTradeRecord r =
+            CurrentOrder(number, side, price, time, "FUTCUR", symbol, "XX", Expiry(2022, 1, 27));
         r.iBookType = bookType;
-        r.iMarketType = 1;
-        r.lTotalVolRemaining = 10;
-        r.lPrice = side == 1 ? -price : price;
         if (bookType == 3) r.lTriggerPrice = r.lPrice;
-        r.lLastModified = time;
-        r.iProClient = 1;
-        SetFieldText(r.cAccountNumber, "ACC1");
-        r.cOpenClose = 'O';
-        r.cCoverUncover = 'V';
-        r.cOrderType = '0';
         return r;
     }
     static void StoreOrders(std::initializer_list<OrderTradeRecord> orders) {
@@ -87,14 +54,6 @@ protected:
             Store(IdvRec::ORDER_TRADE, o, kSlot);
     }
 
-    // The order numbers of a page's side.
-    static std::vector<int> Numbers(const OrderQueryResult& r, int16_t side) {
-        std::vector<int> out;
-        const OrderRow* rows = side == 1 ? r.buy : r.sell;
-        for (int i = 0; i < (side == 1 ? r.buyCount : r.sellCount); ++i)
-            out.push_back(int(rows[i].OrderNumber));
-        return out;
-    }
     struct Page {
         int32_t error;
         std::vector<int> buy, sell;
@@ -125,11 +84,6 @@ protected:
         return {error, Numbers(m_result, 1), Numbers(m_result, 2)};
     }
     QByteArray Title() const { return QByteArray(m_result.title); }
-
-    ContractCriteria m_contract{};
-    OrderInquiryCriteria m_criteria{};
-    OrderQueryResult m_result{};
-    std::unique_ptr<RequestRecorder> m_recorder;
 };
 
 using K = int;

@@ -231,6 +231,8 @@ TEST_F(LogBooksTest, AFillStoredTwiceIsKeptByTheRowShownLastAndAReloadTakesTheNe
     EXPECT_EQ(trades.Lookup(CTradeLogBook::KeyOf(2, 1)), shown[1]);
     EXPECT_EQ(trades.Lookup(CTradeLogBook::KeyOf(1, 1)), shown[2]);
     EXPECT_EQ(trades.Count(), 2u);
+    // The rows of the first load went with it: a reload does not pile them up.
+    EXPECT_EQ(trades.RowCount(), 3u);
 }
 
 } // namespace

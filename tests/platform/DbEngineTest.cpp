@@ -227,6 +227,105 @@ TEST_F(DbEngineTest, RecordOrderIsInsertionOrderAndADeleteKeepsTheScanGoing) {
     CloseTask(t);
 }
 
+// A walk forward, in record order or along a key, meets every change made while it goes on:
+// another task's committed writes, the writes of this task's transaction to records ahead of it
+// or to the key of the record it stands on, and a part of a transaction rolled back, as a walk
+// that asked the database at each step would.
+TEST_F(DbEngineTest, AWalkMeetsWhatIsWrittenWhileItGoesOn) {
+    const TaskHandle t = OpenDb("Items");
+    const TaskHandle other = OpenDb("Items");
+    const auto rewrite = [](TaskHandle task, const char* name, int32_t id, const char* as) {
+        char key[12] = {};
+        std::snprintf(key, sizeof key, "%s", name);
+        const Item item = MakeItem(id, as);
+        return KeyFind(kItemName, key, task, 0) == kOkay && RecWrite(&item, task, 0) == kOkay;
+    };
+    const auto back = [](TaskHandle task) { // this task's record position back on "2"
+        char key[12] = "2";
+        return KeyFind(kItemName, key, task, 0) == kOkay;
+    };
+    const struct {
+        const char* what;
+        // Run with the walk on "2"; answers the names it walked on itself.
+        std::function<std::string(TaskHandle, int (*)(TaskHandle))> change;
+        const char* recordOrder;
+        const char* keyOrder;    // of the ids (a key with duplicates)
+        const char* uniqueOrder; // of the names
+    } cases[] = {
+        {"another task rewrites a record ahead",
+         [&](TaskHandle, auto) { return rewrite(other, "4", 4, "x") ? "" : "?"; }, "3x56", "3x56",
+         "356x"},
+        {"another task adds a record",
+         [&](TaskHandle, auto) { return Add(other, 4, "y") == kOkay ? "" : "?"; }, "3456y", "34y56",
+         "3456y"},
+        {"another task deletes a record ahead",
+         [&](TaskHandle, auto) {
+             char key[12] = "4";
+             return KeyFind(kItemName, key, other, 0) == kOkay && Delete(other, 0) == kOkay ? ""
+                                                                                            : "?";
+         },
+         "356", "356", "356"},
+        {"this task's transaction rewrites a record ahead and goes back",
+         [&](TaskHandle w, auto) {
+             return TrBegin("walk", w) == kOkay && rewrite(w, "4", 4, "x") && back(w) ? "" : "?";
+         },
+         "3x56", "3x56", "356x"},
+        {"this task's transaction moves the record it stands on along the key",
+         [&](TaskHandle w, auto) {
+             const Item item = MakeItem(5, "2");
+             return TrBegin("walk", w) == kOkay && RecWrite(&item, w, 0) == kOkay ? "" : "?";
+         },
+         "3456", "34256", "3456"},
+        {"this task rolls back a part that rewrote a record ahead",
+         [&](TaskHandle w, int (*step)(TaskHandle)) {
+             std::string walked;
+             if (TrBegin("walk", w) != kOkay || SavepointBegin(w) != kOkay ||
+                 !rewrite(w, "4", 4, "x") || !back(w) || step(w) != kOkay)
+                 return std::string("?");
+             walked = CurrentName(w);
+             if (SavepointRollback(w) != kOkay) walked += "?";
+             return walked;
+         },
+         "3456", "3456", "3456"},
+    };
+    int (*const recordStep)(TaskHandle) = [](TaskHandle w) { return RecNext(kItem, w, 0); };
+    int (*const keyStep)(TaskHandle) = [](TaskHandle w) { return KeyNext(kItemId, w, 0); };
+    int (*const uniqueStep)(TaskHandle) = [](TaskHandle w) { return KeyNext(kItemName, w, 0); };
+    for (const auto& c : cases) {
+        for (const int order : {0, 1, 2}) {
+            ASSERT_EQ(Initialize(t, 0), kOkay);
+            for (int i = 1; i <= 6; ++i)
+                ASSERT_EQ(Add(t, i, std::to_string(i).c_str()), kOkay);
+            const auto step = order == 0 ? recordStep : order == 1 ? keyStep : uniqueStep;
+            ASSERT_EQ(order == 0   ? RecFirst(kItem, t, 0)
+                      : order == 1 ? KeyFirst(kItemId, t, 0)
+                                   : KeyFirst(kItemName, t, 0),
+                      kOkay);
+            ASSERT_EQ(step(t), kOkay);
+            ASSERT_EQ(CurrentName(t), "2");
+            std::string rest = c.change(t, step);
+            for (int s = step(t); s == kOkay; s = step(t))
+                rest += CurrentName(t);
+            if (InTransaction(t)) {
+                EXPECT_EQ(TrEnd(t), kOkay);
+            }
+            EXPECT_EQ(rest, order == 0   ? c.recordOrder
+                            : order == 1 ? c.keyOrder
+                                         : c.uniqueOrder)
+                << c.what << " (order " << order << ")";
+        }
+    }
+    // From between two entries of a unique key, the next step finds a value added there since.
+    char between[12] = "35";
+    ASSERT_EQ(KeyFind(kItemName, between, t, 0), kNotFound);
+    ASSERT_EQ(Add(other, 35, "35"), kOkay);
+    ASSERT_EQ(KeyNext(kItemName, t, 0), kOkay);
+    EXPECT_EQ(CurrentName(t), "35");
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(t);
+    CloseTask(other);
+}
+
 TEST_F(DbEngineTest, AnotherTasksReadsNeverMoveThisTasksPosition) {
     const TaskHandle mine = OpenDb("Items");
     const TaskHandle other = OpenDb("Items");

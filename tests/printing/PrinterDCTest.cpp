@@ -128,6 +128,11 @@ TEST_F(PrinterDCTest, OpenFailsWithoutAPrinterOrWithoutMetrics) {
     UseDevice(60);
     EXPECT_EQ(dc.Open(), 1);
     EXPECT_EQ(log.destroyed, 1);
+    // Output into a file, from a printer that cannot write one: not opened, nothing held.
+    EXPECT_EQ(dc.Open(QStringLiteral("D:\\REPORTS\\15060023.DPR")), 0);
+    EXPECT_EQ(log.made, 3);
+    EXPECT_EQ(log.destroyed, 3);
+    EXPECT_EQ(dc.StartDocument(QString()), 0);
 }
 
 // A printer's queue kept as files in a folder: a document is a file "<n> <name>" while it is

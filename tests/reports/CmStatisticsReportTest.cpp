@@ -10,6 +10,7 @@
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/reports/ReportTestSupport.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstddef>
@@ -126,7 +127,9 @@ QByteArray CmSubSectors(const char* industry, const char* sector,
     return p.Bytes();
 }
 
-// A printer that keeps the rows it was given ("<row> <text>") and its page and document calls.
+// A printer that keeps the rows it was given ("<row> <text>") and its page and document calls;
+// given an output file, it writes them there at the document's end, as a printer writes its
+// output to a file port.
 class CmStatsDevice final : public CPrinterDevice {
 public:
     explicit CmStatsDevice(QStringList& calls) : m_calls(calls) {}
@@ -139,7 +142,18 @@ public:
     bool StartDoc(const QString&) override { return Log(QStringLiteral("StartDoc")); }
     bool StartPage() override { return Log(QStringLiteral("StartPage")); }
     bool EndPage() override { return Log(QStringLiteral("EndPage")); }
-    bool EndDoc() override { return Log(QStringLiteral("EndDoc")); }
+    bool EndDoc() override {
+        Log(QStringLiteral("EndDoc"));
+        if (m_output.isEmpty()) return true;
+        QFile file(m_output);
+        return file.open(QIODevice::WriteOnly) &&
+               file.write(m_calls.join(QLatin1Char('\n')).toLatin1() + '\n') > 0;
+    }
+    bool SetOutputFile(const QString& path) override {
+        m_calls << QStringLiteral("Output ") + QFileInfo(path).fileName();
+        m_output = path;
+        return true;
+    }
     void TextOut(int x, int y, const QString& text, const QFont& font) override {
         if (font.family() != QStringLiteral("Courier New") || x != 36) Log(QStringLiteral("?"));
         if (!text.trimmed().isEmpty())
@@ -153,6 +167,7 @@ private:
         return true;
     }
     QStringList& m_calls;
+    QString m_output;
 };
 
 } // namespace
@@ -168,9 +183,11 @@ protected:
         inputs.reportDrive = [](int) { return QString(); };
         inputs.userId = [](int) { return std::int32_t(23); };
         DataPaths::SetInputs(std::move(inputs));
+        CPrinterDC::SetSpoolerMaker([this] { return std::make_unique<ReportListSpooler>(&jobs); });
     }
     void TearDown() override {
         CPrinterDC::SetDeviceMaker({});
+        CPrinterDC::SetSpoolerMaker({});
         DataPaths::SetInputs(m_oldInputs);
         ReferenceDbFixture::TearDown();
     }
@@ -178,6 +195,7 @@ protected:
         QFile file(zfs::NativePath(path));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
+    static bool Exists(const QString& path) { return QFile::exists(zfs::NativePath(path)); }
     static void ExpectGolden(const QString& path, const QString& golden) {
         const QByteArray written = Get(path);
         QFile f(SourcePath("tests/reports/goldens/") + golden);
@@ -193,6 +211,8 @@ protected:
         for (const QByteArray& packet : packets)
             ASSERT_EQ(g.DispatchReportPacket(packet, 0), 1) << packet[40];
     }
+
+    SpooledJobs jobs; // what reached the printer raw
 
 private:
     DataPaths::Inputs m_oldInputs;
@@ -258,6 +278,13 @@ TEST_F(CmStatisticsReportTest, APrintedStatisticsReportIsDrawnInCourierNewPageBy
         EXPECT_EQ(drawn, golden.readAll());
     }
     EXPECT_FALSE(calls.contains(QStringLiteral("?")));
+    // The printer wrote into the print-copy file, which went to the printer raw, unchanged,
+    // once, and is gone.
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].first, "MARK");
+    EXPECT_EQ(jobs[0].second, drawn);
+    EXPECT_FALSE(Exists(kCmStatsFolder + QStringLiteral("15060023.DPR")));
+    EXPECT_TRUE(g.StatisticsPrintPath().isEmpty());
     EXPECT_EQ(Get(kCmStatsFolder + QStringLiteral("TRPT0000.A04")),
               Get(kCmStatsFolder + QStringLiteral("15060023.DMS")));
 }
@@ -283,6 +310,7 @@ TEST_F(CmStatisticsReportTest, ADataFileGoneAtPrintTimeIsToldAndTheStoredCopyIsS
     };
     EXPECT_EQ(boxes, expected);
     EXPECT_FALSE(calls.contains(QStringLiteral("StartDoc")));
+    EXPECT_TRUE(jobs.empty());
     EXPECT_EQ(Get(kCmStatsFolder + QStringLiteral("TRPT0000.A04")),
               Get(kCmStatsFolder + QStringLiteral("15060023.DMS")));
 }
@@ -302,6 +330,9 @@ TEST_F(CmStatisticsReportTest, APrintedIndexReportIsDrawnFromItsDataFile) {
         ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
         EXPECT_EQ(drawn, golden.readAll());
     }
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].second, drawn);
+    EXPECT_FALSE(Exists(kCmStatsFolder + QStringLiteral("15060023.DPT")));
     EXPECT_EQ(Get(kCmStatsFolder + QStringLiteral("TRPT00023.A05")),
               Get(kCmStatsFolder + QStringLiteral("15060023.DIN")));
 }

@@ -21,24 +21,6 @@ public:
     void PrintFootnote(QByteArrayView) override {}
 };
 
-using SpooledJobs = std::vector<std::pair<QByteArray, QByteArray>>;
-
-// A printer queue that keeps each raw document's name and bytes.
-class ReportListSpooler : public CRawSpooler {
-public:
-    explicit ReportListSpooler(SpooledJobs* jobs) : m_jobs(jobs) {}
-    bool Open() override { return true; }
-    bool StartDocument(const QByteArray& name) override {
-        m_jobs->emplace_back(name, QByteArray());
-        return true;
-    }
-    void Write(QByteArrayView bytes) override { m_jobs->back().second += bytes; }
-    bool EndDocument() override { return true; }
-
-private:
-    SpooledJobs* m_jobs;
-};
-
 class ReportGeneratorTest : public ReportSandbox {
 protected:
     void SetUp() override {
@@ -191,11 +173,12 @@ TEST_F(ReportGeneratorTest, PrintingFixesTheLineEndsOfEachMarket) {
     EXPECT_EQ(cd.PrintReportFile(msPath, kRptMarketStatistics), 1);
 
     // Capital market: a carriage return before every line feed, and everything from 45
-    // characters after the first "*" blanked. It prints its stored copy.
+    // characters after the first "*" blanked. It prints its report file, whose copy its
+    // generator stores under another name.
     CmTestGenerator cm;
     cm.SetPrintReports(true);
     const QString cmPath = CmFolder() + QStringLiteral("05030007.COO");
-    Put(CmFolder() + QStringLiteral("Trpt0007.A01"), text);
+    Put(cmPath, text);
     EXPECT_EQ(cm.PrintReportFile(cmPath, kRptOpenOrders), 1);
     QByteArray cmFixed = text;
     const qsizetype lf = cmFixed.indexOf('\n', 5);

@@ -4,6 +4,7 @@
 // and builders of the host's report packets (numbers most-significant byte first).
 
 #include "platform/fs/Drives.h"
+#include "printing/PrinterDC.h"
 #include "protocol/MessageHeader.h"
 #include "services/DataPaths.h"
 #include "services/ExchangeTime.h"
@@ -21,6 +22,26 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
+
+using SpooledJobs = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// A printer queue that keeps each raw document's name and bytes.
+class ReportListSpooler : public CRawSpooler {
+public:
+    explicit ReportListSpooler(SpooledJobs* jobs) : m_jobs(jobs) {}
+    bool Open() override { return true; }
+    bool StartDocument(const QByteArray& name) override {
+        m_jobs->emplace_back(name, QByteArray());
+        return true;
+    }
+    void Write(QByteArrayView bytes) override { m_jobs->back().second += bytes; }
+    bool EndDocument() override { return true; }
+
+private:
+    SpooledJobs* m_jobs;
+};
 
 class ReportSandbox : public Sandbox {
 protected:

@@ -1,17 +1,26 @@
+#include "reports/ReportWnd.h"
+#include "comm/InteractiveNetworkWnd.h"
+#include "comm/NetworkSite.h"
 #include "platform/win/MsgTarget.h"
 #include "printing/PrinterDC.h"
 #include "protocol/Wire.h"
-#include "reports/ReportWnd.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
-#include "tests/platform/WinTestSupport.h"
+#include "shell/NetworkProfile.h"
+#include "shell/WindowKinds.h"
 #include "tests/hostsim/ScenarioFiles.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tools/hostsim/HostSimulator.h"
 
 #include <QCheckBox>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -297,38 +306,145 @@ TEST_F(ReportWndTest, TheCapitalMarketsDownloadGoesToItsOwnGenerator) {
     gApp.m_hReportNetworkWnd[0] = oldLink;
 }
 
-TEST_F(ReportWndTest, TheSimulatorsCapitalMarketDownloadGivesTheGoldenReportFiles) {
-    PrintOptionAnswerer no(false);
-    CPrinterDC::SetDeviceMaker([] { return std::unique_ptr<CPrinterDevice>(); });
-    const win::HWND oldLink = gApp.m_hReportNetworkWnd[0].exchange(m_link->GetSafeHwnd());
-    const Scenario scenario = LoadScenario("cm-reports.txt");
+// The market statistics' trailer asks whether to print; the index report's header that comes
+// while the question is open waits for the answer, and is then handled.
+TEST_F(ReportWndTest, APacketThatComesWhileAReportAsksWaitsForTheAnswer) {
+    const auto post = [this](const QByteArray& packet) {
+        ASSERT_TRUE(gHandler.PostDataMessage(m_wnd->GetSafeHwnd(), Msg::HostMessage, 0,
+                                             packet.constData(), int(packet.size())));
+    };
+    const auto header = [](std::int16_t code) {
+        PacketBuilder p(code, 'H', 108);
+        p.I32(42, std::int32_t(ReportHostTime(2026, 6, 15, 18, 0, 0)))
+            .Text(48, "12345")
+            .Text(53, "ZOVA SECURITIES PVT LTD")
+            .I16(78, 23);
+        return p.Bytes();
+    };
+    PacketBuilder statistics(1833, 'R', 44 + 58);
+    statistics.I16(42, 1).Text(44, "INFY").Text(54, "EQ").I16(56, 1).I32(74, 100);
+    const QString index = QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\15060023.DIN");
+    bool indexWhileAsked = true;
+    int questions = 0;
+    QTimer answerer;
+    answerer.setInterval(0);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<CReportPrintOptionDlg*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            if (++questions == 1) {
+                post(header(1836));
+                wintest::DeliverPosted();
+                indexWhileAsked = Exists(index);
+            }
+            dialog->findChild<QPushButton*>(QStringLiteral("7"))->click();
+        }
+    });
+    answerer.start();
+    for (const QByteArray& packet :
+         {header(1833), statistics.Bytes(), PacketBuilder(1833, 'T', 72).Bytes()})
+        post(packet);
+    wintest::DeliverPosted();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(indexWhileAsked);
+    EXPECT_TRUE(Exists(index));
+    EXPECT_TRUE(
+        Get(QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\TRPT0000.A04")).contains("INFY"));
+}
+
+// The capital market's download as it runs: the report link calls the simulator's XOT peer
+// (tools/hostsim/scenarios/cm-reports.txt), which sends the day's three interactive reports and
+// the market statistics and indices, then clears the call. The report files are the goldens;
+// the statistics and index reports are drawn by a printer whose port is their print-copy file,
+// which goes to the printer raw; the interactive reports follow raw at the download's end.
+TEST_F(ReportWndTest, TheSimulatorsCapitalMarketDownloadOverTheReportLinkGivesTheGoldenFiles) {
+    CHostSimulator sim;
+    sim.Load(LoadScenario("cm-reports.txt"));
+    ASSERT_TRUE(sim.ListenXot());
+    // The market's profile and the report link's, as the logon window derives them.
+    const NetworkProfile oldProfile = gApp.m_ConfigStores[0].m_Profile;
+    const NetworkProfile oldReportProfile = gApp.m_ConfigStores[0].m_ReportProfile;
+    NetworkProfile& profile = gApp.m_ConfigStores[0].m_Profile;
+    SetFieldString(profile.InteractiveProtocol, QStringLiteral("X25"));
+    SetFieldString(profile.InteractiveAddress, QStringLiteral("40020001"));
+    SetFieldString(profile.LocalAddress, QStringLiteral("40010001"));
+    SetFieldString(profile.InteractiveCallData, QStringLiteral("ZOVA_CM"));
+    SetFieldString(profile.EiconServerName, QStringLiteral("127.0.0.1:%1").arg(sim.XotPort()));
+    gApp.m_ConfigStores[0].DeriveReportProfile();
+    gApp.InstallNetworkSite();
+    const int slot = gApp.m_WindowKinds.Register(kWndReport, m_wnd.get());
+    std::unique_ptr<CInteractiveNetworkWnd> link;
+    const win::HWND oldLink = gApp.m_hReportNetworkWnd[0].load();
+    const auto restore = qScopeGuard([&] {
+        m_wnd->StatusDialog().hide();
+        gApp.m_hReportNetworkWnd[0] = oldLink;
+        link.reset();
+        CPrinterDC::SetDeviceMaker({});
+        CPrinterDC::SetSpoolerMaker({});
+        gApp.m_WindowKinds.Unregister(kWndReport, slot);
+        SetNetworkSite(nullptr);
+        gApp.m_ConfigStores[0].m_Profile = oldProfile;
+        gApp.m_ConfigStores[0].m_ReportProfile = oldReportProfile;
+    });
+    // The user prints both kinds of reports.
+    PrintOptionAnswerer yes(true);
+    SpooledJobs jobs;
+    CPrinterDC::SetSpoolerMaker([&jobs] { return std::make_unique<ReportListSpooler>(&jobs); });
+    // The printer whose port is a file.
+    CPrinterDC::SetDeviceMaker([] { return MakePrinterDevice(QPrinterInfo()); });
+    link = CreateReportNetworkWnd(0, gApp.m_TxRouting.Tables(),
+                                  InteractiveLinkProfileOf(gApp.m_ConfigStores[0].m_Profile));
+    gApp.m_hReportNetworkWnd[0] = link->GetSafeHwnd();
+
     Start(0);
-    for (const SimMessage& reply : scenario.answers.value(1900).replies) {
-        // The connection hands a packet on with its header in local order.
-        QByteArray packet = reply.bytes;
-        MessageHeader header;
-        std::memcpy(&header, packet.constData(), sizeof header);
-        header.transCode = FromWire(header.transCode);
-        header.length = FromWire(header.length);
-        std::memcpy(packet.data(), &header, sizeof header);
-        if (header.transCode != 1901) Packet(packet, 0);
-    }
-    // Every trailer counted its report's packets right.
+    CReportDownloadStatusDlg& dialog = m_wnd->StatusDialog();
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return dialog.isVisible() && dialog.OkButton()->isEnabled(); }, 30000));
     for (int report : {kIntOpenOrders, kIntOrderLog, kIntTradesDoneToday})
         EXPECT_TRUE(m_wnd->CmGenerator().IsComplete(report)) << report;
-    m_wnd->OnConnectionFinished();
-    wintest::DeliverPosted();
+    const QString folder = QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\");
     const std::pair<const char*, const char*> files[] = {
-        {"15060023.COO", "15060023.COO"}, {"15060023.COD", "15060023.COD"},
+        {"15060023.COO", "15060023.COO"},     {"15060023.COD", "15060023.COD"},
         {"15060023.NOD", "15060023.COD.NOD"}, {"15060023.COL", "15060023.COL"},
-        {"15060023.CLD", "15060023.DLD"}, {"15060023.NLD", "15060023.DLD.NLD"},
-        {"15060023.CTD", "15060023.CTD"}, {"15060023.CTT", "15060023.CTT"},
-        {"15060023.NTT", "15060023.CTT.NTT"}};
+        {"15060023.CLD", "15060023.DLD"},     {"15060023.NLD", "15060023.DLD.NLD"},
+        {"15060023.CTD", "15060023.CTD"},     {"15060023.CTT", "15060023.CTT"},
+        {"15060023.NTT", "15060023.CTT.NTT"}, {"15060023.DMS", "15060023.DMS"},
+        {"15060023.DMD", "15060023.DMD"},     {"15060023.DIN", "15060023.DIN.nolisting"},
+        {"15060023.DID", "15060023.DID"}};
     for (const auto& [written, golden] : files)
-        ExpectGolden(QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\") + QLatin1String(written),
-                     QLatin1String(golden));
-    EXPECT_TRUE(m_wnd->StatusDialog().OkButton()->isEnabled());
-    m_wnd->StatusDialog().hide();
-    gApp.m_hReportNetworkWnd[0] = oldLink;
-    CPrinterDC::SetDeviceMaker({});
+        ExpectGolden(folder + QLatin1String(written), QLatin1String(golden));
+    EXPECT_EQ(Get(folder + QStringLiteral("TRPT0000.A04")),
+              Get(folder + QStringLiteral("15060023.DMS")));
+    EXPECT_EQ(Get(folder + QStringLiteral("TRPT00023.A05")),
+              Get(folder + QStringLiteral("15060023.DIN")));
+
+    // Printed: the two drawn reports from their print-copy files (gone now), then the
+    // interactive reports as their files stand.
+    std::vector<QByteArray> names;
+    for (const auto& job : jobs)
+        names.push_back(job.first);
+    EXPECT_EQ(names, (std::vector<QByteArray>{"MARK", "MARK", "TRAD", "ORDE", "OPEN"}));
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    const auto pages = [](const QByteArray& pdf) {
+        return pdf.startsWith("%PDF") ? int(QString::fromLatin1(pdf).count(page)) : 0;
+    };
+    if (jobs.size() == 5) {
+        EXPECT_EQ(pages(jobs[0].second), 2); // the odd-lot section on a page of its own
+        EXPECT_EQ(pages(jobs[1].second), 1);
+        EXPECT_TRUE(jobs[2].second.contains("END OF TRADES DONE TODAY REPORT"));
+    }
+    for (const char* copy : {"15060023.DPR", "15060023.DPT"})
+        EXPECT_FALSE(Exists(folder + QLatin1String(copy))) << copy;
+
+    // One call, to the market's interactive address with the report link's call data: the
+    // sign-on and each interactive report's trailer acknowledged.
+    ASSERT_EQ(sim.X25Calls().size(), 1);
+    EXPECT_EQ(sim.X25Calls()[0].called, "40020001");
+    EXPECT_EQ(sim.X25Calls()[0].calling, "40010001");
+    EXPECT_EQ(sim.X25Calls()[0].userData, "ZOVA_rpt");
+    std::vector<int> codes;
+    for (const SimRequest& r : sim.Requests())
+        codes.push_back(r.code);
+    EXPECT_EQ(codes, (std::vector<int>{1900, 1821, 1824, 1827}))
+        << sim.Log().join(QLatin1Char(' ')).toStdString();
 }
