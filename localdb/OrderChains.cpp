@@ -80,6 +80,8 @@ bool Supersede(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType, Or
     const Lookup taken =
         f.beside || f.last ? Lookup::Missing : OrderChainsActivityTaken(b, recordType, at, next);
     if (taken == Lookup::Failed) return false;
+    // In the order of arrival (the whole-table walks) the state superseded keeps its place and
+    // the new state comes last, as though the one were left where it stands and the other added.
     if (f.beside || f.last) {
         // The current record becomes history where it stands, before what came beside it; the
         // new state is added after everything.
@@ -89,12 +91,16 @@ bool Supersede(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType, Or
     if (taken == Lookup::Found) {
         // The new state has to follow the records it shares the activity key with: the current
         // record gives way to the state before, appended as history, and the new state after it.
-        return DbOk(db.Delete(b.dbn, b.task)) &&
-               DbOk(db.FillNew(recordType, b.dbn, &was, b.task)) &&
+        int64_t arrival = 0;
+        return zdb::RecArrival(&arrival, b.task, b.dbn) == zdb::kOkay &&
+               DbOk(db.Delete(b.dbn, b.task)) &&
+               zdb::FillNewArriving(recordType, &was, arrival, b.task, b.dbn) == zdb::kOkay &&
                DbOk(db.FillNew(recordType, b.dbn, &next, b.task));
     }
+    int64_t arrival = 0;
     return DbOk(db.RecWrite(b.dbn, &next, b.task)) &&
-           DbOk(db.FillNew(recordType, b.dbn, &was, b.task));
+           zdb::RecRenewArrival(&arrival, b.task, b.dbn) == zdb::kOkay &&
+           zdb::FillNewArriving(recordType, &was, arrival, b.task, b.dbn) == zdb::kOkay;
 }
 
 bool AddBeside(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType,
@@ -104,9 +110,11 @@ bool AddBeside(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType,
     if (f.failed) return false;
     if (!f.beside && !f.last) {
         // The current record moves to the end of the table, so that what comes beside it
-        // follows it directly.
-        if (!DbOk(db.Delete(b.dbn, b.task)) ||
-            !DbOk(db.FillNew(recordType, b.dbn, &current, b.task)))
+        // follows it directly; it keeps its place in the order of arrival.
+        int64_t arrival = 0;
+        if (zdb::RecArrival(&arrival, b.task, b.dbn) != zdb::kOkay ||
+            !DbOk(db.Delete(b.dbn, b.task)) ||
+            zdb::FillNewArriving(recordType, &current, arrival, b.task, b.dbn) != zdb::kOkay)
             return false;
     }
     return DbOk(db.FillNew(recordType, b.dbn, &beside, b.task));

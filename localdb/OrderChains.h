@@ -15,6 +15,11 @@
 // is an order's current record of its own kind, but the answers about a trade (a rejected change)
 // are appended where they come, so that a trade keeps its row, and with it its place among the
 // day's trades in record order, through its changes and their rejections.
+//
+// Both tables are walked by arrival (RecFirst, RecNext): whatever moves in the table, the
+// records keep the order of arrival they would have had had each superseded state stayed where
+// it stood and each new state and answer been added after everything: a state superseded keeps
+// the arrival of the state it was, the current record written over it takes the next one.
 
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/RDMAppDatabase.h"

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <ostream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -120,11 +121,17 @@ TEST_F(OrderTradeWritesTest, ASupersededOrderReadsBackInOrderAndAReplayAppliesNo
                                               {kFullyTraded, 1},
                                               {kTrade, 2},
                                               {kTrade, 2}}));
-    // The last fill took the current record in place, in the row of the state it superseded
-    // (the first trade followed that row); the states before it ended where they stood.
-    const std::vector<OrderTradeRecord> rows = All();
-    ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ((State{rows[2].iOrderTradeStatus, rows[2].iLatestStatus}), (State{kFullyTraded, 1}));
+    // In record order (the whole-table walks) each state superseded stands where it came and
+    // the current state after the first trade, as they arrived.
+    std::vector<State> rows;
+    for (const OrderTradeRecord& r : All())
+        rows.push_back({r.iOrderTradeStatus, r.iLatestStatus});
+    EXPECT_EQ(rows, (std::vector<State>{{kEntered, 0},
+                                        {kModified, 0},
+                                        {kPartlyTraded, 0},
+                                        {kTrade, 2},
+                                        {kFullyTraded, 1},
+                                        {kTrade, 2}}));
     OrderTradeRecord current;
     const OrderTradeIndexB key = CurrentOrderKey(101);
     ASSERT_EQ(Db().GetOrdTrdByIndexB(&key, &current, kSlot), 0);
@@ -207,10 +214,10 @@ TEST_F(OrderTradeWritesTest, AnAnswerBesideAStateStaysAfterItInTheOrdersHistory)
     EXPECT_EQ(rejectedText, "");
 }
 
-// The day's trades as the positions list them (every trade in record order): a trade keeps its
-// place through rejected changes, with or without records after it, and through a change
-// applied after a rejection that came right behind it.
-TEST_F(OrderTradeWritesTest, ATradeKeepsItsPlaceAmongTheDaysTradesThroughItsChanges) {
+// The day's trades as the positions list them (every trade in record order), in the order they
+// came: a trade keeps its place through rejected changes, with or without records after it; a
+// change applied (after a rejection that came right behind the trade) comes where it came.
+TEST_F(OrderTradeWritesTest, TheDaysTradesListInTheOrderTheirAnswersCame) {
     using namespace OrderKind;
     constexpr int16_t kTradeModRejected = 15;
     const auto trade = [](int32_t fill) { return Trade(101, fill, 1000 + fill, 1, 2); };
@@ -237,7 +244,115 @@ TEST_F(OrderTradeWritesTest, ATradeKeepsItsPlaceAmongTheDaysTradesThroughItsChan
     ASSERT_EQ(change(9001, kTradeModRejected, LatestStatus::kSuperseded), CW);
     ASSERT_EQ(change(9002, kParticipantChanged, LatestStatus::kTrade), CW);
     EXPECT_EQ(listed(), (std::vector<std::pair<int32_t, int16_t>>{
-                            {9001, kTrade}, {9002, kParticipantChanged}, {9003, kTrade}}));
+                            {9001, kTrade}, {9003, kTrade}, {9002, kParticipantChanged}}));
+}
+
+// The online backup's order and trade files (every record) and the offline slips (orders, trades)
+// list the records of both books in the order the answers came, whichever record took an
+// order's new state in the table: each state superseded where it came, each new state and
+// answer after all that came before it.
+TEST_F(OrderTradeWritesTest, TheWholeTableListsMeetTheRecordsInTheOrderTheAnswersCame) {
+    using namespace OrderKind;
+    using Rule = CLocalDB::AnswerRule;
+    using Seen = std::tuple<double, int16_t, int16_t, int32_t>; // order, kind, latest, fill
+    const CLocalDB::FillApplier noFill = [](const OrderTradeRecord&, OrderTradeRecord&) {
+        return true;
+    };
+    const auto at = [](double number, int16_t kind, int32_t time) {
+        OrderTradeRecord r = Order(number, kind, 0);
+        r.lLastModified = time;
+        return r;
+    };
+    const auto change = [](int32_t table) {
+        OrderTradeRecord r = Trade(101, 9001, 10001, 1, 4);
+        r.iOrderTradeStatus = kParticipantChanged;
+        return table == IdvRec::ORDER_TRADE
+                   ? Db().StoreTradeChange(r, Trade(101, 9001, 10001, 1, 4), kSlot)
+                   : Db().StoreAuctionTradeChange(r, Trade(101, 9001, 10001, 1, 4), kSlot);
+    };
+    const auto seen = [](const std::vector<OrderTradeRecord>& records) {
+        std::vector<Seen> out;
+        for (const OrderTradeRecord& r : records)
+            out.emplace_back(r.dOrderNumber, r.iOrderTradeStatus, r.iLatestStatus, r.lFillNumber);
+        return out;
+    };
+    const struct {
+        int32_t table;
+        std::function<int16_t(const OrderTradeRecord&)> entry;
+        std::function<int16_t(const OrderTradeRecord&, Rule)> answer;
+        // A fill of 4 of order 101 (trade 9001); in the auction book only the trade's record.
+        std::function<int16_t()> trade;
+        std::vector<Seen> all; // as the answers came
+    } books[] = {
+        {IdvRec::ORDER_TRADE,
+         [&](const OrderTradeRecord& r) { return Db().StoreOrderEntry(r, noFill, kSlot); },
+         [](const OrderTradeRecord& r, Rule rule) { return Db().StoreOrderAnswer(r, rule, kSlot); },
+         [] { return StoreFill(101, 9001, 4); },
+         {{101, kEntered, 0, 0},
+          {102, kEntered, 0, 0},
+          {101, kModified, 0, 0},
+          {101, kSystemCancelled, 0, 0},
+          {101, kPartlyTraded, 0, 0},
+          {101, kTrade, 0, 9001},
+          {101, kParticipantChanged, 2, 9001},
+          {101, kCancelled, 1, 0},
+          {102, kModified, 1, 0}}},
+        {IdvRec::AUCTION_ORDER_TRADE,
+         [&](const OrderTradeRecord& r) { return Db().StoreAuctionOrderEntry(r, noFill, kSlot); },
+         [](const OrderTradeRecord& r, Rule rule) {
+             return Db().StoreAuctionOrderAnswer(r, rule, kSlot);
+         },
+         [] {
+             ReferenceDbFixture::Store(IdvRec::AUCTION_ORDER_TRADE, Trade(101, 9001, 10001, 1, 4),
+                                       kSlot);
+             return CW;
+         },
+         {{101, kEntered, 0, 0},
+          {102, kEntered, 0, 0},
+          {101, kModified, 0, 0},
+          {101, kSystemCancelled, 0, 0},
+          {101, kTrade, 0, 9001},
+          {101, kParticipantChanged, 2, 9001},
+          {101, kCancelled, 1, 0},
+          {102, kModified, 1, 0}}},
+    };
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.table);
+        ASSERT_EQ(book.entry(at(101, kEntered, 1000)), CW);
+        ASSERT_EQ(book.entry(at(102, kEntered, 1100)), CW);
+        ASSERT_EQ(book.answer(at(101, kModified, 2000), Rule::NewState), CW);
+        // A rejected request beside the modification.
+        ASSERT_EQ(book.answer(at(101, kSystemCancelled, 2500), Rule::Beside), CW);
+        ASSERT_EQ(book.trade(), CW);
+        ASSERT_EQ(change(book.table), CW);
+        ASSERT_EQ(book.answer(at(101, kCancelled, 3000), Rule::NewState), CW);
+        ASSERT_EQ(book.answer(at(102, kModified, 3100), Rule::NewState), CW);
+
+        const bool auction = book.table == IdvRec::AUCTION_ORDER_TRADE;
+        std::vector<OrderTradeRecord> all;
+        ASSERT_EQ(auction ? Db().GetAuctionOrderTradeInfo(all, kSlot)
+                          : Db().GetOrderTradeInfo(all, kSlot),
+                  0);
+        EXPECT_EQ(seen(all), book.all);
+        // The slips: orders (type 1) of the kinds entered, modified, cancelled and closed, then
+        // trades (type 2) of the trade kinds, the current order states left out.
+        std::vector<Seen> orders, trades;
+        for (const Seen& r : book.all) {
+            const int16_t kind = std::get<1>(r), latest = std::get<2>(r);
+            if (latest != LatestStatus::kTrade && kind != kPartlyTraded && kind < kTrade)
+                orders.push_back(r);
+            if (latest != LatestStatus::kCurrent && kind >= kTrade) trades.push_back(r);
+        }
+        for (const auto& [type, expected] : {std::pair{1, orders}, std::pair{2, trades}}) {
+            std::vector<OrderTradeRecord> slips;
+            ASSERT_EQ(auction ? Db().GetAuctionOrdTrdForOfflinePrint(slips, 1, 1, 1, 1, type,
+                                                                     kSlot, 0, 1e9)
+                              : Db().GetOrdTrdForOfflinePrint(slips, 1, 1, 1, 1, type, kSlot, 0,
+                                                              1e9),
+                      0);
+            EXPECT_EQ(seen(slips), expected) << "type " << type;
+        }
+    }
 }
 
 // A storage failure at any statement of a trade confirmation (the read of the current record,
