@@ -8,6 +8,7 @@
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
+#include "platform/db/DbFollowing.h"
 #include "protocol/FieldText.h"
 #include "protocol/MessageHeader.h"
 #include "resources/StringIds.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,21 +126,26 @@ void CLocalDB::UpdateOrderLDBForPostClose(const MessageHeader* message) {
     if (!b) return;
     WriteOperation(m_db, *b, ORDER_TRADE, "w", kLockRefused, [&]() -> int16_t {
         // The open orders' current records, from the first of the value (0, 1, 0) on; each is
-        // then cancelled, what it held becoming history.
+        // then cancelled, what it held becoming history, in the order their states came, so
+        // that the cancellations come in that order too.
         const OrderTradeFillNo current{0, LatestStatus::kCurrent, {}, 0};
-        std::vector<double> open;
+        std::vector<std::pair<int64_t, double>> open; // arrival, order number
         OrderTradeRecord rec;
         Lookup at =
             LookupOf(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &current, &rec, b->task));
         for (; at == Lookup::Found;
              at = LookupOf(m_db.KeyNextRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &rec, b->task))) {
             const int16_t kind = rec.iOrderTradeStatus;
+            int64_t arrival = 0;
             if (rec.iLatestStatus == LatestStatus::kCurrent && kind >= OrderKind::kEntered &&
-                kind <= OrderKind::kPartlyTraded)
-                open.push_back(rec.dOrderNumber);
+                kind <= OrderKind::kPartlyTraded) {
+                if (zdb::RecArrival(&arrival, b->task, b->dbn) != zdb::kOkay) return kFailed;
+                open.emplace_back(arrival, rec.dOrderNumber);
+            }
         }
         if (at == Lookup::Failed) return kFailed;
-        for (const double order : open) {
+        std::sort(open.begin(), open.end());
+        for (const auto& [arrival, order] : open) {
             const OrderTradeIndexB key = CurrentOrderKey(order);
             if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &key, &rec, b->task)))
                 return kFailed;

@@ -4,6 +4,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeQueries.h"
 #include "platform/fault/FaultInjection.h"
+#include "protocol/MessageHeader.h"
 #include "tests/localdb/OrderTradeFixture.h"
 
 #include <functional>
@@ -327,17 +328,35 @@ TEST_F(OrderTradeWritesTest, TheWholeTableListsMeetTheRecordsInTheOrderTheAnswer
         ASSERT_EQ(change(book.table), CW);
         ASSERT_EQ(book.answer(at(101, kCancelled, 3000), Rule::NewState), CW);
         ASSERT_EQ(book.answer(at(102, kModified, 3100), Rule::NewState), CW);
+        std::vector<Seen> expected = book.all;
+        if (book.table == IdvRec::ORDER_TRADE) {
+            // An order entered, then modified after another order came: the close cancels both
+            // in the order their states came.
+            ASSERT_EQ(book.entry(at(103, kEntered, 3200)), CW);
+            ASSERT_EQ(book.entry(at(104, kEntered, 3300)), CW);
+            ASSERT_EQ(book.answer(at(103, kModified, 3400), Rule::NewState), CW);
+            MessageHeader close{};
+            close.logTime = 5555;
+            Db().UpdateOrderLDBForPostClose(&close);
+            std::get<2>(expected.back()) = LatestStatus::kSuperseded; // 102's modification
+            expected.insert(expected.end(), {{103, kEntered, 0, 0},
+                                             {104, kEntered, 0, 0},
+                                             {103, kModified, 0, 0},
+                                             {102, kCancelled, 1, 0},
+                                             {104, kCancelled, 1, 0},
+                                             {103, kCancelled, 1, 0}});
+        }
 
         const bool auction = book.table == IdvRec::AUCTION_ORDER_TRADE;
         std::vector<OrderTradeRecord> all;
         ASSERT_EQ(auction ? Db().GetAuctionOrderTradeInfo(all, kSlot)
                           : Db().GetOrderTradeInfo(all, kSlot),
                   0);
-        EXPECT_EQ(seen(all), book.all);
+        EXPECT_EQ(seen(all), expected);
         // The slips: orders (type 1) of the kinds entered, modified, cancelled and closed, then
         // trades (type 2) of the trade kinds, the current order states left out.
         std::vector<Seen> orders, trades;
-        for (const Seen& r : book.all) {
+        for (const Seen& r : expected) {
             const int16_t kind = std::get<1>(r), latest = std::get<2>(r);
             if (latest != LatestStatus::kTrade && kind != kPartlyTraded && kind < kTrade)
                 orders.push_back(r);
