@@ -105,7 +105,7 @@ public:
             (m_schema.Key(id)->memory ? m_memoryKeys : m_fileKeys).push_back(id);
         m_insert = PrepareInsert(IdvRec::ORDER_TRADE);
         m_insertMessage = PrepareInsert(IdvRec::MESSAGE);
-        Prepare(&m_current, "SELECT id, rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
+        Prepare(&m_current, "SELECT id, rec, arr FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
                                 " WHERE k8063 = ?1 ORDER BY k8063, id "
                                 "LIMIT 1");
         Prepare(&m_following, "SELECT id, rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
@@ -113,7 +113,7 @@ public:
         for (int i = 1; i <= orders; ++i) {
             OrderTradeRecord r = open(i);
             r.iLatestStatus = LatestStatus::kCurrent;
-            Insert(m_insert, IdvRec::ORDER_TRADE, &r);
+            Add(r);
         }
         // The fill copied back before the timed writes, so that none of them waits for it.
         Exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE)");
@@ -171,6 +171,7 @@ public:
         Bind(m_current, 1, m_schema.EncodeFromValue(Key(IdvKey::ORDER_TRADE_INDEXB), &current));
         if (sqlite3_step(m_current) != SQLITE_ROW) Fail("an order has no current state");
         const sqlite3_int64 id = sqlite3_column_int64(m_current, 0);
+        const sqlite3_int64 arrival = sqlite3_column_int64(m_current, 2);
         OrderTradeRecord state;
         std::memcpy(&state, sqlite3_column_blob(m_current, 1), sizeof state);
         sqlite3_reset(m_current);
@@ -199,16 +200,19 @@ public:
             Fail("a new state met a record of its activity key value");
         OrderTradeRecord history = state;
         history.iLatestStatus = LatestStatus::kSuperseded;
+        // In the order of arrival the state before keeps its place and the new one comes last.
         if (inPlace) {
-            Rewrite(id, state, next);
-            Add(history);
+            Rewrite(id, state, next, m_nextArrival++);
+            Insert(m_insert, IdvRec::ORDER_TRADE, &history, arrival);
         } else {
             Rewrite(id, state, history);
             Add(next);
         }
     }
-    // An order or trade record added with its keys.
-    void Add(const OrderTradeRecord& r) { Insert(m_insert, IdvRec::ORDER_TRADE, &r); }
+    // An order or trade record added with its keys, last in the order of arrival.
+    void Add(const OrderTradeRecord& r) {
+        Insert(m_insert, IdvRec::ORDER_TRADE, &r, m_nextArrival++);
+    }
 
     // Every record of the order table handed to `use`.
     template <class Use> void ForEachOrderRecord(Use use) {
@@ -263,6 +267,10 @@ private:
             columns += ", " + zdb::KeyColumn(key);
             values += ", ?" + std::to_string(++n);
         }
+        if (record.arrival) {
+            columns += std::string(", ") + zdb::kArrivalColumn;
+            values += ", ?" + std::to_string(++n);
+        }
         sqlite3_stmt* s = nullptr;
         Prepare(&s,
                 "INSERT INTO " + zdb::TableName(type) + "(" + columns + ") VALUES(" + values + ")");
@@ -277,20 +285,25 @@ private:
         sqlite3_reset(s);
         return rc;
     }
-    void Insert(sqlite3_stmt* insert, int type, const void* r) {
+    // An insert of `type`; `arrival` is the record's place in the order of arrival of a type
+    // walked by arrival.
+    void Insert(sqlite3_stmt* insert, int type, const void* r, sqlite3_int64 arrival = 0) {
         const zdb::DbRecordType& record = *m_schema.Record(type);
         sqlite3_bind_blob(insert, 1, r, record.size, SQLITE_STATIC);
         int n = 1;
         for (const int key : record.keys)
             if (!Key(key).memory) Bind(insert, ++n, m_schema.EncodeFromRecord(Key(key), r));
+        if (record.arrival) sqlite3_bind_int64(insert, ++n, arrival);
         if (Step(insert) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
         const sqlite3_int64 id = sqlite3_last_insert_rowid(m_sql);
         for (const int key : record.keys)
             if (Key(key).memory) m_memory[key].emplace(m_schema.EncodeFromRecord(Key(key), r), id);
     }
     // Writes `now` over the record `id` that holds `was`: the record, the key columns whose value
-    // changes (a statement per set of them) and the memory entries that move.
-    void Rewrite(sqlite3_int64 id, const OrderTradeRecord& was, const OrderTradeRecord& now) {
+    // changes (a statement per set of them), its new place in the order of arrival when it takes
+    // one, and the memory entries that move.
+    void Rewrite(sqlite3_int64 id, const OrderTradeRecord& was, const OrderTradeRecord& now,
+                 sqlite3_int64 arrival = 0) {
         std::vector<std::string> keys;
         uint32_t changed = 0;
         for (size_t i = 0; i < m_fileKeys.size(); ++i) {
@@ -300,6 +313,7 @@ private:
             changed |= 1u << i;
             keys.push_back(std::move(value));
         }
+        if (arrival) changed |= 1u << m_fileKeys.size();
         sqlite3_stmt*& s = m_updates[changed];
         if (!s) {
             std::string sets = "rec = ?1";
@@ -307,6 +321,7 @@ private:
             for (size_t i = 0; i < m_fileKeys.size(); ++i)
                 if (changed >> i & 1)
                     sets += ", " + zdb::KeyColumn(m_fileKeys[i]) + " = ?" + std::to_string(++n);
+            if (arrival) sets += std::string(", ") + zdb::kArrivalColumn + " = ?" + std::to_string(++n);
             Prepare(&s, "UPDATE " + zdb::TableName(IdvRec::ORDER_TRADE) + " SET " + sets +
                             " WHERE id = ?" + std::to_string(n + 1));
         }
@@ -314,6 +329,7 @@ private:
         int n = 1;
         for (const std::string& value : keys)
             Bind(s, ++n, value);
+        if (arrival) sqlite3_bind_int64(s, ++n, arrival);
         sqlite3_bind_int64(s, n + 1, id);
         if (Step(s) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
         for (const int key : m_memoryKeys) {
@@ -378,6 +394,7 @@ private:
     sqlite3_stmt* m_current = nullptr;
     sqlite3_stmt* m_following = nullptr;
     int64_t m_trades = 0;
+    sqlite3_int64 m_nextArrival = 1; // the place in the order of arrival of the next record
     int m_orders = 0;
 };
 
