@@ -49,12 +49,16 @@ constexpr int32_t kFirstToken = 35001;
 constexpr int32_t kAsset = 1;
 constexpr int kStream = 6;
 
-// The market watch: counts what it is handed and gives it back.
+// The market watch: counts what it is handed (a broadcast and the pictures of later ones that
+// joined it while it was queued) and gives it back.
 class Watch : public win::CMsgTarget {
 public:
     Watch() {
         OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) {
             ++taken;
+            if (const auto* delivery = reinterpret_cast<const BcastDelivery*>(w);
+                delivery && delivery->joined)
+                taken += int64_t(delivery->joined->Take().pictures.size());
             ReleaseDelivery(w, l);
             return win::LRESULT(0);
         });

@@ -4,10 +4,11 @@
 // reference does the same work without the dialog: the same request on a plain blocking socket,
 // the blocks read and their records copied out, then the chart drawn straight into an image of
 // the chart's size (background, plot area and grid, the price scale, the date labels, title,
-// note and legend with the last close, the line of 2,501 closes) and the tool-tip text of each
-// point made as the chart's hot spots hold it. Both check what they leave: the records and the
-// points, the line drawn across the plot area and a tool-tip for every point. The server runs on
-// a thread of its own for both.
+// note and legend with the last close, the line of 2,501 closes) and a hot spot at each point
+// whose tool-tip text is made when it is asked for, as the chart's hot spots make theirs. Both
+// check what they leave: the records and the points, the line drawn across the plot area and,
+// after the timing, the tool-tip of every point asked for and read. The server runs on a thread
+// of its own for both.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_chartrequest
 
 #include "bench/BenchOnce.h"
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -73,6 +75,16 @@ int ChartBenchLineColumns(const QImage& image, const QRect& area) {
         columns += found;
     }
     return columns;
+}
+
+// Every tool-tip of a chart's points, as a pointer resting on each would ask for it: "USDINR -
+// [Mon d, yyyy] close" with the close at seven decimals.
+template <class TipOf> bool ChartBenchTipsRight(std::size_t count, TipOf tipOf) {
+    static const QRegularExpression tip(
+        QStringLiteral("^USDINR - \\[[A-Z][a-z]{2} \\d{1,2}, \\d{4}\\] \\d+\\.\\d{7}$"));
+    for (std::size_t i = 0; i < count; ++i)
+        if (!tip.match(tipOf(i)).hasMatch()) return false;
+    return count > 0;
 }
 
 // The worker thread of the chart-history link: its thread window runs the work sent to it.
@@ -160,14 +172,16 @@ void BM_RequestToDrawnChart(benchmark::State& state) {
         dlg.OnRequest();
         const QDeadlineTimer guard(30000);
         while (!dlg.m_btnRequest->isEnabled() && !guard.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         points = dlg.PointCount();
         const QImage image = dlg.Viewer()->grab().toImage();
         const QRect plot = dlg.Viewer()->PlotArea();
         if (points != kRecords || dlg.RecordCount() != kRecords || !dlg.StatusText().isEmpty() ||
             dlg.Viewer()->HotSpots().size() != std::size_t(kRecords) ||
-            !dlg.Viewer()->HotSpots().back().tip.startsWith(QStringLiteral("USDINR - [")) ||
+            !ChartBenchTipsRight(
+                dlg.Viewer()->HotSpots().size(),
+                [&](std::size_t i) { return dlg.Viewer()->HotSpots()[i].Tip(); }) ||
             ChartBenchLineColumns(image, plot) < plot.width() * 9 / 10) {
             state.SkipWithError("the chart of the 2,501 records is not drawn");
             break;
@@ -212,12 +226,23 @@ struct ChartBenchBareSocket {
 
 // The closing-price chart drawn straight: the chart's size and colours, a 484-pixel pane with its
 // grid, price scale and date labels, the title and the legend, and the line of the closes.
-// The tool-tip of each point of the line, as the chart's hot spots hold them: a 7-pixel square
-// about the point and "USDINR - [Mon d, yyyy] close" at seven decimals.
+// The hot spot of each point of the line: a 7-pixel square about the point, and its bar, whose
+// tool-tip is made when it is asked for.
 struct ChartBenchBareSpot {
     QRect rect;
-    QString tip;
+    const HistoricalBar* bar = nullptr;
 };
+
+QString ChartBenchBareTip(const HistoricalBar& bar) {
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate d =
+        QDateTime::fromSecsSinceEpoch(
+            bar.date + ExchangeTime::kHostEpochUnix + ExchangeTime::kZoneOffset, Qt::UTC)
+            .date();
+    return QString::asprintf("USDINR - [%s %d, %d] %.7f", months[d.month() - 1], d.day(), d.year(),
+                             bar.close * 1e-7);
+}
 
 QImage ChartBenchBareChart(const std::vector<HistoricalBar>& bars, const QRect& plot,
                            std::vector<ChartBenchBareSpot>& spots) {
@@ -258,19 +283,14 @@ QImage ChartBenchBareChart(const std::vector<HistoricalBar>& bars, const QRect& 
     p.fillRect(QRect(plot.left(), plot.top(), plot.width(), 17), QColor(0xCC, 0xCC, 0xCC, 0x80));
     p.fillRect(QRect(plot.left() + 5, plot.top() + 5, 8, 8), QColor(0, 0, 0x40));
     p.drawText(QPointF(plot.left() + 16, plot.top() + 13),
-               QStringLiteral("Closing Price: ") + QString::number(bars.back().close * 1e-7, 'f', 7));
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+               QStringLiteral("Closing Price: ") +
+                   QString::number(bars.back().close * 1e-7, 'f', 7));
     spots.clear();
     spots.reserve(bars.size());
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const QDate d = QDateTime::fromSecsSinceEpoch(bars[i].date + ExchangeTime::kHostEpochUnix +
-                                                          ExchangeTime::kZoneOffset, Qt::UTC).date();
         const QPoint at(int(std::round(plot.left() + (i + 0.5) * plot.width() / double(bars.size()))),
                         int(std::round(y(bars[i].close * 1e-7))));
-        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)),
-                         QString::asprintf("USDINR - [%s %d, %d] %.7f", months[d.month() - 1], d.day(), d.year(),
-                                           bars[i].close * 1e-7)});
+        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)), &bars[i]});
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     QPolygonF line;
@@ -309,7 +329,8 @@ void BM_BareRequestToDrawnChart(benchmark::State& state) {
         state.PauseTiming();
         records = bars.size();
         if (!ok || records != std::size_t(kRecords) || spots.size() != records ||
-            !spots.back().tip.startsWith(QStringLiteral("USDINR - [")) ||
+            !ChartBenchTipsRight(spots.size(),
+                                 [&](std::size_t i) { return ChartBenchBareTip(*spots[i].bar); }) ||
             ChartBenchLineColumns(image, plot) < plot.width() * 9 / 10) {
             state.SkipWithError("the bare chart of the 2,501 records is not drawn");
             break;

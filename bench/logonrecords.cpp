@@ -15,10 +15,12 @@
 // name order and those the broadcast names rewritten; the contract found by token and rewritten,
 // and when its leg values changed the spreads found by first and by second leg and rewritten;
 // the ticker's value found by token and rewritten or added; the contract table read whole in
-// record order; the contracts walked in token order collecting symbols and expiries. Each checks
-// what it wrote or read. Before the reads of the contract table each side copies its log back
-// into the file whole, so that both read their records from the file whatever the writes before
-// (as many as each side's time allowed) left in the log.
+// record order; the contracts walked in token order collecting symbols and expiries, and the
+// expiry lists made of them (the spreads walked for their expiry pairs, each expiry written as a
+// date, read back and compared with today). Each checks what it wrote or read. Before the reads
+// of the contract table each side copies its log back into the file whole, so that both read
+// their records from the file whatever the writes before (as many as each side's time allowed)
+// left in the log.
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
@@ -33,18 +35,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -56,6 +62,11 @@ constexpr int kFirstToken = 1001;
 constexpr int kIndexes = 20;
 constexpr int kEntries = 6;
 constexpr int kAssets = 50;
+// Unix seconds of host time 0 (1980-01-01 00:00 at the exchange), and the exchange's zone.
+constexpr qint64 kLogonRecordsHostEpoch = 315513000;
+constexpr qint64 kLogonRecordsZone = 19800;
+constexpr qint64 kLogonRecordsUnixDay = 2440588; // the Julian day of 1970-01-01
+constexpr char kLogonRecordsMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 constexpr char kUser[] = "User7";
 
 ContractRecord MakeContract(int32_t token) {
@@ -614,6 +625,41 @@ void BM_BareContractSymbols(benchmark::State& state) {
             });
         if (!walked || contracts.size() != kAssets || expiries.size() != kContracts)
             state.SkipWithError("not read");
+        // The expiry lists made of them: the spreads' expiry pairs each once, and the expiries in
+        // order, each written as a date, read back, compared with today and kept as a day.
+        std::sort(expiries.begin(), expiries.end());
+        QSet<QByteArray> pairs;
+        int spreads = 0;
+        const bool paired = db->Walk<SpdContractRecord>(
+            ComRec::SPD_CONTRACT, ComKey::SPD_CONTRACT_TOKENS, nullptr,
+            [&](const SpdContractRecord& s, int64_t) {
+                ++spreads;
+                pairs.insert(QByteArray(s.expiryPairName,
+                                        int(strnlen(s.expiryPairName, sizeof s.expiryPairName))));
+                return true;
+            });
+        const std::string_view months = kLogonRecordsMonths;
+        const QDate today = QDateTime::currentDateTimeUtc().addSecs(kLogonRecordsZone).date();
+        QList<QDate> days;
+        int ahead = 0;
+        for (const int32_t expiry : expiries) {
+            const qint64 local = expiry + kLogonRecordsHostEpoch + kLogonRecordsZone;
+            const QDate day = QDate::fromJulianDay(kLogonRecordsUnixDay + local / 86400);
+            char text[16];
+            std::snprintf(text, sizeof text, "%02d%.3s%04d", day.day(),
+                          months.data() + (day.month() - 1) * 3, day.year());
+            const size_t month = months.find(std::string_view(text + 2, 3));
+            const QDate read(std::atoi(text + 5), int(month / 3) + 1,
+                             (text[0] - '0') * 10 + text[1] - '0');
+            if (month == std::string_view::npos || read != day)
+                state.SkipWithError("an expiry was not read back");
+            ahead += read > today;
+            days.append(read);
+        }
+        benchmark::DoNotOptimize(ahead);
+        if (!paired || spreads != (kContracts - 2) / 5 || pairs.size() != 1 ||
+            days.size() != kContracts)
+            state.SkipWithError("the expiry lists were not made");
     }
     state.SetItemsProcessed(state.iterations() * kContracts);
 }

@@ -24,6 +24,7 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_marketwatch
 
 #include "marketwatch/MarketWatch.h"
+#include "bench/BareGridView.h"
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
 #include "controls/GGrid.h"
@@ -248,20 +249,7 @@ struct BareWatch {
     explicit BareWatch(const GridLook& look, QWidget* parent) : model(look.titles, look.rows) {
         view.setParent(parent);
         view.setModel(&model);
-        view.setGeometry(QRect(QPoint(0, 0), look.size));
-        view.setFont(look.font);
-        view.verticalHeader()->hide();
-        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        view.verticalHeader()->setDefaultSectionSize(look.rowHeight);
-        view.horizontalHeader()->setFixedHeight(look.headerHeight);
-        view.setWordWrap(false);
-        view.setSelectionBehavior(QAbstractItemView::SelectRows);
-        for (int c = 0; c < int(look.widths.size()); ++c) {
-            if (look.widths[size_t(c)] < 0)
-                view.setColumnHidden(c, true);
-            else
-                view.setColumnWidth(c, look.widths[size_t(c)]);
-        }
+        ShapeLikeGrid(view, look.size, look.font, look.rowHeight, look.headerHeight, look.widths);
         tokens.assign(size_t(look.rows), 0);
     }
     BareRowsModel model;

@@ -30,6 +30,7 @@
 // messages (a thread of its own, outside both timed threads) and the cost of carry of the rows.
 // Run: scripts/bench.sh marketwatchlive
 
+#include "bench/BareGridView.h"
 #include "bench/BenchDatabases.h"
 #include "bench/BenchOnce.h"
 #include "bench/WidgetBenchMain.h"
@@ -598,20 +599,7 @@ public:
         screen.resize(980, 420);
         view.setParent(&screen);
         view.setModel(&model);
-        view.setGeometry(QRect(QPoint(0, 0), look.size));
-        view.setFont(look.font);
-        view.verticalHeader()->hide();
-        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        view.verticalHeader()->setDefaultSectionSize(look.rowHeight);
-        view.horizontalHeader()->setFixedHeight(look.headerHeight);
-        view.setWordWrap(false);
-        view.setSelectionBehavior(QAbstractItemView::SelectRows);
-        for (int c = 0; c < int(look.widths.size()); ++c) {
-            if (look.widths[size_t(c)] < 0)
-                view.setColumnHidden(c, true);
-            else
-                view.setColumnWidth(c, look.widths[size_t(c)]);
-        }
+        ShapeLikeGrid(view, look.size, look.font, look.rowHeight, look.headerHeight, look.widths);
         frame.setSingleShot(true);
         QObject::connect(&frame, &QTimer::timeout, [this] {
             model.Publish();

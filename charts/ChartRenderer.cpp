@@ -293,23 +293,18 @@ void AddOhlcHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, cons
     QString tip = chart.OhlcToolTip();
     tip = tip.mid(7, tip.size() - 8); // the text inside title='...'
     const double half = std::max(1.0, map.PointWidth() / 2);
-    const LabelFormat::Template filled(tip);
-    std::map<QString, double> fields;
-    double& xLabel = fields[QStringLiteral("xLabel")];
-    double& open = fields[QStringLiteral("open")];
-    double& high = fields[QStringLiteral("high")];
-    double& low = fields[QStringLiteral("low")];
-    double& close = fields[QStringLiteral("close")];
+    const auto tips = std::make_shared<const HotSpotTips>(
+        HotSpotTips{LabelFormat::Template(tip),
+                    {{QStringLiteral("xLabel"), chart.TimeStamps()},
+                     {QStringLiteral("open"), layer.c},
+                     {QStringLiteral("high"), layer.a},
+                     {QStringLiteral("low"), layer.b},
+                     {QStringLiteral("close"), layer.d}}});
     for (int i = 0; i < static_cast<int>(layer.d.size()); ++i) {
         if (!IsValue(layer.a[i]) || !IsValue(layer.b[i]))
             continue;
         const QRectF r(map.X(i) - half, map.Y(layer.a[i]), 2 * half, std::max(1.0, map.Y(layer.b[i]) - map.Y(layer.a[i])));
-        xLabel = chart.TimeStamps()[i];
-        open = layer.c[i];
-        high = layer.a[i];
-        low = layer.b[i];
-        close = layer.d[i];
-        spots.push_back({r.toAlignedRect(), filled.Fill(fields)});
+        spots.push_back({r.toAlignedRect(), tips, i});
     }
 }
 
@@ -321,19 +316,15 @@ void AddLineHotSpots(std::vector<HotSpot>& spots, const CPriceChart& chart, cons
     if (tip.startsWith(QLatin1String("title='")) && tip.endsWith(QLatin1Char('\'')))
         tip = tip.mid(7, tip.size() - 8);
     const Series& t = chart.TimeStamps();
-    // The template read once and one field map for every point, its values set point by point.
-    const LabelFormat::Template filled(tip);
-    std::map<QString, double> fields{{QStringLiteral("xLabel"), 0}, {QStringLiteral("value"), 0}};
-    double& xLabel = fields[QStringLiteral("xLabel")];
-    double& value = fields[QStringLiteral("value")];
+    const auto tips = std::make_shared<const HotSpotTips>(
+        HotSpotTips{LabelFormat::Template(tip),
+                    {{QStringLiteral("xLabel"), t}, {QStringLiteral("value"), layer.a}}});
     spots.reserve(spots.size() + layer.a.size());
     for (int i = 0; i < static_cast<int>(layer.a.size()) && i < static_cast<int>(t.size()); ++i) {
         if (!IsValue(layer.a[i]))
             continue;
         const QPoint at(static_cast<int>(std::round(map.X(i))), static_cast<int>(std::round(map.Y(layer.a[i]))));
-        xLabel = t[i];
-        value = layer.a[i];
-        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)), filled.Fill(fields)});
+        spots.push_back({QRect(at - QPoint(3, 3), QSize(7, 7)), tips, i});
     }
 }
 
@@ -560,6 +551,16 @@ PaneScale ScaleOf(const ChartPane& pane, int pointCount) {
     s.hi = std::ceil(hi / s.step) * s.step;
     s.empty = false;
     return s;
+}
+
+QString HotSpot::Tip() const {
+    if (!tips) return QString();
+    std::map<QString, double> values;
+    for (const auto& [name, series] : tips->fields)
+        values[name] = point >= 0 && point < static_cast<int>(series.size())
+                           ? series[std::size_t(point)]
+                           : 0.0;
+    return tips->format.Fill(values);
 }
 
 RenderedChart RenderChart(const CPriceChart& chart) {

@@ -6,20 +6,34 @@
 // high-low-open-close bars and the trend line over them are drawn here with QPainter (each
 // place says why). Hot spots come with the candles, the bars and the points of the lines.
 
+#include "charts/ArrayMath.h"
+#include "charts/LabelFormat.h"
 #include "charts/PriceChart.h"
 
 #include <QImage>
 #include <QRect>
 #include <QString>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace charts {
 
-// A place of the image with its tool-tip text.
+// What the tool-tips of a layer are made from: its template, read once, and each field's value
+// at every point.
+struct HotSpotTips {
+    LabelFormat::Template format;
+    std::vector<std::pair<QString, Series>> fields;
+};
+
+// A place of the image with its tool-tip, whose text is made when it is asked for (a pointer
+// resting on the place).
 struct HotSpot {
     QRect rect;
-    QString tip;
+    std::shared_ptr<const HotSpotTips> tips;
+    int point = 0;
+    QString Tip() const;
 };
 
 struct RenderedChart {

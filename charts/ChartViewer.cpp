@@ -92,8 +92,7 @@ void CChartViewer::SetChart(const CPriceChart& chart) {
 
 QString CChartViewer::TipAt(const QPoint& pos) const {
     for (const HotSpot& h : m_chart.hotSpots)
-        if (h.rect.contains(pos))
-            return h.tip;
+        if (h.rect.contains(pos)) return h.Tip();
     return QString();
 }
 

@@ -824,6 +824,9 @@ void CChartsDlg::OnRequest() {
         }
         request = *daily;
     }
+    // The request goes out first: the old chart is cleared while the server answers (its
+    // records are taken from the queue once this returns).
+    SendRequest(request);
     ClearChartData();
     // What the request is for, kept with the records it brings.
     m_symbolText = m_editSymbol->text().trimmed().toUpper();
@@ -839,7 +842,6 @@ void CChartsDlg::OnRequest() {
     }
     for (const QLineEdit* e : m_editMovAvgPeriod) m_requestMaPeriods << e->text();
     m_cboInstrument->setFocus();
-    SendRequest(request);
 }
 
 void CChartsDlg::OnRecordsComplete() {

@@ -34,7 +34,7 @@ private:
         QString text;        // the text before the field
         QString name, spec;  // the field; no name: the text alone (the template's end)
         bool field = false;
-        bool date = false;   // the spec is a date
+        bool date = false;   // a date field
     };
     std::vector<Piece> m_pieces;
 };

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <span>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Implied volatility (percent), delta, gamma, theta, vega, rho of an option; the cost of carry
@@ -53,13 +57,76 @@ struct DerivedQuote {
     double crossLastPrice = 0;
 };
 
+// The market pictures (7208) that join a delivery to a market watch while it waits in the
+// queue: the latest record of each contract and market kind, with the entry list of the
+// broadcast that brought it and the index of its entry there, and the latest derived quote of
+// each pair. The subscription window adds to them until the market watch takes them or the
+// delivery is freed unread; from then on the window posts a new delivery. Both sides hold the
+// lock.
+class CJoinedPictures {
+public:
+    // The bytes kept of a record: a currency-derivatives record whole, a capital-market one
+    // (192 bytes) with zeros behind it.
+    static constexpr size_t kRecordBytes = 214;
+    struct Picture {
+        std::array<uint8_t, kRecordBytes> record{};
+        std::shared_ptr<const std::vector<SubscriptionEntry>> entries;
+        size_t entry = 0;
+    };
+    // A record of a broadcast to join: its contract, market kind, bytes and entry.
+    struct Record {
+        int32_t token = 0;
+        int32_t kind = 0;
+        std::span<const uint8_t> bytes;
+        size_t entry = 0;
+    };
+    struct Taken {
+        std::vector<Picture> pictures; // in the order their contracts first came
+        std::vector<DerivedQuote> quotes;
+    };
+
+    // Adds the records of a broadcast (with the broadcast's entry list) and its quotes (null
+    // for none); false, with nothing added, once the pictures were taken.
+    bool Join(std::span<const Record> records,
+              const std::shared_ptr<const std::vector<SubscriptionEntry>>& entries,
+              const std::vector<DerivedQuote>* quotes);
+    // Takes what joined; later joins are refused. Taking again gives nothing.
+    Taken Take();
+
+private:
+    std::mutex m_Lock;
+    bool m_bTaken = false; // the members below under m_Lock
+    Taken m_Joined;
+    std::unordered_map<int64_t, size_t> m_PictureAt;         // by token and kind
+    std::map<std::pair<int32_t, int32_t>, size_t> m_QuoteAt; // by the pair's tokens
+};
+
 // The lists are shared by the deliveries of one broadcast to several windows, and never
 // changed once posted.
 struct BcastDelivery {
+    BcastDelivery() = default;
+    BcastDelivery(const BcastDelivery&) = delete;
+    BcastDelivery& operator=(const BcastDelivery&) = delete;
+    // However the delivery ends, nothing joins it afterwards.
+    ~BcastDelivery() {
+        if (joined) joined->Take();
+    }
     std::shared_ptr<const std::vector<SubscriptionEntry>> entries; // null: derived quotes only
     std::shared_ptr<const std::vector<DerivedQuote>> quotes;       // null: none
     int16_t market = 0;
+    // A 7208 to a market watch: the pictures of later broadcasts that joined it while it was
+    // queued; null for none.
+    std::shared_ptr<CJoinedPictures> joined;
 };
+
+// The index of the first entry of the contract and market kind in the list, -1 for none.
+inline int FindSubscription(int32_t token, int32_t kind,
+                            const std::vector<SubscriptionEntry>* list) {
+    if (!list) return -1;
+    for (size_t i = 0; i < list->size(); ++i)
+        if ((*list)[i].token == token && (*list)[i].marketKind == kind) return int(i);
+    return -1;
+}
 
 // Gives back what a receiver of 1225 or 1625 owns: the delivery (wParam) and the pooled message
 // copy (lParam). Either may be 0.

@@ -193,6 +193,7 @@ win::LRESULT CBcastSubscriptionWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM 
         HandleBroadcast(message, int(wParam & 0xFF));
     m_pEntries.reset();
     m_pQuotes.reset();
+    m_bJoinRecordsRead = false;
     if (block) gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     return 0;
 }
@@ -491,9 +492,10 @@ void CBcastSubscriptionWnd::OnAssetMbp(std::span<uint8_t> m) {
     const int n = NetworkSite().KindWindows(kMarketWatchKind, watches);
     for (int i = 0; i < n; ++i) {
         const int id = SubscriptionSite().MarketWatchId(watches[i]);
-        if (id >= kFirstMarketWatch && id <= kLastMarketWatch && (*counts)[size_t(id - 1)] > 0)
-            gHandler.PostDataMessage(watches[i], Msg::AssetDepthBroadcast, 0, m.data(),
-                                     int(m.size()));
+        if (id < kFirstMarketWatch || id > kLastMarketWatch || (*counts)[size_t(id - 1)] <= 0)
+            continue;
+        m_Joining.erase(watches[i]); // pictures after it come in a delivery of their own
+        gHandler.PostDataMessage(watches[i], Msg::AssetDepthBroadcast, 0, m.data(), int(m.size()));
     }
 }
 
@@ -668,13 +670,18 @@ double CBcastSubscriptionWnd::BondYield(int32_t asset, double price, const QByte
 // --- delivery ---
 
 bool CBcastSubscriptionWnd::Post(win::HWND target, uint32_t msg, std::span<const uint8_t> m,
-                                 bool withEntries, bool withQuotes) {
+                                 bool withEntries, bool withQuotes,
+                                 std::shared_ptr<CJoinedPictures> joined) {
+    // Whatever goes to a market watch after pictures waiting for it comes after them, and the
+    // pictures after it in a delivery of their own.
+    m_Joining.erase(target);
     BlockDescriptor* copy = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
     if (!copy) return false;
     auto delivery = std::make_unique<BcastDelivery>();
     if (withEntries) delivery->entries = m_pEntries;
     if (withQuotes) delivery->quotes = m_pQuotes;
     delivery->market = int16_t(m_nMarket);
+    delivery->joined = std::move(joined);
     // Dropped undelivered (the window closed first), the copy and the delivery come back.
     if (gHandler.PostMessageBuffer(target, msg, reinterpret_cast<win::WPARAM>(delivery.get()), copy,
                                    [](win::WPARAM w) { ReleaseDelivery(w, 0); }))
@@ -683,9 +690,51 @@ bool CBcastSubscriptionWnd::Post(win::HWND target, uint32_t msg, std::span<const
     return true;
 }
 
+std::span<const CJoinedPictures::Record>
+CBcastSubscriptionWnd::JoinRecords(std::span<const uint8_t> m) {
+    if (m_bJoinRecordsRead) return m_JoinRecords;
+    m_bJoinRecordsRead = true;
+    m_JoinRecords.clear();
+    // What a market watch takes of a 7208: the records of a market kind whose contract has an
+    // entry in the broadcast's list, with the first such entry.
+    const OnlyMbpLayout& layout =
+        m_nMarket == kBcastSubscriptionDispatchMarketCD ? kOnlyMbpCD : kOnlyMbpCM;
+    const int count = ReadAt<int16_t>(m.data(), kBcastSubscriptionDispatchCountAt);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* r =
+            m.data() + kBcastSubscriptionDispatchRecordsAt + size_t(i) * layout.record;
+        const int32_t token = layout.wideToken ? ReadAt<int32_t>(r, 0) : ReadAt<int16_t>(r, 0);
+        const int32_t kind = KindOfMarketType(ReadAt<int16_t>(r, layout.marketType));
+        const int found = FindSubscription(token, kind, m_pEntries.get());
+        if (kind != 0 && found >= 0)
+            m_JoinRecords.push_back({token, kind, {r, layout.record}, size_t(found)});
+    }
+    return m_JoinRecords;
+}
+
+bool CBcastSubscriptionWnd::PostPictures(win::HWND watch, std::span<const uint8_t> m,
+                                         bool withEntries) {
+    // While the last delivery of pictures to the market watch waits in its queue, these join it.
+    if (const auto open = m_Joining.find(watch);
+        open != m_Joining.end() && open->second.market == m_nMarket &&
+        open->second.pictures->Join(withEntries ? JoinRecords(m)
+                                                : std::span<const CJoinedPictures::Record>(),
+                                    withEntries ? m_pEntries : nullptr, m_pQuotes.get()))
+        return true;
+    auto joined = std::make_shared<CJoinedPictures>();
+    if (!Post(watch, Msg::HostMessage, m, withEntries, true, joined)) return false;
+    m_Joining[watch] = {std::move(joined), m_nMarket};
+    return true;
+}
+
 void CBcastSubscriptionWnd::Deliver(std::span<const uint8_t> m, int16_t code) {
     win::HWND watches[CNetworkSite::kMaxKindWindows] = {};
     const int n = NetworkSite().KindWindows(kMarketWatchKind, watches);
+    // The pictures of market watches closed meanwhile are forgotten.
+    if (m_Joining.size() > size_t(n))
+        std::erase_if(m_Joining, [&](const auto& open) {
+            return std::find(watches, watches + n, open.first) == watches + n;
+        });
     std::array<bool, CNetworkSite::kMaxKindWindows> served{};
     if (m_pEntries && code == TransCode::OnlyMbpBcast) {
         for (const SubscriptionEntry& element : *m_pEntries) {
@@ -695,7 +744,7 @@ void CBcastSubscriptionWnd::Deliver(std::span<const uint8_t> m, int16_t code) {
                 if (served[size_t(i)] || id < kFirstMarketWatch || id > kLastMarketWatch ||
                     (*counts)[size_t(id)] == 0)
                     continue;
-                if (!Post(watches[i], Msg::HostMessage, m, true, true)) return;
+                if (!PostPictures(watches[i], m, true)) return;
                 served[size_t(i)] = true;
             }
         }
@@ -707,7 +756,10 @@ void CBcastSubscriptionWnd::Deliver(std::span<const uint8_t> m, int16_t code) {
     }
     if (!m_pQuotes) return;
     for (int i = 0; i < n; ++i)
-        if (!served[size_t(i)] && !Post(watches[i], Msg::HostMessage, m, false, true)) return;
+        if (!served[size_t(i)] &&
+            !(code == TransCode::OnlyMbpBcast ? PostPictures(watches[i], m, false)
+                                              : Post(watches[i], Msg::HostMessage, m, false, true)))
+            return;
 }
 
 win::HWND CBcastSubscriptionWnd::VisibleOptionChain() const {

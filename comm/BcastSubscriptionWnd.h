@@ -189,9 +189,15 @@ private:
     // Yield of a government security at a price per 100: of a future on it expiring on the
     // given date, or, with no expiry, of the asset itself.
     double BondYield(int32_t asset, double price, const QByteArray& expiry);
-    // Posts a pooled copy of the message with a delivery; false when no block could be had.
+    // Posts a pooled copy of the message with a delivery (and the pictures that may join it);
+    // false when no block could be had.
     bool Post(win::HWND target, uint32_t msg, std::span<const uint8_t> message, bool withEntries,
-              bool withQuotes);
+              bool withQuotes, std::shared_ptr<CJoinedPictures> joined = nullptr);
+    // A 7208 to a market watch: joins the pictures waiting for it, else posted with pictures
+    // that may join it. False when no block could be had.
+    bool PostPictures(win::HWND watch, std::span<const uint8_t> message, bool withEntries);
+    // The records of the 7208 being handled that a market watch takes, read once.
+    std::span<const CJoinedPictures::Record> JoinRecords(std::span<const uint8_t> message);
     void Deliver(std::span<const uint8_t> message, int16_t code);
     void DeliverToOptionChain(std::span<const uint8_t> message, int16_t code);
     win::HWND VisibleOptionChain() const;
@@ -220,6 +226,14 @@ private:
     int m_nMarket = 0;
     std::shared_ptr<std::vector<SubscriptionEntry>> m_pEntries;
     std::shared_ptr<std::vector<DerivedQuote>> m_pQuotes;
+    std::vector<CJoinedPictures::Record> m_JoinRecords;
+    bool m_bJoinRecordsRead = false;
+    // By market watch, the pictures posted to it that later ones join while they wait.
+    struct OpenPictures {
+        std::shared_ptr<CJoinedPictures> pictures;
+        int market = 0;
+    };
+    std::unordered_map<win::HWND, OpenPictures> m_Joining;
     QByteArray m_Settlement; // next working day after today, once computed
     int64_t m_nToday = 0;    // today's midnight, as of the exchange clock's second below
     int64_t m_nTodayAt = 0;

@@ -464,7 +464,9 @@ void CLocalDB::FillSpreadExpiryLists(QList<int32_t> expiries) {
         return kDone;
     });
 
-    // Every expiry; those after today's exchange date in the list of future expiries too.
+    // Every expiry; those after today's exchange date in the list of future expiries too. The
+    // calendar's dates are this fill's alone (a logon again must not keep the last one's).
+    gExpiryDateList.clear();
     QByteArray today;
     gHandler.FormatHostDate(0, today);
     const qint64 todayValue = gHandler.ParseExpiryDate(today.constData());

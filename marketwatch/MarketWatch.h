@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CJoinedPictures;
 struct ContractKey;
 struct ContractRecord;
 struct DerivedQuote;
@@ -271,9 +272,6 @@ public:
     size_t PendingBulkAdds() const { return m_BulkAdds.size(); }
 
     // --- broadcast row updates ---
-    // The index of the first entry of the token and market kind in the list, -1 for none.
-    static int FindSubscription(int32_t token, int32_t kind,
-                                const std::vector<SubscriptionEntry>* list);
     void UpdateFromMbpCD(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>* entries);
     void UpdateFromMbpCM(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>* entries);
     // 7208: the derived quotes are applied at once; the records wait for the next turn of the
@@ -282,6 +280,9 @@ public:
     void UpdateFromOnlyMbp(std::span<const uint8_t> m,
                            const std::shared_ptr<const std::vector<SubscriptionEntry>>& entries,
                            const std::vector<DerivedQuote>* quotes);
+    // The pictures and quotes of later 7208s that joined the one handled, as UpdateFromOnlyMbp
+    // takes a broadcast's.
+    void UpdateFromJoinedPictures(CJoinedPictures& joined);
     // Applies the records waiting; every other message that changes rows applies them first.
     void ApplyPendingPictures();
     size_t PendingPictures() const { return m_PendingPictures.size(); }
@@ -526,6 +527,11 @@ private:
         std::shared_ptr<const std::vector<SubscriptionEntry>> entries; // the record's list
         size_t entry = 0;                                              // its entry in the list
     };
+    // Keeps the record to apply at the next turn, or in place of the one of its contract and
+    // kind waiting.
+    void PendPicture(const uint8_t* record, int32_t token, int kind,
+                     const std::shared_ptr<const std::vector<SubscriptionEntry>>& entries,
+                     size_t entry);
     std::vector<PendingPicture> m_PendingPictures;
     std::unordered_map<int64_t, size_t> m_PendingIndex; // by token and kind
     TokenIndex m_TokenIndex;

@@ -165,14 +165,6 @@ constexpr Variant kOpenInterestRules{kContractOi, false, false, false, false, fa
 
 // --- rows and entries ---
 
-int CMarketWatch::FindSubscription(int32_t token, int32_t kind,
-                                   const std::vector<SubscriptionEntry>* list) {
-    if (!list) return -1;
-    for (size_t i = 0; i < list->size(); ++i)
-        if ((*list)[i].token == token && (*list)[i].marketKind == kind) return int(i);
-    return -1;
-}
-
 std::vector<int> CMarketWatch::RowsInOrder() const {
     std::vector<int> rows;
     if (!m_pGrid) return rows;
@@ -206,7 +198,8 @@ const CMarketWatch::TokenIndex& CMarketWatch::RowsByToken() {
 void CMarketWatch::HoldPaintsForFrame() {
     // A broadcast after a quiet frame is painted at once; one that comes within a frame of the
     // one before it holds the paints until a frame has passed, with those that follow.
-    const bool quiet = !m_LastBroadcast.isValid() || m_LastBroadcast.elapsed() >= kBroadcastPaintFrame;
+    const bool quiet =
+        !m_LastBroadcast.isValid() || m_LastBroadcast.elapsed() >= kBroadcastPaintFrame;
     m_LastBroadcast.start();
     if (quiet || m_PaintFrame.isActive()) return;
     m_pGrid->LockUpdate(1, kBroadcastPaintQueue);
@@ -402,16 +395,36 @@ void CMarketWatch::UpdateFromOnlyMbp(
         if (row == shown.end() || row->first != token) continue;
         const int kind = KindOfMarketType(Local16(r + kOnlyMbpCD.marketType));
         const int found = FindSubscription(token, kind, entries.get());
-        if (kind == 0 || found < 0) continue;
-        const auto [at, added] =
-            m_PendingIndex.try_emplace((int64_t(token) << 8) | kind, m_PendingPictures.size());
-        if (added) m_PendingPictures.emplace_back();
-        PendingPicture& pending = m_PendingPictures[at->second];
-        std::memcpy(pending.record.data(), r, pending.record.size());
-        pending.entries = entries;
-        pending.entry = size_t(found);
+        if (kind != 0 && found >= 0) PendPicture(r, token, kind, entries, size_t(found));
     }
-    if (!m_PendingPictures.empty() && !m_bApplyQueued) {
+}
+
+void CMarketWatch::UpdateFromJoinedPictures(CJoinedPictures& joined) {
+    const CJoinedPictures::Taken taken = joined.Take();
+    if (!taken.quotes.empty()) UpdateFromDerivedQuotes(taken.quotes);
+    if (taken.pictures.empty()) return;
+    const std::vector<std::pair<int32_t, int>>& shown = RowsByToken().byToken;
+    for (const CJoinedPictures::Picture& picture : taken.pictures) {
+        const uint8_t* r = picture.record.data();
+        const int32_t token = Local32(r + kOnlyMbpCD.token);
+        const auto row = std::lower_bound(shown.begin(), shown.end(), std::pair(token, 0));
+        if (row == shown.end() || row->first != token) continue;
+        PendPicture(r, token, KindOfMarketType(Local16(r + kOnlyMbpCD.marketType)), picture.entries,
+                    picture.entry);
+    }
+}
+
+void CMarketWatch::PendPicture(const uint8_t* record, int32_t token, int kind,
+                               const std::shared_ptr<const std::vector<SubscriptionEntry>>& entries,
+                               size_t entry) {
+    const auto [at, added] =
+        m_PendingIndex.try_emplace((int64_t(token) << 8) | kind, m_PendingPictures.size());
+    if (added) m_PendingPictures.emplace_back();
+    PendingPicture& pending = m_PendingPictures[at->second];
+    std::memcpy(pending.record.data(), record, pending.record.size());
+    pending.entries = entries;
+    pending.entry = entry;
+    if (!m_bApplyQueued) {
         m_bApplyQueued = true;
         QMetaObject::invokeMethod(this, &CMarketWatch::ApplyPendingPictures, Qt::QueuedConnection);
     }

@@ -134,6 +134,9 @@ win::LRESULT CMarketWatch::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
         case TransCode::OnlyMbpBcast:
             HoldPaintsForFrame();
             if (cd) UpdateFromOnlyMbp(m, delivery->entries, quotes);
+            // The pictures of later broadcasts that joined it while it waited (the rest goes
+            // with the delivery).
+            if (cd && delivery->joined) UpdateFromJoinedPictures(*delivery->joined);
             break;
         case TransCode::SpreadMbpBcast:
             UpdateSpreadRows(m, quotes);

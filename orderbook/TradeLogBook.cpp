@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace {
 
@@ -38,64 +37,67 @@ CTradeLogBook::Key CTradeLogBook::KeyOf(int32_t fillNumber, int16_t buySell) {
 
 TradeLogRow* CTradeLogBook::SetAt(Key key, std::unique_ptr<TradeLogRow> row) {
     TradeLogRow* stored = row.get();
-    m_Rows.push_back(std::move(row));
-    m_Map[key] = stored;
+    const std::size_t at = m_Rows.size();
+    m_Rows.push_back({std::move(row), true});
+    const auto [it, added] = m_Map.try_emplace(key, at);
+    if (!added) {
+        m_Rows[it->second].keyed = false;
+        it->second = at;
+    }
     return stored;
 }
 
 TradeLogRow* CTradeLogBook::Lookup(Key key) const {
     const auto it = m_Map.find(key);
-    return it == m_Map.end() ? nullptr : it->second;
+    return it == m_Map.end() ? nullptr : m_Rows[it->second].row.get();
 }
 
 void CTradeLogBook::Load(std::vector<TradeLogRow*>& display) {
     std::vector<OrderTradeRecord> trades;
     if (gLocalDB) gLocalDB->GetDisplayRecordsForPrvTrdVList(trades);
-    // The rows are made and keyed in the order the trades were read, so that a walk of the book
-    // meets them where they lie in memory. The display takes them latest first (equal times in
-    // the order read), and a fill read twice is kept by the row the display meets last.
+    // The rows are made and keyed in the order the trades were read. The display takes them
+    // latest first (equal times in the order read), and a fill read twice is kept by the row the
+    // display meets last.
     std::vector<std::size_t> latestFirst(trades.size());
     for (std::size_t i = 0; i < latestFirst.size(); ++i)
         latestFirst[i] = i;
     std::stable_sort(latestFirst.begin(), latestFirst.end(), [&](std::size_t a, std::size_t b) {
         return trades[a].lActivityTime > trades[b].lActivityTime;
     });
-    std::vector<TradeLogRow*> made;
-    made.reserve(trades.size());
-    std::unordered_set<Key> keyedBefore; // keys already in the book, or read twice
+    std::vector<Held> rows;
+    rows.reserve(trades.size());
+    std::unordered_map<Key, std::size_t> map;
+    map.reserve(trades.size());
+    std::vector<Key> readTwice;
     for (const OrderTradeRecord& r : trades) {
-        m_Rows.push_back(RowFromTradeRecord(r));
-        made.push_back(m_Rows.back().get());
-        const Key key = KeyOf(r.lFillNumber, r.iBuySell);
-        const auto [at, added] = m_Map.try_emplace(key, made.back());
+        const std::size_t at = rows.size();
+        rows.push_back({RowFromTradeRecord(r), false});
+        const auto [it, added] = map.try_emplace(KeyOf(r.lFillNumber, r.iBuySell), at);
         if (!added) {
-            at->second = made.back();
-            keyedBefore.insert(key);
+            it->second = at;
+            readTwice.push_back(it->first);
         }
     }
     display.clear();
     display.reserve(trades.size());
+    std::sort(readTwice.begin(), readTwice.end());
     for (const std::size_t i : latestFirst) {
-        display.push_back(made[i]);
-        if (!keyedBefore.empty()) {
+        display.push_back(rows[i].row.get());
+        if (!readTwice.empty()) {
             const Key key = KeyOf(trades[i].lFillNumber, trades[i].iBuySell);
-            if (keyedBefore.count(key)) m_Map[key] = made[i];
+            if (std::binary_search(readTwice.begin(), readTwice.end(), key)) map[key] = i;
         }
     }
-    // The rows of an earlier load that the new rows took the place of are reached from nowhere
-    // now (the display holds the new rows alone): they go, and the book holds one load's rows,
-    // however often it is loaded.
-    const std::size_t earlier = m_Rows.size() - made.size();
-    if (earlier == 0) return;
-    std::unordered_set<const TradeLogRow*> keyed;
-    keyed.reserve(m_Map.size());
-    for (const auto& [key, row] : m_Map)
-        keyed.insert(row);
-    const auto end = std::remove_if(m_Rows.begin(), m_Rows.begin() + std::ptrdiff_t(earlier),
-                                    [&](const std::unique_ptr<TradeLogRow>& row) {
-                                        return !keyed.count(row.get());
-                                    });
-    m_Rows.erase(end, m_Rows.begin() + std::ptrdiff_t(earlier));
+    // A key of the book that the load does not hold keeps its row; the other rows of earlier
+    // loads are reached from nowhere now (the display holds the new rows alone): they go, and the
+    // book holds one load's rows, however often it is loaded.
+    for (const auto& [key, at] : m_Map)
+        if (map.try_emplace(key, rows.size()).second)
+            rows.push_back({std::move(m_Rows[at].row), false});
+    for (const auto& [key, at] : map)
+        rows[at].keyed = true;
+    m_Map = std::move(map);
+    m_Rows = std::move(rows);
 }
 
 void CTradeLogBook::DeleteAllRows() {

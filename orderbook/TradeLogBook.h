@@ -4,7 +4,8 @@
 // made from the stored trades at a load and from the host's trade confirmations afterwards.
 // A fill is keyed by its number and its side, so the two sides of one trade between two orders
 // of the member are two rows. The book owns every row it made; the window's display array points
-// into it.
+// into it. A walk of the book meets the keyed rows in the order they were made, where they lie in
+// memory one after another.
 
 #include <QByteArrayView>
 #include <QString>
@@ -53,9 +54,10 @@ public:
     std::size_t Count() const { return m_Map.size(); }
     // The rows the book owns: those of its keys and those the last load showed.
     std::size_t RowCount() const { return m_Rows.size(); }
+    // Every keyed row, in the order the rows were made.
     template <class F> void ForEach(F&& f) const {
-        for (const auto& [key, row] : m_Map)
-            f(*row);
+        for (const Held& held : m_Rows)
+            if (held.keyed) f(*held.row);
     }
     // Adds the stored trades and makes the display array exactly those rows, latest first.
     void Load(std::vector<TradeLogRow*>& display);
@@ -74,6 +76,10 @@ public:
     static int MinimumLength(int16_t code);
 
 private:
-    std::unordered_map<Key, TradeLogRow*> m_Map;
-    std::vector<std::unique_ptr<TradeLogRow>> m_Rows;
+    struct Held {
+        std::unique_ptr<TradeLogRow> row;
+        bool keyed = false; // the row of its key
+    };
+    std::unordered_map<Key, std::size_t> m_Map; // into m_Rows
+    std::vector<Held> m_Rows;
 };

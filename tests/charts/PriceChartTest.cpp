@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace charts;
 
 namespace {
@@ -341,14 +343,16 @@ TEST(PriceChartLayers, TrendLayerFitsAStraightLine) {
 }
 
 TEST(PriceChartLayers, LinePointsCarryTheLineToolTip) {
-    CPriceChart chart = ChartOf({80.5, NV, 81.25});
-    chart.SetMainPane(chart.AddPane(484));
-    AddMainLayer(chart, ChartTypes::kClose);
-    EXPECT_TRUE(RenderChart(chart).hotSpots.empty()); // no template: no tips
-    chart.SetLineToolTip(QStringLiteral("title='USDINR - [{xLabel|mmm d, yyyy}] {value|2}'"));
-    const RenderedChart r = RenderChart(chart);
+    auto chart = std::make_unique<CPriceChart>(ChartOf({80.5, NV, 81.25}));
+    chart->SetMainPane(chart->AddPane(484));
+    AddMainLayer(*chart, ChartTypes::kClose);
+    EXPECT_TRUE(RenderChart(*chart).hotSpots.empty()); // no template: no tips
+    chart->SetLineToolTip(QStringLiteral("title='USDINR - [{xLabel|mmm d, yyyy}] {value|2}'"));
+    const RenderedChart r = RenderChart(*chart);
+    const QRect plot = chart->MainPane()->plotArea;
+    chart.reset(); // a tip is made when it is asked for, after the chart it came from is gone
     ASSERT_EQ(r.hotSpots.size(), 2u); // the point without a value has none
-    EXPECT_EQ(r.hotSpots[0].tip, QStringLiteral("USDINR - [Jan 1, 2026] 80.50"));
-    EXPECT_EQ(r.hotSpots[1].tip, QStringLiteral("USDINR - [Jan 3, 2026] 81.25"));
-    EXPECT_TRUE(chart.MainPane()->plotArea.contains(r.hotSpots[1].rect.center()));
+    EXPECT_EQ(r.hotSpots[0].Tip(), QStringLiteral("USDINR - [Jan 1, 2026] 80.50"));
+    EXPECT_EQ(r.hotSpots[1].Tip(), QStringLiteral("USDINR - [Jan 3, 2026] 81.25"));
+    EXPECT_TRUE(plot.contains(r.hotSpots[1].rect.center()));
 }

@@ -51,7 +51,8 @@ TEST(ChartImages, CandlestickWithVolume) {
     ExpectGolden(r.image, QStringLiteral("candles_volume"));
     // A hot spot per candle, with the bar's date and prices.
     ASSERT_EQ(r.hotSpots.size(), 120u);
-    EXPECT_TRUE(r.hotSpots.front().tip.startsWith(QStringLiteral("[Jan 2, 2026] Op:"))) << r.hotSpots.front().tip.toStdString();
+    EXPECT_TRUE(r.hotSpots.front().Tip().startsWith(QStringLiteral("[Jan 2, 2026] Op:")))
+        << r.hotSpots.front().Tip().toStdString();
     EXPECT_TRUE(chart.MainPane()->plotArea.contains(r.hotSpots.back().rect.center()));
 }
 

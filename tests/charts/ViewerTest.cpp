@@ -166,8 +166,8 @@ TEST(ChartViewerMouse, HotSpotsGiveTheCandleTip) {
     win::Final<ViewerOwner> owner;
     ASSERT_FALSE(owner.viewer.HotSpots().empty());
     const HotSpot& last = owner.viewer.HotSpots().back();
-    EXPECT_EQ(owner.viewer.TipAt(last.rect.center()), last.tip);
-    EXPECT_TRUE(last.tip.contains(QStringLiteral("Cl:")));
+    EXPECT_EQ(owner.viewer.TipAt(last.rect.center()), last.Tip());
+    EXPECT_TRUE(last.Tip().contains(QStringLiteral("Cl:")));
     EXPECT_EQ(owner.viewer.TipAt(QPoint(2, 2)), QString());
     SaveGrab(owner.viewer.grab().toImage(), "chart_viewer.png");
 }

@@ -55,7 +55,8 @@ struct Receiver {
         std::vector<DerivedQuote> quotes;
         win::WPARAM wParam;
         win::LPARAM lParam;
-        QByteArray bytes; // the copy delivered
+        QByteArray bytes;              // the copy delivered
+        CJoinedPictures::Taken joined; // the pictures of later 7208s that joined it
     };
     Receiver() {
         for (const win::UINT msg : {Msg::HostMessage, Msg::AssetValueBroadcast})
@@ -70,13 +71,14 @@ struct Receiver {
                 got.push_back(
                     {msg, code, d->entries ? *d->entries : std::vector<SubscriptionEntry>{},
                      d->entries != nullptr, d->quotes ? *d->quotes : std::vector<DerivedQuote>{}, 0,
-                     0, QByteArray(reinterpret_cast<const char*>(data), length)});
+                     0, QByteArray(reinterpret_cast<const char*>(data), length),
+                     d->joined ? d->joined->Take() : CJoinedPictures::Taken{}});
                 gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
                 return 0;
             });
         for (const win::UINT msg : {Msg::ChainAssetValue, Msg::ChainUnderlyingPrice})
             target.OnMessage(msg, [this, msg](win::WPARAM w, win::LPARAM l) {
-                got.push_back({msg, 0, {}, false, {}, w, l, {}});
+                got.push_back({msg, 0, {}, false, {}, w, l, {}, {}});
                 return 0;
             });
         target.CreateHandle();
@@ -629,7 +631,88 @@ TEST_F(BcastDispatchTest, GovernmentSecurityYieldsAgainstOnesWorkedOutByHand) {
 TEST_F(BcastDispatchTest, ACopyForAMarketWatchThatClosesFirstComesBack) {
     const int before = BlocksOut();
     Hand(OnlyMbp({{1500, 20000000, 16000000}})); // for market watch 1, still queued
+    Hand(OnlyMbp({{1500, 20000001, 16000000}})); // joins it
     watch[0].target.DestroyHandle();             // it closes before its queue is handled
+    Hand(OnlyMbp({{1500, 20000002, 16000000}})); // for a window gone
     EXPECT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == before; }, 2000));
     EXPECT_TRUE(watch[0].got.empty());
+}
+
+// The last price of each contract with an entry that a market watch was handed in its deliveries
+// and what joined them.
+std::map<int32_t, int32_t> BcastDispatchLastPrices(const std::vector<Receiver::Got>& got) {
+    std::map<int32_t, int32_t> last;
+    const auto local = [](const char* at) {
+        int32_t v = 0;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    };
+    for (const Receiver::Got& g : got) {
+        if (g.code != TransCode::OnlyMbpBcast) continue;
+        int16_t count = 0;
+        std::memcpy(&count, g.bytes.constData() + 40, 2);
+        for (int i = 0; i < count; ++i) {
+            const char* r = g.bytes.constData() + 42 + i * 214;
+            if (FindSubscription(local(r), 1, &g.entries) >= 0) last[local(r)] = local(r + 12);
+        }
+        for (const CJoinedPictures::Picture& p : g.joined.pictures) {
+            const auto* r = reinterpret_cast<const char*>(p.record.data());
+            EXPECT_EQ(p.entries->at(p.entry).token, local(r));
+            last[local(r)] = local(r + 12);
+        }
+    }
+    return last;
+}
+
+TEST_F(BcastDispatchTest, PicturesJoinTheDeliveryAMarketWatchHasNotTakenYet) {
+    // Twenty futures of market watch 1 and a spread of two of them that market watch 2 follows.
+    std::map<int32_t, int32_t> fed;
+    for (int32_t token = 1601; token <= 1620; ++token) {
+        const int32_t expiry = Expiry(2026, 4, token - 1600);
+        Contract(token, "XX", -1, expiry);
+        wnd->SubscribeContract(token, Row(1, "XX", -1, expiry));
+    }
+    wnd->SubscribePair(2, 1601, 1602, true);
+    // A burst while the market watches' thread is busy: one delivery each waits in its queue,
+    // and every picture after the first joins it, the last of each contract kept.
+    const int before = BlocksOut();
+    for (int i = 0; i < 600; ++i) {
+        const int32_t a = 1601 + i % 20;
+        const int32_t b = 1601 + (i * 7 + 3) % 20;
+        Hand(OnlyMbp({{a, 800000000 + i}, {1700, i}, {b, 810000000 + i, 0, 5}}));
+        fed[a] = 800000000 + i;
+        fed[b] = 810000000 + i;
+    }
+    EXPECT_EQ(BlocksOut(), before + 2); // one message copy per market watch
+    wintest::PumpUntil([] { return false; }, 50);
+    ASSERT_EQ(watch[0].got.size(), 1u);
+    EXPECT_EQ(watch[0].got[0].joined.pictures.size(), 20u); // 1700 has no entry
+    EXPECT_EQ(BcastDispatchLastPrices(watch[0].got), fed);
+    // Market watch 2 shows none of them: the pair's quotes alone, the latest of the pair.
+    ASSERT_EQ(watch[1].got.size(), 1u);
+    EXPECT_FALSE(watch[1].got[0].hadEntries);
+    EXPECT_TRUE(watch[1].got[0].joined.pictures.empty());
+    ASSERT_EQ(watch[1].got[0].joined.quotes.size(), 1u);
+    EXPECT_EQ(watch[1].got[0].joined.quotes[0].spreadValue,
+              int32_t(int64_t(fed[1602]) - fed[1601]));
+    EXPECT_EQ(BlocksOut(), before);
+
+    // Once the delivery was taken the next picture starts another; one of another kind in between
+    // ends the joining, so that the market watch takes them in the order they came.
+    Hand(OnlyMbp({{1601, 1}}));
+    Hand(RoundRobin(true, {{1601, {2, 0, 0}}}));
+    Hand(OnlyMbp({{1601, 3}}));
+    Hand(OnlyMbp({{1602, 4}}));
+    wintest::PumpUntil([] { return false; }, 50);
+    std::vector<int16_t> codes;
+    for (const Receiver::Got& g : watch[0].got)
+        codes.push_back(g.code);
+    EXPECT_EQ(codes,
+              (std::vector<int16_t>{TransCode::OnlyMbpBcast, TransCode::OnlyMbpBcast,
+                                    TransCode::MarketWatchRoundRobin, TransCode::OnlyMbpBcast}));
+    ASSERT_EQ(watch[0].got.size(), 4u);
+    EXPECT_TRUE(watch[0].got[1].joined.pictures.empty());
+    ASSERT_EQ(watch[0].got[3].joined.pictures.size(), 1u);
+    EXPECT_EQ(BcastDispatchLastPrices({watch[0].got[3]}),
+              (std::map<int32_t, int32_t>{{1601, 3}, {1602, 4}}));
 }

@@ -371,6 +371,11 @@ TEST_F(SpreadContractsTest, ExpiryListsGoToTheOwnersCombos) {
     const int32_t todayExpiry = int32_t(gHandler.ParseExpiryDate(today.constData()));
     const int32_t ahead = todayExpiry + 400 * 86400;
     const int32_t before = todayExpiry - 86400;
+    // A fill before it (an earlier logon's contracts) leaves nothing behind in the calendar.
+    db.FillSpreadExpiryLists({todayExpiry + 40 * 86400});
+    table.clear();
+    all.items.clear();
+    future.items.clear();
     db.FillSpreadExpiryLists({ahead, todayExpiry, before});
 
     EXPECT_EQ(table, (QList<int32_t>{before, todayExpiry, ahead}));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace logtest;
@@ -233,6 +235,19 @@ TEST_F(LogBooksTest, AFillStoredTwiceIsKeptByTheRowShownLastAndAReloadTakesTheNe
     EXPECT_EQ(trades.Count(), 2u);
     // The rows of the first load went with it: a reload does not pile them up.
     EXPECT_EQ(trades.RowCount(), 3u);
+
+    // A fill the host confirmed after the load keeps its row through the next; a walk of the book
+    // meets the row of each key once (not the row read first of the fill stored twice).
+    TradeLogRow* live = trades.SetAt(CTradeLogBook::KeyOf(9, 1), std::make_unique<TradeLogRow>());
+    trades.Load(shown);
+    EXPECT_EQ(trades.Lookup(CTradeLogBook::KeyOf(9, 1)), live);
+    std::vector<const TradeLogRow*> walked;
+    trades.ForEach([&](const TradeLogRow& row) { walked.push_back(&row); });
+    std::sort(walked.begin(), walked.end());
+    std::vector<const TradeLogRow*> keyed{shown[1], shown[2], live};
+    std::sort(keyed.begin(), keyed.end());
+    EXPECT_EQ(walked, keyed);
+    EXPECT_EQ(trades.RowCount(), 4u);
 }
 
 } // namespace
