@@ -101,34 +101,19 @@ public:
             zdb::PrepareTable(m_sql, m_schema, IdvRec::MESSAGE, path, &error) != 0)
             Fail(error.c_str());
         m_record = m_schema.Record(IdvRec::ORDER_TRADE);
-        std::string history = "rec = ?1";
-        for (const int id : m_record->keys) {
-            const zdb::DbKey& key = *m_schema.Key(id);
-            // Making a state history changes the keys that hold the latest status: in the file
-            // or in memory.
-            for (const zdb::DbKeyComponent& c : key.components)
-                if (m_record->fields[size_t(c.field)].name == "LATEST_STATUS") {
-                    if (key.memory) {
-                        m_historyMemoryKeys.push_back(id);
-                        continue;
-                    }
-                    m_historyKeys.push_back(id);
-                    history += ", " + zdb::KeyColumn(key.id) + " = ?" +
-                               std::to_string(m_historyKeys.size() + 1);
-                }
-        }
-        const std::string table = zdb::TableName(IdvRec::ORDER_TRADE);
+        for (const int id : m_record->keys)
+            (m_schema.Key(id)->memory ? m_memoryKeys : m_fileKeys).push_back(id);
         m_insert = PrepareInsert(IdvRec::ORDER_TRADE);
         m_insertMessage = PrepareInsert(IdvRec::MESSAGE);
-        Prepare(&m_history, "UPDATE " + table + " SET " + history + " WHERE id = ?" +
-                                std::to_string(m_historyKeys.size() + 2));
-        Prepare(&m_current, "SELECT id, rec FROM " + table +
+        Prepare(&m_current, "SELECT id, rec, arr FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
                                 " WHERE k8063 = ?1 ORDER BY k8063, id "
                                 "LIMIT 1");
+        Prepare(&m_following, "SELECT id, rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
+                                  " WHERE id > ?1 ORDER BY id LIMIT 1");
         for (int i = 1; i <= orders; ++i) {
             OrderTradeRecord r = open(i);
             r.iLatestStatus = LatestStatus::kCurrent;
-            Insert(m_insert, IdvRec::ORDER_TRADE, &r);
+            Add(r);
         }
         // The fill copied back before the timed writes, so that none of them waits for it.
         Exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE)");
@@ -137,7 +122,9 @@ public:
         m_checkpointer->Attach(m_sql);
     }
     ~BareConfirmationStore() {
-        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_history, m_current})
+        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_current, m_following})
+            sqlite3_finalize(s);
+        for (auto& [changed, s] : m_updates)
             sqlite3_finalize(s);
         m_checkpointer.reset();
         sqlite3_close_v2(m_sql);
@@ -149,8 +136,9 @@ public:
     }
 
     // The database work of one confirmation, inside the caller's transaction: the duplicate
-    // look-up, the read of the order's current record, the update that makes it history, the
-    // inserts of the new state, the trade and the message record (answered).
+    // look-up, the read of the order's current record, its update in place to the new state
+    // (the key columns and memory entries whose values change), the inserts of the state before
+    // as history, of the trade and of the message record (answered).
     MessageRecord Confirm(const QByteArray& message) {
         TradeMessage m;
         std::memcpy(&m, message.constData(), sizeof m);
@@ -161,9 +149,9 @@ public:
         const auto& byFill = m_memory[IdvKey::ORDER_TRADE_INDEXL];
         const auto found = byFill.lower_bound({fill, 0});
         if (found != byFill.end() && found->first == fill) Fail("a new trade was found stored");
-        OrderTradeRecord next = Supersede(order);
-        CHostTransaction::ApplyFillToOrder(trade, next);
-        Add(next);
+        Supersede(order, [&](OrderTradeRecord& next) {
+            CHostTransaction::ApplyFillToOrder(trade, next);
+        });
         trade.iOrderTradeStatus = OrderKind::kTrade;
         trade.iLatestStatus = LatestStatus::kTrade;
         Add(trade);
@@ -173,35 +161,58 @@ public:
         return record;
     }
 
-    // The order's current record read by its key and made history (in the file and in the keys
-    // kept in memory); answers the record as it was.
-    OrderTradeRecord Supersede(double order) {
+    // The order's current record read by its key and superseded by the state `change` makes of
+    // it (in the file and in the keys kept in memory). The row after the current record decides
+    // where: when nothing follows it, or a record that came beside its state, the current record
+    // becomes history where it stands and the new state is added; otherwise the new state is
+    // written in place and the one before added as history.
+    template <class Change> void Supersede(double order, Change change) {
         const OrderTradeIndexB current = CurrentOrderKey(order);
         Bind(m_current, 1, m_schema.EncodeFromValue(Key(IdvKey::ORDER_TRADE_INDEXB), &current));
         if (sqlite3_step(m_current) != SQLITE_ROW) Fail("an order has no current state");
         const sqlite3_int64 id = sqlite3_column_int64(m_current, 0);
+        const sqlite3_int64 arrival = sqlite3_column_int64(m_current, 2);
         OrderTradeRecord state;
         std::memcpy(&state, sqlite3_column_blob(m_current, 1), sizeof state);
         sqlite3_reset(m_current);
-        const OrderTradeRecord was = state;
-        state.iLatestStatus = LatestStatus::kSuperseded;
-        sqlite3_bind_blob(m_history, 1, &state, sizeof state, SQLITE_STATIC);
-        std::vector<std::string> keys(m_historyKeys.size());
-        for (size_t i = 0; i < m_historyKeys.size(); ++i) {
-            keys[i] = m_schema.EncodeFromRecord(Key(m_historyKeys[i]), &state);
-            Bind(m_history, int(i) + 2, keys[i]);
+        OrderTradeRecord next = state;
+        change(next);
+        next.iLatestStatus = LatestStatus::kCurrent;
+
+        sqlite3_bind_int64(m_following, 1, id);
+        const int following = sqlite3_step(m_following);
+        if (following != SQLITE_ROW && following != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
+        bool inPlace = following == SQLITE_ROW;
+        if (inPlace && sqlite3_column_int64(m_following, 0) == id + 1) {
+            OrderTradeRecord after;
+            std::memcpy(&after, sqlite3_column_blob(m_following, 1), sizeof after);
+            inPlace = !(after.dOrderNumber == state.dOrderNumber &&
+                        after.iLatestStatus == LatestStatus::kSuperseded &&
+                        after.lFillNumber == 0 && after.lActivityTime == 0);
         }
-        sqlite3_bind_int64(m_history, int(m_historyKeys.size()) + 2, id);
-        if (Step(m_history) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
-        for (const int key : m_historyMemoryKeys) {
-            auto& entries = m_memory[key];
-            entries.erase({m_schema.EncodeFromRecord(Key(key), &was), id});
-            entries.emplace(m_schema.EncodeFromRecord(Key(key), &state), id);
+        sqlite3_reset(m_following);
+        // A new state whose activity key value a record holds already would go after it.
+        const std::string activity =
+            m_schema.EncodeFromRecord(Key(IdvKey::ORDER_TRADE_ACTIVITY), &next);
+        const auto& byActivity = m_memory[IdvKey::ORDER_TRADE_ACTIVITY];
+        const auto tied = byActivity.lower_bound({activity, 0});
+        if (inPlace && tied != byActivity.end() && tied->first == activity)
+            Fail("a new state met a record of its activity key value");
+        OrderTradeRecord history = state;
+        history.iLatestStatus = LatestStatus::kSuperseded;
+        // In the order of arrival the state before keeps its place and the new one comes last.
+        if (inPlace) {
+            Rewrite(id, state, next, m_nextArrival++);
+            Insert(m_insert, IdvRec::ORDER_TRADE, &history, arrival);
+        } else {
+            Rewrite(id, state, history);
+            Add(next);
         }
-        return was;
     }
-    // An order or trade record added with its keys.
-    void Add(const OrderTradeRecord& r) { Insert(m_insert, IdvRec::ORDER_TRADE, &r); }
+    // An order or trade record added with its keys, last in the order of arrival.
+    void Add(const OrderTradeRecord& r) {
+        Insert(m_insert, IdvRec::ORDER_TRADE, &r, m_nextArrival++);
+    }
 
     // Every record of the order table handed to `use`.
     template <class Use> void ForEachOrderRecord(Use use) {
@@ -256,6 +267,10 @@ private:
             columns += ", " + zdb::KeyColumn(key);
             values += ", ?" + std::to_string(++n);
         }
+        if (record.arrival) {
+            columns += std::string(", ") + zdb::kArrivalColumn;
+            values += ", ?" + std::to_string(++n);
+        }
         sqlite3_stmt* s = nullptr;
         Prepare(&s,
                 "INSERT INTO " + zdb::TableName(type) + "(" + columns + ") VALUES(" + values + ")");
@@ -270,16 +285,61 @@ private:
         sqlite3_reset(s);
         return rc;
     }
-    void Insert(sqlite3_stmt* insert, int type, const void* r) {
+    // An insert of `type`; `arrival` is the record's place in the order of arrival of a type
+    // walked by arrival.
+    void Insert(sqlite3_stmt* insert, int type, const void* r, sqlite3_int64 arrival = 0) {
         const zdb::DbRecordType& record = *m_schema.Record(type);
         sqlite3_bind_blob(insert, 1, r, record.size, SQLITE_STATIC);
         int n = 1;
         for (const int key : record.keys)
             if (!Key(key).memory) Bind(insert, ++n, m_schema.EncodeFromRecord(Key(key), r));
+        if (record.arrival) sqlite3_bind_int64(insert, ++n, arrival);
         if (Step(insert) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
         const sqlite3_int64 id = sqlite3_last_insert_rowid(m_sql);
         for (const int key : record.keys)
             if (Key(key).memory) m_memory[key].emplace(m_schema.EncodeFromRecord(Key(key), r), id);
+    }
+    // Writes `now` over the record `id` that holds `was`: the record, the key columns whose value
+    // changes (a statement per set of them), its new place in the order of arrival when it takes
+    // one, and the memory entries that move.
+    void Rewrite(sqlite3_int64 id, const OrderTradeRecord& was, const OrderTradeRecord& now,
+                 sqlite3_int64 arrival = 0) {
+        std::vector<std::string> keys;
+        uint32_t changed = 0;
+        for (size_t i = 0; i < m_fileKeys.size(); ++i) {
+            const zdb::DbKey& key = Key(m_fileKeys[i]);
+            std::string value = m_schema.EncodeFromRecord(key, &now);
+            if (value == m_schema.EncodeFromRecord(key, &was)) continue;
+            changed |= 1u << i;
+            keys.push_back(std::move(value));
+        }
+        if (arrival) changed |= 1u << m_fileKeys.size();
+        sqlite3_stmt*& s = m_updates[changed];
+        if (!s) {
+            std::string sets = "rec = ?1";
+            int n = 1;
+            for (size_t i = 0; i < m_fileKeys.size(); ++i)
+                if (changed >> i & 1)
+                    sets += ", " + zdb::KeyColumn(m_fileKeys[i]) + " = ?" + std::to_string(++n);
+            if (arrival) sets += std::string(", ") + zdb::kArrivalColumn + " = ?" + std::to_string(++n);
+            Prepare(&s, "UPDATE " + zdb::TableName(IdvRec::ORDER_TRADE) + " SET " + sets +
+                            " WHERE id = ?" + std::to_string(n + 1));
+        }
+        sqlite3_bind_blob(s, 1, &now, sizeof now, SQLITE_STATIC);
+        int n = 1;
+        for (const std::string& value : keys)
+            Bind(s, ++n, value);
+        if (arrival) sqlite3_bind_int64(s, ++n, arrival);
+        sqlite3_bind_int64(s, n + 1, id);
+        if (Step(s) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
+        for (const int key : m_memoryKeys) {
+            std::string before = m_schema.EncodeFromRecord(Key(key), &was);
+            std::string after = m_schema.EncodeFromRecord(Key(key), &now);
+            if (before == after) continue;
+            auto& entries = m_memory[key];
+            entries.erase({std::move(before), id});
+            entries.emplace(std::move(after), id);
+        }
     }
     // The trade record of a fill of one unit, as the confirmation builds it.
     static OrderTradeRecord TradeRecord(int order, int32_t fill) {
@@ -320,18 +380,21 @@ private:
     QTemporaryDir m_dir;
     zdb::DbSchema m_schema;
     const zdb::DbRecordType* m_record = nullptr;
-    // The keys a state's change into history rewrites, in the file and in memory.
-    std::vector<int> m_historyKeys;
-    std::vector<int> m_historyMemoryKeys;
+    // The record's keys kept in the file and those kept in memory.
+    std::vector<int> m_fileKeys;
+    std::vector<int> m_memoryKeys;
     // The entries of the keys kept in memory, in key order, as the program keeps them.
     std::unordered_map<int, std::set<std::pair<std::string, sqlite3_int64>>> m_memory;
     sqlite3* m_sql = nullptr;
     std::unique_ptr<zdb::Checkpointer> m_checkpointer;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_insertMessage = nullptr;
-    sqlite3_stmt* m_history = nullptr;
+    // The rewrites of a record, per set of key columns that change.
+    std::unordered_map<uint32_t, sqlite3_stmt*> m_updates;
     sqlite3_stmt* m_current = nullptr;
+    sqlite3_stmt* m_following = nullptr;
     int64_t m_trades = 0;
+    sqlite3_int64 m_nextArrival = 1; // the place in the order of arrival of the next record
     int m_orders = 0;
 };
 

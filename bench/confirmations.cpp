@@ -13,9 +13,9 @@
 //   prepared statements on tables of the same layout, indexes and connection settings, the keys
 //   the schema keeps in memory held in ordered sets as the program holds them, the log copied
 //   back by the program's checkpointer on a thread of its own as the program's is: the
-//   duplicate look-up, the read of the order's current record, the update that makes it history,
-//   the inserts of the new state, the trade and the message record; one confirmation per
-//   transaction and groups bounded as the relay bounds them.
+//   duplicate look-up, the read of the order's current record, its update in place to the new
+//   state, the inserts of the state before as history, of the trade and of the message record;
+//   one confirmation per transaction and groups bounded as the relay bounds them.
 //
 // Both check what they stored at the end: every order's current state carries exactly its
 // fills, every trade is there, and the messages are stored (the program: the last sequence of

@@ -227,10 +227,10 @@ void BareTradeConfirmations(benchmark::State& state) {
         trade.lActivityTime = 1326100000 + fill;
         trade.lFillQty = 1;
         bare.store.Exec("BEGIN IMMEDIATE");
-        OrderTradeRecord next = bare.store.Supersede(trade.dOrderNumber);
-        next.lTotalVolRemaining -= 1;
-        next.iOrderTradeStatus = OrderKind::kPartlyTraded;
-        bare.store.Add(next);
+        bare.store.Supersede(trade.dOrderNumber, [](OrderTradeRecord& next) {
+            next.lTotalVolRemaining -= 1;
+            next.iOrderTradeStatus = OrderKind::kPartlyTraded;
+        });
         trade.iLatestStatus = LatestStatus::kTrade;
         bare.store.Add(trade);
         bare.store.Exec("COMMIT");
@@ -252,9 +252,8 @@ void BareModifications(benchmark::State& state) {
         modified.iOrderTradeStatus = OrderKind::kModified;
         modified.lPrice += modified.lPrice < 0 ? -25000 : 25000;
         bare.store.Exec("BEGIN IMMEDIATE");
-        bare.store.Supersede(modified.dOrderNumber);
-        modified.iLatestStatus = LatestStatus::kCurrent;
-        bare.store.Add(modified);
+        bare.store.Supersede(modified.dOrderNumber,
+                             [&](OrderTradeRecord& next) { next = modified; });
         bare.store.Exec("COMMIT");
         bare.written.remaining[size_t(i)] = modified.lTotalVolRemaining;
     }

@@ -2,6 +2,7 @@
 // the replacement of an order's stored state by a new one.
 
 #include "localdb/LocalDB.h"
+#include "localdb/OrderChains.h"
 #include "localdb/OrderTradeTables.h"
 
 namespace {
@@ -38,12 +39,20 @@ int16_t CLocalDB::ReplaceAuctionOrdTrd(const OrderTradeRecord* record, const Ord
             if (DbFailed(
                     m_db.KeyFindRead(b->dbn, kAuctionOrderTrades.indexB, &key, &stored, b->task)))
                 return kReplaceFailed;
-            stored.iLatestStatus = held->iLatestStatus;
+            const bool supersedes = stored.iLatestStatus == LatestStatus::kCurrent &&
+                                    held->iLatestStatus == LatestStatus::kSuperseded &&
+                                    record->iLatestStatus == LatestStatus::kCurrent;
+            if (!supersedes) stored.iLatestStatus = held->iLatestStatus;
             if (flag) {
                 stored.iOrderTradeStatus = held->iOrderTradeStatus;
                 stored.lVolume = held->lVolume; // the filled quantity at 68
                 stored.lSortPrice = held->lSortPrice;
             }
+            // A current state superseded: its history kept as OrderChains keeps an order's.
+            if (supersedes)
+                return OrderChains::Supersede(m_db, *b, kAuctionOrderTrades.record, stored, *record)
+                           ? kDone
+                           : kReplaceFailed;
             if (DbFailed(m_db.RecWrite(b->dbn, &stored, b->task)) ||
                 DbFailed(m_db.FillNew(kAuctionOrderTrades.record, b->dbn, record, b->task)))
                 return kReplaceFailed;

@@ -3,6 +3,7 @@
 // chains of the order and trade tables and of the spread order table follow the same rules.
 
 #include "localdb/LocalDB.h"
+#include "localdb/OrderChains.h"
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
@@ -84,15 +85,30 @@ Lookup FindCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& 
     return LookupOf(db.KeyFindRead(b.dbn, t.indexB, &key, &current, b.task));
 }
 
-// Makes the order's current record history, leaving it as it was in `current`; Missing when the
-// order has none.
-Lookup SupersedeCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const OrderTradeTable& t,
-                        double orderNumber, OrderTradeRecord& current) {
-    const Lookup found = FindCurrent(db, b, ChainOf(t), orderNumber, current);
-    if (found != Lookup::Found) return found;
-    OrderTradeRecord history = current;
-    history.iLatestStatus = LatestStatus::kSuperseded;
-    return DbOk(db.RecWrite(b.dbn, &history, b.task)) ? Lookup::Found : Lookup::Failed;
+// The order's current state, the record the task stands on (read as `was`), gives way to
+// `next`: in the order and trade tables as OrderChains keeps them; a spread order's current
+// record becomes history where it stands and `next` is added after it.
+bool SupersedeCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
+                      const OrderTradeRecord& was, const OrderTradeRecord& next) {
+    return OrderChains::Supersede(db, b, t.record, was, next);
+}
+bool SupersedeCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
+                      SpdOrderRecord was, SpdOrderRecord next) {
+    was.iLatestStatus = LatestStatus::kSuperseded;
+    next.iLatestStatus = LatestStatus::kCurrent;
+    return DbOk(db.RecWrite(b.dbn, &was, b.task)) && ConfirmationWritesAdd(db, b, t, next);
+}
+
+// `beside`, a record of an order that does not become its state, joins the order's history;
+// the task stands on the order's current record, `current`.
+bool AddBesideCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
+                      const OrderTradeRecord& current, const OrderTradeRecord& beside) {
+    return OrderChains::AddBeside(db, b, t.record, current, beside);
+}
+bool AddBesideCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
+                      const SpdOrderRecord&, SpdOrderRecord beside) {
+    beside.iLatestStatus = LatestStatus::kSuperseded;
+    return ConfirmationWritesAdd(db, b, t, beside);
 }
 
 // Hands the order's records of the places in its chain from `first` to `last` (its states:
@@ -151,10 +167,11 @@ bool ApplyAnswer(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
         becomesCurrent = !stored || !Ended(current);
         break;
     }
-    if (becomesCurrent && stored) {
-        current.iLatestStatus = LatestStatus::kSuperseded;
-        if (rule == Rule::EndsOpen) current.iOrderTradeStatus = state.iOrderTradeStatus;
-        if (!DbOk(db.RecWrite(b.dbn, &current, b.task))) return false;
+    if (stored) {
+        if (!becomesCurrent) return AddBesideCurrent(db, b, t, current, state);
+        Record was = current;
+        if (rule == Rule::EndsOpen) was.iOrderTradeStatus = state.iOrderTradeStatus;
+        return SupersedeCurrent(db, b, t, was, state);
     }
     state.iLatestStatus = becomesCurrent ? LatestStatus::kCurrent : LatestStatus::kSuperseded;
     return ConfirmationWritesAdd(db, b, t, state);
@@ -182,9 +199,9 @@ bool ApplyEntry(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
                                 }))
         return false;
     if (found == Lookup::Missing) return addFirstState();
-    Record first = entered;
-    first.iLatestStatus = LatestStatus::kSuperseded;
-    return ConfirmationWritesAdd(db, b, t, first);
+    // The walk above moved the task off the current record.
+    if (FindCurrent(db, b, t, entered.dOrderNumber, current) != Lookup::Found) return false;
+    return AddBesideCurrent(db, b, t, current, entered);
 }
 
 } // namespace
@@ -218,8 +235,9 @@ int16_t CLocalDB::StoreOrderState(const OrderTradeRecord& state, int16_t slot) {
     const OrderTradeTable& t = kOrderTrades;
     return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool&) {
         OrderTradeRecord current;
-        if (SupersedeCurrent(m_db, b, t, state.dOrderNumber, current) == Lookup::Failed)
-            return false;
+        const Lookup found = FindCurrent(m_db, b, ChainOf(t), state.dOrderNumber, current);
+        if (found == Lookup::Failed) return false;
+        if (found == Lookup::Found) return SupersedeCurrent(m_db, b, ChainOf(t), current, state);
         OrderTradeRecord next = state;
         next.iLatestStatus = LatestStatus::kCurrent;
         return ConfirmationWritesAdd(m_db, b, ChainOf(t), next);
@@ -232,12 +250,12 @@ int16_t CLocalDB::StoreTrade(const OrderTradeRecord& trade,
     const OrderTradeTable& t = kOrderTrades;
     return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool&) {
         OrderTradeRecord state;
-        const Lookup current = SupersedeCurrent(m_db, b, t, trade.dOrderNumber, state);
+        const Lookup current = FindCurrent(m_db, b, ChainOf(t), trade.dOrderNumber, state);
         if (current == Lookup::Failed) return false;
         if (current == Lookup::Found) {
-            applyFill(state);
-            state.iLatestStatus = LatestStatus::kCurrent;
-            if (!ConfirmationWritesAdd(m_db, b, ChainOf(t), state)) return false;
+            OrderTradeRecord next = state;
+            applyFill(next);
+            if (!SupersedeCurrent(m_db, b, ChainOf(t), state, next)) return false;
         }
         OrderTradeRecord side = trade;
         side.iLatestStatus = LatestStatus::kTrade;
@@ -292,7 +310,7 @@ int16_t CLocalDB::StoreEntry(const OrderTradeTable& t, const OrderTradeRecord& e
                     }))
                 return false;
             // Each fill supersedes the state before it, as it would have had the order come
-            // first.
+            // first: its history in the order it was superseded, then the current state.
             OrderTradeRecord state = entered;
             for (const OrderTradeRecord& trade : trades) {
                 OrderTradeRecord next = state;
@@ -344,6 +362,8 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
             return false;
         // A rejected request is history beside the trade, added once: its record tells
         // nothing of which request it was, so a rejection the chain holds is one seen before.
+        // It is appended where it comes: the trade keeps its place among the day's trades, as
+        // the lists of every trade in record order (the positions) read them.
         if (change.iLatestStatus != LatestStatus::kTrade) {
             applied = !held;
             return held || ConfirmationWritesAdd(m_db, b, chain, change);
@@ -356,9 +376,7 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
         applied = !held && found == Lookup::Found &&
                   stored.iOrderTradeStatus != OrderKind::kTradeCancelled;
         if (!applied) return true;
-        stored.iLatestStatus = LatestStatus::kSuperseded;
-        return DbOk(m_db.RecWrite(b.dbn, &stored, b.task)) &&
-               ConfirmationWritesAdd(m_db, b, chain, change);
+        return SupersedeCurrent(m_db, b, chain, stored, change);
     });
 }
 
@@ -373,15 +391,22 @@ int16_t CLocalDB::AddAuctionCxlRecord(const OrderTradeRecord* record, const Orde
         OrderTradeRecord stored;
         const Lookup found = LookupOf(m_db.KeyFindRead(b.dbn, t.indexB, &key, &stored, b.task));
         if (found == Lookup::Failed) return false;
-        if (found == Lookup::Found) {
-            stored.iLatestStatus = close->iLatestStatus;
-            if (closeFlag) {
-                stored.iOrderTradeStatus = close->iOrderTradeStatus;
-                stored.lVolume = close->lVolume;
-                stored.lSortPrice = close->lSortPrice;
-            }
-            if (!DbOk(m_db.RecWrite(b.dbn, &stored, b.task))) return false;
+        if (found == Lookup::Missing) return ConfirmationWritesAdd(m_db, b, ChainOf(t), *record);
+        OrderTradeRecord closed = stored;
+        closed.iLatestStatus = close->iLatestStatus;
+        if (closeFlag) {
+            closed.iOrderTradeStatus = close->iOrderTradeStatus;
+            closed.lVolume = close->lVolume;
+            closed.lSortPrice = close->lSortPrice;
         }
-        return ConfirmationWritesAdd(m_db, b, ChainOf(t), *record);
+        // A current state the cancellation supersedes.
+        if (stored.iLatestStatus == LatestStatus::kCurrent &&
+            closed.iLatestStatus == LatestStatus::kSuperseded &&
+            record->iLatestStatus == LatestStatus::kCurrent) {
+            closed.iLatestStatus = LatestStatus::kCurrent; // taken over by `record`
+            return OrderChains::Supersede(m_db, b, t.record, closed, *record);
+        }
+        return DbOk(m_db.RecWrite(b.dbn, &closed, b.task)) &&
+               ConfirmationWritesAdd(m_db, b, ChainOf(t), *record);
     });
 }

@@ -228,8 +228,9 @@ public:
     // one transaction of the calling thread's task on the slot's database (a part of the
     // caller's transaction when it has one open): everything it writes is kept together or
     // nothing is; a refused lock answers -3 and any other failure kConfirmationFailed. They keep
-    // one current record per order: its current record, when it has one, becomes history
-    // before the order's new state is added as its current record.
+    // one current record per order: its current record, when it has one, takes the order's new
+    // state in place (its row and the key entries whose values stay) and the state it held is
+    // appended as history, so an order's history records follow its current one in row order.
     static constexpr int16_t kConfirmationFailed = -4;
     // A new state of an order (entered, modified, cancelled) becomes its current record.
     int16_t StoreOrderState(const OrderTradeRecord& state, int16_t slot);
@@ -297,9 +298,10 @@ public:
                              int16_t slot);
     int16_t StoreAuctionTradeChange(const OrderTradeRecord& change, const OrderTradeRecord& live,
                                     int16_t slot);
-    // The auction book's cancellation of an order: the stored record of `key`, when there is one,
-    // takes the close record's latest status and, with `closeFlag`, also its kind, order quantity
-    // and flag word (lSortPrice); then `record` is added. Nothing is written, kAnswerNotApplied,
+    // The auction book's cancellation of an order: `record` is written over the stored record of
+    // `key`, when there is one, and what it held is appended with the close record's latest
+    // status and, with `closeFlag`, also its kind, order quantity and flag word (lSortPrice);
+    // without one `record` is added. Nothing is written, kAnswerNotApplied,
     // when the order already holds the state of `record`.
     int16_t AddAuctionCxlRecord(const OrderTradeRecord* record, const OrderTradeRecord* close,
                                 OrderTradeIndexB key, int closeFlag, int16_t slot);

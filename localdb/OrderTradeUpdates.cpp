@@ -4,9 +4,11 @@
 // sides or one order's later states. A failed write aborts the whole change.
 
 #include "localdb/LocalDB.h"
+#include "localdb/OrderChains.h"
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
+#include "platform/db/DbFollowing.h"
 #include "protocol/FieldText.h"
 #include "protocol/MessageHeader.h"
 #include "resources/StringIds.h"
@@ -18,6 +20,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -121,38 +125,37 @@ void CLocalDB::UpdateOrderLDBForPostClose(const MessageHeader* message) {
     const DbTaskBlock* b = Block(1);
     if (!b) return;
     WriteOperation(m_db, *b, ORDER_TRADE, "w", kLockRefused, [&]() -> int16_t {
-        // The current order records share the value (0, 1, 0), in order of insertion; each
-        // cancellation added goes after them, so the walk meets the first order's cancellation
-        // only after every other open order.
+        // The open orders' current records, from the first of the value (0, 1, 0) on; each is
+        // then cancelled, what it held becoming history, in the order their states came, so
+        // that the cancellations come in that order too.
         const OrderTradeFillNo current{0, LatestStatus::kCurrent, {}, 0};
+        std::vector<std::pair<int64_t, double>> open; // arrival, order number
         OrderTradeRecord rec;
-        const Lookup first =
+        Lookup at =
             LookupOf(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &current, &rec, b->task));
-        if (first != Lookup::Found) return Unless(first, kDone);
-        const double firstOrder = rec.dOrderNumber;
-        for (;;) {
+        for (; at == Lookup::Found;
+             at = LookupOf(m_db.KeyNextRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &rec, b->task))) {
             const int16_t kind = rec.iOrderTradeStatus;
+            int64_t arrival = 0;
             if (rec.iLatestStatus == LatestStatus::kCurrent && kind >= OrderKind::kEntered &&
                 kind <= OrderKind::kPartlyTraded) {
-                OrderTradeRecord cancelled = rec;
-                rec.iLatestStatus = LatestStatus::kSuperseded;
-                if (!DbOk(m_db.RecWrite(b->dbn, &rec, b->task))) return kFailed;
-                cancelled.iOrderTradeStatus = OrderKind::kCancelled;
-                cancelled.iLatestStatus = LatestStatus::kCurrent;
-                cancelled.lLastModified = closeTime;
-                SetFieldText(cancelled.cActivity, kClosedAtClose);
-                if (!DbOk(m_db.FillNew(ORDER_TRADE, b->dbn, &cancelled, b->task))) return kFailed;
-                if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &current, &rec,
-                                           b->task)))
-                    return kFailed;
-                continue;
+                if (zdb::RecArrival(&arrival, b->task, b->dbn) != zdb::kOkay) return kFailed;
+                open.emplace_back(arrival, rec.dOrderNumber);
             }
-            const Lookup next =
-                LookupOf(m_db.KeyNextRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &rec, b->task));
-            if (next != Lookup::Found) return Unless(next, kDone);
-            if (rec.dOrderNumber == firstOrder && rec.iOrderTradeStatus == OrderKind::kCancelled)
-                return kDone;
         }
+        if (at == Lookup::Failed) return kFailed;
+        std::sort(open.begin(), open.end());
+        for (const auto& [arrival, order] : open) {
+            const OrderTradeIndexB key = CurrentOrderKey(order);
+            if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &key, &rec, b->task)))
+                return kFailed;
+            OrderTradeRecord cancelled = rec;
+            cancelled.iOrderTradeStatus = OrderKind::kCancelled;
+            cancelled.lLastModified = closeTime;
+            SetFieldText(cancelled.cActivity, kClosedAtClose);
+            if (!OrderChains::Supersede(m_db, *b, ORDER_TRADE, rec, cancelled)) return kFailed;
+        }
+        return kDone;
     });
 }
 

@@ -4,6 +4,7 @@
 // task on.
 
 #include "localdb/LocalDB.h"
+#include "localdb/OrderChains.h"
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
@@ -91,7 +92,8 @@ int16_t RewriteOrderInfo(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderT
 }
 
 // The order's current record found under `current` becomes history (or, when the host closed
-// the order, cancelled by the system) before `record` is added; one transaction.
+// the order, cancelled by the system) and `record` is added, as OrderChains keeps an order's
+// records; one transaction.
 int16_t AddSupersede(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
                      const OrderTradeRecord* record, const OrderTradeIndexB& current,
                      int16_t errorCode, int16_t slot) {
@@ -117,6 +119,16 @@ int16_t AddSupersede(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTrade
                 } else {
                     rewrite = false;
                 }
+                const bool wasCurrent = current.iLatestStatus == LatestStatus::kCurrent;
+                if (rewrite && wasCurrent && record->iLatestStatus == LatestStatus::kCurrent) {
+                    OrderTradeRecord was = stored;
+                    was.iLatestStatus = LatestStatus::kCurrent; // until `record` takes its place
+                    return OrderChains::Supersede(db, *b, t.record, was, *record) ? kDone
+                                                                                  : kWriteFailed;
+                }
+                if (!rewrite && wasCurrent && record->iLatestStatus == LatestStatus::kSuperseded)
+                    return OrderChains::AddBeside(db, *b, t.record, stored, *record) ? kDone
+                                                                                     : kWriteFailed;
                 if (rewrite && !DbOk(db.RecWrite(b->dbn, &stored, b->task))) return kWriteFailed;
             }
             return DbOk(db.FillNew(t.record, b->dbn, record, b->task)) ? kDone : kWriteFailed;

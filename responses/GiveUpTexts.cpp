@@ -277,11 +277,12 @@ bool CHostTransaction::StoreGiveUpResultIn(QByteArrayView message, bool auction)
     result.iLatestStatus = LatestStatus::kTrade;
     result.lLastModified = FromWire(m->lResultTime);
     result.cGiveupflag = status;
+    // The trade's record takes the result in place; what it held is appended as history.
     if (auction)
-        return gLocalDB->RewriteAuctionOrderInfoLDB(kGiveUpSlot, key, &superseded) == 0 &&
-               gLocalDB->AddAuctionOrderInfoLDB(kGiveUpSlot, &result) == 0;
-    return gLocalDB->RewriteOrderInfoLDB(kGiveUpSlot, key, &superseded) == 0 &&
-           gLocalDB->AddOrderInfoLDB(kGiveUpSlot, &result) == 0;
+        return gLocalDB->RewriteAuctionOrderInfoLDB(kGiveUpSlot, key, &result) == 0 &&
+               gLocalDB->AddAuctionOrderInfoLDB(kGiveUpSlot, &superseded) == 0;
+    return gLocalDB->RewriteOrderInfoLDB(kGiveUpSlot, key, &result) == 0 &&
+           gLocalDB->AddOrderInfoLDB(kGiveUpSlot, &superseded) == 0;
 }
 
 void CHostTransaction::FillGiveUpResultHeader(const GiveUpResultMessage& m, MessageRecord& r,

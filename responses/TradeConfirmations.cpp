@@ -3,6 +3,7 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/MessageRecords.h"
+#include "localdb/OrderChains.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
 #include "protocol/FieldText.h"
@@ -25,10 +26,10 @@ constexpr int16_t kTradeConfirmationsClient = 1;
 constexpr int16_t kPro = 2;
 constexpr int16_t kOriginStoredOrder = 1;
 constexpr int16_t kOriginElsewhere = 2;
-constexpr int kBranchBytes = 7;    // header bytes 30 to 36
-constexpr int kBranchByteAt = 8;   // of header byte 30 in the header's reserved bytes
+constexpr int kBranchBytes = 7;  // header bytes 30 to 36
+constexpr int kBranchByteAt = 8; // of header byte 30 in the header's reserved bytes
 constexpr int kTradeConfirmationsMachineByteAt = 15; // of header byte 37
-constexpr int kMatchingFlagAt = 2; // of record byte 654 in its reserved bytes
+constexpr int kMatchingFlagAt = 2;                   // of record byte 654 in its reserved bytes
 constexpr int kAuctionNumberBits = 0xFFFF;
 // The kind of a two-leg or three-leg order after a partial fill.
 constexpr int16_t kMultiLegPartlyTraded = 5;
@@ -356,13 +357,9 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
     if (read == 0) {
         OrderTradeRecord next = order;
         if (ApplyFillToOrder(trade, next)) {
-            OrderTradeRecord superseded = order;
-            superseded.iLatestStatus = LatestStatus::kSuperseded;
-            const int16_t rewritten = auction ? gLocalDB->RewriteAuctionOrdTrdLDB_Ptr_sIndexB(
-                                                    &key, &superseded, kTradeConfirmationsSlot, 0)
-                                              : gLocalDB->RewriteOrdTrdLDB_Ptr_sIndexB(
-                                                    &key, &superseded, kTradeConfirmationsSlot, 0);
-            if (rewritten != 0 || !add(next)) return false;
+            // The read left the task on the order's current record.
+            if (OrderChains::SupersedeRead(kTradeConfirmationsSlot, auction, order, next) != 0)
+                return false;
         }
         trade.iProClient = order.iProClient;
         CopyFieldText(trade.cOpBrokerId, order.cOpBrokerId);
@@ -437,7 +434,8 @@ TradeOutcome CHostTransaction::StoreTradeInGroup(const TradeMessage& m,
 bool CHostTransaction::BeginGroup() {
     // A batch's transaction: the stores of the group make no savepoints of their own, and one
     // that fails spoils the group, which is then applied again one by one.
-    if (!gLocalDB || m_group || gLocalDB->BeginBatchTransactions(kTradeConfirmationsSlot) != 0) return false;
+    if (!gLocalDB || m_group || gLocalDB->BeginBatchTransactions(kTradeConfirmationsSlot) != 0)
+        return false;
     m_group.emplace(Group{});
     return true;
 }
@@ -480,7 +478,8 @@ void CHostTransaction::FillTradeMessageHeader(const TradeMessage& m, MessageReco
     SetFieldText(r.member, TrimmedFieldText(m.cBrokerId));
     SetFieldText(r.category, "TRD");
     r.logTime = m.header.logTime;
-    r.reserved652[kMatchingFlagAt] = m.header.reserved2[kTradeConfirmationsMachineByteAt] != 0 ? '1' : 0;
+    r.reserved652[kMatchingFlagAt] =
+        m.header.reserved2[kTradeConfirmationsMachineByteAt] != 0 ? '1' : 0;
     if (m.header.transCode == TransCode::TradeConfirmed) r.lineCount = 2;
 }
 
@@ -507,7 +506,9 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     QByteArray number;
     gHandler.AppendWireDouble(&m.dOrderNumber, number);
     out << time << "  "
-        << "M/C :" << QByteArray::number(int(int8_t(m.header.reserved2[kTradeConfirmationsMachineByteAt])) % 10)
+        << "M/C :"
+        << QByteArray::number(int(int8_t(m.header.reserved2[kTradeConfirmationsMachineByteAt])) %
+                              10)
         << "  "
         << "TRD" << ' ' << ':' << ' ' << (side == kTradeConfirmationsBuy ? "BOUGHT" : "SOLD") << ' '
         << "for Ord" << ' ' << number << ' '

@@ -1,4 +1,5 @@
 #include "platform/db/DbEngine.h"
+#include "platform/db/DbFollowing.h"
 
 #include "platform/db/DbLocks.h"
 #include "platform/db/DbSchema.h"
@@ -49,6 +50,7 @@ struct Stmt {
 struct ReadAhead {
     struct Row {
         sqlite3_int64 id = 0;
+        sqlite3_int64 order = 0; // where the row stands in the walk's order: its id or arrival
         size_t at = 0, size = 0, keySize = 0; // the record's bytes at `at`, the key value's next
     };
     std::vector<Row> rows;
@@ -82,9 +84,10 @@ struct ReadAhead {
         std::vector<Row>().swap(rows);
         std::string().swap(bytes);
     }
-    void Add(sqlite3_stmt* s, int recColumn, int keyColumn) {
+    void Add(sqlite3_stmt* s, int recColumn, int keyColumn, int orderColumn) {
         Row r;
         r.id = sqlite3_column_int64(s, 0);
+        r.order = orderColumn < 0 ? r.id : sqlite3_column_int64(s, orderColumn);
         r.at = bytes.size();
         r.size = static_cast<size_t>(sqlite3_column_bytes(s, recColumn));
         bytes.append(static_cast<const char*>(sqlite3_column_blob(s, recColumn)), r.size);
@@ -96,12 +99,12 @@ struct ReadAhead {
     }
     // The rows of statement s, which stands on its first: that one is served, the rest read
     // ahead (none when a step fails: the next step asks again).
-    void ReadOn(sqlite3_stmt* s, int recColumn, int keyColumn) {
-        Add(s, recColumn, keyColumn);
+    void ReadOn(sqlite3_stmt* s, int recColumn, int keyColumn, int orderColumn = -1) {
+        Add(s, recColumn, keyColumn, orderColumn);
         next = 1;
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            Add(s, recColumn, keyColumn);
+            Add(s, recColumn, keyColumn, orderColumn);
         if (rc != SQLITE_DONE) rows.resize(1);
     }
     std::string_view Record(const Row& r) const { return {bytes.data() + r.at, r.size}; }
@@ -114,7 +117,7 @@ struct KeyStmts {
 };
 
 struct TypeStmts {
-    Stmt read, insert, oldKeys, del, recNext, recAhead;
+    Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, renew;
     std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
     ReadAhead ahead;
 };
@@ -140,7 +143,10 @@ struct Conn {
     bool cached = false;
     std::string cache;
     std::unordered_map<int, KeyPos> keyPos;
-    std::unordered_map<int, sqlite3_int64> recPos; // last current record of each type
+    // Where each type's walk in record order stands: the id (the arrival, for a type walked by
+    // arrival) of the record it last served, or of the last current record of a type walked by
+    // id.
+    std::unordered_map<int, sqlite3_int64> recPos;
     std::unordered_map<int, std::unique_ptr<TypeStmts>> typeStmts;
     std::unordered_map<int, std::unique_ptr<KeyStmts>> keyStmts;
     Stmt begin, commit, savepoint, release, rollbackTo;
@@ -306,7 +312,7 @@ struct DbEngineReset {
 void MakeCurrent(Conn& c, int type, sqlite3_int64 rowid, const void* bytes, int size) {
     c.curType = type;
     c.curRowid = rowid;
-    c.recPos[type] = rowid;
+    if (!c.db->schema.Record(type)->arrival) c.recPos[type] = rowid;
     c.cached = true;
     c.cache.assign(static_cast<const char*>(bytes), static_cast<size_t>(size));
 }
@@ -333,7 +339,7 @@ void StartReadAhead(const Conn& c, int type, ReadAhead& ra) {
 const ReadAhead::Row* ServeAhead(Conn& c, int type, ReadAhead& ra, sqlite3_int64 at,
                                  const std::string* key) {
     const ReadAhead::Row* on = ra.Served();
-    if (!on || ra.next >= ra.rows.size() || on->id != at || (key && ra.Key(*on) != *key) ||
+    if (!on || ra.next >= ra.rows.size() || on->order != at || (key && ra.Key(*on) != *key) ||
         ra.version != VersionOf(c, type))
         return nullptr;
     const ReadAhead::Row* row = &ra.rows[ra.next++];
@@ -532,6 +538,11 @@ std::vector<int> KeyColumns(const DbSchema& schema, const DbRecordType& rec) {
     return keys;
 }
 
+// The arrival after the last of a type's table (null when it is empty), read from its index.
+std::string NextArrivalSql(int type) {
+    return std::string("(SELECT max(") + kArrivalColumn + ") FROM " + TableName(type) + ") + 1";
+}
+
 // The insert of a record of the type with its key columns.
 std::string InsertSql(const DbSchema& schema, const DbRecordType& rec) {
     std::string cols = "rec", params = "?1";
@@ -540,7 +551,17 @@ std::string InsertSql(const DbSchema& schema, const DbRecordType& rec) {
         cols += ", " + KeyColumn(k);
         params += ", ?" + std::to_string(++param);
     }
+    if (rec.arrival) {
+        // The arrival given, or the next after the last.
+        cols += std::string(", ") + kArrivalColumn;
+        params += ", coalesce(?" + std::to_string(++param) + ", " + NextArrivalSql(rec.type) + ", 1)";
+    }
     return "INSERT INTO " + TableName(rec.type) + "(" + cols + ") VALUES(" + params + ")";
+}
+
+// The parameter of an insert that takes the record's arrival (null: the next one).
+int ArrivalParam(const DbSchema& schema, const DbRecordType& rec) {
+    return static_cast<int>(KeyColumns(schema, rec).size()) + 2;
 }
 
 sqlite3_stmt* InsertStmt(Conn& c, int type, const DbRecordType& rec) {
@@ -553,7 +574,8 @@ void BindRecord(sqlite3_stmt* s, const DbSchema& schema, const DbRecordType& rec
     sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
     keys->clear();
     for (int k : rec.keys)
-        if (!schema.Key(k)->memory) keys->push_back(schema.EncodeFromRecord(*schema.Key(k), record));
+        if (!schema.Key(k)->memory)
+            keys->push_back(schema.EncodeFromRecord(*schema.Key(k), record));
     for (size_t i = 0; i < keys->size(); ++i)
         sqlite3_bind_blob(s, static_cast<int>(i) + 2, (*keys)[i].data(),
                           static_cast<int>((*keys)[i].size()), SQLITE_STATIC);
@@ -676,7 +698,7 @@ int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& 
             int rc = Step(s);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
             for (; rc == SQLITE_ROW; rc = sqlite3_step(s))
-                ra.Add(s, 2, 1);
+                ra.Add(s, 2, 1, -1);
             return rc == SQLITE_DONE;
         };
         bool whole = !equals || read(same);
@@ -1151,23 +1173,30 @@ static int RecScan(int recordType, TaskHandle handle, int dbn, bool first, const
     Call r = Resolve(handle, dbn, call);
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
-    if (!c.db->schema.Record(recordType))
-        return Report(r.task, kErrRecordType, call, std::to_string(recordType));
+    const DbRecordType* rec = c.db->schema.Record(recordType);
+    if (!rec) return Report(r.task, kErrRecordType, call, std::to_string(recordType));
     auto it = c.recPos.find(recordType);
     const sqlite3_int64 from = first || it == c.recPos.end() ? 0 : it->second;
     TypeStmts& ts = Stmts(c, recordType);
     ReadAhead& ahead = ts.ahead;
-    if (!first && ServeAhead(c, recordType, ahead, from, nullptr)) return kOkay;
+    // A type walked by arrival is walked along its arrival's index.
+    const int orderColumn = rec->arrival ? 2 : -1;
+    const auto served = [&](const ReadAhead::Row& row) {
+        if (rec->arrival) c.recPos[recordType] = row.order;
+        return static_cast<int>(kOkay);
+    };
+    if (!first)
+        if (const ReadAhead::Row* row = ServeAhead(c, recordType, ahead, from, nullptr))
+            return served(*row);
+    const auto walk = [&](const char* limit) {
+        const std::string order = rec->arrival ? kArrivalColumn : "id";
+        return "SELECT id, rec" + (rec->arrival ? ", " + order : std::string()) + " FROM " +
+               TableName(recordType) + " WHERE " + order + " > ?1 ORDER BY " + order + " LIMIT " +
+               limit;
+    };
     // The first step of a walk reads one record, the steps after it read ahead.
-    sqlite3_stmt* s = first ? Prepare(c, ts.recNext,
-                                      [&] {
-                                          return "SELECT id, rec FROM " + TableName(recordType) +
-                                                 " WHERE id > ?1 ORDER BY id LIMIT 1";
-                                      })
-                            : Prepare(c, ts.recAhead, [&] {
-                                  return "SELECT id, rec FROM " + TableName(recordType) +
-                                         " WHERE id > ?1 ORDER BY id LIMIT ?2";
-                              });
+    sqlite3_stmt* s = first ? Prepare(c, ts.recNext, [&] { return walk("1"); })
+                            : Prepare(c, ts.recAhead, [&] { return walk("?2"); });
     if (!s) return StorageError(*r.task, c, call);
     DbEngineReset reset{s};
     sqlite3_bind_int64(s, 1, from);
@@ -1183,8 +1212,8 @@ static int RecScan(int recordType, TaskHandle handle, int dbn, bool first, const
     }
     if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
     MakeCurrent(c, recordType, s, 1);
-    ahead.ReadOn(s, 1, -1);
-    return kOkay;
+    ahead.ReadOn(s, 1, -1, orderColumn);
+    return served(ahead.rows.front());
 }
 
 int RecFirst(int recordType, TaskHandle task, int dbn) {
@@ -1194,28 +1223,48 @@ int RecNext(int recordType, TaskHandle task, int dbn) {
     return RecScan(recordType, task, dbn, false, "RecNext");
 }
 
-int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
-    Call r = Resolve(handle, dbn, "FillNew");
+// A new record, with the given arrival (null: the next) when its type is walked by arrival.
+static int Insert(int recordType, const void* record, const int64_t* arrival, TaskHandle handle,
+                  int dbn, const char* call) {
+    Call r = Resolve(handle, dbn, call);
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
     const DbSchema& schema = c.db->schema;
     const DbRecordType* rec = schema.Record(recordType);
-    if (!rec) return Report(r.task, kErrRecordType, "FillNew", std::to_string(recordType));
-    return Write(*r.task, c, "FillNew", std::span(&recordType, 1), [&] {
+    if (!rec) return Report(r.task, kErrRecordType, call, std::to_string(recordType));
+    if (arrival && !rec->arrival)
+        return Report(r.task, kErrRecordType, call, std::to_string(recordType) + " has no arrival");
+    return Write(*r.task, c, call, std::span(&recordType, 1), [&] {
         sqlite3_stmt* s = InsertStmt(c, recordType, *rec);
-        if (!s) return StorageError(*r.task, c, "FillNew");
+        if (!s) return StorageError(*r.task, c, call);
         Touch(c, recordType);
         DbEngineReset reset{s};
         std::vector<std::string> keys;
         BindRecord(s, schema, *rec, record, &keys);
+        if (rec->arrival) {
+            const int param = ArrivalParam(schema, *rec);
+            if (arrival)
+                sqlite3_bind_int64(s, param, *arrival);
+            else
+                sqlite3_bind_null(s, param);
+        }
         if (Step(s) != SQLITE_DONE)
             return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate)
-                                            : StorageError(*r.task, c, "FillNew");
+                                            : StorageError(*r.task, c, call);
         const sqlite3_int64 rowid = sqlite3_last_insert_rowid(c.sql);
         MoveMemoryKeys(c, *rec, rowid, record, true);
         MakeCurrent(c, recordType, rowid, record, rec->size);
         return static_cast<int>(kOkay);
     });
+}
+
+int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
+    return Insert(recordType, record, nullptr, handle, dbn, "FillNew");
+}
+
+int FillNewArriving(int recordType, const void* record, int64_t arrival, TaskHandle handle,
+                    int dbn) {
+    return Insert(recordType, record, &arrival, handle, dbn, "FillNewArriving");
 }
 
 int RecWrite(const void* record, TaskHandle handle, int dbn) {
@@ -1353,6 +1402,77 @@ int Delete(TaskHandle handle, int dbn) {
     });
 }
 
+int RecFollowing(void* record, bool* adjacent, bool* last, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "RecFollowing", true);
+    if (!r.conn) return r.status;
+    Conn& c = *r.conn;
+    if (!c.curType) return Report(r.task, kErrNoCurrent, "RecFollowing");
+    const DbRecordType* rec = c.db->schema.Record(c.curType);
+    sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).follow, [&] {
+        return "SELECT id, rec FROM " + TableName(c.curType) + " WHERE id > ?1 ORDER BY id LIMIT 1";
+    });
+    if (!s) return StorageError(*r.task, c, "RecFollowing");
+    DbEngineReset reset{s};
+    sqlite3_bind_int64(s, 1, c.curRowid);
+    const int rc = Step(s);
+    *last = rc == SQLITE_DONE;
+    *adjacent = false;
+    if (*last) return kOkay;
+    if (rc != SQLITE_ROW) return StorageError(*r.task, c, "RecFollowing");
+    if (sqlite3_column_int64(s, 0) != c.curRowid + 1) return kOkay;
+    if (sqlite3_column_bytes(s, 1) != rec->size)
+        return Report(r.task, kErrStorage, "RecFollowing", "stored record of wrong size");
+    std::memcpy(record, sqlite3_column_blob(s, 1), static_cast<size_t>(rec->size));
+    *adjacent = true;
+    return kOkay;
+}
+
+// The current record's arrival; with `renew` the record then takes the next arrival after the
+// last, going to the end of the walk in record order.
+static int Arrival(int64_t* arrival, bool renew, TaskHandle handle, int dbn, const char* call) {
+    Call r = Resolve(handle, dbn, call, true);
+    if (!r.conn) return r.status;
+    Conn& c = *r.conn;
+    if (!c.curType) return Report(r.task, kErrNoCurrent, call);
+    const int type = c.curType;
+    if (!c.db->schema.Record(type)->arrival)
+        return Report(r.task, kErrRecordType, call, std::to_string(type) + " has no arrival");
+    TypeStmts& ts = Stmts(c, type);
+    sqlite3_stmt* s = Prepare(c, ts.arrival, [&] {
+        return std::string("SELECT ") + kArrivalColumn + " FROM " + TableName(type) +
+               " WHERE id = ?1";
+    });
+    if (!s) return StorageError(*r.task, c, call);
+    {
+        DbEngineReset reset{s};
+        sqlite3_bind_int64(s, 1, c.curRowid);
+        const int rc = Step(s);
+        if (rc == SQLITE_DONE) return Report(r.task, kErrNoCurrent, call, "record deleted");
+        if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
+        *arrival = sqlite3_column_int64(s, 0);
+    }
+    if (!renew) return kOkay;
+    return Write(*r.task, c, call, std::span(&type, 1), [&] {
+        sqlite3_stmt* u = Prepare(c, ts.renew, [&] {
+            return "UPDATE " + TableName(type) + " SET " + kArrivalColumn + " = " +
+                   NextArrivalSql(type) + " WHERE id = ?1";
+        });
+        if (!u) return StorageError(*r.task, c, call);
+        Touch(c, type);
+        DbEngineReset reset{u};
+        sqlite3_bind_int64(u, 1, c.curRowid);
+        if (Step(u) != SQLITE_DONE) return StorageError(*r.task, c, call);
+        return static_cast<int>(kOkay);
+    });
+}
+
+int RecArrival(int64_t* arrival, TaskHandle task, int dbn) {
+    return Arrival(arrival, false, task, dbn, "RecArrival");
+}
+int RecRenewArrival(int64_t* was, TaskHandle task, int dbn) {
+    return Arrival(was, true, task, dbn, "RecRenewArrival");
+}
+
 // --- transactions ----------------------------------------------------------------------------
 
 static int TrStart(const char* label, TaskHandle handle, bool whole) {
@@ -1455,7 +1575,8 @@ static int SavepointEnd(TaskHandle handle, bool undo) {
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn || c->savepoints < task->savepoints) continue;
         c->cached = false;
-        if (undo && !DbEngineRun(*c, c->rollbackTo, "ROLLBACK TO part", &error)) status = kErrStorage;
+        if (undo && !DbEngineRun(*c, c->rollbackTo, "ROLLBACK TO part", &error))
+            status = kErrStorage;
         if (undo && !c->undoMarks.empty()) UndoMemoryKeys(*c, c->undoMarks.back());
         if (!DbEngineRun(*c, c->release, "RELEASE part", &error)) status = kErrStorage;
         if (!c->undoMarks.empty()) c->undoMarks.pop_back();
@@ -1514,11 +1635,13 @@ FileHandle OpenFile(const std::string& path, int flags, std::string* error) {
     return FileHandle(sql, &sqlite3_close_v2);
 }
 
-// Every record of a table in the order of insertion, each checked against the type's size.
+// Every record of a table in the order of insertion, each checked against the type's size; a
+// record of a type walked by arrival carries its arrival in 8 bytes after it.
 int ReadRecords(sqlite3* sql, const DbRecordType& rec, std::vector<std::string>* records,
                 std::string* error) {
     sqlite3_stmt* s = nullptr;
-    const std::string q = "SELECT rec FROM " + TableName(rec.type) + " ORDER BY id";
+    const std::string q = "SELECT rec" + (rec.arrival ? ", " + std::string(kArrivalColumn) : "") +
+                          " FROM " + TableName(rec.type) + " ORDER BY id";
     if (sqlite3_prepare_v2(sql, q.c_str(), -1, &s, nullptr) != SQLITE_OK) {
         *error = sqlite3_errmsg(sql);
         return kErrStorage;
@@ -1528,6 +1651,10 @@ int ReadRecords(sqlite3* sql, const DbRecordType& rec, std::vector<std::string>*
         records->emplace_back(static_cast<const char*>(sqlite3_column_blob(s, 0)),
                               static_cast<size_t>(sqlite3_column_bytes(s, 0)));
         if (static_cast<int>(records->back().size()) != rec.size) rc = SQLITE_MISMATCH;
+        if (rec.arrival) {
+            const int64_t arrival = sqlite3_column_int64(s, 1);
+            records->back().append(reinterpret_cast<const char*>(&arrival), sizeof arrival);
+        }
         if (rc != SQLITE_ROW) break;
     }
     sqlite3_finalize(s);
@@ -1537,10 +1664,23 @@ int ReadRecords(sqlite3* sql, const DbRecordType& rec, std::vector<std::string>*
     return kErrStorage;
 }
 
-// Inserts records with their key columns into the type's table; with `skipTaken` a record whose
-// unique key is taken is passed over.
+// Inserts records (as ReadRecords gives them) with their key columns into the type's table; with
+// `skipTaken` a record whose unique key is taken is passed over. Records of a type walked by
+// arrival keep their order of arrival, after the records the table holds.
 int InsertRecords(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
                   const std::vector<std::string>& records, bool skipTaken, std::string* error) {
+    int64_t base = 0;
+    if (rec.arrival) {
+        sqlite3_stmt* q = nullptr;
+        const std::string last = "SELECT coalesce(" + NextArrivalSql(rec.type) + ", 1)";
+        int rc = sqlite3_prepare_v2(sql, last.c_str(), -1, &q, nullptr);
+        if (rc == SQLITE_OK && (rc = Step(q)) == SQLITE_ROW) base = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+        if (rc != SQLITE_ROW) {
+            *error = sqlite3_errmsg(sql);
+            return kErrStorage;
+        }
+    }
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(sql, InsertSql(schema, rec).c_str(), -1, &s, nullptr) != SQLITE_OK) {
         *error = sqlite3_errmsg(sql);
@@ -1551,6 +1691,11 @@ int InsertRecords(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
     for (const std::string& data : records) {
         DbEngineReset reset{s};
         BindRecord(s, schema, rec, data.data(), &keys);
+        if (rec.arrival) {
+            int64_t arrival = 0;
+            std::memcpy(&arrival, data.data() + rec.size, sizeof arrival);
+            sqlite3_bind_int64(s, ArrivalParam(schema, rec), base + arrival);
+        }
         const int rc = Step(s);
         if (rc == SQLITE_DONE) continue;
         if (skipTaken && rc == SQLITE_CONSTRAINT && IsUniqueViolation(sql)) continue;

@@ -166,13 +166,15 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
             m_name = t[1];
         } else if (stmt == "record") {
             int type = 0, size = 0;
-            if (t.size() != 4 || !ToInt(t[1], &type) || !ToInt(t[3], &size) || size <= 0)
+            if ((t.size() != 4 && (t.size() != 5 || t[4] != "arrival")) || !ToInt(t[1], &type) ||
+                !ToInt(t[3], &size) || size <= 0)
                 return fail("bad record statement");
             if (m_records.count(type)) return fail("record type " + t[1] + " declared twice");
             current = &m_records[type];
             current->type = type;
             current->name = t[2];
             current->size = size;
+            current->arrival = t.size() == 5;
         } else if (stmt == "field") {
             DbField f;
             if (!current) return fail("field outside a record");
@@ -283,7 +285,8 @@ std::string DbSchema::LayoutStamp(int type) const {
     auto field = [](const DbField& f) {
         return std::to_string(f.offset) + " " + KindOf(f.kind).name + " " + std::to_string(f.width);
     };
-    std::string out = "size " + std::to_string(rec->size) + "; fields";
+    std::string out = "size " + std::to_string(rec->size) + (rec->arrival ? " arrival" : "") +
+                      "; fields";
     for (const DbField& f : rec->fields)
         out.append(" ").append(field(f)).append(",");
     for (int id : rec->keys) {

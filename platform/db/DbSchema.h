@@ -4,7 +4,7 @@
 // their components, and the numbered data and key files. The format, one statement a line:
 //
 //     database <Name>
-//     record <type> <NAME> <size>
+//     record <type> <NAME> <size> [arrival]
 //     field <const> <NAME> <offset> <kind> <width>
 //     key <const> <NAME> unique|duplicate <FIELD>[,<FIELD>...] [spare|memory]
 //     file <number> "<file name>" record <type>
@@ -18,6 +18,11 @@
 // nor index in the file: its entries are kept in order in memory, built from the records when the
 // database is opened (see DbMemoryKeys.h), so that a write of the record moves no index entry of
 // it on disk.
+//
+// A record type marked `arrival` keeps with each record the order in which records came (its
+// arrival, not part of the record): a walk in record order (RecFirst, RecNext) goes by it instead
+// of by row, so that a writer may rewrite a record in place and append what it held and still
+// have the walk meet them in the order they came (see DbFollowing.h).
 //
 // A key's lookup value (what a caller passes to find a key) lays its components out as a C
 // structure would: each component at the next offset aligned to its natural alignment (1 for
@@ -69,6 +74,7 @@ struct DbRecordType {
     int size = 0;
     std::vector<DbField> fields;
     std::vector<int> keys; // key constants, in schema order
+    bool arrival = false;  // walked in record order by arrival: see the format above
 };
 
 struct DbFile {

@@ -64,7 +64,11 @@ std::string CreateTableSql(const DbSchema& schema, int type) {
     std::string ddl = "CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, rec BLOB NOT NULL";
     for (int k : rec.keys)
         if (!schema.Key(k)->memory) ddl += ", " + KeyColumn(k) + " BLOB NOT NULL";
+    if (rec.arrival) ddl += ", " + std::string(kArrivalColumn) + " INTEGER NOT NULL";
     ddl += ");";
+    if (rec.arrival)
+        ddl += "CREATE UNIQUE INDEX a" + std::to_string(type) + " ON " + table + "(" +
+               kArrivalColumn + ");";
     for (int k : rec.keys) {
         if (schema.Key(k)->spare || schema.Key(k)->memory) continue;
         const bool unique = schema.Key(k)->unique;

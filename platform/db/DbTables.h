@@ -1,7 +1,8 @@
 #pragma once
 
 // The SQLite tables of a database file. Each record type of the schema is a table "r<type>"
-// (rowid, the record's bytes, one byte-comparable column "k<key>" per key, an index per key)
+// (rowid, the record's bytes, one byte-comparable column "k<key>" per key, an index per key,
+// and for a type walked by arrival the column "arr" with a unique index)
 // and the table "zdb_layout" holds, per record type, the layout stamp it was created with
 // (DbSchema::LayoutStamp). A table is only ever read and written with the layout of its stamp:
 // when the schema gives a record type another layout than the file was stamped with, an empty
@@ -14,6 +15,8 @@ struct sqlite3;
 namespace zdb {
 
 class DbSchema;
+
+inline constexpr char kArrivalColumn[] = "arr";
 
 std::string TableName(int type);
 std::string KeyColumn(int key);

@@ -66,8 +66,9 @@ TEST_F(ConfirmationKillTest, EveryCommittedConfirmationSurvivesAndNoneIsHalfWrit
     std::map<double, std::vector<ConfirmationKillState>> chains;
     const DbTaskBlock& b = Block(1);
     OrderTradeRecord r;
-    for (int s = zdb::RecFirst(IdvRec::ORDER_TRADE, b.task, b.dbn); s == zdb::kOkay;
-         s = zdb::RecNext(IdvRec::ORDER_TRADE, b.task, b.dbn)) {
+    // Each order's records as its chain key reads them: history, current state, trades.
+    for (int s = zdb::KeyFirst(IdvKey::ORDER_TRADE_INDEXB, b.task, b.dbn); s == zdb::kOkay;
+         s = zdb::KeyNext(IdvKey::ORDER_TRADE_INDEXB, b.task, b.dbn)) {
         ASSERT_EQ(zdb::RecRead(&r, b.task, b.dbn), zdb::kOkay);
         chains[r.dOrderNumber].push_back({r.iOrderTradeStatus, r.iLatestStatus});
     }

@@ -4,6 +4,7 @@
 // listed the way the order tests set their stage and check it.
 
 #include "localdb/OrderTradeRecords.h"
+#include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "protocol/FieldText.h"
 #include "tests/localdb/ReferenceDbFixture.h"
@@ -103,11 +104,19 @@ protected:
     }
 
     using State = OrderState;
-    // Kind and latest status of each record of an order, in the order of storing.
+    // Kind and latest status of each record of an order, as the order's chain key reads them:
+    // its history in the order it was superseded, its current state, its trades.
     static std::vector<State> Chain(double number, int32_t table = IdvRec::ORDER_TRADE) {
+        const DbTaskBlock& b = Block(kSlot);
+        const int key = table == IdvRec::ORDER_TRADE ? IdvKey::ORDER_TRADE_INDEXB
+                                                     : IdvKey::AUCTION_ORDER_TRADE_INDEXB;
         std::vector<State> out;
-        for (const OrderTradeRecord& r : All(table))
+        OrderTradeRecord r;
+        for (int s = zdb::KeyFirst(key, b.task, b.dbn); s == zdb::kOkay;
+             s = zdb::KeyNext(key, b.task, b.dbn)) {
+            EXPECT_EQ(zdb::RecRead(&r, b.task, b.dbn), zdb::kOkay);
             if (r.dOrderNumber == number) out.push_back({r.iOrderTradeStatus, r.iLatestStatus});
+        }
         return out;
     }
     // How many current records each order has.

@@ -5,11 +5,23 @@
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
 
 using namespace OrderKind;
+
+// Kind, time and latest status of a record of a spread order.
+struct SpreadOrderRecordsSeen {
+    int16_t kind;
+    int32_t time;
+    int16_t latest;
+    bool operator==(const SpreadOrderRecordsSeen&) const = default;
+    friend void PrintTo(const SpreadOrderRecordsSeen& s, std::ostream* os) {
+        *os << "{kind " << s.kind << ", time " << s.time << ", latest " << s.latest << "}";
+    }
+};
 
 class SpreadOrderRecordsTest : public ReferenceDbFixture {
 protected:
@@ -107,6 +119,44 @@ TEST_F(SpreadOrderRecordsTest, ASpreadOrderIsReadSupersededAndAddedLikeAnOrder) 
     LockHeldElsewhere refused(IdvRec::SPD_ORDER, LockHeldElsewhere::Writing, kSlot);
     EXPECT_EQ(Db().AddSpdOrderRecord(&entered, kSlot), -3);
     EXPECT_EQ(Db().RewriteSpdOrderRecord(&current, &read, kSlot), -3);
+}
+
+// A spread order entered, modified, a modification of it rejected and modified again, stored as
+// the host's answers are, with another order entered in between: the online backup's list of
+// spread records and the activity log read the order's records in the order they came.
+TEST_F(SpreadOrderRecordsTest, TheBackupAndTheActivityLogReadAnOrdersStatesInTheOrderTheyCame) {
+    using Rule = CLocalDB::AnswerRule;
+    const auto at = [](int16_t kind, int32_t time) {
+        SpdOrderRecord r = Spread(701, kind, 0);
+        r.lStateDateTime = time;
+        return r;
+    };
+    ASSERT_EQ(Db().StoreSpreadOrderEntry(at(kEntered, 1000), kSlot), 0);
+    ASSERT_EQ(Db().StoreSpreadOrderEntry(Spread(702, kEntered, 0), kSlot), 0);
+    ASSERT_EQ(Db().StoreSpreadOrderAnswer(at(kModified, 2000), Rule::NewState, kSlot), 0);
+    ASSERT_EQ(Db().StoreSpreadOrderAnswer(at(kSystemCancelled, 2500), Rule::Beside, kSlot), 0);
+    ASSERT_EQ(Db().StoreSpreadOrderAnswer(at(kModified, 3000), Rule::NewState, kSlot), 0);
+
+    const auto of701 = [](const std::vector<SpdOrderRecord>& records) {
+        std::vector<SpreadOrderRecordsSeen> out;
+        for (const SpdOrderRecord& r : records)
+            if (r.dOrderNumber == 701)
+                out.push_back({r.iOrderTradeStatus, r.lStateDateTime, r.iLatestStatus});
+        return out;
+    };
+    std::vector<SpdOrderRecord> all;
+    ASSERT_EQ(Db().GetSpreadInfo(all), 0);
+    EXPECT_EQ(of701(all), (std::vector<SpreadOrderRecordsSeen>{{kEntered, 1000, 0},
+                                                               {kModified, 2000, 0},
+                                                               {kSystemCancelled, 2500, 0},
+                                                               {kModified, 3000, 1}}));
+    // The activity log leaves rejections out.
+    SpdOrderLegs legs{};
+    FillLegs(legs);
+    std::vector<SpdOrderRecord> log;
+    ASSERT_EQ(Db().GetSpdActivityLog(legs, log), 0);
+    EXPECT_EQ(of701(log), (std::vector<SpreadOrderRecordsSeen>{
+                              {kEntered, 1000, 0}, {kModified, 2000, 0}, {kModified, 3000, 1}}));
 }
 
 TEST_F(SpreadOrderRecordsTest, TheOrderLogListsOnlyOpenCurrentSpreadOrders) {

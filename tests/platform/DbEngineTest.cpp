@@ -1,5 +1,6 @@
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbCheckpoint.h"
+#include "platform/db/DbFollowing.h"
 #include "platform/fault/FaultInjection.h"
 #include "tests/platform/DbFixture.h"
 
@@ -1126,6 +1127,80 @@ file 2 "item.kb" key 4
     sqlite3_finalize(s);
     sqlite3_close(sql);
     EXPECT_EQ(indexes, std::vector<std::string>{"i4"});
+}
+
+// A type walked by arrival: a record rewritten in place whose former bytes are added with its
+// arrival, and a record moved to the end of the table with its own, keep the walk in record
+// order (read ahead in growing batches) as they came; copies keep it too.
+TEST_F(DbEngineTest, ATypeWalkedByArrivalMeetsItsRecordsAsTheyCameWhereverTheyStand) {
+    InstallSchema("Arrivals", R"(database Arrivals
+record 10000 ITEM 24 arrival
+field 0 ID 0 int32 4
+field 1 NAME 4 text 12
+field 2 PRICE 16 double 8
+key 3 ITEM_ID duplicate ID
+key 4 ITEM_NAME unique NAME
+file 0 "item.dat" record 10000
+file 1 "item.ka" key 3
+file 2 "item.kb" key 4
+)");
+    const TaskHandle t = OpenDb("Arrivals");
+    std::string came;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name(1, static_cast<char>('0' + i));
+        ASSERT_EQ(Add(t, i, name.c_str()), kOkay);
+        came += name;
+    }
+    // Every third record gives way to a new state written over it: its former bytes go to the
+    // end of the table with its arrival, the new state to the end of the order of arrival.
+    for (int i = 0; i < 40; i += 3) {
+        const int32_t id = i;
+        ASSERT_EQ(KeyFind(kItemId, &id, t, 0), kOkay);
+        Item was{};
+        ASSERT_EQ(RecRead(&was, t, 0), kOkay);
+        Item now = was;
+        now.name[0] = static_cast<char>('a' + i / 3);
+        ASSERT_EQ(RecWrite(&now, t, 0), kOkay);
+        int64_t arrival = 0;
+        ASSERT_EQ(RecRenewArrival(&arrival, t, 0), kOkay);
+        EXPECT_EQ(FillNewArriving(kItem, &was, arrival + 1, t, 0), kDuplicate) << i;
+        ASSERT_EQ(FillNewArriving(kItem, &was, arrival, t, 0), kOkay);
+        came += now.name[0];
+    }
+    // Every fifth moves to the end of the table, keeping its place in the order of arrival.
+    for (int i = 1; i < 40; i += 5) {
+        const int32_t id = i;
+        ASSERT_EQ(KeyFind(kItemId, &id, t, 0), kOkay);
+        Item item{};
+        ASSERT_EQ(RecRead(&item, t, 0), kOkay);
+        int64_t arrival = 0;
+        ASSERT_EQ(RecArrival(&arrival, t, 0), kOkay);
+        ASSERT_EQ(Delete(t, 0), kOkay);
+        ASSERT_EQ(FillNewArriving(kItem, &item, arrival, t, 0), kOkay);
+    }
+    EXPECT_EQ(AllNames(t), came);
+
+    // Copied out and back, and added after the records a table holds.
+    const std::string folder = (DbRoot() + QStringLiteral("/Copy")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string copy = DataFilePath(folder, "Arrivals");
+    ASSERT_EQ(CopyFilesOut({"item.dat"}, copy, t, 0), kOkay);
+    ASSERT_EQ(CopyFilesIn({"item.dat"}, copy, CopyMode::Replace, t, 0), kOkay);
+    EXPECT_EQ(AllNames(t), came);
+    ASSERT_EQ(RecFirst(kItem, t, 0), kOkay);
+    ASSERT_EQ(Delete(t, 0), kOkay);
+    ASSERT_EQ(Add(t, 99, "~"), kOkay);
+    ASSERT_EQ(CopyFilesIn({"item.dat"}, copy, CopyMode::Add, t, 0), kOkay);
+    EXPECT_EQ(AllNames(t), came.substr(1) + "~" + came.front());
+    CloseTask(t);
+
+    // A type walked by row has no arrival.
+    const TaskHandle items = OpenDb("Items");
+    ASSERT_EQ(Add(items, 1, "a"), kOkay);
+    int64_t arrival = 0;
+    Errors().clear();
+    EXPECT_EQ(RecArrival(&arrival, items, 0), kErrRecordType);
+    CloseTask(items);
 }
 
 // Two record types alike but for their key on ID: kept in the file by one, in memory by the

@@ -224,7 +224,7 @@ TEST_F(AuctionConfirmationsTest, AnswersLeaveTheirRecordsInTheAuctionBook) {
 
     stored(3, OrderKind::kEntered);
     Text(HostTxOp::FormatAuctionCancelRejection, Auction(2072, 3));
-    EXPECT_EQ(AuctionChain(3), (std::vector<State>{{1, 1}, {6, 0}}));
+    EXPECT_EQ(AuctionChain(3), (std::vector<State>{{6, 0}, {1, 1}}));
 
     // The system's cancellation of another dealer's order is stored.
     stored(4, OrderKind::kPartlyTraded);
@@ -265,7 +265,11 @@ TEST_F(AuctionConfirmationsTest, AnAuctionCancellationIsStoredForTheDealersOwnOr
     Text(HostTxOp::FormatAuctionCancelled, Auction(2077, 1));
     EXPECT_EQ(AuctionChain(1), (std::vector<State>{{1, 0}, {5, 1}}));
     EXPECT_EQ(uint32_t(CurrentAuction(1).lSortPrice), 0x80000001u);
-    EXPECT_EQ(All(kAuctionTable)[0].lSortPrice, 77); // the superseded record keeps its own
+    for (const OrderTradeRecord& r : All(kAuctionTable)) {
+        if (r.iLatestStatus == LatestStatus::kSuperseded) {
+            EXPECT_EQ(r.lSortPrice, 77); // the superseded record keeps its own
+        }
+    }
     stored(2, 2);
     OrderMessage sell = Auction(2077, 2);
     sell.iBuySell = ToWire(int16_t(2));

@@ -58,7 +58,7 @@ TEST_F(CancellationTextsTest, EndingAnOrderLeavesOneCurrentRecord) {
 
     // A rejected cancellation is history beside the order's current state.
     Text(HostTxOp::FormatCancelRejection, OrderMsg(2072, 3));
-    EXPECT_EQ(Chain(3), (std::vector<State>{{1, 1}, {6, 0}}));
+    EXPECT_EQ(Chain(3), (std::vector<State>{{6, 0}, {1, 1}}));
 
     // A quick cancellation closing the orders, whatever the last change of an open order was;
     // one the host refused leaves an order it did not close open.
@@ -72,7 +72,7 @@ TEST_F(CancellationTextsTest, EndingAnOrderLeavesOneCurrentRecord) {
     }
     EXPECT_EQ(Chain(4), (std::vector<State>{{6, 0}, {6, 1}}));
     EXPECT_EQ(Chain(5), (std::vector<State>{{6, 0}, {6, 1}}));
-    EXPECT_EQ(Chain(6), (std::vector<State>{{2, 1}, {6, 0}}));
+    EXPECT_EQ(Chain(6), (std::vector<State>{{6, 0}, {2, 1}}));
     for (const auto& [number, count] : CurrentCounts())
         EXPECT_EQ(count, 1) << number;
 }

@@ -376,7 +376,7 @@ TEST_F(OrderAnswerStoresTest, EveryAnswerIsAppliedOnceInWhateverOrderItArrives) 
     Apply(Modified(3, 60, 5300));
     EXPECT_EQ(Current(3).lVolume, 60);
     Apply(Rejected(8, 80));
-    EXPECT_EQ(Chain(8), (std::vector<State>{{1, 0}, {6, 0}, {2, 1}, {6, 0}}));
+    EXPECT_EQ(Chain(8), (std::vector<State>{{1, 0}, {6, 0}, {6, 0}, {2, 1}}));
 }
 
 TEST_F(OrderAnswerStoresTest, ARefusedAnswerIsTriedAgainAndOneStillRefusedIsTold) {
@@ -407,10 +407,10 @@ TEST_F(OrderAnswerStoresTest, ARefusedAnswerIsTriedAgainAndOneStillRefusedIsTold
          2,
          "Cancellation",
          "The system cancellation"},
-        {"a rejected request", Rejected(1234), {{1, 1}, {6, 0}}, 3, "Rejection", "The rejection"},
+        {"a rejected request", Rejected(1234), {{6, 0}, {1, 1}}, 3, "Rejection", "The rejection"},
         {"a rejected cancellation",
          CancelRejected(1234),
-         {{1, 1}, {6, 0}},
+         {{6, 0}, {1, 1}},
          3,
          "Rejection",
          "The cancellation rejection"},
@@ -455,7 +455,7 @@ TEST_F(OrderAnswerStoresTest, AFillConfirmedBeforeItsOrderStaysWithIt) {
     Apply(Filled(1234, 501, 30, 70));
     Apply(Filled(1234, 502, 20, 50));
     Apply(Confirmed(1234));
-    EXPECT_EQ(Chain(1234), (std::vector<State>{{11, 2}, {11, 2}, {1, 0}, {3, 0}, {3, 1}}));
+    EXPECT_EQ(Chain(1234), (std::vector<State>{{1, 0}, {3, 0}, {3, 1}, {11, 2}, {11, 2}}));
     const OrderTradeRecord now = Current(1234);
     EXPECT_EQ(now.lVolume, 100);
     EXPECT_EQ(now.lTotalVolRemaining, 50);

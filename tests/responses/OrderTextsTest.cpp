@@ -256,8 +256,8 @@ TEST_F(OrderTextsTest, RejectionsGiveTheirReasonAndCloseTheRequestInTheRecords) 
         EXPECT_EQ(bool(m_lastMessage[165] & kModification), c.error == 16307);
     }
     // Each rejection of the stored order is kept beside its current record.
-    std::vector<State> chain{{1, 1}};
-    chain.insert(chain.end(), 5, State{6, 0});
+    std::vector<State> chain(5, State{6, 0});
+    chain.push_back({1, 1});
     EXPECT_EQ(Chain(1234), chain);
 
     // Another dealer's rejection seen by a class-1 user: no record. One of an order not stored

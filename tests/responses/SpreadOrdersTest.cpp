@@ -7,6 +7,7 @@
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/ConfirmationFixture.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -74,11 +75,16 @@ protected:
         QByteArray bytes = Bytes(m);
         m_host.StoreSpreadOrder(code, bytes);
     }
+    // An order's records as its chain reads them: its history in the order stored, then its
+    // current state.
     static std::vector<SpreadOrderRecord> Records(double number) {
         std::vector<SpdOrderRecord> all, out;
         gLocalDB->GetSpreadInfo(all);
         for (const SpdOrderRecord& r : all)
             if (r.dOrderNumber == number) out.push_back(r);
+        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+            return a.iLatestStatus < b.iLatestStatus;
+        });
         return out;
     }
     static std::vector<State> States(double number) {
@@ -266,7 +272,7 @@ TEST_F(SpreadOrdersTest, EveryAnswerLeavesTheOrderWithOneCurrentState) {
     // An error after a modification is history: the modification stays the current state.
     Store(2154, 2001, 4150);
     Store(2133, 2001, 4160);
-    EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {2, 1}, {6, 0}, {6, 0}}));
+    EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {6, 0}, {6, 0}, {2, 1}}));
     Store(2130, 2001, 4200);
     EXPECT_EQ(States(2001), (std::vector<State>{{1, 0}, {2, 0}, {6, 0}, {6, 0}, {5, 1}}));
     EXPECT_STREQ(Records(2001)[4].cActivity, "OC");

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -323,6 +324,9 @@ TEST_F(TradeConfirmationTest,
         gLocalDB->GetSpreadInfo(all);
         for (const SpdOrderRecord& r : all)
             if (r.dOrderNumber == number) out.push_back({r.iOrderTradeStatus, r.iLatestStatus});
+        // History in the order stored, then the current state.
+        std::stable_sort(out.begin(), out.end(),
+                         [](const State& a, const State& b) { return a.latest < b.latest; });
         return out;
     };
     spread(2001, 1);
@@ -413,7 +417,7 @@ TEST_F(TradeConfirmationTest, ARefusedDatabaseIsTriedAgainAndATradeItCannotKeepI
     EXPECT_EQ(Line(r, 2), "\t\tTrade not stored: the local database refused it.\t");
     EXPECT_EQ(Bought(), 4);
     EXPECT_EQ(Confirm(Fill(1234, 502, 4, 2)), 1);
-    EXPECT_EQ(Chain(1234), (std::vector<State>{{1, 0}, {3, 0}, {11, 2}, {3, 1}, {11, 2}}));
+    EXPECT_EQ(Chain(1234), (std::vector<State>{{1, 0}, {3, 0}, {3, 1}, {11, 2}, {11, 2}}));
     EXPECT_EQ(Current(1234).lTotalVolRemaining, 2);
 }
 
@@ -447,7 +451,7 @@ TEST_F(TradeConfirmationTest, AGroupFailingAtAnyStatementKeepsNothingAndItsTrade
     const int statements = fault::CallCount("db.step");
     EXPECT_EQ(fault::CallCount("db.commit"), 1);
     fault::Reset();
-    EXPECT_EQ(Chain(1234), (std::vector<State>{{1, 0}, {3, 0}, {11, 2}, {3, 1}, {11, 2}}));
+    EXPECT_EQ(Chain(1234), (std::vector<State>{{1, 0}, {3, 0}, {3, 1}, {11, 2}, {11, 2}}));
     EXPECT_EQ(Chain(1235), (std::vector<State>{{1, 0}, {3, 1}, {11, 2}}));
     EXPECT_EQ(Bought() - bought, 13);
     for (const MessageRecord& r : records)

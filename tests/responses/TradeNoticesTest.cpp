@@ -8,6 +8,7 @@
 #include "responses/OrderReplies.h"
 #include "tests/responses/ConfirmationFixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -52,11 +53,14 @@ protected:
         m_host.LookupTokenTotals(kToken, &t);
         return t.bought;
     }
-    // Kind and latest flag of every record of the fill, in the order stored.
+    // Kind and latest flag of every record of the fill as the order's chain reads them: its
+    // history in the order stored, then the trade.
     static std::vector<std::pair<int, int>> Chain() {
         std::vector<std::pair<int, int>> chain;
         for (const OrderTradeRecord& r : All())
             if (r.lFillNumber == kFill) chain.emplace_back(r.iOrderTradeStatus, r.iLatestStatus);
+        std::stable_sort(chain.begin(), chain.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
         return chain;
     }
     static OrderTradeRecord Latest(int kind) {
@@ -179,7 +183,7 @@ TEST_F(TradeNoticesTest, Rejections) {
     EXPECT_EQ(Line(r, 2), "\t\tTrade already changed.");
 
     // A rejection's record does not tell one request from another: one of each kind is kept.
-    EXPECT_EQ(Chain(), (Links{{11, 2}, {15, 0}, {16, 0}}));
+    EXPECT_EQ(Chain(), (Links{{15, 0}, {16, 0}, {11, 2}}));
 }
 
 TEST_F(TradeNoticesTest, ARejectionSeenAgainAddsNoRecord) {
@@ -189,7 +193,7 @@ TEST_F(TradeNoticesTest, ARejectionSeenAgainAddsNoRecord) {
     for (const auto& [code, op] : rejections)
         for (int seen = 0; seen < 2; ++seen)
             Text(Notice(code), op);
-    EXPECT_EQ(Chain(), (Links{{11, 2}, {15, 0}, {16, 0}}));
+    EXPECT_EQ(Chain(), (Links{{15, 0}, {16, 0}, {11, 2}}));
     EXPECT_EQ(Bought(), 5);
 }
 
