@@ -11,9 +11,11 @@
 //   inserts below store it, until 1111; every contract checked at the end;
 // - BareSqliteContractInserts: the bare SQLite work of storing the same contracts, with no
 //   stream: into tables laid out as the local database's (the record and its eight key
-//   columns, their indexes, the same journal settings), in one transaction: the asset read
-//   once, then each contract looked up by its token, its key columns encoded and the contract
-//   inserted, by prepared statements; every result checked;
+//   columns, their indexes, the same journal settings, the log copied back off the writing
+//   thread as the program's), in transactions of as many contracts as the logon's batches: the
+//   asset read once a batch, then each contract looked up by its token, its key columns
+//   encoded and the contract inserted, by prepared statements; every contract checked at the end
+//   (as the program's are, untimed on both sides);
 // - LocalDbContractInserts: the same records written through the local-database object, each
 //   in a transaction of its own (argument 0) or all in one batch transaction as the logon's
 //   (argument 1).
@@ -183,6 +185,37 @@ struct Databases {
     BenchDatabases databases;
 };
 
+// The contract records of the logon, as the simulator streams them.
+std::vector<ContractRecord> LogonContracts() {
+    std::vector<ContractRecord> records;
+    for (int i = 0; i < kContracts; ++i) {
+        const QByteArray m = SimLogon::ContractUpdate(i, 1400000000);
+        ContractRecord c{};
+        c.token = 1001 + i;
+        c.assetToken = 1;
+        std::memcpy(c.instrumentName, "FUTCUR", 7);
+        std::memcpy(c.symbol, "USDINR", 7);
+        std::memcpy(c.series, "XX", 3);
+        c.expiryDate = qFromBigEndian<int32_t>(m.constData() + 62);
+        c.strikePrice = -1;
+        std::memcpy(c.optionType, "XX", 3);
+        c.regularLot = 1;
+        c.tickSize = 25000;
+        records.push_back(c);
+    }
+    return records;
+}
+
+// Whether a stored contract holds what its update gave (the fields both sides keep).
+bool SameContract(const ContractRecord& stored, const ContractRecord& c) {
+    return stored.token == c.token && stored.assetToken == c.assetToken &&
+           std::strcmp(stored.instrumentName, c.instrumentName) == 0 &&
+           std::strcmp(stored.symbol, c.symbol) == 0 && std::strcmp(stored.series, c.series) == 0 &&
+           stored.expiryDate == c.expiryDate && stored.strikePrice == c.strikePrice &&
+           std::strcmp(stored.optionType, c.optionType) == 0 && stored.regularLot == c.regularLot &&
+           stored.tickSize == c.tickSize;
+}
+
 // One logon of full master data against a simulator of its own: `measured(true)` before the
 // part that counts, `measured(false)` after it. With `recording`, what the simulator sent is kept
 // there. False when the logon did not store every contract.
@@ -225,9 +258,12 @@ bool RunLogon(const std::function<void(bool)>& measured, QByteArray* recording) 
     wintest::PumpUntil([&] { return handler.completed; }, 120000);
 
     measured(false);
-    ContractRecord last{};
-    const bool stored =
-        handler.completed && gLocalDB->GetSecRecordByToken(1000 + kContracts, &last) == 0;
+    bool stored = handler.completed;
+    for (const ContractRecord& c : LogonContracts()) {
+        ContractRecord read{};
+        stored = stored && gLocalDB->GetSecRecordByToken(c.token, &read) == 0 &&
+                 SameContract(read, c);
+    }
     network.Run([&] { window.reset(); });
     SetNetworkSite(nullptr);
     databases.reset();
@@ -258,28 +294,8 @@ BENCHMARK(LogonWithFullMasterData)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(FixedCount(3));
 
-// The contract records of the logon, as the simulator streams them.
-std::vector<ContractRecord> LogonContracts() {
-    std::vector<ContractRecord> records;
-    for (int i = 0; i < kContracts; ++i) {
-        const QByteArray m = SimLogon::ContractUpdate(i, 1400000000);
-        ContractRecord c{};
-        c.token = 1001 + i;
-        c.assetToken = 1;
-        std::memcpy(c.instrumentName, "FUTCUR", 7);
-        std::memcpy(c.symbol, "USDINR", 7);
-        std::memcpy(c.series, "XX", 3);
-        c.expiryDate = qFromBigEndian<int32_t>(m.constData() + 62);
-        c.strikePrice = -1;
-        std::memcpy(c.optionType, "XX", 3);
-        c.regularLot = 1;
-        c.tickSize = 25000;
-        records.push_back(c);
-    }
-    return records;
-}
-
-// The bare SQLite database of one run, with the statements of the contracts' store.
+// The bare SQLite database of one run, with the statements of the contracts' store; its log
+// copied back on a thread of its own, as the program's is.
 class BareStore : public BareSqliteDb {
 public:
     explicit BareStore(const zdb::DbSchema& schema) : BareSqliteDb(schema) {
@@ -287,7 +303,9 @@ public:
                Exec(BareTableSql(schema, ComRec::ASSET)) &&
                PrepareInsert(ComRec::SECURITY, &m_insert) &&
                PrepareFind("id", ComRec::SECURITY, ComKey::SECURITY_TOKEN, &m_findContract) &&
+               PrepareFind("rec", ComRec::SECURITY, ComKey::SECURITY_TOKEN, &m_readContract) &&
                PrepareFind("rec", ComRec::ASSET, ComKey::ASSET_TOKEN, &m_findAsset);
+        if (m_ok) CheckpointOffThread();
     }
 
     // A record with its key columns, as stored.
@@ -308,27 +326,57 @@ public:
         sqlite3_stmt* s = nullptr;
         return PrepareInsert(type, &s) && Bind(s, row) && Step(s) == SQLITE_DONE;
     }
-    // The asset of the contracts, read once in the transaction as the program reads it once a
-    // batch; false when it is not stored.
-    bool ReadAsset(const std::string& assetKey, AssetRecord* asset) {
-        const bool read = Blob(m_findAsset, 1, assetKey.data(), assetKey.size()) &&
+    // A contract of the stream, in transactions of as many contracts as the logon writes to
+    // one, each reading the asset once as the program does a batch.
+    bool Store(const ContractRecord& c) {
+        if (m_inBatch == 0 && !(Exec("BEGIN") && ReadAsset())) return false;
+        if (!StoreNewContract(c)) return false;
+        return ++m_inBatch < CSignOnHandler::kSecurityBatch || EndBatch();
+    }
+    // The last batch committed.
+    bool EndBatch() {
+        if (m_inBatch == 0) return true;
+        m_inBatch = 0;
+        return Exec("COMMIT");
+    }
+    // Whether every contract is stored as the stream gave it, and nothing else.
+    bool Holds(const std::vector<ContractRecord>& expected) {
+        if (Count(ComRec::SECURITY) != int64_t(expected.size())) return false;
+        for (const ContractRecord& c : expected) {
+            m_token = m_schema.EncodeFromValue(*m_schema.Key(ComKey::SECURITY_TOKEN), &c.token);
+            ContractRecord stored{};
+            const bool read = Blob(m_readContract, 1, m_token.data(), m_token.size()) &&
+                              sqlite3_step(m_readContract) == SQLITE_ROW &&
+                              sqlite3_column_bytes(m_readContract, 0) == int(sizeof stored);
+            if (read) std::memcpy(&stored, sqlite3_column_blob(m_readContract, 0), sizeof stored);
+            sqlite3_reset(m_readContract);
+            if (!read || !SameContract(stored, c)) return false;
+        }
+        return true;
+    }
+
+private:
+    // The asset of the contracts, read once a batch; false when it is not stored.
+    bool ReadAsset() {
+        const int32_t token = 1;
+        m_token = m_schema.EncodeFromValue(*m_schema.Key(ComKey::ASSET_TOKEN), &token);
+        const bool read = Blob(m_findAsset, 1, m_token.data(), m_token.size()) &&
                           sqlite3_step(m_findAsset) == SQLITE_ROW &&
-                          sqlite3_column_bytes(m_findAsset, 0) == int(sizeof *asset);
-        if (read) std::memcpy(asset, sqlite3_column_blob(m_findAsset, 0), sizeof *asset);
+                          sqlite3_column_bytes(m_findAsset, 0) == int(sizeof m_asset);
+        if (read) std::memcpy(&m_asset, sqlite3_column_blob(m_findAsset, 0), sizeof m_asset);
         sqlite3_reset(m_findAsset);
         return read;
     }
     // A contract that is not stored yet: looked up by its token, the asset's multiplier and
     // decimals copied, its key columns encoded and the row inserted.
-    bool StoreNewContract(ContractRecord c, const AssetRecord& asset) {
+    bool StoreNewContract(ContractRecord c) {
         m_token = m_schema.EncodeFromValue(*m_schema.Key(ComKey::SECURITY_TOKEN), &c.token);
         if (Find(m_findContract, m_token) != SQLITE_DONE) return false;
-        c.multiplier = asset.multiplier;
-        c.priceDecimals = asset.precision;
+        c.multiplier = m_asset.multiplier;
+        c.priceDecimals = m_asset.precision;
         return Bind(m_insert, RowOf(ComRec::SECURITY, c)) && Step(m_insert) == SQLITE_DONE;
     }
 
-private:
     static bool Bind(sqlite3_stmt* s, const Row& row) {
         bool ok = Blob(s, 1, row.record.data(), row.record.size());
         for (size_t i = 0; i < row.keys.size(); ++i)
@@ -338,8 +386,11 @@ private:
 
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_findContract = nullptr;
+    sqlite3_stmt* m_readContract = nullptr;
     sqlite3_stmt* m_findAsset = nullptr;
     std::string m_token;
+    AssetRecord m_asset{};
+    int m_inBatch = 0;
 };
 
 // The byte stream the simulator sends in a logon of full master data, recorded once.
@@ -488,8 +539,6 @@ void BareSqliteContractInserts(benchmark::State& state) {
     asset.token = 1;
     std::memcpy(asset.name, "USDINR", 7);
     const std::vector<ContractRecord> records = LogonContracts();
-    const std::string assetToken =
-        schema.EncodeFromValue(*schema.Key(ComKey::ASSET_TOKEN), &asset.token);
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<BareStore>(schema);
@@ -498,13 +547,12 @@ void BareSqliteContractInserts(benchmark::State& state) {
             break;
         }
         state.ResumeTiming();
-        AssetRecord storedAsset{};
-        bool stored = store->Exec("BEGIN") && store->ReadAsset(assetToken, &storedAsset);
+        bool stored = true;
         for (size_t i = 0; stored && i < records.size(); ++i)
-            stored = store->StoreNewContract(records[i], storedAsset);
-        stored = stored && store->Exec("COMMIT");
+            stored = store->Store(records[i]);
+        stored = stored && store->EndBatch();
         state.PauseTiming();
-        if (!stored || store->Count(ComRec::SECURITY) != kContracts) {
+        if (!stored || !store->Holds(records)) {
             state.SkipWithError("the contracts were not stored");
             break;
         }
@@ -534,8 +582,7 @@ void StreamedSqliteContractInserts(benchmark::State& state) {
     AssetRecord asset{};
     asset.token = 1;
     std::memcpy(asset.name, "USDINR", 7);
-    const std::string assetToken =
-        schema.EncodeFromValue(*schema.Key(ComKey::ASSET_TOKEN), &asset.token);
+    const std::vector<ContractRecord> records = LogonContracts();
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<BareStore>(schema);
@@ -547,14 +594,12 @@ void StreamedSqliteContractInserts(benchmark::State& state) {
         }
         state.ResumeTiming();
         feed->Go();
-        AssetRecord storedAsset{};
-        bool stored = store->Exec("BEGIN") && store->ReadAsset(assetToken, &storedAsset) &&
-                      ReadLogonStream(feed->Socket(), [&](const uint8_t* m) {
-                          return store->StoreNewContract(ContractOf(m), storedAsset);
-                      });
-        stored = stored && store->Exec("COMMIT");
+        bool stored = ReadLogonStream(feed->Socket(), [&](const uint8_t* m) {
+            return store->Store(ContractOf(m));
+        });
+        stored = stored && store->EndBatch();
         state.PauseTiming();
-        if (!stored || store->Count(ComRec::SECURITY) != kContracts) {
+        if (!stored || !store->Holds(records)) {
             state.SkipWithError("the contracts were not stored");
             break;
         }
