@@ -444,13 +444,13 @@ void CHostSimulator::CheckRequest(int code, const QByteArray& request) {
 
 void CHostSimulator::Answer(Client* client, int code, const QByteArray& request) {
     if (m_logon && m_logon->Handles(code)) {
-        const QList<QByteArray> replies = m_logon->Answer(request);
-        for (qsizetype i = 0; i < replies.size(); ++i) {
-            Send(client, replies[i]);
-            m_log << QStringLiteral("reply %1").arg(SimMessage{replies[i]}.code());
-            // A long stream goes out as it is framed, as a host's would, not at its end.
-            if (i % kStreamFlush == kStreamFlush - 1) client->socket->flush();
-        }
+        // A long stream goes out as it is made, as a host's would, not at its end.
+        int sent = 0;
+        m_logon->Answer(request, [this, client, &sent](const QByteArray& reply) {
+            Send(client, reply);
+            m_log << QStringLiteral("reply %1").arg(SimMessage{reply}.code());
+            if (++sent % kStreamFlush == 0) client->socket->flush();
+        });
         if (m_logon->TakeClose()) {
             Close(client);
             return;

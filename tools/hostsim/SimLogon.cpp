@@ -160,15 +160,22 @@ QByteArray SimLogon::Rejection(int replyCode, int error, const char* text) const
     return m;
 }
 
-QList<QByteArray> SimLogon::Answer(const QByteArray& request) {
-    if (request.size() < kHeader) return {};
+void SimLogon::Answer(const QByteArray& request, const Reply& reply) {
+    if (request.size() < kHeader) return;
+    const auto all = [&reply](const QList<QByteArray>& replies) {
+        for (const QByteArray& m : replies)
+            reply(m);
+    };
     switch (Get16(request, 10)) {
     case 2300:
-        return SignOn(request);
+        all(SignOn(request));
+        return;
     case 1600:
-        return SystemInfo(request);
+        all(SystemInfo(request));
+        return;
     case 7300:
-        return DbUpdate(request);
+        DbUpdate(request, reply);
+        return;
     case 1110: {
         QByteArray m = Message(1111, 42 + 2 * 22, Now());
         SimLogonPut16(m, 40, 2);
@@ -177,22 +184,25 @@ QList<QByteArray> SimLogon::Answer(const QByteArray& request) {
             PutText(m, 44 + 22 * i, 15, i ? QStringLiteral("SPREAD") : QStringLiteral("REGULAR"));
             Put32(m, 60 + 22 * i, 100000 * (i + 1));
         }
-        return {m};
+        reply(m);
+        return;
     }
     case 5133: {
         QByteArray m = Message(5134, 66, Now());
         Put32(m, 46, request.size() >= 50 ? Get32(request, 46) : 0);
-        return {m};
+        reply(m);
+        return;
     }
     case 5326: {
         QByteArray m = Message(5327, 42 + 6 * int(m_holidays.size()), Now());
         SimLogonPut16(m, 40, int(m_holidays.size()));
         for (int i = 0; i < m_holidays.size(); ++i)
             Put32(m, 42 + 6 * i, HostDay(m_holidays[i]));
-        return {m};
+        reply(m);
+        return;
     }
     default:
-        return {};
+        return;
     }
 }
 
@@ -340,11 +350,10 @@ QByteArray SimLogon::OptionUpdate(int index, qint32 token, qint32 strike, const 
     return m;
 }
 
-QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
-    if (request.size() < 82) return {};
+void SimLogon::DbUpdate(const QByteArray& request, const Reply& reply) {
+    if (request.size() < 82) return;
     const qint32 now = Now();
-    QList<QByteArray> out;
-    out << Message(7307, 40, now);
+    reply(Message(7307, 40, now));
     // What the work station holds already is not sent again.
     const bool haveContracts = Get32(request, 40) != 0;
     const bool haveParticipants = Get32(request, 44) != 0;
@@ -357,7 +366,7 @@ QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
             PutText(u, 48, 26, i.description);
             Put32(u, 74, now - 86400);
             u[78] = 'N';
-            out << u;
+            reply(u);
         }
     }
     if (!haveParticipants) {
@@ -368,7 +377,7 @@ QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
             u[77] = 'A';
             Put32(u, 78, now - 86400);
             u[82] = 'N';
-            out << u;
+            reply(u);
         }
     }
     // Assets before the contracts that name them.
@@ -383,16 +392,16 @@ QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
         Put32(a, at + 20, m_assets[i].multiplier);
         SimLogonPut16(a, at + 24, 0);
     }
-    out << a;
+    reply(a);
     if (!haveContracts) {
         for (int i = 0; i < m_contracts; ++i)
-            out << ContractUpdate(i, now);
+            reply(ContractUpdate(i, now));
         qint32 token = kFirstToken + m_contracts;
         for (int e = 0; e < m_options.expiries; ++e)
             for (const char* type : {"CE", "PE"})
                 for (int k = 0; k < m_options.strikes; ++k)
-                    out << OptionUpdate(e, token++, m_options.lowest + k * m_options.step, type,
-                                        now);
+                    reply(OptionUpdate(e, token++, m_options.lowest + k * m_options.step, type,
+                                        now));
     }
     QByteArray b = Message(7326, 42 + 42 * int(m_map.size()), now);
     SimLogonPut16(b, 40, int(m_map.size()));
@@ -403,7 +412,6 @@ QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
         b[at + 36] = 'I';
         Put32(b, at + 38, m_map[i].value);
     }
-    out << b;
-    out << Message(7308, 40, now);
-    return out;
+    reply(b);
+    reply(Message(7308, 40, now));
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 // The exchange's side of the logon conversation, read from a logon script: the users it knows
@@ -45,8 +46,11 @@ public:
     bool Parse(const QString& text, const QString& source, QString* error);
 
     bool Handles(int code) const;
-    // The replies to a request (its header in wire order), in the order they go out.
-    QList<QByteArray> Answer(const QByteArray& request);
+    // Takes the replies of an answer, one at a time, in the order they go out.
+    using Reply = std::function<void(const QByteArray&)>;
+    // The replies to a request (its header in wire order), each handed over as it is made, so
+    // that a long stream goes out while the rest is still being made.
+    void Answer(const QByteArray& request, const Reply& reply);
 
     // Whether the latest answer asked for the connection to be closed, or for no invitation to
     // follow it; each is cleared as it is read.
@@ -98,7 +102,7 @@ private:
 
     QList<QByteArray> SignOn(const QByteArray& request);
     QList<QByteArray> SystemInfo(const QByteArray& request);
-    QList<QByteArray> DbUpdate(const QByteArray& request);
+    void DbUpdate(const QByteArray& request, const Reply& reply);
     QByteArray Rejection(int replyCode, int error, const char* text) const;
 
     QMap<int, User> m_users;
