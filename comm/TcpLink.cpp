@@ -147,7 +147,12 @@ void CTcpLink::Receive() {
     // The packets the socket already holds, up to kPacketsPerRead, so that a long stream costs
     // a pass of the loop per run of packets, not per packet.
     for (int n = 0; n < kPacketsPerRead && IsOpen(); ++n)
-        if (!ReceiveOne()) return;
+        if (!ReceiveOne()) break;
+    // Whole packets read and left for the next pass: the socket may have nothing more to
+    // announce them.
+    if (IsOpen() && m_pSession->HoldsWholePacket())
+        win::PostMessage(m_ownerWindow, Msg::TcpEvent, win::WPARAM(m_transport),
+                         win::LPARAM(win::MAKELONG(net::FD_READ, 0)));
 }
 
 bool CTcpLink::ReceiveOne() {

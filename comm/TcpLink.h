@@ -54,7 +54,7 @@ public:
     void SetAddressEx(const QString&, const QString&, const QString&, const QString&) override {}
 
     // Reads the packets the socket holds (at most kPacketsPerRead) through the session and
-    // delivers their messages.
+    // delivers their messages; whole packets left over are taken up by a read event it posts.
     void Receive();
     // Sends the requests held while the connection was made.
     void SendDeferred();

@@ -101,10 +101,12 @@ void CTcpSession::OnSendErrorCancelled(win::WPARAM ticket) {
 int CTcpSession::Receive(uint8_t* message, int* length) {
     const int read = ReceivePacket();
     if (read != Message) return read;
-    const int messageLength = m_framer.CheckReceived(m_packet, m_nExpected);
-    ClearReceiveState();
-    if (messageLength < 0) return Lost;
-    const uint8_t* received = m_packet + CPacketFramer::kMessageOffset;
+    const int messageLength = m_framer.CheckReceived(m_pPacket, m_nExpected);
+    if (messageLength < 0) {
+        ClearReceiveState();
+        return Lost;
+    }
+    const uint8_t* received = m_pPacket + CPacketFramer::kMessageOffset;
     if (messageLength >= HostMessage::HeaderSize &&
         Wire::GetI16(received + HostMessage::TransCodeOffset) == TransCode::SendInvitation) {
         OnInvitation(received, messageLength);
@@ -115,76 +117,78 @@ int CTcpSession::Receive(uint8_t* message, int* length) {
     return Message;
 }
 
-int CTcpSession::ReceivePacket() {
-    // Bytes of this packet came with an earlier event: what is read now is its rest.
-    const bool continuing = m_nHave > 0;
-    if (m_nExpected == 0) {
-        const int n = m_link.ReadBytes(m_packet + m_nHave, kLengthBytes - m_nHave);
-        if (n == net::SOCKET_ERROR) {
-            const int error = net::LastError();
-            if (error == net::kWouldBlock) return Nothing;
-            ClearReceiveState();
-            LogFailure(error, "Receive Block1 Failed");
-            return Lost;
-        }
-        if (n == 0) {
-            ClearReceiveState();
-            LogFailure(0, "Receive Block2 Failed");
-            ShowLinkNotice(QStringLiteral("Connection closed by host"));
-            return Lost;
-        }
-        m_nHave += n;
-        if (m_nHave < kLengthBytes) {
-            m_link.SetReadTimer(true);
-            return Nothing;
-        }
-        const int expected = Wire::GetU16(m_packet + CPacketFramer::kLengthOffset);
-        // Shorter than its frame, a packet has no sequence number and digest to check.
-        if (expected < CPacketFramer::kFrameSize || expected > CPacketFramer::kMaxReceived) {
-            ClearReceiveState();
-            LogFailure(0, "Receive Block5 Failed");
-            return Lost;
-        }
-        m_nExpected = expected;
-    }
-    return ReadRest(continuing);
+bool CTcpSession::HoldsWholePacket() const {
+    const int held = m_nEnd - m_nStart;
+    return held >= kLengthBytes &&
+           held >= Wire::GetU16(m_in + m_nStart + CPacketFramer::kLengthOffset);
 }
 
-int CTcpSession::ReadRest(bool continuing) {
-    const int n = m_link.ReadBytes(m_packet + m_nHave, m_nExpected - m_nHave);
-    if (n == net::SOCKET_ERROR) {
-        const int error = net::LastError();
-        if (error == net::kWouldBlock) {
-            m_link.SetReadTimer(true);
+int CTcpSession::ReceivePacket() {
+    for (;;) {
+        const int held = m_nEnd - m_nStart;
+        if (held >= kLengthBytes) {
+            const int expected = Wire::GetU16(m_in + m_nStart + CPacketFramer::kLengthOffset);
+            // Shorter than its frame, a packet has no sequence number and digest to check.
+            if (expected < CPacketFramer::kFrameSize || expected > CPacketFramer::kMaxReceived) {
+                ClearReceiveState();
+                LogFailure(0, "Receive Block5 Failed");
+                return Lost;
+            }
+            if (held >= expected) {
+                m_pPacket = m_in + m_nStart;
+                m_nExpected = expected;
+                m_nStart += expected;
+                m_bContinuing = false;
+                m_link.SetReadTimer(false);
+                return Message;
+            }
+        }
+        // The start of the packet under way moves to the front; the socket fills the rest.
+        if (m_nStart > 0) {
+            std::memmove(m_in, m_in + m_nStart, size_t(held));
+            m_nStart = 0;
+            m_nEnd = held;
+        }
+        const int n = m_link.ReadBytes(m_in + m_nEnd, kReceiveBuffer - m_nEnd);
+        if (n == net::SOCKET_ERROR && net::LastError() == net::kWouldBlock) {
+            if (held > 0) {
+                m_bContinuing = true;
+                m_link.SetReadTimer(true);
+            }
             return Nothing;
         }
-        ClearReceiveState();
+        if (n == net::SOCKET_ERROR || n == 0) return ReadFailed(n == 0 ? 0 : net::LastError());
+        m_nEnd += n;
+    }
+}
+
+int CTcpSession::ReadFailed(int error) {
+    const bool lengthRead = m_nEnd - m_nStart >= kLengthBytes;
+    const bool continuing = m_bContinuing;
+    ClearReceiveState();
+    if (!lengthRead) {
+        LogFailure(error, error ? "Receive Block1 Failed" : "Receive Block2 Failed");
+        if (!error) ShowLinkNotice(QStringLiteral("Connection closed by host"));
+    } else if (error) {
         LogFailure(error, continuing ? "Receive Block3-1 Failed" : "Receive Block3 Failed");
-        return Lost;
-    }
-    if (n == 0) {
-        ClearReceiveState();
+    } else {
         LogFailure(0, continuing ? "Receive Block4-1 Failed" : "Receive Block4 Failed");
-        return Lost;
     }
-    m_nHave += n;
-    if (m_nHave < m_nExpected) {
-        m_link.SetReadTimer(true);
-        return Nothing;
-    }
-    m_link.SetReadTimer(false);
-    return Message;
+    return Lost;
 }
 
 bool CTcpSession::ReadTimedOut() {
-    if (m_nHave == 0) return false;
+    if (m_nEnd == m_nStart) return false;
     ClearReceiveState();
     LogFailure(net::kTimedOut, "Receive Block3-1 Failed");
     return true;
 }
 
 void CTcpSession::ClearReceiveState() {
-    m_nHave = 0;
+    m_nStart = 0;
+    m_nEnd = 0;
+    m_bContinuing = false;
+    m_pPacket = nullptr;
     m_nExpected = 0;
     m_link.SetReadTimer(false);
 }

@@ -11,8 +11,10 @@
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/Sandbox.h"
 #include "tools/hostsim/HostSimulator.h"
+#include "tools/hostsim/SimLogon.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -87,6 +89,8 @@ protected:
 
     const Routes routes{{1131, kTcpLinkReplyRelay},
                         {1141, kTcpLinkReplyRelay},
+                        {7305, kTcpLinkReplyRelay},
+                        {7308, kTcpLinkReplyRelay},
                         {6501, kTcpLinkReplyRelay},
                         {6502, kTcpLinkReplyRelay}};
     Site site;
@@ -241,6 +245,33 @@ TEST_F(TcpLinkTest, AGatewayThatStopsMidFrameLosesTheLinkWhenTheReadLimitPasses)
     bool open = true;
     worker.Run([&] { open = window->IsLinkOpen(); });
     EXPECT_FALSE(open);
+}
+
+TEST_F(TcpLinkTest, AStreamLongerThanOneReadEventTakesIsDeliveredWholeWhenTheHostFallsSilent) {
+    constexpr int kContracts = 600;
+    auto logon = std::make_unique<SimLogon>();
+    ASSERT_TRUE(logon->Parse(QStringLiteral("user 1001 ZOVA1 Dealer#1 0 active\ncontracts %1\n"
+                                            "asset 1 USDINR 4 1000\n")
+                                 .arg(kContracts),
+                             QStringLiteral("test"), nullptr));
+    sim.SetLogon(std::move(logon));
+    Open();
+    // The update request of a work station that holds nothing yet.
+    QByteArray request = LocalMessage(7300, 82);
+    request.replace(40, 42, QByteArray(42, '\0'));
+    ASSERT_EQ(gHandler.PostDataMessage(window.get(), Msg::SendRequest, 0, request.constData(),
+                                       int(request.size())),
+              1);
+    // The stream's end and the invitation after it come in the last reads; nothing follows.
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return relay.Count(Msg::HostMessage) == size_t(kContracts) + 1; }, 10000))
+        << relay.Count(Msg::HostMessage);
+    const std::vector<Received> replies = relay.Of(Msg::HostMessage);
+    // Every contract once, in the order sent (the body stays in wire order).
+    for (int i = 0; i < kContracts; ++i)
+        ASSERT_EQ(qFromBigEndian<qint32>(replies[size_t(i)].data.constData() + 40), 1001 + i) << i;
+    EXPECT_EQ(replies.back().Code(), 7308);
+    EXPECT_EQ(mainFrame.Count(Msg::SessionEnded), 0u);
 }
 
 TEST_F(TcpLinkTest, PacketLengthsUpTo1023AreReadAnd1024LosesTheLink) {
