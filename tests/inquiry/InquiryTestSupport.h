@@ -182,11 +182,11 @@ inline ContractCriteria Criteria(int32_t token, const char* instrument, const ch
     return c;
 }
 
-// A market watch's selection of a contract (kind "N"; "S" a spread).
-inline void Select(const char* letter, const char* instrument, const char* symbol,
-                   const char* expiry, const char* strike = "", const char* optionType = "") {
-    ContractDescriptor& d = gHandler.m_SelectedContract;
-    d = ContractDescriptor{};
+// A market watch's selection of a contract (kind "N"; "S" a spread), and that selection made.
+inline ContractDescriptor Selection(const char* letter, const char* instrument, const char* symbol,
+                                    const char* expiry, const char* strike = "",
+                                    const char* optionType = "") {
+    ContractDescriptor d{};
     auto put = [&](Descriptor::Field f, const char* text) {
         std::memcpy(d.bytes + f.offset, text, std::strlen(text));
     };
@@ -197,6 +197,11 @@ inline void Select(const char* letter, const char* instrument, const char* symbo
     put(Descriptor::kExpiry, expiry);
     put(Descriptor::kStrike, strike);
     put(Descriptor::kOptionType, optionType);
+    return d;
+}
+inline void Select(const char* letter, const char* instrument, const char* symbol,
+                   const char* expiry, const char* strike = "", const char* optionType = "") {
+    gHandler.m_SelectedContract = Selection(letter, instrument, symbol, expiry, strike, optionType);
 }
 
 // The local databases open on the test's thread, the market logged on or off, the message
