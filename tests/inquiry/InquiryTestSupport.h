@@ -5,16 +5,8 @@
 // the interactive network window that records the requests posted to it.
 
 #include "inquiry/InquiryRequests.h"
-#include "protocol/FieldText.h"
-#include "shell/NetworkProfile.h"
-
-// The shell and the local database each name a SetFieldText (from a QString, from bytes); a
-// test that uses both takes the bytes for a C text.
-template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
-    SetFieldText(field, QByteArrayView(text));
-}
-
 #include "platform/win/MessageBox.h"
+#include "protocol/FieldText.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/GlobalHandler.h"
 #include "services/InquiryResultViews.h"
@@ -22,6 +14,7 @@ template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/MDIChildView.h"
+#include "shell/NetworkProfile.h"
 #include "shell/UserTypes.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
