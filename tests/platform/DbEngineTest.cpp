@@ -1160,9 +1160,8 @@ file 2 "item.kb" key 4
         ASSERT_EQ(RecRead(&was, t, 0), kOkay);
         Item now = was;
         now.name[0] = static_cast<char>('a' + i / 3);
-        ASSERT_EQ(RecWrite(&now, t, 0), kOkay);
         int64_t arrival = 0;
-        ASSERT_EQ(RecRenewArrival(&arrival, t, 0), kOkay);
+        ASSERT_EQ(RecWriteRenewing(&now, &arrival, t, 0), kOkay);
         EXPECT_EQ(FillNewArriving(kItem, &was, arrival + 1, t, 0), kDuplicate) << i;
         ASSERT_EQ(FillNewArriving(kItem, &was, arrival, t, 0), kOkay);
         came += now.name[0];
