@@ -122,13 +122,15 @@ struct TypeStmts {
     ReadAhead ahead;
 };
 
-// A change to a memory key, undone when the write that made it is rolled back: an entry
-// inserted or erased, or (`rebuild`) every entry of the record type made again from its records.
+// A change to the memory keys, undone when the write that made it is rolled back: the entries of
+// a record (its bytes) inserted in or erased from every memory key of its type, or (`rebuild`)
+// every entry of the record type made again from its records.
 struct MemoryUndo {
-    int key = 0;
-    MemoryEntry entry;
+    int type = 0;
+    sqlite3_int64 rowid = 0;
+    std::string record;
     bool inserted = false;
-    int rebuild = 0;
+    bool rebuild = false;
 };
 
 // One database opened by one task: its own SQLite connection and positions.
@@ -437,16 +439,20 @@ bool BuildMemoryKeys(sqlite3* sql, const DbSchema& schema, const DbRecordType& r
 void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const void* record,
                     bool add) {
     const DbSchema& schema = c.db->schema;
+    bool moved = false;
     for (int k : rec.keys) {
         const DbKey& key = *schema.Key(k);
         if (!key.memory) continue;
         MemoryEntry entry{schema.EncodeFromRecord(key, record), rowid};
         if (add)
-            c.db->memoryKeys.Insert(k, entry);
+            c.db->memoryKeys.Insert(k, std::move(entry));
         else
             c.db->memoryKeys.Erase(k, entry);
-        c.undo.push_back({k, std::move(entry), add, 0});
+        moved = true;
     }
+    if (moved)
+        c.undo.push_back(
+            {rec.type, rowid, std::string(static_cast<const char*>(record), rec.size), add, false});
 }
 
 // Every entry of the record type's memory keys is made again from its records (after a write of
@@ -455,7 +461,7 @@ void RebuildMemoryKeys(Conn& c, int type) {
     const DbRecordType& rec = *c.db->schema.Record(type);
     if (!HasMemoryKeys(c.db->schema, rec)) return;
     BuildMemoryKeys(c.sql, c.db->schema, rec, c.db->memoryKeys);
-    c.undo.push_back({0, {}, false, type});
+    c.undo.push_back({type, 0, {}, false, true});
 }
 
 // Undoes the changes logged since `mark`, once SQLite rolled the records back.
@@ -467,14 +473,24 @@ void UndoMemoryKeys(Conn& c, size_t mark) {
     for (auto& entry : c.keyStmts)
         entry.second->ahead.Drop();
     std::vector<int> rebuild;
+    const DbSchema& schema = c.db->schema;
     for (size_t i = c.undo.size(); i-- > mark;) {
         const MemoryUndo& u = c.undo[i];
-        if (u.rebuild)
-            rebuild.push_back(u.rebuild);
-        else if (u.inserted)
-            c.db->memoryKeys.Erase(u.key, u.entry);
-        else
-            c.db->memoryKeys.Insert(u.key, u.entry);
+        if (u.rebuild) {
+            rebuild.push_back(u.type);
+            continue;
+        }
+        // Every entry of the record: one a rewrite left as it was is erased by the undoing of
+        // the state written and put back by that of the state before it.
+        for (int k : schema.Record(u.type)->keys) {
+            const DbKey& key = *schema.Key(k);
+            if (!key.memory) continue;
+            MemoryEntry entry{schema.EncodeFromRecord(key, u.record.data()), u.rowid};
+            if (u.inserted)
+                c.db->memoryKeys.Erase(k, entry);
+            else
+                c.db->memoryKeys.Insert(k, std::move(entry));
+        }
     }
     c.undo.resize(std::min(mark, c.undo.size()));
     for (int type : rebuild)
@@ -1396,6 +1412,7 @@ static int Rewrite(const void* record, int64_t* renew, TaskHandle handle, int db
             return Report(r.task, kErrNoCurrent, call, "record deleted");
         if (renew) ArrivalTaken(c, type, next);
         if (memory) {
+            bool moved = false;
             for (int k : rec->keys) {
                 const DbKey& key = *schema.Key(k);
                 if (!key.memory) continue;
@@ -1403,9 +1420,14 @@ static int Rewrite(const void* record, int64_t* renew, TaskHandle handle, int db
                 MemoryEntry now{schema.EncodeFromRecord(key, record), c.curRowid};
                 if (was == now) continue;
                 c.db->memoryKeys.Erase(k, was);
-                c.db->memoryKeys.Insert(k, now);
-                c.undo.push_back({k, std::move(was), false, 0});
-                c.undo.push_back({k, std::move(now), true, 0});
+                c.db->memoryKeys.Insert(k, std::move(now));
+                moved = true;
+            }
+            if (moved) {
+                c.undo.push_back({type, c.curRowid, std::move(before), false, false});
+                c.undo.push_back({type, c.curRowid,
+                                  std::string(static_cast<const char*>(record), rec->size), true,
+                                  false});
             }
         }
         MakeCurrent(c, c.curType, c.curRowid, record, rec->size);

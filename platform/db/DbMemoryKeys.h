@@ -24,7 +24,7 @@ using MemoryEntry = std::pair<std::string, std::int64_t>;
 
 class MemoryKeys {
 public:
-    void Insert(int key, MemoryEntry entry);
+    void Insert(int key, MemoryEntry&& entry);
     void Erase(int key, const MemoryEntry& entry);
     void Clear(int key);
 
