@@ -73,6 +73,8 @@ inline QByteArray NextConfirmation(FillStream& fills) {
     // The host counts what the order has had filled today, this fill included.
     m.lVolFilledToday = ToWire(int32_t(fills.FillsOf(order)));
     m.header.logTime = 86400 + fill;
+    // Each fill is traded at a time of its own, as the bare reference's trade records are.
+    m.lTradeTime = ToWire(int32_t(86400 + fill));
     for (int i = 0; i < 8; ++i)
         m.header.reserved2[i] = char(uint64_t(fill) >> (8 * (7 - i)));
     QByteArray message(reinterpret_cast<const char*>(&m), sizeof m);

@@ -98,8 +98,7 @@ bool Supersede(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType, Or
                DbOk(db.FillNew(recordType, b.dbn, &next, b.task));
     }
     int64_t arrival = 0;
-    return DbOk(db.RecWrite(b.dbn, &next, b.task)) &&
-           zdb::RecRenewArrival(&arrival, b.task, b.dbn) == zdb::kOkay &&
+    return zdb::RecWriteRenewing(&next, &arrival, b.task, b.dbn) == zdb::kOkay &&
            zdb::FillNewArriving(recordType, &was, arrival, b.task, b.dbn) == zdb::kOkay;
 }
 

@@ -133,18 +133,21 @@ void CReplyDispatcher::AddToGroup(QByteArrayView message) {
 }
 
 void CReplyDispatcher::EndGroup() {
-    const std::vector<Grouped> group = std::move(m_group);
-    m_group.clear();
+    std::vector<Grouped> group;
+    group.swap(m_group);
     CHostTransaction* host = GetHostTransaction();
     if (host && host->CommitGroup()) {
         m_pFormatter->ReleasePosts();
         for (const Grouped& g : group)
             if (g.flags & MessageFlag::kShow) PostToMessageServers(g.message, g.record);
-        return;
+    } else {
+        m_pFormatter->DropPosts();
+        for (const Grouped& g : group)
+            Dispatch(g.message);
     }
-    m_pFormatter->DropPosts();
-    for (const Grouped& g : group)
-        Dispatch(g.message);
+    // The next group fills the room this one took.
+    group.clear();
+    if (m_group.empty()) m_group.swap(group);
 }
 
 void CReplyDispatcher::OnPartEnd() {

@@ -117,18 +117,20 @@ struct KeyStmts {
 };
 
 struct TypeStmts {
-    Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, renew;
+    Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival;
     std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
     ReadAhead ahead;
 };
 
-// A change to a memory key, undone when the write that made it is rolled back: an entry
-// inserted or erased, or (`rebuild`) every entry of the record type made again from its records.
+// A change to the memory keys, undone when the write that made it is rolled back: the entries of
+// a record (its bytes) inserted in or erased from every memory key of its type, or (`rebuild`)
+// every entry of the record type made again from its records.
 struct MemoryUndo {
-    int key = 0;
-    MemoryEntry entry;
+    int type = 0;
+    sqlite3_int64 rowid = 0;
+    std::string record;
     bool inserted = false;
-    int rebuild = 0;
+    bool rebuild = false;
 };
 
 // One database opened by one task: its own SQLite connection and positions.
@@ -147,6 +149,10 @@ struct Conn {
     // arrival) of the record it last served, or of the last current record of a type walked by
     // id.
     std::unordered_map<int, sqlite3_int64> recPos;
+    // The arrival the next record of a type walked by arrival takes, counted on from the last
+    // one read or given inside the connection's open transaction (no other connection writes
+    // meanwhile); emptied when a transaction begins or a write is undone.
+    std::unordered_map<int, sqlite3_int64> nextArrival;
     std::unordered_map<int, std::unique_ptr<TypeStmts>> typeStmts;
     std::unordered_map<int, std::unique_ptr<KeyStmts>> keyStmts;
     Stmt begin, commit, savepoint, release, rollbackTo;
@@ -290,6 +296,7 @@ bool DbEngineRun(Conn& c, Stmt& slot, const char* text, std::string* error) {
 }
 
 bool Begin(Conn& c, std::string* error) {
+    c.nextArrival.clear();
     return DbEngineRun(c, c.begin, "BEGIN IMMEDIATE", error);
 }
 
@@ -432,16 +439,20 @@ bool BuildMemoryKeys(sqlite3* sql, const DbSchema& schema, const DbRecordType& r
 void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const void* record,
                     bool add) {
     const DbSchema& schema = c.db->schema;
+    bool moved = false;
     for (int k : rec.keys) {
         const DbKey& key = *schema.Key(k);
         if (!key.memory) continue;
         MemoryEntry entry{schema.EncodeFromRecord(key, record), rowid};
         if (add)
-            c.db->memoryKeys.Insert(k, entry);
+            c.db->memoryKeys.Insert(k, std::move(entry));
         else
             c.db->memoryKeys.Erase(k, entry);
-        c.undo.push_back({k, std::move(entry), add, 0});
+        moved = true;
     }
+    if (moved)
+        c.undo.push_back(
+            {rec.type, rowid, std::string(static_cast<const char*>(record), rec.size), add, false});
 }
 
 // Every entry of the record type's memory keys is made again from its records (after a write of
@@ -450,25 +461,36 @@ void RebuildMemoryKeys(Conn& c, int type) {
     const DbRecordType& rec = *c.db->schema.Record(type);
     if (!HasMemoryKeys(c.db->schema, rec)) return;
     BuildMemoryKeys(c.sql, c.db->schema, rec, c.db->memoryKeys);
-    c.undo.push_back({0, {}, false, type});
+    c.undo.push_back({type, 0, {}, false, true});
 }
 
 // Undoes the changes logged since `mark`, once SQLite rolled the records back.
 void UndoMemoryKeys(Conn& c, size_t mark) {
+    c.nextArrival.clear();
     // What was read ahead may hold what is undone.
     for (auto& entry : c.typeStmts)
         entry.second->ahead.Drop();
     for (auto& entry : c.keyStmts)
         entry.second->ahead.Drop();
     std::vector<int> rebuild;
+    const DbSchema& schema = c.db->schema;
     for (size_t i = c.undo.size(); i-- > mark;) {
         const MemoryUndo& u = c.undo[i];
-        if (u.rebuild)
-            rebuild.push_back(u.rebuild);
-        else if (u.inserted)
-            c.db->memoryKeys.Erase(u.key, u.entry);
-        else
-            c.db->memoryKeys.Insert(u.key, u.entry);
+        if (u.rebuild) {
+            rebuild.push_back(u.type);
+            continue;
+        }
+        // Every entry of the record: one a rewrite left as it was is erased by the undoing of
+        // the state written and put back by that of the state before it.
+        for (int k : schema.Record(u.type)->keys) {
+            const DbKey& key = *schema.Key(k);
+            if (!key.memory) continue;
+            MemoryEntry entry{schema.EncodeFromRecord(key, u.record.data()), u.rowid};
+            if (u.inserted)
+                c.db->memoryKeys.Erase(k, entry);
+            else
+                c.db->memoryKeys.Insert(k, std::move(entry));
+        }
     }
     c.undo.resize(std::min(mark, c.undo.size()));
     for (int type : rebuild)
@@ -562,6 +584,29 @@ std::string InsertSql(const DbSchema& schema, const DbRecordType& rec) {
 // The parameter of an insert that takes the record's arrival (null: the next one).
 int ArrivalParam(const DbSchema& schema, const DbRecordType& rec) {
     return static_cast<int>(KeyColumns(schema, rec).size()) + 2;
+}
+
+// The arrival after the last of the type's records (1 for an empty table) into *next.
+bool NextArrival(Conn& c, int type, sqlite3_int64* next) {
+    if (const auto it = c.nextArrival.find(type); it != c.nextArrival.end()) {
+        *next = it->second;
+        return true;
+    }
+    sqlite3_stmt* s = Prepare(c, Stmts(c, type).lastArrival, [&] {
+        return "SELECT coalesce(" + NextArrivalSql(type) + ", 1)";
+    });
+    if (!s) return false;
+    DbEngineReset reset{s};
+    if (Step(s) != SQLITE_ROW) return false;
+    *next = sqlite3_column_int64(s, 0);
+    c.nextArrival[type] = *next;
+    return true;
+}
+
+// A record of the type took the arrival `given`: the next one follows it.
+void ArrivalTaken(Conn& c, int type, sqlite3_int64 given) {
+    if (const auto it = c.nextArrival.find(type); it != c.nextArrival.end())
+        it->second = std::max(it->second, given + 1);
 }
 
 sqlite3_stmt* InsertStmt(Conn& c, int type, const DbRecordType& rec) {
@@ -772,6 +817,7 @@ int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* c
             if (Exec(c.sql, sql.c_str(), &error) != SQLITE_OK)
                 return Report(&task, kErrStorage, call, error);
             if (c.curType == type) c.curType = 0;
+            c.nextArrival.erase(type);
             Touch(c, type);
             RebuildMemoryKeys(c, type);
         }
@@ -1240,17 +1286,19 @@ static int Insert(int recordType, const void* record, const int64_t* arrival, Ta
         Touch(c, recordType);
         DbEngineReset reset{s};
         std::vector<std::string> keys;
-        BindRecord(s, schema, *rec, record, &keys);
+        sqlite3_int64 given = 0;
         if (rec->arrival) {
-            const int param = ArrivalParam(schema, *rec);
             if (arrival)
-                sqlite3_bind_int64(s, param, *arrival);
-            else
-                sqlite3_bind_null(s, param);
+                given = *arrival;
+            else if (!NextArrival(c, recordType, &given))
+                return StorageError(*r.task, c, call);
         }
+        BindRecord(s, schema, *rec, record, &keys);
+        if (rec->arrival) sqlite3_bind_int64(s, ArrivalParam(schema, *rec), given);
         if (Step(s) != SQLITE_DONE)
             return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate)
                                             : StorageError(*r.task, c, call);
+        if (rec->arrival) ArrivalTaken(c, recordType, given);
         const sqlite3_int64 rowid = sqlite3_last_insert_rowid(c.sql);
         MoveMemoryKeys(c, *rec, rowid, record, true);
         MakeCurrent(c, recordType, rowid, record, rec->size);
@@ -1267,15 +1315,20 @@ int FillNewArriving(int recordType, const void* record, int64_t arrival, TaskHan
     return Insert(recordType, record, &arrival, handle, dbn, "FillNewArriving");
 }
 
-int RecWrite(const void* record, TaskHandle handle, int dbn) {
-    Call r = Resolve(handle, dbn, "RecWrite");
+// The current record rewritten; with `renew` it also takes the next arrival after the last
+// (*renew gets the one it had).
+static int Rewrite(const void* record, int64_t* renew, TaskHandle handle, int dbn,
+                   const char* call) {
+    Call r = Resolve(handle, dbn, call);
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
-    if (!c.curType) return Report(r.task, kErrNoCurrent, "RecWrite");
+    if (!c.curType) return Report(r.task, kErrNoCurrent, call);
     const DbSchema& schema = c.db->schema;
     const DbRecordType* rec = schema.Record(c.curType);
     const int type = c.curType;
-    return Write(*r.task, c, "RecWrite", std::span(&type, 1), [&] {
+    if (renew && !rec->arrival)
+        return Report(r.task, kErrRecordType, call, std::to_string(type) + " has no arrival");
+    return Write(*r.task, c, call, std::span(&type, 1), [&] {
         // Only the key columns whose value changes are written, so unchanged indexes stay as
         // they are.
         // A record with memory keys is read as it was, to move their entries.
@@ -1287,21 +1340,23 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
         std::string before;
         for (int k : columns)
             keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
-        if (!keys.empty() || memory) {
+        // The arrival is read with them, for a rewrite that renews it.
+        if (!keys.empty() || memory || renew) {
             sqlite3_stmt* old = Prepare(c, ts.oldKeys, [&] {
                 std::string cols;
                 for (int k : columns)
                     cols += (cols.empty() ? "" : ", ") + KeyColumn(k);
                 if (memory) cols += cols.empty() ? "rec" : ", rec";
+                if (rec->arrival) cols += (cols.empty() ? "" : ", ") + std::string(kArrivalColumn);
                 return "SELECT " + cols + " FROM " + TableName(c.curType) + " WHERE id = ?1";
             });
-            if (!old) return StorageError(*r.task, c, "RecWrite");
+            if (!old) return StorageError(*r.task, c, call);
             DbEngineReset reset{old};
             sqlite3_bind_int64(old, 1, c.curRowid);
             const int rc = Step(old);
             if (rc == SQLITE_DONE)
-                return Report(r.task, kErrNoCurrent, "RecWrite", "record deleted");
-            if (rc != SQLITE_ROW) return StorageError(*r.task, c, "RecWrite");
+                return Report(r.task, kErrNoCurrent, call, "record deleted");
+            if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
             for (size_t i = 0; i < keys.size(); ++i) {
                 const size_t n =
                     static_cast<size_t>(sqlite3_column_bytes(old, static_cast<int>(i)));
@@ -1314,8 +1369,16 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
                 before.assign(static_cast<const char*>(sqlite3_column_blob(old, at)),
                               static_cast<size_t>(sqlite3_column_bytes(old, at)));
                 if (static_cast<int>(before.size()) != rec->size)
-                    return Report(r.task, kErrStorage, "RecWrite", "stored record of wrong size");
+                    return Report(r.task, kErrStorage, call, "stored record of wrong size");
             }
+            if (renew) *renew = sqlite3_column_int64(old, static_cast<int>(keys.size()) + memory);
+        }
+        // A renewed arrival is one more column of the update (the set's top bit).
+        constexpr uint64_t kRenewed = uint64_t{1} << 63;
+        sqlite3_int64 next = 0;
+        if (renew) {
+            if (!NextArrival(c, type, &next)) return StorageError(*r.task, c, call);
+            changed |= kRenewed;
         }
         Touch(c, c.curType, changed ? 0 : c.curRowid);
         auto& slot = ts.updates[changed];
@@ -1327,10 +1390,12 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
             for (size_t i = 0; i < keys.size(); ++i)
                 if (changed >> i & 1)
                     sets += ", " + KeyColumn(columns[i]) + " = ?" + std::to_string(++param);
+            if (changed & kRenewed)
+                sets += std::string(", ") + kArrivalColumn + " = ?" + std::to_string(++param);
             return "UPDATE " + TableName(c.curType) + " SET " + sets + " WHERE id = ?" +
                    std::to_string(idParam);
         });
-        if (!s) return StorageError(*r.task, c, "RecWrite");
+        if (!s) return StorageError(*r.task, c, call);
         DbEngineReset reset{s};
         sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
         int param = 1;
@@ -1338,13 +1403,16 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
             if (changed >> i & 1)
                 sqlite3_bind_blob(s, ++param, keys[i].data(), static_cast<int>(keys[i].size()),
                                   SQLITE_STATIC);
+        if (renew) sqlite3_bind_int64(s, ++param, next);
         sqlite3_bind_int64(s, idParam, c.curRowid);
         if (Step(s) != SQLITE_DONE)
             return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate)
-                                            : StorageError(*r.task, c, "RecWrite");
+                                            : StorageError(*r.task, c, call);
         if (sqlite3_changes(c.sql) == 0)
-            return Report(r.task, kErrNoCurrent, "RecWrite", "record deleted");
+            return Report(r.task, kErrNoCurrent, call, "record deleted");
+        if (renew) ArrivalTaken(c, type, next);
         if (memory) {
+            bool moved = false;
             for (int k : rec->keys) {
                 const DbKey& key = *schema.Key(k);
                 if (!key.memory) continue;
@@ -1352,14 +1420,27 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
                 MemoryEntry now{schema.EncodeFromRecord(key, record), c.curRowid};
                 if (was == now) continue;
                 c.db->memoryKeys.Erase(k, was);
-                c.db->memoryKeys.Insert(k, now);
-                c.undo.push_back({k, std::move(was), false, 0});
-                c.undo.push_back({k, std::move(now), true, 0});
+                c.db->memoryKeys.Insert(k, std::move(now));
+                moved = true;
+            }
+            if (moved) {
+                c.undo.push_back({type, c.curRowid, std::move(before), false, false});
+                c.undo.push_back({type, c.curRowid,
+                                  std::string(static_cast<const char*>(record), rec->size), true,
+                                  false});
             }
         }
         MakeCurrent(c, c.curType, c.curRowid, record, rec->size);
         return static_cast<int>(kOkay);
     });
+}
+
+int RecWrite(const void* record, TaskHandle task, int dbn) {
+    return Rewrite(record, nullptr, task, dbn, "RecWrite");
+}
+
+int RecWriteRenewing(const void* record, int64_t* was, TaskHandle task, int dbn) {
+    return Rewrite(record, was, task, dbn, "RecWriteRenewing");
 }
 
 int Delete(TaskHandle handle, int dbn) {
@@ -1427,9 +1508,9 @@ int RecFollowing(void* record, bool* adjacent, bool* last, TaskHandle handle, in
     return kOkay;
 }
 
-// The current record's arrival; with `renew` the record then takes the next arrival after the
-// last, going to the end of the walk in record order.
-static int Arrival(int64_t* arrival, bool renew, TaskHandle handle, int dbn, const char* call) {
+// The current record's arrival.
+int RecArrival(int64_t* arrival, TaskHandle handle, int dbn) {
+    const char* call = "RecArrival";
     Call r = Resolve(handle, dbn, call, true);
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
@@ -1437,40 +1518,18 @@ static int Arrival(int64_t* arrival, bool renew, TaskHandle handle, int dbn, con
     const int type = c.curType;
     if (!c.db->schema.Record(type)->arrival)
         return Report(r.task, kErrRecordType, call, std::to_string(type) + " has no arrival");
-    TypeStmts& ts = Stmts(c, type);
-    sqlite3_stmt* s = Prepare(c, ts.arrival, [&] {
+    sqlite3_stmt* s = Prepare(c, Stmts(c, type).arrival, [&] {
         return std::string("SELECT ") + kArrivalColumn + " FROM " + TableName(type) +
                " WHERE id = ?1";
     });
     if (!s) return StorageError(*r.task, c, call);
-    {
-        DbEngineReset reset{s};
-        sqlite3_bind_int64(s, 1, c.curRowid);
-        const int rc = Step(s);
-        if (rc == SQLITE_DONE) return Report(r.task, kErrNoCurrent, call, "record deleted");
-        if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
-        *arrival = sqlite3_column_int64(s, 0);
-    }
-    if (!renew) return kOkay;
-    return Write(*r.task, c, call, std::span(&type, 1), [&] {
-        sqlite3_stmt* u = Prepare(c, ts.renew, [&] {
-            return "UPDATE " + TableName(type) + " SET " + kArrivalColumn + " = " +
-                   NextArrivalSql(type) + " WHERE id = ?1";
-        });
-        if (!u) return StorageError(*r.task, c, call);
-        Touch(c, type);
-        DbEngineReset reset{u};
-        sqlite3_bind_int64(u, 1, c.curRowid);
-        if (Step(u) != SQLITE_DONE) return StorageError(*r.task, c, call);
-        return static_cast<int>(kOkay);
-    });
-}
-
-int RecArrival(int64_t* arrival, TaskHandle task, int dbn) {
-    return Arrival(arrival, false, task, dbn, "RecArrival");
-}
-int RecRenewArrival(int64_t* was, TaskHandle task, int dbn) {
-    return Arrival(was, true, task, dbn, "RecRenewArrival");
+    DbEngineReset reset{s};
+    sqlite3_bind_int64(s, 1, c.curRowid);
+    const int rc = Step(s);
+    if (rc == SQLITE_DONE) return Report(r.task, kErrNoCurrent, call, "record deleted");
+    if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
+    *arrival = sqlite3_column_int64(s, 0);
+    return kOkay;
 }
 
 // --- transactions ----------------------------------------------------------------------------
@@ -1767,6 +1826,7 @@ int CopyFilesIn(const std::vector<std::string>& names, const std::string& source
                 return Report(r.task, kErrStorage, "CopyFilesIn", error);
             if (c.curType == rec->type) c.curType = 0;
             Touch(c, rec->type);
+            c.nextArrival.erase(rec->type);
             if (InsertRecords(c.sql, schema, *rec, records, mode == CopyMode::Add, &error) != kOkay)
                 return Report(r.task, kErrStorage, "CopyFilesIn", error);
             RebuildMemoryKeys(c, rec->type);

@@ -18,11 +18,11 @@ int RecFollowing(void* record, bool* adjacent, bool* last, TaskHandle task, int 
 
 // The current record's arrival.
 int RecArrival(int64_t* arrival, TaskHandle task, int dbn);
-// The current record goes to the end of the order of arrival (it takes the next arrival after
-// the last); *was gets the arrival it had.
-int RecRenewArrival(int64_t* was, TaskHandle task, int dbn);
+// RecWrite, and the record goes to the end of the order of arrival (it takes the next arrival
+// after the last); *was gets the arrival it had.
+int RecWriteRenewing(const void* record, int64_t* was, TaskHandle task, int dbn);
 // FillNew with the record's arrival given: one that no record of the type holds (one read by
-// RecArrival or RecRenewArrival from a record since deleted or renewed), else kDuplicate.
+// RecArrival or RecWriteRenewing from a record since deleted or renewed), else kDuplicate.
 int FillNewArriving(int recordType, const void* record, int64_t arrival, TaskHandle task, int dbn);
 
 } // namespace zdb

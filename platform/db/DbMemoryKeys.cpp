@@ -4,7 +4,7 @@
 
 namespace zdb {
 
-void MemoryKeys::Insert(int key, MemoryEntry entry) {
+void MemoryKeys::Insert(int key, MemoryEntry&& entry) {
     std::unique_lock lock(m_mutex);
     m_keys[key].insert(std::move(entry));
 }

@@ -24,7 +24,7 @@ using MemoryEntry = std::pair<std::string, std::int64_t>;
 
 class MemoryKeys {
 public:
-    void Insert(int key, MemoryEntry entry);
+    void Insert(int key, MemoryEntry&& entry);
     void Erase(int key, const MemoryEntry& entry);
     void Clear(int key);
 
@@ -36,8 +36,15 @@ public:
     bool End(int key, bool first, MemoryEntry* out) const;
 
 private:
+    // The order of entries: by value, then rowid; each value compared once.
+    struct EntryOrder {
+        bool operator()(const MemoryEntry& a, const MemoryEntry& b) const {
+            const int byValue = a.first.compare(b.first);
+            return byValue != 0 ? byValue < 0 : a.second < b.second;
+        }
+    };
     mutable std::shared_mutex m_mutex; // guards m_keys
-    std::unordered_map<int, std::set<MemoryEntry>> m_keys;
+    std::unordered_map<int, std::set<MemoryEntry, EntryOrder>> m_keys;
 };
 
 } // namespace zdb

@@ -1160,9 +1160,8 @@ file 2 "item.kb" key 4
         ASSERT_EQ(RecRead(&was, t, 0), kOkay);
         Item now = was;
         now.name[0] = static_cast<char>('a' + i / 3);
-        ASSERT_EQ(RecWrite(&now, t, 0), kOkay);
         int64_t arrival = 0;
-        ASSERT_EQ(RecRenewArrival(&arrival, t, 0), kOkay);
+        ASSERT_EQ(RecWriteRenewing(&now, &arrival, t, 0), kOkay);
         EXPECT_EQ(FillNewArriving(kItem, &was, arrival + 1, t, 0), kDuplicate) << i;
         ASSERT_EQ(FillNewArriving(kItem, &was, arrival, t, 0), kOkay);
         came += now.name[0];
@@ -1203,9 +1202,10 @@ file 2 "item.kb" key 4
     CloseTask(items);
 }
 
-// Two record types alike but for their key on ID: kept in the file by one, in memory by the
-// other. The same writes on both, with parts rolled back and transactions aborted, must leave
-// both keys answering alike, and so must the memory key rebuilt when the database opens again.
+// Two record types alike but for their keys on ID and on NAME: kept in the file by one, in
+// memory by the other. The same writes on both, with parts rolled back and transactions aborted,
+// must leave both keys answering alike (a rewrite moves the one and leaves the other), and so
+// must the memory keys rebuilt when the database opens again.
 TEST_F(DbEngineTest, AMemoryKeyAnswersAsAKeyInTheFileThroughRollbacksAndReopening) {
     const QByteArray twins = R"(database Twins
 record 10000 ITEM 24
@@ -1213,15 +1213,19 @@ field 0 ID 0 int32 4
 field 1 NAME 4 text 12
 field 2 PRICE 16 double 8
 key 3 ITEM_ID duplicate ID,PRICE
+key 4 ITEM_NAME duplicate NAME
 record 10001 MITEM 24
 field 1000 ID 0 int32 4
 field 1001 NAME 4 text 12
 field 1002 PRICE 16 double 8
 key 1003 MITEM_ID duplicate ID,PRICE memory
+key 1004 MITEM_NAME duplicate NAME memory
 file 0 "item.dat" record 10000
 file 1 "item.ka" key 3
 file 2 "mitem.dat" record 10001
 file 3 "mitem.ka" key 1003
+file 4 "item.kb" key 4
+file 5 "mitem.kb" key 1004
 )";
     InstallSchema("Twins", twins);
     struct IdPrice {
@@ -1281,8 +1285,10 @@ file 3 "mitem.ka" key 1003
         }
         ASSERT_EQ(action == 1 ? TrAbort(t) : TrEnd(t), kOkay);
         ASSERT_EQ(answers(t, 1003), answers(t, 3)) << "round " << round;
+        ASSERT_EQ(answers(t, 1004), answers(t, 4)) << "round " << round;
     }
     const std::string before = answers(t, 3);
+    const std::string byName = answers(t, 4);
     EXPECT_GT(before.size(), 40u);
     CloseTask(t);
     StopService();
@@ -1290,6 +1296,7 @@ file 3 "mitem.ka" key 1003
     t = OpenDb("Twins");
     EXPECT_EQ(answers(t, 1003), before);
     EXPECT_EQ(answers(t, 3), before);
+    EXPECT_EQ(answers(t, 1004), byName);
     CloseTask(t);
 
     // The file holds no column and no index of the memory key; a file whose table holds records
