@@ -112,6 +112,7 @@ public:
                                 "LIMIT 1");
         Prepare(&m_following, "SELECT id, rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
                                   " WHERE id > ?1 ORDER BY id LIMIT 1");
+        Prepare(&m_delete, "DELETE FROM " + zdb::TableName(IdvRec::ORDER_TRADE) + " WHERE id = ?1");
         for (int i = 1; i <= orders; ++i) {
             OrderTradeRecord r = open(i);
             r.iLatestStatus = LatestStatus::kCurrent;
@@ -124,7 +125,7 @@ public:
         m_checkpointer->Attach(m_sql);
     }
     ~BareConfirmationStore() {
-        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_current, m_following})
+        for (sqlite3_stmt* s : {m_insert, m_insertMessage, m_current, m_following, m_delete})
             sqlite3_finalize(s);
         for (auto& [changed, s] : m_updates)
             sqlite3_finalize(s);
@@ -193,15 +194,21 @@ public:
                         after.lFillNumber == 0 && after.lActivityTime == 0);
         }
         sqlite3_reset(m_following);
-        // A new state whose activity key value a record holds already would go after it.
+        // A new state whose activity key value a record holds already goes after it.
         const std::string activity =
             m_schema.EncodeFromRecord(Key(IdvKey::ORDER_TRADE_ACTIVITY), &next);
         const auto& byActivity = m_memory[IdvKey::ORDER_TRADE_ACTIVITY];
         const auto tied = byActivity.lower_bound({activity, 0});
-        if (inPlace && tied != byActivity.end() && tied->first == activity)
-            Fail("a new state met a record of its activity key value");
         OrderTradeRecord history = state;
         history.iLatestStatus = LatestStatus::kSuperseded;
+        if (inPlace && tied != byActivity.end() && tied->first == activity) {
+            // The current record gives way to the state before, appended with its place in the
+            // order of arrival, and the new state comes after it.
+            Remove(id, state);
+            Insert(m_insert, IdvRec::ORDER_TRADE, &history, arrival);
+            Add(next);
+            return;
+        }
         // In the order of arrival the state before keeps its place and the new one comes last.
         if (inPlace) {
             Rewrite(id, state, next, m_nextArrival++);
@@ -343,6 +350,13 @@ private:
             entries.emplace(std::move(after), id);
         }
     }
+    // Deletes the record `id` that holds `was`, with its memory entries.
+    void Remove(sqlite3_int64 id, const OrderTradeRecord& was) {
+        sqlite3_bind_int64(m_delete, 1, id);
+        if (Step(m_delete) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
+        for (const int key : m_memoryKeys)
+            m_memory[key].erase({m_schema.EncodeFromRecord(Key(key), &was), id});
+    }
     // The trade record of a fill of one unit, as the confirmation builds it.
     static OrderTradeRecord TradeRecord(int order, int32_t fill) {
         OrderTradeRecord t = OpenOrder(order);
@@ -395,6 +409,7 @@ private:
     std::unordered_map<uint32_t, sqlite3_stmt*> m_updates;
     sqlite3_stmt* m_current = nullptr;
     sqlite3_stmt* m_following = nullptr;
+    sqlite3_stmt* m_delete = nullptr;
     int64_t m_trades = 0;
     sqlite3_int64 m_nextArrival = 1; // the place in the order of arrival of the next record
     int m_orders = 0;
