@@ -157,6 +157,8 @@ struct Conn {
     // connection's marks began in it.
     std::vector<MemoryUndo> undo;
     std::vector<size_t> undoMarks;
+    // The version that the task's latest committed change of each record type gave it.
+    std::unordered_map<int, uint64_t> committed;
 
     ~Conn() {
         typeStmts.clear();
@@ -383,18 +385,27 @@ int OpenConnection(const std::string& path, int flags, sqlite3** out, std::strin
 // gives a number that an earlier one gave.
 std::atomic<uint64_t> gVersionClock{0};
 
-void MoveVersion(SharedDb& db, int type) {
-    if (const auto it = db.versions.find(type); it != db.versions.end())
-        it->second.store(gVersionClock.fetch_add(1, std::memory_order_relaxed) + 1,
-                         std::memory_order_release);
+// The type's new version (0 for an unknown type).
+uint64_t MoveVersion(SharedDb& db, int type) {
+    const auto it = db.versions.find(type);
+    if (it == db.versions.end()) return 0;
+    const uint64_t version = gVersionClock.fetch_add(1, std::memory_order_relaxed) + 1;
+    it->second.store(version, std::memory_order_release);
+    return version;
 }
 
 // The versions of what the task's transaction wrote move on: the change is committed (or
-// undone) and readable. `db` null: every database's; else only that one's.
-void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr) {
+// undone) and readable. `db` null: every database's; else only that one's. A committed change
+// leaves its versions with the task's connections.
+void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr, bool committed = false) {
     auto& written = task.written;
-    for (const auto& [shared, type] : written)
-        if (!db || shared == db) MoveVersion(*shared, type);
+    for (const auto& [shared, type] : written) {
+        if (db && shared != db) continue;
+        const uint64_t version = MoveVersion(*shared, type);
+        if (!committed) continue;
+        for (const auto& c : task.dbs)
+            if (c && c->db.get() == shared) c->committed[type] = version;
+    }
     written.erase(std::remove_if(written.begin(), written.end(),
                                  [db](const auto& w) { return !db || w.first == db; }),
                   written.end());
@@ -522,7 +533,7 @@ int Write(Task& task, Conn& c, const char* call, std::span<const int> types, Bod
     }
     c.undo.clear();
     for (const int type : types)
-        MoveVersion(*c.db, type);
+        c.committed[type] = MoveVersion(*c.db, type);
     return kOkay;
 }
 
@@ -1088,6 +1099,13 @@ uint64_t TypeVersion(int recordType, TaskHandle handle, int dbn) {
     return it == r.conn->db->versions.end() ? 0 : it->second.load(std::memory_order_acquire);
 }
 
+uint64_t CommittedVersion(int recordType, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "CommittedVersion", true);
+    if (!r.conn) return 0;
+    const auto it = r.conn->committed.find(recordType);
+    return it == r.conn->committed.end() ? 0 : it->second;
+}
+
 // --- keys ----------------------------------------------------------------------------------------
 
 int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
@@ -1256,6 +1274,26 @@ static int Insert(int recordType, const void* record, const int64_t* arrival, Ta
         MakeCurrent(c, recordType, rowid, record, rec->size);
         return static_cast<int>(kOkay);
     });
+}
+
+int RecCurrentId(int64_t* id, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "RecCurrentId", true);
+    if (!r.conn) return r.status;
+    if (!r.conn->curType) return Report(r.task, kErrNoCurrent, "RecCurrentId");
+    *id = r.conn->curRowid;
+    return kOkay;
+}
+
+int RecSetCurrent(int recordType, int64_t id, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "RecSetCurrent");
+    if (!r.conn) return r.status;
+    Conn& c = *r.conn;
+    const DbRecordType* rec = c.db->schema.Record(recordType);
+    if (!rec) return Report(r.task, kErrRecordType, "RecSetCurrent", std::to_string(recordType));
+    c.curType = recordType;
+    c.curRowid = id;
+    if (!rec->arrival) c.recPos[recordType] = id;
+    return kOkay;
 }
 
 int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
@@ -1538,7 +1576,7 @@ static int TrFinish(TaskHandle handle, bool commit) {
     task->inTxn = task->whole = task->spoiled = false;
     task->savepoints = 0;
     task->label.clear();
-    MoveWrittenVersions(*task);
+    MoveWrittenVersions(*task, nullptr, commit && status == kOkay);
     Locks().EndTransaction(handle, task->txnDbs);
     return status;
 }
