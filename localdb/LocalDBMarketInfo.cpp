@@ -127,10 +127,11 @@ int16_t CLocalDB::UpdateMktInfoByRow(MktInfoRows& rows, int32_t token, int32_t b
     rows.m_wrote = true;
     const auto [at, added] = rows.m_rows.try_emplace(LocalDBMarketInfoRowKey(key));
     MktInfoRows::Row& row = at->second;
+    const MktInfoRecord stored = row.record;
     MergePicture(row.record, added, key, *image, Picture::ByPrice);
     if (!added)
         return DbOk(m_db.RecSetCurrent(ComRec::MKT_INFO, b.dbn, row.id, b.task)) &&
-                       DbOk(m_db.RecWrite(b.dbn, &row.record, b.task))
+                       DbOk(m_db.RecWriteOver(b.dbn, &stored, &row.record, b.task))
                    ? kDone
                    : kFailed;
     return DbOk(m_db.FillNew(ComRec::MKT_INFO, b.dbn, &row.record, b.task)) &&

@@ -161,6 +161,11 @@ int32_t CRDMAppDatabase::RecCurrentId(int16_t dbn, int64_t* id, uint32_t task) {
     return Plain(zdb::RecCurrentId(id, task, dbn));
 }
 
+int32_t CRDMAppDatabase::RecWriteOver(int16_t dbn, const void* stored, const void* record,
+                                      uint32_t task) {
+    return Plain(zdb::RecWriteOver(stored, record, task, dbn));
+}
+
 int32_t CRDMAppDatabase::RecSetCurrent(int32_t type, int16_t dbn, int64_t id, uint32_t task) {
     return Plain(zdb::RecSetCurrent(type, id, task, dbn));
 }

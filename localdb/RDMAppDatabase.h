@@ -67,6 +67,8 @@ public:
     // The current record's id; the record of an id made current without a read.
     int32_t RecCurrentId(int16_t dbn, int64_t* id, uint32_t task);
     int32_t RecSetCurrent(int32_t type, int16_t dbn, int64_t id, uint32_t task);
+    // RecWrite of a current record the caller holds as stored (zdb::RecWriteOver).
+    int32_t RecWriteOver(int16_t dbn, const void* stored, const void* record, uint32_t task);
     int32_t Delete(int16_t dbn, uint32_t task);
 
     // Labels the transaction "txn# N" with the counter's next value.

@@ -1305,7 +1305,8 @@ int FillNewArriving(int recordType, const void* record, int64_t arrival, TaskHan
     return Insert(recordType, record, &arrival, handle, dbn, "FillNewArriving");
 }
 
-int RecWrite(const void* record, TaskHandle handle, int dbn) {
+// `stored`: the record as stored, when the caller knows it; else it is read.
+static int Rewrite(const void* stored, const void* record, TaskHandle handle, int dbn) {
     Call r = Resolve(handle, dbn, "RecWrite");
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
@@ -1325,7 +1326,12 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
         std::string before;
         for (int k : columns)
             keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
-        if (!keys.empty() || memory) {
+        if (stored) {
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (schema.EncodeFromRecord(*schema.Key(columns[i]), stored) != keys[i])
+                    changed |= uint64_t{1} << i;
+            if (memory) before.assign(static_cast<const char*>(stored), size_t(rec->size));
+        } else if (!keys.empty() || memory) {
             sqlite3_stmt* old = Prepare(c, ts.oldKeys, [&] {
                 std::string cols;
                 for (int k : columns)
@@ -1398,6 +1404,13 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
         MakeCurrent(c, c.curType, c.curRowid, record, rec->size);
         return static_cast<int>(kOkay);
     });
+}
+
+int RecWrite(const void* record, TaskHandle task, int dbn) {
+    return Rewrite(nullptr, record, task, dbn);
+}
+int RecWriteOver(const void* stored, const void* record, TaskHandle task, int dbn) {
+    return Rewrite(stored, record, task, dbn);
 }
 
 int Delete(TaskHandle handle, int dbn) {

@@ -110,6 +110,8 @@ int RecWrite(const void* record, TaskHandle task, int dbn); // rewrites the curr
 // look-up found; a RecWrite of a record that is gone answers kErrNoCurrent).
 int RecCurrentId(int64_t* id, TaskHandle task, int dbn);
 int RecSetCurrent(int recordType, int64_t id, TaskHandle task, int dbn);
+// RecWrite of a current record the caller holds as stored (`stored`), which is not read again.
+int RecWriteOver(const void* stored, const void* record, TaskHandle task, int dbn);
 int Delete(TaskHandle task, int dbn);                       // deletes the current record
 
 // --- transactions: one per task, over every database it has open ---

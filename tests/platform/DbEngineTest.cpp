@@ -477,8 +477,8 @@ TEST_F(DbEngineTest, ATypesVersionMovesOnlyWhenItsChangesCanBeRead) {
     CloseTask(again);
 }
 
-// A record made current again by its id, without a look-up, is rewritten as a found one; an id
-// whose record is gone rewrites nothing.
+// A record made current again by its id, without a look-up, is rewritten as a found one, also
+// over the record as the caller holds it; an id whose record is gone rewrites nothing.
 TEST_F(DbEngineTest, ARecordIsRewrittenByItsId) {
     const TaskHandle t = OpenDb("Items");
     ASSERT_EQ(Add(t, 1, "a"), kOkay);
@@ -492,6 +492,14 @@ TEST_F(DbEngineTest, ARecordIsRewrittenByItsId) {
     const Item changed = MakeItem(1, "z");
     ASSERT_EQ(RecWrite(&changed, t, 0), kOkay);
     EXPECT_EQ(AllNames(t), "zbc");
+    // Over the record as the caller holds it: its name key moves as with a read one.
+    const Item renamed = MakeItem(1, "y");
+    ASSERT_EQ(RecSetCurrent(kItem, first, t, 0), kOkay);
+    ASSERT_EQ(RecWriteOver(&changed, &renamed, t, 0), kOkay);
+    const char z[12] = "z", y[12] = "y";
+    EXPECT_EQ(KeyFind(kItemName, z, t, 0), kNotFound);
+    EXPECT_EQ(KeyFind(kItemName, y, t, 0), kOkay);
+    EXPECT_EQ(AllNames(t), "ybc");
     ASSERT_EQ(KeyFind(kItemId, &one, t, 0), kOkay);
     ASSERT_EQ(Delete(t, 0), kOkay);
     ASSERT_EQ(RecSetCurrent(kItem, first, t, 0), kOkay);
