@@ -5,18 +5,11 @@
 // it; builders of the host's messages in wire order; the pooled block a message reaches a window
 // in; and the colour pair a cell shows.
 
-#include "protocol/FieldText.h"
-
-// The shell and the local database each name a SetFieldText (from a QString, from bytes); a
-// test that uses both takes the bytes for a C text.
-template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
-    SetFieldText(field, QByteArrayView(text));
-}
-
 #include "controls/GGrid.h"
 #include "depth/DepthKit.h"
 #include "depth/MBP.h"
 #include "localdb/AssetRecords.h"
+#include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "services/ExchangeTime.h"

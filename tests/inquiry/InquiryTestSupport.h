@@ -5,16 +5,8 @@
 // the interactive network window that records the requests posted to it.
 
 #include "inquiry/InquiryRequests.h"
-#include "protocol/FieldText.h"
-#include "shell/NetworkProfile.h"
-
-// The shell and the local database each name a SetFieldText (from a QString, from bytes); a
-// test that uses both takes the bytes for a C text.
-template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
-    SetFieldText(field, QByteArrayView(text));
-}
-
 #include "platform/win/MessageBox.h"
+#include "protocol/FieldText.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/GlobalHandler.h"
 #include "services/InquiryResultViews.h"
@@ -22,6 +14,7 @@ template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/MDIChildView.h"
+#include "shell/NetworkProfile.h"
 #include "shell/UserTypes.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
@@ -182,11 +175,11 @@ inline ContractCriteria Criteria(int32_t token, const char* instrument, const ch
     return c;
 }
 
-// A market watch's selection of a contract (kind "N"; "S" a spread).
-inline void Select(const char* letter, const char* instrument, const char* symbol,
-                   const char* expiry, const char* strike = "", const char* optionType = "") {
-    ContractDescriptor& d = gHandler.m_SelectedContract;
-    d = ContractDescriptor{};
+// A market watch's selection of a contract (kind "N"; "S" a spread), and that selection made.
+inline ContractDescriptor Selection(const char* letter, const char* instrument, const char* symbol,
+                                    const char* expiry, const char* strike = "",
+                                    const char* optionType = "") {
+    ContractDescriptor d{};
     auto put = [&](Descriptor::Field f, const char* text) {
         std::memcpy(d.bytes + f.offset, text, std::strlen(text));
     };
@@ -197,6 +190,11 @@ inline void Select(const char* letter, const char* instrument, const char* symbo
     put(Descriptor::kExpiry, expiry);
     put(Descriptor::kStrike, strike);
     put(Descriptor::kOptionType, optionType);
+    return d;
+}
+inline void Select(const char* letter, const char* instrument, const char* symbol,
+                   const char* expiry, const char* strike = "", const char* optionType = "") {
+    gHandler.m_SelectedContract = Selection(letter, instrument, symbol, expiry, strike, optionType);
 }
 
 // The local databases open on the test's thread, the market logged on or off, the message

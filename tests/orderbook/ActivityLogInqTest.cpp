@@ -205,19 +205,6 @@ public:
     ContractDescriptor selected{};
 };
 
-ContractDescriptor Descriptor(const char* letter, const char* instrument, const char* symbol) {
-    ContractDescriptor d{};
-    auto put = [&](Descriptor::Field f, const char* text) {
-        std::memcpy(d.bytes + f.offset, text, std::strlen(text));
-    };
-    put(Descriptor::kKind, letter);
-    put(Descriptor::kInstrument, instrument);
-    put(Descriptor::kSymbol, symbol);
-    put(Descriptor::kSeries, "XX");
-    put(Descriptor::kExpiry, "27JAN2022");
-    return d;
-}
-
 TEST_F(ActivityLogInqTest, OpeningPresetsTheSelectedContractOfALoggedOnMarket) {
     Store(Instrument(101, "EQUITY"));
     auto w = OpenWindow<ActivityLogInqW>(false);
@@ -227,7 +214,7 @@ TEST_F(ActivityLogInqTest, OpeningPresetsTheSelectedContractOfALoggedOnMarket) {
         w->ShowView(ActivityLogInqW::kOpenParameter, nullptr);
     };
     // Only the derivatives market is logged on: its instruments alone.
-    open(Descriptor("N", "FUTCUR", "USDINR"));
+    open(Selection("N", "FUTCUR", "USDINR", "27JAN2022"));
     EXPECT_EQ(w->FieldText(ActivityLogInqW::kInstrumentField), "FUTCUR");
     EXPECT_EQ(w->FieldText(ActivityLogInqW::kSymbolField), "USDINR");
     EXPECT_EQ(w->Field(ActivityLogInqW::kInstrumentField)->SelectListItem("EQUITY", 0, 0), 0);
@@ -244,7 +231,7 @@ TEST_F(ActivityLogInqTest, OpeningPresetsTheSelectedContractOfALoggedOnMarket) {
     EXPECT_EQ(w->Field(ActivityLogInqW::kMarketField)->SelectListItem("A", 0, 0), 0);
 
     // A contract of the capital market, not logged on: the defaults, and the user is told.
-    open(Descriptor("N", "EQUITY", "INFY"));
+    open(Selection("N", "EQUITY", "INFY", "27JAN2022"));
     EXPECT_EQ(w->FieldText(ActivityLogInqW::kInstrumentField), "FUTCUR");
     EXPECT_EQ(w->FieldText(ActivityLogInqW::kSymbolField), "SYMBOL");
     EXPECT_EQ(w->FieldText(ActivityLogInqW::kForField), "ALL");
@@ -253,12 +240,12 @@ TEST_F(ActivityLogInqTest, OpeningPresetsTheSelectedContractOfALoggedOnMarket) {
     // "Disable Inquiry": a selected spread is no contract of this inquiry; while the options
     // chain is active its contract is asked for at once.
     gApp.m_bDisablePrimary = 1;
-    open(Descriptor("S", "FUTCUR", "USDINR"));
+    open(Selection("S", "FUTCUR", "USDINR", "27JAN2022"));
     EXPECT_TRUE(w->InCriteriaMode());
     EXPECT_EQ(w->Engine(), nullptr);
     EXPECT_EQ(w->StatusLine(), "");
     auto chain = OpenWindow<ChainSource>(false);
-    chain->selected = Descriptor("N", "FUTCUR", "USDINR");
+    chain->selected = Selection("N", "FUTCUR", "USDINR", "27JAN2022");
     gApp.SetOptionChainActive(1);
     open(ContractDescriptor{});
     EXPECT_FALSE(w->InCriteriaMode());

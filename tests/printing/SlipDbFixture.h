@@ -7,13 +7,6 @@
 #include "localdb/ShellInputs.h"
 #include "services/GlobalHandler.h"
 #include "tests/localdb/ReferenceDbFixture.h"
-
-// The shell and the local database each name a SetFieldText (from a QString, from bytes); a
-// test that uses both takes the bytes for a C text.
-template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
-    SetFieldText(field, QByteArrayView(text));
-}
-
 #include "tests/printing/SlipTestSupport.h"
 
 namespace sliptest {

@@ -4,12 +4,6 @@
 
 #include "tests/localdb/OrderTradeFixture.h"
 
-// The shell and the local database each name a SetFieldText (from a QString, from bytes); a
-// test that uses both takes the bytes for a C text.
-template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
-    SetFieldText(field, QByteArrayView(text));
-}
-
 #include "localdb/ExPlRecords.h"
 #include "localdb/GiveUpRecords.h"
 #include "platform/win/DialogItems.h"
