@@ -6,14 +6,16 @@
 // - StoreBurst: from the first datagram until the store has stored the last record; counters:
 //   the store's transactions in the burst, datagrams per transaction, the deepest the store's
 //   queue got, the most records that waited for the store at once (one per contract and book at
-//   most), and microseconds per datagram. Each record of a burst carries its place in the burst
-//   as its volume: every contract's stored picture must be its last record's.
+//   most), the milliseconds the main thread took to unpack a burst, and microseconds per
+//   datagram. Each record of a burst carries its place in the burst as its volume: every
+//   contract's stored picture must be its last record's.
 // - BareSqliteStore: the floor: the same datagrams decompressed, each record copied into the
 //   latest record of its contract and book kept in memory and marked changed; when the burst
 //   commits, each changed picture's contract found by its token and read (its trading status
-//   compared), the picture found by token and book and rewritten once, by prepared statements
-//   on tables laid out as the local database's, the whole burst in one transaction; every
-//   result checked.
+//   compared), the picture (kept in memory with its row, read when the database is opened)
+//   updated and rewritten once by its row, by prepared statements on tables laid out as the
+//   local database's, the whole burst in one transaction; every result checked. The log is
+//   copied back into the file off the timed thread, as the program's checkpoint thread does.
 // - BareDecompress: lzo1x_decompress_safe and a copy of every record of the same datagrams.
 // Records per second are the items of all three.
 
@@ -219,6 +221,7 @@ void StoreBurst(benchmark::State& state) {
     double transactions = 0;
     size_t deepest = 0;
     size_t waiting = 0;
+    double unpacked = 0; // ms the main thread took to unpack the bursts
     const std::shared_ptr<CLatestPictures> pictures = CLatestPictures::Of(stage.site.store);
     if (!pictures) {
         state.SkipWithError("the store keeps no pictures");
@@ -229,12 +232,14 @@ void StoreBurst(benchmark::State& state) {
         const std::vector<QByteArray> datagrams = Burst(price += 25000);
         const int batchesBefore = stage.thread.store->BatchCount();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (const QByteArray& d : datagrams) {
             HostUnpack::UnpackBroadcast(reinterpret_cast<const uint8_t*>(d.constData()),
                                         int(d.size()), kStream, *stage.network);
             deepest = std::max(deepest, stage.worker->PostedCount());
             waiting = std::max(waiting, pictures->Waiting());
         }
+        unpacked += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         while (stage.worker->PostedCount() > 0 || pictures->Waiting() > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         // Handled after the store's current message: the last batch has ended.
@@ -253,6 +258,7 @@ void StoreBurst(benchmark::State& state) {
     state.counters["datagramsPerTransaction"] = kDatagrams * bursts / std::max(transactions, 1.0);
     state.counters["storeQueueMax"] = double(deepest);
     state.counters["picturesWaitingMax"] = double(waiting);
+    state.counters["unpackMs"] = unpacked / bursts;
     state.counters["usPerDatagram"] =
         benchmark::Counter(double(kDatagrams) * bursts * 1e-6,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -268,7 +274,8 @@ public:
         std::string detail;
         m_ok = sqlite3_open(path.constData(), &m_db) == SQLITE_OK &&
                Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;") &&
+                    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY; "
+                    "PRAGMA wal_autocheckpoint=0;") &&
                zdb::PrepareTables(m_db, schema, path.toStdString(), &detail) == zdb::kOkay &&
                Prepare("SELECT id FROM " + zdb::TableName(ComRec::SECURITY) + " WHERE " +
                            zdb::KeyColumn(ComKey::SECURITY_TOKEN) + " = ?1",
@@ -316,15 +323,25 @@ public:
         sqlite3_finalize(s);
         return ok;
     }
+    // Reads every picture with its row (when the database is opened).
+    bool ReadPictures() {
+        sqlite3_stmt* s = nullptr;
+        if (!Prepare("SELECT id, rec FROM " + zdb::TableName(ComRec::MKT_INFO), &s)) return false;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW && sqlite3_column_bytes(s, 1) == sizeof(MktInfoRecord)) {
+            Picture p{sqlite3_column_int64(s, 0), {}};
+            std::memcpy(&p.record, sqlite3_column_blob(s, 1), sizeof p.record);
+            m_pictures[PictureKey(p.record.token, p.record.bookType)] = p;
+        }
+        sqlite3_finalize(s);
+        return rc == SQLITE_DONE;
+    }
     // One record of a decompressed 7208: its contract found and its status compared, its
-    // picture found and rewritten with the record's prices and depth.
+    // picture rewritten by its row with the record's prices and depth.
     bool Store(const uint8_t* r) {
         const int32_t token = int32_t(Wire::GetU32(r));
-        const MktInfoKey key{token, Wire::GetI16(r + 4), 0};
         const std::string tokenKey =
             m_schema.EncodeFromValue(*m_schema.Key(ComKey::SECURITY_TOKEN), &token);
-        const std::string pictureKey =
-            m_schema.EncodeFromValue(*m_schema.Key(ComKey::MKT_INFO_TOKEN_BOOK), &key);
         if (Find(m_findContract, tokenKey) != SQLITE_ROW) return false;
         const bool contract = Find(m_readContract, tokenKey, false) == SQLITE_ROW &&
                               sqlite3_column_bytes(m_readContract, 0) == sizeof(ContractRecord);
@@ -332,15 +349,10 @@ public:
         if (contract) std::memcpy(&c, sqlite3_column_blob(m_readContract, 0), sizeof c);
         sqlite3_reset(m_readContract);
         if (!contract || c.marketTypes[0].status != Wire::GetI16(r + 6)) return false;
-        if (Find(m_findPicture, pictureKey, false) != SQLITE_ROW ||
-            sqlite3_column_bytes(m_findPicture, 1) != sizeof(MktInfoRecord)) {
-            sqlite3_reset(m_findPicture);
-            return false;
-        }
-        const sqlite3_int64 id = sqlite3_column_int64(m_findPicture, 0);
-        MktInfoRecord picture;
-        std::memcpy(&picture, sqlite3_column_blob(m_findPicture, 1), sizeof picture);
-        sqlite3_reset(m_findPicture);
+        const auto at = m_pictures.find(PictureKey(token, Wire::GetI16(r + 4)));
+        if (at == m_pictures.end()) return false;
+        const sqlite3_int64 id = at->second.id;
+        MktInfoRecord& picture = at->second.record;
         picture.volumeTradedToday = int32_t(Wire::GetU32(r + 8));
         picture.lastTradedPrice = int32_t(Wire::GetU32(r + 12));
         std::memcpy(picture.levels, r + 56, sizeof picture.levels);
@@ -351,6 +363,8 @@ public:
         sqlite3_reset(m_rewritePicture);
         return ok;
     }
+    // The log copied back into the file, as the program's checkpoint thread does.
+    bool Checkpoint() { return Exec("PRAGMA wal_checkpoint(PASSIVE)"); }
     // The last price of every contract's picture is `price`.
     bool AllStored(int32_t price) {
         for (int i = 0; i < kContracts; ++i) {
@@ -383,7 +397,16 @@ private:
         return result;
     }
 
+    struct Picture {
+        sqlite3_int64 id;
+        MktInfoRecord record;
+    };
+    static uint64_t PictureKey(int32_t token, int16_t book) {
+        return uint64_t(uint32_t(token)) << 16 | uint16_t(book);
+    }
+
     const zdb::DbSchema& m_schema;
+    std::unordered_map<uint64_t, Picture> m_pictures;
     QTemporaryDir m_dir;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_findContract = nullptr;
@@ -412,7 +435,7 @@ void BareSqliteStore(benchmark::State& state) {
         picture.bookType = 1;
         staged = store.Add(ComRec::SECURITY, c) && store.Add(ComRec::MKT_INFO, picture);
     }
-    if (!staged || !store.Exec("COMMIT")) {
+    if (!staged || !store.Exec("COMMIT") || !store.ReadPictures()) {
         state.SkipWithError("the bare database could not be made");
         return;
     }
@@ -454,7 +477,7 @@ void BareSqliteStore(benchmark::State& state) {
         changed.clear();
         stored = stored && store.Exec("COMMIT");
         state.PauseTiming();
-        if (!stored || !store.AllStored(price)) {
+        if (!stored || !store.AllStored(price) || !store.Checkpoint()) {
             state.SkipWithError("the burst was not stored");
             break;
         }

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace BcastStoreShell {
@@ -140,7 +141,7 @@ struct OnlyMbpPicture {
 // the stored picture from `stored` (the picture, but what only a new record takes from its
 // first record). A record whose token is not in the security table is skipped. False when the
 // engine failed.
-bool StoreOnlyMbp(const OnlyMbpPicture& p, const MktInfoRecord& stored) {
+bool StoreOnlyMbp(const OnlyMbpPicture& p, const MktInfoRecord& stored, MktInfoRows& rows) {
     const MktInfoRecord& image = p.image;
     // The contract is looked up once; a picture of the currency-derivatives market sets its
     // trading status with the same look-up.
@@ -152,8 +153,8 @@ bool StoreOnlyMbp(const OnlyMbpPicture& p, const MktInfoRecord& stored) {
         return true;
     }
     if (valid != 0 ||
-        gLocalDB->UpdateMktInfo(image.token, BookKey(image.bookType, image.auctionNumber), &stored,
-                                0) != 0)
+        gLocalDB->UpdateMktInfoByRow(rows, image.token,
+                                     BookKey(image.bookType, image.auctionNumber), &stored) != 0)
         return false;
     if (!p.cd)
         if (const auto& mark = BcastStoreShell::GetInputs().setCmOnlyMbp) mark();
@@ -167,10 +168,15 @@ struct RunPicture {
     MktInfoRecord stored;
 };
 
+// The pictures of the runs this thread stores, kept for their room: taken out while a run is
+// stored, so that a store set off inside that one fills a vector of its own.
+thread_local std::vector<RunPicture> tBcastDBHandlersRunPictures;
+
 // The pictures of a run in the order of their latest records, so that a contract's status word
 // shared by several books ends as its last record left it. Converts the run's records in place.
 std::vector<RunPicture> RunPictures(COnlyMbpRun& run) {
-    std::vector<RunPicture> pictures;
+    std::vector<RunPicture> pictures = std::exchange(tBcastDBHandlersRunPictures, {});
+    pictures.clear();
     pictures.reserve(run.Size());
     for (COnlyMbpRun::Entry* e : run.InOrder()) {
         const bool cd = e->market == kMarketCD;
@@ -186,9 +192,9 @@ std::vector<RunPicture> RunPictures(COnlyMbpRun& run) {
 }
 
 // Stores a picture of a run inside the running transaction; false when the engine failed.
-bool StoreRunPicture(const RunPicture& p) {
+bool StoreRunPicture(const RunPicture& p, MktInfoRows& rows) {
     return gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) == 0 &&
-           StoreOnlyMbp(p.picture, p.stored);
+           StoreOnlyMbp(p.picture, p.stored, rows);
 }
 
 // Market by order (7200 of the currency-derivatives market), read from wire order.
@@ -377,6 +383,7 @@ win::LRESULT CBcastStoreWnd::StoreBatch(int market, win::LPARAM block, const Bat
             stored = gLocalDB->EndTransactions(kCommon) == 0;
         else
             gLocalDB->AbortTransactions(kCommon);
+        TransactionEnded(stored);
     }
     return stored ? answer : StoreEach(taken, steps.store, answer);
 }
@@ -392,6 +399,7 @@ win::LRESULT CBcastStoreWnd::StoreUnits(int units, const std::function<bool(int 
             stored = gLocalDB->EndTransactions(kCommon) == 0;
         else
             gLocalDB->AbortTransactions(kCommon);
+        TransactionEnded(stored);
     }
     return stored ? answer : StoreEach(units, store, answer);
 }
@@ -407,7 +415,9 @@ win::LRESULT CBcastStoreWnd::StoreEach(int units, const std::function<bool(int n
             gLocalDB->AbortTransactions(kCommon);
             one = false;
         }
-        if (!one || gLocalDB->EndTransactions(kCommon) != 0) {
+        if (one) one = gLocalDB->EndTransactions(kCommon) == 0;
+        TransactionEnded(one);
+        if (!one) {
             qWarning("broadcast not stored: the database failed");
             answer = 0;
         }
@@ -417,7 +427,8 @@ win::LRESULT CBcastStoreWnd::StoreEach(int units, const std::function<bool(int n
 
 // --- CInqDBHandler ---
 
-CInqDBHandler::CInqDBHandler() : m_pictures(std::make_shared<CLatestPictures>()) {
+CInqDBHandler::CInqDBHandler()
+    : m_pictures(std::make_shared<CLatestPictures>()), m_rows(std::make_unique<MktInfoRows>()) {
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM wParam, win::LPARAM block) { return OnBroadcast(wParam, block); });
     OnMessage(Msg::PicturesWaiting,
@@ -441,6 +452,10 @@ CInqDBHandler::CInqDBHandler() : m_pictures(std::make_shared<CLatestPictures>())
 
 CInqDBHandler::~CInqDBHandler() {
     Leave();
+}
+
+void CInqDBHandler::TransactionEnded(bool committed) {
+    gLocalDB->MktInfoRowsEnded(*m_rows, committed);
 }
 
 void CInqDBHandler::Leave() {
@@ -492,7 +507,7 @@ win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(int market, win::LPARAM block) {
                                FreeBlock(b);
                                return fits;
                            },
-                       .store = [&](int n) { return StoreRunPicture(pictures[size_t(n)]); },
+                       .store = [&](int n) { return StoreRunPicture(pictures[size_t(n)], *m_rows); },
                        .next = [this](int& m) { return TakeQueuedOnlyMbp(m); },
                        .units =
                            [&] {
@@ -516,9 +531,13 @@ win::LRESULT CInqDBHandler::StoreRun(int minAgeMs) {
     // Too young to be stored: the timer comes back for it.
     if (m_bRunPutOff) win::SetTimer(QueueWindow(), kRunTimer, unsigned(wait.count()));
     if (run.Empty()) return 1;
-    const std::vector<RunPicture> pictures = RunPictures(run);
-    return StoreUnits(
-        int(pictures.size()), [&](int n) { return StoreRunPicture(pictures[size_t(n)]); }, 1);
+    std::vector<RunPicture> pictures = RunPictures(run);
+    const win::LRESULT answer = StoreUnits(
+        int(pictures.size()),
+        [&](int n) { return StoreRunPicture(pictures[size_t(n)], *m_rows); }, 1);
+    m_pictures->Recycle(std::move(run));
+    tBcastDBHandlersRunPictures = std::move(pictures);
+    return answer;
 }
 
 win::LPARAM CInqDBHandler::TakeQueuedOnlyMbp(int& market) {

@@ -17,6 +17,7 @@
 #include <span>
 
 class CLatestPictures;
+class MktInfoRows;
 
 namespace BcastStoreShell {
 // What the store windows need of the application data. Unset accessors answer: no update of
@@ -59,6 +60,8 @@ public:
 
 protected:
     win::HWND QueueWindow() const { return m_hHost ? m_hHost : GetSafeHwnd(); }
+    // Each transaction of a batch, once it ended: committed, or aborted or refused.
+    virtual void TransactionEnded(bool /*committed*/) {}
 
     // How a store window takes part in a batch: `take` makes what a message carries ready to
     // store again (and gives its block back), answering it stored or ignored; `store` stores
@@ -125,8 +128,12 @@ private:
     // Stores the oldest run unless it is open and younger than `minAgeMs`.
     win::LRESULT StoreRun(int minAgeMs);
     void Leave();
+    void TransactionEnded(bool committed) override;
 
     std::shared_ptr<CLatestPictures> m_pictures;
+    // The pictures as this store last wrote them, each rewritten by its row; this window's
+    // thread only.
+    std::unique_ptr<MktInfoRows> m_rows;
     win::HWND m_hEntered = 0;  // this window's thread only
     bool m_bRunPutOff = false; // the oldest run waits for kRunTimer; this window's thread only
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,12 @@ bool COnlyMbpRun::Add(int market, std::span<const uint8_t> message) {
     return true;
 }
 
+void COnlyMbpRun::Clear() {
+    m_entries.clear();
+    m_where.clear();
+    m_sequence = 0;
+}
+
 std::vector<COnlyMbpRun::Entry*> COnlyMbpRun::InOrder() {
     std::vector<Entry*> order;
     order.reserve(m_entries.size());
@@ -85,7 +92,7 @@ bool CLatestPictures::Put(int market, std::span<const uint8_t> message, bool* wa
     std::lock_guard<std::mutex> lock(m_mutex);
     *wake = m_sealed;
     if (m_sealed) {
-        m_runs.emplace_back();
+        m_runs.push_back(std::exchange(m_spare, {}));
         m_sealed = false;
         m_opened = std::chrono::steady_clock::now();
     }
@@ -119,6 +126,12 @@ COnlyMbpRun CLatestPictures::Take(std::chrono::milliseconds minAge,
     if (m_runs.empty()) m_sealed = true;
     m_waiting -= run.Size();
     return run;
+}
+
+void CLatestPictures::Recycle(COnlyMbpRun run) {
+    run.Clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_spare = std::move(run);
 }
 
 size_t CLatestPictures::Waiting() const {

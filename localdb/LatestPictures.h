@@ -43,6 +43,8 @@ public:
     // added, when its record count does not fit its length.
     bool Add(int market, std::span<const uint8_t> message);
     bool Empty() const { return m_entries.empty(); }
+    // Empties the run, keeping the room it took.
+    void Clear();
     size_t Size() const { return m_entries.size(); }
     // The entries in the order of their latest records.
     std::vector<Entry*> InOrder();
@@ -67,6 +69,9 @@ public:
                      std::chrono::milliseconds* wait = nullptr);
     // Records waiting in every run (one per market, contract and book of each).
     size_t Waiting() const;
+    // A run taken and stored, given back so that the next run opened reuses its room instead
+    // of growing its own through the burst.
+    void Recycle(COnlyMbpRun run);
 
     // The pictures of the store window that takes the 7208s posted to `window` (null when it
     // has none). Enter replaces an earlier entry of the window; Remove takes it out.
@@ -80,4 +85,5 @@ private:
     std::chrono::steady_clock::time_point m_opened; // of the last run
     bool m_sealed = true;
     size_t m_waiting = 0;
+    COnlyMbpRun m_spare; // empty, kept for the next run
 };

@@ -18,8 +18,28 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <unordered_map>
 
 struct OrderTradeTable;
+
+// The market pictures as one store thread last wrote them: each stored record of a contract and
+// book with its row in the file, read whole when first needed and again whenever anything else
+// changed the pictures since the store's latest commit. Used only by the thread that owns it.
+class MktInfoRows {
+public:
+    size_t Size() const { return m_rows.size(); }
+
+private:
+    friend class CLocalDB;
+    struct Row {
+        int64_t id = 0;
+        MktInfoRecord record{};
+    };
+    std::unordered_map<uint64_t, Row> m_rows; // by token, book type and marker
+    bool m_read = false;
+    uint64_t m_version = 0; // of the pictures the rows hold, while m_read
+    bool m_wrote = false;   // written inside the running transaction
+};
 
 class CLocalDB : public CLocalDBInterface {
 public:
@@ -686,6 +706,12 @@ public:
     int16_t UpdateMktInfo(int32_t token, int32_t bookKey, const MktInfoRecord* image,
                           int ownTransaction) override;
     int16_t UpdateMktInfoCm(int32_t token, int32_t bookKey, const MktInfoRecord* image) override;
+    // UpdateMktInfo inside the caller's transaction, which holds lock w, through `rows`: a picture
+    // they hold is rewritten by its row, without a look-up or a read; a new one is added and
+    // joins them. The caller tells MktInfoRowsEnded how each transaction ended.
+    int16_t UpdateMktInfoByRow(MktInfoRows& rows, int32_t token, int32_t bookKey,
+                               const MktInfoRecord* image);
+    void MktInfoRowsEnded(MktInfoRows& rows, bool committed);
     int16_t UpdateMktInfoOnMBOUpdt(int32_t token, int32_t bookKey,
                                    const MktInfoRecord* image) override;
     int16_t UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,

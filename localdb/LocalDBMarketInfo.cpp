@@ -44,16 +44,11 @@ MktInfoKey LocalDBMarketInfoKeyOf(int32_t token, int32_t bookKey) {
     return {token, MktInfoBook::TypeOf(bookKey), MktInfoBook::MarkerOf(bookKey)};
 }
 
-// Adds or rewrites the record of (token, book type, marker) from the image. The caller holds
-// lock w in a transaction. A record is added with the marker it was looked up by, so that the
-// next update of an auction book finds it again.
-int16_t StorePicture(CRDMAppDatabase& db, const DbTaskBlock& b, const MktInfoKey& key,
-                     const MktInfoRecord& image, Picture picture) {
-    MktInfoRecord rec{};
-    const Lookup found =
-        LookupOf(db.KeyFindRead(b.dbn, ComKey::MKT_INFO_TOKEN_BOOK, &key, &rec, b.task));
-    if (found == Lookup::Failed) return kFailed;
-    if (found == Lookup::Missing) rec = MktInfoRecord{};
+// The stored record `rec` of (token, book type, marker) as the image updates it; a record not
+// stored yet (`added`, rec empty) takes the marker it was looked up by, so that the next update
+// of an auction book finds it again.
+void MergePicture(MktInfoRecord& rec, bool added, const MktInfoKey& key, const MktInfoRecord& image,
+                  Picture picture) {
     std::memset(rec.text82, 0, sizeof rec.text82);
     std::memset(rec.text465, 0, sizeof rec.text465);
     rec.statusChar = ' ';
@@ -61,17 +56,32 @@ int16_t StorePicture(CRDMAppDatabase& db, const DbTaskBlock& b, const MktInfoKey
     LocalDBMarketInfoCopy(rec, image,
          picture == Picture::ByPrice ? std::span<const Bytes>(kByPrice)
                                      : std::span<const Bytes>(kByOrder));
-    int32_t written;
-    if (found == Lookup::Found) {
-        written = db.RecWrite(b.dbn, &rec, b.task);
-    } else {
-        LocalDBMarketInfoCopy(rec, image, kAddedOnly);
-        rec.token = key.token;
-        rec.bookType = key.bookType;
-        rec.bookMarker = key.bookMarker;
-        written = db.FillNew(ComRec::MKT_INFO, b.dbn, &rec, b.task);
-    }
+    if (!added) return;
+    LocalDBMarketInfoCopy(rec, image, kAddedOnly);
+    rec.token = key.token;
+    rec.bookType = key.bookType;
+    rec.bookMarker = key.bookMarker;
+}
+
+// Adds or rewrites the record of (token, book type, marker) from the image. The caller holds
+// lock w in a transaction.
+int16_t StorePicture(CRDMAppDatabase& db, const DbTaskBlock& b, const MktInfoKey& key,
+                     const MktInfoRecord& image, Picture picture) {
+    MktInfoRecord rec{};
+    const Lookup found =
+        LookupOf(db.KeyFindRead(b.dbn, ComKey::MKT_INFO_TOKEN_BOOK, &key, &rec, b.task));
+    if (found == Lookup::Failed) return kFailed;
+    if (found == Lookup::Missing) rec = MktInfoRecord{};
+    MergePicture(rec, found == Lookup::Missing, key, image, picture);
+    const int32_t written = found == Lookup::Found
+                                ? db.RecWrite(b.dbn, &rec, b.task)
+                                : db.FillNew(ComRec::MKT_INFO, b.dbn, &rec, b.task);
     return DbOk(written) ? kDone : kFailed;
+}
+
+uint64_t LocalDBMarketInfoRowKey(const MktInfoKey& key) {
+    return uint64_t(uint32_t(key.token)) << 32 | uint64_t(uint16_t(key.bookType)) << 16 |
+           uint16_t(key.bookMarker);
 }
 
 // The marker of the auction book: `auction` for book type 7, 0 for the others.
@@ -91,6 +101,52 @@ int16_t CLocalDB::UpdateMktInfo(int32_t token, int32_t bookKey, const MktInfoRec
     // lock.
     if (!ownTransaction) return store();
     return WriteOperation(m_db, b, ComRec::MKT_INFO, "w", kFailed, store);
+}
+
+int16_t CLocalDB::UpdateMktInfoByRow(MktInfoRows& rows, int32_t token, int32_t bookKey,
+                                     const MktInfoRecord* image) {
+    const DbTaskBlock& b = Task(-1);
+    const MktInfoKey key = UpdateKey(token, bookKey, MktInfoBook::kAuction);
+    // The transaction keeps every other writer out: the version read now holds to its end.
+    const uint64_t version = m_db.TypeVersion(ComRec::MKT_INFO, b.dbn, b.task);
+    if (!rows.m_read || rows.m_version != version) {
+        rows.m_rows.clear();
+        rows.m_read = false;
+        MktInfoRows::Row row;
+        int32_t r = m_db.RecFirst(ComRec::MKT_INFO, b.dbn, &row.record, b.task);
+        for (; DbOk(r); r = m_db.RecNext(ComRec::MKT_INFO, b.dbn, &row.record, b.task)) {
+            if (!DbOk(m_db.RecCurrentId(b.dbn, &row.id, b.task))) return kFailed;
+            const MktInfoKey at{row.record.token, row.record.bookType, row.record.bookMarker};
+            rows.m_rows[LocalDBMarketInfoRowKey(at)] = row;
+        }
+        if (LookupOf(r) != Lookup::Missing) return kFailed;
+        rows.m_read = true;
+        rows.m_version = version;
+    }
+    // A write that fails leaves the rows for the transaction's end to read again.
+    rows.m_wrote = true;
+    const auto [at, added] = rows.m_rows.try_emplace(LocalDBMarketInfoRowKey(key));
+    MktInfoRows::Row& row = at->second;
+    const MktInfoRecord stored = row.record;
+    MergePicture(row.record, added, key, *image, Picture::ByPrice);
+    if (!added)
+        return DbOk(m_db.RecSetCurrent(ComRec::MKT_INFO, b.dbn, row.id, b.task)) &&
+                       DbOk(m_db.RecWriteOver(b.dbn, &stored, &row.record, b.task))
+                   ? kDone
+                   : kFailed;
+    return DbOk(m_db.FillNew(ComRec::MKT_INFO, b.dbn, &row.record, b.task)) &&
+                   DbOk(m_db.RecCurrentId(b.dbn, &row.id, b.task))
+               ? kDone
+               : kFailed;
+}
+
+void CLocalDB::MktInfoRowsEnded(MktInfoRows& rows, bool committed) {
+    if (!rows.m_wrote) return;
+    rows.m_wrote = false;
+    // What was written stays only once committed; the version of that commit is theirs.
+    const DbTaskBlock& b = Task(-1);
+    rows.m_read = committed;
+    rows.m_version = committed ? m_db.CommittedVersion(ComRec::MKT_INFO, b.dbn, b.task) : 0;
 }
 
 int16_t CLocalDB::UpdateMktInfoCm(int32_t token, int32_t bookKey, const MktInfoRecord* image) {

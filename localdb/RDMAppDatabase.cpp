@@ -74,6 +74,10 @@ uint64_t CRDMAppDatabase::TypeVersion(int32_t type, int16_t dbn, uint32_t task) 
     return zdb::TypeVersion(type, task, dbn);
 }
 
+uint64_t CRDMAppDatabase::CommittedVersion(int32_t type, int16_t dbn, uint32_t task) {
+    return zdb::CommittedVersion(type, task, dbn);
+}
+
 int32_t CRDMAppDatabase::KeyFindRead(int16_t dbn, int32_t key, const void* value, void* record,
                                      uint32_t task) {
     int status = zdb::KeyFind(key, value, task, dbn);
@@ -151,6 +155,19 @@ int32_t CRDMAppDatabase::FillNew(int32_t type, int16_t dbn, const void* record, 
 
 int32_t CRDMAppDatabase::RecWrite(int16_t dbn, const void* record, uint32_t task) {
     return Plain(zdb::RecWrite(record, task, dbn));
+}
+
+int32_t CRDMAppDatabase::RecCurrentId(int16_t dbn, int64_t* id, uint32_t task) {
+    return Plain(zdb::RecCurrentId(id, task, dbn));
+}
+
+int32_t CRDMAppDatabase::RecWriteOver(int16_t dbn, const void* stored, const void* record,
+                                      uint32_t task) {
+    return Plain(zdb::RecWriteOver(stored, record, task, dbn));
+}
+
+int32_t CRDMAppDatabase::RecSetCurrent(int32_t type, int16_t dbn, int64_t id, uint32_t task) {
+    return Plain(zdb::RecSetCurrent(type, id, task, dbn));
 }
 
 int32_t CRDMAppDatabase::Delete(int16_t dbn, uint32_t task) {

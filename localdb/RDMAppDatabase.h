@@ -37,6 +37,8 @@ public:
     int32_t RecFree(int32_t type, int16_t dbn, uint32_t task);
     // The version of a record type's records (zdb::TypeVersion): unchanged while they are.
     uint64_t TypeVersion(int32_t type, int16_t dbn, uint32_t task);
+    // The version the task's latest committed change gave them (zdb::CommittedVersion).
+    uint64_t CommittedVersion(int32_t type, int16_t dbn, uint32_t task);
 
     // The positioned reads find the value, then step (GT, LT: always; GE, LE: only when the
     // value is absent) and read. Entries of one key value are in order of insertion and a find
@@ -62,6 +64,11 @@ public:
     int32_t RecNext(int32_t type, int16_t dbn, void* record, uint32_t task);
     int32_t FillNew(int32_t type, int16_t dbn, const void* record, uint32_t task);
     int32_t RecWrite(int16_t dbn, const void* record, uint32_t task);
+    // The current record's id; the record of an id made current without a read.
+    int32_t RecCurrentId(int16_t dbn, int64_t* id, uint32_t task);
+    int32_t RecSetCurrent(int32_t type, int16_t dbn, int64_t id, uint32_t task);
+    // RecWrite of a current record the caller holds as stored (zdb::RecWriteOver).
+    int32_t RecWriteOver(int16_t dbn, const void* stored, const void* record, uint32_t task);
     int32_t Delete(int16_t dbn, uint32_t task);
 
     // Labels the transaction "txn# N" with the counter's next value.

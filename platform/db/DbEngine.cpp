@@ -163,6 +163,8 @@ struct Conn {
     // connection's marks began in it.
     std::vector<MemoryUndo> undo;
     std::vector<size_t> undoMarks;
+    // The version that the task's latest committed change of each record type gave it.
+    std::unordered_map<int, uint64_t> committed;
 
     ~Conn() {
         typeStmts.clear();
@@ -390,18 +392,27 @@ int OpenConnection(const std::string& path, int flags, sqlite3** out, std::strin
 // gives a number that an earlier one gave.
 std::atomic<uint64_t> gVersionClock{0};
 
-void MoveVersion(SharedDb& db, int type) {
-    if (const auto it = db.versions.find(type); it != db.versions.end())
-        it->second.store(gVersionClock.fetch_add(1, std::memory_order_relaxed) + 1,
-                         std::memory_order_release);
+// The type's new version (0 for an unknown type).
+uint64_t MoveVersion(SharedDb& db, int type) {
+    const auto it = db.versions.find(type);
+    if (it == db.versions.end()) return 0;
+    const uint64_t version = gVersionClock.fetch_add(1, std::memory_order_relaxed) + 1;
+    it->second.store(version, std::memory_order_release);
+    return version;
 }
 
 // The versions of what the task's transaction wrote move on: the change is committed (or
-// undone) and readable. `db` null: every database's; else only that one's.
-void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr) {
+// undone) and readable. `db` null: every database's; else only that one's. A committed change
+// leaves its versions with the task's connections.
+void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr, bool committed = false) {
     auto& written = task.written;
-    for (const auto& [shared, type] : written)
-        if (!db || shared == db) MoveVersion(*shared, type);
+    for (const auto& [shared, type] : written) {
+        if (db && shared != db) continue;
+        const uint64_t version = MoveVersion(*shared, type);
+        if (!committed) continue;
+        for (const auto& c : task.dbs)
+            if (c && c->db.get() == shared) c->committed[type] = version;
+    }
     written.erase(std::remove_if(written.begin(), written.end(),
                                  [db](const auto& w) { return !db || w.first == db; }),
                   written.end());
@@ -544,7 +555,7 @@ int Write(Task& task, Conn& c, const char* call, std::span<const int> types, Bod
     }
     c.undo.clear();
     for (const int type : types)
-        MoveVersion(*c.db, type);
+        c.committed[type] = MoveVersion(*c.db, type);
     return kOkay;
 }
 
@@ -1134,6 +1145,13 @@ uint64_t TypeVersion(int recordType, TaskHandle handle, int dbn) {
     return it == r.conn->db->versions.end() ? 0 : it->second.load(std::memory_order_acquire);
 }
 
+uint64_t CommittedVersion(int recordType, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "CommittedVersion", true);
+    if (!r.conn) return 0;
+    const auto it = r.conn->committed.find(recordType);
+    return it == r.conn->committed.end() ? 0 : it->second;
+}
+
 // --- keys ----------------------------------------------------------------------------------------
 
 int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
@@ -1306,6 +1324,26 @@ static int Insert(int recordType, const void* record, const int64_t* arrival, Ta
     });
 }
 
+int RecCurrentId(int64_t* id, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "RecCurrentId", true);
+    if (!r.conn) return r.status;
+    if (!r.conn->curType) return Report(r.task, kErrNoCurrent, "RecCurrentId");
+    *id = r.conn->curRowid;
+    return kOkay;
+}
+
+int RecSetCurrent(int recordType, int64_t id, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "RecSetCurrent");
+    if (!r.conn) return r.status;
+    Conn& c = *r.conn;
+    const DbRecordType* rec = c.db->schema.Record(recordType);
+    if (!rec) return Report(r.task, kErrRecordType, "RecSetCurrent", std::to_string(recordType));
+    c.curType = recordType;
+    c.curRowid = id;
+    if (!rec->arrival) c.recPos[recordType] = id;
+    return kOkay;
+}
+
 int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
     return Insert(recordType, record, nullptr, handle, dbn, "FillNew");
 }
@@ -1316,9 +1354,10 @@ int FillNewArriving(int recordType, const void* record, int64_t arrival, TaskHan
 }
 
 // The current record rewritten; with `renew` it also takes the next arrival after the last
-// (*renew gets the one it had).
-static int Rewrite(const void* record, int64_t* renew, TaskHandle handle, int dbn,
-                   const char* call) {
+// (*renew gets the one it had). `stored`: the record as stored, when the caller knows it; else
+// it is read.
+static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskHandle handle,
+                   int dbn, const char* call) {
     Call r = Resolve(handle, dbn, call);
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
@@ -1340,8 +1379,14 @@ static int Rewrite(const void* record, int64_t* renew, TaskHandle handle, int db
         std::string before;
         for (int k : columns)
             keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
-        // The arrival is read with them, for a rewrite that renews it.
-        if (!keys.empty() || memory || renew) {
+        if (stored) {
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (schema.EncodeFromRecord(*schema.Key(columns[i]), stored) != keys[i])
+                    changed |= uint64_t{1} << i;
+            if (memory) before.assign(static_cast<const char*>(stored), size_t(rec->size));
+        }
+        // The arrival is read with the old keys, for a rewrite that renews it.
+        if (stored ? renew != nullptr : !keys.empty() || memory || renew) {
             sqlite3_stmt* old = Prepare(c, ts.oldKeys, [&] {
                 std::string cols;
                 for (int k : columns)
@@ -1357,14 +1402,14 @@ static int Rewrite(const void* record, int64_t* renew, TaskHandle handle, int db
             if (rc == SQLITE_DONE)
                 return Report(r.task, kErrNoCurrent, call, "record deleted");
             if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
-            for (size_t i = 0; i < keys.size(); ++i) {
+            for (size_t i = 0; i < keys.size() && !stored; ++i) {
                 const size_t n =
                     static_cast<size_t>(sqlite3_column_bytes(old, static_cast<int>(i)));
                 const void* v = sqlite3_column_blob(old, static_cast<int>(i));
                 if (n != keys[i].size() || std::memcmp(v, keys[i].data(), n) != 0)
                     changed |= uint64_t{1} << i;
             }
-            if (memory) {
+            if (memory && !stored) {
                 const int at = static_cast<int>(keys.size());
                 before.assign(static_cast<const char*>(sqlite3_column_blob(old, at)),
                               static_cast<size_t>(sqlite3_column_bytes(old, at)));
@@ -1436,11 +1481,15 @@ static int Rewrite(const void* record, int64_t* renew, TaskHandle handle, int db
 }
 
 int RecWrite(const void* record, TaskHandle task, int dbn) {
-    return Rewrite(record, nullptr, task, dbn, "RecWrite");
+    return Rewrite(nullptr, record, nullptr, task, dbn, "RecWrite");
 }
 
 int RecWriteRenewing(const void* record, int64_t* was, TaskHandle task, int dbn) {
-    return Rewrite(record, was, task, dbn, "RecWriteRenewing");
+    return Rewrite(nullptr, record, was, task, dbn, "RecWriteRenewing");
+}
+
+int RecWriteOver(const void* stored, const void* record, TaskHandle task, int dbn) {
+    return Rewrite(stored, record, nullptr, task, dbn, "RecWriteOver");
 }
 
 int Delete(TaskHandle handle, int dbn) {
@@ -1597,7 +1646,7 @@ static int TrFinish(TaskHandle handle, bool commit) {
     task->inTxn = task->whole = task->spoiled = false;
     task->savepoints = 0;
     task->label.clear();
-    MoveWrittenVersions(*task);
+    MoveWrittenVersions(*task, nullptr, commit && status == kOkay);
     Locks().EndTransaction(handle, task->txnDbs);
     return status;
 }

@@ -86,6 +86,9 @@ int LockWaiters();
 // ends), never to a number it had before. A reader that finds it where it was may keep what it
 // read before: a change made since is readable once the version moves. 0 for an unknown type.
 uint64_t TypeVersion(int recordType, TaskHandle task, int dbn);
+// The version that the task's latest committed change of the record type's records gave them
+// (0 when it committed none): while TypeVersion still answers it, nothing else changed them.
+uint64_t CommittedVersion(int recordType, TaskHandle task, int dbn);
 
 // --- keys: positions are per task and key ---
 // A find lands on the first entry of the value (entries of one value are in order of
@@ -103,6 +106,12 @@ int RecFirst(int recordType, TaskHandle task, int dbn); // record order: order o
 int RecNext(int recordType, TaskHandle task, int dbn);
 int FillNew(int recordType, const void* record, TaskHandle task, int dbn);
 int RecWrite(const void* record, TaskHandle task, int dbn); // rewrites the current record
+// The id of the current record, and the record of that id made current unread (as the record a
+// look-up found; a RecWrite of a record that is gone answers kErrNoCurrent).
+int RecCurrentId(int64_t* id, TaskHandle task, int dbn);
+int RecSetCurrent(int recordType, int64_t id, TaskHandle task, int dbn);
+// RecWrite of a current record the caller holds as stored (`stored`), which is not read again.
+int RecWriteOver(const void* stored, const void* record, TaskHandle task, int dbn);
 int Delete(TaskHandle task, int dbn);                       // deletes the current record
 
 // --- transactions: one per task, over every database it has open ---

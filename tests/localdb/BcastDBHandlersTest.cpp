@@ -121,6 +121,17 @@ TEST_F(BcastDBHandlersTest, OnlyMbpBurstUnderOneTransaction) {
     ASSERT_EQ(gLocalDB->GetMBOInfo(1006, MktInfoBook::Key(1), &rec), 0);
     EXPECT_EQ(rec.lastTradedPrice, 777);
     EXPECT_EQ(rec.orders[0].values[0], 42);
+
+    // The store rewrites the pictures it wrote by their rows; one that something else wrote
+    // since is taken as that left it: by price over the orders of the latest 7200.
+    for (const int32_t trader : {42, 43}) {
+        EXPECT_EQ(Send(hwnd, OnlyMbp({1006})), 1);
+        ASSERT_EQ(gLocalDB->GetMBOInfo(1006, MktInfoBook::Key(1), &rec), 0);
+        EXPECT_EQ(rec.lastTradedPrice, 10060);
+        EXPECT_EQ(rec.orders[0].values[0], trader);
+        Wire::PutU32(BcastDBHandlersBytes(byOrder) + 96, uint32_t(trader + 1));
+        EXPECT_EQ(Send(hwnd, byOrder), 1);
+    }
 }
 
 // A burst of 7208s that rewrites a few pictures many times: each picture is written once per

@@ -419,10 +419,12 @@ TEST_F(DbEngineTest, ATypesVersionMovesOnlyWhenItsChangesCanBeRead) {
         seen = now;
         return changed;
     };
+    // Whether the version the reader sees is the one t's latest commit of items gave them.
     const struct {
         const char* step;
         std::function<void()> run;
         bool itemMoves;
+        bool committedByT = true;
     } steps[] = {
         {"a read", [&] { AllNames(t); }, false},
         {"an add", [&] { Add(t, 2, "b"); }, true},
@@ -453,14 +455,16 @@ TEST_F(DbEngineTest, ATypesVersionMovesOnlyWhenItsChangesCanBeRead) {
              Add(t, 4, "e");
              TrAbort(t);
          },
-         true},
-        {"a failed add (the name is taken)", [&] { Add(t, 5, "a"); }, false},
+         true, false},
+        {"a failed add (the name is taken)", [&] { Add(t, 5, "a"); }, false, false},
+        {"another task's add", [&] { Add(reader, 6, "f"); }, true, false},
         {"emptying the file", [&] { InitFile(0, t, 0); }, true},
     };
     for (const auto& s : steps) {
         s.run();
         EXPECT_EQ(moved(kItem, item), s.itemMoves) << s.step;
         EXPECT_FALSE(moved(kNote, note)) << s.step;
+        EXPECT_EQ(CommittedVersion(kItem, t, 0) == item, s.committedByT) << s.step;
     }
     // A database opened again never gives an earlier number; an unknown type has none.
     const uint64_t last = TypeVersion(kItem, t, 0);
@@ -471,6 +475,37 @@ TEST_F(DbEngineTest, ATypesVersionMovesOnlyWhenItsChangesCanBeRead) {
     EXPECT_GT(TypeVersion(kItem, again, 0), last);
     EXPECT_EQ(TypeVersion(9999, again, 0), 0u);
     CloseTask(again);
+}
+
+// A record made current again by its id, without a look-up, is rewritten as a found one, also
+// over the record as the caller holds it; an id whose record is gone rewrites nothing.
+TEST_F(DbEngineTest, ARecordIsRewrittenByItsId) {
+    const TaskHandle t = OpenDb("Items");
+    ASSERT_EQ(Add(t, 1, "a"), kOkay);
+    ASSERT_EQ(Add(t, 2, "b"), kOkay);
+    int64_t first = 0;
+    const int32_t one = 1;
+    ASSERT_EQ(KeyFind(kItemId, &one, t, 0), kOkay);
+    ASSERT_EQ(RecCurrentId(&first, t, 0), kOkay);
+    ASSERT_EQ(Add(t, 3, "c"), kOkay); // another record current
+    ASSERT_EQ(RecSetCurrent(kItem, first, t, 0), kOkay);
+    const Item changed = MakeItem(1, "z");
+    ASSERT_EQ(RecWrite(&changed, t, 0), kOkay);
+    EXPECT_EQ(AllNames(t), "zbc");
+    // Over the record as the caller holds it: its name key moves as with a read one.
+    const Item renamed = MakeItem(1, "y");
+    ASSERT_EQ(RecSetCurrent(kItem, first, t, 0), kOkay);
+    ASSERT_EQ(RecWriteOver(&changed, &renamed, t, 0), kOkay);
+    const char z[12] = "z", y[12] = "y";
+    EXPECT_EQ(KeyFind(kItemName, z, t, 0), kNotFound);
+    EXPECT_EQ(KeyFind(kItemName, y, t, 0), kOkay);
+    EXPECT_EQ(AllNames(t), "ybc");
+    ASSERT_EQ(KeyFind(kItemId, &one, t, 0), kOkay);
+    ASSERT_EQ(Delete(t, 0), kOkay);
+    ASSERT_EQ(RecSetCurrent(kItem, first, t, 0), kOkay);
+    EXPECT_EQ(RecWrite(&changed, t, 0), kErrNoCurrent);
+    EXPECT_EQ(AllNames(t), "bc");
+    CloseTask(t);
 }
 
 TEST_F(DbEngineTest, InitFileEmptiesADataFileAndInitializeEveryOne) {
