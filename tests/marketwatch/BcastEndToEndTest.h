@@ -57,9 +57,10 @@ protected:
         SetNetworkSite(nullptr);
     }
     // Opens the broadcast network window on the worker once what the GUI thread posted to the
-    // worker has reached it (the subscriptions come before the broadcast).
+    // worker has reached it (the subscriptions come before the broadcast). A message sent to the
+    // worker is handled before the ones posted to it, so the worker first runs its posted ones.
     void OpenNetwork() {
-        worker.Run([] {});
+        worker.Run([] { wintest::DeliverPosted(); });
         worker.Run([&] {
             network = CreateBcastNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(), 'S',
                                             {QStringLiteral("UDP"), QStringLiteral("239.194.8.11"),

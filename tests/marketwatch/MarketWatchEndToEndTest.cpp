@@ -124,7 +124,7 @@ TEST_F(MarketWatchEndToEndTest, ABurstWhileTheWindowsThreadIsBusyWaitsAsOneMessa
         std::lock_guard lock(site.mutex);
         site.ids[watch->GetSafeHwnd()] = watch->GetMarketWatchId();
     }
-    worker.Run([] {}); // the subscriptions
+    worker.Run([] { wintest::DeliverPosted(); }); // the subscriptions the rows posted
     const win::HWND window = subscription->GetSafeHwnd();
     // Hands on a burst while the GUI thread takes nothing; the messages it left queued.
     win::detail::ThreadState* gui = win::detail::ThreadState::Gui();
