@@ -20,6 +20,19 @@ constexpr int kOriginalWidths[] = {60, 70, 70, 55, 30};
 
 } // namespace
 
+// Column 0's cell of a row the list appended: it carries its row's place in an order being put
+// in (ReorderRows), by which the model then sorts the rows.
+class CGListCtrl::RowCell : public QTableWidgetItem {
+public:
+    static constexpr int kType = QTableWidgetItem::UserType + 1;
+    RowCell() : QTableWidgetItem(kType) {}
+    bool operator<(const QTableWidgetItem& other) const override {
+        return other.type() == kType ? place < static_cast<const RowCell&>(other).place
+                                     : QTableWidgetItem::operator<(other);
+    }
+    int place = 0;
+};
+
 // Paints a row's cells on the row's colour, in black, while rows are coloured.
 class CGListCtrl::RowDelegate : public QStyledItemDelegate {
 public:
@@ -119,7 +132,7 @@ int CGListCtrl::AppendRow(bool checkBox) {
     const int row = rowCount();
     insertRow(row);
     for (int column = 0; column < columnCount(); ++column) {
-        auto* cell = new QTableWidgetItem;
+        auto* cell = column == 0 ? new RowCell : new QTableWidgetItem;
         cell->setTextAlignment(m_ColumnAlign[std::size_t(column)]);
         cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         setItem(row, column, cell);
@@ -161,12 +174,24 @@ void CGListCtrl::ReorderRows(const std::vector<int>& order) {
         if (from < 0 || from >= rows || place[std::size_t(from)] >= 0) return;
         place[std::size_t(from)] = r;
     }
+    // Rows the list appended are sorted by the model on their places in one step: the cells stay
+    // as they are, the views hear of one change of layout, and the selection and the current cell
+    // follow their rows.
+    bool appended = true;
+    for (int r = 0; r < rows && appended; ++r) {
+        QTableWidgetItem* cell = item(r, 0);
+        appended = cell && cell->type() == RowCell::kType;
+        if (appended) static_cast<RowCell*>(cell)->place = place[std::size_t(r)];
+    }
+    if (appended) {
+        model()->sort(0, Qt::AscendingOrder);
+        return;
+    }
     const int selected = SelectedRow();
     const QModelIndex current = currentIndex();
     {
-        // The cells move one by one with the model quiet: the views would hear of every cell
-        // twice (a table's own sort of the rows costs as much in the indexes it remaps). They
-        // are told once below: the same rows, in another order.
+        // Rows with a first cell the list did not make: the cells move one by one with the model
+        // quiet, and the views are told once below: the same rows, in another order.
         const QSignalBlocker quiet(model());
         std::vector<QTableWidgetItem*> cells(std::size_t(rows) * std::size_t(columns));
         for (int r = 0; r < rows; ++r)

@@ -83,6 +83,7 @@ public:
     void SetColumnClickHandler(std::function<void(int column)> handler);
 
 private:
+    class RowCell;
     class RowDelegate;
 
     std::uint32_t m_nOptions = 0;

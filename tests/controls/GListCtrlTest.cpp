@@ -146,42 +146,40 @@ TEST(GListCtrl, RowsTakeTheirColourFromTheirItemDataOnlyWithTheOption) {
     EXPECT_EQ(pixel(1), QColor(Qt::white));
 }
 
-// Rows put in a given order move whole: texts, item data, check boxes and the selected row; rows
-// of cells the list did not make move too.
+// Rows put in a given order move whole: texts, item data, check boxes, the selected row and the
+// current cell, whether the list made the rows or a first cell was set from outside it.
 TEST(GListCtrl, ReorderedRowsMoveWhole) {
-    auto list = GListCtrlMakeList(3, {"a", "b", "c", "d"});
-    for (int row = 0; row < 4; ++row) {
-        list->SetItemText(row, 2, QString::number(row));
-        list->SetItemData(row, quintptr(100 + row));
-    }
-    list->SetCheck(1, true);
-    list->selectRow(1);
-    list->ReorderRows({3, 1, 0, 2});
-    EXPECT_EQ(Column1(*list), (QStringList{"d", "b", "a", "c"}));
-    for (int row = 0; row < 4; ++row) {
-        EXPECT_EQ(list->GetItemData(row), quintptr(100 + list->ItemText(row, 2).toInt()));
-        EXPECT_EQ(list->GetCheck(row), row == 1);
-    }
-    EXPECT_EQ(list->SelectedRow(), 1);
-    list->ReorderRows({1, 2, 0, 3});
-    EXPECT_EQ(Column1(*list), (QStringList{"b", "a", "d", "c"}));
-    EXPECT_EQ(list->SelectedRow(), 0);
-
-    // Cells set from outside the list.
-    list->setItem(2, 0, new QTableWidgetItem(QStringLiteral("x")));
-    list->ReorderRows({3, 2, 1, 0});
-    EXPECT_EQ(Column1(*list), (QStringList{"c", "d", "a", "b"}));
-    EXPECT_EQ(list->ItemText(1, 0), QStringLiteral("x"));
-    // The current cell follows its row too.
-    list->setCurrentCell(3, 2);
-    list->ReorderRows({3, 0, 1, 2});
-    EXPECT_EQ(Column1(*list), (QStringList{"b", "c", "d", "a"}));
-    EXPECT_EQ(list->currentRow(), 0);
-    EXPECT_EQ(list->currentColumn(), 2);
-    // Not a permutation of the rows: nothing moves, no cell is lost.
-    for (const std::vector<int>& order : std::vector<std::vector<int>>{
-             {0, 1}, {0, 0, 1, 2}, {0, 1, 2, 4}, {-1, 0, 1, 2}}) {
-        list->ReorderRows(order);
-        EXPECT_EQ(Column1(*list), (QStringList{"b", "c", "d", "a"}));
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "a first cell set from outside" : "rows the list appended");
+        auto list = GListCtrlMakeList(3, {"a", "b", "c", "d"});
+        if (foreign) list->setItem(2, 0, new QTableWidgetItem(QStringLiteral("x")));
+        for (int row = 0; row < 4; ++row) {
+            list->SetItemText(row, 2, QString::number(row));
+            list->SetItemData(row, quintptr(100 + row));
+        }
+        list->SetCheck(1, true);
+        list->selectRow(1);
+        list->setCurrentCell(3, 2, QItemSelectionModel::NoUpdate);
+        list->ReorderRows({3, 1, 0, 2});
+        EXPECT_EQ(Column1(*list), (QStringList{"d", "b", "a", "c"}));
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_EQ(list->GetItemData(row), quintptr(100 + list->ItemText(row, 2).toInt()));
+            EXPECT_EQ(list->GetCheck(row), row == 1);
+        }
+        EXPECT_EQ(list->SelectedRow(), 1);
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_EQ(list->currentColumn(), 2);
+        list->ReorderRows({1, 2, 0, 3});
+        EXPECT_EQ(Column1(*list), (QStringList{"b", "a", "d", "c"}));
+        EXPECT_EQ(list->SelectedRow(), 0);
+        EXPECT_EQ(list->selectionModel()->selectedIndexes().size(), 3);
+        EXPECT_EQ(list->currentRow(), 2);
+        EXPECT_EQ(list->ItemText(3, 0), foreign ? QStringLiteral("x") : QString());
+        // Not a permutation of the rows: nothing moves, no cell is lost.
+        for (const std::vector<int>& order : std::vector<std::vector<int>>{
+                 {0, 1}, {0, 0, 1, 2}, {0, 1, 2, 4}, {-1, 0, 1, 2}}) {
+            list->ReorderRows(order);
+            EXPECT_EQ(Column1(*list), (QStringList{"b", "a", "d", "c"}));
+        }
     }
 }

@@ -234,6 +234,12 @@ TEST_F(PortfolioMonitorTest, SortingByContractColumnsKeepsItsDirectionsForLaterO
     dlg->OnColumnClick(&Positions(), 6);
     EXPECT_EQ(Column(Positions(), 4), before);
     EXPECT_EQ(reinterpret_cast<const PositionRowTag*>(Positions().GetItemData(0))->token, 1008);
+    // The selected row goes with its position.
+    Positions().selectRow(0);
+    dlg->OnColumnClick(&Positions(), 4);
+    EXPECT_EQ(Column(Positions(), 4), up);
+    EXPECT_EQ(Positions().SelectedRow(), RowOf(1008));
+    EXPECT_EQ(Positions().SelectedRow(), 2);
 
     // Symbol sorts with its own flag, and the scenario list has its own.
     mdb->trades = {Trade(C(1001), 1, 1, 825000000), Trade(C(1002), 1, 1, 890000000)};
