@@ -176,8 +176,8 @@ TEST(GListCtrl, ReorderedRowsMoveWhole) {
         EXPECT_EQ(list->currentRow(), 2);
         EXPECT_EQ(list->ItemText(3, 0), foreign ? QStringLiteral("x") : QString());
         // Not a permutation of the rows: nothing moves, no cell is lost.
-        for (const std::vector<int>& order : std::vector<std::vector<int>>{
-                 {0, 1}, {0, 0, 1, 2}, {0, 1, 2, 4}, {-1, 0, 1, 2}}) {
+        for (const std::vector<int>& order :
+             std::vector<std::vector<int>>{{0, 1}, {0, 0, 1, 2}, {0, 1, 2, 4}, {-1, 0, 1, 2}}) {
             list->ReorderRows(order);
             EXPECT_EQ(Column1(*list), (QStringList{"b", "a", "d", "c"}));
         }
