@@ -5,8 +5,8 @@
 // the strikes run one way, and every row shows its own contract's cells). Beside it, the bare
 // reference doing the same work: a plain table of the same rows and columns whose strike cells
 // hold their contract's key (read by token from a bare SQLite table of the same contracts when
-// the table was made), sorted by those keys and repainted at the same size. Both check the order
-// they leave.
+// the table was made), sorted by those keys and repainted with the same cells in view. Both
+// check the order they leave.
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
@@ -22,6 +22,7 @@
 #include "tests/support/SourceTree.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -174,7 +175,14 @@ void BareStrikeSort(benchmark::State& state) {
                 table.setItem(r, c, new QTableWidgetItem(text));
             }
         }
-    table.resize(stage.dialog->PositionList()->size());
+    // The same cells in view as the program's list: its size, column widths, row height, font.
+    const QTableWidget& shown = *stage.dialog->PositionList();
+    table.resize(shown.size());
+    table.setFont(shown.font());
+    for (int c = 0; c < table.columnCount(); ++c)
+        table.setColumnWidth(c, shown.columnWidth(c));
+    table.verticalHeader()->setDefaultSectionSize(shown.verticalHeader()->defaultSectionSize());
+    table.verticalHeader()->setVisible(shown.verticalHeader()->isVisible());
     table.show();
     QCoreApplication::processEvents();
     if (!contracts.Ok() || table.rowCount() != kRows) {
