@@ -300,14 +300,29 @@ std::string DbSchema::LayoutStamp(int type) const {
 }
 
 std::string DbSchema::EncodeFromRecord(const DbKey& key, const void* record) const {
-    const DbRecordType& rec = m_records.at(key.recordType);
     std::string out;
-    out.reserve(static_cast<size_t>(key.encodedSize));
+    EncodeFromRecord(key, record, &out);
+    return out;
+}
+
+void DbSchema::EncodeFromRecord(const DbKey& key, const void* record, std::string* out) const {
+    const DbRecordType& rec = m_records.at(key.recordType);
+    out->clear();
+    out->reserve(static_cast<size_t>(key.encodedSize));
     for (const DbKeyComponent& c : key.components) {
         const DbField& f = rec.fields[static_cast<size_t>(c.field)];
-        EncodeComponent(f, static_cast<const unsigned char*>(record) + f.offset, &out);
+        EncodeComponent(f, static_cast<const unsigned char*>(record) + f.offset, out);
     }
-    return out;
+}
+
+bool DbSchema::SameKeyFields(const DbKey& key, const void* a, const void* b) const {
+    const DbRecordType& rec = m_records.at(key.recordType);
+    return std::all_of(key.components.begin(), key.components.end(), [&](const DbKeyComponent& c) {
+        const DbField& f = rec.fields[static_cast<size_t>(c.field)];
+        return std::memcmp(static_cast<const char*>(a) + f.offset,
+                           static_cast<const char*>(b) + f.offset,
+                           static_cast<size_t>(f.width)) == 0;
+    });
 }
 
 std::string DbSchema::EncodeFromValue(const DbKey& key, const void* value) const {
