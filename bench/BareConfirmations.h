@@ -3,8 +3,8 @@
 // fixed random order with a new fill number, and the bare database work of one straight on
 // SQLite: prepared statements on tables of the individual database's layout, indexes and
 // connection settings, the keys the schema keeps in memory held in the program's container of
-// them (zdb::MemoryKeys), the log copied back on a thread of its own as the program's checkpointer does.
-// Shared by the benchmarks of the reply relay and of what a dealer sees of a trade.
+// them (zdb::MemoryKeys), the log copied back on a thread of its own as the program's
+// checkpointer does. Shared by the benchmarks of the reply relay and of what a dealer sees of a trade.
 
 #include "localdb/MessageRecords.h"
 #include "localdb/RecordKeys.h"

@@ -815,8 +815,7 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
     if (!pos.valid) return KeyScanEnd(keyConst, handle, dbn, forward, call);
     if (key->memory) {
         MemoryEntry e;
-        const bool found =
-            r.conn->db->memoryKeys.Step(key->id, pos.value, pos.rowid, forward, &e);
+        const bool found = r.conn->db->memoryKeys.Step(key->id, pos.value, pos.rowid, forward, &e);
         return LandMemoryKey(*r.task, *r.conn, *key, found, e, forward, nullptr, call);
     }
     KeyStmts& ks = Stmts(*r.conn, *key);

@@ -51,7 +51,7 @@ public:
     bool End(int key, bool first, MemoryEntry* out) const;
 
 private:
-    class Entries; // one key's entries
+    class Entries;                     // one key's entries
     mutable std::shared_mutex m_mutex; // guards m_keys
     std::unordered_map<int, std::unique_ptr<Entries>> m_keys;
 };

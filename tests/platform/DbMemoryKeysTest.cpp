@@ -19,9 +19,8 @@ std::string Differences(const MemoryKeys& keys, int key, const std::set<MemoryEn
     const auto expect = [&](const char* what, bool found, const MemoryEntry& got, auto it) {
         const bool there = it != model.end();
         if (found != there || (there && got != *it))
-            out += std::string(what) + (found ? " found rowid " + std::to_string(got.second)
-                                              : " found nothing") +
-                   "; ";
+            out += std::string(what) +
+                   (found ? " found rowid " + std::to_string(got.second) : " found nothing") + "; ";
     };
     const auto lower = model.lower_bound(probe);
     const auto before = lower == model.begin() ? model.end() : std::prev(lower);
