@@ -2,14 +2,15 @@
 // Trade confirmations (2222) on a table of open orders, one unit each from an order taken in a
 // fixed random order with a new fill number, and the bare database work of one straight on
 // SQLite: prepared statements on tables of the individual database's layout, indexes and
-// connection settings, the keys the schema keeps in memory held in ordered sets as the program
-// holds them, the log copied back on a thread of its own as the program's checkpointer does.
-// Shared by the benchmarks of the reply relay and of what a dealer sees of a trade.
+// connection settings, the keys the schema keeps in memory held in the program's container of
+// them (zdb::MemoryKeys), the log copied back on a thread of its own as the program's
+// checkpointer does. Shared by the benchmarks of the reply relay and of what a dealer sees of a trade.
 
 #include "localdb/MessageRecords.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "platform/db/DbCheckpoint.h"
+#include "platform/db/DbMemoryKeys.h"
 #include "platform/db/DbSchema.h"
 #include "platform/db/DbTables.h"
 #include "protocol/FieldText.h"
@@ -26,7 +27,6 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -105,6 +105,8 @@ public:
         m_record = m_schema.Record(IdvRec::ORDER_TRADE);
         for (const int id : m_record->keys)
             (m_schema.Key(id)->memory ? m_memoryKeys : m_fileKeys).push_back(id);
+        for (const int id : m_memoryKeys)
+            m_memory.Reset(id, size_t(Key(id).encodedSize));
         m_insert = PrepareInsert(IdvRec::ORDER_TRADE);
         m_insertMessage = PrepareInsert(IdvRec::MESSAGE);
         Prepare(&m_current, "SELECT id, rec, arr FROM " + zdb::TableName(IdvRec::ORDER_TRADE) +
@@ -149,9 +151,9 @@ public:
         OrderTradeRecord trade = TradeRecord(order, FromWire(m.lFillNumber));
         const OrderTradeIndexL side{trade.lFillNumber, LatestStatus::kTrade, trade.iBuySell};
         const std::string fill = m_schema.EncodeFromValue(Key(IdvKey::ORDER_TRADE_INDEXL), &side);
-        const auto& byFill = m_memory[IdvKey::ORDER_TRADE_INDEXL];
-        const auto found = byFill.lower_bound({fill, 0});
-        if (found != byFill.end() && found->first == fill) Fail("a new trade was found stored");
+        zdb::MemoryEntry found;
+        if (m_memory.Seek(IdvKey::ORDER_TRADE_INDEXL, fill, 0, true, &found) && found.first == fill)
+            Fail("a new trade was found stored");
         Supersede(order, [&](OrderTradeRecord& next) {
             CHostTransaction::ApplyFillToOrder(trade, next);
         });
@@ -197,11 +199,11 @@ public:
         // A new state whose activity key value a record holds already goes after it.
         const std::string activity =
             m_schema.EncodeFromRecord(Key(IdvKey::ORDER_TRADE_ACTIVITY), &next);
-        const auto& byActivity = m_memory[IdvKey::ORDER_TRADE_ACTIVITY];
-        const auto tied = byActivity.lower_bound({activity, 0});
+        zdb::MemoryEntry tied;
         OrderTradeRecord history = state;
         history.iLatestStatus = LatestStatus::kSuperseded;
-        if (inPlace && tied != byActivity.end() && tied->first == activity) {
+        if (inPlace && m_memory.Seek(IdvKey::ORDER_TRADE_ACTIVITY, activity, 0, true, &tied) &&
+            tied.first == activity) {
             // The current record gives way to the state before, appended with its place in the
             // order of arrival, and the new state comes after it.
             Remove(id, state);
@@ -305,8 +307,12 @@ private:
         if (record.arrival) sqlite3_bind_int64(insert, ++n, arrival);
         if (Step(insert) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
         const sqlite3_int64 id = sqlite3_last_insert_rowid(m_sql);
+        std::string value;
         for (const int key : record.keys)
-            if (Key(key).memory) m_memory[key].emplace(m_schema.EncodeFromRecord(Key(key), r), id);
+            if (Key(key).memory) {
+                m_schema.EncodeFromRecord(Key(key), r, &value);
+                m_memory.Insert(key, value, id);
+            }
     }
     // Writes `now` over the record `id` that holds `was`: the record, the key columns whose value
     // changes (a statement per set of them), its new place in the order of arrival when it takes
@@ -341,21 +347,25 @@ private:
         if (arrival) sqlite3_bind_int64(s, ++n, arrival);
         sqlite3_bind_int64(s, n + 1, id);
         if (Step(s) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
+        std::string before, after;
         for (const int key : m_memoryKeys) {
-            std::string before = m_schema.EncodeFromRecord(Key(key), &was);
-            std::string after = m_schema.EncodeFromRecord(Key(key), &now);
+            if (m_schema.SameKeyFields(Key(key), &was, &now)) continue;
+            m_schema.EncodeFromRecord(Key(key), &was, &before);
+            m_schema.EncodeFromRecord(Key(key), &now, &after);
             if (before == after) continue;
-            auto& entries = m_memory[key];
-            entries.erase({std::move(before), id});
-            entries.emplace(std::move(after), id);
+            m_memory.Erase(key, before, id);
+            m_memory.Insert(key, after, id);
         }
     }
     // Deletes the record `id` that holds `was`, with its memory entries.
     void Remove(sqlite3_int64 id, const OrderTradeRecord& was) {
         sqlite3_bind_int64(m_delete, 1, id);
         if (Step(m_delete) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
-        for (const int key : m_memoryKeys)
-            m_memory[key].erase({m_schema.EncodeFromRecord(Key(key), &was), id});
+        std::string value;
+        for (const int key : m_memoryKeys) {
+            m_schema.EncodeFromRecord(Key(key), &was, &value);
+            m_memory.Erase(key, value, id);
+        }
     }
     // The trade record of a fill of one unit, as the confirmation builds it.
     static OrderTradeRecord TradeRecord(int order, int32_t fill) {
@@ -400,7 +410,7 @@ private:
     std::vector<int> m_fileKeys;
     std::vector<int> m_memoryKeys;
     // The entries of the keys kept in memory, in key order, as the program keeps them.
-    std::unordered_map<int, std::set<std::pair<std::string, sqlite3_int64>>> m_memory;
+    zdb::MemoryKeys m_memory;
     sqlite3* m_sql = nullptr;
     std::unique_ptr<zdb::Checkpointer> m_checkpointer;
     sqlite3_stmt* m_insert = nullptr;

@@ -3,7 +3,7 @@
 // The bare SQLite references lay their tables out as the local database does: a record type's
 // table holds the record and a column for each key the file keeps, with an index on each (unique
 // keys unique, the others ordered by row after the key); the keys the schema keeps in memory are
-// ordered sets of (value, row) beside the connection, as the program keeps them.
+// ordered sets of (value, row) beside the connection, kept in memory as the program keeps them.
 
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"

@@ -11,7 +11,7 @@
 //   each, lines shown after the commit; the sustained rate.
 // - BareSingle and BareBurst: the same database work straight on SQLite in the same run, with
 //   prepared statements on tables of the same layout, indexes and connection settings, the keys
-//   the schema keeps in memory held in ordered sets as the program holds them, the log copied
+//   the schema keeps in memory held in the program's container of them, the log copied
 //   back by the program's checkpointer on a thread of its own as the program's is: the
 //   duplicate look-up, the read of the order's current record, its update in place to the new
 //   state, the inserts of the state before as history, of the trade and of the message record;

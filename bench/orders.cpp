@@ -7,7 +7,7 @@
 //
 // Beside each, the bare reference doing the same work straight on SQLite in the same run: the
 // same 100,000 orders in a table of the individual database's layout, indexes and connection
-// settings, the keys the schema keeps in memory held in ordered sets as the program holds them,
+// settings, the keys the schema keeps in memory held in the program's container of them,
 // the log copied back on a thread of its own as the program's checkpointer does; each write one
 // transaction that reads the order's current record by its key, rewrites it as history and adds
 // the new state (and the trade). The same orders are taken in the same order. Both check what

@@ -123,12 +123,13 @@ struct TypeStmts {
 };
 
 // A change to the memory keys, undone when the write that made it is rolled back: the entries of
-// a record (its bytes) inserted in or erased from every memory key of its type, or (`rebuild`)
-// every entry of the record type made again from its records.
+// a record (its bytes, at `at` in the connection's undoRecords) inserted in or erased from every
+// memory key of its type, or (`rebuild`) every entry of the record type made again from its
+// records.
 struct MemoryUndo {
     int type = 0;
     sqlite3_int64 rowid = 0;
-    std::string record;
+    size_t at = 0;
     bool inserted = false;
     bool rebuild = false;
 };
@@ -159,9 +160,11 @@ struct Conn {
     // The task's marks that this connection has made in SQLite: a mark is made on a connection
     // only before the first write after it, so that a part that only reads costs nothing.
     int savepoints = 0;
-    // What the open transaction changed in the database's memory keys, and where each of the
-    // connection's marks began in it.
+    // What the open transaction changed in the database's memory keys (the records of the
+    // changes one after another in undoRecords), and where each of the connection's marks began
+    // in it.
     std::vector<MemoryUndo> undo;
+    std::string undoRecords;
     std::vector<size_t> undoMarks;
     // The version that the task's latest committed change of each record type gave it.
     std::unordered_map<int, uint64_t> committed;
@@ -430,20 +433,32 @@ bool BuildMemoryKeys(sqlite3* sql, const DbSchema& schema, const DbRecordType& r
                      MemoryKeys& keys) {
     if (!HasMemoryKeys(schema, rec)) return true;
     for (int k : rec.keys)
-        if (schema.Key(k)->memory) keys.Clear(k);
+        if (const DbKey& key = *schema.Key(k); key.memory)
+            keys.Reset(k, static_cast<size_t>(key.encodedSize));
     sqlite3_stmt* s = nullptr;
     const std::string q = "SELECT id, rec FROM " + TableName(rec.type);
     if (sqlite3_prepare_v2(sql, q.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
     int rc;
+    std::string value;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         if (sqlite3_column_bytes(s, 1) != rec.size) break;
         const void* record = sqlite3_column_blob(s, 1);
         for (int k : rec.keys)
-            if (const DbKey& key = *schema.Key(k); key.memory)
-                keys.Insert(k, {schema.EncodeFromRecord(key, record), sqlite3_column_int64(s, 0)});
+            if (const DbKey& key = *schema.Key(k); key.memory) {
+                schema.EncodeFromRecord(key, record, &value);
+                keys.Insert(k, value, sqlite3_column_int64(s, 0));
+            }
     }
     sqlite3_finalize(s);
     return rc == SQLITE_DONE;
+}
+
+// Logs for undo that the entries of the record (of type `rec`) joined (`inserted`) or left the
+// memory keys of its type.
+void LogMemoryUndo(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const void* record,
+                   bool inserted) {
+    c.undo.push_back({rec.type, rowid, c.undoRecords.size(), inserted, false});
+    c.undoRecords.append(static_cast<const char*>(record), static_cast<size_t>(rec.size));
 }
 
 // The record's entries join (`add`) or leave the memory keys of its type; logged for undo.
@@ -451,19 +466,18 @@ void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const
                     bool add) {
     const DbSchema& schema = c.db->schema;
     bool moved = false;
+    std::string value;
     for (int k : rec.keys) {
         const DbKey& key = *schema.Key(k);
         if (!key.memory) continue;
-        MemoryEntry entry{schema.EncodeFromRecord(key, record), rowid};
+        schema.EncodeFromRecord(key, record, &value);
         if (add)
-            c.db->memoryKeys.Insert(k, std::move(entry));
+            c.db->memoryKeys.Insert(k, value, rowid);
         else
-            c.db->memoryKeys.Erase(k, entry);
+            c.db->memoryKeys.Erase(k, value, rowid);
         moved = true;
     }
-    if (moved)
-        c.undo.push_back(
-            {rec.type, rowid, std::string(static_cast<const char*>(record), rec.size), add, false});
+    if (moved) LogMemoryUndo(c, rec, rowid, record, add);
 }
 
 // Every entry of the record type's memory keys is made again from its records (after a write of
@@ -472,7 +486,7 @@ void RebuildMemoryKeys(Conn& c, int type) {
     const DbRecordType& rec = *c.db->schema.Record(type);
     if (!HasMemoryKeys(c.db->schema, rec)) return;
     BuildMemoryKeys(c.sql, c.db->schema, rec, c.db->memoryKeys);
-    c.undo.push_back({type, 0, {}, false, true});
+    c.undo.push_back({type, 0, c.undoRecords.size(), false, true});
 }
 
 // Undoes the changes logged since `mark`, once SQLite rolled the records back.
@@ -485,6 +499,7 @@ void UndoMemoryKeys(Conn& c, size_t mark) {
         entry.second->ahead.Drop();
     std::vector<int> rebuild;
     const DbSchema& schema = c.db->schema;
+    std::string value;
     for (size_t i = c.undo.size(); i-- > mark;) {
         const MemoryUndo& u = c.undo[i];
         if (u.rebuild) {
@@ -493,17 +508,21 @@ void UndoMemoryKeys(Conn& c, size_t mark) {
         }
         // Every entry of the record: one a rewrite left as it was is erased by the undoing of
         // the state written and put back by that of the state before it.
+        const char* record = c.undoRecords.data() + u.at;
         for (int k : schema.Record(u.type)->keys) {
             const DbKey& key = *schema.Key(k);
             if (!key.memory) continue;
-            MemoryEntry entry{schema.EncodeFromRecord(key, u.record.data()), u.rowid};
+            schema.EncodeFromRecord(key, record, &value);
             if (u.inserted)
-                c.db->memoryKeys.Erase(k, entry);
+                c.db->memoryKeys.Erase(k, value, u.rowid);
             else
-                c.db->memoryKeys.Insert(k, std::move(entry));
+                c.db->memoryKeys.Insert(k, value, u.rowid);
         }
     }
-    c.undo.resize(std::min(mark, c.undo.size()));
+    if (mark < c.undo.size()) {
+        c.undoRecords.resize(c.undo[mark].at);
+        c.undo.resize(mark);
+    }
     for (int type : rebuild)
         BuildMemoryKeys(c.sql, c.db->schema, *c.db->schema.Record(type), c.db->memoryKeys);
 }
@@ -554,6 +573,7 @@ int Write(Task& task, Conn& c, const char* call, std::span<const int> types, Bod
         return Report(&task, kErrStorage, call, error);
     }
     c.undo.clear();
+    c.undoRecords.clear();
     for (const int type : types)
         c.committed[type] = MoveVersion(*c.db, type);
     return kOkay;
@@ -663,7 +683,7 @@ int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* 
 // Lands memory key `key` on the entry `e` (when `found`), reading its record: an entry whose
 // record this connection cannot see yet (another task's transaction is writing it) is passed
 // over in the direction of the walk. With `value`, only an entry of that value will do.
-int LandMemoryKey(Task& task, Conn& c, const DbKey& key, bool found, MemoryEntry e, bool forward,
+int LandMemoryKey(Task& task, Conn& c, const DbKey& key, bool found, MemoryEntry& e, bool forward,
                   const std::string* value, const char* call) {
     while (found && (!value || e.first == *value)) {
         sqlite3_stmt* s = Prepare(c, Stmts(c, key.recordType).read, [&] {
@@ -683,7 +703,7 @@ int LandMemoryKey(Task& task, Conn& c, const DbKey& key, bool found, MemoryEntry
             return kOkay;
         }
         if (rc != SQLITE_DONE) return StorageError(task, c, call);
-        found = c.db->memoryKeys.Step(key.id, e, forward, &e);
+        found = c.db->memoryKeys.Step(key.id, e.first, e.second, forward, &e);
     }
     KeyPos& pos = c.keyPos[key.id];
     pos.valid = value != nullptr; // a find that fails stands between the neighbours of the value
@@ -795,8 +815,7 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
     if (!pos.valid) return KeyScanEnd(keyConst, handle, dbn, forward, call);
     if (key->memory) {
         MemoryEntry e;
-        const bool found =
-            r.conn->db->memoryKeys.Step(key->id, {pos.value, pos.rowid}, forward, &e);
+        const bool found = r.conn->db->memoryKeys.Step(key->id, pos.value, pos.rowid, forward, &e);
         return LandMemoryKey(*r.task, *r.conn, *key, found, e, forward, nullptr, call);
     }
     KeyStmts& ks = Stmts(*r.conn, *key);
@@ -1163,7 +1182,7 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
     const std::string encoded = c.db->schema.EncodeFromValue(*key, value);
     if (key->memory) {
         MemoryEntry e;
-        const bool found = c.db->memoryKeys.Seek(key->id, {encoded, 0}, true, &e);
+        const bool found = c.db->memoryKeys.Seek(key->id, encoded, 0, true, &e);
         return LandMemoryKey(*r.task, c, *key, found, e, true, &encoded, "KeyFind");
     }
     sqlite3_stmt* s = Prepare(c, Stmts(c, *key).findEq, [&] {
@@ -1457,22 +1476,22 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             return Report(r.task, kErrNoCurrent, call, "record deleted");
         if (renew) ArrivalTaken(c, type, next);
         if (memory) {
+            // The entries of the keys whose fields changed move; a value is encoded only then.
             bool moved = false;
+            std::string was, now;
             for (int k : rec->keys) {
                 const DbKey& key = *schema.Key(k);
-                if (!key.memory) continue;
-                MemoryEntry was{schema.EncodeFromRecord(key, before.data()), c.curRowid};
-                MemoryEntry now{schema.EncodeFromRecord(key, record), c.curRowid};
+                if (!key.memory || schema.SameKeyFields(key, before.data(), record)) continue;
+                schema.EncodeFromRecord(key, before.data(), &was);
+                schema.EncodeFromRecord(key, record, &now);
                 if (was == now) continue;
-                c.db->memoryKeys.Erase(k, was);
-                c.db->memoryKeys.Insert(k, std::move(now));
+                c.db->memoryKeys.Erase(k, was, c.curRowid);
+                c.db->memoryKeys.Insert(k, now, c.curRowid);
                 moved = true;
             }
             if (moved) {
-                c.undo.push_back({type, c.curRowid, std::move(before), false, false});
-                c.undo.push_back({type, c.curRowid,
-                                  std::string(static_cast<const char*>(record), rec->size), true,
-                                  false});
+                LogMemoryUndo(c, *rec, c.curRowid, before.data(), false);
+                LogMemoryUndo(c, *rec, c.curRowid, record, true);
             }
         }
         MakeCurrent(c, c.curType, c.curRowid, record, rec->size);
@@ -1638,6 +1657,7 @@ static int TrFinish(TaskHandle handle, bool commit) {
             UndoMemoryKeys(*c, 0);
         }
         c->undo.clear();
+        c->undoRecords.clear();
         c->undoMarks.clear();
         c->sqlTxn = false;
         c->savepoints = 0;

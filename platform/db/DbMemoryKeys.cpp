@@ -1,61 +1,326 @@
 #include "platform/db/DbMemoryKeys.h"
 
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
 #include <mutex>
 
 namespace zdb {
 
-void MemoryKeys::Insert(int key, MemoryEntry&& entry) {
-    std::unique_lock lock(m_mutex);
-    m_keys[key].insert(std::move(entry));
+namespace {
+
+constexpr size_t kNodeBytes = 4096; // the slots of a leaf, the separators of an inner node
+constexpr size_t kMaxFanout = 64;   // children of an inner node
+constexpr size_t kMaxValue = 1000;  // bytes of a value: a node holds at least three slots
+constexpr int kMaxDepth = 32;
+
+// What the entries are compared with: a value of the key's size and a rowid in slot form.
+struct Probe {
+    const unsigned char* value;
+    unsigned char rowid[8];
+};
+
+// A rowid as it stands in a slot: big-endian with the sign bit flipped, so that the bytes
+// compare as the numbers do.
+Probe MakeProbe(std::string_view value, std::int64_t rowid) {
+    Probe p{reinterpret_cast<const unsigned char*>(value.data()), {}};
+    const uint64_t bits = static_cast<uint64_t>(rowid) ^ (uint64_t{1} << 63);
+    for (int i = 0; i < 8; ++i)
+        p.rowid[i] = static_cast<unsigned char>(bits >> (8 * (7 - i)));
+    return p;
 }
 
-void MemoryKeys::Erase(int key, const MemoryEntry& entry) {
-    std::unique_lock lock(m_mutex);
-    m_keys[key].erase(entry);
+std::int64_t SlotRowid(const unsigned char* rowid) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = bits << 8 | rowid[i];
+    return static_cast<std::int64_t>(bits ^ (uint64_t{1} << 63));
 }
 
-void MemoryKeys::Clear(int key) {
+} // namespace
+
+// The entries of one key, as slots (the value's bytes, then the rowid's) in order in the leaves
+// of a B+ tree; the leaves are linked both ways. Separator i of an inner node is above every
+// entry of child i and at or below every entry of child i+1. A leaf that an erase leaves with
+// little in it is merged with its neighbour, and an empty node leaves the tree.
+class MemoryKeys::Entries {
+public:
+    explicit Entries(size_t valueSize)
+        : m_valueSize(valueSize), m_slot(valueSize + 8), m_leafCap(kNodeBytes / m_slot - 1),
+          m_fanout(std::min(kMaxFanout, kNodeBytes / m_slot)) {
+        assert(valueSize <= kMaxValue);
+        m_root = m_head = m_tail = new Leaf;
+    }
+    ~Entries() { Free(m_root); }
+    Entries(const Entries&) = delete;
+    Entries& operator=(const Entries&) = delete;
+
+    size_t ValueSize() const { return m_valueSize; }
+
+    void Insert(const Probe& p) {
+        Path path;
+        Leaf* leaf = Descend(p, &path);
+        const size_t at = Bound(leaf->slots.data(), leaf->count, p, false);
+        if (at < leaf->count && Compare(Slot(leaf, at), p) == 0) return;
+        unsigned char* slot = Slot(leaf, at);
+        std::memmove(slot + m_slot, slot, (leaf->count - at) * m_slot);
+        std::memcpy(slot, p.value, m_valueSize);
+        std::memcpy(slot + m_valueSize, p.rowid, 8);
+        if (++leaf->count <= m_leafCap) return;
+        // A leaf over its capacity gives its upper half to a new leaf after it.
+        Leaf* right = new Leaf;
+        const size_t keep = leaf->count / 2;
+        right->count = leaf->count - keep;
+        std::memcpy(right->slots.data(), Slot(leaf, keep), right->count * m_slot);
+        leaf->count = keep;
+        right->prev = leaf;
+        right->next = leaf->next;
+        (leaf->next ? leaf->next->prev : m_tail) = right;
+        leaf->next = right;
+        AddSplit(path, right->slots.data(), right);
+    }
+
+    void Erase(const Probe& p) {
+        Path path;
+        Leaf* leaf = Descend(p, &path);
+        const size_t at = Bound(leaf->slots.data(), leaf->count, p, false);
+        if (at == leaf->count || Compare(Slot(leaf, at), p) != 0) return;
+        unsigned char* slot = Slot(leaf, at);
+        std::memmove(slot, slot + m_slot, (leaf->count - at - 1) * m_slot);
+        --leaf->count;
+        if (path.depth == 0) return;
+        auto& [parent, i] = path.steps[size_t(path.depth - 1)];
+        if (leaf->count == 0) return RemoveLeaf(path, leaf);
+        // A leaf left under a quarter full takes in its neighbour under the same parent when
+        // both fit in half a leaf.
+        if (leaf->count >= m_leafCap / 4 || parent->count < 2) return;
+        const size_t left = i + 1 < parent->count ? i : i - 1;
+        Leaf* into = static_cast<Leaf*>(parent->child[left]);
+        Leaf* from = static_cast<Leaf*>(parent->child[left + 1]);
+        if (into->count + from->count > m_leafCap / 2) return;
+        std::memcpy(Slot(into, into->count), from->slots.data(), from->count * m_slot);
+        into->count += from->count;
+        i = left + 1;
+        RemoveLeaf(path, from);
+    }
+
+    // The first entry at or after `p` (`strict`: after it), or null.
+    const unsigned char* After(const Probe& p, bool strict) const {
+        const Leaf* leaf = Descend(p, nullptr);
+        const size_t at = Bound(leaf->slots.data(), leaf->count, p, strict);
+        if (at < leaf->count) return Slot(leaf, at);
+        return leaf->next ? leaf->next->slots.data() : nullptr;
+    }
+    // The last entry before `p`, or null.
+    const unsigned char* Before(const Probe& p) const {
+        const Leaf* leaf = Descend(p, nullptr);
+        const size_t at = Bound(leaf->slots.data(), leaf->count, p, false);
+        if (at > 0) return Slot(leaf, at - 1);
+        return leaf->prev ? Slot(leaf->prev, leaf->prev->count - 1) : nullptr;
+    }
+    const unsigned char* First() const { return m_head->count ? m_head->slots.data() : nullptr; }
+    const unsigned char* Last() const {
+        return m_tail->count ? Slot(m_tail, m_tail->count - 1) : nullptr;
+    }
+
+    // The entry of `slot` in *out, whose string keeps its capacity.
+    bool Give(const unsigned char* slot, MemoryEntry* out) const {
+        if (!slot) return false;
+        out->first.assign(reinterpret_cast<const char*>(slot), m_valueSize);
+        out->second = SlotRowid(slot + m_valueSize);
+        return true;
+    }
+
+private:
+    struct Node {
+        bool leaf = true;
+        uint32_t count = 0; // slots of a leaf, children of an inner node
+    };
+    struct Leaf : Node {
+        Leaf* prev = nullptr;
+        Leaf* next = nullptr;
+        std::array<unsigned char, kNodeBytes> slots; // room for one over the capacity
+    };
+    struct Inner : Node {
+        Inner() { leaf = false; }
+        std::array<Node*, kMaxFanout + 1> child;
+        std::array<unsigned char, kNodeBytes> keys; // count - 1 separators, one more before a split
+    };
+    // The inner nodes passed from the root down to a leaf, and the child taken in each.
+    struct Path {
+        std::array<std::pair<Inner*, size_t>, kMaxDepth> steps;
+        int depth = 0;
+    };
+
+    unsigned char* Slot(Leaf* leaf, size_t i) const { return leaf->slots.data() + i * m_slot; }
+    const unsigned char* Slot(const Leaf* leaf, size_t i) const {
+        return leaf->slots.data() + i * m_slot;
+    }
+    int Compare(const unsigned char* slot, const Probe& p) const {
+        const int byValue = std::memcmp(slot, p.value, m_valueSize);
+        return byValue != 0 ? byValue : std::memcmp(slot + m_valueSize, p.rowid, 8);
+    }
+    // How many of the n slots from `slots` are below `p` (`strict`: at or below it).
+    size_t Bound(const unsigned char* slots, size_t n, const Probe& p, bool strict) const {
+        size_t low = 0;
+        while (n > 0) {
+            const size_t half = n / 2;
+            const int c = Compare(slots + (low + half) * m_slot, p);
+            if (c < 0 || (strict && c == 0)) {
+                low += half + 1;
+                n -= half + 1;
+            } else {
+                n = half;
+            }
+        }
+        return low;
+    }
+    // The leaf where `p` belongs: in each inner node the child after every separator at or
+    // below `p`.
+    Leaf* Descend(const Probe& p, Path* path) const {
+        Node* node = m_root;
+        while (!node->leaf) {
+            Inner* inner = static_cast<Inner*>(node);
+            const size_t i = Bound(inner->keys.data(), inner->count - 1, p, true);
+            if (path) path->steps[size_t(path->depth++)] = {inner, i};
+            node = inner->child[i];
+        }
+        return static_cast<Leaf*>(node);
+    }
+
+    // Puts `right`, split off the node at the end of `path`, after it in its parent with the
+    // separator `key` (right's lowest entry), splitting the parents that it fills over.
+    void AddSplit(Path& path, const unsigned char* key, Node* right) {
+        while (path.depth > 0) {
+            const auto [inner, i] = path.steps[size_t(--path.depth)];
+            const auto children = inner->child.begin();
+            std::copy_backward(children + long(i) + 1, children + inner->count,
+                               children + inner->count + 1);
+            inner->child[i + 1] = right;
+            unsigned char* at = inner->keys.data() + i * m_slot;
+            std::memmove(at + m_slot, at, (inner->count - 1 - i) * m_slot);
+            std::memcpy(at, key, m_slot);
+            if (++inner->count <= m_fanout) return;
+            // The upper half of the children goes to a new node; the separator between the
+            // halves goes up (it stays in the left node's bytes, past its separators).
+            Inner* next = new Inner;
+            const size_t keep = inner->count / 2;
+            next->count = inner->count - keep;
+            std::copy(children + long(keep), children + inner->count, next->child.begin());
+            std::memcpy(next->keys.data(), inner->keys.data() + keep * m_slot,
+                        (next->count - 1) * m_slot);
+            inner->count = uint32_t(keep);
+            key = inner->keys.data() + (keep - 1) * m_slot;
+            right = next;
+        }
+        Inner* root = new Inner;
+        root->count = 2;
+        root->child[0] = m_root;
+        root->child[1] = right;
+        std::memcpy(root->keys.data(), key, m_slot);
+        m_root = root;
+    }
+
+    // Takes the empty leaf at the end of `path` out of the tree, and every inner node that it
+    // leaves without children; a root left with one child gives way to it.
+    void RemoveLeaf(Path& path, Leaf* leaf) {
+        (leaf->prev ? leaf->prev->next : m_head) = leaf->next;
+        (leaf->next ? leaf->next->prev : m_tail) = leaf->prev;
+        delete leaf;
+        while (path.depth > 0) {
+            const auto [inner, i] = path.steps[size_t(--path.depth)];
+            const auto children = inner->child.begin();
+            std::copy(children + long(i) + 1, children + inner->count, children + long(i));
+            if (inner->count > 1) {
+                // The separator below the child goes; the first child's, the one above it.
+                unsigned char* at = inner->keys.data() + (i > 0 ? i - 1 : 0) * m_slot;
+                const size_t after = inner->count - 2 - (i > 0 ? i - 1 : 0);
+                std::memmove(at, at + m_slot, after * m_slot);
+            }
+            if (--inner->count > 0) break;
+            delete inner;
+        }
+        while (!m_root->leaf && m_root->count == 1) {
+            Inner* old = static_cast<Inner*>(m_root);
+            m_root = old->child[0];
+            delete old;
+        }
+    }
+
+    static void Free(Node* node) {
+        if (node->leaf) {
+            delete static_cast<Leaf*>(node);
+            return;
+        }
+        Inner* inner = static_cast<Inner*>(node);
+        for (size_t i = 0; i < inner->count; ++i)
+            Free(inner->child[i]);
+        delete inner;
+    }
+
+    const size_t m_valueSize;
+    const size_t m_slot;
+    const size_t m_leafCap; // slots a leaf keeps
+    const size_t m_fanout;  // children an inner node keeps
+    Node* m_root;
+    Leaf* m_head; // the first and last leaves
+    Leaf* m_tail;
+};
+
+MemoryKeys::MemoryKeys() = default;
+MemoryKeys::~MemoryKeys() = default;
+
+void MemoryKeys::Reset(int key, size_t valueSize) {
+    auto fresh = std::make_unique<Entries>(valueSize);
     std::unique_lock lock(m_mutex);
-    m_keys[key].clear();
+    m_keys[key].swap(fresh);
 }
 
-bool MemoryKeys::Seek(int key, const MemoryEntry& from, bool forward, MemoryEntry* out) const {
+void MemoryKeys::Insert(int key, std::string_view value, std::int64_t rowid) {
+    const Probe p = MakeProbe(value, rowid);
+    std::unique_lock lock(m_mutex);
+    Entries& entries = *m_keys.at(key);
+    assert(value.size() == entries.ValueSize());
+    entries.Insert(p);
+}
+
+void MemoryKeys::Erase(int key, std::string_view value, std::int64_t rowid) {
+    const Probe p = MakeProbe(value, rowid);
+    std::unique_lock lock(m_mutex);
+    Entries& entries = *m_keys.at(key);
+    assert(value.size() == entries.ValueSize());
+    entries.Erase(p);
+}
+
+bool MemoryKeys::Seek(int key, std::string_view value, std::int64_t rowid, bool forward,
+                      MemoryEntry* out) const {
+    const Probe p = MakeProbe(value, rowid);
     std::shared_lock lock(m_mutex);
     const auto k = m_keys.find(key);
     if (k == m_keys.end()) return false;
-    auto it = k->second.lower_bound(from);
-    if (!forward) {
-        if (it == k->second.begin()) return false;
-        --it;
-    } else if (it == k->second.end()) {
-        return false;
-    }
-    *out = *it;
-    return true;
+    const Entries& entries = *k->second;
+    assert(value.size() == entries.ValueSize());
+    return entries.Give(forward ? entries.After(p, false) : entries.Before(p), out);
 }
 
-bool MemoryKeys::Step(int key, const MemoryEntry& at, bool forward, MemoryEntry* out) const {
+bool MemoryKeys::Step(int key, std::string_view value, std::int64_t rowid, bool forward,
+                      MemoryEntry* out) const {
+    const Probe p = MakeProbe(value, rowid);
     std::shared_lock lock(m_mutex);
     const auto k = m_keys.find(key);
     if (k == m_keys.end()) return false;
-    const auto& entries = k->second;
-    auto it = forward ? entries.upper_bound(at) : entries.lower_bound(at);
-    if (!forward) {
-        if (it == entries.begin()) return false;
-        --it;
-    } else if (it == entries.end()) {
-        return false;
-    }
-    *out = *it;
-    return true;
+    const Entries& entries = *k->second;
+    assert(value.size() == entries.ValueSize());
+    return entries.Give(forward ? entries.After(p, true) : entries.Before(p), out);
 }
 
 bool MemoryKeys::End(int key, bool first, MemoryEntry* out) const {
     std::shared_lock lock(m_mutex);
     const auto k = m_keys.find(key);
-    if (k == m_keys.end() || k->second.empty()) return false;
-    *out = first ? *k->second.begin() : *k->second.rbegin();
-    return true;
+    if (k == m_keys.end()) return false;
+    const Entries& entries = *k->second;
+    return entries.Give(first ? entries.First() : entries.Last(), out);
 }
 
 } // namespace zdb

@@ -9,11 +9,16 @@
 // may meet an entry of a record that the writer's open transaction added: the record cannot be
 // read yet and the walk passes over it (a record type's readers who lock it wait for the writer
 // anyway).
+//
+// A key's values all take the same number of bytes (its encoded size), so its entries are held
+// as slots of that many bytes and the rowid after them, side by side in the leaves of a B+ tree:
+// an entry costs no allocation of its own and a look-up compares slots in place.
 
 #include <cstdint>
-#include <set>
+#include <memory>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -24,27 +29,31 @@ using MemoryEntry = std::pair<std::string, std::int64_t>;
 
 class MemoryKeys {
 public:
-    void Insert(int key, MemoryEntry&& entry);
-    void Erase(int key, const MemoryEntry& entry);
-    void Clear(int key);
+    MemoryKeys();
+    ~MemoryKeys();
+    MemoryKeys(const MemoryKeys&) = delete;
+    MemoryKeys& operator=(const MemoryKeys&) = delete;
 
-    // The first entry at or after `from` (forward), or the last one before it; false when none.
-    bool Seek(int key, const MemoryEntry& from, bool forward, MemoryEntry* out) const;
-    // The entry after (forward) or before `at`; false when none.
-    bool Step(int key, const MemoryEntry& at, bool forward, MemoryEntry* out) const;
+    // Empties `key`, whose values take `valueSize` bytes; every value given for it has that
+    // size.
+    void Reset(int key, size_t valueSize);
+    void Insert(int key, std::string_view value, std::int64_t rowid);
+    void Erase(int key, std::string_view value, std::int64_t rowid);
+
+    // The first entry at or after (value, rowid) (forward), or the last one before it; false
+    // when none.
+    bool Seek(int key, std::string_view value, std::int64_t rowid, bool forward,
+              MemoryEntry* out) const;
+    // The entry after (forward) or before (value, rowid); false when none.
+    bool Step(int key, std::string_view value, std::int64_t rowid, bool forward,
+              MemoryEntry* out) const;
     // The first or last entry; false when the key has none.
     bool End(int key, bool first, MemoryEntry* out) const;
 
 private:
-    // The order of entries: by value, then rowid; each value compared once.
-    struct EntryOrder {
-        bool operator()(const MemoryEntry& a, const MemoryEntry& b) const {
-            const int byValue = a.first.compare(b.first);
-            return byValue != 0 ? byValue < 0 : a.second < b.second;
-        }
-    };
+    class Entries;                     // one key's entries
     mutable std::shared_mutex m_mutex; // guards m_keys
-    std::unordered_map<int, std::set<MemoryEntry, EntryOrder>> m_keys;
+    std::unordered_map<int, std::unique_ptr<Entries>> m_keys;
 };
 
 } // namespace zdb

@@ -84,11 +84,12 @@ bool ToInt(const std::string& s, int* v) {
     return true;
 }
 
-// Appends the byte-comparable form of one component read from src.
-void EncodeComponent(const DbField& f, const unsigned char* src, std::string* out) {
-    auto bigEndian = [out](uint64_t v, int width) {
+// Writes the byte-comparable form of one component read from src (f.width bytes) at out;
+// answers where it ends.
+char* EncodeComponent(const DbField& f, const unsigned char* src, char* out) {
+    auto bigEndian = [&out](uint64_t v, int width) {
         for (int i = width - 1; i >= 0; --i)
-            out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+            *out++ = static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     auto loadLe = [src](int width) {
         uint64_t v = 0;
@@ -101,12 +102,14 @@ void EncodeComponent(const DbField& f, const unsigned char* src, std::string* ou
         const void* nul = std::memchr(src, 0, static_cast<size_t>(f.width));
         const size_t n = nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - src)
                              : static_cast<size_t>(f.width);
-        out->append(reinterpret_cast<const char*>(src), n);
-        out->append(static_cast<size_t>(f.width) - n, '\0');
+        std::memcpy(out, src, n);
+        std::memset(out + n, 0, static_cast<size_t>(f.width) - n);
+        out += f.width;
         break;
     }
     case FieldKind::Bytes:
-        out->append(reinterpret_cast<const char*>(src), static_cast<size_t>(f.width));
+        std::memcpy(out, src, static_cast<size_t>(f.width));
+        out += f.width;
         break;
     case FieldKind::UInt8:
     case FieldKind::UInt16:
@@ -126,6 +129,7 @@ void EncodeComponent(const DbField& f, const unsigned char* src, std::string* ou
         break;
     }
     }
+    return out;
 }
 
 } // namespace
@@ -300,23 +304,38 @@ std::string DbSchema::LayoutStamp(int type) const {
 }
 
 std::string DbSchema::EncodeFromRecord(const DbKey& key, const void* record) const {
-    const DbRecordType& rec = m_records.at(key.recordType);
     std::string out;
-    out.reserve(static_cast<size_t>(key.encodedSize));
+    EncodeFromRecord(key, record, &out);
+    return out;
+}
+
+void DbSchema::EncodeFromRecord(const DbKey& key, const void* record, std::string* out) const {
+    const DbRecordType& rec = m_records.at(key.recordType);
+    out->resize(static_cast<size_t>(key.encodedSize));
+    char* at = out->data();
     for (const DbKeyComponent& c : key.components) {
         const DbField& f = rec.fields[static_cast<size_t>(c.field)];
-        EncodeComponent(f, static_cast<const unsigned char*>(record) + f.offset, &out);
+        at = EncodeComponent(f, static_cast<const unsigned char*>(record) + f.offset, at);
     }
-    return out;
+}
+
+bool DbSchema::SameKeyFields(const DbKey& key, const void* a, const void* b) const {
+    const DbRecordType& rec = m_records.at(key.recordType);
+    return std::all_of(key.components.begin(), key.components.end(), [&](const DbKeyComponent& c) {
+        const DbField& f = rec.fields[static_cast<size_t>(c.field)];
+        return std::memcmp(static_cast<const char*>(a) + f.offset,
+                           static_cast<const char*>(b) + f.offset,
+                           static_cast<size_t>(f.width)) == 0;
+    });
 }
 
 std::string DbSchema::EncodeFromValue(const DbKey& key, const void* value) const {
     const DbRecordType& rec = m_records.at(key.recordType);
-    std::string out;
-    out.reserve(static_cast<size_t>(key.encodedSize));
+    std::string out(static_cast<size_t>(key.encodedSize), '\0');
+    char* at = out.data();
     for (const DbKeyComponent& c : key.components)
-        EncodeComponent(rec.fields[static_cast<size_t>(c.field)],
-                        static_cast<const unsigned char*>(value) + c.valueOffset, &out);
+        at = EncodeComponent(rec.fields[static_cast<size_t>(c.field)],
+                             static_cast<const unsigned char*>(value) + c.valueOffset, at);
     return out;
 }
 

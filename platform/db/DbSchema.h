@@ -107,6 +107,11 @@ public:
     // The stored key column of a record, or of a lookup value.
     std::string EncodeFromRecord(const DbKey& key, const void* record) const;
     std::string EncodeFromValue(const DbKey& key, const void* value) const;
+    // The key column of a record into *out, whose capacity is kept.
+    void EncodeFromRecord(const DbKey& key, const void* record, std::string* out) const;
+    // Whether two records of the key's type hold the same bytes in every field of the key (and
+    // so the same key value).
+    bool SameKeyFields(const DbKey& key, const void* a, const void* b) const;
 
 private:
     std::string m_name;
