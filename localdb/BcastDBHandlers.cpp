@@ -526,9 +526,10 @@ win::LRESULT CInqDBHandler::StoreWaitingPictures() {
 
 win::LRESULT CInqDBHandler::StoreRun(int minAgeMs) {
     std::chrono::milliseconds wait{};
-    COnlyMbpRun run = m_pictures->Take(std::chrono::milliseconds(minAgeMs), &wait);
+    COnlyMbpRun run = m_pictures->Take(std::chrono::milliseconds(minAgeMs),
+                                       std::chrono::milliseconds(kPauseMs), &wait);
     m_bRunPutOff = wait.count() > 0;
-    // Too young to be stored: the timer comes back for it.
+    // Put off: the timer comes back for it.
     if (m_bRunPutOff) win::SetTimer(QueueWindow(), kRunTimer, unsigned(wait.count()));
     if (run.Empty()) return 1;
     std::vector<RunPicture> pictures = RunPictures(run);
