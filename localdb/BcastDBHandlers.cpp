@@ -442,6 +442,9 @@ CInqDBHandler::CInqDBHandler()
     OnMessage(win::WM_CREATE, [this](win::WPARAM, win::LPARAM) {
         m_hEntered = QueueWindow();
         CLatestPictures::Enter(m_hEntered, m_pictures);
+        // Read now, so that the first burst finds them; else (no database yet, or a failure)
+        // read when the first run is stored.
+        gLocalDB->ReadMktInfoRows(*m_rows);
         return win::LRESULT(0);
     });
     OnMessage(win::WM_DESTROY, [this](win::WPARAM, win::LPARAM) {

@@ -269,6 +269,50 @@ TEST_F(BcastDBHandlersTest, WaitingPicturesAreStoredTheLatestOfEachContractOnceA
     EXPECT_FALSE(CLatestPictures::Of(hwnd));
 }
 
+// The store reads the pictures it rewrites as it opens: its first run costs the engine no more
+// statements than the next one.
+TEST_F(BcastDBHandlersTest, ThePicturesAreReadAsTheStoreOpens) {
+    const std::vector<int32_t> tokens = {1001, 1002, 1003, 1004, 1005, 1006};
+    std::vector<int16_t> statuses;
+    for (const int32_t token : tokens) {
+        MktInfoRecord picture{};
+        picture.token = token;
+        picture.bookType = 1;
+        ASSERT_EQ(gLocalDB->UpdateMktInfo(token, MktInfoBook::Key(1), &picture, 1), 0);
+        ContractRecord c{};
+        ASSERT_EQ(gLocalDB->GetContractInfo(token, &c), 0);
+        statuses.push_back(c.marketTypes[0].status);
+    }
+    inq.reset();
+    inq = std::make_unique<win::Final<CInqDBHandler>>();
+    inq->CreateHandle();
+    const win::HWND hwnd = inq->GetSafeHwnd();
+    const std::shared_ptr<CLatestPictures> pictures = CLatestPictures::Of(hwnd);
+    ASSERT_TRUE(pictures);
+    // Statements of a run of every picture at a new price, the contracts' statuses kept.
+    const auto run = [&](int32_t price) {
+        QByteArray m = OnlyMbp({1001, 1002, 1003, 1004, 1005, 1006});
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            uint8_t* r = BcastDBHandlersBytes(m) + 42 + 214 * i;
+            Wire::PutU16(r + 6, uint16_t(statuses[i]));
+            Wire::PutU32(r + 12, uint32_t(price));
+        }
+        bool wake = false;
+        EXPECT_TRUE(pictures->Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
+        pictures->Seal();
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", 1 << 30);
+        win::SendMessage(hwnd, Msg::PicturesWaiting, 0, 0);
+        EXPECT_EQ(pictures->Waiting(), 0u);
+        return fault::CallCount("db.step");
+    };
+    const int first = run(100);
+    EXPECT_EQ(first, run(200));
+    MktInfoRecord rec{};
+    ASSERT_TRUE(Stored(1006, &rec));
+    EXPECT_EQ(rec.lastTradedPrice, 200);
+}
+
 // An open run is taken once it is old enough or, asked so, once no record came for a pause.
 TEST(LatestPicturesTest, AnOpenRunIsTakenOnceItsRecordsPause) {
     using namespace std::chrono_literals;
