@@ -57,8 +57,8 @@ bool COnlyMbpRun::Add(int market, std::span<const uint8_t> message) {
             e.firstStatus = Wire::GetI16(r + 6 + s);
             e.firstAuction = Wire::GetI16(r + 34 + s);
             // A book the other market brought first in the run keeps what that record gave.
-            const Slot& other =
-                m_slots[SlotOf(PictureKeyOf(cd ? kPictureMarketCM : kPictureMarketCD, token, book))];
+            const Slot& other = m_slots[SlotOf(
+                PictureKeyOf(cd ? kPictureMarketCM : kPictureMarketCD, token, book))];
             if (other.entry) {
                 e.firstStatus = m_entries[other.entry - 1].firstStatus;
                 e.firstAuction = m_entries[other.entry - 1].firstAuction;
@@ -132,8 +132,7 @@ void CLatestPictures::Seal() {
     m_sealed = true;
 }
 
-COnlyMbpRun CLatestPictures::Take(std::chrono::milliseconds minAge,
-                                  std::chrono::milliseconds pause,
+COnlyMbpRun CLatestPictures::Take(std::chrono::milliseconds minAge, std::chrono::milliseconds pause,
                                   std::chrono::milliseconds* wait) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (wait) *wait = {};

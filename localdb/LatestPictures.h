@@ -94,10 +94,10 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<COnlyMbpRun> m_runs;                // oldest first; the last is open unless sealed
-    std::chrono::steady_clock::time_point m_opened; // of the last run
+    std::vector<COnlyMbpRun> m_runs;                 // oldest first; the last is open unless sealed
+    std::chrono::steady_clock::time_point m_opened;  // of the last run
     std::chrono::steady_clock::time_point m_lastPut; // of the last message put, give or take
-    uint64_t m_puts = 0;                              // messages put
+    uint64_t m_puts = 0;                             // messages put
     bool m_sealed = true;
     size_t m_waiting = 0;
     COnlyMbpRun m_spare; // empty, kept for the next run

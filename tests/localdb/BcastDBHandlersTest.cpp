@@ -298,7 +298,8 @@ TEST_F(BcastDBHandlersTest, ThePicturesAreReadAsTheStoreOpens) {
             Wire::PutU32(r + 12, uint32_t(price));
         }
         bool wake = false;
-        EXPECT_TRUE(pictures->Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
+        EXPECT_TRUE(
+            pictures->Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
         pictures->Seal();
         fault::ScopedReset reset;
         fault::FailOnCall("db.step", 1 << 30);
@@ -319,7 +320,8 @@ TEST(LatestPicturesTest, AnOpenRunIsTakenOnceItsRecordsPause) {
     CLatestPictures pictures;
     QByteArray m = OnlyMbp({1001});
     bool wake = false;
-    ASSERT_TRUE(pictures.Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
+    ASSERT_TRUE(
+        pictures.Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
     ASSERT_TRUE(wake);
     std::chrono::milliseconds wait{};
     // The record just came: the run stays, to be looked at again after the pause.
