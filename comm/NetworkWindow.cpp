@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -64,10 +65,22 @@ win::HWND CNetworkWindow::FirstWindow(int kind) {
     return NetworkSite().KindWindows(kind, windows) > 0 ? windows[0] : 0;
 }
 
+const CNetworkWindow::Routing& CNetworkWindow::RoutingOf(int16_t code) {
+    if (!m_bRouting || code != m_routing.code) {
+        m_routing.code = code;
+        m_routing.hold = IsHoldCode(code);
+        for (int t = 0; t < TxRouteTables::kTables; ++t)
+            m_routing.entries[size_t(t)] = m_Routes.Find(t, code);
+        m_bRouting = true;
+    }
+    return m_routing;
+}
+
 void CNetworkWindow::Route(const uint8_t* message, int length, win::WORD w) {
     const int16_t code = TransCodeOf(message);
+    const Routing& routing = RoutingOf(code);
     for (int t = 0; t < TxRouteTables::kTables; ++t) {
-        const TxRouteEntry* entry = m_Routes.Find(t, code);
+        const TxRouteEntry* entry = routing.entries[size_t(t)];
         if (!entry || entry->bEnabled != 1) continue;
         if (m_bReRoutePending && !m_bReRouteDone && NetworkSite().IsDownloadComplete(m_nMarket)) {
             if (ReRouteMessage() < 1) {
@@ -78,7 +91,7 @@ void CNetworkWindow::Route(const uint8_t* message, int length, win::WORD w) {
             }
         }
         const int firstKind = t * TxRouteTables::kKindsPerTable;
-        if (m_bReRouteDone || !IsHoldCode(code))
+        if (m_bReRouteDone || !routing.hold)
             PostToKinds(entry->nKindMask, firstKind, message, length, w);
         else
             m_held.push_back({QByteArray(reinterpret_cast<const char*>(message), length),
@@ -94,12 +107,13 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
     const bool picture = length >= HostMessage::HeaderSize &&
                          TransCodeOf(message) == TransCode::OnlyMbpBcast &&
                          ReadAt<int16_t>(message, offsetof(MessageHeader, errorCode)) == 0;
-    for (int k = 0; k < TxRouteTables::kKindsPerTable; ++k) {
-        if (!(mask & (1u << (k + 1)))) continue;
+    const uint32_t kinds = (mask >> 1) & ((1u << TxRouteTables::kKindsPerTable) - 1);
+    for (uint32_t left = kinds; left; left &= left - 1) {
+        const int k = std::countr_zero(left);
         win::HWND windows[CNetworkSite::kMaxKindWindows];
         const int count = NetworkSite().KindWindows(firstKind + k, windows);
         for (int i = 0; i < count; ++i) {
-            if (const auto pictures = CLatestPictures::Of(windows[i])) {
+            if (CLatestPictures* pictures = PicturesOf(windows[i])) {
                 if (picture) {
                     bool wake = false;
                     pictures->Put(int(w & 0xFF), std::span(message, size_t(length)), &wake);
@@ -112,6 +126,17 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
             gHandler.PostDataMessage(windows[i], Msg::HostMessage, w, message, length);
         }
     }
+}
+
+CLatestPictures* CNetworkWindow::PicturesOf(win::HWND window) {
+    // Read before the look-up: a change while it runs makes the next call look again.
+    const uint64_t changes = CLatestPictures::RegistryChanges();
+    if (window != m_hPicturesOf || changes != m_nPicturesOfChanges) {
+        m_pPicturesOf = CLatestPictures::Of(window);
+        m_hPicturesOf = window;
+        m_nPicturesOfChanges = changes;
+    }
+    return m_pPicturesOf.get();
 }
 
 int CNetworkWindow::ReRouteMessage() {

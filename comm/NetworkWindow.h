@@ -6,8 +6,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <memory>
+
+class CLatestPictures;
 
 // The hidden window that owns a host link in a worker thread. It turns the link's socket
 // events and the session messages into handlers, posts every message the link delivers (1225)
@@ -82,10 +86,27 @@ private:
         int firstKind;
     };
     void PostToKinds(uint32_t mask, int firstKind, const uint8_t* message, int length, win::WORD w);
+    // The waiting pictures of a store window (CLatestPictures::Of), the last answer kept while
+    // no window entered or removed its pictures.
+    CLatestPictures* PicturesOf(win::HWND window);
 
     TxRouteTables m_Routes;
     bool m_bReRouteDone = false;
     bool m_bReRoutePending = true;
     std::deque<Held> m_held; // in order of arrival; this window's thread only
     int m_nSubCode = 0;
+    // The routing of the code last routed: its entry in each table (null where it has none) and
+    // whether it is held; this window's thread only.
+    struct Routing {
+        int16_t code = 0;
+        bool hold = false;
+        std::array<const TxRouteEntry*, TxRouteTables::kTables> entries{};
+    };
+    const Routing& RoutingOf(int16_t code);
+    Routing m_routing;
+    bool m_bRouting = false; // m_routing holds a code
+    // PicturesOf's last answer; this window's thread only.
+    win::HWND m_hPicturesOf = 0;
+    uint64_t m_nPicturesOfChanges = 0;
+    std::shared_ptr<CLatestPictures> m_pPicturesOf;
 };

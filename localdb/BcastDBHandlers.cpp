@@ -442,6 +442,9 @@ CInqDBHandler::CInqDBHandler()
     OnMessage(win::WM_CREATE, [this](win::WPARAM, win::LPARAM) {
         m_hEntered = QueueWindow();
         CLatestPictures::Enter(m_hEntered, m_pictures);
+        // Read now, so that the first burst finds them; else (no database yet, or a failure)
+        // read when the first run is stored.
+        gLocalDB->ReadMktInfoRows(*m_rows);
         return win::LRESULT(0);
     });
     OnMessage(win::WM_DESTROY, [this](win::WPARAM, win::LPARAM) {
@@ -526,9 +529,10 @@ win::LRESULT CInqDBHandler::StoreWaitingPictures() {
 
 win::LRESULT CInqDBHandler::StoreRun(int minAgeMs) {
     std::chrono::milliseconds wait{};
-    COnlyMbpRun run = m_pictures->Take(std::chrono::milliseconds(minAgeMs), &wait);
+    COnlyMbpRun run = m_pictures->Take(std::chrono::milliseconds(minAgeMs),
+                                       std::chrono::milliseconds(kPauseMs), &wait);
     m_bRunPutOff = wait.count() > 0;
-    // Too young to be stored: the timer comes back for it.
+    // Put off: the timer comes back for it.
     if (m_bRunPutOff) win::SetTimer(QueueWindow(), kRunTimer, unsigned(wait.count()));
     if (run.Empty()) return 1;
     std::vector<RunPicture> pictures = RunPictures(run);

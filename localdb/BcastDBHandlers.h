@@ -99,16 +99,18 @@ private:
 // records. The broadcast network window puts the 7208s it routes here into the window's
 // CLatestPictures (entered under the window they are posted to, from WM_CREATE to WM_DESTROY)
 // and posts a wake-up (PicturesWaiting) per run, so that its queue stays short however long the
-// burst; a run gathers for kRunMs unless another message ends it. A 7208 handed over in 1225
-// starts a run of the 7208s queued behind it, which ends when the queue holds no further 7208,
-// or after kMaxGathered messages or kMaxGatherMs.
+// burst; a run gathers for kRunMs unless another message ends it or the burst stopped. A 7208
+// handed over in 1225 starts a run of the 7208s queued behind it, which ends when the queue holds
+// no further 7208, or after kMaxGathered messages or kMaxGatherMs.
 class CInqDBHandler : public CBcastStoreWnd {
 public:
     static constexpr int kMaxGathered = 20000;
     static constexpr int kMaxGatherMs = 20;
-    // A run of waiting pictures still open is stored once it is this old; a run that another
-    // message ended, at once.
+    // A run of waiting pictures still open is stored once it is kRunMs old, or once no record
+    // came into it for kPauseMs when the store looks at it (on its wake-up, then at each turn of
+    // kRunTimer, whose least period is 10 ms); a run that another message ended, at once.
     static constexpr int kRunMs = kMaxGatherMs;
+    static constexpr int kPauseMs = 1;
     static constexpr win::UINT_PTR kRunTimer = 1002;
 
     CInqDBHandler();
@@ -123,9 +125,9 @@ private:
     // The next queued message when it is a 7208 without error; its block and market, or 0.
     win::LPARAM TakeQueuedOnlyMbp(int& market);
     // PicturesWaiting: stores the oldest run of the pictures, or puts it off while it is younger
-    // than kRunMs; 0 when a picture was not stored.
+    // than kRunMs and still takes records; 0 when a picture was not stored.
     win::LRESULT StoreWaitingPictures();
-    // Stores the oldest run unless it is open and younger than `minAgeMs`.
+    // Stores the oldest run unless it is open, younger than `minAgeMs` and still takes records.
     win::LRESULT StoreRun(int minAgeMs);
     void Leave();
     void TransactionEnded(bool committed) override;

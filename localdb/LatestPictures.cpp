@@ -6,7 +6,9 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -24,6 +26,7 @@ uint64_t PictureKeyOf(int market, int32_t token, int16_t book) {
 // Store windows by the window their 7208s are posted to.
 std::mutex s_pictureRegistryMutex;
 std::unordered_map<win::HWND, std::shared_ptr<CLatestPictures>> s_pictureRegistry;
+std::atomic<uint64_t> s_pictureRegistryChanges{0}; // raised under the registry's mutex
 
 } // namespace
 
@@ -44,23 +47,26 @@ bool COnlyMbpRun::Add(int market, std::span<const uint8_t> message) {
         const uint8_t* r = message.data() + kPictureRecordsAt + size_t(i) * size;
         const int32_t token = cd ? int32_t(Wire::GetU32(r)) : Wire::GetI16(r);
         const int16_t book = Wire::GetI16(r + 4 + s);
-        const auto [at, added] =
-            m_where.try_emplace(PictureKeyOf(market, token, book), m_entries.size());
-        if (added) {
+        if (2 * (m_entries.size() + 1) > m_slots.size()) Grow();
+        const uint64_t key = PictureKeyOf(market, token, book);
+        Slot& slot = m_slots[SlotOf(key)];
+        if (!slot.entry) {
             Entry e;
+            e.key = key;
             e.market = market;
             e.firstStatus = Wire::GetI16(r + 6 + s);
             e.firstAuction = Wire::GetI16(r + 34 + s);
             // A book the other market brought first in the run keeps what that record gave.
-            const auto other =
-                m_where.find(PictureKeyOf(cd ? kPictureMarketCM : kPictureMarketCD, token, book));
-            if (other != m_where.end()) {
-                e.firstStatus = m_entries[other->second].firstStatus;
-                e.firstAuction = m_entries[other->second].firstAuction;
+            const Slot& other = m_slots[SlotOf(
+                PictureKeyOf(cd ? kPictureMarketCM : kPictureMarketCD, token, book))];
+            if (other.entry) {
+                e.firstStatus = m_entries[other.entry - 1].firstStatus;
+                e.firstAuction = m_entries[other.entry - 1].firstAuction;
             }
             m_entries.push_back(e);
+            slot = {key, uint32_t(m_entries.size())};
         }
-        Entry& e = m_entries[at->second];
+        Entry& e = m_entries[slot.entry - 1];
         e.last = m_sequence++;
         e.length = int(kPictureRecordsAt + size);
         std::memcpy(e.message.data(), message.data(), kPictureRecordsAt);
@@ -72,8 +78,23 @@ bool COnlyMbpRun::Add(int market, std::span<const uint8_t> message) {
 
 void COnlyMbpRun::Clear() {
     m_entries.clear();
-    m_where.clear();
+    std::fill(m_slots.begin(), m_slots.end(), Slot{});
     m_sequence = 0;
+}
+
+size_t COnlyMbpRun::SlotOf(uint64_t key) const {
+    const size_t mask = m_slots.size() - 1;
+    // Fibonacci hashing: the key's bits spread over the slot number.
+    size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (m_slots[i].entry && m_slots[i].key != key)
+        i = (i + 1) & mask;
+    return i;
+}
+
+void COnlyMbpRun::Grow() {
+    m_slots.assign(std::max<size_t>(64, 2 * m_slots.size()), Slot{});
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_slots[SlotOf(m_entries[i].key)] = {m_entries[i].key, uint32_t(i + 1)};
 }
 
 std::vector<COnlyMbpRun::Entry*> COnlyMbpRun::InOrder() {
@@ -91,10 +112,13 @@ std::vector<COnlyMbpRun::Entry*> COnlyMbpRun::InOrder() {
 bool CLatestPictures::Put(int market, std::span<const uint8_t> message, bool* wake) {
     std::lock_guard<std::mutex> lock(m_mutex);
     *wake = m_sealed;
+    // The clock is read for every 16th message only: a burst's messages come microseconds
+    // apart, and a pause is a millisecond.
+    if (m_sealed || m_puts++ % 16 == 0) m_lastPut = std::chrono::steady_clock::now();
     if (m_sealed) {
         m_runs.push_back(std::exchange(m_spare, {}));
         m_sealed = false;
-        m_opened = std::chrono::steady_clock::now();
+        m_opened = m_lastPut;
     }
     COnlyMbpRun& run = m_runs.back();
     const size_t before = run.Size();
@@ -108,16 +132,17 @@ void CLatestPictures::Seal() {
     m_sealed = true;
 }
 
-COnlyMbpRun CLatestPictures::Take(std::chrono::milliseconds minAge,
+COnlyMbpRun CLatestPictures::Take(std::chrono::milliseconds minAge, std::chrono::milliseconds pause,
                                   std::chrono::milliseconds* wait) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (wait) *wait = {};
     if (m_runs.empty()) return {};
     if (m_runs.size() == 1 && !m_sealed) {
-        const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - m_opened);
-        if (age < minAge) {
-            if (wait) *wait = minAge - age;
+        const auto now = std::chrono::steady_clock::now();
+        const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_opened);
+        const bool paused = pause.count() > 0 && now - m_lastPut >= pause;
+        if (age < minAge && !paused) {
+            if (wait) *wait = pause.count() > 0 ? std::min(minAge - age, pause) : minAge - age;
             return {};
         }
     }
@@ -148,9 +173,15 @@ std::shared_ptr<CLatestPictures> CLatestPictures::Of(win::HWND window) {
 void CLatestPictures::Enter(win::HWND window, std::shared_ptr<CLatestPictures> pictures) {
     std::lock_guard<std::mutex> lock(s_pictureRegistryMutex);
     s_pictureRegistry[window] = std::move(pictures);
+    ++s_pictureRegistryChanges;
 }
 
 void CLatestPictures::Remove(win::HWND window) {
     std::lock_guard<std::mutex> lock(s_pictureRegistryMutex);
     s_pictureRegistry.erase(window);
+    ++s_pictureRegistryChanges;
+}
+
+uint64_t CLatestPictures::RegistryChanges() {
+    return s_pictureRegistryChanges.load();
 }

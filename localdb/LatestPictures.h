@@ -22,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 class COnlyMbpRun {
@@ -31,6 +30,7 @@ public:
     static constexpr size_t kMessageMax = 42 + 214;
 
     struct Entry {
+        uint64_t key = 0; // market, contract and book
         int market = 0;
         uint64_t last = 0;        // the run's number of its latest record
         int16_t firstStatus = 0;  // trading status and auction number of the first record of its
@@ -50,8 +50,18 @@ public:
     std::vector<Entry*> InOrder();
 
 private:
+    // The slot of a key in m_slots: where it is, or the free one where it goes.
+    size_t SlotOf(uint64_t key) const;
+    // Doubles the slots and places the entries again.
+    void Grow();
+
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t entry = 0; // 1 + the entry's place, 0 when free
+    };
     std::vector<Entry> m_entries;
-    std::unordered_map<uint64_t, size_t> m_where; // (market, token, book) -> its entry
+    // The entries by key: open addressing, a power of two slots, at most half of them taken.
+    std::vector<Slot> m_slots;
     uint64_t m_sequence = 0;
 };
 
@@ -63,9 +73,10 @@ public:
     // Ends the open run: what comes later goes into the next one.
     void Seal();
     // The oldest run, empty when there is none. A run still open that was opened less than
-    // `minAge` ago stays, so that a burst gathers into few runs: `wait` then tells how long
-    // until it may be taken (else it is zero).
-    COnlyMbpRun Take(std::chrono::milliseconds minAge = {},
+    // `minAge` ago stays, so that a burst gathers into few runs, unless `pause` is set and its
+    // last record came at least that long ago (the burst stopped): `wait` then tells how long
+    // until it may be taken (else it is zero), `pause` at most when set.
+    COnlyMbpRun Take(std::chrono::milliseconds minAge = {}, std::chrono::milliseconds pause = {},
                      std::chrono::milliseconds* wait = nullptr);
     // Records waiting in every run (one per market, contract and book of each).
     size_t Waiting() const;
@@ -78,11 +89,15 @@ public:
     static std::shared_ptr<CLatestPictures> Of(win::HWND window);
     static void Enter(win::HWND window, std::shared_ptr<CLatestPictures> pictures);
     static void Remove(win::HWND window);
+    // Counts the entries and removals: what Of answered holds while it is unchanged.
+    static uint64_t RegistryChanges();
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<COnlyMbpRun> m_runs;                // oldest first; the last is open unless sealed
-    std::chrono::steady_clock::time_point m_opened; // of the last run
+    std::vector<COnlyMbpRun> m_runs;                 // oldest first; the last is open unless sealed
+    std::chrono::steady_clock::time_point m_opened;  // of the last run
+    std::chrono::steady_clock::time_point m_lastPut; // of the last message put, give or take
+    uint64_t m_puts = 0;                             // messages put
     bool m_sealed = true;
     size_t m_waiting = 0;
     COnlyMbpRun m_spare; // empty, kept for the next run

@@ -712,6 +712,9 @@ public:
     int16_t UpdateMktInfoByRow(MktInfoRows& rows, int32_t token, int32_t bookKey,
                                const MktInfoRecord* image);
     void MktInfoRowsEnded(MktInfoRows& rows, bool committed);
+    // Reads the pictures into `rows` now, as UpdateMktInfoByRow would when they are next
+    // written, so that the first burst does not wait for them: 0, or the read's failure.
+    int16_t ReadMktInfoRows(MktInfoRows& rows);
     int16_t UpdateMktInfoOnMBOUpdt(int32_t token, int32_t bookKey,
                                    const MktInfoRecord* image) override;
     int16_t UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
@@ -873,6 +876,9 @@ protected:
     CRDMAppDatabase m_db;
 
 private:
+    // Reads the pictures into `rows` unless they hold the version the calling task sees; the
+    // caller keeps writers out.
+    int16_t ReadRows(MktInfoRows& rows);
     // UpdateContractFromHost with the assets already read in the caller's transaction (null:
     // none kept).
     int16_t StoreContractFromHost(ContractRecord record, bool deleting,

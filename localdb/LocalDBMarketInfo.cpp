@@ -108,21 +108,7 @@ int16_t CLocalDB::UpdateMktInfoByRow(MktInfoRows& rows, int32_t token, int32_t b
     const DbTaskBlock& b = Task(-1);
     const MktInfoKey key = UpdateKey(token, bookKey, MktInfoBook::kAuction);
     // The transaction keeps every other writer out: the version read now holds to its end.
-    const uint64_t version = m_db.TypeVersion(ComRec::MKT_INFO, b.dbn, b.task);
-    if (!rows.m_read || rows.m_version != version) {
-        rows.m_rows.clear();
-        rows.m_read = false;
-        MktInfoRows::Row row;
-        int32_t r = m_db.RecFirst(ComRec::MKT_INFO, b.dbn, &row.record, b.task);
-        for (; DbOk(r); r = m_db.RecNext(ComRec::MKT_INFO, b.dbn, &row.record, b.task)) {
-            if (!DbOk(m_db.RecCurrentId(b.dbn, &row.id, b.task))) return kFailed;
-            const MktInfoKey at{row.record.token, row.record.bookType, row.record.bookMarker};
-            rows.m_rows[LocalDBMarketInfoRowKey(at)] = row;
-        }
-        if (LookupOf(r) != Lookup::Missing) return kFailed;
-        rows.m_read = true;
-        rows.m_version = version;
-    }
+    if (ReadRows(rows) != kDone) return kFailed;
     // A write that fails leaves the rows for the transaction's end to read again.
     rows.m_wrote = true;
     const auto [at, added] = rows.m_rows.try_emplace(LocalDBMarketInfoRowKey(key));
@@ -138,6 +124,30 @@ int16_t CLocalDB::UpdateMktInfoByRow(MktInfoRows& rows, int32_t token, int32_t b
                    DbOk(m_db.RecCurrentId(b.dbn, &row.id, b.task))
                ? kDone
                : kFailed;
+}
+
+int16_t CLocalDB::ReadRows(MktInfoRows& rows) {
+    const DbTaskBlock& b = Task(-1);
+    const uint64_t version = m_db.TypeVersion(ComRec::MKT_INFO, b.dbn, b.task);
+    if (rows.m_read && rows.m_version == version) return kDone;
+    rows.m_rows.clear();
+    rows.m_read = false;
+    MktInfoRows::Row row;
+    int32_t r = m_db.RecFirst(ComRec::MKT_INFO, b.dbn, &row.record, b.task);
+    for (; DbOk(r); r = m_db.RecNext(ComRec::MKT_INFO, b.dbn, &row.record, b.task)) {
+        if (!DbOk(m_db.RecCurrentId(b.dbn, &row.id, b.task))) return kFailed;
+        const MktInfoKey at{row.record.token, row.record.bookType, row.record.bookMarker};
+        rows.m_rows[LocalDBMarketInfoRowKey(at)] = row;
+    }
+    if (LookupOf(r) != Lookup::Missing) return kFailed;
+    rows.m_read = true;
+    rows.m_version = version;
+    return kDone;
+}
+
+int16_t CLocalDB::ReadMktInfoRows(MktInfoRows& rows) {
+    // The read lock keeps every writer out while they are read.
+    return ReadOperation(m_db, Task(-1), ComRec::MKT_INFO, [&] { return ReadRows(rows); });
 }
 
 void CLocalDB::MktInfoRowsEnded(MktInfoRows& rows, bool committed) {

@@ -3,7 +3,9 @@
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 void CGlobalHandler::SwapBytes(void* field, int size) const {
     // Sizes outside 1..8 would reach past the local buffer: they leave the field alone.
@@ -15,18 +17,28 @@ void CGlobalHandler::SwapBytes(void* field, int size) const {
         out[i] = buf[size - 1 - i];
 }
 
+namespace {
+// Reverses the bytes of a header field, wherever the header lies.
+template <class T> void SwapField(T* field) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, field, sizeof bytes);
+    std::reverse(std::begin(bytes), std::end(bytes));
+    std::memcpy(field, bytes, sizeof bytes);
+}
+} // namespace
+
 void CGlobalHandler::SwapMessageHeader(MessageHeader* msg) const {
-    SwapBytes(&msg->transCode, sizeof msg->transCode);
-    SwapBytes(&msg->errorCode, sizeof msg->errorCode);
-    SwapBytes(&msg->length, sizeof msg->length);
-    SwapBytes(&msg->logTime, sizeof msg->logTime);
+    SwapField(&msg->transCode);
+    SwapField(&msg->errorCode);
+    SwapField(&msg->length);
+    SwapField(&msg->logTime);
 }
 
 void CGlobalHandler::SwapMessageHeaderAlt(MessageHeader* msg) const {
-    SwapBytes(&msg->transCode, sizeof msg->transCode);
-    SwapBytes(&msg->length, sizeof msg->length);
-    SwapBytes(&msg->errorCode, sizeof msg->errorCode);
-    SwapBytes(&msg->logTime, sizeof msg->logTime);
+    SwapField(&msg->transCode);
+    SwapField(&msg->length);
+    SwapField(&msg->errorCode);
+    SwapField(&msg->logTime);
 }
 
 void CGlobalHandler::GetTimeStampParts(quint8& hour, quint8& minute, quint8& second,

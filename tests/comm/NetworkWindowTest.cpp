@@ -203,6 +203,35 @@ TEST_F(NetworkWindowTest, PicturesWaitForTheirStoreOnePerContractAndAnyOtherMess
     CLatestPictures::Remove(store.Hwnd());
 }
 
+// A 7208 waits in the pictures its store window has at the time: taken out, the window is posted
+// the 7208 itself; entered anew under the same window, the new pictures take it.
+TEST_F(NetworkWindowTest, PicturesAreThoseTheStoreWindowHasAtTheTime) {
+    constexpr int kStore = 16;
+    Routes routes{{7208, kStore}};
+    Recorder store;
+    site.Add(kStore, store.Hwnd());
+    const auto first = std::make_shared<CLatestPictures>();
+    CLatestPictures::Enter(store.Hwnd(), first);
+    Make(1, routes);
+    QByteArray m = LocalMessage(7208, 42 + 214);
+    Wire::PutU16(reinterpret_cast<uint8_t*>(m.data()) + 40, 1);
+    Wire::PutU32(reinterpret_cast<uint8_t*>(m.data()) + 42, 1001);
+    Deliver(m);
+    CLatestPictures::Remove(store.Hwnd());
+    Deliver(m);
+    const auto second = std::make_shared<CLatestPictures>();
+    CLatestPictures::Enter(store.Hwnd(), second);
+    Deliver(m);
+    worker.Run([] {});
+    ASSERT_TRUE(wintest::PumpUntil([&] { return store.Messages().size() == 3; }, 5000));
+    const std::vector<win::UINT> order = {Msg::PicturesWaiting, Msg::HostMessage,
+                                          Msg::PicturesWaiting};
+    EXPECT_EQ(store.Messages(), order);
+    EXPECT_EQ(first->Waiting(), 1u);
+    EXPECT_EQ(second->Waiting(), 1u);
+    CLatestPictures::Remove(store.Hwnd());
+}
+
 TEST_F(NetworkWindowTest, ALostConnectionLogsTheMarketOff) {
     struct Case {
         int market;

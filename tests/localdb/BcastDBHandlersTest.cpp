@@ -15,8 +15,12 @@
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <span>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -231,7 +235,7 @@ TEST_F(BcastDBHandlersTest, WaitingPicturesAreStoredTheLatestOfEachContractOnceA
     for (int i = 0; i < 200; ++i)
         put(1001 + i % 4, 10 * i); // 1001..1006 last come in the messages 196..199
     EXPECT_EQ(pictures->Waiting(), 6u);
-    // The run is stored once it is kRunMs old.
+    // The run is stored once its records stopped coming, or it is kRunMs old.
     ASSERT_TRUE(wintest::PumpUntil([&] { return pictures->Waiting() == 0; }, 5000));
     Pump();
     EXPECT_EQ(inq->BatchCount(), batches + 1);
@@ -263,6 +267,116 @@ TEST_F(BcastDBHandlersTest, WaitingPicturesAreStoredTheLatestOfEachContractOnceA
 
     inq.reset();
     EXPECT_FALSE(CLatestPictures::Of(hwnd));
+}
+
+// The store reads the pictures it rewrites as it opens: its first run costs the engine no more
+// statements than the next one.
+TEST_F(BcastDBHandlersTest, ThePicturesAreReadAsTheStoreOpens) {
+    const std::vector<int32_t> tokens = {1001, 1002, 1003, 1004, 1005, 1006};
+    std::vector<int16_t> statuses;
+    for (const int32_t token : tokens) {
+        MktInfoRecord picture{};
+        picture.token = token;
+        picture.bookType = 1;
+        ASSERT_EQ(gLocalDB->UpdateMktInfo(token, MktInfoBook::Key(1), &picture, 1), 0);
+        ContractRecord c{};
+        ASSERT_EQ(gLocalDB->GetContractInfo(token, &c), 0);
+        statuses.push_back(c.marketTypes[0].status);
+    }
+    inq.reset();
+    inq = std::make_unique<win::Final<CInqDBHandler>>();
+    inq->CreateHandle();
+    const win::HWND hwnd = inq->GetSafeHwnd();
+    const std::shared_ptr<CLatestPictures> pictures = CLatestPictures::Of(hwnd);
+    ASSERT_TRUE(pictures);
+    // Statements of a run of every picture at a new price, the contracts' statuses kept.
+    const auto run = [&](int32_t price) {
+        QByteArray m = OnlyMbp({1001, 1002, 1003, 1004, 1005, 1006});
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            uint8_t* r = BcastDBHandlersBytes(m) + 42 + 214 * i;
+            Wire::PutU16(r + 6, uint16_t(statuses[i]));
+            Wire::PutU32(r + 12, uint32_t(price));
+        }
+        bool wake = false;
+        EXPECT_TRUE(
+            pictures->Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
+        pictures->Seal();
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", 1 << 30);
+        win::SendMessage(hwnd, Msg::PicturesWaiting, 0, 0);
+        EXPECT_EQ(pictures->Waiting(), 0u);
+        return fault::CallCount("db.step");
+    };
+    const int first = run(100);
+    EXPECT_EQ(first, run(200));
+    MktInfoRecord rec{};
+    ASSERT_TRUE(Stored(1006, &rec));
+    EXPECT_EQ(rec.lastTradedPrice, 200);
+}
+
+// An open run is taken once it is old enough or, asked so, once no record came for a pause.
+TEST(LatestPicturesTest, AnOpenRunIsTakenOnceItsRecordsPause) {
+    using namespace std::chrono_literals;
+    CLatestPictures pictures;
+    QByteArray m = OnlyMbp({1001});
+    bool wake = false;
+    ASSERT_TRUE(
+        pictures.Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
+    ASSERT_TRUE(wake);
+    std::chrono::milliseconds wait{};
+    // The record just came: the run stays, to be looked at again after the pause.
+    EXPECT_TRUE(pictures.Take(1h, 500ms, &wait).Empty());
+    EXPECT_EQ(wait, 500ms);
+    std::this_thread::sleep_for(600ms);
+    // Without a pause it stays until it is old enough.
+    EXPECT_TRUE(pictures.Take(1h, {}, &wait).Empty());
+    EXPECT_GT(wait, 500ms);
+    EXPECT_EQ(pictures.Take(1h, 500ms, &wait).Size(), 1u);
+    EXPECT_EQ(wait, 0ms);
+    EXPECT_EQ(pictures.Waiting(), 0u);
+}
+
+// A run of many contracts of both markets keeps each one's latest record; a book the other
+// market brought first keeps the status that record gave.
+TEST(LatestPicturesTest, ARunOfManyContractsKeepsTheLatestRecordOfEach) {
+    constexpr int kMarketCM = 0;
+    constexpr int32_t kContracts = 500;
+    COnlyMbpRun run;
+    for (int pass = 1; pass <= 2; ++pass)
+        for (int32_t token = 1001; token < 1001 + kContracts; ++token) {
+            QByteArray m = OnlyMbp({token});
+            Wire::PutU16(BcastDBHandlersBytes(m) + 42 + 6, uint16_t(pass)); // trading status
+            Wire::PutU32(BcastDBHandlersBytes(m) + 42 + 12, uint32_t(token * 10 + pass));
+            ASSERT_TRUE(run.Add(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size()))));
+        }
+    // The capital market's record of 1001: 16-bit token, fields 2 bytes earlier.
+    QByteArray cm = BcastDBHandlersMessage(7208, 42 + 192);
+    uint8_t* r = BcastDBHandlersBytes(cm) + 42;
+    Wire::PutU16(BcastDBHandlersBytes(cm) + 40, 1);
+    Wire::PutU16(r, 1001);
+    Wire::PutU16(r + 2, 1); // book
+    Wire::PutU16(r + 4, 9); // trading status
+    ASSERT_TRUE(run.Add(kMarketCM, std::span(BcastDBHandlersBytes(cm), size_t(cm.size()))));
+    ASSERT_EQ(run.Size(), size_t(kContracts) + 1);
+    std::vector<COnlyMbpRun::Entry*> entries = run.InOrder();
+    const COnlyMbpRun::Entry* last = entries.back();
+    EXPECT_EQ(last->market, kMarketCM);
+    EXPECT_EQ(last->firstStatus, 1);
+    entries.pop_back();
+    int32_t token = 1001;
+    for (const COnlyMbpRun::Entry* e : entries) {
+        const uint8_t* record = e->message.data() + 42;
+        EXPECT_EQ(int32_t(Wire::GetU32(record)), token);
+        EXPECT_EQ(int32_t(Wire::GetU32(record + 12)), token * 10 + 2);
+        EXPECT_EQ(e->firstStatus, 1) << token;
+        ++token;
+    }
+    // Emptied, it takes records as new.
+    run.Clear();
+    QByteArray again = OnlyMbp({1001});
+    ASSERT_TRUE(run.Add(kMarketCD, std::span(BcastDBHandlersBytes(again), size_t(again.size()))));
+    ASSERT_EQ(run.Size(), 1u);
+    EXPECT_EQ(run.InOrder().front()->firstStatus, 0);
 }
 
 // A burst with the engine failing at each of its statements in turn, then at its commit, once
