@@ -95,10 +95,8 @@ public:
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             "unix-excl") != SQLITE_OK ||
             sqlite3_busy_timeout(m_sql, 10000) != SQLITE_OK ||
-            zdb::Exec(m_sql,
-                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                      "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY; BEGIN",
-                      &error) != SQLITE_OK ||
+            zdb::Exec(m_sql, zdb::kWriterSettings, &error) != SQLITE_OK ||
+            zdb::Exec(m_sql, "BEGIN", &error) != SQLITE_OK ||
             zdb::PrepareTable(m_sql, m_schema, IdvRec::ORDER_TRADE, path, &error) != 0 ||
             zdb::PrepareTable(m_sql, m_schema, IdvRec::MESSAGE, path, &error) != 0)
             Fail(error.c_str());

@@ -53,8 +53,7 @@ public:
                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                "unix-excl") == SQLITE_OK &&
                sqlite3_busy_timeout(m_db, 10000) == SQLITE_OK &&
-               Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;");
+               Exec(zdb::kWriterSettings);
     }
     ~BareSqliteDb() {
         for (sqlite3_stmt* s : m_statements)

@@ -273,9 +273,7 @@ public:
         const QByteArray path = m_dir.filePath(QStringLiteral("common.db")).toLocal8Bit();
         std::string detail;
         m_ok = sqlite3_open(path.constData(), &m_db) == SQLITE_OK &&
-               Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY; "
-                    "PRAGMA wal_autocheckpoint=0;") &&
+               Exec(zdb::kWriterSettings) && Exec("PRAGMA wal_autocheckpoint=0;") &&
                zdb::PrepareTables(m_db, schema, path.toStdString(), &detail) == zdb::kOkay &&
                Prepare("SELECT id FROM " + zdb::TableName(ComRec::SECURITY) + " WHERE " +
                            zdb::KeyColumn(ComKey::SECURITY_TOKEN) + " = ?1",

@@ -14,7 +14,8 @@
 // Writers that keep committing while a checkpoint runs could keep the log from ever being copied
 // whole, and it would grow without end: a commit that finds it kLogLimit pages long waits (its
 // writer gate still held, so that no other commit adds to the log) for a checkpoint that began
-// after it.
+// after it. Under such writers that wait is what lets the log start again, once every kLogLimit
+// pages, and each costs a checkpoint with its two syncs: the limit is set well above kLogPages.
 //
 // Durability is SQLite's: a checkpoint interrupted at any point is taken up again from the log
 // the next time the file is opened.
@@ -32,7 +33,7 @@ class Checkpointer {
 public:
     // The log's length, in pages, from which it is copied back, and at which a commit waits.
     static constexpr int kLogPages = 1000;
-    static constexpr int kLogLimit = 4 * kLogPages;
+    static constexpr int kLogLimit = 16 * kLogPages;
 
     explicit Checkpointer(std::string dataPath);
     // Ends the thread (after a checkpoint under way) and closes its connection.

@@ -378,10 +378,7 @@ int OpenConnection(const std::string& path, int flags, sqlite3** out, std::strin
     int rc = sqlite3_open_v2(path.c_str(), &sql, flags | SQLITE_OPEN_NOMUTEX, "unix-excl");
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(sql, 10000);
     if (rc == SQLITE_OK && !(flags & SQLITE_OPEN_READONLY))
-        rc = Exec(sql,
-                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456; "
-                  "PRAGMA temp_store=MEMORY;",
-                  error);
+        rc = Exec(sql, kWriterSettings, error);
     if (rc != SQLITE_OK) {
         if (error && error->empty()) *error = sql ? sqlite3_errmsg(sql) : sqlite3_errstr(rc);
         sqlite3_close_v2(sql);

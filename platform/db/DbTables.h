@@ -18,6 +18,13 @@ class DbSchema;
 
 inline constexpr char kArrivalColumn[] = "arr";
 
+// The settings of a connection that writes. Pages of 2 KB: a transaction that changes rows here
+// and there logs a whole page for each, and smaller pages log (and copy back) less of what did
+// not change. The page size only applies to a file being made; one made before keeps its own.
+inline constexpr char kWriterSettings[] =
+    "PRAGMA page_size=2048; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;";
+
 std::string TableName(int type);
 std::string KeyColumn(int key);
 

@@ -1098,12 +1098,13 @@ file 1 "page.ka" key 1
 )");
     const TaskHandle t = OpenDb("Pages");
     const QString log = DbRoot() + QStringLiteral("/Pages/Pages.db-wal");
-    // Twelve times the log's length at which it is copied back, in commits of about 50 pages:
-    // the log never grows much past the length at which a commit waits for a checkpoint.
+    // Three times the log's length at which a commit waits for a checkpoint, in commits of about
+    // 100 pages (of 2 KB): the log never grows much past that length.
     std::vector<char> page(2000, 'x');
     int32_t id = 0;
     qint64 longest = 0;
-    for (int commit = 0; commit < 240; ++commit) {
+    const int commits = 3 * Checkpointer::kLogLimit / 100;
+    for (int commit = 0; commit < commits; ++commit) {
         ASSERT_EQ(TrBegin("pages", t), kOkay);
         ASSERT_EQ(RecLock(kItem, "w", t, 0), kOkay);
         for (int i = 0; i < 100; ++i, ++id) {
@@ -1113,7 +1114,7 @@ file 1 "page.ka" key 1
         ASSERT_EQ(TrEnd(t), kOkay);
         longest = std::max(longest, QFileInfo(log).size());
     }
-    EXPECT_LT(longest, (Checkpointer::kLogLimit + 100) * (4096 + 24));
+    EXPECT_LT(longest, (Checkpointer::kLogLimit + 200) * (2048 + 24));
     CloseTask(t);
 
     QProcess check;
@@ -1121,7 +1122,7 @@ file 1 "page.ka" key 1
                 {DbRoot() + QStringLiteral("/Pages/Pages.db"),
                  QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM r10000;")});
     ASSERT_TRUE(check.waitForFinished(60000));
-    EXPECT_EQ(check.readAllStandardOutput().trimmed(), QByteArray("ok\n24000"));
+    EXPECT_EQ(check.readAllStandardOutput().trimmed(), "ok\n" + QByteArray::number(commits * 100));
 }
 
 TEST_F(DbEngineTest, ASpareKeyHasNoIndexAndFindsAsAnyOther) {
