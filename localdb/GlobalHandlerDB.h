@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <span>
 
 class CGlobalHandler;
 struct ContractRecord;
@@ -47,6 +48,10 @@ public:
     // Enters a contract the host added: its decimals, parameters and contract key (main thread,
     // like the builds).
     void RegisterContract(const ContractRecord& rec);
+    // Enters contracts the host added, in their order, as RegisterContract enters each: a
+    // contract whose symbol and parameters are those its symbol was given last in the call
+    // leaves the symbol's entries as they stand.
+    void RegisterContracts(std::span<const ContractRecord> records);
     // Sets the contract key of every contract record to its token.
     void FillContractKeyMap();
     // The instrument id of a name from the instrument records (-1 when not found) and its

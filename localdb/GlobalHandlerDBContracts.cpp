@@ -134,10 +134,12 @@ void AddContractDecimals(CGlobalHandler& handler, const ContractRecord& rec) {
     handler.AddContractDecimals(rec.token, FieldText(rec.symbol), rec.priceDecimals);
 }
 
+ContractParams ParamsOf(const ContractRecord& rec) {
+    return ContractParams{rec.multiplier, rec.priceDecimals, rec.tickSize, rec.regularLot};
+}
+
 void AddContractParams(CGlobalHandler& handler, const ContractRecord& rec) {
-    handler.AddContractParams(
-        rec.token, FieldText(rec.symbol),
-        ContractParams{rec.multiplier, rec.priceDecimals, rec.tickSize, rec.regularLot});
+    handler.AddContractParams(rec.token, FieldText(rec.symbol), ParamsOf(rec));
 }
 
 void AddContractKey(CGlobalHandler& handler, const ContractRecord& rec) {
@@ -163,9 +165,22 @@ void CGlobalHandlerDB::BuildContractParamMaps() {
 }
 
 void CGlobalHandlerDB::RegisterContract(const ContractRecord& rec) {
-    AddContractDecimals(m_handler, rec);
-    AddContractParams(m_handler, rec);
-    AddContractKey(m_handler, rec);
+    RegisterContracts(std::span(&rec, 1));
+}
+
+void CGlobalHandlerDB::RegisterContracts(std::span<const ContractRecord> records) {
+    const ContractRecord* symbolGiven = nullptr;
+    for (const ContractRecord& rec : records) {
+        const ContractParams params = ParamsOf(rec);
+        m_handler.AddTokenEntries(rec.token, params);
+        if (!symbolGiven || FieldText(symbolGiven->symbol) != FieldText(rec.symbol) ||
+            ParamsOf(*symbolGiven) != params) {
+            m_handler.AddSymbolEntries(FieldText(rec.symbol), params);
+            symbolGiven = &rec;
+        }
+        // An option's key takes the decimals its symbol holds now.
+        AddContractKey(m_handler, rec);
+    }
 }
 
 void CGlobalHandlerDB::FillContractKeyMap() {

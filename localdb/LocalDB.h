@@ -879,10 +879,14 @@ private:
     // Reads the pictures into `rows` unless they hold the version the calling task sees; the
     // caller keeps writers out.
     int16_t ReadRows(MktInfoRows& rows);
-    // UpdateContractFromHost with the assets already read in the caller's transaction (null:
-    // none kept).
-    int16_t StoreContractFromHost(ContractRecord record, bool deleting,
-                                  std::vector<AssetRecord>* assets);
+    // What a lot of contracts stored in the caller's transaction keeps: the assets read, and the
+    // contracts added, for the handler's maps after the lot.
+    struct ContractBatch {
+        std::vector<AssetRecord> assets;
+        std::vector<ContractRecord> added;
+    };
+    // UpdateContractFromHost as part of a lot (batch), or alone (null).
+    int16_t StoreContractFromHost(ContractRecord record, bool deleting, ContractBatch* batch);
     // The box a read of every instrument shows when the table holds none.
     static void ReportNoInstruments();
     // One write of the confirmation writes on a record type, kAnswerNotApplied when `write`

@@ -60,25 +60,26 @@ int16_t CLocalDB::UpdateContractFromHost(ContractRecord in, int deleteFlag) {
 void CLocalDB::UpdateContractsFromHost(std::span<const ContractRecord> records) {
     // While the caller's transaction is open no other task writes the database, and storing a
     // contract changes no asset: an asset read once holds for the lot.
-    std::vector<AssetRecord> assets;
     const bool held = m_db.InTransaction(Block(-1)->task);
+    ContractBatch batch;
     for (const ContractRecord& record : records)
-        StoreContractFromHost(record, false, held ? &assets : nullptr);
+        StoreContractFromHost(record, false, held ? &batch : nullptr);
+    // The new contracts enter the handler's maps together, after the lot.
+    gHandlerDB.RegisterContracts(batch.added);
 }
 
-int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting,
-                                        std::vector<AssetRecord>* assets) {
+int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting, ContractBatch* batch) {
     const DbTaskBlock& b = *Block(-1);
     bool added = false;
     auto assetOf = [&](int32_t token, AssetRecord* out) {
-        if (assets)
-            for (const AssetRecord& kept : *assets)
+        if (batch)
+            for (const AssetRecord& kept : batch->assets)
                 if (kept.token == token) {
                     *out = kept;
                     return true;
                 }
         if (ReadAssetInfo(token, out) != kDone) return false;
-        if (assets) assets->push_back(*out);
+        if (batch) batch->assets.push_back(*out);
         return true;
     };
     // The contract and the spreads that follow it change together, or not at all.
@@ -121,7 +122,12 @@ int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting,
         return result;
     }
     if (DbFailed(txn.End())) return kFailed;
-    if (added) gHandlerDB.RegisterContract(in);
+    if (added) {
+        if (batch)
+            batch->added.push_back(in);
+        else
+            gHandlerDB.RegisterContract(in);
+    }
     return kDone;
 }
 

@@ -13,6 +13,8 @@ struct ContractParams {
     std::int32_t decimals;
     std::int32_t value92; // the contract record's 32-bit value at offset 92
     std::int32_t value88; // the contract record's 32-bit value at offset 88
+
+    bool operator==(const ContractParams&) const = default;
 };
 #pragma pack(pop)
 static_assert(sizeof(ContractParams) == 16);

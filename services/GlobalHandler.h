@@ -452,6 +452,10 @@ public:
     // Entries of one contract: its price decimals, its parameters, its expiry text, its key.
     void AddContractDecimals(std::int32_t token, QByteArrayView symbol, std::int16_t decimals);
     void AddContractParams(std::int32_t token, QByteArrayView symbol, const ContractParams& params);
+    // A contract's decimals and parameters as AddContractDecimals and AddContractParams enter
+    // them, by token and by symbol apart.
+    void AddTokenEntries(std::int32_t token, const ContractParams& params);
+    void AddSymbolEntries(QByteArrayView symbol, const ContractParams& params);
     void AddSymbolExpiryText(QByteArrayView symbol, const QByteArray& expiry);
     void AddContractKey(const QByteArray& key, std::int32_t token);
     std::int16_t GetTokenDecimals(std::int32_t token) const;

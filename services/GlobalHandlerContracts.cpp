@@ -38,6 +38,17 @@ void CGlobalHandler::AddContractParams(std::int32_t token, QByteArrayView symbol
     m_symbolParams.insert(SymbolKey(symbol), params);
 }
 
+void CGlobalHandler::AddTokenEntries(std::int32_t token, const ContractParams& params) {
+    m_tokenDecimals.insert(token, std::int16_t(params.decimals));
+    m_tokenParams.insert(token, params);
+}
+
+void CGlobalHandler::AddSymbolEntries(QByteArrayView symbol, const ContractParams& params) {
+    const QByteArray key = SymbolKey(symbol);
+    m_symbolDecimals.insert(key, std::int16_t(params.decimals));
+    m_symbolParams.insert(key, params);
+}
+
 void CGlobalHandler::AddSymbolExpiryText(QByteArrayView symbol, const QByteArray& expiry) {
     m_symbolExpiryTexts.insert(SymbolKey(symbol), expiry);
 }
@@ -95,10 +106,12 @@ std::int16_t CGlobalHandler::LookupInstrumentId(QByteArrayView name) const {
 void CGlobalHandler::MakeContractKey(QByteArray& out, QByteArrayView instrument,
                                      QByteArrayView symbol, qint64 expiry, std::int32_t strike,
                                      QByteArrayView optionType) const {
-    QByteArray date, monthYear;
-    FormatHostDateTime(expiry, &date, nullptr);
-    LastSevenChars(monthYear, date.data());
-    out = instrument.toByteArray() + symbol.toByteArray() + monthYear;
+    QByteArray date;
+    FormatHostDateTime(expiry, &date, nullptr); // DDMMMYYYY
+    out.clear();
+    out.append(instrument)
+        .append(symbol)
+        .append(QByteArrayView(date).last(std::min<qsizetype>(date.size(), 7)));
     if (strike != kFutureStrike) {
         const int decimals = std::max<int>(GetSymbolDecimals(symbol), 0);
         out += QByteArray::number(strike / 1e7, 'f', decimals) + optionType.toByteArray();

@@ -147,6 +147,54 @@ TEST_F(SecurityUpdatesTest, ALogonBatchGivesEachContractItsOwnAssetsParameters) 
     }
 }
 
+TEST_F(SecurityUpdatesTest, ALogonBatchEntersItsNewContractsInTheLookupsAsOneByOne) {
+    // Runs of contracts of a symbol whose assets differ: the symbol reads as its last contract
+    // in the batch made it, each token as its own contract, and an option's key carries the
+    // strike with its own contract's decimals.
+    CLocalDB& db = Db();
+    Store(ComRec::ASSET, Asset(7, "EURINR", 3, 500));
+    Store(ComRec::ASSET, Asset(8, "GBPINR", 2, 250));
+    constexpr int32_t kStrike = 742500000;
+    struct Case {
+        int32_t token;
+        const char* symbol;
+        int32_t asset;
+        int32_t strike;
+    };
+    const Case cases[] = {{1020, "EURINR", 7, -1},      {1021, "EURINR", 7, kStrike},
+                          {1022, "EURINR", 8, kStrike}, {1023, "GBPINR", 7, -1},
+                          {1024, "GBPINR", 8, kStrike}, {1025, "EURINR", 8, kStrike},
+                          {1026, "EURINR", 7, -1}};
+    std::vector<ContractRecord> batch;
+    for (const Case& c : cases) {
+        // A month apart: each its own contract key.
+        batch.push_back(Contract(c.token, c.strike < 0 ? "FUTCUR" : "OPTCUR", c.symbol,
+                                 kJan + 31 * 86400 * (c.token - 1020), c.strike,
+                                 c.strike < 0 ? "XX" : "CE"));
+        batch.back().assetToken = c.asset;
+    }
+    ASSERT_EQ(db.BeginBatchTransactions(-1), 0);
+    db.UpdateContractsFromHost(batch);
+    ASSERT_EQ(db.EndTransactions(-1), 0);
+    for (const ContractRecord& c : batch) {
+        const int decimals = c.assetToken == 7 ? 3 : 2;
+        EXPECT_EQ(gHandler.GetTokenDecimals(c.token), decimals) << c.token;
+        QByteArray key;
+        gHandler.MakeContractKey(key, FieldText(c.instrumentName), FieldText(c.symbol),
+                                 c.expiryDate, -1, "XX");
+        if (c.strikePrice >= 0)
+            key += QByteArray::number(c.strikePrice / 1e7, 'f', decimals) + "CE";
+        EXPECT_EQ(gHandler.GetContractKeyMap().value(key), c.token) << key.constData();
+    }
+    ContractParams params{};
+    gHandler.GetSymbolContractParams("EURINR", params);
+    EXPECT_EQ(params.multiplier, 500);
+    EXPECT_EQ(gHandler.GetSymbolDecimals("EURINR"), 3);
+    gHandler.GetSymbolContractParams("GBPINR", params);
+    EXPECT_EQ(params.multiplier, 250);
+    EXPECT_EQ(gHandler.GetSymbolDecimals("GBPINR"), 2);
+}
+
 TEST_F(SecurityUpdatesTest, NewContractsTakeTheirAssetsParameters) {
     CLocalDB& db = Db();
     ContractRecord fresh = Contract(1005, "FUTCUR", "EURINR", kJan);
