@@ -61,7 +61,7 @@ public:
     void Insert(const Probe& p) {
         Path path;
         Leaf* leaf = Descend(p, &path);
-        const size_t at = Bound(leaf->slots.data(), leaf->count, p, false);
+        const size_t at = Bound(leaf->bytes.data(), leaf->count, p, false);
         if (at < leaf->count && Compare(Slot(leaf, at), p) == 0) return;
         unsigned char* slot = Slot(leaf, at);
         std::memmove(slot + m_slot, slot, (leaf->count - at) * m_slot);
@@ -72,19 +72,19 @@ public:
         Leaf* right = new Leaf;
         const size_t keep = leaf->count / 2;
         right->count = leaf->count - keep;
-        std::memcpy(right->slots.data(), Slot(leaf, keep), right->count * m_slot);
+        std::memcpy(right->bytes.data(), Slot(leaf, keep), right->count * m_slot);
         leaf->count = keep;
         right->prev = leaf;
         right->next = leaf->next;
         (leaf->next ? leaf->next->prev : m_tail) = right;
         leaf->next = right;
-        AddSplit(path, right->slots.data(), right);
+        AddSplit(path, right->bytes.data(), right);
     }
 
     void Erase(const Probe& p) {
         Path path;
         Leaf* leaf = Descend(p, &path);
-        const size_t at = Bound(leaf->slots.data(), leaf->count, p, false);
+        const size_t at = Bound(leaf->bytes.data(), leaf->count, p, false);
         if (at == leaf->count || Compare(Slot(leaf, at), p) != 0) return;
         unsigned char* slot = Slot(leaf, at);
         std::memmove(slot, slot + m_slot, (leaf->count - at - 1) * m_slot);
@@ -99,7 +99,7 @@ public:
         Leaf* into = static_cast<Leaf*>(parent->child[left]);
         Leaf* from = static_cast<Leaf*>(parent->child[left + 1]);
         if (into->count + from->count > m_leafCap / 2) return;
-        std::memcpy(Slot(into, into->count), from->slots.data(), from->count * m_slot);
+        std::memcpy(Slot(into, into->count), from->bytes.data(), from->count * m_slot);
         into->count += from->count;
         i = left + 1;
         RemoveLeaf(path, from);
@@ -108,18 +108,18 @@ public:
     // The first entry at or after `p` (`strict`: after it), or null.
     const unsigned char* After(const Probe& p, bool strict) const {
         const Leaf* leaf = Descend(p, nullptr);
-        const size_t at = Bound(leaf->slots.data(), leaf->count, p, strict);
+        const size_t at = Bound(leaf->bytes.data(), leaf->count, p, strict);
         if (at < leaf->count) return Slot(leaf, at);
-        return leaf->next ? leaf->next->slots.data() : nullptr;
+        return leaf->next ? leaf->next->bytes.data() : nullptr;
     }
     // The last entry before `p`, or null.
     const unsigned char* Before(const Probe& p) const {
         const Leaf* leaf = Descend(p, nullptr);
-        const size_t at = Bound(leaf->slots.data(), leaf->count, p, false);
+        const size_t at = Bound(leaf->bytes.data(), leaf->count, p, false);
         if (at > 0) return Slot(leaf, at - 1);
         return leaf->prev ? Slot(leaf->prev, leaf->prev->count - 1) : nullptr;
     }
-    const unsigned char* First() const { return m_head->count ? m_head->slots.data() : nullptr; }
+    const unsigned char* First() const { return m_head->count ? m_head->bytes.data() : nullptr; }
     const unsigned char* Last() const {
         return m_tail->count ? Slot(m_tail, m_tail->count - 1) : nullptr;
     }
@@ -140,7 +140,7 @@ private:
     struct Leaf : Node {
         Leaf* prev = nullptr;
         Leaf* next = nullptr;
-        std::array<unsigned char, kNodeBytes> slots; // room for one over the capacity
+        std::array<unsigned char, kNodeBytes> bytes; // its slots, room for one over the capacity
     };
     struct Inner : Node {
         Inner() { leaf = false; }
@@ -153,20 +153,20 @@ private:
         int depth = 0;
     };
 
-    unsigned char* Slot(Leaf* leaf, size_t i) const { return leaf->slots.data() + i * m_slot; }
+    unsigned char* Slot(Leaf* leaf, size_t i) const { return leaf->bytes.data() + i * m_slot; }
     const unsigned char* Slot(const Leaf* leaf, size_t i) const {
-        return leaf->slots.data() + i * m_slot;
+        return leaf->bytes.data() + i * m_slot;
     }
     int Compare(const unsigned char* slot, const Probe& p) const {
         const int byValue = std::memcmp(slot, p.value, m_valueSize);
         return byValue != 0 ? byValue : std::memcmp(slot + m_valueSize, p.rowid, 8);
     }
-    // How many of the n slots from `slots` are below `p` (`strict`: at or below it).
-    size_t Bound(const unsigned char* slots, size_t n, const Probe& p, bool strict) const {
+    // How many of the n slots from `first` are below `p` (`strict`: at or below it).
+    size_t Bound(const unsigned char* first, size_t n, const Probe& p, bool strict) const {
         size_t low = 0;
         while (n > 0) {
             const size_t half = n / 2;
-            const int c = Compare(slots + (low + half) * m_slot, p);
+            const int c = Compare(first + (low + half) * m_slot, p);
             if (c < 0 || (strict && c == 0)) {
                 low += half + 1;
                 n -= half + 1;
