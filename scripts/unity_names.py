@@ -5,7 +5,8 @@ Lists, for each library and test program, the names a .cpp declares at namespace
 internal linkage (in its anonymous namespace, static, or const) that another .cpp of the same
 target declares too, or names where it means something else (a class's member, another
 namespace's name): compiled in one batch, the first is a redefinition the compiler stops at, the
-second a name the compiler may take for the other file's without a word. Reads the
+second a name the compiler may take for the other file's without a word; and the names spelt
+as a word Qt defines as a macro (slots, signals), which a batch turns into nothing. Reads the
 build's compile_commands.json (either build mode). Ends with status 1 when it lists any.
 A reader of tokens, not a compiler: it may list a name that is no clash (a member the other file
 names inside its class, say); give such a name a distinct one all the same."""
@@ -24,6 +25,21 @@ def tokens(text):
             continue
         if t[0] in '"\'' or t.startswith('R"'): yield ('str', t); continue
         yield ('tok', t)
+
+# Words Qt's headers define as macros: in a batch after a file that includes Qt, a name spelt so
+# is no name at all.
+QT_WORDS = ('slots', 'signals')
+
+def qt_words(path):
+    """The names in the file spelt as a word Qt defines as a macro (its access sections apart)."""
+    toks = [t for kind, t in tokens(open(path, errors='replace').read()) if kind == 'tok']
+    found = set()
+    for i, t in enumerate(toks):
+        if t not in QT_WORDS: continue
+        if t == 'slots' and i and toks[i-1] in ('public', 'private', 'protected'): continue
+        if t == 'signals' and i + 1 < len(toks) and toks[i+1] == ':': continue
+        found.add(t)
+    return found
 
 KEYW = set('char int long short unsigned signed bool void auto double float const TEST TEST_F TEST_P TYPED_TEST INSTANTIATE_TEST_SUITE_P Q_OBJECT Q_DECLARE_METATYPE BENCHMARK if for while switch return sizeof alignof decltype static_cast reinterpret_cast const_cast dynamic_cast catch new delete operator noexcept requires static_assert co_await throw typeid'.split())
 
@@ -184,11 +200,14 @@ def main():
             others = [g for g in files if g not in fs and nm in info[g][1]]
             if len(fs) > 1 or others:
                 problems.append((nm, sorted(fs), others))
-        if problems:
+        macro_words = [(w, f) for f in files for w in sorted(qt_words(f))]
+        if problems or macro_words:
             print(f'{tgt}:')
             for nm, fs, others in problems:
                 print(f'  {nm}: declared in {", ".join(os.path.relpath(x) for x in fs)}' + (f'; named in {", ".join(os.path.relpath(x) for x in others)}' if others else ''))
-            total += len(problems)
+            for w, f in macro_words:
+                print(f'  {w}: a word Qt defines as a macro, named in {os.path.relpath(f)}')
+            total += len(problems) + len(macro_words)
     if total:
         print(f'{total} names to make distinct')
     return 1 if total else 0
