@@ -1,11 +1,10 @@
 // Host message header: byte-order conversions and the send time stamp.
 #include "protocol/MessageHeader.h"
+#include "protocol/Wire.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
 void CGlobalHandler::SwapBytes(void* field, int size) const {
     // Sizes outside 1..8 would reach past the local buffer: they leave the field alone.
@@ -17,28 +16,18 @@ void CGlobalHandler::SwapBytes(void* field, int size) const {
         out[i] = buf[size - 1 - i];
 }
 
-namespace {
-// Reverses the bytes of a header field, wherever the header lies.
-template <class T> void SwapField(T* field) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, field, sizeof bytes);
-    std::reverse(std::begin(bytes), std::end(bytes));
-    std::memcpy(field, bytes, sizeof bytes);
-}
-} // namespace
-
 void CGlobalHandler::SwapMessageHeader(MessageHeader* msg) const {
-    SwapField(&msg->transCode);
-    SwapField(&msg->errorCode);
-    SwapField(&msg->length);
-    SwapField(&msg->logTime);
+    msg->transCode = FromWire(msg->transCode);
+    msg->errorCode = FromWire(msg->errorCode);
+    msg->length = FromWire(msg->length);
+    msg->logTime = FromWire(msg->logTime);
 }
 
 void CGlobalHandler::SwapMessageHeaderAlt(MessageHeader* msg) const {
-    SwapField(&msg->transCode);
-    SwapField(&msg->length);
-    SwapField(&msg->errorCode);
-    SwapField(&msg->logTime);
+    msg->transCode = FromWire(msg->transCode);
+    msg->length = FromWire(msg->length);
+    msg->errorCode = FromWire(msg->errorCode);
+    msg->logTime = FromWire(msg->logTime);
 }
 
 void CGlobalHandler::GetTimeStampParts(quint8& hour, quint8& minute, quint8& second,
