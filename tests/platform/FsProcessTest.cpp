@@ -114,10 +114,13 @@ TEST_F(FsProcessTest, AFatalSignalLeavesACrashReportAndTheProcessStillDies) {
         const long long before = ::time(nullptr);
         QProcess child;
         // Under AddressSanitizer the threads get no alternate stack of its making: the report's
-        // own must do.
+        // own must do. Its own report, which the crash report hands the signal on to, ends by
+        // exit(1) unless told to abort: the child is to die by a signal whatever options the
+        // caller runs with.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
-                                                       QStringLiteral(":use_sigaltstack=0"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) +
+                       QStringLiteral(":use_sigaltstack=0:abort_on_error=1"));
         child.setProcessEnvironment(env);
         // The folder as the start-up code builds it: drive letter and a trailing separator.
         child.start(helper(), {QStringLiteral("crash"), QStringLiteral("d:\\ZOVACDDB-PLW\\"),
