@@ -400,12 +400,18 @@ int CReportGenerator::PrintReportFile(const QString& path, int position) {
     }
     if (ExpandCompressedFile(printFile, path) < 0) return 0;
 
-    if (!m_bPrintReports) return 0;
-    zfs::TextFile file;
-    if (!OpenReportFile(file, printFile, kRead)) return 0;
-    QByteArray text(file.size(), '\0');
-    const qint64 read = file.readRaw(text.data(), text.size());
-    file.close();
+    // The print copy is only read: it goes whether it was printed or not.
+    QByteArray text;
+    qint64 read = -1;
+    if (m_bPrintReports) {
+        zfs::TextFile file;
+        if (OpenReportFile(file, printFile, kRead)) {
+            text.resize(file.size());
+            read = file.readRaw(text.data(), text.size());
+            file.close();
+        }
+    }
+    zfs::DeleteFile(printFile);
     if (read < 0) return 0;
     text.truncate(read);
 

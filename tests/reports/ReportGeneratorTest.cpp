@@ -164,7 +164,6 @@ TEST_F(ReportGeneratorTest, PrintingFixesTheLineEndsOfEachMarket) {
     Put(cdPath, text);
     EXPECT_EQ(cd.PrintReportFile(cdPath, kRptOpenOrders), 1);
     EXPECT_EQ(Get(CdFolder() + QStringLiteral("Trpt00007.A01")), text);
-    EXPECT_EQ(Get(CdFolder() + QStringLiteral("050300007.pr1")), text);
     QByteArray cdFixed = text;
     cdFixed[7] = '\n';
     // The market statistics keep their bytes.
@@ -195,6 +194,13 @@ TEST_F(ReportGeneratorTest, PrintingFixesTheLineEndsOfEachMarket) {
     EXPECT_EQ(cd.PrintReportFile(cdPath, kRptOrderLog), 0);
     EXPECT_TRUE(Exists(CdFolder() + QStringLiteral("Trpt00007.A02")));
     EXPECT_EQ(m_jobs.size(), 3u);
+
+    // The print copies are gone, printed or not.
+    for (const QString& folder : {CdFolder(), CmFolder()}) {
+        const QStringList left =
+            QDir(zfs::NativePath(folder)).entryList({QStringLiteral("*.pr?")}, QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST_F(ReportGeneratorTest, AnIncompleteReportAsksBeforePrintingAndNoPrintsNothing) {
