@@ -21,6 +21,7 @@
 #include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
+#include "platform/registry/Registry.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "quotes/OptionChain.h"
@@ -204,6 +205,9 @@ struct Stage {
         SetNetworkSite(nullptr);
         SetSubscriptionSite(nullptr);
         ExchangeTime::SetClockInputs({});
+        // Settings not written yet go to the stage's file now, not at the exit, which would
+        // make its folder again.
+        zreg::RegFlushKey(zreg::HKEY_CURRENT_USER);
     }
     template <class Window>
     std::unique_ptr<Window> Register(std::unique_ptr<Window> window, int kind) {

@@ -22,6 +22,7 @@
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
 #include "platform/fs/Drives.h"
+#include "platform/registry/Registry.h"
 #include "platform/x25/X25.h"
 #include "platform/x25/XotPacket.h"
 #include "reports/ReportWnd.h"
@@ -243,6 +244,9 @@ struct RdFixture {
         network.Stop();
         reports.reset();
         SetNetworkSite(nullptr);
+        // Settings not written yet go to the fixture's file while it exists, not at the exit,
+        // which would make its folder again.
+        zreg::RegFlushKey(zreg::HKEY_CURRENT_USER);
         RestoreEnv("ZOVA_REGISTRY", oldRegistry);
         RestoreEnv("ZOVA_DRIVES", oldDrives);
     }
