@@ -32,8 +32,10 @@
 #include "platform/db/DbSchema.h"
 #include "platform/db/DbTables.h"
 #include "platform/win/MsgTarget.h"
+#include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
+#include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -173,8 +175,14 @@ struct Databases {
         LocalDbShell::Inputs in;
         in.openIndividualDatabase = [](int) { return 1; };
         LocalDbShell::SetInputs(std::move(in));
+        // The session's data drive is the databases' drive: the logon looks there for a backup
+        // of the common database.
+        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "D");
+        gApp.InstallPathInputs();
     }
     ~Databases() {
+        DataPaths::SetInputs({});
+        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "");
         LocalDbShell::SetInputs({});
         gLocalDB->CloseDatabase(1, nullptr);
         gLocalDB->CloseDatabase(-1, nullptr);

@@ -17,8 +17,10 @@
 #include "platform/db/DbEngine.h"
 #include "platform/win/MsgTarget.h"
 #include "positions/PortfolioMonitorDlg.h"
+#include "protocol/FieldText.h"
 #include "services/ContractParams.h"
 #include "services/GlobalHandler.h"
+#include "shell/AppData.h"
 #include "tests/support/SourceTree.h"
 
 #include <QCoreApplication>
@@ -79,6 +81,11 @@ struct Stage {
                 }
         if (zdb::TrEnd(common.task) != zdb::kOkay) std::abort();
         std::shuffle(rows.begin(), rows.end(), std::mt19937(7));
+        // The session of user 7 on the databases' drive: the monitor keeps its files in his
+        // folder there.
+        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "D");
+        gApp.m_Sessions[kMarketCD].m_nUserId = 7;
+        gApp.InstallPathInputs();
         dialog = std::make_unique<win::Final<CPortfolioMonitorDlg>>();
         for (const PositionRow& row : rows) {
             dialog->ShowPositionRow(row);
