@@ -351,16 +351,16 @@ Day& TheDay() {
 }
 
 // The keys the schema keeps in memory, built from the records of their types as the program
-// builds them.
+// builds them: each key's entries gathered, then built at once.
 bool BuildMemoryKeys(sqlite3* sql, const zdb::DbSchema& schema, zdb::MemoryKeys& keys) {
     std::string value;
     for (const auto& [type, record] : schema.Records()) {
-        std::vector<const zdb::DbKey*> memory;
+        std::vector<std::pair<const zdb::DbKey*, zdb::MemoryKeyEntries>> memory;
         for (const int k : record.keys)
-            if (schema.Key(k)->memory) memory.push_back(schema.Key(k));
+            if (schema.Key(k)->memory)
+                memory.emplace_back(schema.Key(k),
+                                    zdb::MemoryKeyEntries(size_t(schema.Key(k)->encodedSize)));
         if (memory.empty()) continue;
-        for (const zdb::DbKey* key : memory)
-            keys.Reset(key->id, size_t(key->encodedSize));
         sqlite3_stmt* s = nullptr;
         const std::string q = "SELECT id, rec FROM " + zdb::TableName(type);
         if (sqlite3_prepare_v2(sql, q.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
@@ -368,13 +368,15 @@ bool BuildMemoryKeys(sqlite3* sql, const zdb::DbSchema& schema, zdb::MemoryKeys&
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             if (sqlite3_column_bytes(s, 1) != record.size) break;
             const void* bytes = sqlite3_column_blob(s, 1);
-            for (const zdb::DbKey* key : memory) {
+            for (auto& [key, entries] : memory) {
                 schema.EncodeFromRecord(*key, bytes, &value);
-                keys.Insert(key->id, value, sqlite3_column_int64(s, 0));
+                entries.Add(value, sqlite3_column_int64(s, 0));
             }
         }
         sqlite3_finalize(s);
         if (rc != SQLITE_DONE) return false;
+        for (auto& [key, entries] : memory)
+            keys.Build(key->id, std::move(entries));
     }
     return true;
 }
