@@ -1,14 +1,29 @@
-// Keyed reads and committed single-record transactions of the local database, on the common
-// database's contract table filled with 50,000 records. Each read is the full shape of a read
-// by token (lock "r", find and read, free); each write the full shape of a write (begin, lock
-// "w", find, rewrite, commit). Beside them, the same reads and writes as bare SQLite prepared
-// statements on a connection of their own to the same file: the cost of the engine is the
-// difference.
+// The local database's engine against bare SQLite, each figure beside its bare reference:
+// - keyed reads and committed single-record transactions on the common database's contract table
+//   filled with 50,000 records. Each read is the full shape of a read by token (lock "r", find
+//   and read, free); each write the full shape of a write (begin, lock "w", find, rewrite,
+//   commit). The bare reference makes the same reads and writes as prepared statements on a
+//   connection of its own to the same file: the cost of the engine is the difference.
+// - the open of a user's individual database holding a day's 100,000 order and trade records:
+//   its tables checked, every key the schema keeps in memory built from the records, its
+//   checkpointer started and the task's connection made. The bare reference opens the same file
+//   on a connection with the same settings, loads the schema, checks the tables, reads the same
+//   rows and builds the same keys in the program's container of them (zdb::MemoryKeys) as the
+//   program does, and starts a checkpointer. Both check the first and last entry of every key
+//   kept in memory.
 
+#include "bench/BenchOnce.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/OperationShape.h"
+#include "localdb/OrderTradeRecords.h"
 #include "localdb/RDMAppDatabase.h"
 #include "localdb/RecordTypes.h"
+#include "platform/db/DbCheckpoint.h"
+#include "platform/db/DbMemoryKeys.h"
+#include "platform/db/DbSchema.h"
+#include "platform/db/DbStatus.h"
+#include "platform/db/DbTables.h"
+#include "protocol/FieldText.h"
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
@@ -17,8 +32,15 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,22 +86,39 @@ struct Tokens {
     std::uniform_int_distribution<int32_t> pick{kFirstToken, kFirstToken + kContracts - 1};
 };
 
-// A database root with the common database filled once for all benchmarks.
-struct Database {
+// The database root of the benchmarks, on drive D of a drives root of its own (the engine's
+// folders are paths on the drives), with the transaction-file service started on it.
+struct Root {
     QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
     CRDMAppDatabase db;
+
+    Root() {
+        qputenv("ZOVA_DRIVES", dir.path().toLocal8Bit());
+        QDir().mkpath(path);
+        if (db.InitTfs(path.toLocal8Bit().constData()) != 0) std::abort();
+    }
+    // The folder of database `name` with its schema `schema` (a file of resources/db), made.
+    QString AddDatabase(const QString& name, const QString& schema) const {
+        const QString folder = path + '/' + name;
+        QDir().mkpath(folder);
+        QFile::copy(SourcePath("resources/db/") + schema, folder + '/' + name + ".dbd");
+        return folder;
+    }
+};
+
+Root& TheRoot() {
+    static Root root;
+    return root;
+}
+
+// The common database filled once for all benchmarks.
+struct Database {
+    CRDMAppDatabase& db = TheRoot().db;
     DbTaskBlock block;
 
     Database() {
-        // The database root on drive D of a drives root of its own: the engine's folders are
-        // paths on the drives.
-        qputenv("ZOVA_DRIVES", dir.path().toLocal8Bit());
-        const QString root = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
-        const QString folder = root + QStringLiteral("/ComZovaCDDB");
-        QDir().mkpath(folder);
-        QFile::copy(SourcePath("resources/db/ComZovaCDDB.dbd"),
-                    folder + QStringLiteral("/ComZovaCDDB.dbd"));
-        if (db.InitTfs(root.toLocal8Bit().constData()) != 0) std::abort();
+        TheRoot().AddDatabase(DbFiles::kCommonDbName, DbFiles::kCommonSchema);
         db.OpenTask(&block.task);
         if (DbFailed(db.Open(DbFiles::kCommonDbName, "s", block.task))) std::abort();
         db.TrBegin(block.task);
@@ -103,9 +142,9 @@ struct Bare {
     sqlite3_stmt *find = nullptr, *rewrite = nullptr, *begin = nullptr, *commit = nullptr;
 
     Bare() {
+        Db();
         const QByteArray path =
-            Db().dir.filePath(QStringLiteral("D/ZOVACDDB-PLW/ComZovaCDDB/ComZovaCDDB.db"))
-                .toLocal8Bit();
+            (TheRoot().path + QStringLiteral("/ComZovaCDDB/ComZovaCDDB.db")).toLocal8Bit();
         if (sqlite3_open_v2(path.constData(), &sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                             "unix-excl") != SQLITE_OK)
             std::abort();
@@ -223,12 +262,201 @@ void BM_CommittedWrite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// --- the open of a day's individual database ---
+
+const int kDayRecords = BenchOnce() ? 2000 : 100000;
+constexpr char kDayDb[] = "User7";
+
+// The i-th record of the day: current and superseded order states and trades of four currencies,
+// three expiries, futures and options of twenty strikes, some stop-loss orders, 500 accounts; the
+// keys' values come in no order of the rows.
+OrderTradeRecord DayRecord(int i) {
+    static const char* const kSymbols[] = {"USDINR", "EURINR", "GBPINR", "JPYINR"};
+    const int j = int(int64_t(i) * 7919 % kDayRecords);
+    const int kind = i % 8;
+    OrderTradeRecord r{};
+    r.iLatestStatus = kind < 5    ? LatestStatus::kCurrent
+                      : kind == 5 ? LatestStatus::kSuperseded
+                                  : LatestStatus::kTrade;
+    r.iOrderTradeStatus = kind < 6 ? OrderKind::kEntered : OrderKind::kTrade;
+    r.dOrderNumber = 1100000000000001.0 + j;
+    const bool option = j % 3 == 0;
+    SetFieldText(r.cInstrumentName, option ? "OPTCUR" : "FUTCUR");
+    SetFieldText(r.cSymbol, kSymbols[j % 4]);
+    SetFieldText(r.cSeries, "XX");
+    r.lExpiryDate = 1454077800 + j / 4 % 3 * 2592000;
+    r.lStrikePrice = option ? 740000000 + j / 12 % 20 * 2500000 : -1;
+    SetFieldText(r.cOptionType, !option ? "XX" : j % 2 ? "CE" : "PE");
+    r.iBuySell = int16_t(1 + j / 7 % 2);
+    r.iBookType = j % 10 == 0 ? 3 : 1;
+    r.iMarketType = 1;
+    r.lVolume = r.lTotalVolRemaining = 1 + j % 50;
+    r.lPrice = (r.iBuySell == 1 ? -1 : 1) * (745000000 + j % 400 * 25000);
+    if (r.iBookType == 3) r.lTriggerPrice = r.lPrice;
+    char account[11];
+    std::snprintf(account, sizeof account, "C%03d", j * 31 % 500);
+    SetFieldText(r.cAccountNumber, account);
+    r.lEntryDateTime = r.lLastModified = 1326000000 + j;
+    if (kind >= 6) {
+        r.lFillNumber = 1 + i;
+        r.lFillQty = 1;
+        r.lFillPrice = std::abs(r.lPrice);
+        r.lActivityTime = 36000 + j % 20000;
+    }
+    return r;
+}
+
+// A user's individual database holding the day's records (the i-th as row i + 1), filled once,
+// and the row of the first and last entry of each key its schema keeps in memory.
+struct Day {
+    std::string dataPath, schemaPath;
+    zdb::DbSchema schema;
+    std::vector<std::pair<int, std::pair<int64_t, int64_t>>> ends; // key: first and last rows
+
+    Day() {
+        const QString folder = TheRoot().AddDatabase(kDayDb, DbFiles::kIndividualSchema);
+        dataPath = (folder + '/' + kDayDb + ".db").toStdString();
+        schemaPath = (folder + '/' + kDayDb + ".dbd").toStdString();
+        std::string error;
+        if (!schema.Load(schemaPath, &error)) std::abort();
+        CRDMAppDatabase& db = TheRoot().db;
+        uint32_t task = 0;
+        db.OpenTask(&task);
+        if (DbFailed(db.Open(kDayDb, "s", task)) || DbFailed(db.TrBegin(task))) std::abort();
+        std::vector<OrderTradeRecord> records;
+        for (int i = 0; i < kDayRecords; ++i) {
+            records.push_back(DayRecord(i));
+            if (DbFailed(db.FillNew(IdvRec::ORDER_TRADE, 0, &records.back(), task))) std::abort();
+        }
+        if (DbFailed(db.TrEnd(task)) || DbFailed(db.CloseTask(task))) std::abort();
+        for (const int k : schema.Record(IdvRec::ORDER_TRADE)->keys) {
+            const zdb::DbKey& key = *schema.Key(k);
+            if (!key.memory) continue;
+            std::pair<std::string, int64_t> first{schema.EncodeFromRecord(key, &records[0]), 1};
+            auto last = first;
+            for (int i = 1; i < kDayRecords; ++i) {
+                std::pair<std::string, int64_t> e{schema.EncodeFromRecord(key, &records[size_t(i)]),
+                                                  i + 1};
+                first = std::min(first, e);
+                last = std::max(last, e);
+            }
+            ends.push_back({k, {first.second, last.second}});
+        }
+    }
+};
+
+Day& TheDay() {
+    static Day day;
+    return day;
+}
+
+// The keys the schema keeps in memory, built from the records of their types as the program
+// builds them: each key's entries gathered, then built at once.
+bool BuildMemoryKeys(sqlite3* sql, const zdb::DbSchema& schema, zdb::MemoryKeys& keys) {
+    std::string value;
+    for (const auto& [type, record] : schema.Records()) {
+        std::vector<std::pair<const zdb::DbKey*, zdb::MemoryKeyEntries>> memory;
+        for (const int k : record.keys)
+            if (schema.Key(k)->memory)
+                memory.emplace_back(schema.Key(k),
+                                    zdb::MemoryKeyEntries(size_t(schema.Key(k)->encodedSize)));
+        if (memory.empty()) continue;
+        sqlite3_stmt* s = nullptr;
+        const std::string q = "SELECT id, rec FROM " + zdb::TableName(type);
+        if (sqlite3_prepare_v2(sql, q.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            if (sqlite3_column_bytes(s, 1) != record.size) break;
+            const void* bytes = sqlite3_column_blob(s, 1);
+            for (auto& [key, entries] : memory) {
+                schema.EncodeFromRecord(*key, bytes, &value);
+                entries.Add(value, sqlite3_column_int64(s, 0));
+            }
+        }
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE) return false;
+        for (auto& [key, entries] : memory)
+            keys.Build(key->id, std::move(entries));
+    }
+    return true;
+}
+
+// The bare database open: its connection, schema, keys kept in memory and checkpointer, closed
+// with it.
+struct BareOpen {
+    bool ok = false;
+    sqlite3* sql = nullptr;
+    zdb::DbSchema schema;
+    zdb::MemoryKeys keys;
+    std::unique_ptr<zdb::Checkpointer> checkpointer;
+
+    explicit BareOpen(const Day& day) {
+        std::string error;
+        ok = sqlite3_open_v2(day.dataPath.c_str(), &sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             "unix-excl") == SQLITE_OK &&
+             sqlite3_busy_timeout(sql, 10000) == SQLITE_OK &&
+             zdb::Exec(sql, zdb::kWriterSettings, &error) == SQLITE_OK &&
+             schema.Load(day.schemaPath, &error) &&
+             zdb::PrepareTables(sql, schema, day.dataPath, &error) == zdb::kOkay &&
+             BuildMemoryKeys(sql, schema, keys);
+        checkpointer = std::make_unique<zdb::Checkpointer>(day.dataPath);
+        checkpointer->Attach(sql);
+    }
+    ~BareOpen() {
+        checkpointer.reset();
+        sqlite3_close_v2(sql);
+    }
+    BareOpen(const BareOpen&) = delete;
+    BareOpen& operator=(const BareOpen&) = delete;
+};
+
+void BM_BareOpenDay(benchmark::State& state) {
+    const Day& day = TheDay();
+    for (auto _ : state) {
+        auto open = std::make_unique<BareOpen>(day);
+        bool ok = open->ok;
+        zdb::MemoryEntry first, last;
+        for (const auto& [key, rows] : day.ends)
+            ok = ok && open->keys.End(key, true, &first) && open->keys.End(key, false, &last) &&
+                 first.second == rows.first && last.second == rows.second;
+        if (!ok) state.SkipWithError("the bare open failed");
+        state.PauseTiming();
+        open.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDayRecords);
+}
+
+void BM_OpenDay(benchmark::State& state) {
+    const Day& day = TheDay();
+    CRDMAppDatabase& db = TheRoot().db;
+    for (auto _ : state) {
+        uint32_t task = 0;
+        db.OpenTask(&task);
+        bool ok = !DbFailed(db.Open(kDayDb, "s", task));
+        int64_t first = 0, last = 0;
+        for (const auto& [key, rows] : day.ends)
+            ok = ok && !DbFailed(db.KeyFirst(0, key, task)) &&
+                 !DbFailed(db.RecCurrentId(0, &first, task)) &&
+                 !DbFailed(db.KeyLast(0, key, task)) &&
+                 !DbFailed(db.RecCurrentId(0, &last, task)) && first == rows.first &&
+                 last == rows.second;
+        if (!ok) state.SkipWithError("the open failed");
+        state.PauseTiming();
+        db.CloseTask(task);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDayRecords);
+}
+
 // Each engine figure right after its bare reference, reads before writes, so that both run on
 // the file in the same state.
 BENCHMARK(BM_BareKeyedRead)->UseRealTime();
 BENCHMARK(BM_KeyedRead)->UseRealTime();
 BENCHMARK(BM_BareCommittedWrite)->UseRealTime();
 BENCHMARK(BM_CommittedWrite)->UseRealTime();
+BENCHMARK(BM_BareOpenDay)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(FixedCount(8));
+BENCHMARK(BM_OpenDay)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(FixedCount(8));
 
 } // namespace
 

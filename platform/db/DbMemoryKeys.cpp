@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cstring>
 #include <mutex>
+#include <numeric>
+#include <vector>
 
 namespace zdb {
 
@@ -46,11 +48,12 @@ std::int64_t SlotRowid(const unsigned char* rowid) {
 // little in it is merged with its neighbour, and an empty node leaves the tree.
 class MemoryKeys::Entries {
 public:
-    explicit Entries(size_t valueSize)
+    // The entries of `slots`, one after another in any order; one given twice is held once.
+    Entries(size_t valueSize, std::string_view slots)
         : m_valueSize(valueSize), m_slot(valueSize + 8), m_leafCap(kNodeBytes / m_slot - 1),
           m_fanout(std::min(kMaxFanout, kNodeBytes / m_slot)) {
-        assert(valueSize <= kMaxValue);
-        m_root = m_head = m_tail = new Leaf;
+        assert(valueSize <= kMaxValue && slots.size() % m_slot == 0);
+        Make(slots);
     }
     ~Entries() { Free(m_root); }
     Entries(const Entries&) = delete;
@@ -152,6 +155,68 @@ private:
         std::array<std::pair<Inner*, size_t>, kMaxDepth> steps;
         int depth = 0;
     };
+
+    // The tree of the slots: sorted, laid into leaves from the left, the inner levels made over
+    // them from the bottom up. A node is made three quarters full, about as full as inserts in
+    // no order leave the nodes of a tree, so that the writes after it is made split no leaf
+    // until a quarter of the leaf's capacity has gone into it. A level's entries or children
+    // are spread evenly over its nodes.
+    void Make(std::string_view slots) {
+        const auto* base = reinterpret_cast<const unsigned char*>(slots.data());
+        const auto given = [&](uint32_t i) { return base + size_t(i) * m_slot; };
+        std::vector<uint32_t> order(slots.size() / m_slot);
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return std::memcmp(given(a), given(b), m_slot) < 0;
+        });
+        order.erase(std::unique(order.begin(), order.end(),
+                                [&](uint32_t a, uint32_t b) {
+                                    return std::memcmp(given(a), given(b), m_slot) == 0;
+                                }),
+                    order.end());
+        const size_t n = order.size();
+        const size_t leaves = NodesFor(n, std::max<size_t>(1, m_leafCap * 3 / 4));
+        std::vector<Node*> level;                 // the nodes of a level, from the left
+        std::vector<const unsigned char*> lowest; // the lowest entry below each
+        Leaf* prev = nullptr;
+        for (size_t j = 0; j < leaves; ++j) {
+            Leaf* leaf = new Leaf;
+            const size_t from = j * n / leaves, to = (j + 1) * n / leaves;
+            for (size_t i = from; i < to; ++i)
+                std::memcpy(Slot(leaf, i - from), given(order[i]), m_slot);
+            leaf->count = uint32_t(to - from);
+            leaf->prev = prev;
+            (prev ? prev->next : m_head) = leaf;
+            prev = leaf;
+            level.push_back(leaf);
+            lowest.push_back(leaf->bytes.data());
+        }
+        m_tail = prev;
+        while (level.size() > 1) {
+            const size_t below = level.size();
+            const size_t nodes = NodesFor(below, std::max<size_t>(2, m_fanout * 3 / 4));
+            std::vector<Node*> up;
+            std::vector<const unsigned char*> upLowest;
+            for (size_t j = 0; j < nodes; ++j) {
+                Inner* inner = new Inner;
+                const size_t from = j * below / nodes, to = (j + 1) * below / nodes;
+                std::copy(level.begin() + long(from), level.begin() + long(to),
+                          inner->child.begin());
+                for (size_t i = from + 1; i < to; ++i)
+                    std::memcpy(inner->keys.data() + (i - from - 1) * m_slot, lowest[i], m_slot);
+                inner->count = uint32_t(to - from);
+                up.push_back(inner);
+                upLowest.push_back(lowest[from]);
+            }
+            level = std::move(up);
+            lowest = std::move(upLowest);
+        }
+        m_root = level.front();
+    }
+    // The nodes that hold `items` at `fill` a node: at least one.
+    static size_t NodesFor(size_t items, size_t fill) {
+        return std::max<size_t>(1, (items + fill - 1) / fill);
+    }
 
     unsigned char* Slot(Leaf* leaf, size_t i) const { return leaf->bytes.data() + i * m_slot; }
     const unsigned char* Slot(const Leaf* leaf, size_t i) const {
@@ -271,8 +336,19 @@ private:
 MemoryKeys::MemoryKeys() = default;
 MemoryKeys::~MemoryKeys() = default;
 
+void MemoryKeyEntries::Add(std::string_view value, std::int64_t rowid) {
+    assert(value.size() == m_valueSize);
+    const Probe p = MakeProbe(value, rowid);
+    m_slots.append(value);
+    m_slots.append(reinterpret_cast<const char*>(p.rowid), sizeof p.rowid);
+}
+
 void MemoryKeys::Reset(int key, size_t valueSize) {
-    auto fresh = std::make_unique<Entries>(valueSize);
+    Build(key, MemoryKeyEntries(valueSize));
+}
+
+void MemoryKeys::Build(int key, MemoryKeyEntries entries) {
+    auto fresh = std::make_unique<Entries>(entries.m_valueSize, entries.m_slots);
     std::unique_lock lock(m_mutex);
     m_keys[key].swap(fresh);
 }

@@ -27,6 +27,19 @@ namespace zdb {
 // An entry of a key: its encoded value, then the rowid, so equal values keep insertion order.
 using MemoryEntry = std::pair<std::string, std::int64_t>;
 
+// The entries of one key gathered in any order, to be put in at once (MemoryKeys::Build).
+class MemoryKeyEntries {
+public:
+    // Every value added takes `valueSize` bytes.
+    explicit MemoryKeyEntries(size_t valueSize) : m_valueSize(valueSize) {}
+    void Add(std::string_view value, std::int64_t rowid);
+
+private:
+    friend class MemoryKeys;
+    size_t m_valueSize;
+    std::string m_slots; // the entries one after another, each as a leaf holds it
+};
+
 class MemoryKeys {
 public:
     MemoryKeys();
@@ -37,6 +50,10 @@ public:
     // Empties `key`, whose values take `valueSize` bytes; every value given for it has that
     // size.
     void Reset(int key, size_t valueSize);
+    // Makes the gathered entries those of `key` (an entry given twice is held once): they are
+    // sorted and the tree made from them at once, much faster than inserting them one by one.
+    // What they were gathered in is freed once the tree is made.
+    void Build(int key, MemoryKeyEntries entries);
     void Insert(int key, std::string_view value, std::int64_t rowid);
     void Erase(int key, std::string_view value, std::int64_t rowid);
 

@@ -52,6 +52,16 @@ bool WalksAsTheSet(const MemoryKeys& keys, int key, const std::set<MemoryEntry>&
            std::equal(back.begin(), back.end(), model.rbegin(), model.rend());
 }
 
+// An entry drawn at random: one of 40 values (bytes over 127 among them), so that many entries
+// share a value, and a rowid, negative or positive.
+MemoryEntry Draw(std::mt19937& random, size_t valueSize) {
+    std::string value(valueSize, 'a');
+    const auto n = random() % 40;
+    value.front() = char(n * 5);
+    value.back() = char(n % 3);
+    return MemoryEntry{value, int64_t(random() % 6000) - 50};
+}
+
 } // namespace
 
 // Entries put in and taken out at random, many of one value (kept in rowid order, negative
@@ -65,13 +75,7 @@ TEST(DbMemoryKeysTest, AnswersAsAnOrderedSetWhileGrowingAndShrinking) {
         keys.Reset(7, valueSize);
         std::set<MemoryEntry> model;
         std::mt19937 random(21);
-        const auto draw = [&] {
-            std::string value(valueSize, 'a');
-            const auto n = random() % 40;
-            value.front() = char(n * 5); // bytes over 127 too
-            value.back() = char(n % 3);
-            return MemoryEntry{value, int64_t(random() % 6000) - 50};
-        };
+        const auto draw = [&] { return Draw(random, valueSize); };
         for (int step = 0; step < 24000; ++step) {
             // Growing at first, then shrinking: erases aim at held entries.
             const bool grow = step < 12000 ? random() % 4 != 0 : random() % 8 == 0;
@@ -111,5 +115,67 @@ TEST(DbMemoryKeysTest, AnswersAsAnOrderedSetWhileGrowingAndShrinking) {
         EXPECT_TRUE(keys.End(7, true, &e));
         keys.Reset(7, valueSize);
         EXPECT_FALSE(keys.End(7, true, &e));
+    }
+}
+
+// A key built at once from entries given in no order, some of them twice: from none, one, and
+// every count around a full leaf (18 entries of 200-byte values) and the leaves a build makes, to
+// several levels of narrow nodes (3,000 entries) and of wide ones (2-byte values). Every answer
+// about each entry and about values between them is the ordered set's, and stays so while
+// entries are put in and then all taken out again.
+TEST(DbMemoryKeysTest, AKeyBuiltAtOnceAnswersAsAnOrderedSetAndGoesOnChanging) {
+    std::vector<std::pair<size_t, size_t>> cases; // value size, entries
+    for (size_t n = 0; n <= 40; ++n)
+        cases.emplace_back(200, n);
+    cases.emplace_back(200, 3000);
+    cases.emplace_back(2, 20000);
+    std::mt19937 random(5);
+    for (const auto& [valueSize, count] : cases) {
+        SCOPED_TRACE(std::to_string(count) + " entries of " + std::to_string(valueSize) + " bytes");
+        const auto draw = [&] { return Draw(random, valueSize); };
+        MemoryKeyEntries given(valueSize);
+        std::set<MemoryEntry> model;
+        for (size_t i = 0; i < count; ++i) {
+            const MemoryEntry e = draw();
+            given.Add(e.first, e.second);
+            if (i % 7 == 3) given.Add(e.first, e.second);
+            model.insert(e);
+        }
+        MemoryKeys keys;
+        keys.Reset(7, valueSize);
+        keys.Insert(7, draw().first, 1); // what the key held before goes
+        keys.Build(7, std::move(given));
+        for (const MemoryEntry& e : model)
+            ASSERT_EQ(Differences(keys, 7, model, e), "") << "entry rowid " << e.second;
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(Differences(keys, 7, model, draw()), "");
+        ASSERT_TRUE(WalksAsTheSet(keys, 7, model));
+
+        // Mostly inserts at first, then every entry erased.
+        for (size_t step = 0; step < count + 50; ++step) {
+            const MemoryEntry e = draw();
+            if (random() % 4 != 0) {
+                keys.Insert(7, e.first, e.second);
+                model.insert(e);
+            } else {
+                keys.Erase(7, e.first, e.second);
+                model.erase(e);
+            }
+            if (step % 25 == 0) {
+                ASSERT_EQ(Differences(keys, 7, model, draw()), "") << step;
+            }
+        }
+        ASSERT_TRUE(WalksAsTheSet(keys, 7, model));
+        for (size_t step = 0; !model.empty(); ++step) {
+            const auto at = model.lower_bound(draw());
+            const MemoryEntry e = at == model.end() ? *model.begin() : *at;
+            keys.Erase(7, e.first, e.second);
+            model.erase(e);
+            if (step % 25 == 0) {
+                ASSERT_EQ(Differences(keys, 7, model, draw()), "") << step;
+            }
+        }
+        EXPECT_TRUE(WalksAsTheSet(keys, 7, model));
+        EXPECT_EQ(Differences(keys, 7, model, draw()), "");
     }
 }
