@@ -48,12 +48,12 @@ std::int64_t SlotRowid(const unsigned char* rowid) {
 // little in it is merged with its neighbour, and an empty node leaves the tree.
 class MemoryKeys::Entries {
 public:
-    // The entries of `slots`, one after another in any order; one given twice is held once.
-    Entries(size_t valueSize, std::string_view slots)
+    // The entries of `gathered`, one after another in any order; one given twice is held once.
+    Entries(size_t valueSize, std::string_view gathered)
         : m_valueSize(valueSize), m_slot(valueSize + 8), m_leafCap(kNodeBytes / m_slot - 1),
           m_fanout(std::min(kMaxFanout, kNodeBytes / m_slot)) {
-        assert(valueSize <= kMaxValue && slots.size() % m_slot == 0);
-        Make(slots);
+        assert(valueSize <= kMaxValue && gathered.size() % m_slot == 0);
+        Make(gathered);
     }
     ~Entries() { Free(m_root); }
     Entries(const Entries&) = delete;
@@ -161,10 +161,10 @@ private:
     // no order leave the nodes of a tree, so that the writes after it is made split no leaf
     // until a quarter of the leaf's capacity has gone into it. A level's entries or children
     // are spread evenly over its nodes.
-    void Make(std::string_view slots) {
-        const auto* base = reinterpret_cast<const unsigned char*>(slots.data());
+    void Make(std::string_view gathered) {
+        const auto* base = reinterpret_cast<const unsigned char*>(gathered.data());
         const auto given = [&](uint32_t i) { return base + size_t(i) * m_slot; };
-        std::vector<uint32_t> order(slots.size() / m_slot);
+        std::vector<uint32_t> order(gathered.size() / m_slot);
         std::iota(order.begin(), order.end(), 0u);
         std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
             return std::memcmp(given(a), given(b), m_slot) < 0;
