@@ -209,19 +209,22 @@ std::vector<ContractRecord> LogonContracts() {
         std::memcpy(c.optionType, "XX", 3);
         c.regularLot = 1;
         c.tickSize = 25000;
+        SetFieldText(c.securityName, TrimmedRight(QByteArrayView(m.constData() + 150, 25)));
+        c.updateTime = qFromBigEndian<int32_t>(m.constData() + 264);
         records.push_back(c);
     }
     return records;
 }
 
-// Whether a stored contract holds what its update gave (the fields both sides keep).
+// Whether a stored contract holds what its update gave (the fields both sides keep; not the
+// update time, which the simulator takes from its clock).
 bool SameContract(const ContractRecord& stored, const ContractRecord& c) {
     return stored.token == c.token && stored.assetToken == c.assetToken &&
            std::strcmp(stored.instrumentName, c.instrumentName) == 0 &&
            std::strcmp(stored.symbol, c.symbol) == 0 && std::strcmp(stored.series, c.series) == 0 &&
            stored.expiryDate == c.expiryDate && stored.strikePrice == c.strikePrice &&
            std::strcmp(stored.optionType, c.optionType) == 0 && stored.regularLot == c.regularLot &&
-           stored.tickSize == c.tickSize;
+           stored.tickSize == c.tickSize && std::strcmp(stored.securityName, c.securityName) == 0;
 }
 
 // One logon of full master data against a simulator of its own: `measured(true)` before the
@@ -512,7 +515,8 @@ template <class Store> bool ReadLogonStream(int socket, Store store) {
     }
 }
 
-// A contract from its update (wire order), with the fields the bare store keeps.
+// A contract from its update (wire order), with the fields the bare store keeps: those of every
+// key the program writes, the lot and the tick.
 ContractRecord ContractOf(const uint8_t* m) {
     ContractRecord c{};
     c.token = int32_t(Wire::GetU32(m + 40));
@@ -532,6 +536,8 @@ ContractRecord ContractOf(const uint8_t* m) {
     text(c.optionType, m + 70, 2);
     c.regularLot = int32_t(Wire::GetU32(m + 142));
     c.tickSize = int32_t(Wire::GetU32(m + 146));
+    text(c.securityName, m + 150, 25);
+    c.updateTime = int32_t(Wire::GetU32(m + 264));
     return c;
 }
 
