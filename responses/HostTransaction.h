@@ -590,9 +590,15 @@ private:
     static void AppendTradeModDetails(const TradeModMessage& m, RecordLines& out, bool auction);
     void EndTradeModFlags(int32_t tradeNumber);
     void FillTradeRecord(const TradeMessage& m, OrderTradeRecord& trade, bool auction) const;
+    // The trade record's fields that the message gives.
+    void FillTradeFields(const TradeMessage& m, OrderTradeRecord& trade, bool auction) const;
     // The record a trade belongs to (its order, or the earlier trade a modification changes).
     std::optional<OrderTradeRecord> TradeOwner(const TradeMessage& m, const OrderTradeRecord& r,
                                                bool auction) const;
+    // What a trade takes from the current state of its spread, two-leg or three-leg order.
+    std::optional<OrderTradeRecord> SpreadTradeOwner(double orderNumber) const;
+    // The trade record's fields that it takes from the record it belongs to.
+    void TakeTradeOwnerFields(const OrderTradeRecord& owner, OrderTradeRecord& trade) const;
     TradeOutcome TryStoreTrade(const TradeMessage& m, OrderTradeRecord trade, bool auction);
     // A trade's store as a part of the open group: once, without retries.
     TradeOutcome StoreTradeInGroup(const TradeMessage& m, const OrderTradeRecord& trade,

@@ -92,6 +92,10 @@ TEST_F(TradeConfirmationTest, AFillBecomesTheOrdersNewStateATradeAndEveryWatchsT
     OrderTradeRecord order = Order(1234, OrderKind::kEntered, LatestStatus::kCurrent);
     order.iProClient = 2;
     order.lLastEntryDateTime = 4444;
+    order.lTriggerPrice = 744000000;
+    order.iSettlementPeriod = 3;
+    order.cAuctionParticipantType = 'S';
+    SetFieldText(order.cOERemarks, "hedge");
     Store(order);
     auto first = Watch();
     auto second = Watch();
@@ -113,8 +117,13 @@ TEST_F(TradeConfirmationTest, AFillBecomesTheOrdersNewStateATradeAndEveryWatchsT
     EXPECT_EQ(trade.lFillQty, 10);
     EXPECT_EQ(trade.lFillPrice, 745000000);
     EXPECT_EQ(trade.iTradeOrigin, 1);
+    // What the trade takes from its order.
     EXPECT_EQ(trade.iProClient, 2);
     EXPECT_EQ(trade.lLastEntryDateTime, 4444);
+    EXPECT_EQ(trade.lTriggerPrice, 744000000);
+    EXPECT_EQ(trade.iSettlementPeriod, 3);
+    EXPECT_EQ(trade.cAuctionParticipantType, 'S');
+    EXPECT_STREQ(trade.cOERemarks, "hedge");
     EXPECT_EQ(trade.iUsrBranchNo, kBranch);
     EXPECT_EQ(trade.iTraderNum, kUser);
     EXPECT_STREQ(trade.cSeries, "XX");
@@ -316,6 +325,10 @@ TEST_F(TradeConfirmationTest,
         SetFieldText(s.leg2.cOptionType, "XX");
         s.leg2.lTotalVolRemaining = 10;
         SetFieldText(s.cAccountNumber, "M0001");
+        SetFieldText(s.cOERemarks, "calendar");
+        s.leg1.lTriggerPrice = 744000000;
+        s.iSettlementPeriod = 2;
+        s.lStateDateTime = 5555;
         ReferenceDbFixture::Store(IdvRec::SPD_ORDER, s, kSlot);
     };
     const auto states = [&](double number) {
@@ -345,6 +358,11 @@ TEST_F(TradeConfirmationTest,
     EXPECT_EQ(now.fill2.lFillQty, 4);
     EXPECT_EQ(now.fill1.lFillNumber, -1);
     EXPECT_EQ(TradeOf(801).iTradeOrigin, 2); // a spread's trade
+    // What the trade takes from the order's state.
+    EXPECT_STREQ(TradeOf(801).cOERemarks, "calendar");
+    EXPECT_EQ(TradeOf(801).lTriggerPrice, 744000000);
+    EXPECT_EQ(TradeOf(801).iSettlementPeriod, 2);
+    EXPECT_EQ(TradeOf(801).lLastEntryDateTime, 5555);
 
     // A fill on none of the legs: the order stays as it was; the trade is kept.
     TradeMessage elsewhere = Fill(2001, 802, 4, 6);
