@@ -505,8 +505,25 @@ void CHostTransaction::FillAuctionTradeMessageHeader(const TradeMessage& m,
     r.expiry = -1;
 }
 
+CHostTransaction::LineContract CHostTransaction::TradeLineContract(QByteArrayView symbol) {
+    if (const uint64_t version = gLocalDB->RecordVersion(ComRec::SECURITY, -1);
+        version != m_lineContractsVersion || version == 0) {
+        m_lineContracts.clear();
+        m_lineContractsVersion = version;
+    }
+    if (const auto at = m_lineContracts.find(QByteArray::fromRawData(symbol.data(), symbol.size()));
+        at != m_lineContracts.end())
+        return at->second;
+    ContractRecord security{};
+    gLocalDB->GetSecRecordByCode(symbol, &security); // the defaults when it reads none
+    const LineContract contract{security.priceDecimals, security.multiplier};
+    // Only a record read is kept: a look-up that found none, or failed, is made again.
+    if (security.symbolCode[0] != '\0') m_lineContracts.emplace(symbol.toByteArray(), contract);
+    return contract;
+}
+
 void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& record,
-                                       bool auction) const {
+                                       bool auction) {
     const HostSession s = Session();
     const QByteArrayView own(s.tradingMember, 5);
     const QByteArrayView broker(m.cBrokerId, 5);
@@ -562,10 +579,8 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     // The second line: the order's quantity before the fill, the price and value, the parties.
     out.NextLine();
     // A contract without a security record takes the default decimals and lot multiplier.
-    ContractRecord security{};
-    security.priceDecimals = kDefaultPriceDecimals;
-    security.multiplier = kDefaultMultiplier;
-    if (gLocalDB) gLocalDB->GetSecRecordByCode(symbol, &security);
+    const LineContract security =
+        gLocalDB ? TradeLineContract(symbol) : LineContract{kDefaultPriceDecimals, kDefaultMultiplier};
     const auto price = uint32_t(FromWire(m.lFillPrice));
     out << QByteArray::number(int64_t(FromWire(m.lTotalVolRemaining)) + fill) << ' ' << "at" << ' ';
     if (price > uint32_t(INT_MAX))

@@ -237,6 +237,21 @@ TEST_F(TradeConfirmationTest, AnOverfillKeepsTheOrderCurrentAndTheTrade) {
     EXPECT_TRUE(Line(r, 1).starts_with("\t\t2147483648 at 74.5000 "));
 }
 
+TEST_F(TradeConfirmationTest, ALineShowsPriceAndValueAsTheContractIsStoredWhenItsTradeComes) {
+    MessageRecord r{};
+    ASSERT_EQ(Confirm(Fill(888, 611), &r), 1);
+    EXPECT_TRUE(Line(r, 1).starts_with("\t\t10 at 74.5000 Amt 372500.00 ")) << Line(r, 1);
+    // The contract's record changes: 2 decimals, a lot multiplier of 100.
+    ContractRecord changed = Contract(int32_t(kToken), "FUTCUR", "USDINR", Jan());
+    changed.priceDecimals = 2;
+    changed.multiplier = 100;
+    const DbTaskBlock& b = Block(-1);
+    ASSERT_EQ(zdb::KeyFind(ComKey::SECURITY_CODE, changed.symbolCode, b.task, b.dbn), zdb::kOkay);
+    ASSERT_EQ(zdb::RecWrite(&changed, b.task, b.dbn), zdb::kOkay);
+    ASSERT_EQ(Confirm(Fill(889, 612), &r), 1);
+    EXPECT_TRUE(Line(r, 1).starts_with("\t\t10 at 74.50 Amt 37250.00 ")) << Line(r, 1);
+}
+
 TEST_F(TradeConfirmationTest, ATradeOfAnOrderStoredElsewhereIsKeptWithItsAccountsKind) {
     MessageRecord r{};
     ASSERT_EQ(Confirm(Fill(888, 601), &r), 1);
