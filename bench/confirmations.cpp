@@ -94,6 +94,14 @@ int RunGroup(std::chrono::milliseconds time, Begin begin, Add add, End end, More
 class Program {
 public:
     Program() : m_databases("User7"), m_dispatcher(&m_formatter, nullptr) {
+        // The contract of the trades, stored as logon stores it: the lines take its decimals
+        // and lot multiplier (its asset's).
+        StageFuturesAsset(745000000);
+        ContractRecord contract = BenchFuture(1001, 0);
+        SetFieldText(contract.symbolCode, "USDINR");
+        if (gLocalDB->UpdateContractFromHost(contract, 0) != 0 ||
+            gLocalDB->GetSecRecordByCode("USDINR", &contract) != 4)
+            std::abort();
         for (int first = 1; first <= kOrders; first += 1000) {
             if (gLocalDB->BeginTransactions(kSlot) != 0) std::abort();
             for (int i = first; i < first + 1000 && i <= kOrders; ++i)
