@@ -145,6 +145,13 @@ struct Conn {
     // follows at once; any other call on the task drops them.
     bool cached = false;
     std::string cache;
+    // Whether the cache holds the current record as stored in the connection's open transaction
+    // (read there, or written there by it): no other connection writes meanwhile, so a rewrite
+    // need not read it again until the connection writes or undoes something else. With it, the
+    // current record's arrival when the call that made it current read or gave it.
+    bool asStored = false;
+    bool arrivalKnown = false;
+    sqlite3_int64 curArrival = 0;
     std::unordered_map<int, KeyPos> keyPos;
     // Where each type's walk in record order stands: the id (the arrival, for a type walked by
     // arrival) of the record it last served, or of the last current record of a type walked by
@@ -352,6 +359,14 @@ void MakeCurrent(Conn& c, int type, sqlite3_int64 rowid, const void* bytes, int 
     if (!c.db->schema.Record(type)->arrival) c.recPos[type] = rowid;
     c.cached = true;
     c.cache.assign(static_cast<const char*>(bytes), static_cast<size_t>(size));
+    c.asStored = c.sqlTxn;
+    c.arrivalKnown = false;
+}
+
+// The current record's arrival, as the call that made it current read or gave it.
+void KnowArrival(Conn& c, sqlite3_int64 arrival) {
+    c.curArrival = arrival;
+    c.arrivalKnown = true;
 }
 
 // Makes the row that statement s stands on current: its id in column 0, its record in `recColumn`.
@@ -389,6 +404,7 @@ const ReadAhead::Row* ServeAhead(Conn& c, int type, ReadAhead& ra, sqlite3_int64
 // rewrite of the row a walk stands on (`row`; 0 for any other write) that leaves its keys as
 // they were, which changes none of the rows after it.
 void Touch(Conn& c, int type, sqlite3_int64 row = 0) {
+    c.asStored = false;
     const auto drop = [row](ReadAhead& ra) {
         const ReadAhead::Row* on = ra.Served();
         if (!row || !on || on->id != row) ra.Drop();
@@ -513,6 +529,7 @@ void RebuildMemoryKeys(Conn& c, int type) {
 
 // Undoes the changes logged since `mark`, once SQLite rolled the records back.
 void UndoMemoryKeys(Conn& c, size_t mark) {
+    c.asStored = false;
     c.nextArrival.clear();
     // What was read ahead may hold what is undone.
     for (auto& entry : c.typeStmts)
@@ -1207,10 +1224,13 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
         const bool found = c.db->memoryKeys.Seek(key->id, encoded, 0, true, &e);
         return LandMemoryKey(*r.task, c, *key, found, e, true, &encoded, "KeyFind");
     }
+    // A record of a type walked by arrival is read with its arrival, for a rewrite that renews it.
+    const bool arrival = c.db->schema.Record(key->recordType)->arrival;
     sqlite3_stmt* s = Prepare(c, Stmts(c, *key).findEq, [&] {
         const std::string col = KeyColumn(key->id);
-        return "SELECT id, rec FROM " + TableName(key->recordType) + " WHERE " + col +
-               " = ?1 ORDER BY " + col + ", id LIMIT 1";
+        return "SELECT id, rec" + std::string(arrival ? ", " : "") +
+               (arrival ? kArrivalColumn : "") + " FROM " + TableName(key->recordType) +
+               " WHERE " + col + " = ?1 ORDER BY " + col + ", id LIMIT 1";
     });
     if (!s) return StorageError(*r.task, c, "KeyFind");
     DbEngineReset reset{s};
@@ -1229,6 +1249,7 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
     }
     pos.rowid = sqlite3_column_int64(s, 0);
     MakeCurrent(c, key->recordType, s, 1);
+    if (arrival) KnowArrival(c, sqlite3_column_int64(s, 2));
     return kOkay;
 }
 
@@ -1361,6 +1382,7 @@ static int Insert(int recordType, const void* record, const int64_t* arrival, Ta
         const sqlite3_int64 rowid = sqlite3_last_insert_rowid(c.sql);
         MoveMemoryKeys(c, *rec, rowid, record, true);
         MakeCurrent(c, recordType, rowid, record, rec->size);
+        if (rec->arrival) KnowArrival(c, given);
         return static_cast<int>(kOkay);
     });
 }
@@ -1381,6 +1403,7 @@ int RecSetCurrent(int recordType, int64_t id, TaskHandle handle, int dbn) {
     if (!rec) return Report(r.task, kErrRecordType, "RecSetCurrent", std::to_string(recordType));
     c.curType = recordType;
     c.curRowid = id;
+    c.asStored = false;
     if (!rec->arrival) c.recPos[recordType] = id;
     return kOkay;
 }
@@ -1396,7 +1419,7 @@ int FillNewArriving(int recordType, const void* record, int64_t arrival, TaskHan
 
 // The current record rewritten; with `renew` it also takes the next arrival after the last
 // (*renew gets the one it had). `stored`: the record as stored, when the caller knows it; else
-// it is read.
+// the connection's when it holds it (with its arrival, to renew it), or it is read.
 static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskHandle handle,
                    int dbn, const char* call) {
     Call r = Resolve(handle, dbn, call);
@@ -1420,6 +1443,12 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
         std::string before;
         for (int k : columns)
             keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
+        const bool held = !stored && c.asStored && (!renew || c.arrivalKnown) &&
+                          static_cast<int>(c.cache.size()) == rec->size;
+        if (held) {
+            stored = c.cache.data();
+            if (renew) *renew = c.curArrival;
+        }
         if (stored) {
             for (size_t i = 0; i < keys.size(); ++i)
                 if (schema.EncodeFromRecord(*schema.Key(columns[i]), stored) != keys[i])
@@ -1427,7 +1456,7 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             if (memory) before.assign(static_cast<const char*>(stored), size_t(rec->size));
         }
         // The arrival is read with the old keys, for a rewrite that renews it.
-        if (stored ? renew != nullptr : !keys.empty() || memory || renew) {
+        if (stored ? renew != nullptr && !held : !keys.empty() || memory || renew) {
             sqlite3_stmt* old = Prepare(c, ts.oldKeys, [&] {
                 std::string cols;
                 for (int k : columns)
@@ -1516,7 +1545,10 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
                 LogMemoryUndo(c, *rec, c.curRowid, record, true);
             }
         }
+        const bool arrivalKept = c.arrivalKnown && !renew;
         MakeCurrent(c, c.curType, c.curRowid, record, rec->size);
+        if (renew) KnowArrival(c, next);
+        if (arrivalKept) c.arrivalKnown = true;
         return static_cast<int>(kOkay);
     });
 }
@@ -1682,6 +1714,7 @@ static int TrFinish(TaskHandle handle, bool commit) {
         c->undoRecords.clear();
         c->undoMarks.clear();
         c->sqlTxn = false;
+        c->asStored = false;
         c->savepoints = 0;
     }
     if (status != kOkay) Report(task, status, call, error);
@@ -1725,6 +1758,7 @@ static int SavepointEnd(TaskHandle handle, bool undo) {
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn || c->savepoints < task->savepoints) continue;
         c->cached = false;
+        if (undo) c->asStored = false;
         if (undo && !DbEngineRun(*c, c->rollbackTo, "ROLLBACK TO part", &error))
             status = kErrStorage;
         if (undo && !c->undoMarks.empty()) UndoMemoryKeys(*c, c->undoMarks.back());
