@@ -250,8 +250,7 @@ void Report(benchmark::State& state, const Rounds& r, const std::string& side) {
 // Rounds of `count` confirmations that the program and the bare reference take in turns; an
 // iteration's time is the program's round.
 template <class ProgramRound, class BareRound>
-void TakeTurns(benchmark::State& state, int count, ProgramRound programRound,
-               BareRound bareRound) {
+void TakeTurns(benchmark::State& state, int count, ProgramRound programRound, BareRound bareRound) {
     Program& program = TheProgram();
     BareReference& bare = Bare();
     Rounds mine, theirs;

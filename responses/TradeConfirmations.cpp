@@ -522,8 +522,7 @@ CHostTransaction::LineContract CHostTransaction::TradeLineContract(QByteArrayVie
     return contract;
 }
 
-void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& record,
-                                       bool auction) {
+void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& record, bool auction) {
     const HostSession s = Session();
     const QByteArrayView own(s.tradingMember, 5);
     const QByteArrayView broker(m.cBrokerId, 5);
@@ -579,8 +578,9 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     // The second line: the order's quantity before the fill, the price and value, the parties.
     out.NextLine();
     // A contract without a security record takes the default decimals and lot multiplier.
-    const LineContract security =
-        gLocalDB ? TradeLineContract(symbol) : LineContract{kDefaultPriceDecimals, kDefaultMultiplier};
+    const LineContract security = gLocalDB
+                                      ? TradeLineContract(symbol)
+                                      : LineContract{kDefaultPriceDecimals, kDefaultMultiplier};
     const auto price = uint32_t(FromWire(m.lFillPrice));
     out << QByteArray::number(int64_t(FromWire(m.lTotalVolRemaining)) + fill) << ' ' << "at" << ' ';
     if (price > uint32_t(INT_MAX))

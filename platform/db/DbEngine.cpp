@@ -1229,8 +1229,8 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
     sqlite3_stmt* s = Prepare(c, Stmts(c, *key).findEq, [&] {
         const std::string col = KeyColumn(key->id);
         return "SELECT id, rec" + std::string(arrival ? ", " : "") +
-               (arrival ? kArrivalColumn : "") + " FROM " + TableName(key->recordType) +
-               " WHERE " + col + " = ?1 ORDER BY " + col + ", id LIMIT 1";
+               (arrival ? kArrivalColumn : "") + " FROM " + TableName(key->recordType) + " WHERE " +
+               col + " = ?1 ORDER BY " + col + ", id LIMIT 1";
     });
     if (!s) return StorageError(*r.task, c, "KeyFind");
     DbEngineReset reset{s};
