@@ -3,26 +3,33 @@
 // order's state and adds the trade, the message record of the message area, the traded totals
 // and the two lines. The orders are taken in a fixed random order and each fill's number is new.
 //
-// - EngineSingle: one confirmation at a time, nothing else waiting: the relay's group of one
-//   (its wall time beside the CPU time of the applying thread).
-// - EngineBurst: a burst of confirmations waiting, applied as the relay takes them from its
-//   queue (CReplyRelayWnd::ApplyGroup): in groups of up to kGroupCount confirmations or
-//   kGroupTime (the argument, in milliseconds; 3 was the relay's bound before), one transaction
-//   each, lines shown after the commit; the sustained rate.
-// - BareSingle and BareBurst: the same database work straight on SQLite in the same run, with
-//   prepared statements on tables of the same layout, indexes and connection settings, the keys
-//   the schema keeps in memory held in the program's container of them, the log copied
-//   back by the program's checkpointer on a thread of its own as the program's is: the
-//   duplicate look-up, the read of the order's current record, its update in place to the new
-//   state, the inserts of the state before as history, of the trade and of the message record;
-//   one confirmation per transaction and groups bounded as the relay bounds them.
+// The program (the relay's dispatcher on the individual database of the run) and a bare reference
+// (the same database work straight on SQLite, with prepared statements on tables of the same
+// layout, indexes and connection settings, the keys the schema keeps in memory held in the
+// program's container of them, the log copied back by the program's checkpointer on a thread of
+// its own as the program's is: the duplicate look-up, the read of the order's current record, its
+// update in place to the new state, the inserts of the state before as history, of the trade and
+// of the message record) take turns in rounds, so that both meet the same load of the machine;
+// which goes first changes from one round to the next.
+//
+// - Single: one confirmation at a time, nothing else waiting: the relay's group of one. The time
+//   shown is the program's wall time of a confirmation; us and cpu_us its wall time and the CPU
+//   time of the applying thread, bare_us and bare_cpu_us the reference's, ratio the program's
+//   wall time over the reference's.
+// - Burst: a burst of confirmations waiting, applied as the relay takes them from its queue
+//   (CReplyRelayWnd::ApplyGroup): in groups of up to kGroupCount confirmations or kGroupTime (the
+//   argument, in milliseconds; 3 was the relay's bound before), one transaction each, lines shown
+//   after the commit; the sustained rate. The time and items_per_second shown are the program's;
+//   bare_per_s the reference's rate and ratio the program's time over the reference's. group is
+//   the mean size of the groups, group_ms their mean time (how long the first confirmation of a
+//   group waits for its lines), commit_ms how much of it the commit took (bare_: the reference's).
 //
 // Both check what they stored at the end: every order's current state carries exactly its
 // fills, every trade is there, and the messages are stored (the program: the last sequence of
-// the stream; the bare reference: its count). Each run counts the bytes the process wrote (the
-// database files, the write-ahead log and its checkpoints) per confirmation (kb_written), and a
-// burst the mean size of its groups (group) and their mean time (group_ms: how long the first
-// confirmation of a group waits for its lines), of which the commit took commit_ms.
+// the stream; the bare reference: its count). kb_written (bare_kb_written) is the bytes the
+// process wrote (the database files, the write-ahead log and its checkpoints) during a side's
+// rounds, per confirmation: a checkpoint that a side's commits started may end in the other
+// side's round, which the change of turns evens out.
 
 #include "bench/BareConfirmations.h"
 #include "bench/BenchDatabases.h"
@@ -37,6 +44,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <string>
 
 namespace {
 
@@ -85,6 +94,14 @@ int RunGroup(std::chrono::milliseconds time, Begin begin, Add add, End end, More
 class Program {
 public:
     Program() : m_databases("User7"), m_dispatcher(&m_formatter, nullptr) {
+        // The contract of the trades, stored as logon stores it: the lines take its decimals
+        // and lot multiplier (its asset's).
+        StageFuturesAsset(745000000);
+        ContractRecord contract = BenchFuture(1001, 0);
+        SetFieldText(contract.symbolCode, "USDINR");
+        if (gLocalDB->UpdateContractFromHost(contract, 0) != 0 ||
+            gLocalDB->GetSecRecordByCode("USDINR", &contract) != 4)
+            std::abort();
         for (int first = 1; first <= kOrders; first += 1000) {
             if (gLocalDB->BeginTransactions(kSlot) != 0) std::abort();
             for (int i = first; i < first + 1000 && i <= kOrders; ++i)
@@ -156,42 +173,6 @@ Program& TheProgram() {
     return program;
 }
 
-void EngineSingle(benchmark::State& state) {
-    Program& program = TheProgram();
-    const int64_t written = WrittenBytes();
-    for (auto _ : state)
-        program.Group(1);
-    state.SetItemsProcessed(state.iterations());
-    state.counters["kb_written"] = benchmark::Counter(double(WrittenBytes() - written) / 1024,
-                                                      benchmark::Counter::kAvgIterations);
-    if (!program.Check()) state.SkipWithError("the program stored something else");
-}
-BENCHMARK(EngineSingle)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(3);
-
-void EngineBurst(benchmark::State& state) {
-    Program& program = TheProgram();
-    const int64_t written = WrittenBytes();
-    int64_t groups = 0;
-    CommitTime() = {};
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        for (int i = 0; i < kBurst; ++groups)
-            i += program.Group(kBurst - i, std::chrono::milliseconds(state.range(0)));
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    state.SetItemsProcessed(state.iterations() * kBurst);
-    state.counters["kb_written"] = benchmark::Counter(
-        double(WrittenBytes() - written) / 1024 / kBurst, benchmark::Counter::kAvgIterations);
-    state.counters["group"] = double(state.iterations() * kBurst) / double(groups);
-    state.counters["group_ms"] = took.count() / double(groups);
-    state.counters["commit_ms"] = CommitTime().count() / double(groups);
-    if (!program.Check()) state.SkipWithError("the program stored something else");
-}
-BENCHMARK(EngineBurst)
-    ->Arg(CReplyRelayWnd::kGroupTime.count())
-    ->Arg(30)
-    ->Arg(3)
-    ->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
-
 // --- the bare reference ---
 
 class BareReference {
@@ -223,41 +204,103 @@ BareReference& Bare() {
     return bare;
 }
 
-void BareSingle(benchmark::State& state) {
-    BareReference& bare = Bare();
-    const int64_t written = WrittenBytes();
-    for (auto _ : state)
-        bare.Group(1);
-    state.SetItemsProcessed(state.iterations());
-    state.counters["kb_written"] = benchmark::Counter(double(WrittenBytes() - written) / 1024,
-                                                      benchmark::Counter::kAvgIterations);
-    if (!bare.Check()) state.SkipWithError("the bare reference stored something else");
+// CPU time of the calling thread.
+std::chrono::duration<double, std::milli> ThreadCpuTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
-BENCHMARK(BareSingle)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(3);
 
-void BareBurst(benchmark::State& state) {
-    BareReference& bare = Bare();
-    const int64_t written = WrittenBytes();
+// What a side's rounds took, added up.
+struct Rounds {
+    int64_t confirmations = 0;
     int64_t groups = 0;
+    std::chrono::duration<double, std::milli> wall{0}, cpu{0}, commit{0};
+    int64_t bytes = 0;
+};
+
+// One round of a side: `round` applies `count` confirmations and answers in how many groups.
+// Answers the round's wall time in seconds.
+template <class Round> double Measure(Rounds& rounds, int count, Round round) {
+    const int64_t written = WrittenBytes();
     CommitTime() = {};
+    const auto cpu = ThreadCpuTime();
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        for (int i = 0; i < kBurst; ++groups)
-            i += bare.Group(kBurst - i, std::chrono::milliseconds(state.range(0)));
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    state.SetItemsProcessed(state.iterations() * kBurst);
-    state.counters["kb_written"] = benchmark::Counter(
-        double(WrittenBytes() - written) / 1024 / kBurst, benchmark::Counter::kAvgIterations);
-    state.counters["group"] = double(state.iterations() * kBurst) / double(groups);
-    state.counters["group_ms"] = took.count() / double(groups);
-    state.counters["commit_ms"] = CommitTime().count() / double(groups);
+    rounds.groups += round();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    rounds.cpu += ThreadCpuTime() - cpu;
+    rounds.wall += took;
+    rounds.commit += CommitTime();
+    rounds.bytes += WrittenBytes() - written;
+    rounds.confirmations += count;
+    return took.count();
+}
+
+void Report(benchmark::State& state, const Rounds& r, const std::string& side) {
+    const double n = double(r.confirmations);
+    state.counters[side + "us"] = r.wall.count() * 1000 / n;
+    state.counters[side + "cpu_us"] = r.cpu.count() * 1000 / n;
+    state.counters[side + "per_s"] = n * 1000 / r.wall.count();
+    state.counters[side + "kb_written"] = double(r.bytes) / 1024 / n;
+    state.counters[side + "group"] = n / double(r.groups);
+    state.counters[side + "group_ms"] = r.wall.count() / double(r.groups);
+    state.counters[side + "commit_ms"] = r.commit.count() / double(r.groups);
+}
+
+// Rounds of `count` confirmations that the program and the bare reference take in turns; an
+// iteration's time is the program's round.
+template <class ProgramRound, class BareRound>
+void TakeTurns(benchmark::State& state, int count, ProgramRound programRound, BareRound bareRound) {
+    Program& program = TheProgram();
+    BareReference& bare = Bare();
+    Rounds mine, theirs;
+    bool programFirst = true;
+    for (auto _ : state) {
+        double seconds = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == programFirst)
+                seconds = Measure(mine, count, [&] { return programRound(program); });
+            else
+                Measure(theirs, count, [&] { return bareRound(bare); });
+        }
+        programFirst = !programFirst;
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    Report(state, mine, "");
+    Report(state, theirs, "bare_");
+    state.counters["ratio"] = mine.wall / theirs.wall;
+    if (!program.Check()) state.SkipWithError("the program stored something else");
     if (!bare.Check()) state.SkipWithError("the bare reference stored something else");
 }
-BENCHMARK(BareBurst)
+
+constexpr int kSingles = 100; // confirmations of a round of single ones
+
+void Single(benchmark::State& state) {
+    const auto singles = [](auto& side) {
+        for (int i = 0; i < kSingles; ++i)
+            side.Group(1);
+        return kSingles;
+    };
+    TakeTurns(state, kSingles, singles, singles);
+}
+BENCHMARK(Single)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void Burst(benchmark::State& state) {
+    const std::chrono::milliseconds bound(state.range(0));
+    const auto burst = [bound](auto& side) {
+        int groups = 0;
+        for (int i = 0; i < kBurst; ++groups)
+            i += side.Group(kBurst - i, bound);
+        return groups;
+    };
+    TakeTurns(state, kBurst, burst, burst);
+}
+BENCHMARK(Burst)
     ->Arg(CReplyRelayWnd::kGroupTime.count())
     ->Arg(30)
     ->Arg(3)
-    ->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 } // namespace
 

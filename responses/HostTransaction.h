@@ -554,7 +554,7 @@ private:
     // The reason of a rejected cancellation or quick cancellation, after " - ".
     void AppendCancelReason(const OrderMessage& m, RecordLines& out, const ConfirmationTexts& texts,
                             bool blanksAlways) const;
-    void WriteTradeLines(const TradeMessage& m, MessageRecord& record, bool auction) const;
+    void WriteTradeLines(const TradeMessage& m, MessageRecord& record, bool auction);
     // The spread texts' start: the record's identification and line count, the order's store
     // for the codes that change it; the message as the text reads it, nullopt when too short.
     std::optional<SpreadOrderMessage> BeginSpreadText(QByteArray& message, MessageRecord& record,
@@ -590,9 +590,15 @@ private:
     static void AppendTradeModDetails(const TradeModMessage& m, RecordLines& out, bool auction);
     void EndTradeModFlags(int32_t tradeNumber);
     void FillTradeRecord(const TradeMessage& m, OrderTradeRecord& trade, bool auction) const;
+    // The trade record's fields that the message gives.
+    void FillTradeFields(const TradeMessage& m, OrderTradeRecord& trade, bool auction) const;
     // The record a trade belongs to (its order, or the earlier trade a modification changes).
     std::optional<OrderTradeRecord> TradeOwner(const TradeMessage& m, const OrderTradeRecord& r,
                                                bool auction) const;
+    // What a trade takes from the current state of its spread, two-leg or three-leg order.
+    std::optional<OrderTradeRecord> SpreadTradeOwner(double orderNumber) const;
+    // The trade record's fields that it takes from the record it belongs to.
+    void TakeTradeOwnerFields(const OrderTradeRecord& owner, OrderTradeRecord& trade) const;
     TradeOutcome TryStoreTrade(const TradeMessage& m, OrderTradeRecord trade, bool auction);
     // A trade's store as a part of the open group: once, without retries.
     TradeOutcome StoreTradeInGroup(const TradeMessage& m, const OrderTradeRecord& trade,
@@ -653,6 +659,16 @@ private:
         std::vector<TradedQuantity> traded;
     };
     std::optional<Group> m_group;
+    // What a trade's second line takes from its contract's security record (the default decimals
+    // and lot multiplier without one), by symbol: kept while the security records stay as they
+    // are (their version). The relay's thread only.
+    struct LineContract {
+        int16_t priceDecimals;
+        int32_t multiplier;
+    };
+    LineContract TradeLineContract(QByteArrayView symbol);
+    std::unordered_map<QByteArray, LineContract> m_lineContracts;
+    uint64_t m_lineContractsVersion = 0;
     // What a stored trade of the regular book adds to its token's totals.
     static TradedQuantity TradedBy(const TradeMessage& m, const OrderTradeRecord& trade);
 };

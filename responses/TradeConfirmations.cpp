@@ -142,11 +142,16 @@ CHostTransaction::TradeOwner(const TradeMessage& m, const OrderTradeRecord& r, b
                  : gLocalDB->GetOrdTrdByIndexB(&key, &found, kTradeConfirmationsSlot)) == 0)
         return found;
     if (auction) return std::nullopt;
+    return SpreadTradeOwner(r.dOrderNumber);
+}
+
+std::optional<OrderTradeRecord> CHostTransaction::SpreadTradeOwner(double orderNumber) const {
     // A spread, two-leg or three-leg order, read at its own record's places.
     SpreadOrderRecord spread{};
-    const SpdOrderIndexB spreadKey{r.dOrderNumber, LatestStatus::kCurrent, {}};
+    const SpdOrderIndexB spreadKey{orderNumber, LatestStatus::kCurrent, {}};
     if (gLocalDB->GetSpdOrderRecord(&spreadKey, &spread, kTradeConfirmationsSlot) != 0)
         return std::nullopt;
+    OrderTradeRecord found{};
     found.iProClient = spread.iProClient;
     found.lTriggerPrice = spread.leg1.lTriggerPrice;
     found.iSettlementPeriod = spread.iSettlementPeriod;
@@ -156,6 +161,24 @@ CHostTransaction::TradeOwner(const TradeMessage& m, const OrderTradeRecord& r, b
 }
 
 void CHostTransaction::FillTradeRecord(const TradeMessage& m, OrderTradeRecord& r,
+                                       bool auction) const {
+    FillTradeFields(m, r, auction);
+    const std::optional<OrderTradeRecord> owner = TradeOwner(m, r, auction);
+    if (owner) TakeTradeOwnerFields(*owner, r);
+    if (IsTradeChange(m.header.transCode)) r.lActivityTime = owner ? owner->lActivityTime : 0;
+}
+
+void CHostTransaction::TakeTradeOwnerFields(const OrderTradeRecord& owner,
+                                            OrderTradeRecord& r) const {
+    r.lTriggerPrice = owner.lTriggerPrice;
+    CopyFieldText(r.cOERemarks, owner.cOERemarks);
+    r.iSettlementPeriod = owner.iSettlementPeriod;
+    r.iProClient = owner.iProClient;
+    if (Session().userType != kAdministrator) r.lLastEntryDateTime = owner.lLastEntryDateTime;
+    r.cAuctionParticipantType = owner.cAuctionParticipantType;
+}
+
+void CHostTransaction::FillTradeFields(const TradeMessage& m, OrderTradeRecord& r,
                                        bool auction) const {
     r = {};
     const uint8_t terms = m.terms[0];
@@ -191,21 +214,10 @@ void CHostTransaction::FillTradeRecord(const TradeMessage& m, OrderTradeRecord& 
     r.lVolFilledToday = FromWire(m.lVolFilledToday);
     r.cAON = (terms & OrderTerms::kAllOrNone) ? '1' : 0;
     r.cDuration = DurationOf(terms);
-
-    const std::optional<OrderTradeRecord> owner = TradeOwner(m, r, auction);
-    if (owner) {
-        r.lTriggerPrice = owner->lTriggerPrice;
-        CopyFieldText(r.cOERemarks, owner->cOERemarks);
-        r.iSettlementPeriod = owner->iSettlementPeriod;
-        r.iProClient = owner->iProClient;
-        if (Session().userType != kAdministrator) r.lLastEntryDateTime = owner->lLastEntryDateTime;
-        r.cAuctionParticipantType = owner->cAuctionParticipantType;
-    }
     r.cOpenClose = m.cOpenClose;
     r.cCoverUncover = 'U';
     r.cGiveupflag = m.cFlag;
     const int16_t code = m.header.transCode;
-    if (IsTradeChange(code)) r.lActivityTime = owner ? owner->lActivityTime : 0;
     r.iTraderNum = FromWire(m.lTraderId);
     SetFieldText(r.cParticipant, TrimmedFieldText(m.cParticipant));
     SetFieldText(r.cOpBrokerId, TrimmedFieldText(m.cOpBrokerId));
@@ -355,18 +367,20 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
                         : gLocalDB->AddOrdConOutLDB(&r, kTradeConfirmationsSlot, 0)) == 0;
     };
     if (read == 0) {
+        TakeTradeOwnerFields(order, trade);
         OrderTradeRecord next = order;
         if (ApplyFillToOrder(trade, next)) {
             // The read left the task on the order's current record.
             if (OrderChains::SupersedeRead(kTradeConfirmationsSlot, auction, order, next) != 0)
                 return false;
         }
-        trade.iProClient = order.iProClient;
         CopyFieldText(trade.cOpBrokerId, order.cOpBrokerId);
         trade.iTradeOrigin = kOriginStoredOrder;
     } else if (auction) {
         return true; // an auction trade of an order not stored here is not kept
     } else {
+        if (const std::optional<OrderTradeRecord> owner = SpreadTradeOwner(trade.dOrderNumber))
+            TakeTradeOwnerFields(*owner, trade);
         const int legs = ApplyFillToSpreadOrder(trade);
         if (legs < 0) return false;
         trade.iProClient = FieldText(trade.cAccountNumber) == FieldText(trade.cBrokerId)
@@ -455,15 +469,16 @@ bool CHostTransaction::CommitGroup() {
     return true;
 }
 
+// The record the trade belongs to is read once, where the trade is stored (StoreTradeRecords).
 TradeOutcome CHostTransaction::StoreTrade(const TradeMessage& m) {
     OrderTradeRecord trade;
-    BuildTradeRecord(m, trade);
+    FillTradeFields(m, trade, false);
     return TryStoreTrade(m, trade, false);
 }
 
 TradeOutcome CHostTransaction::StoreAuctionTrade(const TradeMessage& m) {
     OrderTradeRecord trade;
-    BuildAuctionTradeRecord(m, trade);
+    FillTradeFields(m, trade, true);
     return TryStoreTrade(m, trade, true);
 }
 
@@ -490,8 +505,24 @@ void CHostTransaction::FillAuctionTradeMessageHeader(const TradeMessage& m,
     r.expiry = -1;
 }
 
-void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& record,
-                                       bool auction) const {
+CHostTransaction::LineContract CHostTransaction::TradeLineContract(QByteArrayView symbol) {
+    if (const uint64_t version = gLocalDB->RecordVersion(ComRec::SECURITY, -1);
+        version != m_lineContractsVersion || version == 0) {
+        m_lineContracts.clear();
+        m_lineContractsVersion = version;
+    }
+    if (const auto at = m_lineContracts.find(QByteArray::fromRawData(symbol.data(), symbol.size()));
+        at != m_lineContracts.end())
+        return at->second;
+    ContractRecord security{};
+    gLocalDB->GetSecRecordByCode(symbol, &security); // the defaults when it reads none
+    const LineContract contract{security.priceDecimals, security.multiplier};
+    // Only a record read is kept: a look-up that found none, or failed, is made again.
+    if (security.symbolCode[0] != '\0') m_lineContracts.emplace(symbol.toByteArray(), contract);
+    return contract;
+}
+
+void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& record, bool auction) {
     const HostSession s = Session();
     const QByteArrayView own(s.tradingMember, 5);
     const QByteArrayView broker(m.cBrokerId, 5);
@@ -547,10 +578,9 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     // The second line: the order's quantity before the fill, the price and value, the parties.
     out.NextLine();
     // A contract without a security record takes the default decimals and lot multiplier.
-    ContractRecord security{};
-    security.priceDecimals = kDefaultPriceDecimals;
-    security.multiplier = kDefaultMultiplier;
-    if (gLocalDB) gLocalDB->GetSecRecordByCode(symbol, &security);
+    const LineContract security = gLocalDB
+                                      ? TradeLineContract(symbol)
+                                      : LineContract{kDefaultPriceDecimals, kDefaultMultiplier};
     const auto price = uint32_t(FromWire(m.lFillPrice));
     out << QByteArray::number(int64_t(FromWire(m.lTotalVolRemaining)) + fill) << ' ' << "at" << ' ';
     if (price > uint32_t(INT_MAX))

@@ -145,6 +145,13 @@ struct Conn {
     // follows at once; any other call on the task drops them.
     bool cached = false;
     std::string cache;
+    // Whether the cache holds the current record as stored in the connection's open transaction
+    // (read there, or written there by it): no other connection writes meanwhile, so a rewrite
+    // need not read it again until the connection writes or undoes something else. With it, the
+    // current record's arrival when the call that made it current read or gave it.
+    bool asStored = false;
+    bool arrivalKnown = false;
+    sqlite3_int64 curArrival = 0;
     std::unordered_map<int, KeyPos> keyPos;
     // Where each type's walk in record order stands: the id (the arrival, for a type walked by
     // arrival) of the record it last served, or of the last current record of a type walked by
@@ -168,6 +175,8 @@ struct Conn {
     std::vector<size_t> undoMarks;
     // The version that the task's latest committed change of each record type gave it.
     std::unordered_map<int, uint64_t> committed;
+    // The file's length when its memory map was last made to cover it (FollowFileGrowth).
+    sqlite3_int64 mapped = 0;
 
     ~Conn() {
         typeStmts.clear();
@@ -300,8 +309,31 @@ bool DbEngineRun(Conn& c, Stmt& slot, const char* text, std::string* error) {
     return false;
 }
 
+// SQLite maps a connection's file as long as it is at its first read, and maps it again only
+// after another connection's commit. The file grows by the checkpointer's copies, so a connection
+// that does the writing would read every page added since with a system call of its own (a
+// connection opened on a file still small, all of it). At the start of its transactions, once the
+// file has grown to twice the length mapped, its map is made again to the file's length (a change
+// of its limit makes it again; it is then set back). A new map costs a fault at the first touch
+// of each page: made at every growth it would cost more than the reads it saves.
+void FollowFileGrowth(Conn& c) {
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 length = 0;
+    if (sqlite3_file_control(c.sql, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->xFileSize(file, &length) != SQLITE_OK ||
+        length < 2 * c.mapped || length == 0)
+        return;
+    sqlite3_int64 limit = -1; // asks the limit without changing it
+    sqlite3_file_control(c.sql, "main", SQLITE_FCNTL_MMAP_SIZE, &limit);
+    if (limit <= 0) return;
+    for (sqlite3_int64 set : {limit - 1, limit})
+        sqlite3_file_control(c.sql, "main", SQLITE_FCNTL_MMAP_SIZE, &set);
+    c.mapped = length;
+}
+
 bool Begin(Conn& c, std::string* error) {
     c.nextArrival.clear();
+    FollowFileGrowth(c);
     return DbEngineRun(c, c.begin, "BEGIN IMMEDIATE", error);
 }
 
@@ -327,6 +359,14 @@ void MakeCurrent(Conn& c, int type, sqlite3_int64 rowid, const void* bytes, int 
     if (!c.db->schema.Record(type)->arrival) c.recPos[type] = rowid;
     c.cached = true;
     c.cache.assign(static_cast<const char*>(bytes), static_cast<size_t>(size));
+    c.asStored = c.sqlTxn;
+    c.arrivalKnown = false;
+}
+
+// The current record's arrival, as the call that made it current read or gave it.
+void KnowArrival(Conn& c, sqlite3_int64 arrival) {
+    c.curArrival = arrival;
+    c.arrivalKnown = true;
 }
 
 // Makes the row that statement s stands on current: its id in column 0, its record in `recColumn`.
@@ -364,6 +404,7 @@ const ReadAhead::Row* ServeAhead(Conn& c, int type, ReadAhead& ra, sqlite3_int64
 // rewrite of the row a walk stands on (`row`; 0 for any other write) that leaves its keys as
 // they were, which changes none of the rows after it.
 void Touch(Conn& c, int type, sqlite3_int64 row = 0) {
+    c.asStored = false;
     const auto drop = [row](ReadAhead& ra) {
         const ReadAhead::Row* on = ra.Served();
         if (!row || !on || on->id != row) ra.Drop();
@@ -492,6 +533,7 @@ void RebuildMemoryKeys(Conn& c, int type) {
 
 // Undoes the changes logged since `mark`, once SQLite rolled the records back.
 void UndoMemoryKeys(Conn& c, size_t mark) {
+    c.asStored = false;
     c.nextArrival.clear();
     // What was read ahead may hold what is undone.
     for (auto& entry : c.typeStmts)
@@ -1186,10 +1228,13 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
         const bool found = c.db->memoryKeys.Seek(key->id, encoded, 0, true, &e);
         return LandMemoryKey(*r.task, c, *key, found, e, true, &encoded, "KeyFind");
     }
+    // A record of a type walked by arrival is read with its arrival, for a rewrite that renews it.
+    const bool arrival = c.db->schema.Record(key->recordType)->arrival;
     sqlite3_stmt* s = Prepare(c, Stmts(c, *key).findEq, [&] {
         const std::string col = KeyColumn(key->id);
-        return "SELECT id, rec FROM " + TableName(key->recordType) + " WHERE " + col +
-               " = ?1 ORDER BY " + col + ", id LIMIT 1";
+        return "SELECT id, rec" + std::string(arrival ? ", " : "") +
+               (arrival ? kArrivalColumn : "") + " FROM " + TableName(key->recordType) + " WHERE " +
+               col + " = ?1 ORDER BY " + col + ", id LIMIT 1";
     });
     if (!s) return StorageError(*r.task, c, "KeyFind");
     DbEngineReset reset{s};
@@ -1208,6 +1253,7 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
     }
     pos.rowid = sqlite3_column_int64(s, 0);
     MakeCurrent(c, key->recordType, s, 1);
+    if (arrival) KnowArrival(c, sqlite3_column_int64(s, 2));
     return kOkay;
 }
 
@@ -1340,6 +1386,7 @@ static int Insert(int recordType, const void* record, const int64_t* arrival, Ta
         const sqlite3_int64 rowid = sqlite3_last_insert_rowid(c.sql);
         MoveMemoryKeys(c, *rec, rowid, record, true);
         MakeCurrent(c, recordType, rowid, record, rec->size);
+        if (rec->arrival) KnowArrival(c, given);
         return static_cast<int>(kOkay);
     });
 }
@@ -1360,6 +1407,7 @@ int RecSetCurrent(int recordType, int64_t id, TaskHandle handle, int dbn) {
     if (!rec) return Report(r.task, kErrRecordType, "RecSetCurrent", std::to_string(recordType));
     c.curType = recordType;
     c.curRowid = id;
+    c.asStored = false;
     if (!rec->arrival) c.recPos[recordType] = id;
     return kOkay;
 }
@@ -1375,7 +1423,7 @@ int FillNewArriving(int recordType, const void* record, int64_t arrival, TaskHan
 
 // The current record rewritten; with `renew` it also takes the next arrival after the last
 // (*renew gets the one it had). `stored`: the record as stored, when the caller knows it; else
-// it is read.
+// the connection's when it holds it (with its arrival, to renew it), or it is read.
 static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskHandle handle,
                    int dbn, const char* call) {
     Call r = Resolve(handle, dbn, call);
@@ -1399,6 +1447,12 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
         std::string before;
         for (int k : columns)
             keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
+        const bool held = !stored && c.asStored && (!renew || c.arrivalKnown) &&
+                          static_cast<int>(c.cache.size()) == rec->size;
+        if (held) {
+            stored = c.cache.data();
+            if (renew) *renew = c.curArrival;
+        }
         if (stored) {
             for (size_t i = 0; i < keys.size(); ++i)
                 if (schema.EncodeFromRecord(*schema.Key(columns[i]), stored) != keys[i])
@@ -1406,7 +1460,7 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             if (memory) before.assign(static_cast<const char*>(stored), size_t(rec->size));
         }
         // The arrival is read with the old keys, for a rewrite that renews it.
-        if (stored ? renew != nullptr : !keys.empty() || memory || renew) {
+        if (stored ? renew != nullptr && !held : !keys.empty() || memory || renew) {
             sqlite3_stmt* old = Prepare(c, ts.oldKeys, [&] {
                 std::string cols;
                 for (int k : columns)
@@ -1495,7 +1549,10 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
                 LogMemoryUndo(c, *rec, c.curRowid, record, true);
             }
         }
+        const bool arrivalKept = c.arrivalKnown && !renew;
         MakeCurrent(c, c.curType, c.curRowid, record, rec->size);
+        if (renew) KnowArrival(c, next);
+        if (arrivalKept) c.arrivalKnown = true;
         return static_cast<int>(kOkay);
     });
 }
@@ -1661,6 +1718,7 @@ static int TrFinish(TaskHandle handle, bool commit) {
         c->undoRecords.clear();
         c->undoMarks.clear();
         c->sqlTxn = false;
+        c->asStored = false;
         c->savepoints = 0;
     }
     if (status != kOkay) Report(task, status, call, error);
@@ -1704,6 +1762,7 @@ static int SavepointEnd(TaskHandle handle, bool undo) {
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn || c->savepoints < task->savepoints) continue;
         c->cached = false;
+        if (undo) c->asStored = false;
         if (undo && !DbEngineRun(*c, c->rollbackTo, "ROLLBACK TO part", &error))
             status = kErrStorage;
         if (undo && !c->undoMarks.empty()) UndoMemoryKeys(*c, c->undoMarks.back());

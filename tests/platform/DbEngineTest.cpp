@@ -1242,6 +1242,59 @@ file 2 "item.kb" key 4
 // memory by the other. The same writes on both, with parts rolled back and transactions aborted,
 // must leave both keys answering alike (a rewrite moves the one and leaves the other), and so
 // must the memory keys rebuilt when the database opens again.
+// Inside a transaction, a record just found or written is rewritten from what is stored: the
+// arrival it had, and its memory entries moved from its stored values, also when a part of the
+// transaction that rewrote it was undone since.
+TEST_F(DbEngineTest, ARewriteInATransactionStartsFromTheRecordAsStored) {
+    InstallSchema("Kept", R"(database Kept
+record 10000 ITEM 24 arrival
+field 0 ID 0 int32 4
+field 1 NAME 4 text 12
+field 2 PRICE 16 double 8
+key 3 ITEM_ID duplicate ID
+key 4 ITEM_NAME duplicate NAME memory
+file 0 "item.dat" record 10000
+file 1 "item.ka" key 3
+file 2 "item.kb" key 4
+)");
+    const TaskHandle t = OpenDb("Kept");
+    ASSERT_EQ(Add(t, 1, "first"), kOkay);
+    ASSERT_EQ(Add(t, 2, "second"), kOkay);
+    int64_t arrivals[3] = {};
+    for (const int32_t id : {1, 2}) {
+        ASSERT_EQ(KeyFind(kItemId, &id, t, 0), kOkay);
+        ASSERT_EQ(RecArrival(&arrivals[id], t, 0), kOkay);
+    }
+    ASSERT_EQ(TrBegin("kept", t), kOkay);
+    const int32_t second = 2;
+    ASSERT_EQ(KeyFind(kItemId, &second, t, 0), kOkay);
+    ASSERT_EQ(SavepointBegin(t), kOkay);
+    const Item undone = MakeItem(2, "undone");
+    ASSERT_EQ(RecWrite(&undone, t, 0), kOkay);
+    ASSERT_EQ(SavepointRollback(t), kOkay);
+    const Item now = MakeItem(2, "now");
+    int64_t was = 0;
+    ASSERT_EQ(RecWriteRenewing(&now, &was, t, 0), kOkay);
+    EXPECT_EQ(was, arrivals[2]);
+    const int32_t first = 1;
+    ASSERT_EQ(KeyFind(kItemId, &first, t, 0), kOkay);
+    const Item renamed = MakeItem(1, "renamed");
+    ASSERT_EQ(RecWriteRenewing(&renamed, &was, t, 0), kOkay);
+    EXPECT_EQ(was, arrivals[1]);
+    ASSERT_EQ(TrEnd(t), kOkay);
+    for (const char* name : {"first", "second", "undone"}) {
+        char value[12] = {};
+        std::snprintf(value, sizeof value, "%s", name);
+        EXPECT_EQ(KeyFind(kItemName, value, t, 0), kNotFound) << name;
+    }
+    for (const char* name : {"renamed", "now"}) {
+        char value[12] = {};
+        std::snprintf(value, sizeof value, "%s", name);
+        EXPECT_EQ(KeyFind(kItemName, value, t, 0), kOkay) << name;
+    }
+    CloseTask(t);
+}
+
 TEST_F(DbEngineTest, AMemoryKeyAnswersAsAKeyInTheFileThroughRollbacksAndReopening) {
     const QByteArray twins = R"(database Twins
 record 10000 ITEM 24

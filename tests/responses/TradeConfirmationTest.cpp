@@ -92,6 +92,10 @@ TEST_F(TradeConfirmationTest, AFillBecomesTheOrdersNewStateATradeAndEveryWatchsT
     OrderTradeRecord order = Order(1234, OrderKind::kEntered, LatestStatus::kCurrent);
     order.iProClient = 2;
     order.lLastEntryDateTime = 4444;
+    order.lTriggerPrice = 744000000;
+    order.iSettlementPeriod = 3;
+    order.cAuctionParticipantType = 'S';
+    SetFieldText(order.cOERemarks, "hedge");
     Store(order);
     auto first = Watch();
     auto second = Watch();
@@ -113,8 +117,13 @@ TEST_F(TradeConfirmationTest, AFillBecomesTheOrdersNewStateATradeAndEveryWatchsT
     EXPECT_EQ(trade.lFillQty, 10);
     EXPECT_EQ(trade.lFillPrice, 745000000);
     EXPECT_EQ(trade.iTradeOrigin, 1);
+    // What the trade takes from its order.
     EXPECT_EQ(trade.iProClient, 2);
     EXPECT_EQ(trade.lLastEntryDateTime, 4444);
+    EXPECT_EQ(trade.lTriggerPrice, 744000000);
+    EXPECT_EQ(trade.iSettlementPeriod, 3);
+    EXPECT_EQ(trade.cAuctionParticipantType, 'S');
+    EXPECT_STREQ(trade.cOERemarks, "hedge");
     EXPECT_EQ(trade.iUsrBranchNo, kBranch);
     EXPECT_EQ(trade.iTraderNum, kUser);
     EXPECT_STREQ(trade.cSeries, "XX");
@@ -228,6 +237,21 @@ TEST_F(TradeConfirmationTest, AnOverfillKeepsTheOrderCurrentAndTheTrade) {
     EXPECT_TRUE(Line(r, 1).starts_with("\t\t2147483648 at 74.5000 "));
 }
 
+TEST_F(TradeConfirmationTest, ALineShowsPriceAndValueAsTheContractIsStoredWhenItsTradeComes) {
+    MessageRecord r{};
+    ASSERT_EQ(Confirm(Fill(888, 611), &r), 1);
+    EXPECT_TRUE(Line(r, 1).starts_with("\t\t10 at 74.5000 Amt 372500.00 ")) << Line(r, 1);
+    // The contract's record changes: 2 decimals, a lot multiplier of 100.
+    ContractRecord changed = Contract(int32_t(kToken), "FUTCUR", "USDINR", Jan());
+    changed.priceDecimals = 2;
+    changed.multiplier = 100;
+    const DbTaskBlock& b = Block(-1);
+    ASSERT_EQ(zdb::KeyFind(ComKey::SECURITY_CODE, changed.symbolCode, b.task, b.dbn), zdb::kOkay);
+    ASSERT_EQ(zdb::RecWrite(&changed, b.task, b.dbn), zdb::kOkay);
+    ASSERT_EQ(Confirm(Fill(889, 612), &r), 1);
+    EXPECT_TRUE(Line(r, 1).starts_with("\t\t10 at 74.50 Amt 37250.00 ")) << Line(r, 1);
+}
+
 TEST_F(TradeConfirmationTest, ATradeOfAnOrderStoredElsewhereIsKeptWithItsAccountsKind) {
     MessageRecord r{};
     ASSERT_EQ(Confirm(Fill(888, 601), &r), 1);
@@ -316,6 +340,10 @@ TEST_F(TradeConfirmationTest,
         SetFieldText(s.leg2.cOptionType, "XX");
         s.leg2.lTotalVolRemaining = 10;
         SetFieldText(s.cAccountNumber, "M0001");
+        SetFieldText(s.cOERemarks, "calendar");
+        s.leg1.lTriggerPrice = 744000000;
+        s.iSettlementPeriod = 2;
+        s.lStateDateTime = 5555;
         ReferenceDbFixture::Store(IdvRec::SPD_ORDER, s, kSlot);
     };
     const auto states = [&](double number) {
@@ -345,6 +373,11 @@ TEST_F(TradeConfirmationTest,
     EXPECT_EQ(now.fill2.lFillQty, 4);
     EXPECT_EQ(now.fill1.lFillNumber, -1);
     EXPECT_EQ(TradeOf(801).iTradeOrigin, 2); // a spread's trade
+    // What the trade takes from the order's state.
+    EXPECT_STREQ(TradeOf(801).cOERemarks, "calendar");
+    EXPECT_EQ(TradeOf(801).lTriggerPrice, 744000000);
+    EXPECT_EQ(TradeOf(801).iSettlementPeriod, 2);
+    EXPECT_EQ(TradeOf(801).lLastEntryDateTime, 5555);
 
     // A fill on none of the legs: the order stays as it was; the trade is kept.
     TradeMessage elsewhere = Fill(2001, 802, 4, 6);
