@@ -60,9 +60,33 @@ int DigitsAt(const char* text, size_t length, size_t from, size_t count) {
     return v;
 }
 
+// A number not below 0 in at least `width` digits, zero-filled.
+void AppendDigits(QByteArray& out, int value, int width) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < width; ++i)
+        out += '0';
+    while (n > 0)
+        out += digits[--n];
+}
+
+// DDMMMYYYY, or DD MMM YYYY spaced; a month without an abbreviation is blanks.
 QByteArray CivilDateText(const Civil& c, bool spaced) {
-    return Sprintf(spaced ? "%02d %3s %04d" : "%02d%3s%04d", c.day,
-                   DateText::MonthAbbreviation(c.month).constData(), c.year);
+    const QByteArray month = DateText::MonthAbbreviation(c.month);
+    QByteArray text;
+    text.reserve(kDateTextLength + 2);
+    AppendDigits(text, c.day, 2);
+    if (spaced) text += ' ';
+    for (qsizetype i = month.size(); i < 3; ++i)
+        text += ' ';
+    text += month;
+    if (spaced) text += ' ';
+    AppendDigits(text, c.year, 4);
+    return text;
 }
 
 QByteArray TimeText(const Civil& c) {
