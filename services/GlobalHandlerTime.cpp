@@ -60,9 +60,34 @@ int DigitsAt(const char* text, size_t length, size_t from, size_t count) {
     return v;
 }
 
+// A number not below 0 in at least `width` digits, zero-filled, written at `to`; past its end.
+char* PutDigits(char* to, int value, int width) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < width; ++i)
+        *to++ = '0';
+    while (n > 0)
+        *to++ = digits[--n];
+    return to;
+}
+
+// DDMMMYYYY, or DD MMM YYYY spaced; a month without an abbreviation is blanks.
 QByteArray CivilDateText(const Civil& c, bool spaced) {
-    return Sprintf(spaced ? "%02d %3s %04d" : "%02d%3s%04d", c.day,
-                   DateText::MonthAbbreviation(c.month).constData(), c.year);
+    const QByteArray month = DateText::MonthAbbreviation(c.month);
+    QByteArray text(2 * 10 + 2 + std::max<qsizetype>(month.size(), 3), Qt::Uninitialized);
+    char* at = PutDigits(text.data(), c.day, 2);
+    if (spaced) *at++ = ' ';
+    for (qsizetype i = month.size(); i < 3; ++i)
+        *at++ = ' ';
+    at = std::copy(month.cbegin(), month.cend(), at);
+    if (spaced) *at++ = ' ';
+    at = PutDigits(at, c.year, 4);
+    text.truncate(at - text.constData());
+    return text;
 }
 
 QByteArray TimeText(const Civil& c) {

@@ -10,6 +10,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace SignOn;
@@ -39,9 +40,11 @@ public:
 
     // A number of `width` bytes, most significant first on the wire, in local order here.
     void Number(int wire, int width, int at) {
-        for (int i = 0; i < width; ++i)
-            Bytes()[at + i] =
-                m[wire + (QSysInfo::ByteOrder == QSysInfo::BigEndian ? i : width - 1 - i)];
+        const char* from = m.data() + wire;
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+            std::memcpy(Bytes() + at, from, std::size_t(width));
+        else
+            std::reverse_copy(from, from + width, Bytes() + at);
     }
     // A blank-padded text into a field one byte longer, trailing blanks cut.
     void Text(int wire, int width, int at) {

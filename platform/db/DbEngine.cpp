@@ -118,6 +118,7 @@ struct KeyStmts {
 
 struct TypeStmts {
     Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival;
+    std::vector<std::string> keys; // the key columns an insert binds
     std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
     ReadAhead ahead;
 };
@@ -687,17 +688,26 @@ sqlite3_stmt* InsertStmt(Conn& c, int type, const DbRecordType& rec) {
     return Prepare(c, Stmts(c, type).insert, [&] { return InsertSql(c.db->schema, rec); });
 }
 
-// Binds the record and its key columns to parameters 1..n+1 of an insert or update.
-void BindRecord(sqlite3_stmt* s, const DbSchema& schema, const DbRecordType& rec,
+// Binds the record and its key columns to parameters 1..n+1 of an insert or update, the columns
+// encoded into *keys (whose strings are reused from one record to the next). True when the type
+// also has keys kept in memory.
+bool BindRecord(sqlite3_stmt* s, const DbSchema& schema, const DbRecordType& rec,
                 const void* record, std::vector<std::string>* keys) {
     sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
-    keys->clear();
-    for (int k : rec.keys)
-        if (!schema.Key(k)->memory)
-            keys->push_back(schema.EncodeFromRecord(*schema.Key(k), record));
-    for (size_t i = 0; i < keys->size(); ++i)
+    size_t n = 0;
+    bool memory = false;
+    for (int k : rec.keys) {
+        const DbKey& key = *schema.Key(k);
+        memory = memory || key.memory;
+        if (key.memory) continue;
+        if (keys->size() == n) keys->emplace_back();
+        schema.EncodeFromRecord(key, record, &(*keys)[n++]);
+    }
+    keys->resize(n);
+    for (size_t i = 0; i < n; ++i)
         sqlite3_bind_blob(s, static_cast<int>(i) + 2, (*keys)[i].data(),
                           static_cast<int>((*keys)[i].size()), SQLITE_STATIC);
+    return memory;
 }
 
 bool IsUniqueViolation(sqlite3* sql) {
@@ -1369,7 +1379,6 @@ static int Insert(int recordType, const void* record, const int64_t* arrival, Ta
         if (!s) return StorageError(*r.task, c, call);
         Touch(c, recordType);
         DbEngineReset reset{s};
-        std::vector<std::string> keys;
         sqlite3_int64 given = 0;
         if (rec->arrival) {
             if (arrival)
@@ -1377,14 +1386,14 @@ static int Insert(int recordType, const void* record, const int64_t* arrival, Ta
             else if (!NextArrival(c, recordType, &given))
                 return StorageError(*r.task, c, call);
         }
-        BindRecord(s, schema, *rec, record, &keys);
+        const bool memory = BindRecord(s, schema, *rec, record, &Stmts(c, recordType).keys);
         if (rec->arrival) sqlite3_bind_int64(s, ArrivalParam(schema, *rec), given);
         if (Step(s) != SQLITE_DONE)
             return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate)
                                             : StorageError(*r.task, c, call);
         if (rec->arrival) ArrivalTaken(c, recordType, given);
         const sqlite3_int64 rowid = sqlite3_last_insert_rowid(c.sql);
-        MoveMemoryKeys(c, *rec, rowid, record, true);
+        if (memory) MoveMemoryKeys(c, *rec, rowid, record, true);
         MakeCurrent(c, recordType, rowid, record, rec->size);
         if (rec->arrival) KnowArrival(c, given);
         return static_cast<int>(kOkay);
