@@ -18,7 +18,10 @@
 //   (as the program's are, untimed on both sides);
 // - LocalDbContractInserts: the same records written through the local-database object, each
 //   in a transaction of its own (argument 0) or all in one batch transaction as the logon's
-//   (argument 1).
+//   (argument 1);
+// - LogonAndStreamedInTurns: the logon and the streamed reference taking turns round by round,
+//   which goes first swapping each round, so that both meet the machine as it is at the time;
+//   the ratio is that of the two sides' medians. This is the comparison to judge the logon by.
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
 #include "bench/BenchExchange.h"
@@ -60,6 +63,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -580,54 +584,133 @@ BENCHMARK(BareSqliteContractInserts)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(FixedCount(3));
 
-void StreamedSqliteContractInserts(benchmark::State& state) {
-    zdb::DbSchema schema;
-    std::string error;
-    if (!schema.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const QByteArray& stream = RecordedLogonStream();
-    if (stream.isEmpty()) {
-        state.SkipWithError("the logon's stream could not be recorded");
-        return;
-    }
+// One store of the recorded logon stream read from a socket: `measured(true)` before the part
+// that counts, `measured(false)` after it. False, with the reason in `error`, when the bare
+// database or the connection could not be made or the contracts were not all stored.
+bool RunStreamedInserts(const zdb::DbSchema& schema, const QByteArray& stream,
+                        const std::vector<ContractRecord>& records,
+                        const std::function<void(bool)>& measured, const char** error) {
     Pin(false);
     AssetRecord asset{};
     asset.token = 1;
     std::memcpy(asset.name, "USDINR", 7);
+    auto store = std::make_unique<BareStore>(schema);
+    auto feed = std::make_unique<StreamFeed>(stream);
+    if (!store->Ok() || !store->Insert(ComRec::ASSET, store->RowOf(ComRec::ASSET, asset)) ||
+        feed->Socket() < 0) {
+        *error = "the bare database or the connection could not be made";
+        return false;
+    }
+    measured(true);
+    feed->Go();
+    bool stored = ReadLogonStream(feed->Socket(), [&](const uint8_t* m) {
+        return store->Store(ContractOf(m));
+    });
+    stored = stored && store->EndBatch();
+    measured(false);
+    if (!stored || !store->Holds(records)) {
+        *error = "the contracts were not stored";
+        return false;
+    }
+    return true;
+}
+
+// The schema of the common database and the recorded stream, or why there are none.
+bool StreamInputs(zdb::DbSchema* schema, const QByteArray** stream, std::string* error) {
+    if (!schema->Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), error))
+        return false;
+    *stream = &RecordedLogonStream();
+    if ((*stream)->isEmpty()) *error = "the logon's stream could not be recorded";
+    return !(*stream)->isEmpty();
+}
+
+void StreamedSqliteContractInserts(benchmark::State& state) {
+    zdb::DbSchema schema;
+    const QByteArray* stream = nullptr;
+    std::string error;
+    if (!StreamInputs(&schema, &stream, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     const std::vector<ContractRecord> records = LogonContracts();
     for (auto _ : state) {
         state.PauseTiming();
-        auto store = std::make_unique<BareStore>(schema);
-        auto feed = std::make_unique<StreamFeed>(stream);
-        if (!store->Ok() || !store->Insert(ComRec::ASSET, store->RowOf(ComRec::ASSET, asset)) ||
-            feed->Socket() < 0) {
-            state.SkipWithError("the bare database or the connection could not be made");
-            break;
-        }
+        const char* failed = nullptr;
+        const bool stored = RunStreamedInserts(
+            schema, *stream, records,
+            [&](bool on) {
+                if (on)
+                    state.ResumeTiming();
+                else
+                    state.PauseTiming();
+            },
+            &failed);
+        if (!stored) state.SkipWithError(failed);
         state.ResumeTiming();
-        feed->Go();
-        bool stored = ReadLogonStream(feed->Socket(), [&](const uint8_t* m) {
-            return store->Store(ContractOf(m));
-        });
-        stored = stored && store->EndBatch();
-        state.PauseTiming();
-        if (!stored || !store->Holds(records)) {
-            state.SkipWithError("the contracts were not stored");
-            break;
-        }
-        feed.reset();
-        store.reset();
-        state.ResumeTiming();
+        if (!stored) break;
     }
     state.SetItemsProcessed(state.iterations() * kContracts);
-    state.counters["streamBytes"] = double(stream.size());
+    state.counters["streamBytes"] = double(stream->size());
 }
 BENCHMARK(StreamedSqliteContractInserts)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(FixedCount(3));
+
+// The logon and its streamed reference in turns, the side that goes first swapping each round,
+// so that the machine's load and its swings of speed meet both alike. The time shown is the
+// logon's; logon_ms and streamed_ms are each side's median over the rounds and ratio theirs.
+void LogonAndStreamedInTurns(benchmark::State& state) {
+    zdb::DbSchema schema;
+    const QByteArray* stream = nullptr;
+    std::string error;
+    if (!StreamInputs(&schema, &stream, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::vector<ContractRecord> records = LogonContracts();
+    std::vector<double> logon, streamed;
+    bool logonFirst = true;
+    for (auto _ : state) {
+        double seconds[2] = {};
+        bool ok = true;
+        for (int turn = 0; turn < 2 && ok; ++turn) {
+            const int side = (turn == 0) == logonFirst ? 0 : 1;
+            std::chrono::steady_clock::time_point start;
+            const auto measured = [&](bool on) {
+                if (on)
+                    start = std::chrono::steady_clock::now();
+                else
+                    seconds[side] = std::chrono::duration<double>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count();
+            };
+            const char* failed = "the logon did not store every contract";
+            ok = side == 0 ? RunLogon(measured, nullptr)
+                           : RunStreamedInserts(schema, *stream, records, measured, &failed);
+            if (!ok) state.SkipWithError(failed);
+        }
+        if (!ok) break;
+        logonFirst = !logonFirst;
+        state.SetIterationTime(seconds[0]);
+        logon.push_back(seconds[0]);
+        streamed.push_back(seconds[1]);
+    }
+    if (logon.empty()) return;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    state.SetItemsProcessed(state.iterations() * kContracts);
+    state.counters["logon_ms"] = median(logon) * 1000;
+    state.counters["streamed_ms"] = median(streamed) * 1000;
+    state.counters["ratio"] = median(logon) / median(streamed);
+}
+BENCHMARK(LogonAndStreamedInTurns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(FixedCount(8));
 
 // The same contract records written through the local-database object into the common
 // database: each in a transaction of its own (argument 0), or all in one (argument 1).
