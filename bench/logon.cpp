@@ -63,8 +63,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -276,8 +276,8 @@ bool RunLogon(const std::function<void(bool)>& measured, QByteArray* recording) 
     bool stored = handler.completed;
     for (const ContractRecord& c : LogonContracts()) {
         ContractRecord read{};
-        stored = stored && gLocalDB->GetSecRecordByToken(c.token, &read) == 0 &&
-                 SameContract(read, c);
+        stored =
+            stored && gLocalDB->GetSecRecordByToken(c.token, &read) == 0 && SameContract(read, c);
     }
     network.Run([&] { window.reset(); });
     SetNetworkSite(nullptr);
@@ -603,9 +603,8 @@ bool RunStreamedInserts(const zdb::DbSchema& schema, const QByteArray& stream,
     }
     measured(true);
     feed->Go();
-    bool stored = ReadLogonStream(feed->Socket(), [&](const uint8_t* m) {
-        return store->Store(ContractOf(m));
-    });
+    bool stored = ReadLogonStream(feed->Socket(),
+                                  [&](const uint8_t* m) { return store->Store(ContractOf(m)); });
     stored = stored && store->EndBatch();
     measured(false);
     if (!stored || !store->Holds(records)) {
@@ -615,29 +614,35 @@ bool RunStreamedInserts(const zdb::DbSchema& schema, const QByteArray& stream,
     return true;
 }
 
-// The schema of the common database and the recorded stream, or why there are none.
-bool StreamInputs(zdb::DbSchema* schema, const QByteArray** stream, std::string* error) {
-    if (!schema->Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), error))
-        return false;
-    *stream = &RecordedLogonStream();
-    if ((*stream)->isEmpty()) *error = "the logon's stream could not be recorded";
-    return !(*stream)->isEmpty();
-}
-
-void StreamedSqliteContractInserts(benchmark::State& state) {
+// What a streamed store needs: the common database's schema, the recorded stream and the
+// contracts it carries.
+struct StreamInputs {
     zdb::DbSchema schema;
     const QByteArray* stream = nullptr;
+    std::vector<ContractRecord> records;
     std::string error;
-    if (!StreamInputs(&schema, &stream, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
+
+    StreamInputs() {
+        if (!schema.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error)) return;
+        stream = &RecordedLogonStream();
+        if (stream->isEmpty()) error = "the logon's stream could not be recorded";
+        records = LogonContracts();
     }
-    const std::vector<ContractRecord> records = LogonContracts();
+    // False, the benchmark told why, when they could not be had.
+    bool Ready(benchmark::State& state) const {
+        if (!error.empty()) state.SkipWithError(error.c_str());
+        return error.empty();
+    }
+};
+
+void StreamedSqliteContractInserts(benchmark::State& state) {
+    const StreamInputs in;
+    if (!in.Ready(state)) return;
     for (auto _ : state) {
         state.PauseTiming();
         const char* failed = nullptr;
         const bool stored = RunStreamedInserts(
-            schema, *stream, records,
+            in.schema, *in.stream, in.records,
             [&](bool on) {
                 if (on)
                     state.ResumeTiming();
@@ -650,7 +655,7 @@ void StreamedSqliteContractInserts(benchmark::State& state) {
         if (!stored) break;
     }
     state.SetItemsProcessed(state.iterations() * kContracts);
-    state.counters["streamBytes"] = double(stream->size());
+    state.counters["streamBytes"] = double(in.stream->size());
 }
 BENCHMARK(StreamedSqliteContractInserts)
     ->UseRealTime()
@@ -661,14 +666,8 @@ BENCHMARK(StreamedSqliteContractInserts)
 // so that the machine's load and its swings of speed meet both alike. The time shown is the
 // logon's; logon_ms and streamed_ms are each side's median over the rounds and ratio theirs.
 void LogonAndStreamedInTurns(benchmark::State& state) {
-    zdb::DbSchema schema;
-    const QByteArray* stream = nullptr;
-    std::string error;
-    if (!StreamInputs(&schema, &stream, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const std::vector<ContractRecord> records = LogonContracts();
+    const StreamInputs in;
+    if (!in.Ready(state)) return;
     std::vector<double> logon, streamed;
     bool logonFirst = true;
     for (auto _ : state) {
@@ -681,13 +680,14 @@ void LogonAndStreamedInTurns(benchmark::State& state) {
                 if (on)
                     start = std::chrono::steady_clock::now();
                 else
-                    seconds[side] = std::chrono::duration<double>(
-                                        std::chrono::steady_clock::now() - start)
-                                        .count();
+                    seconds[side] =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count();
             };
             const char* failed = "the logon did not store every contract";
-            ok = side == 0 ? RunLogon(measured, nullptr)
-                           : RunStreamedInserts(schema, *stream, records, measured, &failed);
+            ok = side == 0
+                     ? RunLogon(measured, nullptr)
+                     : RunStreamedInserts(in.schema, *in.stream, in.records, measured, &failed);
             if (!ok) state.SkipWithError(failed);
         }
         if (!ok) break;
