@@ -3,6 +3,7 @@
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "services/GlobalHandler.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -28,9 +29,6 @@ void CalcFixture::TearDown() {
 }
 
 void GrabWindow(QWidget& window, const char* name) {
-    const QByteArray folder = qgetenv("ZOVA_GRABS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(QString::fromLocal8Bit(folder));
-    window.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') +
-                       QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (GrabFolder().isEmpty()) return;
+    SaveGrab(window.grab().toImage(), qPrintable(QLatin1String(name) + QStringLiteral(".png")));
 }

@@ -12,6 +12,7 @@
 #include "shell/WindowKinds.h"
 #include "tests/localdb/LocalDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -60,8 +61,7 @@ protected:
 
     static QImage Grab(CIndexGraphDlg& d, const char* name) {
         const QImage image = d.grab().toImage();
-        QDir().mkpath(QStringLiteral("/tmp/h122/grabs"));
-        image.save(QStringLiteral("/tmp/h122/grabs/%1.png").arg(QLatin1String(name)));
+        SaveGrab(image, qPrintable(QLatin1String(name) + QStringLiteral(".png")));
         return image;
     }
 };

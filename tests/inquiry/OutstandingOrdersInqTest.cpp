@@ -21,6 +21,7 @@
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -581,8 +582,7 @@ TEST_F(OutstandingOrdersInqTest, GrabOfTheResultList) {
     w->resize(1024, 155);
     w->show();
     Deliver();
-    const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
-    EXPECT_TRUE(w->grab().save(path + "/outstanding-results.png"));
+    SaveGrab(w->grab().toImage(), "outstanding-results.png");
     // The selected row is black on white, though the focus went back to the market watch.
     CGGrid* buys = w->Grid(kBuy);
     ASSERT_EQ(buys->GetCurRow(), 0);
@@ -595,7 +595,7 @@ TEST_F(OutstandingOrdersInqTest, GrabOfTheResultList) {
     w->ShowView(CComInquiryWnd::kOutstandingOrders, nullptr);
     w->show();
     Deliver();
-    EXPECT_TRUE(w->grab().save(path + "/outstanding-criteria.png"));
+    SaveGrab(w->grab().toImage(), "outstanding-criteria.png");
 }
 
 } // namespace

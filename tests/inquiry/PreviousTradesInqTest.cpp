@@ -18,6 +18,7 @@
 #include "services/OrderPreset.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -550,11 +551,10 @@ TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
     auto w = Open();
     w->show();
     Deliver();
-    const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
-    EXPECT_TRUE(w->grab().save(path + "/previous-trades-criteria.png"));
+    SaveGrab(w->grab().toImage(), "previous-trades-criteria.png");
     w->Submit();
     Deliver();
-    EXPECT_TRUE(w->grab().save(path + "/previous-trades-list.png"));
+    SaveGrab(w->grab().toImage(), "previous-trades-list.png");
 }
 
 } // namespace

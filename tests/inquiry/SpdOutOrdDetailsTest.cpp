@@ -25,6 +25,7 @@
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/limits/ClientDialogProbe.h"
 #include "tests/localdb/HandlerContracts.h"
+#include "tests/support/SourceTree.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -643,8 +644,7 @@ TEST_F(SpdOutOrdDetailsTest, GrabOfTheFilledLists) {
     w->resize(2 * w->Grid(kSpdOutOrdDetailsBuy)->width() + 4, 165);
     w->show();
     Deliver();
-    const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
-    EXPECT_TRUE(w->grab().save(path + "/spread-outstanding-orders.png"));
+    SaveGrab(w->grab().toImage(), "spread-outstanding-orders.png");
     // The selected buy row is black on white.
     CGGrid* buys = w->Grid(kSpdOutOrdDetailsBuy);
     ASSERT_EQ(buys->GetCurRow(), 0);

@@ -20,6 +20,7 @@
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/shell/SimulatorLink.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 
@@ -134,8 +135,7 @@ protected:
         return out;
     }
     void Grab(SpdOutOrdSimulatorW& w, const char* name) {
-        const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
-        EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+        SaveGrab(w.grab().toImage(), name);
     }
 
     static inline const int32_t kJan = Expiry(2022, 1, 27);

@@ -15,6 +15,7 @@
 #include "shell/UserTypes.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/SourceTree.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -154,11 +155,9 @@ protected:
         return bytes;
     }
 
-    // Saves an image of a window in the folder $ZOVA_GRAB_DIR names, when it is set.
+    // Keeps an image of a window in the grab folder, when one is set.
     static void Grab(QWidget& window, const char* name) {
-        const QByteArray dir = qgetenv("ZOVA_GRAB_DIR");
-        if (dir.isEmpty()) return;
-        window.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
+        if (!GrabFolder().isEmpty()) SaveGrab(window.grab().toImage(), name);
     }
 
     std::unique_ptr<win::Final<LimitsLink>> link;

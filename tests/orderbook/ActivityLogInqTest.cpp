@@ -23,6 +23,7 @@
 #include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -394,14 +395,12 @@ TEST_F(ActivityLogInqTest, GrabOfTheResultList) {
     w->resize(1024, 145);
     w->show();
     Deliver();
-    // ZOVA_GRAB_DIR keeps the images for a look.
-    const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
-    EXPECT_TRUE(w->grab().save(path + "/activity-results.png"));
+    SaveGrab(w->grab().toImage(), "activity-results.png");
     w->CloseView();
     w->ShowView(ActivityLogInqW::kOpenParameter, nullptr);
     w->show();
     Deliver();
-    EXPECT_TRUE(w->grab().save(path + "/activity-criteria.png"));
+    SaveGrab(w->grab().toImage(), "activity-criteria.png");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/shell/SimulatorLink.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 
@@ -53,8 +54,7 @@ protected:
     static void Grab(PreviousTradesSimulatorW& w, const char* name) {
         w.show();
         QCoreApplication::processEvents();
-        const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
-        EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+        SaveGrab(w.grab().toImage(), name);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "positions/NetPosSheet.h"
 #include "platform/win/DialogItems.h"
 #include "tests/positions/NetPosFixture.h"
+#include "tests/support/SourceTree.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,10 +37,9 @@ protected:
         return lines;
     }
     static void Grab(QWidget* sheet, const char* name) {
-        const QByteArray dir = qgetenv("ZOVA_GRAB_DIR");
-        if (dir.isEmpty()) return;
+        if (GrabFolder().isEmpty()) return;
         sheet->show();
-        sheet->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
+        SaveGrab(sheet->grab().toImage(), name);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QLabel>
@@ -203,8 +204,7 @@ TEST_F(BuyBackTradesTest, ARowShowsTheFiguresAndThePeriod) {
     EXPECT_EQ(Row(1)[10], "2500.25");
     dlg->List()->setCurrentItem(dlg->List()->topLevelItem(1));
     EXPECT_EQ(Item<QLabel>(CBuyBackTradesDlg::kIdSymbol)->text(), "SYM2");
-    QDir().mkpath(QStringLiteral("/tmp/h119/grabs"));
-    ASSERT_TRUE(dlg->grab().save(QStringLiteral("/tmp/h119/grabs/buyback.png")));
+    SaveGrab(dlg->grab().toImage(), "buyback.png");
 }
 
 // No records: "No Buy Backs" and nothing to print.

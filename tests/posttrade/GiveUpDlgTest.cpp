@@ -10,6 +10,7 @@
 #include "tests/platform/WinTestSupport.h"
 #include "tests/printing/PrintTestSupport.h"
 #include "tests/posttrade/GiveUpFixture.h"
+#include "tests/support/SourceTree.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -414,12 +415,11 @@ TEST_F(GiveUpDlgTest, HeaderClicksSortAndTheDirectionIsKept) {
 TEST_F(GiveUpDlgTest, TheViewsAsADealerSeesThem) {
     Open();
     dlg->resize(dlg->sizeHint());
-    QDir().mkpath(QStringLiteral("/tmp/h104/grabs"));
     dlg->show();
     Select({501, 503});
     Click(CGiveUpTrdDlg::kIdApproveAll);
-    ASSERT_TRUE(dlg->grab().save(QStringLiteral("/tmp/h104/grabs/giveup-pending.png")));
+    SaveGrab(dlg->grab().toImage(), "giveup-pending.png");
     Item<QRadioButton>(CGiveUpTrdDlg::kIdApproved)->click();
-    ASSERT_TRUE(dlg->grab().save(QStringLiteral("/tmp/h104/grabs/giveup-approved.png")));
+    SaveGrab(dlg->grab().toImage(), "giveup-approved.png");
     dlg->hide();
 }

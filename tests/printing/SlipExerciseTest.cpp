@@ -8,6 +8,7 @@
 #include "printing/SlipSettings.h"
 #include "protocol/Wire.h"
 #include "responses/ExPlMessages.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QImage>
@@ -226,7 +227,6 @@ TEST_F(SlipExerciseTest, TabularExerciseAndLiquidationSlips) {
 
 // An exercise slip painted on an A4 page as a printer at 300 dots to the inch measures it.
 TEST_F(SlipExerciseTest, AnExerciseSlipPaintsOnOnePage) {
-    QDir().mkpath(QStringLiteral("/tmp/h108c/grabs"));
     QImage page(2480, 3508, QImage::Format_RGB32);
     page.setDotsPerMeterX(11811);
     page.setDotsPerMeterY(11811);
@@ -235,8 +235,7 @@ TEST_F(SlipExerciseTest, AnExerciseSlipPaintsOnOnePage) {
     });
     printer.DrawExerciseSlipTabular(
         CSlipPrinter::ExerciseFields(CSlipPrinter::ExerciseSlipRecord(SlipExerciseConfirmation())));
-    EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
-                    .save(QStringLiteral("/tmp/h108c/grabs/exercise_slip.png")));
+    SaveGrab(page.scaledToWidth(1240, Qt::SmoothTransformation), "exercise_slip.png");
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "printing/SlipSettings.h"
 #include "protocol/Wire.h"
 #include "responses/GiveUpMessages.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QImage>
@@ -189,7 +190,6 @@ TEST_F(SlipGiveUpsTest, TabularGiveUpSlips) {
 
 // A give-up slip painted on an A4 page as a printer at 300 dots to the inch measures it.
 TEST_F(SlipGiveUpsTest, AGiveUpSlipPaintsOnOnePage) {
-    QDir().mkpath(QStringLiteral("/tmp/h108c/grabs"));
     QImage page(2480, 3508, QImage::Format_RGB32);
     page.setDotsPerMeterX(11811);
     page.setDotsPerMeterY(11811);
@@ -197,8 +197,7 @@ TEST_F(SlipGiveUpsTest, AGiveUpSlipPaintsOnOnePage) {
         return std::make_unique<PaintedSlipDevice>(&page);
     });
     printer.DrawGiveUpSlipTabular(CSlipPrinter::GiveUpFields(SlipGiveUpsResult(4502)));
-    EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
-                    .save(QStringLiteral("/tmp/h108c/grabs/giveup_slip.png")));
+    SaveGrab(page.scaledToWidth(1240, Qt::SmoothTransformation), "giveup_slip.png");
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 

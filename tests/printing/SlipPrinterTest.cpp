@@ -15,12 +15,14 @@
 #include "shell/LogonValues.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/printing/SlipTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
@@ -598,13 +600,15 @@ TEST_F(SlipPrinterTest, FlagsWrittenWhileSlipsPrintGiveEachSlipOneForm) {
     EXPECT_EQ(int(jobs.size() + drawn), kSlips);
 }
 
-// The tabular slips as a page shows them: painted into an image and a PDF under /tmp, to be
-// looked at; every slip fills one page without running off it.
+// The tabular slips as a page shows them: painted into an image and a PDF (kept in the grab
+// folder when one is set); every slip fills one page without running off it.
 TEST_F(SlipPrinterTest, TabularSlipsPaintOnOnePage) {
-    QDir().mkpath(QStringLiteral("/tmp/h107/grabs"));
+    QTemporaryDir scratch;
+    const QString folder = GrabFolder().isEmpty() ? scratch.path() : GrabFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(QStringLiteral("/tmp/h107/grabs/deriv_trade_slip.pdf"));
+    pdf.setOutputFileName(folder + QStringLiteral("/deriv_trade_slip.pdf"));
     CPrinterDC::SetDeviceMaker([&pdf]() -> std::unique_ptr<CPrinterDevice> {
         return std::make_unique<PaintedSlipDevice>(&pdf);
     });
@@ -619,11 +623,9 @@ TEST_F(SlipPrinterTest, TabularSlipsPaintOnOnePage) {
         return std::make_unique<PaintedSlipDevice>(&page);
     });
     printer.DrawDerivOrderSlipTabular(CSlipPrinter::DerivOrderFields(DerivOrder()));
-    EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
-                    .save(QStringLiteral("/tmp/h107/grabs/deriv_order_slip.png")));
+    SaveGrab(page.scaledToWidth(1240, Qt::SmoothTransformation), "deriv_order_slip.png");
     printer.DrawTradeSlipTabular(CSlipPrinter::TradeFields(CmTrade()));
-    EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
-                    .save(QStringLiteral("/tmp/h107/grabs/cm_trade_slip.png")));
+    SaveGrab(page.scaledToWidth(1240, Qt::SmoothTransformation), "cm_trade_slip.png");
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 

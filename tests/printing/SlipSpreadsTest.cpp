@@ -12,6 +12,7 @@
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/printing/SlipTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -306,7 +307,6 @@ TEST_F(SlipSpreadsTest, StoredSpreadOrders) {
 
 // A three-leg slip painted on an A4 page as a printer at 300 dots to the inch measures it.
 TEST_F(SlipSpreadsTest, AThreeLegSlipPaintsOnOnePage) {
-    QDir().mkpath(QStringLiteral("/tmp/h108/grabs"));
     QImage page(2480, 3508, QImage::Format_RGB32);
     page.setDotsPerMeterX(11811);
     page.setDotsPerMeterY(11811);
@@ -314,11 +314,9 @@ TEST_F(SlipSpreadsTest, AThreeLegSlipPaintsOnOnePage) {
         return std::make_unique<PaintedSlipDevice>(&page);
     });
     printer.DrawSpreadOrderSlipTabular(CSlipPrinter::SpreadOrderFields(SlipSpreadsMessage(2126)));
-    EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
-                    .save(QStringLiteral("/tmp/h108/grabs/three_leg_slip.png")));
+    SaveGrab(page.scaledToWidth(1240, Qt::SmoothTransformation), "three_leg_slip.png");
     printer.DrawSpreadOrderSlipTabular(CSlipPrinter::SpreadOrderFields(SlipSpreadsMessage(2124)));
-    EXPECT_TRUE(page.scaledToWidth(1240, Qt::SmoothTransformation)
-                    .save(QStringLiteral("/tmp/h108/grabs/spread_slip.png")));
+    SaveGrab(page.scaledToWidth(1240, Qt::SmoothTransformation), "spread_slip.png");
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 

@@ -15,6 +15,7 @@
 #include "shell/CommandDialogs.h"
 #include "shell/LogonValues.h"
 #include "tests/printing/SlipTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -162,8 +163,7 @@ TEST_F(OfflinePrintDlgTest, OrdersOfBothBooksListSortedAndPrintByRange) {
     EXPECT_EQ(Item<QComboBox>(OfflinePrintDlgIds::kIdTo)->currentText(), "1400");
 
     dialog->show();
-    QDir().mkpath(QStringLiteral("/tmp/h108c/grabs"));
-    dialog->grab().save(QStringLiteral("/tmp/h108c/grabs/offline_print.png"));
+    SaveGrab(dialog->grab().toImage(), "offline_print.png");
 
     Choose(OfflinePrintDlgIds::kIdFrom, "1100");
     Choose(OfflinePrintDlgIds::kIdTo, "1250");

@@ -9,6 +9,7 @@
 #include "shell/CommandDialogs.h"
 #include "shell/LogonValues.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/SourceTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,8 +62,7 @@ TEST_F(OnlinePrintDlgTest, OkAppliesAndStoresTheChoiceAndDisabledGreysTheForms) 
     EXPECT_TRUE(Radio(dialog, COnlinePrintDlg::kIdOneLine)->isChecked());
     EXPECT_TRUE(Radio(dialog, COnlinePrintDlg::kIdTabular)->isEnabled());
     dialog->show();
-    QDir().mkpath(QStringLiteral("/tmp/h107/grabs"));
-    dialog->grab().save(QStringLiteral("/tmp/h107/grabs/online_print.png"));
+    SaveGrab(dialog->grab().toImage(), "online_print.png");
 
     Radio(dialog, COnlinePrintDlg::kIdDisabled)->click();
     EXPECT_FALSE(Radio(dialog, COnlinePrintDlg::kIdOneLine)->isEnabled());

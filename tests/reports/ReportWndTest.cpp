@@ -12,6 +12,7 @@
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QCheckBox>
@@ -240,8 +241,7 @@ TEST_F(ReportWndTest, ThePrintingOptionKeepsItsAnswerWhenClosedAndSwallowsEscape
     wintest::PressAndRelease(&option, Qt::Key_Escape);
     EXPECT_TRUE(option.isVisible());
     option.findChild<QCheckBox*>(QStringLiteral("3"))->setChecked(true);
-    const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR");
-    if (!dir.isEmpty()) option.grab().save(dir + QStringLiteral("/report_print_option.png"));
+    SaveGrab(option.grab().toImage(), "report_print_option.png");
     option.findChild<QPushButton*>(QStringLiteral("6"))->click();
     EXPECT_EQ(option.GetResult().answer, 1);
     EXPECT_EQ(option.GetResult().saveChoice, 1);
@@ -261,7 +261,7 @@ TEST_F(ReportWndTest, ThePrintingOptionKeepsItsAnswerWhenClosedAndSwallowsEscape
         status.Step();
     status.OnReportFinished(3, 0);
     status.OnReportFinished(1, 0);
-    if (!dir.isEmpty()) status.grab().save(dir + QStringLiteral("/report_download_status.png"));
+    SaveGrab(status.grab().toImage(), "report_download_status.png");
     status.hide();
 }
 

@@ -17,7 +17,11 @@ QString BuiltProgram(const QString& name) {
     return {};
 }
 
+QString GrabFolder() {
+    return qEnvironmentVariable("ZOVA_GRAB_DIR");
+}
+
 void SaveGrab(const QImage& image, const char* name) {
-    const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR");
-    if (!dir.isEmpty()) image.save(QDir(dir).filePath(QLatin1String(name)));
+    const QString dir = GrabFolder();
+    if (!dir.isEmpty() && QDir().mkpath(dir)) image.save(QDir(dir).filePath(QLatin1String(name)));
 }

@@ -15,6 +15,10 @@ QString SourcePath(const char* relative);
 // benchmark).
 QString BuiltProgram(const QString& name);
 
-// Saves a picture of a window for a person to look at, into the folder ZOVA_GRAB_DIR names; no
-// folder, no picture.
+// The folder ZOVA_GRAB_DIR names, where pictures of windows and pages are kept for a person to
+// look at; empty when it is not set.
+QString GrabFolder();
+
+// Saves a picture of a window for a person to look at, into the grab folder (made when missing);
+// no folder, no picture.
 void SaveGrab(const QImage& image, const char* name);
