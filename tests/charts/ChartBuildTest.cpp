@@ -4,6 +4,7 @@
 
 #include "charts/ChartBuild.h"
 #include "charts/ChartRenderer.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -161,8 +162,6 @@ TEST(ChartBuild, FibonacciLevelsByTrendDirection) {
 }
 
 TEST(ChartBuild, GrabsOfDayAndHistoricalCharts) {
-    const QString dir = QDir::temp().filePath(QStringLiteral("h113/grabs"));
-    QDir().mkpath(dir);
     const auto bars = ChartBuildTestBars(120);
     ChartOptions h = ChartBuildTestOptions(false, "CandleStick", "RSI", "MACD");
     h.volumeBars = h.openInterest = h.trendLine = h.fibonacci = true;
@@ -171,12 +170,12 @@ TEST(ChartBuild, GrabsOfDayAndHistoricalCharts) {
     const BuiltChart hb = BuildPriceChart(FillDailyPoints(bars, 0, 120, 0, INT32_MAX), h);
     const RenderedChart hr = RenderChart(*hb.chart);
     EXPECT_EQ(hr.image.height(), 556);
-    hr.image.save(dir + QStringLiteral("/build_hist.png"));
+    SaveGrab(hr.image, "build_hist.png");
 
     const auto ticks = ChartBuildTestTicks(200);
     ChartOptions d = ChartBuildTestOptions(true, "LTP", "RSI", "None");
     d.volumeBars = d.openInterest = true;
     d.priceBand = QStringLiteral("BB");
     const BuiltChart db = BuildPriceChart(FillIntradayPoints(ticks, 0, 200, 0, INT32_MAX), d);
-    RenderChart(*db.chart).image.save(dir + QStringLiteral("/build_day.png"));
+    SaveGrab(RenderChart(*db.chart).image, "build_day.png");
 }
