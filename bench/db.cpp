@@ -350,35 +350,12 @@ Day& TheDay() {
     return day;
 }
 
-// The keys the schema keeps in memory, built from the records of their types as the program
-// builds them: each key's entries gathered, then built at once.
+// The keys the schema keeps in memory, built from the records of their types by the engine's
+// own builder.
 bool BuildMemoryKeys(sqlite3* sql, const zdb::DbSchema& schema, zdb::MemoryKeys& keys) {
-    std::string value;
-    for (const auto& [type, record] : schema.Records()) {
-        std::vector<std::pair<const zdb::DbKey*, zdb::MemoryKeyEntries>> memory;
-        for (const int k : record.keys)
-            if (schema.Key(k)->memory)
-                memory.emplace_back(schema.Key(k),
-                                    zdb::MemoryKeyEntries(size_t(schema.Key(k)->encodedSize)));
-        if (memory.empty()) continue;
-        sqlite3_stmt* s = nullptr;
-        const std::string q = "SELECT id, rec FROM " + zdb::TableName(type);
-        if (sqlite3_prepare_v2(sql, q.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            if (sqlite3_column_bytes(s, 1) != record.size) break;
-            const void* bytes = sqlite3_column_blob(s, 1);
-            for (auto& [key, entries] : memory) {
-                schema.EncodeFromRecord(*key, bytes, &value);
-                entries.Add(value, sqlite3_column_int64(s, 0));
-            }
-        }
-        sqlite3_finalize(s);
-        if (rc != SQLITE_DONE) return false;
-        for (auto& [key, entries] : memory)
-            keys.Build(key->id, std::move(entries));
-    }
-    return true;
+    return std::all_of(schema.Records().begin(), schema.Records().end(), [&](const auto& type) {
+        return zdb::BuildMemoryKeys(sql, schema, type.second, keys);
+    });
 }
 
 // The bare database open: its connection, schema, keys kept in memory and checkpointer, closed

@@ -1,9 +1,13 @@
 #include "platform/db/DbTables.h"
 
+#include "platform/db/DbMemoryKeys.h"
 #include "platform/db/DbSchema.h"
 #include "platform/db/DbStatus.h"
 
 #include <sqlite3.h>
+
+#include <utility>
+#include <vector>
 
 namespace zdb {
 namespace {
@@ -155,6 +159,32 @@ int CheckTableLayout(sqlite3* sql, const DbSchema& schema, int type, const std::
     if (stored == schema.LayoutStamp(type)) return kOkay;
     *detail = LayoutMismatch(schema, type, file, !stored.empty());
     return kErrLayout;
+}
+
+bool BuildMemoryKeys(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
+                     MemoryKeys& keys) {
+    std::vector<std::pair<const DbKey*, MemoryKeyEntries>> built;
+    for (int k : rec.keys)
+        if (const DbKey& key = *schema.Key(k); key.memory)
+            built.emplace_back(&key, MemoryKeyEntries(static_cast<size_t>(key.encodedSize)));
+    if (built.empty()) return true;
+    sqlite3_stmt* s = nullptr;
+    const std::string q = "SELECT id, rec FROM " + TableName(rec.type);
+    int rc = sqlite3_prepare_v2(sql, q.c_str(), -1, &s, nullptr);
+    std::string value;
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            if (sqlite3_column_bytes(s, 1) != rec.size) break;
+            const void* record = sqlite3_column_blob(s, 1);
+            for (auto& [key, entries] : built) {
+                schema.EncodeFromRecord(*key, record, &value);
+                entries.Add(value, sqlite3_column_int64(s, 0));
+            }
+        }
+    sqlite3_finalize(s);
+    for (auto& [key, entries] : built)
+        keys.Build(key->id, std::move(entries));
+    return rc == SQLITE_DONE;
 }
 
 } // namespace zdb

@@ -15,6 +15,8 @@ struct sqlite3;
 namespace zdb {
 
 class DbSchema;
+class MemoryKeys;
+struct DbRecordType;
 
 inline constexpr char kArrivalColumn[] = "arr";
 
@@ -51,5 +53,11 @@ int PrepareTables(sqlite3* sql, const DbSchema& schema, const std::string& file,
 // kErrLayout with *detail naming the record type and `file`.
 int CheckTableLayout(sqlite3* sql, const DbSchema& schema, int type, const std::string& file,
                      std::string* detail);
+
+// Makes the entries of the record type's memory keys again from its records as `sql` sees them:
+// each key's entries gathered, then built at once. On failure the keys hold the entries of the
+// records read before it.
+bool BuildMemoryKeys(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
+                     MemoryKeys& keys);
 
 } // namespace zdb

@@ -62,6 +62,23 @@ MemoryEntry Draw(std::mt19937& random, size_t valueSize) {
     return MemoryEntry{value, int64_t(random() % 6000) - 50};
 }
 
+// The entry put in (`put`) or taken out of key 7 and the set alike.
+void Change(MemoryKeys& keys, std::set<MemoryEntry>& model, const MemoryEntry& e, bool put) {
+    if (put) {
+        keys.Insert(7, e.first, e.second);
+        model.insert(e);
+    } else {
+        keys.Erase(7, e.first, e.second);
+        model.erase(e);
+    }
+}
+
+// A held entry: the first at or after `probe`, else the first of all (the set holds some).
+MemoryEntry HeldNear(const std::set<MemoryEntry>& model, const MemoryEntry& probe) {
+    const auto at = model.lower_bound(probe);
+    return at == model.end() ? *model.begin() : *at;
+}
+
 } // namespace
 
 // Entries put in and taken out at random, many of one value (kept in rowid order, negative
@@ -80,17 +97,8 @@ TEST(DbMemoryKeysTest, AnswersAsAnOrderedSetWhileGrowingAndShrinking) {
             // Growing at first, then shrinking: erases aim at held entries.
             const bool grow = step < 12000 ? random() % 4 != 0 : random() % 8 == 0;
             MemoryEntry e = draw();
-            if (!grow && !model.empty()) {
-                const auto at = model.lower_bound(e);
-                e = at == model.end() ? *model.begin() : *at;
-            }
-            if (grow) {
-                keys.Insert(7, e.first, e.second);
-                model.insert(e);
-            } else {
-                keys.Erase(7, e.first, e.second);
-                model.erase(e);
-            }
+            if (!grow && !model.empty()) e = HeldNear(model, e);
+            Change(keys, model, e, grow);
             if (step % 50 == 0) {
                 ASSERT_EQ(Differences(keys, 7, model, draw()), "") << "step " << step;
                 if (!model.empty()) {
@@ -101,12 +109,8 @@ TEST(DbMemoryKeysTest, AnswersAsAnOrderedSetWhileGrowingAndShrinking) {
                 ASSERT_TRUE(WalksAsTheSet(keys, 7, model)) << "step " << step;
             }
         }
-        while (!model.empty()) {
-            const auto at = model.lower_bound(draw());
-            const MemoryEntry e = at == model.end() ? *model.begin() : *at;
-            keys.Erase(7, e.first, e.second);
-            model.erase(e);
-        }
+        while (!model.empty())
+            Change(keys, model, HeldNear(model, draw()), false);
         EXPECT_TRUE(WalksAsTheSet(keys, 7, model));
         EXPECT_EQ(Differences(keys, 7, model, draw()), "");
         // Emptied, it grows again; a reset empties it.
@@ -154,23 +158,14 @@ TEST(DbMemoryKeysTest, AKeyBuiltAtOnceAnswersAsAnOrderedSetAndGoesOnChanging) {
         // Mostly inserts at first, then every entry erased.
         for (size_t step = 0; step < count + 50; ++step) {
             const MemoryEntry e = draw();
-            if (random() % 4 != 0) {
-                keys.Insert(7, e.first, e.second);
-                model.insert(e);
-            } else {
-                keys.Erase(7, e.first, e.second);
-                model.erase(e);
-            }
+            Change(keys, model, e, random() % 4 != 0);
             if (step % 25 == 0) {
                 ASSERT_EQ(Differences(keys, 7, model, draw()), "") << step;
             }
         }
         ASSERT_TRUE(WalksAsTheSet(keys, 7, model));
         for (size_t step = 0; !model.empty(); ++step) {
-            const auto at = model.lower_bound(draw());
-            const MemoryEntry e = at == model.end() ? *model.begin() : *at;
-            keys.Erase(7, e.first, e.second);
-            model.erase(e);
+            Change(keys, model, HeldNear(model, draw()), false);
             if (step % 25 == 0) {
                 ASSERT_EQ(Differences(keys, 7, model, draw()), "") << step;
             }
