@@ -22,12 +22,14 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +38,7 @@ namespace confirmbench {
 inline constexpr int32_t kRoom = 1000000000; // an order's volume: room for every fill of the run
 inline constexpr int16_t kSlot = 1;
 inline constexpr int kStream = 1; // the reply stream of the confirmations
+inline constexpr int kLot = 1000; // the lot multiplier of the contract the program stores
 
 // The orders hit by the fills, in a fixed random order, and the fill numbers, rising; the fills
 // given per order, for the check.
@@ -81,6 +84,20 @@ inline QByteArray NextConfirmation(FillStream& fills) {
     message[37] = char(kStream);
     return message;
 }
+
+// What a side stored in a table, to compare with the other side's: a digest of each record's
+// bytes, in digest order.
+struct StoredRecords {
+    std::vector<uint64_t> digests;
+    void Add(const void* record, size_t size) {
+        digests.push_back(std::hash<std::string_view>{}({static_cast<const char*>(record), size}));
+    }
+    StoredRecords& Sorted() {
+        std::sort(digests.begin(), digests.end());
+        return *this;
+    }
+    bool operator==(const StoredRecords&) const = default;
+};
 
 // The bare database work of the confirmations, one open order stored for each of `orders`: the
 // i-th (from 1) made by `open`, current.
@@ -146,7 +163,7 @@ public:
         TradeMessage m;
         std::memcpy(&m, message.constData(), sizeof m);
         const int order = int(FromWire(m.dOrderNumber));
-        OrderTradeRecord trade = TradeRecord(order, FromWire(m.lFillNumber));
+        OrderTradeRecord trade = TradeRecord(m);
         const OrderTradeIndexL side{trade.lFillNumber, LatestStatus::kTrade, trade.iBuySell};
         const std::string fill = m_schema.EncodeFromValue(Key(IdvKey::ORDER_TRADE_INDEXL), &side);
         zdb::MemoryEntry found;
@@ -233,6 +250,17 @@ public:
             use(r);
         }
         sqlite3_finalize(s);
+    }
+
+    // The records of a table.
+    StoredRecords Stored(int type) {
+        StoredRecords out;
+        sqlite3_stmt* s = nullptr;
+        Prepare(&s, "SELECT rec FROM " + zdb::TableName(type));
+        while (sqlite3_step(s) == SQLITE_ROW)
+            out.Add(sqlite3_column_blob(s, 0), size_t(sqlite3_column_bytes(s, 0)));
+        sqlite3_finalize(s);
+        return out.Sorted();
     }
 
     // Every order's current state carries the fills given of it, every trade is stored once, and
@@ -365,37 +393,55 @@ private:
             m_memory.Erase(key, value, id);
         }
     }
-    // The trade record of a fill of one unit, as the confirmation builds it.
-    static OrderTradeRecord TradeRecord(int order, int32_t fill) {
-        OrderTradeRecord t = OpenOrder(order);
-        t.lTotalVolRemaining = 0;
-        t.lFillNumber = fill;
-        t.lFillQty = 1;
-        t.lFillPrice = 745000000;
-        t.lActivityTime = 86400 + fill;
+    // The trade record of a fill of one unit, as the confirmation builds it: the order's
+    // contract and terms, and what the message tells of the fill and its parties.
+    static OrderTradeRecord TradeRecord(const TradeMessage& m) {
+        OrderTradeRecord t = OpenOrder(int(FromWire(m.dOrderNumber)));
+        t.lVolume = FromWire(m.lVolume);
+        t.lTotalVolRemaining = FromWire(m.lTotalVolRemaining);
+        t.lVolFilledToday = FromWire(m.lVolFilledToday);
+        t.lFillNumber = FromWire(m.lFillNumber);
+        t.lFillQty = FromWire(m.lFillQty);
+        t.lFillPrice = FromWire(m.lFillPrice);
+        t.lActivityTime = FromWire(m.lTradeTime);
         t.lLastModified = t.lActivityTime;
+        SetFieldText(t.cBrokerId, FieldText(m.cBrokerId));
+        SetFieldText(t.cAccountNumber, TrimmedFieldText(m.cAccount));
+        SetFieldText(t.cParticipant, TrimmedFieldText(m.cParticipant));
+        t.iMarketType = 1; // of the regular lot book
+        t.cOpenClose = m.cOpenClose;
+        t.cCoverUncover = 'U';
+        t.cDuration = '3';  // no term of duration given
+        t.iTradeOrigin = 1; // of an order stored here
         return t;
     }
-    // The message-area record of the confirmation: its header fields and two lines.
+    // The message-area record of the confirmation: its header fields and the two lines the
+    // dealer reads, as the program writes them for these contracts and parties.
     static MessageRecord Record(const TradeMessage& m) {
         MessageRecord r{};
-        const uint32_t fill = uint32_t(FromWire(m.lFillNumber));
+        const int32_t fill = FromWire(m.lFillNumber);
+        const int32_t quantity = FromWire(m.lFillQty);
+        const double price = FromWire(m.lFillPrice) / 1e7;
+        // The host's time counts from a midnight of the exchange's clock.
+        const int32_t time = FromWire(m.lTradeTime) % 86400;
         r.logTime = m.header.logTime;
-        r.seqLow = fill;
-        r.seqHigh = 0;
+        r.seqLow = uint32_t(fill);
         SetFieldText(r.category, "TRD");
         SetFieldText(r.symbol, "USDINR");
-        SetFieldText(r.series, "XX");
         SetFieldText(r.member, "M0001");
         SetFieldText(r.instrument, "FUTCUR");
         SetFieldText(r.optionType, "XX");
         r.strike = -1;
+        r.reserved652[2] = '1'; // the trade's machine is named (the stream's byte)
         r.lineCount = 2;
-        const std::string line = "Trade " + std::to_string(fill) + " of order " +
-                                 std::to_string(int64_t(FromWire(m.dOrderNumber))) +
-                                 ": bought 1 FUTCUR USDINR at 74.5000 for M0001";
-        SetFieldText(r.lines[0], line);
-        SetFieldText(r.lines[1], line);
+        std::snprintf(r.lines[0], sizeof r.lines[0],
+                      "%02d:%02d:%02d  M/C :%d  TRD : BOUGHT for Ord %.0f   O U FUTCUR USDINR "
+                      "01JAN1980 N  %d OF",
+                      time / 3600, time / 60 % 60, time % 60, kStream % 10,
+                      FromWire(m.dOrderNumber), quantity);
+        std::snprintf(
+            r.lines[1], sizeof r.lines[1], "\t\t%d at %.4f Amt %.2f Trd %d   Usr 0   Br 0  \t",
+            FromWire(m.lTotalVolRemaining) + quantity, price, quantity * kLot * price, fill);
         r.market = kSlot;
         r.stream = int16_t(kStream);
         return r;

@@ -26,10 +26,12 @@
 //
 // Both check what they stored at the end: every order's current state carries exactly its
 // fills, every trade is there, and the messages are stored (the program: the last sequence of
-// the stream; the bare reference: its count). kb_written (bare_kb_written) is the bytes the
-// process wrote (the database files, the write-ahead log and its checkpoints) during a side's
-// rounds, per confirmation: a checkpoint that a side's commits started may end in the other
-// side's round, which the change of turns evens out.
+// the stream; the bare reference: its count); and the two stored the same records, byte for
+// byte: the orders' states, the trades, the message records with their two lines.
+// kb_written (bare_kb_written) is the bytes the process wrote (the database files, the
+// write-ahead log and its checkpoints) during a side's rounds, per confirmation: a checkpoint
+// that a side's commits started may end in the other side's round, which the change of turns
+// evens out.
 
 #include "bench/BareConfirmations.h"
 #include "bench/BenchDatabases.h"
@@ -156,6 +158,19 @@ public:
         return last[0] == m_fills.LastFill() && last[1] == 0;
     }
 
+    // The records of a table.
+    template <class Record> static StoredRecords Stored(int type) {
+        const DbTaskBlock& b = *CurrentThreadBlock(kSlot);
+        StoredRecords out;
+        Record r;
+        for (int s = zdb::RecFirst(type, b.task, b.dbn); s == zdb::kOkay;
+             s = zdb::RecNext(type, b.task, b.dbn)) {
+            if (zdb::RecRead(&r, b.task, b.dbn, type) != zdb::kOkay) Fail("a record unread");
+            out.Add(&r, sizeof r);
+        }
+        return out.Sorted();
+    }
+
 private:
     [[noreturn]] static void Fail(const char* what) {
         std::fprintf(stderr, "program: %s\n", what);
@@ -193,6 +208,7 @@ public:
     // Every order's current state carries its fills, every trade is stored once, and so is
     // every message.
     bool Check() { return m_store.Check(m_fills); }
+    StoredRecords Stored(int type) { return m_store.Stored(type); }
 
 private:
     BareConfirmationStore m_store;
@@ -272,6 +288,9 @@ void TakeTurns(benchmark::State& state, int count, ProgramRound programRound, Ba
     state.counters["ratio"] = mine.wall / theirs.wall;
     if (!program.Check()) state.SkipWithError("the program stored something else");
     if (!bare.Check()) state.SkipWithError("the bare reference stored something else");
+    if (program.Stored<OrderTradeRecord>(IdvRec::ORDER_TRADE) != bare.Stored(IdvRec::ORDER_TRADE) ||
+        program.Stored<MessageRecord>(IdvRec::MESSAGE) != bare.Stored(IdvRec::MESSAGE))
+        state.SkipWithError("the two sides stored different records");
 }
 
 constexpr int kSingles = 100; // confirmations of a round of single ones

@@ -355,7 +355,7 @@ public:
     }
 
     bool Shows(const QByteArray& m) const {
-        return m_screen.lines.front().startsWith(QStringLiteral("Trade %1 ").arg(FillOf(m))) &&
+        return m_screen.lines.front().contains(QStringLiteral("Trd %1 ").arg(FillOf(m))) &&
                m_orders.at(OrderOf(m)).cells[BareRow::kQuantity] ==
                    QString::number(RemainingOf(m)) &&
                m_screen.tradeRows.front().cells[BareRow::kNumber] == QString::number(FillOf(m));
