@@ -68,10 +68,13 @@ window_shown() {
   xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
 }
 
-# The X server.
+# The X server. It never resets: by default it resets whenever its last client leaves, closing
+# every connection still being set up, and the program connects while the script's own searches
+# for its window come and go.
 exec {displayfd}<> <(:)
 mkdir "$work/fb"
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -fbdir "$work/fb" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -fbdir "$work/fb" -nolisten tcp -noreset \
+  >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 30 -u "$displayfd" display || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb
