@@ -6,6 +6,7 @@
 // them (zdb::MemoryKeys), the log copied back on a thread of its own as the program's
 // checkpointer does. Shared by the benchmarks of the reply relay and of what a dealer sees of a trade.
 
+#include "bench/BenchDatabases.h"
 #include "localdb/MessageRecords.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
@@ -38,7 +39,6 @@ namespace confirmbench {
 inline constexpr int32_t kRoom = 1000000000; // an order's volume: room for every fill of the run
 inline constexpr int16_t kSlot = 1;
 inline constexpr int kStream = 1; // the reply stream of the confirmations
-inline constexpr int kLot = 1000; // the lot multiplier of the contract the program stores
 
 // The orders hit by the fills, in a fixed random order, and the fill numbers, rising; the fills
 // given per order, for the check.
@@ -416,7 +416,8 @@ private:
         return t;
     }
     // The message-area record of the confirmation: its header fields and the two lines the
-    // dealer reads, as the program writes them for these contracts and parties.
+    // dealer reads, as the program writes them for these contracts (the futures' asset of
+    // StageFuturesAsset) and parties.
     static MessageRecord Record(const TradeMessage& m) {
         MessageRecord r{};
         const int32_t fill = FromWire(m.lFillNumber);
@@ -439,9 +440,10 @@ private:
                       "01JAN1980 N  %d OF",
                       time / 3600, time / 60 % 60, time % 60, kStream % 10,
                       FromWire(m.dOrderNumber), quantity);
-        std::snprintf(
-            r.lines[1], sizeof r.lines[1], "\t\t%d at %.4f Amt %.2f Trd %d   Usr 0   Br 0  \t",
-            FromWire(m.lTotalVolRemaining) + quantity, price, quantity * kLot * price, fill);
+        std::snprintf(r.lines[1], sizeof r.lines[1],
+                      "\t\t%d at %.*f Amt %.2f Trd %d   Usr 0   Br 0  \t",
+                      FromWire(m.lTotalVolRemaining) + quantity, int(kFuturesDecimals), price,
+                      quantity * kFuturesLot * price, fill);
         r.market = kSlot;
         r.stream = int16_t(kStream);
         return r;

@@ -96,6 +96,10 @@ inline ContractRecord BenchSymbolFuture(int32_t token, int contract, int32_t exp
     return r;
 }
 
+// The lot multiplier and price decimals of the futures' asset (StageFuturesAsset).
+inline constexpr int32_t kFuturesLot = 1000;
+inline constexpr int16_t kFuturesDecimals = 4;
+
 // The futures' instrument (201, FUTCUR) and their asset (token 1, USDINR) at a deal price: a new
 // contract is taken only with its asset.
 inline void StageFuturesAsset(int32_t dealPrice) {
@@ -106,8 +110,8 @@ inline void StageFuturesAsset(int32_t dealPrice) {
     asset.token = 1;
     asset.dealPrice = dealPrice;
     SetFieldText(asset.name, "USDINR");
-    asset.multiplier = 1000;
-    asset.precision = 4;
+    asset.multiplier = kFuturesLot;
+    asset.precision = kFuturesDecimals;
     if (gLocalDB->WriteInstrumentRecord(201, future, 0) != 0 ||
         gLocalDB->InitialiseAssetDB(asset, 0) != 0)
         std::abort();
