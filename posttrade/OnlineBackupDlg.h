@@ -112,8 +112,8 @@ private:
     void TakeBackup(bool timed);
     bool PrepareCriteria(bool timed);
     bool CheckCriteria();
-    // Before the timer starts: every chosen target is looked at, an existing one is replaced
-    // only when the user agrees.
+    // Before the timer starts: every chosen target is looked at. An existing one is deleted when
+    // the user agrees; kept, it is added to only when this dialog filled it.
     bool CheckTargetsBeforeStart();
     bool CheckOfflineUser();
     void ReleaseResources();
