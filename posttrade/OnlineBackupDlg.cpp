@@ -36,6 +36,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -84,10 +85,10 @@ QString BkpTodayText() {
     gHandler.FormatHostDate(BkpNowHost(), date);
     return QString::fromLatin1(date);
 }
-QString BkpNowText(bool seconds) {
+// The exchange's current time as HH:MM.
+QString BkpNowText() {
     const ExchangeTime::Civil now = BkpNowCivil();
-    return seconds ? QString::asprintf("%02d:%02d:%02d", now.hour, now.minute, now.second)
-                   : QString::asprintf("%02d:%02d", now.hour, now.minute);
+    return QString::asprintf("%02d:%02d", now.hour, now.minute);
 }
 
 bool BkpCdLoggedOn() {
@@ -367,7 +368,8 @@ void COnlineBackupDlg::OnInitDialog() {
     m_pInterval->setEnabled(false);
     Button(IdStartStop)->setEnabled(false);
     Button(IdStartStop)->setText(QStringLiteral("Start"));
-    m_strLastBackupTime.clear();
+    for (FiledTarget& filed : m_filed)
+        filed = {};
     Edit(IdMemberId)->setMaxLength(5);
     Edit(IdUserId)->setMaxLength(5);
     Edit(IdParticipant)->setMaxLength(12);
@@ -439,7 +441,7 @@ void COnlineBackupDlg::ResetToDefaults() {
     Edit(IdStartDate)->setText(BkpTodayText());
     Edit(IdEndDate)->setText(BkpTodayText());
     Edit(IdStartTime)->setText(QStringLiteral("09:00"));
-    Edit(IdEndTime)->setText(BkpNowText(false));
+    Edit(IdEndTime)->setText(BkpNowText());
     Edit(IdFormat)->setText(QStringLiteral("ASCII"));
     for (int i = 0; i < BackupCategory::Count; ++i) {
         m_options[i] = BackupCategoryOptions{};
@@ -786,13 +788,25 @@ bool COnlineBackupDlg::CheckTargetsBeforeStart() {
         if (!m_options[category].bSelected) continue;
         QString path = directory;
         const int found = writer.CheckTargetFile(category, path, m_options);
-        if (found == 2) continue;
+        if (found == 2) {
+            m_filed[category] = {};
+            continue;
+        }
         if (found == 0) {
             if (win::MessageBox(
                     0, path + QStringLiteral("  file already exists. Delete the old File?"),
-                    QStringLiteral("Error"), win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+                    QStringLiteral("Error"), win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES) {
+                // A file this dialog filled goes on from the second after its last run; what
+                // another made is not known, so the ticks do not add to it.
+                if (m_filed[category].path == path) continue;
                 return false;
-            zfs::DeleteFile(path);
+            }
+            // The ticks fill a deleted file again from the Start Date and Start Time.
+            if (zfs::DeleteFile(path) != 0) {
+                SetStatusText(path + QStringLiteral("  could not be deleted"));
+                return false;
+            }
+            m_filed[category] = {};
             continue;
         }
         win::MessageBox(0, QStringLiteral("Directory does not exist"),
@@ -828,15 +842,6 @@ void COnlineBackupDlg::OnOK() {
     Button(IdOk)->setEnabled(!Check(IdTimedBackup)->isChecked());
     Button(IdExit)->setEnabled(true);
     if (BkpOffline() && !m_bTimerRunning) gApp.CloseIndividualDatabase(kMarketCD);
-    const QString end = Edit(IdEndTime)->text();
-    if (end.isEmpty()) {
-        m_strLastBackupTime = BkpNowText(true);
-    } else {
-        QByteArray valid;
-        m_strLastBackupTime = gHandler.ValidateTimeText(end.toLatin1().constData(), valid)
-                                  ? QString::fromLatin1(valid)
-                                  : QString();
-    }
     QWidget* focus = focusWidget();
     if (!focus || !focus->isVisible()) Button(IdOk)->setFocus();
     if (BkpCdLoggedOn()) SaveSettings();
@@ -854,6 +859,13 @@ void COnlineBackupDlg::TakeBackup(bool timed) {
     m_pWriter->m_timedRun = timed ? 1 : 0;
     const int result = m_pWriter->RunBackup(0, 0, m_options, &m_criteria, letter);
     m_pWriter->m_timedRun = 0;
+    for (int c = 0; c < BackupCategory::Count; ++c) {
+        if (!m_options[c].bSelected) continue;
+        if (m_pWriter->Filed(c))
+            m_filed[c] = {m_pWriter->TargetPath(c), m_criteria.lEndTime};
+        else if (!timed)
+            m_filed[c] = {}; // a manual run may have emptied the file; a tick leaves it whole
+    }
     for (const BackupSkippedRecord& skipped : m_pWriter->SkippedRecords())
         gHandler.WriteApplicationLog(
             QString::asprintf("Online backup: %s %.0f left out, its contract is not in the "
@@ -866,7 +878,7 @@ void COnlineBackupDlg::TakeBackup(bool timed) {
 QString COnlineBackupDlg::ResultText(int result) {
     switch (result) {
     case BackupResult::kDone:
-        return QStringLiteral("Last Backup taken at ") + BkpNowText(false);
+        return QStringLiteral("Last Backup taken at ") + BkpNowText();
     case 49:
         return QStringLiteral("There  is not enough space on the disc");
     case 50:
@@ -1000,28 +1012,29 @@ bool COnlineBackupDlg::PrepareCriteria(bool timed) {
         SetStatusText(QStringLiteral("END date is invalid. Type date as DDMMMYYYY"));
         return false;
     }
-    QString startTime =
-        timed && !m_strLastBackupTime.isEmpty() ? m_strLastBackupTime : Edit(IdStartTime)->text();
+    QString startTime = Edit(IdStartTime)->text();
     if (startTime.isEmpty()) {
         Edit(IdStartTime)->setText(QStringLiteral("09:00"));
-    } else if (!(timed && !m_strLastBackupTime.isEmpty())) {
+    } else {
         if (!gHandler.ValidateTimeText(startTime.toLatin1().constData(), valid)) {
             SetStatusText(QStringLiteral("Start time is invalid. Type time as HH:MM"));
             return false;
         }
-        startTime = QString::fromLatin1(valid);
-        if (!timed) startTime = startTime.left(5);
+        startTime = QString::fromLatin1(valid).left(5);
     }
-    QString endTime = timed ? BkpNowText(true) : Edit(IdEndTime)->text();
-    if (endTime.isEmpty()) {
-        endTime = BkpNowText(false);
-        Edit(IdEndTime)->setText(endTime);
-    } else if (!timed) {
-        if (!gHandler.ValidateTimeText(endTime.toLatin1().constData(), valid)) {
-            SetStatusText(QStringLiteral("End time is invalid. Type time as HH:MM"));
-            return false;
+    QString endTime;
+    if (!timed) {
+        endTime = Edit(IdEndTime)->text();
+        if (endTime.isEmpty()) {
+            endTime = BkpNowText();
+            Edit(IdEndTime)->setText(endTime);
+        } else {
+            if (!gHandler.ValidateTimeText(endTime.toLatin1().constData(), valid)) {
+                SetStatusText(QStringLiteral("End time is invalid. Type time as HH:MM"));
+                return false;
+            }
+            endTime = QString::fromLatin1(valid).left(5);
         }
-        endTime = QString::fromLatin1(valid).left(5);
     }
     const bool spread = m_options[BackupCategory::Spread].bSelected;
     if (spread &&
@@ -1056,20 +1069,33 @@ bool COnlineBackupDlg::PrepareCriteria(bool timed) {
     }
     if (m_options[BackupCategory::Trade].bSelected && m_options[BackupCategory::Trade].bOption1)
         SetFieldString(k.szParticipant, Edit(IdParticipant)->text().left(12));
-    m_strLastBackupTime = endTime;
-    if (!timed) {
-        startTime = startTime.isEmpty() ? QString() : startTime + QStringLiteral(":00");
-        endTime += QStringLiteral(":59");
-    }
     short date[3], time[3];
-    const QByteArray startText = startTime.toLatin1(), endText = endTime.toLatin1();
-    k.lStartTime = int32_t(gHandler.DateTimeToHostTime(
-        date, startDate.constData(), time, startText.isEmpty() ? nullptr : startText.constData()));
-    k.lEndTime =
-        int32_t(gHandler.DateTimeToHostTime(date, endDate.constData(), time, endText.constData()));
-    // A tick takes the whole seconds before it: the next tick starts at its second, so a record
-    // of that second is written once, by the next tick.
-    if (timed) --k.lEndTime;
+    const QByteArray startText =
+        startTime.isEmpty() ? QByteArray() : (startTime + QStringLiteral(":00")).toLatin1();
+    const qint64 fieldStart = gHandler.DateTimeToHostTime(
+        date, startDate.constData(), time, startText.isEmpty() ? nullptr : startText.constData());
+    qint64 windowStart = fieldStart, windowEnd;
+    if (timed) {
+        // A tick runs from where each file's records end to the exchange's date and time, over
+        // a change of day too. It takes the whole seconds before it: the next tick starts at its
+        // second, so a record of that second is written once, by the next tick.
+        windowEnd = BkpNowHost() - 1;
+        bool first = true;
+        for (int category = 0; category < BackupCategory::Count; ++category) {
+            if (!m_options[category].bSelected) continue;
+            const qint64 from =
+                m_filed[category].path.isEmpty() ? fieldStart : m_filed[category].upTo + 1;
+            m_pWriter->SetCategoryStart(category, from);
+            windowStart = first ? from : std::min(windowStart, from);
+            first = false;
+        }
+    } else {
+        const QByteArray endText = (endTime + QStringLiteral(":59")).toLatin1();
+        windowEnd =
+            gHandler.DateTimeToHostTime(date, endDate.constData(), time, endText.constData());
+    }
+    k.lStartTime = int32_t(windowStart);
+    k.lEndTime = int32_t(windowEnd);
     SetFieldString(k.szInstrument, Combo(ContractCtl::Instrument)->currentText().left(6));
     const QString optionType = Combo(ContractCtl::OptionType)->currentText();
     SetFieldString(k.szOptionType, optionType.isEmpty() ? QStringLiteral("XX") : optionType);
@@ -1086,7 +1112,7 @@ bool COnlineBackupDlg::CheckCriteria() {
     const OnlineBackupCriteria& k = m_criteria;
     short date[3], time[3];
     const QByteArray today = BkpTodayText().toLatin1();
-    const QByteArray nowText = (BkpNowText(false) + QStringLiteral(":59")).toLatin1();
+    const QByteArray nowText = (BkpNowText() + QStringLiteral(":59")).toLatin1();
     const qint64 now =
         gHandler.DateTimeToHostTime(date, today.constData(), time, nowText.constData());
     const auto fail = [this](const char* text) {

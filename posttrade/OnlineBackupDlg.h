@@ -112,8 +112,8 @@ private:
     void TakeBackup(bool timed);
     bool PrepareCriteria(bool timed);
     bool CheckCriteria();
-    // Before the timer starts: every chosen target is looked at, an existing one is replaced
-    // only when the user agrees.
+    // Before the timer starts: every chosen target is looked at. An existing one is deleted when
+    // the user agrees; kept, it is added to only when this dialog filled it.
     bool CheckTargetsBeforeStart();
     bool CheckOfflineUser();
     void ReleaseResources();
@@ -126,7 +126,15 @@ private:
     int m_bTimerRunning = 0;
     int m_bTimedRun = 0;
     int m_nTimer = 0;
-    QString m_strLastBackupTime;
+    // Per category, what a finished run left in its target: the path and the last second whose
+    // records the file holds. A tick goes on from the second after; an empty path when no run
+    // of this dialog is known to have filled the file (a tick then starts at the Start Date and
+    // Start Time).
+    struct FiledTarget {
+        QString path;
+        qint64 upTo = -1;
+    };
+    FiledTarget m_filed[BackupCategory::Count];
     QString m_strCategoryNames[BackupCategory::Count];
     int m_nLoginMarket = -1;
     int m_nCurrentCategory = 0;

@@ -19,6 +19,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +31,8 @@ namespace {
 constexpr const char* kBkpCaption = "ZOVA-CDS";
 constexpr int kBkpExpiryTimeOfDay = 52200; // an expiry is at 14:30
 constexpr double kBkpNoBound = -1.0;
-// The longest temporary file a commit copies (the temporary files hold a day's records).
-constexpr qint64 kBkpMaxTempFile = qint64(1) << 31;
+// The longest file a commit reads (a temporary file, or a target that timed runs add to).
+constexpr qint64 kBkpMaxFile = qint64(1) << 31;
 
 struct BkpCategoryTexts {
     const char* fileName;
@@ -332,8 +333,10 @@ QString COnlineBackupWriter::TargetPath(int category) const {
 bool COnlineBackupWriter::PrepareFiles(int category) {
     zfs::TextFile temp;
     if (temp.open(QString::fromLatin1(BkpTempPath(m_strDataFolder, category)),
-                  zfs::TextFile::Mode::Write) != 0)
+                  zfs::TextFile::Mode::Write) != 0) {
+        m_tempFailed[category] = true; // an older run's lines are still in it
         return false;
+    }
     temp.close();
     zfs::TextFile target;
     const auto mode = m_timedRun ? zfs::TextFile::Mode::Append : zfs::TextFile::Mode::Write;
@@ -464,8 +467,13 @@ bool COnlineBackupWriter::MatchSide(const OrderTradeRecord& r) {
 bool COnlineBackupWriter::MatchTimeWindow(const OrderTradeRecord& r) const {
     const int status = r.iOrderTradeStatus;
     if (status == 9 || status == 10) return true;
-    const int64_t time = status <= 8 ? r.lEntryDateTime : r.lActivityTime;
-    return m_pCriteria->lStartTime <= time && time <= m_pCriteria->lEndTime;
+    return status <= 8 ? InWindow(BackupCategory::Order, r.lEntryDateTime)
+                       : InWindow(BackupCategory::Trade, r.lActivityTime);
+}
+
+bool COnlineBackupWriter::InWindow(int category, int64_t time) const {
+    const int64_t start = std::max<int64_t>(m_pCriteria->lStartTime, m_categoryStart[category]);
+    return start <= time && time <= m_pCriteria->lEndTime;
 }
 
 bool COnlineBackupWriter::MatchNumberRange(const OrderTradeRecord& r) const {
@@ -633,8 +641,7 @@ bool COnlineBackupWriter::MatchSpreadRecord(const SpdOrderRecord& r, int bookTyp
     if (strike != -1 && !anyLeg([&](int i) { return legRecords[i]->lStrikePrice == strike; }))
         return false;
     if (bookType != 0 && r.iBookType != bookType) return false;
-    if (r.iOrderTradeStatus <= 8 &&
-        (r.lEntryDateTime < c.lStartTime || r.lEntryDateTime > c.lEndTime))
+    if (r.iOrderTradeStatus <= 8 && !InWindow(BackupCategory::Spread, r.lEntryDateTime))
         return false;
     return !BkpBelowBound(r.dOrderNumber, c.dSpreadStartNo) &&
            !BkpAboveBound(r.dOrderNumber, c.dSpreadEndNo);
@@ -782,7 +789,10 @@ bool COnlineBackupWriter::MatchExPlRecord(const ExPlRecord& r, ContractRecord& c
     if (!BkpIsAnyText(c.szOptionType, FieldText(contract.optionType), {"ALL", "XX"})) return false;
     if (expiry != -1 && expiry != contract.expiryDate) return false;
     if (strike != -1 && strike != contract.strikePrice) return false;
-    if (r.logTime < c.lStartTime || r.logTime > c.lEndTime) return false;
+    if (!InWindow(r.entryMode == 'E' ? BackupCategory::Exercise
+                                     : BackupCategory::PositionLiquidation,
+                  r.logTime))
+        return false;
     if (r.entryMode == 'E') {
         const BackupCategoryOptions& ex = m_options[BackupCategory::Exercise];
         if (BkpBelowBound(r.explNumber, c.dExerciseStartNo) ||
@@ -844,21 +854,28 @@ int COnlineBackupWriter::CommitFiles() {
     bool anyData = false;
     std::uint64_t needed = 0;
     QByteArray contents[BackupCategory::Count];
+    for (bool& filed : m_filed)
+        filed = false;
+    // A file the write phase could not make ends it before the categories after it are read:
+    // their empty temporary files are no run without data.
     for (int c : kBkpRunOrder) {
         if (!InRun(c)) continue;
-        // A target the write phase could not make is no run without data.
+        if (m_tempFailed[c]) return BackupResult::kCannotRead + BkpCodeOffset(c);
         if (m_targetFailed[c]) return BackupResult::kCannotMake + BkpCodeOffset(c);
+    }
+    for (int c : kBkpRunOrder) {
+        if (!InRun(c)) continue;
         const QString temp = QString::fromLatin1(BkpTempPath(m_strDataFolder, c));
         QByteArray& bytes = contents[c];
-        if (zfs::ReadWholeFile(temp, kBkpMaxTempFile, &bytes) != 0)
-            return BackupResult::kNoOrder + BkpCodeOffset(c);
-        // Lines that did not all reach the temporary file are no backup to copy.
-        if (m_tempFailed[c]) return BackupResult::kCannotRead + BkpCodeOffset(c);
+        // A temporary file that cannot be read is no run without data.
+        if (zfs::ReadWholeFile(temp, kBkpMaxFile, &bytes) != 0)
+            return BackupResult::kCannotRead + BkpCodeOffset(c);
         needed += std::uint64_t(bytes.size() + bytes.count('\n'));
         if (!bytes.isEmpty()) {
             anyData = true;
             continue;
         }
+        m_filed[c] = true; // the window holds nothing for this file
         result = BackupResult::kNoOrder + BkpCodeOffset(c);
         if (!m_timedRun)
             win::MessageBox(0, QString::fromLatin1(kBkpCategories[c].noData),
@@ -877,22 +894,20 @@ int COnlineBackupWriter::CommitFiles() {
     for (int c : kBkpRunOrder) {
         if (!InRun(c)) continue;
         QByteArray bytes = contents[c];
+        if (m_timedRun && bytes.isEmpty()) continue;
         bytes.replace('\n', "\r\n");
         const QString target = TargetPath(c);
         const int failed = BackupResult::kCannotMake + BkpCodeOffset(c);
-        if (!m_timedRun) {
-            // The whole file or none of it: written beside the target, then renamed over it.
-            if (zfs::WriteWholeFile(target, bytes) != 0) return failed;
-            continue;
+        if (m_timedRun) {
+            // A tick's lines follow the earlier ticks' lines in the target.
+            QByteArray earlier;
+            if (zfs::ReadWholeFile(target, kBkpMaxFile, &earlier) != 0) return failed;
+            bytes.prepend(earlier);
         }
-        QFile file(zfs::NativePath(target));
-        if (!file.open(QIODevice::Append)) return failed;
-        const qint64 before = file.size();
-        if (file.write(bytes) != bytes.size() || !file.flush()) {
-            // A torn append is taken back: the file keeps the runs before this one.
-            file.resize(before);
-            return failed;
-        }
+        // The whole file or none of it: written beside the target, then renamed over it, so a
+        // failure leaves the target as the runs before made it.
+        if (zfs::WriteWholeFile(target, bytes) != 0) return failed;
+        m_filed[c] = true;
     }
     return anyData ? BackupResult::kDone : result;
 }

@@ -145,6 +145,15 @@ public:
     static QString DefaultFileName(int category);
     static QString TempFileName(int category);
 
+    // A timed run: the records of the category before `hostTime` are in its target already, so
+    // its window starts there when that is later than the criteria's start.
+    void SetCategoryStart(int category, int64_t hostTime) { m_categoryStart[category] = hostTime; }
+    // After a run: the category's records of the window are all in its target (copied, or none
+    // to add).
+    bool Filed(int category) const { return m_filed[category]; }
+    // The target of a category, from the folder CheckTargetFile took.
+    QString TargetPath(int category) const;
+
     // Set by the dialog while its timer runs the backup: no no-data boxes, targets appended to.
     int m_timedRun = 0;
 
@@ -154,10 +163,11 @@ private:
     int WriteExercisePlFiles();
     // Creates a category's temporary file empty and its target (kept in a timed run).
     bool PrepareFiles(int category);
-    QString TargetPath(int category) const;
     bool MatchRecord(const OrderTradeRecord& record, int bookType, bool auction);
     bool MatchSide(const OrderTradeRecord& record);
     bool MatchTimeWindow(const OrderTradeRecord& record) const;
+    // Whether a time lies in the run's window of a category.
+    bool InWindow(int category, int64_t time) const;
     bool MatchNumberRange(const OrderTradeRecord& record) const;
     bool MatchSpreadRecord(const SpdOrderRecord& record, int bookType) const;
     bool MatchExPlRecord(const ExPlRecord& record, struct ContractRecord& contract) const;
@@ -190,6 +200,9 @@ private:
     QList<BackupSkippedRecord> m_skipped;
     bool m_tempFailed[BackupCategory::Count] = {};
     bool m_targetFailed[BackupCategory::Count] = {};
+    bool m_filed[BackupCategory::Count] = {};
+    int64_t m_categoryStart[BackupCategory::Count] = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN,
+                                                      INT64_MIN};
     BackupOptionSet m_options;
     bool m_bIncludeOrder = false;
     bool m_bIncludeTrade = false;

@@ -2,6 +2,7 @@
 
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/SpreadOrderRecords.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
@@ -23,7 +24,9 @@
 #include <QTimeEdit>
 
 #include <climits>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -564,8 +567,8 @@ protected:
     }
     COnlineBackupDlg& Open() {
         m_dialog = std::make_unique<COnlineBackupDlg>();
-        m_dialog->SetFreeSpaceQuery([](const QString&, std::uint64_t* bytes) {
-            *bytes = 1u << 30;
+        m_dialog->SetFreeSpaceQuery([this](const QString&, std::uint64_t* bytes) {
+            *bytes = m_freeSpace;
             return 0;
         });
         m_dialog->OnInitDialog();
@@ -589,8 +592,36 @@ protected:
             Item<QCheckBox>(id)->click();
     }
     void Type(int id, const QString& text) { Item<QLineEdit>(id)->setText(text); }
+    // The exchange clock at a time of January 2026.
+    static void ClockAt(int day, int hour, int minute) {
+        ExchangeTime::SetClock([=] {
+            return QDateTime(QDate(2026, 1, day), QTime(hour, minute), QTimeZone(19800))
+                .toMSecsSinceEpoch();
+        });
+    }
+    static void StoreOrderAt(double number, int day, int hour, int minute, int second = 0) {
+        OrderTradeRecord r = Order(number);
+        r.lEntryDateTime = HostDay(2026, 1, day) + hour * 3600 + minute * 60 + second;
+        Store(IdvRec::ORDER_TRADE, r, 1);
+    }
+    // Timed backups of the open buy orders into kDest, started.
+    void StartTimedOrders(std::initializer_list<const char*> categories = {"Order"}) {
+        for (const char* category : categories)
+            Choose(category, {COnlineBackupDlg::IdOpenBuy});
+        Type(COnlineBackupDlg::IdDirectory, kDest);
+        Item<QCheckBox>(COnlineBackupDlg::IdTimedBackup)->click();
+        m_dialog->OnStartStop();
+    }
+    // How often each order number stands in a file.
+    static std::vector<int> Counts(const QByteArray& file, std::initializer_list<int> numbers) {
+        std::vector<int> counts;
+        for (int n : numbers)
+            counts.push_back(int(file.count(" " + QByteArray::number(n) + ",")));
+        return counts;
+    }
 
     std::unique_ptr<COnlineBackupDlg> m_dialog;
+    std::uint64_t m_freeSpace = 1u << 30;
 };
 
 TEST_F(OnlineBackupDlgTest, CategoriesFollowTheUserAndTheMarketType) {
@@ -702,6 +733,141 @@ TEST_F(OnlineBackupDlgTest, TimedBackupsAskBeforeReplacingAndAppend) {
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_TRUE(m_dialog->TimerRunning());
     m_dialog->OnStartStop();
+}
+
+// A tick that fails leaves its window to the next tick; a category that the failed tick did
+// file is not written again.
+TEST_F(OnlineBackupDlgTest, AFailedTickLeavesItsWindowToTheNext) {
+    Store(IdvRec::ORDER_TRADE, Order(1001), 1); // 09:30
+    Store(IdvRec::ORDER_TRADE, Trade(1001, 501), 1);
+    StoreOrderAt(1002, 20, 10, 2); // between the ticks
+    // A folder in the place of a file of the run.
+    const QString tempTrades = gHandler.GetPath(kMarketCD, DataPaths::kDataFolder) + '\\' +
+                               COnlineBackupWriter::TempFileName(BackupCategory::Trade);
+    const QString tradeTarget = kDest + QStringLiteral("\\TRADECD.TXT");
+    const auto folderFor = [](const QString& path) {
+        zfs::DeleteFile(path);
+        ASSERT_EQ(zfs::CreateFolder(path), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> fail, mend;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"disk full", [&] { m_freeSpace = 0; }, [&] { m_freeSpace = 1u << 30; },
+         "There  is not enough space on the disc"},
+        {"trade temporary file", [&] { folderFor(tempTrades); },
+         [&] { zfs::RemoveFolder(tempTrades); }, "Could not Open Trade File to Read"},
+        {"trade target made", [&] { folderFor(tradeTarget); },
+         [&] { zfs::RemoveFolder(tradeTarget); }, "Could not make the Trade File"},
+        {"trade target, after the orders were filed", [] { fault::FailOnCall("file.rename", 2); },
+         [] { fault::Reset(); }, "Could not make the Trade File"},
+        {"criteria refused",
+         [&] {
+             Type(COnlineBackupDlg::IdStartNo, "10");
+             Type(COnlineBackupDlg::IdEndNo, "5");
+         },
+         [&] {
+             Type(COnlineBackupDlg::IdStartNo, "");
+             Type(COnlineBackupDlg::IdEndNo, "");
+         },
+         "Trade Start No. must be Less than Trade End No."},
+    };
+    fault::ScopedReset disarm;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"ORDERCD.TXT", "TRADECD.TXT"})
+            zfs::DeleteFile(kDest + '\\' + name);
+        ClockAt(20, 10, 0);
+        gApp.m_OnlineBackup = {}; // the choices the last case saved
+        Open();
+        StartTimedOrders({"Order", "Trade"});
+        ASSERT_TRUE(m_dialog->TimerRunning());
+        c.fail();
+        m_dialog->OnTimer();
+        EXPECT_EQ(m_dialog->StatusText().toStdString(), c.status);
+        c.mend();
+        ClockAt(20, 10, 5);
+        m_dialog->OnTimer();
+        EXPECT_EQ(m_dialog->StatusText().toStdString(), "Last Backup taken at 10:05");
+        const QByteArray orders = Target("ORDERCD.TXT");
+        EXPECT_EQ(Counts(orders, {1001, 1002}), std::vector({1, 1})) << orders.constData();
+        EXPECT_EQ(orders.count("\r\n"), 2);
+        EXPECT_EQ(Target("TRADECD.TXT").count("501     ,11,"), 1);
+        m_dialog->OnStartStop();
+    }
+}
+
+// Start after a manual backup: a file deleted at Start is filled again from the Start Time; a
+// kept file goes on from the second after the manual run's end. A file that cannot be deleted
+// starts nothing.
+TEST_F(OnlineBackupDlgTest, StartAfterAManualBackupLeavesNoHole) {
+    Store(IdvRec::ORDER_TRADE, Order(1001), 1); // 09:30
+    StoreOrderAt(1002, 20, 9, 45, 30);          // in the manual run's last minute
+    StoreOrderAt(1003, 20, 9, 46, 0);           // the second after it
+    struct Case {
+        const char* name;
+        int answer;
+        bool deleteFails;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"deleted", win::IDYES, false, true},
+        {"kept", win::IDNO, false, true},
+        {"not deleted", win::IDYES, true, false},
+    };
+    fault::ScopedReset disarm;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zfs::DeleteFile(kDest + QStringLiteral("\\ORDERCD.TXT"));
+        ClockAt(20, 10, 0);
+        gApp.m_OnlineBackup = {}; // the choices the last case saved
+        Open();
+        Choose("Order", {COnlineBackupDlg::IdOpenBuy});
+        Type(COnlineBackupDlg::IdDirectory, kDest);
+        Type(COnlineBackupDlg::IdEndTime, "09:45");
+        m_dialog->OnOK();
+        const QByteArray manual = Target("ORDERCD.TXT");
+        ASSERT_EQ(Counts(manual, {1001, 1002, 1003}), std::vector({1, 1, 0}));
+
+        Item<QCheckBox>(COnlineBackupDlg::IdTimedBackup)->click();
+        m_boxes->QueueAnswer(c.answer);
+        if (c.deleteFails) fault::FailOnCall("file.delete", 1);
+        m_dialog->OnStartStop();
+        ASSERT_EQ(m_dialog->TimerRunning(), c.runs);
+        if (!c.runs) {
+            EXPECT_EQ(Target("ORDERCD.TXT"), manual);
+            EXPECT_TRUE(m_dialog->StatusText().endsWith("could not be deleted"))
+                << m_dialog->StatusText().toStdString();
+            continue;
+        }
+        ClockAt(20, 10, 5);
+        m_dialog->OnTimer();
+        const QByteArray orders = Target("ORDERCD.TXT");
+        EXPECT_EQ(Counts(orders, {1001, 1002, 1003}), std::vector({1, 1, 1})) << orders.constData();
+        EXPECT_TRUE(c.answer != win::IDNO || orders.startsWith(manual)) << "the kept lines first";
+        m_dialog->OnStartStop();
+    }
+}
+
+// The ticks go on across midnight: each runs from the last tick's date and time to the
+// exchange's date and time.
+TEST_F(OnlineBackupDlgTest, TimedBackupsGoOnAcrossMidnight) {
+    Store(IdvRec::ORDER_TRADE, Order(1001), 1); // 20JAN 09:30
+    StoreOrderAt(1004, 20, 23, 59, 30);
+    StoreOrderAt(1005, 21, 0, 1);
+    StoreOrderAt(1006, 21, 0, 3); // the next tick's
+    ClockAt(20, 23, 58);
+    Open();
+    StartTimedOrders();
+    m_dialog->OnTimer();
+    ClockAt(21, 0, 3);
+    m_dialog->OnTimer();
+    EXPECT_EQ(m_dialog->StatusText().toStdString(), "Last Backup taken at 00:03");
+    const QByteArray orders = Target("ORDERCD.TXT");
+    EXPECT_EQ(Counts(orders, {1001, 1004, 1005, 1006}), std::vector({1, 1, 1, 0}))
+        << orders.constData();
 }
 
 TEST_F(OnlineBackupDlgTest, OfflineUseNeedsTheUsersPassword) {
