@@ -288,6 +288,8 @@ void COfflineExPlDlg::OnSend() {
     m_bRunning = true;
     m_bStop = false;
     m_nSentBefore = 0;
+    for (const Sent& sent : m_Sent)
+        if (sent.numbered) m_EarlierNumbers.push_back(sent.number);
     m_Sent.clear();
     m_pSend->setText(QStringLiteral("&STOP"));
     SendNext();
@@ -553,7 +555,9 @@ void COfflineExPlDlg::OnEntryRequested(QByteArrayView message) {
     if (message.size() < qsizetype(sizeof(ExPlRequest))) return;
     const double number =
         FromWire(ReadAt<double>(message.data(), offsetof(ExPlRequest, explNumber)));
-    const int at = SentRecordOf(message, number);
+    const bool earlier = std::find(m_EarlierNumbers.cbegin(), m_EarlierNumbers.cend(), number) !=
+                         m_EarlierNumbers.cend();
+    const int at = earlier ? -1 : SentRecordOf(message, number);
     if (at < 0) {
         gHandler.WriteApplicationLog("Offline ExPl: a request number for no record of this run");
         return;

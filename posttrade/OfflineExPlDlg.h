@@ -185,4 +185,7 @@ private:
     std::vector<Sent> m_Sent;
     QByteArray m_LastPosted; // the request the latest post carried
     bool m_bAwaiting = false; // the record sent last waits for its response
+    // The numbers the host gave the requests of earlier runs: their late answers belong to
+    // none of this run's records.
+    std::vector<double> m_EarlierNumbers;
 };

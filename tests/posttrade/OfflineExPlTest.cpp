@@ -480,3 +480,22 @@ TEST_F(OfflineExPlTest, TheLastLineWithoutItsLineEndIsARecord) {
         }
     }
 }
+
+TEST_F(OfflineExPlTest, ALateNumberOfAnEarlierRunIsNotTakenForTheNextRun) {
+    WriteFile({OfflineRecord({})});
+    Send();
+    DelayAnswer(1);
+    Answer(Requests()[0], 4002, 7001);
+    ASSERT_TRUE(FireDelay(1000));
+    ASSERT_FALSE(dlg->IsRunning());
+    // The same request again in a new file: the first run's number, said late, is not its own.
+    const QByteArray first = Requests()[0];
+    WriteFile({OfflineRecord({})});
+    posted.clear();
+    Send();
+    ASSERT_EQ(Requests().size(), 1);
+    Answer(first, 4001, 7001);
+    EXPECT_EQ(Field(FileRecords()[0], kNumberAt, kNumberWidth), QByteArray(16, ' '));
+    Answer(Requests()[0], 4001, 7002);
+    EXPECT_EQ(Field(FileRecords()[0], kNumberAt, 5), "E7002");
+}
