@@ -36,8 +36,7 @@ struct ExPlCriteria {
     char participant[13];
     char pageDirection; // 'D' the page after the last row, 'H'/'U' before the first
     char clearingMember[6];
-    int32_t entryTime;      // host time of the request being modified or cancelled
-    char entryTimeText[15]; // "HH:MM:SS"
+    int32_t entryTime; // host time the request being modified or cancelled was entered
 };
 
 namespace ExPlPro {

@@ -2,6 +2,7 @@
 
 #include "controls/GEdit.h"
 #include "localdb/ClientRecords.h"
+#include "localdb/ExPlRecords.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
@@ -591,7 +592,7 @@ int CExPlEntryPage::PrepareModify() {
         ContractRecord contract{};
         if (gLocalDB->GetContractInfo(stored.token, &contract) != 0) return 0;
         m_Sheet.SelectedContract() = contract;
-        m_DbCopy = stored;
+        m_Prepared.entryTime = stored.entryTime;
         QByteArray expiry;
         if (contract.expiryDate != -1) gHandler.FormatHostDateTime(contract.expiryDate, &expiry, nullptr);
         const QByteArrayView symbol = FieldText(contract.symbol);
@@ -656,7 +657,8 @@ int CExPlEntryPage::PrepareModify() {
         SetFieldText(m_Prepared.participant, participant);
         const int shift = exercise ? 0 : -2;
         if (exercise) choose(ExPlEntryColumn(line, 54, 2) == "Ex" ? 1 : 2);
-        SetFieldText(m_Prepared.entryTimeText, ExPlEntryColumn(line, 59 + shift, 8));
+        // The line shows only the time of day; the row keeps the whole entry time.
+        m_Prepared.entryTime = m_Sheet.GetSelectedEntryTime();
         const QByteArray broker = ExPlEntryColumn(line, 69 + shift, 5);
         if (exercise && ownClearing) decidePro(broker);
         // The companion text the inquiry page appended: the request text and the broker id.
@@ -803,7 +805,7 @@ void CExPlEntryPage::ReadFields() {
         SetFieldText(m_Working.userId, QByteArray::number(s.m_nAltUserId));
     SetFieldText(m_Working.remarks, ExPlEntryTrimmed(TextOf(kIdRemarks)).left(30));
     m_Working.marketType = 1;
-    CopyFieldText(m_Working.entryTimeText, m_Prepared.entryTimeText);
+    m_Working.entryTime = m_Prepared.entryTime;
 }
 
 void CExPlEntryPage::CopyToCriteria() {
@@ -878,17 +880,10 @@ void CExPlEntryPage::OnSave() {
     }
 }
 
-void CExPlEntryPage::SetEntryTimeAndUser() {
+void CExPlEntryPage::SetRequestUser() {
     const CMarketSession& s = ExPlSession();
     const QByteArray ownUser = QByteArray::number(s.m_nUserId);
-    if (m_bLocal) {
-        m_Working.entryTime = m_DbCopy.logTime;
-        SetFieldText(m_Working.userId, ownUser);
-        return;
-    }
-    QByteArray text = FieldText(m_Prepared.entryTimeText).toByteArray();
-    m_Working.entryTime = int32_t(gHandler.TimeTextToHostTime(text.constData()));
-    if (s.m_nMemberCategory == 3 ||
+    if (m_bLocal || s.m_nMemberCategory == 3 ||
         (s.m_nMemberCategory == 4 &&
          gHandler.CompareTrimmed(m_Working.tradingMember, s.m_szMemberId) != 0))
         SetFieldText(m_Working.userId, ownUser);
@@ -912,7 +907,7 @@ void CExPlEntryPage::SaveModification() {
         ShowError();
         return;
     }
-    SetEntryTimeAndUser();
+    SetRequestUser();
     if (IsUnchanged()) {
         ShowMessage(QStringLiteral("Record not Modified"));
         return;
@@ -931,7 +926,7 @@ void CExPlEntryPage::SendCancellation() {
     QByteArray strike = FieldText(m_Working.strike).toByteArray();
     if (strike != "-1" && gHandler.ToImpliedDecimalText(strike))
         SetFieldText(m_Working.strike, QByteArray::number(strike.toLongLong()));
-    SetEntryTimeAndUser();
+    SetRequestUser();
     if (m_Sheet.GetRecordHandler()->SendExPlRequest(m_Working, TransCode::ExPlCancellation, 0))
         EnableControlRange(false, 0, 0);
     else

@@ -8,7 +8,6 @@
 // answers come back to the page, the window of kind 56 while it exists, as a line of text.
 
 #include "controls/ContractSelFields.h"
-#include "localdb/ExPlRecords.h"
 #include "platform/win/MsgTarget.h"
 #include "posttrade/ExPlCriteria.h"
 #include "posttrade/ExPlSheet.h"
@@ -129,15 +128,14 @@ private:
     void SaveModification();
     bool IsUnchanged() const;
     void SendCancellation();
-    // Entry time and user id of a modification or cancellation.
-    void SetEntryTimeAndUser();
+    // The user id a modification or cancellation names.
+    void SetRequestUser();
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
 
     CExPlSheet& m_Sheet;
     int m_nMode = kModeNew;
     ExPlCriteria m_Working{};
     ExPlCriteria m_Prepared{};
-    ExPlRecord m_DbCopy{};
     bool m_bLocal = false; // the picked request came from the local database
     QString m_strMessage;
     int m_nFocusId = 0;

@@ -41,6 +41,9 @@ namespace {
 
 using ExPlInquiry = CExPlInquiryPage;
 
+// Where a list row keeps the entry time (host time) of its request.
+constexpr int kExPlInquiryEntryTimeRole = Qt::UserRole;
+
 // The controls the range operations walk, in their order; the last five are labels.
 constexpr int kExPlInquiryControls[] = {ExPlInquiry::kIdTradingMember,
                                         ExPlInquiry::kIdClearingMember,
@@ -326,6 +329,7 @@ void CExPlInquiryPage::OnInitDialog() {
         if (m_nSlot >= 0) gApp.m_WindowKinds.SetFree(kWndExPlInquiry, m_nSlot, false);
     }
     m_Line.clear();
+    m_nLineTime = 0;
     SetContractFieldLimits();
     Criteria() = ExPlCriteria{};
     m_Sheet.SelectedContract() = ContractRecord{};
@@ -791,8 +795,11 @@ void CExPlInquiryPage::FormatListLine(const ExPlListRecord* record) {
     context.inquiryBranch = FieldText(c.branch).toByteArray();
     const ExPlListLine line = FormatExPlListLine(made, context);
     m_Line = line.line;
+    m_nLineTime = made.requestTime;
     auto* item = new QTreeWidgetItem(m_pList, {ExPlInquiryLatin(line.line)});
     item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    // The line shows only the time of day: a modification names the request by its whole time.
+    item->setData(0, kExPlInquiryEntryTimeRole, made.requestTime);
     m_Companions.push_back(line.companion);
 }
 
@@ -834,6 +841,7 @@ void CExPlInquiryPage::OnListDblClk() {
     if (QTreeWidgetItem* item = m_pList->currentItem()) {
         const int row = m_pList->indexOfTopLevelItem(item);
         m_Line = item->text(0).left(kExPlListLineMax).toLatin1();
+        m_nLineTime = item->data(0, kExPlInquiryEntryTimeRole).toInt();
         if (row >= 0 && row < int(m_Companions.size())) m_Line += m_Companions[size_t(row)];
     }
     if (!m_Sheet.OpenEntryPage(true)) SetMessageText(m_Sheet.Message());

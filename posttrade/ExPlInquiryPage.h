@@ -67,6 +67,7 @@ public:
     void LoadFromSheet() override;
     bool IsLocalView() const override { return m_bLocalView; }
     QByteArray SelectedLine() const override { return m_Line; }
+    int32_t SelectedEntryTime() const override { return m_nLineTime; }
 
     // --- the commands ---
     void OnFetch();
@@ -109,6 +110,7 @@ private:
     bool m_bLocalView = true;
     double m_dTotal = 0;
     QByteArray m_Line;
+    int32_t m_nLineTime = 0; // the entry time of the request of the line picked
     ExPlRecord m_CurrentDb{};
     std::vector<QByteArray> m_Companions;
     int m_nSlot = -1;

@@ -113,6 +113,10 @@ QByteArray CExPlSheet::GetSelectedLine() const {
     return InquiryPage()->SelectedLine();
 }
 
+int32_t CExPlSheet::GetSelectedEntryTime() const {
+    return InquiryPage()->SelectedEntryTime();
+}
+
 int CExPlSheet::OpenEntryPage(bool modify) {
     ClearMessage();
     SetActivePage(kEntryPage);

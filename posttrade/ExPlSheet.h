@@ -38,11 +38,13 @@ public:
     QString MessageText() const;
 
     // The inquiry page: one list row, reloading from the sheet's criteria (and fetching), the
-    // local-view flag and the line handed over for modification.
+    // local-view flag, and the line handed over for modification with the entry time (host
+    // time) of its request.
     virtual void FormatListLine(const ExPlListRecord* /*record*/) {}
     virtual void LoadFromSheet() {}
     virtual bool IsLocalView() const { return false; }
     virtual QByteArray SelectedLine() const { return {}; }
+    virtual int32_t SelectedEntryTime() const { return 0; }
     // The entry page: a modification of the selected line or a new request made ready; 0 when
     // it refuses, with its message to take.
     virtual int PrepareModify() { return 0; }
@@ -87,6 +89,7 @@ public:
     CExPlValidator* GetValidator() const { return m_pValidator.get(); }
     bool IsLocalView() const;
     QByteArray GetSelectedLine() const;
+    int32_t GetSelectedEntryTime() const;
     ExPlCriteria& Criteria() { return m_Criteria; }
     int32_t& CriteriaToken() { return m_nCriteriaToken; }
     bool& Prepared() { return m_bPrepared; }

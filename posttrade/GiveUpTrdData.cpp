@@ -422,7 +422,10 @@ QByteArray CGiveUpTrdData::FormatSaveLine(const GiveUpTradeRow& row) {
                                                  3, 13, 11, 5,  4, 4,  16};
     QByteArray line;
     for (int c = 0; c < C::kColumns; ++c) {
-        const QByteArray text = c == C::kExpiry ? SpacedDate(row.texts[c]) : row.texts[c];
+        // The upload finds the trade by its whole number, which the list's column may cut.
+        const QByteArray text = c == C::kTradeNo  ? QByteArray::number(row.tradeNumber)
+                                : c == C::kExpiry ? SpacedDate(row.texts[c])
+                                                  : row.texts[c];
         line += Filled(text, kWidths[c]) + ',';
     }
     QByteArray date, time;

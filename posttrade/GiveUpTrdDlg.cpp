@@ -766,28 +766,23 @@ bool CGiveUpTrdDlg::SaveRowsToFile(const QString& path, bool all) {
     GiveUpFilter filter = CurrentFilter();
     filter.participant = m_Filter.participant;
     GiveUpRowArray rows;
-    const bool known = m_Data.LoadFilteredRows(rows, filter);
-    zfs::TextFile file;
-    if (file.open(path, zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS) {
-        SetStatus(GvLatin(kGvOpenError));
-        return false;
-    }
-    if (all) {
-        rows.clear();
+    if (all)
         m_Data.LoadAllRows(rows);
-    } else if (!known) {
+    else if (!m_Data.LoadFilteredRows(rows, filter))
         rows.clear();
-    }
+    // Nothing to save leaves the chosen file as it was.
     if (rows.empty()) {
         SetStatus(GvLatin(kGvNoDataToSave));
         return false;
     }
     QByteArray text;
     for (const GiveUpTradeRow& row : rows)
-        text += CGiveUpTrdData::FormatSaveLine(row) + '\n';
-    const bool written = file.write(text) && file.flush();
-    file.close();
-    return written;
+        text += CGiveUpTrdData::FormatSaveLine(row) + "\r\n";
+    // Replaced whole: a save that fails keeps the file as it was.
+    const int rc = zfs::WriteWholeFile(path, text);
+    if (rc != zfs::ERROR_SUCCESS && rc != zfs::ERROR_WRITE_FAULT && rc != zfs::ERROR_DISK_FULL)
+        SetStatus(GvLatin(kGvOpenError));
+    return rc == zfs::ERROR_SUCCESS;
 }
 
 void CGiveUpTrdDlg::OnSave() {

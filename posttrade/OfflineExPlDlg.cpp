@@ -288,6 +288,8 @@ void COfflineExPlDlg::OnSend() {
     m_bRunning = true;
     m_bStop = false;
     m_nSentBefore = 0;
+    for (const Sent& sent : m_Sent)
+        if (sent.numbered) m_EarlierNumbers.push_back(sent.number);
     m_Sent.clear();
     m_pSend->setText(QStringLiteral("&STOP"));
     SendNext();
@@ -332,13 +334,16 @@ void COfflineExPlDlg::EndRun() {
 
 bool COfflineExPlDlg::ReadRecord(int index, QByteArray& record) {
     if (!m_File.isOpen() || !m_File.seek(qint64(kRecordBytes) * index)) return false;
-    record = m_File.read(kRecordBytes);
-    return record.size() == kRecordBytes;
+    record.resize(kRecordBytes);
+    const qint64 read = m_File.read(record.data(), kRecordBytes);
+    if (read < 0) return false;
+    record.truncate(read);
+    return true;
 }
 
 bool COfflineExPlDlg::WriteRecord(int index, const QByteArray& record) {
     return m_File.isOpen() && m_File.seek(qint64(kRecordBytes) * index) &&
-           m_File.write(record) == kRecordBytes && m_File.flush();
+           m_File.write(record) == record.size() && m_File.flush();
 }
 
 COfflineExPlDlg::Taken COfflineExPlDlg::TakeNextRecord() {
@@ -347,9 +352,15 @@ COfflineExPlDlg::Taken COfflineExPlDlg::TakeNextRecord() {
         SetStatus(QStringLiteral("Stopped ExPl Entry - Error in seek."));
         return Taken::Failed;
     }
+    const bool lineEnds =
+        std::all_of(record.cbegin(), record.cend(), [](char c) { return c == '\r' || c == '\n'; });
+    if (record.size() < kRecordBytes && lineEnds) return Taken::Failed; // the end of the file
+    const bool lastWithoutEnd =
+        record.size() == kLineLength && !record.contains('\r') && !record.contains('\n');
     // A line of another length puts every later record out of place: nothing is written into
     // a file read out of step.
-    if (record.sliced(kLineLength) != "\r\n") {
+    if (!lastWithoutEnd &&
+        (record.size() != kRecordBytes || record.sliced(kLineLength) != "\r\n")) {
         m_strDamage = QStringLiteral("Record %1 does not end at character %2: the file is damaged.")
                           .arg(m_nRecordCount + 1)
                           .arg(kLineLength);
@@ -468,7 +479,7 @@ int COfflineExPlDlg::ValidateAndSend(QByteArray& record) {
     m_LastPosted.clear();
     if (!m_pHandler || !m_pHandler->SendExPlRequest(criteria, TransCode::ExPlEntry, m_nToken))
         return Result::kNotSent;
-    m_Sent.push_back({m_nRecordCount - 1, m_LastPosted, false});
+    m_Sent.push_back({m_nRecordCount - 1, m_LastPosted});
     m_bAwaiting = true;
     return 0;
 }
@@ -514,50 +525,72 @@ void COfflineExPlDlg::OnHostReply(QByteArrayView message) {
     }
 }
 
-int COfflineExPlDlg::SentRecordOf(QByteArrayView message, bool unnumbered) const {
+int COfflineExPlDlg::SentRecordOf(QByteArrayView message, double number) const {
+    const auto same = [&](const Sent& sent) { return OfflineExPlSame(sent.request, message); };
     for (const Sent& sent : m_Sent)
-        if ((!unnumbered || !sent.numbered) && OfflineExPlSame(sent.request, message))
-            return int(&sent - m_Sent.data());
+        if (sent.numbered && sent.number == number && same(sent)) return int(&sent - m_Sent.data());
+    for (const Sent& sent : m_Sent)
+        if (!sent.numbered && !sent.refused && same(sent)) return int(&sent - m_Sent.data());
     return -1;
 }
 
+void COfflineExPlDlg::WriteNumber(std::size_t at, double number) {
+    Sent& sent = m_Sent[at];
+    QByteArray record;
+    if (ReadRecord(sent.index, record) && record.size() >= kLineLength) {
+        QByteArray text = "E" + QByteArray::number(number, 'f', 0);
+        text = text.left(kNumberWidth).leftJustified(kNumberWidth, ' ');
+        record.replace(kNumberAt, kNumberWidth, text);
+        if (WriteRecord(sent.index, record)) {
+            sent.numbered = true;
+            sent.number = number;
+            return;
+        }
+    }
+    SetStatus(QStringLiteral("The number of record %1 could not be written.").arg(sent.index + 1));
+}
+
 void COfflineExPlDlg::OnEntryRequested(QByteArrayView message) {
-    SetStatus(QStringLiteral("Order Requested received. "));
-    const int at = message.size() >= qsizetype(sizeof(ExPlRequest)) ? SentRecordOf(message, true)
-                                                                     : -1;
+    if (m_bRunning) SetStatus(QStringLiteral("Order Requested received. "));
+    if (message.size() < qsizetype(sizeof(ExPlRequest))) return;
+    const double number =
+        FromWire(ReadAt<double>(message.data(), offsetof(ExPlRequest, explNumber)));
+    const bool earlier = std::find(m_EarlierNumbers.cbegin(), m_EarlierNumbers.cend(), number) !=
+                         m_EarlierNumbers.cend();
+    const int at = earlier ? -1 : SentRecordOf(message, number);
     if (at < 0) {
         gHandler.WriteApplicationLog("Offline ExPl: a request number for no record of this run");
         return;
     }
-    Sent& sent = m_Sent[std::size_t(at)];
+    const Sent& sent = m_Sent[std::size_t(at)];
+    if (sent.numbered) return; // written when the host accepted the request
     if (&sent != &m_Sent.back())
         gHandler.WriteApplicationLog(
             QStringLiteral("Offline ExPl: the number of record %1 came after the next was sent")
                 .arg(sent.index + 1)
                 .toLatin1());
-    QByteArray record;
-    if (!ReadRecord(sent.index, record)) return;
-    const double number = FromWire(ReadAt<double>(message.data(), offsetof(ExPlRequest, explNumber)));
-    QByteArray text = "E" + QByteArray::number(number, 'f', 0);
-    text = text.left(kNumberWidth).leftJustified(kNumberWidth, ' ');
-    record.replace(kNumberAt, kNumberWidth, text);
-    if (WriteRecord(sent.index, record)) sent.numbered = true;
+    WriteNumber(std::size_t(at), number);
 }
 
 void COfflineExPlDlg::OnResponse(QByteArrayView message) {
-    // OfflineExPlOnly the response to the record sent last moves the run on, once.
+    // Only the response to the record sent last moves the run on, once.
     if (!m_bRunning || !m_bAwaiting || m_Sent.empty() ||
         !OfflineExPlSame(m_Sent.back().request, message)) {
         gHandler.WriteApplicationLog("Offline ExPl: a response to no request the run waits for");
         return;
     }
     m_bAwaiting = false;
+    Sent& sent = m_Sent.back();
     const auto m = ReadMessage<ExPlRequest>(message);
     if (m->header.errorCode != 0) {
+        sent.refused = true;
         m_nResult = ResultOfRefusal(m->header.errorCode, FromWire(m->reason));
         QByteArray record;
-        if (ReadRecord(m_Sent.back().index, record)) WriteResult(record, m_Sent.back().index);
+        if (ReadRecord(sent.index, record)) WriteResult(record, sent.index);
         m_nResult = 0;
+    } else if (const double number = FromWire(m->explNumber); number != 0 && !sent.numbered) {
+        // The accepted request's number, in case its own answer comes only after the run.
+        WriteNumber(m_Sent.size() - 1, number);
     }
     win::SetTimer(GetSafeHwnd(), kTimerId, win::UINT(m_nDelay) * 1000);
 }

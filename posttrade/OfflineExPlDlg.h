@@ -8,11 +8,14 @@
 //
 // The host's answers are matched to the record they answer by the request's fields: a late
 // number is written into its own record, never into the one sent after it, and only the
-// response to the record sent last moves the run on. A record that already holds a number was
-// sent on an earlier run and is skipped.
+// response to the record sent last moves the run on. The response that accepts a request
+// carries its number too and writes it, so the number is in the file before the run ends even
+// when the answer that says it (4001) comes later. A record that already holds a number was sent
+// on an earlier run and is skipped.
 //
 // The file is outside input: a record whose line does not end where a record ends stops the
-// run before anything is written into it.
+// run before anything is written into it. The last line may lack its line end (as many editors
+// save it); line ends alone after the last record end the file.
 
 #include "platform/win/MsgTarget.h"
 #include "posttrade/ExPlMsgFormatter.h"
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -129,15 +133,20 @@ private:
     // The result number of a record that cannot be sent (0: sent; -1: sent before).
     int ValidateAndSend(QByteArray& record);
     void WriteResult(QByteArray& record, int index);
+    // The bytes of a record as the file holds them: the line and its line end, the last line
+    // perhaps without it, fewer at the end of the file. False when the file cannot be read.
     bool ReadRecord(int index, QByteArray& record);
+    // Writes a record back over its place, as long as it was read.
     bool WriteRecord(int index, const QByteArray& record);
     void EndRun();
     int Post(const void* data, int length);
     void OnEntryRequested(QByteArrayView message);
     void OnResponse(QByteArrayView message);
-    // The record of this run the answer belongs to (-1: none), among those not yet numbered
-    // when `unnumbered`.
-    int SentRecordOf(QByteArrayView message, bool unnumbered) const;
+    // The record of this run a number belongs to (-1: none): the one that holds it already,
+    // else the first one of the same request still waiting for a number.
+    int SentRecordOf(QByteArrayView message, double number) const;
+    // Writes the host's number into the record it was given to.
+    void WriteNumber(std::size_t sent, double number);
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
 
     QLineEdit* m_pFileName;
@@ -169,9 +178,14 @@ private:
     struct Sent {
         int index;
         QByteArray request;
-        bool numbered;
+        bool numbered = false; // the host's number is written into the record
+        double number = 0;
+        bool refused = false; // the host refused it: it gets no number
     };
     std::vector<Sent> m_Sent;
     QByteArray m_LastPosted; // the request the latest post carried
     bool m_bAwaiting = false; // the record sent last waits for its response
+    // The numbers the host gave the requests of earlier runs: their late answers belong to
+    // none of this run's records.
+    std::vector<double> m_EarlierNumbers;
 };

@@ -23,14 +23,17 @@ namespace {
 
 constexpr int32_t kEntryJpyOption = 5004; // OPTCUR JPYINR 45.25 CE
 
-// The inquiry page as far as the entry page asks it: the line picked and where it came from.
+// The inquiry page as far as the entry page asks it: the line picked, its request's entry time
+// and where it came from.
 class EntryPickingPage : public CExPlSheetPage {
 public:
     using CExPlSheetPage::CExPlSheetPage;
     bool IsLocalView() const override { return local; }
     QByteArray SelectedLine() const override { return line; }
+    int32_t SelectedEntryTime() const override { return entryTime; }
     bool local = false;
     QByteArray line;
+    int32_t entryTime = 0;
 };
 
 class ExPlEntryPageTest : public ExPlFixture {
@@ -211,7 +214,8 @@ TEST_F(ExPlEntryPageTest, APickedRequestShowsAlikeFromEitherListAndIsModifiedAnd
     EXPECT_TRUE(Item(CExPlEntryPage::kIdModify)->isEnabled());
     EXPECT_FALSE(Item(CExPlEntryPage::kIdQuantity)->isEnabled());
 
-    // From the host's outstanding list: the same request, the companion text appended.
+    // From the host's outstanding list: the same request, the companion text appended. It was
+    // entered weeks ago; the line shows only its time of day.
     sheet->ReturnToInquiry();
     SetCriteria();
     inquiry->local = false;
@@ -219,8 +223,10 @@ TEST_F(ExPlEntryPageTest, APickedRequestShowsAlikeFromEitherListAndIsModifiedAnd
     SetFieldText(row.requestText, "R1");
     SetFieldText(row.branch, "3");
     SetFieldText(row.userId, "7");
+    row.requestTime = HostDay(2026, 11, 2) + 9 * 3600 + 5 * 60 + 7;
     const ExPlListLine host = FormatExPlListLine(row, {});
     inquiry->line = host.line + host.companion;
+    inquiry->entryTime = row.requestTime;
     ASSERT_EQ(sheet->OpenEntryPage(true), 1);
     EXPECT_EQ(Fields(), fromLocal);
 
@@ -236,6 +242,7 @@ TEST_F(ExPlEntryPageTest, APickedRequestShowsAlikeFromEitherListAndIsModifiedAnd
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(Sent(0).header.transCode, 4005);
     EXPECT_EQ(FromWire(Sent(0).explNumber), 1001.0);
+    EXPECT_EQ(FromWire(Sent(0).entryTime), row.requestTime);
     EXPECT_EQ(FromWire(Sent(0).proClient), kExPlClient);
     EXPECT_EQ(QByteArrayView(Sent(0).account, 4), "ACC1");
     EXPECT_EQ(page->Mode(), CExPlEntryPage::kModeNew);
@@ -256,7 +263,9 @@ TEST_F(ExPlEntryPageTest, APickedRequestShowsAlikeFromEitherListAndIsModifiedAnd
     EXPECT_EQ(Sent(1).header.transCode, 4008);
     EXPECT_EQ(FromWire(Sent(1).strike), 452500000);
     EXPECT_EQ(FromWire(Sent(1).token), kEntryJpyOption);
-    EXPECT_EQ(FromWire(Sent(1).entryTime), jpy.logTime);
+    // The request's entry time, not the time its confirmation was logged.
+    ASSERT_NE(jpy.entryTime, jpy.logTime);
+    EXPECT_EQ(FromWire(Sent(1).entryTime), jpy.entryTime);
     EXPECT_EQ(FromWire(Sent(1).explNumber), 1002.0);
 }
 

@@ -207,6 +207,7 @@ TEST_F(ExPlInquiryPageTest, HostPagesFillTheListOnceEach) {
     page.List()->setCurrentItem(page.List()->topLevelItem(1));
     page.OnListDblClk();
     EXPECT_EQ(sheet->GetSelectedLine(), rows[1].toLatin1() + page.Companions()[1]);
+    EXPECT_EQ(sheet->GetSelectedEntryTime(), 1002); // whole, where the line shows "00:16:42"
 
     // An activity log reply while outstanding requests are awaited is not taken.
     Item<QPushButton>(CExPlInquiryPage::kIdFetch)->click();

@@ -189,6 +189,14 @@ TEST_F(GiveUpDataTest, ASavedPendingLineUploadsUnchanged) {
     EXPECT_EQ(fields[6], "28JAN2026");
     EXPECT_EQ(Check(option), GiveUpUpload::kValid);
     EXPECT_EQ(Check(SavedLine(future)), GiveUpUpload::kValid); // strike -1, "XX"
+    // Trade numbers longer than the list's column are saved whole, so the upload finds them.
+    for (const int32_t trade : {123456789, 1234567890}) {
+        const GiveUpRecord r = Record(trade, 1000000000000125);
+        Add(r);
+        const QByteArray line = SavedLine(r);
+        EXPECT_TRUE(line.startsWith(QByteArray::number(trade) + ",B   ,BRK01 ,")) << line.data();
+        EXPECT_EQ(Check(line), GiveUpUpload::kValid) << trade;
+    }
     EXPECT_TRUE(FileText(CGiveUpTrdData::ErrorFilePath()).isEmpty());
 }
 

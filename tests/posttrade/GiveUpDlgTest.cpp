@@ -2,14 +2,16 @@
 // pacing of its requests, the answers it takes (its own, once each), the upload, save, sort,
 // and what a dealer sees of it.
 
+#include "platform/fault/FaultInjection.h"
+#include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/DialogItems.h"
 #include "posttrade/GiveUpTrdDlg.h"
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
-#include "tests/printing/PrintTestSupport.h"
 #include "tests/posttrade/GiveUpFixture.h"
+#include "tests/printing/PrintTestSupport.h"
 #include "tests/support/SourceTree.h"
 
 #include <QComboBox>
@@ -327,9 +329,21 @@ TEST_F(GiveUpDlgTest, SaveWritesTheSelectionAndSaveAllEveryTrade) {
               "504      S   BRK01 PART01        OPTCUR USDINR     28JAN2026   2.0014     CE 25  "
               "       83.0025    A    O   U   1000000000000126");
 
+    // The dealer's file stays as it was when there is nothing to save or the save fails.
+    const QString mine = folder + QStringLiteral("\\mine.txt");
+    WriteFile(mine, "the dealer's own lines\r\n");
+    {
+        fault::ScopedReset disarm;
+        fault::FailOnCall("file.rename", 1);
+        SaveShown("\\mine.txt", true);
+    }
+    EXPECT_EQ(dlg->StatusText(), "File not saved ");
+    EXPECT_EQ(FileText(mine), "the dealer's own lines\r\n");
+    EXPECT_EQ(QDir(zfs::NativePath(folder)).entryList(QDir::Files).filter("mine").size(), 1);
     Item<QRadioButton>(CGiveUpTrdDlg::kIdRejected)->click();
-    SaveShown("\\none.txt");
+    SaveShown("\\mine.txt");
     EXPECT_EQ(dlg->StatusText(), "No Data Avilable for Saving.....");
+    EXPECT_EQ(FileText(mine), "the dealer's own lines\r\n");
 }
 
 // Print sends the rows as shown (view, filter and order) under the headings to the print view,

@@ -377,3 +377,125 @@ TEST_F(OfflineExPlTest, ADamagedFileAnUnnamedFileAndAnInquiryUserStartNoRun) {
                      ->isEnabled());
     EXPECT_EQ(inquiry.StatusText(), "Inquiry User Ineligible For This Utility.");
 }
+
+TEST_F(OfflineExPlTest, ANumberThatComesAfterTheRunEndedIsInTheFile) {
+    // The host confirms the last record, or the record sent when the dealer pressed STOP, and
+    // says the number it gave it only after the run ended.
+    for (const bool stop : {false, true}) {
+        WriteFile({OfflineRecord({}), OfflineRecord({})});
+        posted.clear();
+        Send();
+        DelayAnswer(1);
+        ASSERT_EQ(Requests().size(), 1);
+        Answer(Requests()[0], 4001, 7001);
+        Answer(Requests()[0], 4002, 7001);
+        ASSERT_TRUE(FireDelay(1000));
+        ASSERT_EQ(Requests().size(), 2);
+        if (stop) dlg->OnSend();
+        Answer(Requests()[1], 4002, 7002);
+        ASSERT_TRUE(FireDelay(1000));
+        ASSERT_FALSE(dlg->IsRunning()) << stop;
+        const QString ended = dlg->StatusText();
+        Answer(Requests()[1], 4001, 7002);
+        EXPECT_EQ(dlg->StatusText(), ended) << stop;
+        const auto records = FileRecords();
+        EXPECT_EQ(Field(records[0], kNumberAt, kNumberWidth), "E7001" + QByteArray(11, ' '));
+        EXPECT_EQ(Field(records[1], kNumberAt, kNumberWidth), "E7002" + QByteArray(11, ' '))
+            << stop;
+
+        // A run over the file sends neither again.
+        posted.clear();
+        Send();
+        EXPECT_TRUE(Requests().isEmpty()) << stop;
+        EXPECT_EQ(dlg->SentBefore(), 2) << stop;
+    }
+}
+
+TEST_F(OfflineExPlTest, TwoEqualRecordsEachKeepTheirOwnNumber) {
+    WriteFile({OfflineRecord({}), OfflineRecord({}), OfflineRecord({})});
+    Send();
+    DelayAnswer(1);
+    // The first is refused: it gets no number.
+    Answer(Requests()[0], 4002, 0, 16041);
+    ASSERT_TRUE(FireDelay(1000));
+    // The second's own number comes only after the third was sent; its confirmation carries it.
+    ASSERT_EQ(Requests().size(), 2);
+    Answer(Requests()[1], 4002, 7002);
+    ASSERT_TRUE(FireDelay(1000));
+    ASSERT_EQ(Requests().size(), 3);
+    Answer(Requests()[2], 4001, 7003);
+    Answer(Requests()[1], 4001, 7002); // late
+    Answer(Requests()[2], 4002, 7003);
+    ASSERT_TRUE(FireDelay(1000));
+    const auto records = FileRecords();
+    EXPECT_EQ(Field(records[0], kNumberAt, kNumberWidth), QByteArray(16, ' '));
+    EXPECT_EQ(Field(records[0], kResultAt, kResultWidth), QByteArray("ERR #9553\0\0\0", 12));
+    EXPECT_EQ(Field(records[1], kNumberAt, 5), "E7002");
+    EXPECT_EQ(Field(records[2], kNumberAt, 5), "E7003");
+}
+
+TEST_F(OfflineExPlTest, TheLastLineWithoutItsLineEndIsARecord) {
+    OfflineLine second;
+    second.quantity = "75";
+    QByteArray last = OfflineRecord(second);
+    last.chop(2);
+    struct Case {
+        const char* what;
+        QByteArray tail;
+        int sent;
+        QString status;
+    };
+    const Case cases[] = {
+        {"without CR LF", last, 2, QStringLiteral("Offline ExPl Processing Completed.")},
+        {"an empty line after the last", OfflineRecord(second) + "\r\n", 2,
+         QStringLiteral("Offline ExPl Processing Completed.")},
+        {"cut short", last.left(100), 1,
+         QStringLiteral("Record 2 does not end at character 164: the file is damaged.")},
+        {"ending early in CR LF", last.left(162) + "\r\n", 1,
+         QStringLiteral("Record 2 does not end at character 164: the file is damaged.")},
+    };
+    for (const Case& c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(OfflineRecord({}) + c.tail);
+        f.close();
+        posted.clear();
+        Send();
+        DelayAnswer(1);
+        for (int i = 0; i < c.sent; ++i) {
+            ASSERT_EQ(Requests().size(), i + 1) << c.what;
+            Answer(Requests()[i], 4002, 7001 + i);
+            ASSERT_TRUE(FireDelay(1000)) << c.what;
+        }
+        EXPECT_EQ(Requests().size(), c.sent) << c.what;
+        EXPECT_EQ(dlg->StatusText(), c.status) << c.what;
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        if (c.sent == 2) {
+            // The number written into the last line; the file keeps its shape.
+            EXPECT_EQ(all.size(), kRecordBytes + c.tail.size()) << c.what;
+            EXPECT_EQ(all.mid(kRecordBytes + kNumberAt, 5), "E7002") << c.what;
+        } else {
+            EXPECT_EQ(all.mid(kRecordBytes), c.tail) << c.what;
+        }
+    }
+}
+
+TEST_F(OfflineExPlTest, ALateNumberOfAnEarlierRunIsNotTakenForTheNextRun) {
+    WriteFile({OfflineRecord({})});
+    Send();
+    DelayAnswer(1);
+    Answer(Requests()[0], 4002, 7001);
+    ASSERT_TRUE(FireDelay(1000));
+    ASSERT_FALSE(dlg->IsRunning());
+    // The same request again in a new file: the first run's number, said late, is not its own.
+    const QByteArray first = Requests()[0];
+    WriteFile({OfflineRecord({})});
+    posted.clear();
+    Send();
+    ASSERT_EQ(Requests().size(), 1);
+    Answer(first, 4001, 7001);
+    EXPECT_EQ(Field(FileRecords()[0], kNumberAt, kNumberWidth), QByteArray(16, ' '));
+    Answer(Requests()[0], 4001, 7002);
+    EXPECT_EQ(Field(FileRecords()[0], kNumberAt, 5), "E7002");
+}
