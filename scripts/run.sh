@@ -2,9 +2,10 @@
 # Sets up, builds (Release) and runs the program against the bundled exchange simulator, which
 # listens on 127.0.0.1 (interactive port $ZOVA_SIM_PORT, default 17000; chart history on the port
 # after it; X.25 calls over XOT, the report download's among them, on the port after that, calls
-# to 40030001 getting the broadcast) and
-# sends its broadcast to a multicast group on the loopback interface. The simulator stops when the
-# program ends.
+# to 40030001 getting the broadcast) and sends its broadcast to a multicast group on the loopback
+# interface, on the port 1000 above the interactive one: users of one machine who choose apart
+# ports (ZOVA_SIM_PORT=17100, say) run apart simulators. The simulator stops when the program
+# ends.
 #
 # Settings without a usable connection configuration of the CD market (no settings file, or the
 # defaults a first start writes) get one, "Simulator", which points at the simulator and is the
@@ -16,7 +17,7 @@ port=${ZOVA_SIM_PORT:-17000}
 kds_port=$((port + 1))
 xot_port=$((port + 2))
 group=239.255.10.1
-broadcast_port=18000
+broadcast_port=$((port + 1000))
 
 # The settings file, as the program finds it.
 settings=${ZOVA_REGISTRY:-${XDG_CONFIG_HOME:-$HOME/.config}/zova-cds/registry.reg}

@@ -10,8 +10,10 @@ product='HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW'
 # Reads settings (registry-export text, whose key and value names compare without case) and
 # decides as the program's start-up does whether they hold a usable configuration of the CD
 # market: the "Application Settings" and "User Settings" keys, DefaultMarket "CD" and a
-# CDDefault naming a configuration key. When they do it prints nothing and exits 10; when the
-# text is no settings file it exits 11. Else it prints the settings with DefaultMarket "CD" and
+# CDDefault naming a configuration key. When they do it prints nothing and exits 10, unless that
+# configuration is the simulator's own ("Simulator") and names other ports than this run's
+# simulator listens on (SIM_PORT, SIM_BROADCAST_PORT); when the text is no settings file it
+# exits 11. Else it prints the settings with DefaultMarket "CD" and
 # CDDefault "Simulator", without the key "Simulator" (written afresh after them) and with the
 # "User Settings" key, every other line as it was.
 edit_settings() {
@@ -54,12 +56,18 @@ edit_settings() {
         drop[NR] = 1
       } else {
         drop[NR] = (key == simulator)
+        if (key == simulator && named($0, "interactive tcp port"))
+          simPort = unquote(substr($0, 24))
+        if (key == simulator && named($0, "primarymarketcalldataudp"))
+          simBroadcastPort = unquote(substr($0, 28))
       }
       more = $0 !~ /^\[/ && $0 ~ /\\$/
     }
     END {
+      stale = tolower(config) == "simulator" && (simPort != ENVIRON["SIM_PORT"] ||
+        simBroadcastPort != ENVIRON["SIM_BROADCAST_PORT"])
       if (exists(app) && exists(users) && market == "CD" && config != "" &&
-          exists(app "\\" tolower(config)))
+          exists(app "\\" tolower(config)) && !stale)
         exit 10
       if (NR > 0 && text[1] != "Windows Registry Editor Version 5.00") exit 11
       print "Windows Registry Editor Version 5.00"
@@ -83,7 +91,8 @@ edit_settings() {
 # [chart-history port] [XOT port]:
 # settings without a usable configuration of the CD market (a missing file among them) get the
 # simulator's, "Simulator", as the CD market's default; every other key and value in them stays
-# as it is. Settings with a usable configuration of their own are left alone.
+# as it is. So do settings whose "Simulator" names another port than this run's (the simulator
+# moved with ZOVA_SIM_PORT). Settings with a usable configuration of their own are left alone.
 write_simulator_settings() {
   local settings=$1 port=$2 group=$3 broadcast_port=$4 kds_port=${5:-} xot_port=${6:-}
   local kds_address=
@@ -94,7 +103,8 @@ write_simulator_settings() {
   mkdir -p "$(dirname "$settings")"
   local current=/dev/null status=0
   [[ -e "$settings" ]] && current=$settings
-  edit_settings "$current" >"$settings.new" || status=$?
+  SIM_PORT=$port SIM_BROADCAST_PORT=$broadcast_port edit_settings "$current" >"$settings.new" ||
+    status=$?
   case $status in
     0) ;;
     10) rm -f "$settings.new"; return ;;

@@ -281,7 +281,7 @@ TEST_F(RunCommandTest, ANewUserGetsTheSimulatorsConfigurationAndTheProgramsStatu
         {"Interactive TCP Port", "17123"},
         {"PrimaryMarketProtocol", "UDP"},
         {"PrimaryMarketAddressUDP", "239.255.10.1"},
-        {"PrimaryMarketCallDataUDP", "18000"},
+        {"PrimaryMarketCallDataUDP", "18123"},
         {"LogDrive", "D"},
         {"KDSIPAddress", "127.0.0.1"},
         {"KDSPort", "17124"},
@@ -302,6 +302,33 @@ TEST_F(RunCommandTest, ANewUserGetsTheSimulatorsConfigurationAndTheProgramsStatu
     const Result failed = RunCommand({QStringLiteral("STUB_STATUS=3")});
     EXPECT_EQ(failed.code, 3) << failed.err.toStdString();
     EXPECT_EQ(ReadSettings(), written);
+}
+
+TEST_F(RunCommandTest, TheSimulatorsConfigurationFollowsTheSimulatorToAnotherPort) {
+    ASSERT_EQ(RunCommand().code, 0);
+    // The dealer chose the simulator's configuration among others and keeps a value of their own
+    // in it; another user of the machine runs the simulator at 17000, so this one moves.
+    QByteArray text = ReadSettings();
+    text.replace("\"InteractiveProtocol\"=\"TCP\"", "\"InteractiveProtocol\"=\"X25\"");
+    WriteSettings(text);
+    const Result moved = RunCommand({QStringLiteral("ZOVA_SIM_PORT=17300")});
+    ASSERT_EQ(moved.code, 0) << moved.err.toStdString();
+
+    const SettingsText settings(registryFile());
+    const QString simulator = kAppSettings + QStringLiteral("\\Simulator");
+    EXPECT_EQ(settings.Value(kAppSettings, "CDDefault"), QStringLiteral("Simulator"));
+    EXPECT_EQ(settings.Value(simulator, "Interactive TCP Port"), QStringLiteral("17300"));
+    EXPECT_EQ(settings.Value(simulator, "KDSPort"), QStringLiteral("17301"));
+    EXPECT_EQ(settings.Value(simulator, "EiconServerName"), QStringLiteral("127.0.0.1:17302"));
+    EXPECT_EQ(settings.Value(simulator, "PrimaryMarketCallDataUDP"), QStringLiteral("18300"));
+    EXPECT_EQ(settings.Value(simulator, "SecondaryMarketCallDataUDP"), QStringLiteral("18300"));
+
+    // At the same port again the settings, the dealer's own value among them, stay as they are.
+    text = ReadSettings();
+    text.replace("\"InteractiveProtocol\"=\"TCP\"", "\"InteractiveProtocol\"=\"X25\"");
+    WriteSettings(text);
+    ASSERT_EQ(RunCommand({QStringLiteral("ZOVA_SIM_PORT=17300")}).code, 0);
+    EXPECT_EQ(ReadSettings(), text);
 }
 
 TEST_F(RunCommandTest, TheDefaultsOfAFirstStartGetTheSimulatorsConfigurationAndKeepTheRest) {
