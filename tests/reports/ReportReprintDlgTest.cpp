@@ -153,6 +153,8 @@ TEST_F(ReportReprintDlgTest, AReprintThatPrintsNothingIsNotToldAsSpooled) {
     ChangeCopies(dlg, 1, "1");
     dlg.OnReprint();
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Error - cannot start print job"));
+    dlg.show();
+    SaveGrab(dlg.grab().toImage(), "report-reprint-busy.png");
     view->ClosePreview();
 
     printing->answer = [](QPrinter&) { return false; };

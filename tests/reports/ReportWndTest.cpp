@@ -294,6 +294,7 @@ TEST_F(ReportWndTest, ASpoolThatFailsStopsTheDownloadOnceAndTheDialogSaysSo) {
         EXPECT_TRUE(dialog.OkButton()->isEnabled());
         EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("1086"))->text(),
                   QStringLiteral("Error Storing Data.Quitting.."));
+        SaveGrab(dialog.grab().toImage(), "report_download_failed.png");
         // The first batch alone was kept whole: its report has no end, and is not stored.
         const QByteArray report = Get(folder + QStringLiteral("050300007.DTD"));
         if (c.failWhileDownloading) {
