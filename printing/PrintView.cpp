@@ -86,16 +86,15 @@ CPrintView::CPrintView(QWidget* frame, QWidget* clientArea)
     setWindowTitle(QLatin1String(kWindowName));
     setGeometry(QRect());
     hide();
+    // A print command answers 1 when its job was printed.
     OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
         // While a job or a preview is on, its lines are left as they are.
         if (m_bPrinting) return win::LRESULT{0};
         switch (win::LOWORD(w)) {
         case Cmd::FilePrint:
-            OnFilePrint(true);
-            break;
+            return win::LRESULT{OnFilePrint(true) ? 1 : 0};
         case Cmd::FilePrintDirect:
-            OnFilePrint(false);
-            break;
+            return win::LRESULT{OnFilePrint(false) ? 1 : 0};
         case Cmd::FilePrintPreview:
             OnFilePrintPreview();
             break;
@@ -203,12 +202,12 @@ void CPrintView::OnEndPrinting(bool preview) {
 
 // --- print and preview ---
 
-void CPrintView::OnFilePrint(bool withDialog) {
+bool CPrintView::OnFilePrint(bool withDialog) {
     QPrinter* printer = ApplicationPrinter();
-    if (!OnPreparePrinting(printer, withDialog)) return;
+    if (!OnPreparePrinting(printer, withDialog)) return false;
     if (!OnBeginPrinting(*printer)) {
         OnEndPrinting(false);
-        return;
+        return false;
     }
     // The pages the Print dialog chose, within the job's.
     int from = 1, to = m_nMaxPage;
@@ -228,6 +227,7 @@ void CPrintView::OnFilePrint(bool withDialog) {
     }
     OnEndPrinting(false);
     if (!printed) ShowPrintFailure();
+    return printed;
 }
 
 void CPrintView::OnFilePrintPreview() {

@@ -82,7 +82,8 @@ private:
     void OnPrint(QPainter& painter, int page);
     void OnEndPrinting(bool preview);
 
-    void OnFilePrint(bool withDialog);
+    // True when the job was printed (not cancelled, refused or empty).
+    bool OnFilePrint(bool withDialog);
     void OnFilePrintPreview();
     void PaintPreview(QPrinter* printer);
     void PrintFromPreview();

@@ -394,9 +394,11 @@ SlipPage::SlipPage(CPrinterDC& dc, const QString& documentName) : m_DC(dc) {
 
 SlipPage::~SlipPage() {
     if (!m_bOk) return;
-    m_DC.EndPage();
-    m_DC.EndDocument();
+    const bool pageEnded = m_DC.EndPage();
+    const bool documentEnded = m_DC.EndDocument();
     m_DC.Close();
+    // A slip whose end the printer refused is not printed: the dealer is told.
+    if (!pageEnded || !documentEnded) CSlipPrinter::ShowPrintError();
 }
 
 void SlipPage::Label(int row, int column, std::uint16_t id) {

@@ -520,10 +520,11 @@ bool CCmReportGenerator::PrintStatisticsReport(QByteArrayView packet, const QStr
     PrintBufferLine();
     PrintAt(20, kind == 0 ? kCmStatisticsEnd : kCmStatisticsIndexEnd);
     PrintBufferLine();
-    m_PrinterDC.EndPage();
-    m_PrinterDC.EndDocument();
+    const bool pageEnded = m_PrinterDC.EndPage();
+    const bool documentEnded = m_PrinterDC.EndDocument();
     m_PrinterDC.Close();
-    return true;
+    // A printout whose end was refused is not whole: it is not spooled.
+    return pageEnded && documentEnded;
 }
 
 void CCmReportGenerator::PrintFootnote(QByteArrayView packet) {

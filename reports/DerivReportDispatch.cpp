@@ -17,6 +17,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 
+#include <QScopeGuard>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -81,13 +82,6 @@ int DispatchTypeOfWord(QByteArrayView word) {
     return 0;
 }
 
-// Restores the market's own report state when the dispatch of a packet ends.
-struct DispatchStateGuard {
-    ReportState*& current;
-    ReportState* own;
-    ~DispatchStateGuard() { current = own; }
-};
-
 } // namespace
 
 // --- the dispatcher ---
@@ -101,28 +95,34 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
     // A spooled packet lies in a 512-byte slot: only its own length is the packet.
     if (header->length > qsizetype(sizeof(MessageHeader)) && header->length < packet.size())
         packet = packet.first(header->length);
-    DispatchStateGuard guard{m_pCurrent, &m_StateA};
-    m_pCurrent = &m_StateA;
-    ReportState& s = *m_pCurrent;
     const int code = header->transCode;
+    // The packet works on its report's stream; between packets the interactive one is current.
+    const auto leave = qScopeGuard([this] { EnterStream(m_StateA); });
+    EnterStream(StreamOf(code));
+    ReportState& s = *m_pCurrent;
+    zfs::TextFile& reportFile = CurrentReportFile();
+    zfs::TextFile& dataFile = CurrentDataFile();
 
     switch (packet[40]) {
     case 'H': {
-        m_bFootnote = false;
-        m_nStatsRecords = 0;
-        m_StatsTotals = StatisticsTotals();
-        m_bSecondSection = false;
-        m_bStatisticsIncomplete = false;
-        for (auto& set : m_szStatsTotalTexts)
-            for (auto& type : set)
-                type = {};
-        m_dSpreadTypeTotal = 0;
-        m_dSpreadGrandTotal = 0;
-        m_nSpreadMarketType = 0;
-        m_szSpreadTotalTexts = {};
-        m_szSpreadPair.clear();
-        m_ReportFile.close();
-        m_DataFile.close();
+        if (Broadcasting()) {
+            m_bFootnote = false;
+            m_nStatsRecords = 0;
+            m_StatsTotals = StatisticsTotals();
+            m_bSecondSection = false;
+            m_bStatisticsIncomplete = false;
+            for (auto& set : m_szStatsTotalTexts)
+                for (auto& type : set)
+                    type = {};
+            m_dSpreadTypeTotal = 0;
+            m_dSpreadGrandTotal = 0;
+            m_nSpreadMarketType = 0;
+            m_szSpreadTotalTexts = {};
+        } else {
+            m_szSpreadPair.clear();
+        }
+        reportFile.close();
+        dataFile.close();
         if (!BeginReport(packet)) return 0;
         m_nReportKind = InteractiveReportOf(code) >= 0 ? 1 : 0;
         PruneOldReports(code, s.userType);
@@ -133,16 +133,16 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
         } else {
             m_nLinesPerPage = kLinesPerPage;
         }
-        if (!OpenReportFile(m_ReportFile, s.reportPath, kCreateWrite)) {
+        if (!OpenReportFile(reportFile, s.reportPath, kCreateWrite)) {
             win::MessageBox(0, QStringLiteral("Report file could not be created !"),
                             QLatin1String(kDispatchCreationError), win::MB_OK);
             return 0;
         }
         zfs::MakeWritable(s.reportPath);
         if (code != ReportCode::kMarketIndices &&
-            !OpenReportFile(m_DataFile, s.dataPath, kCreateWrite)) {
+            !OpenReportFile(dataFile, s.dataPath, kCreateWrite)) {
             // The report goes no further: its later packets find the report file closed.
-            m_ReportFile.close();
+            reportFile.close();
             win::MessageBox(0, QStringLiteral("Data file could not be created !"),
                             QLatin1String(kDispatchCreationError), win::MB_OK);
             return 0;
@@ -151,15 +151,16 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
     }
     case 'D':
         if (code == ReportCode::kMarketStatistics &&
-            header->length != kDispatchCmStatisticsLength && m_ReportFile.isOpen()) {
+            header->length != kDispatchCmStatisticsLength && reportFile.isOpen()) {
             WriteStatisticsTotals(packet, 0, m_StatsTotals.typeQuantity, m_StatsTotals.typeValue);
             m_StatsTotals.typeQuantity = 0;
             m_StatsTotals.typeValue = 0;
             m_bSecondSection = true;
+            StopIfUnwritten(false);
         }
         return 1;
     case 'R':
-        if (!m_ReportFile.isOpen()) return 1;
+        if (!reportFile.isOpen()) return 1;
         switch (code) {
         case ReportCode::kOpenOrders:
             m_bRecordsSeen[kIntOpenOrders] = true;
@@ -214,9 +215,10 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
             break;
         }
         s.recordsWritten = true;
+        StopIfUnwritten(false);
         return 1;
     case 'T':
-        if (!m_ReportFile.isOpen()) return 1;
+        if (!reportFile.isOpen()) return 1;
         FinishReport(packet, market);
         return 1;
     default:
@@ -229,10 +231,6 @@ void CDerivReportGenerator::FinishReport(QByteArrayView packet, int market) {
     const int code = s.code;
     const int report = InteractiveReportOf(code);
     if (s.recordsWritten) {
-        if (report >= 0 && m_bRecordsSeen[report]) {
-            if (m_hStatusWnd) win::PostMessage(m_hStatusWnd, Msg::ReportFinished, report + 1, 0);
-            m_bTrailerSeen[report] = true;
-        }
         switch (code) {
         case ReportCode::kOpenOrders:
         case ReportCode::kTradesDoneToday:
@@ -267,13 +265,20 @@ void CDerivReportGenerator::FinishReport(QByteArrayView packet, int market) {
         WriteExchangeLine();
         WriteReportHeader();
         WriteNoRecordsLine(code);
-        // Only an interactive report finishes anything in the download's status dialog.
-        if (report >= 0 && m_hStatusWnd)
-            win::PostMessage(m_hStatusWnd, Msg::ReportFinished, report + 1, 1);
     }
     WriteEndOfReport(code);
-    if (market == 1) m_ReportFile.close();
-    m_DataFile.close();
+    // A report cut short is neither finished, stored nor printed.
+    if (StopIfUnwritten(true)) return;
+    if (s.recordsWritten && report >= 0 && m_bRecordsSeen[report]) {
+        if (m_hStatusWnd) win::PostMessage(m_hStatusWnd, Msg::ReportFinished, report + 1, 0);
+        m_bTrailerSeen[report] = true;
+    }
+    // Only an interactive report finishes anything in the download's status dialog.
+    if (!s.recordsWritten && report >= 0 && m_hStatusWnd)
+        win::PostMessage(m_hStatusWnd, Msg::ReportFinished, report + 1, 1);
+    if (market == 1) CurrentReportFile().close();
+    CurrentDataFile().close();
+    m_nReportKind = report >= 0 ? 1 : 0;
     AskPrintChoice();
 
     const QString folder = GetReportFolder(m_nMarket);
@@ -326,8 +331,33 @@ void CDerivReportGenerator::ConfirmPrint(int kind) {
 
 int CDerivReportGenerator::UpdateRequestFile() {
     // The request list numbers its kinds by the report's kind digit.
-    return StoreReportDate(m_RequestImage, m_nReportUserId, m_StateA.kindDigit.toInt(),
-                           m_StateA.reportDate);
+    const ReportState& s = *m_pCurrent;
+    return StoreReportDate(m_RequestImage, s.headerUserId, s.kindDigit.toInt(), s.reportDate);
+}
+
+bool CDerivReportGenerator::StopIfUnwritten(bool flush) {
+    zfs::TextFile& report = CurrentReportFile();
+    zfs::TextFile& data = CurrentDataFile();
+    if (!report.isOpen()) return false;
+    if (flush) {
+        report.flush();
+        if (data.isOpen()) data.flush();
+    }
+    if (!report.writeFailed() && !data.writeFailed()) return false;
+    report.close();
+    data.close();
+    StopReport(m_pCurrent->code);
+    return true;
+}
+
+ReportState& CDerivReportGenerator::StreamOf(int code) {
+    return InteractiveReportOf(code) >= 0 ? m_StateA : m_StateB;
+}
+
+void CDerivReportGenerator::EnterStream(ReportState& stream) {
+    m_pCurrent = &stream;
+    m_szReportName = stream.storedName;
+    m_nReportUserId = stream.headerUserId;
 }
 
 // --- spread market statistics ---
@@ -408,7 +438,7 @@ void CDerivReportGenerator::WriteSpreadPair(const SpreadStatisticsRecord& wire) 
     PutRight(97, 105, quantity);
     WriteLine();
 
-    if (m_DataFile.isOpen()) {
+    if (CurrentDataFile().isOpen()) {
         const QByteArray market = GetMarketTypeText(r.marketType);
         QByteArrayList fields;
         fields << market.left(market.indexOf(' ') < 0 ? market.size() : market.indexOf(' '))
@@ -420,7 +450,7 @@ void CDerivReportGenerator::WriteSpreadPair(const SpreadStatisticsRecord& wire) 
         for (const QByteArray& price : prices)
             fields << price;
         fields << quantity.trimmed();
-        WriteReportLine(m_DataFile, fields.join(',') + '\n');
+        WriteReportLine(CurrentDataFile(), fields.join(',') + '\n');
     }
     m_dSpreadTypeTotal += contracts;
     m_dSpreadGrandTotal += contracts;
@@ -550,7 +580,7 @@ void CDerivReportGenerator::WriteSpreadOrderLogRecords(QByteArrayView packet) {
         PutRight(57, 68, price);
         WriteLine();
 
-        if (m_DataFile.isOpen()) {
+        if (CurrentDataFile().isOpen()) {
             QByteArrayList fields;
             fields << s.tmId << DispatchPrintf("%4d", int(branch))
                    << DispatchPrintf("%4d", int(leg.userId))
@@ -560,7 +590,7 @@ void CDerivReportGenerator::WriteSpreadOrderLogRecords(QByteArrayView packet) {
                    << FieldText(r.instrument2).toByteArray() << FieldText(r.symbol2).toByteArray()
                    << expiry2Text << strike2Text << option2 << DispatchPrintf("%d", leg.quantity)
                    << DispatchPrintf("%d", leg.balanceQuantity) << price << openClose;
-            WriteReportLine(m_DataFile, fields.join(',') + '\n');
+            WriteReportLine(CurrentDataFile(), fields.join(',') + '\n');
         }
     }
 }
@@ -628,10 +658,8 @@ void CDerivReportGenerator::PrintBlank(int lines) {
 }
 
 void CDerivReportGenerator::PrintNewPage(QByteArrayView packet) {
-    if (m_nPrintPage > 0) {
-        m_PrinterDC.EndPage();
-        m_PrinterDC.StartPage();
-    }
+    if (m_nPrintPage > 0 && !(m_PrinterDC.EndPage() && m_PrinterDC.StartPage()))
+        m_bPageRefused = true;
     m_nPrintLine = 1;
     PrintStatisticsPageHeader(packet);
 }
@@ -659,7 +687,7 @@ int CDerivReportGenerator::PrintStatistics(QByteArrayView packet, const QString&
                         QLatin1String(kDispatchPrintingError), win::MB_OK);
         return 0;
     }
-    m_PrinterDC.StartPage();
+    m_bPageRefused = !m_PrinterDC.StartPage();
     BeginReportPage();
     QByteArray line;
     while (data.readLine(&line)) {
@@ -692,11 +720,12 @@ int CDerivReportGenerator::PrintStatistics(QByteArrayView packet, const QString&
         PrintBuffer();
     }
     if (m_bFootnote) PrintFootnote(packet);
-    m_PrinterDC.EndPage();
-    m_PrinterDC.EndDocument();
+    const bool pageEnded = m_PrinterDC.EndPage();
+    const bool documentEnded = m_PrinterDC.EndDocument();
     data.close();
     m_PrinterDC.Close();
-    return 1;
+    // A page or the document the printer refused: the report is not printed.
+    return pageEnded && documentEnded && !m_bPageRefused ? 1 : 0;
 }
 
 void CDerivReportGenerator::PrintStatisticsPageHeader(QByteArrayView packet) {

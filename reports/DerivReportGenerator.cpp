@@ -175,6 +175,7 @@ bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fil
     s.tmName = FieldText(header->tmName).toByteArray();
     s.userName = FieldText(header->userName).toByteArray();
     m_nReportUserId = userId;
+    s.headerUserId = userId;
 
     const DerivReportNames* names = nullptr;
     for (const DerivReportNames& row : kDerivReportNames)
@@ -184,6 +185,7 @@ bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fil
             QByteArray("TRPT") +
             QString::asprintf(MakeZeroPadFormat(5).constData(), int(userId)).toLatin1() + "." +
             names->storedSuffix;
+        s.storedName = m_szReportName;
         s.kindDigit = names->kindDigit;
         const int report = InteractiveReportOf(s.code);
         if (report >= 0) {
@@ -232,7 +234,7 @@ void CDerivReportGenerator::PutRight(int first, int last, QByteArrayView text) {
 }
 
 void CDerivReportGenerator::WriteRaw(QByteArrayView text) {
-    WriteReportLine(m_ReportFile, text);
+    WriteReportLine(CurrentReportFile(), text);
 }
 
 void CDerivReportGenerator::WriteLine() {
@@ -987,7 +989,7 @@ void CDerivReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
         PutRight(87, 97, openInterest);
         PutRight(99, 109, openInterestChange);
 
-        if (m_DataFile.isOpen()) {
+        if (CurrentDataFile().isOpen()) {
             const QByteArray word = DerivFirstWord(GetMarketTypeText(r.marketType)).toByteArray();
             QByteArrayList fields;
             fields << word.leftJustified(word == "SPOT" ? 6 : 7, ' ', true)
@@ -997,7 +999,7 @@ void CDerivReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
                 fields << price.trimmed();
             fields << quantity.trimmed() << lakhs << openInterest.trimmed()
                    << openInterestChange.trimmed();
-            WriteReportLine(m_DataFile, fields.join(',') + '\n');
+            WriteReportLine(CurrentDataFile(), fields.join(',') + '\n');
         }
         WriteLine();
 

@@ -6,8 +6,10 @@
 // file (155-column pages of 60 lines opened by the exchange line and the page header) and the
 // data file (one comma-separated line of fixed positions per record).
 //
-// The same generator also takes the capital market's statistics broadcast as a second copy;
-// that stream has a report state of its own (state B), the market's own stream state A.
+// Two streams of reports reach it, each with a report state and files of its own: a download's
+// interactive reports (state A, replayed from the spool when the download ends) and the
+// broadcast reports (state B: market statistics, market indices, spread market statistics),
+// which arrive at any time, also while a download's reports are being written.
 
 #include "reports/ReportGenerator.h"
 #include "reports/ReportPackets.h"
@@ -47,6 +49,8 @@ struct ReportState {
     QString reportPath;
     QString dataPath;
     QByteArray kindDigit;
+    QByteArray storedName;         // the report's stored file name ("TRPT00007.A01")
+    std::int32_t headerUserId = 0; // the user id of the report's header
 
     bool ContractEmpty() const;
 };
@@ -165,10 +169,11 @@ public:
     // The closing totals of an order or trade report by the user type (at its trailer).
     void WriteClosingTotals();
 
-    // The current report state, and the files it writes.
+    // The current report state, and the files it writes (outside a packet's dispatch the
+    // interactive stream's).
     ReportState& State() { return *m_pCurrent; }
-    zfs::TextFile& ReportFile() { return m_ReportFile; }
-    zfs::TextFile& DataFile() { return m_DataFile; }
+    zfs::TextFile& ReportFile() { return CurrentReportFile(); }
+    zfs::TextFile& DataFile() { return CurrentDataFile(); }
     const QByteArray& StoredReportName() const { return m_szReportName; }
     const QString& StatisticsPrintPath() const { return m_strStatsPrintPath; }
     const QString& SpreadStatisticsPrintPath() const { return m_strSpreadStatsPrintPath; }
@@ -234,7 +239,17 @@ private:
     void PrintBlank(int lines);
     void PrintNewPage(QByteArrayView packet);
     void WriteSpreadPair(const SpreadStatisticsRecord& r);
-    zfs::TextFile& CurrentDataFile() { return m_pCurrent == &m_StateB ? m_CmDataFile : m_DataFile; }
+    // The stream of a report code: the broadcast reports' or the interactive reports'.
+    ReportState& StreamOf(int code);
+    // Makes a stream current, with its report's stored name and user id.
+    void EnterStream(ReportState& stream);
+    // The current report stops when its files did not take all its lines (see StopReport),
+    // its files closed so that its later packets are not taken; true when it stopped. With
+    // `flush`, what the files buffer is written first.
+    bool StopIfUnwritten(bool flush);
+    bool Broadcasting() const { return m_pCurrent == &m_StateB; }
+    zfs::TextFile& CurrentReportFile() { return Broadcasting() ? m_BcastReportFile : m_ReportFile; }
+    zfs::TextFile& CurrentDataFile() { return Broadcasting() ? m_BcastDataFile : m_DataFile; }
 
     // Members of the generator, besides the base's.
     QString m_strStatsPrintPath;       // report file of the last market statistics report
@@ -250,12 +265,13 @@ private:
     bool m_bStatisticsIncomplete = false; // a statistics packet was refused
     std::array<std::array<std::array<QByteArray, 2>, 5>, 2> m_szStatsTotalTexts;
     QByteArray m_szMarketText = "NORMAL ";
-    ReportState m_StateA; // the market's own stream
-    ReportState m_StateB; // the capital market's statistics copy
+    ReportState m_StateA; // the interactive reports, in the base's report and data files
+    ReportState m_StateB; // the broadcast reports, in the two files below
     ReportState* m_pCurrent = &m_StateA;
+    zfs::TextFile m_BcastReportFile;
+    zfs::TextFile m_BcastDataFile;
     CDerivReportRequest m_RequestImage;
     bool m_b448Statistics = false; // the 448-byte statistics packets of the copy
-    zfs::TextFile m_CmDataFile;    // data file of the capital market's statistics copy
     int m_nReportKind = 0;         // 0 broadcast, 1 interactive
     std::unique_ptr<CReportPrintOptionDlg> m_pPrintOptionDlg;
     // Spread statistics: the section and grand totals of contracts traded, and the total
@@ -270,6 +286,7 @@ private:
     int m_nPrintLines = 0;
     int m_nPrintLine = 1;
     int m_nPrintPage = 0;
+    bool m_bPageRefused = false; // the printer refused a page of the current printout
     QByteArray m_szPrintLine;
     QFont m_PrintFont;
 };

@@ -215,6 +215,7 @@ void CReportDownloadStatusDlg::Prepare() {
     m_pUserId->setText(m_strUserId);
     m_pMemberId->setText(m_strMemberId);
     m_bFinished = false;
+    m_strFailure.clear();
     m_bShowOnNextRecord = false;
     m_pOk->setEnabled(false);
     m_bDownloading = true;
@@ -236,7 +237,17 @@ void CReportDownloadStatusDlg::OnReportFinished(int report, int noRecords) {
         m_bDone[size_t(report - 1)] = true;
         m_pReports[size_t(report - 1)]->setChecked(true);
     }
-    m_pStatus->setText(QLatin1String(kReportDialogsFinished));
+    // A failed download keeps saying so: the reports that did end are ticked all the same.
+    m_pStatus->setText(Failed() ? m_strFailure : QLatin1String(kReportDialogsFinished));
+    m_bDownloading = false;
+    m_pOk->setEnabled(true);
+    m_pOk->setFocus();
+}
+
+void CReportDownloadStatusDlg::OnDownloadFailed(const QString& text) {
+    m_strFailure = text;
+    m_bFinished = true;
+    m_pStatus->setText(text);
     m_bDownloading = false;
     m_pOk->setEnabled(true);
     m_pOk->setFocus();
@@ -244,9 +255,10 @@ void CReportDownloadStatusDlg::OnReportFinished(int report, int noRecords) {
 
 void CReportDownloadStatusDlg::OnOk() {
     if (CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, 0)) {
-        const QByteArray text = StringTable::Load(kReportDialogsDownloaded);
-        gHandler.PostDataMessage(logon->GetSafeHwnd(), Msg::ReportStatusLine, 1,
-                                 text.constData(), int(text.size()) + 1);
+        const QByteArray text =
+            Failed() ? m_strFailure.toLatin1() : StringTable::Load(kReportDialogsDownloaded);
+        gHandler.PostDataMessage(logon->GetSafeHwnd(), Msg::ReportStatusLine, 1, text.constData(),
+                                 int(text.size()) + 1);
     }
     const int market = m_nMarket == 0 ? 0 : 1;
     if (const win::HWND link = gApp.m_hReportNetworkWnd[market].load(); win::IsWindow(link)) {

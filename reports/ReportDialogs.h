@@ -9,7 +9,7 @@
 // CReportDownloadStatusDlg, "Reports Download Status" (template 179): the user and member of a
 // running download of interactive reports, a tick for each report as it completes (message
 // 1275 from the report generator), a progress bar the report window steps; OK, once the
-// download has finished, tells the logon window and ends the report connection.
+// download has finished (or failed), tells the logon window and ends the report connection.
 
 #include "platform/win/MsgTarget.h"
 
@@ -98,6 +98,10 @@ public:
     void Prepare();
     // The end of report n (1-5); `noRecords` 1 when it brought none.
     void OnReportFinished(int report, int noRecords);
+    // The download ended without all of its reports kept: the status line and the logon
+    // window's line (at OK) tell why, and OK ends the dialog.
+    void OnDownloadFailed(const QString& text);
+    bool Failed() const { return !m_strFailure.isEmpty(); }
     // OK, and Cancel while no download runs.
     void OnOk();
 
@@ -117,6 +121,7 @@ private:
     bool m_bFinished = false;
     bool m_bDownloading = false;
     std::array<bool, 5> m_bDone = {};
+    QString m_strFailure; // why the download failed; empty while it has not
     QString m_strUserId;
     QString m_strMemberId;
     QLineEdit* m_pMarket;

@@ -9,6 +9,7 @@
 #include "reports/ReportDialogs.h"
 #include "reports/ReportPackets.h"
 #include "reports/ReportRequest.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/ExchangeTime.h"
 #include "services/FloatFormat.h"
@@ -49,6 +50,7 @@ constexpr char kReportGeneratorFileInUse[] = "File in use!";
 constexpr char kReportGeneratorReadError[] = "File Open Error for Reading: ";
 constexpr char kReportGeneratorReopenReadError[] = "File Open Error for Reading : ";
 constexpr char kReportGeneratorExpansionError[] = "File Expansion Error : ";
+constexpr char kReportGeneratorStoreError[] = "Error Storing Data.Quitting..";
 constexpr int kReportGeneratorNameWidth = 31;
 // Report files of one extension kept before the oldest goes, and the names looked at.
 constexpr int kReportGeneratorKeptFiles = 7;
@@ -86,6 +88,21 @@ std::optional<qint64> ReportGeneratorNameDateKey(const QString& name,
     const int year = laterThisYear ? today.year - 1 : today.year;
     return ExchangeTime::DaysFromCivil(year, month,
                                        std::min(day, ExchangeTime::DaysInMonth(year, month)));
+}
+
+// What follows the end line of an order or trade report is blanked for the printer; a report
+// without its end line keeps every byte (a "*" in a line, an overflowed "***", is no end).
+void ReportGeneratorBlankAfterEndLine(QByteArray& text, int position) {
+    const int code = position == kRptOpenOrders        ? ReportCode::kOpenOrders
+                     : position == kRptOrderLog        ? ReportCode::kOrderLog
+                     : position == kRptTradesDoneToday ? ReportCode::kTradesDoneToday
+                                                       : 0;
+    const char* end = ReportEndText(code);
+    if (!end) return;
+    const qsizetype at = text.lastIndexOf(QByteArray(end).trimmed());
+    if (at < 0) return;
+    const qsizetype lineEnd = text.indexOf('\n', at);
+    if (lineEnd >= 0) std::fill(text.begin() + lineEnd + 1, text.end(), ' ');
 }
 
 } // namespace
@@ -369,6 +386,24 @@ int CReportGenerator::ReopenReportFile(zfs::TextFile& file, const QString& path,
     return OpenWithMessages(file, path, mode, true);
 }
 
+QString CReportGenerator::StoreErrorText() {
+    return QLatin1String(kReportGeneratorStoreError);
+}
+
+void CReportGenerator::ShowStoreError() {
+    win::MessageBox(0, StoreErrorText(), QString(), win::MB_OK);
+}
+
+void CReportGenerator::StopReport(int code) {
+    const int report = InteractiveReportOf(code);
+    if (report >= 0) {
+        m_bComplete[size_t(report)] = false;
+        m_bInteractiveStopped = true;
+    }
+    qWarning("Report %d stopped: its files cannot be written", code);
+    ShowStoreError();
+}
+
 int CReportGenerator::WriteReportLine(zfs::TextFile& file, QByteArrayView text) {
     if (!file.isOpen()) return 0;
     return file.write(text.toByteArray()) ? 1 : 0;
@@ -423,11 +458,13 @@ int CReportGenerator::PrintReportFile(const QString& path, int position) {
                position != kRptMarketIndices) {
         for (qsizetype i = 1; i < text.size(); ++i)
             if (text[i] == '\n') text[i - 1] = '\r';
-        const qsizetype star = text.indexOf('*');
-        if (star >= 0 && star + 45 < text.size())
-            std::fill(text.begin() + star + 45, text.end(), ' ');
+        ReportGeneratorBlankAfterEndLine(text, position);
     }
-    return CPrinterDC::RawPrintBuffer({QString::fromLatin1(title)}, 1, text);
+    if (CPrinterDC::RawPrintBuffer({QString::fromLatin1(title)}, 1, text)) return 1;
+    // The printer refused the report: it is not printed, and the user hears of it.
+    gHandler.ShowMessage(0, IDS_CANNOT_START_PRINT_JOB, win::MB_OK | win::MB_ICONWARNING, 0,
+                         nullptr);
+    return 0;
 }
 
 void CReportGenerator::SetBroadcastPath(int position, const QString& path) {
@@ -566,10 +603,20 @@ void CReportGenerator::PruneOldReports(int code, int userType) {
     const bool spread =
         code == ReportCode::kSpreadOrderLog || code == ReportCode::kSpreadTradesToday;
     if (spread && m_nMarket != 1) return;
+    // The broadcast reports' names carry the user type's letter before their kind, as the
+    // interactive ones do: "DMS" for a dealer's market statistics.
+    const QString letter = QLatin1String(userType == 0   ? "D"
+                                         : userType == 4 ? "C"
+                                         : userType == 5 ? "B"
+                                                         : "");
     for (const Extensions& row : kTable) {
         if (row.code != code) continue;
-        const char* const* extensions = row.any[0]      ? row.any
-                                        : userType == 4 ? row.corporate
+        if (row.any[0]) {
+            for (const char* extension : row.any)
+                ListReportFiles(letter + QLatin1String(extension));
+            return;
+        }
+        const char* const* extensions = userType == 4   ? row.corporate
                                         : userType == 5 ? row.branch
                                                         : nullptr;
         if (!extensions) return;
@@ -631,7 +678,6 @@ int CReportGenerator::StoreReportDate(CReportRequest& image, std::int32_t userId
     const QString folder = GetReportFolder(m_nMarket);
     if (folder.isEmpty()) return 0;
     const QString path = folder + QString::asprintf("TRPT%0*d.RRQ", 5, int(std::max(0, userId)));
-    const QString temp = folder + QStringLiteral("temp.rrq");
     QByteArray bytes;
     const bool readable =
         zfs::ReadWholeFile(path, image.Image().size(), &bytes) == zfs::ERROR_SUCCESS &&
@@ -649,11 +695,6 @@ int CReportGenerator::StoreReportDate(CReportRequest& image, std::int32_t userId
         return zfs::WriteWholeFile(path, image.Image()) == zfs::ERROR_SUCCESS ? 1 : 0;
     }
     image.SetGenerated(number, reportDate);
-    if (zfs::WriteWholeFile(temp, image.Image()) != zfs::ERROR_SUCCESS) {
-        zfs::DeleteFile(temp);
-        return 0;
-    }
-    // The old file goes only once its replacement is whole.
-    if (zfs::DeleteFile(path) != zfs::ERROR_SUCCESS) return 0;
-    return zfs::MoveFile(temp, path) == zfs::ERROR_SUCCESS ? 1 : 0;
+    // Replaced whole: a failure leaves the old file as it was.
+    return zfs::WriteWholeFile(path, image.Image()) == zfs::ERROR_SUCCESS ? 1 : 0;
 }

@@ -216,7 +216,18 @@ public:
     void SetTrailerSeen(int report, bool seen) { m_bTrailerSeen.at(report) = seen; }
     bool RecordsSeen(int report) const { return m_bRecordsSeen.at(report); }
 
+    // What a report that cannot be kept says: "Error Storing Data.Quitting..", in a box.
+    static QString StoreErrorText();
+    static void ShowStoreError();
+    // Whether an interactive report stopped because its files could not be written, since the
+    // download began.
+    bool InteractiveReportStopped() const { return m_bInteractiveStopped; }
+    void ClearInteractiveStopped() { m_bInteractiveStopped = false; }
+
 protected:
+    // A report whose lines could not be written stops there: told once, marked incomplete
+    // (an interactive one), and written no further by the caller.
+    void StopReport(int code);
     // The print choice of the interactive or broadcast reports for the user `key` (his id as
     // text): the print flag from that user's stored settings of `settingsMarket`, else the
     // answer of the Report Printing Option dialog, which goes into the settings (saved when the
@@ -224,9 +235,9 @@ protected:
     void ReadPrintChoice(bool interactive, const QString& key, int settingsMarket,
                          std::unique_ptr<CReportPrintOptionDlg>& dialog);
     // Notes a report's date in the request file of `userId` ("TRPT" + five digits + ".RRQ" in
-    // the market's report folder), in the entry of the list number `number`: through a work
-    // file that replaces the request file once whole; a missing file is created with default
-    // entries first, a damaged one is left as it is. 1 when written.
+    // the market's report folder), in the entry of the list number `number`: the file is
+    // replaced whole; a missing file is created with default entries first, a damaged one is
+    // left as it is. 1 when written.
     int StoreReportDate(CReportRequest& image, std::int32_t userId, int number,
                         std::int32_t reportDate);
 
@@ -251,6 +262,7 @@ protected:
     win::HWND m_hStatusWnd = 0;
     // Cleared by the report window when a trailer's count disagrees with the records received.
     std::array<bool, kInteractiveReports> m_bComplete = {true, true, true, true, true};
+    bool m_bInteractiveStopped = false;
     zfs::TextFile m_ReportFile;
     zfs::TextFile m_DataFile;
     zfs::TextFile m_ThirdFile;

@@ -7,6 +7,8 @@
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
 #include "reports/ReportGenerator.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "services/DataPaths.h"
 #include "shell/AppData.h"
 #include "shell/CommandDialogs.h"
@@ -297,40 +299,50 @@ void CReportReprintDlg::OnReprint() {
             SetStatus(QLatin1String(kReportReprintNotFound));
             return;
         }
-        if (found != zfs::ERROR_SUCCESS || !PrintSpool(report)) return;
-        SetStatus(title + QLatin1String(kReportReprintSpooled));
+        if (found != zfs::ERROR_SUCCESS) return;
+        switch (PrintSpool(report)) {
+        case SpoolOutcome::kNoSpool:
+            return;
+        case SpoolOutcome::kViewBusy:
+            SetStatus(StringTable::LoadString(IDS_CANNOT_START_PRINT_JOB));
+            break;
+        case SpoolOutcome::kNotPrinted:
+            break; // still "selected for Printing"
+        case SpoolOutcome::kPrinted:
+            SetStatus(title + QLatin1String(kReportReprintSpooled));
+            break;
+        }
     }
     EnableControls(false, false, false);
     m_pList->setFocus();
 }
 
-bool CReportReprintDlg::PrintSpool(const QString& report) {
+CReportReprintDlg::SpoolOutcome CReportReprintDlg::PrintSpool(const QString& report) {
     const QString spool =
         report.left(report.lastIndexOf(QLatin1Char('\\')) + 1) + QLatin1String(kSpoolName);
     if (CReportGenerator::ExpandCompressedFile(spool, report) < 0) {
         zfs::DeleteFile(spool);
-        return false;
+        return SpoolOutcome::kNoSpool;
     }
     QByteArray text;
     const int read = zfs::ReadWholeFile(spool, kReportReprintMaxSpool, &text);
     zfs::DeleteFile(spool);
-    if (read != zfs::ERROR_SUCCESS) return false;
-    if (!text.isEmpty()) {
-        if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
-        if (CPrintView* view = CPrintView::GetPrintView(); view && !view->IsPrinting()) {
-            QStringList& lines = view->Lines();
-            lines.clear();
-            if (text.endsWith('\n')) text.chop(1);
-            for (QByteArray& line : text.split('\n')) {
-                if (line.endsWith('\r')) line.chop(1);
-                lines << QString::fromLatin1(line);
-            }
-            // One copy, whatever the row's copies say.
-            win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, win::WPARAM(Cmd::FilePrint),
-                             0);
-        }
+    if (read != zfs::ERROR_SUCCESS) return SpoolOutcome::kNoSpool;
+    if (text.isEmpty()) return SpoolOutcome::kNotPrinted;
+    if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
+    CPrintView* view = CPrintView::GetPrintView();
+    if (!view || view->IsPrinting()) return SpoolOutcome::kViewBusy;
+    QStringList& lines = view->Lines();
+    lines.clear();
+    if (text.endsWith('\n')) text.chop(1);
+    for (QByteArray& line : text.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        lines << QString::fromLatin1(line);
     }
-    return true;
+    // One copy, whatever the row's copies say.
+    return win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, win::WPARAM(Cmd::FilePrint), 0)
+               ? SpoolOutcome::kPrinted
+               : SpoolOutcome::kNotPrinted;
 }
 
 void CReportReprintDlg::OnMarketChange() {

@@ -131,6 +131,7 @@ QString CReportRequest::GetRequestFilePathEx(int market, bool common) const {
 
 int CReportRequest::Load() {
     m_strLastError.clear();
+    m_bFileRead = false;
     const QString path = GetRequestFilePath(m_nMarket);
     QByteArray image;
     const int read = zfs::ReadWholeFile(path, m_Image.size(), &image);
@@ -145,6 +146,7 @@ int CReportRequest::Load() {
             return 0;
         }
         m_Image = image;
+        m_bFileRead = true;
     } else if (read == zfs::ERROR_FILE_NOT_FOUND || read == zfs::ERROR_PATH_NOT_FOUND) {
         ResetEntries();
         if (path.isEmpty() || !CreateReportFolders(path) ||
@@ -152,6 +154,7 @@ int CReportRequest::Load() {
             m_strLastError = QStringLiteral("Report request file %1 cannot be created").arg(path);
             return 0;
         }
+        m_bFileRead = true;
     } else if (read == zfs::ERROR_FILE_TOO_LARGE) {
         ResetEntries();
         m_strLastError = QStringLiteral("Report request file %1 is damaged: longer than %2 bytes")
@@ -185,7 +188,9 @@ int CReportRequest::Load() {
 
 int CReportRequest::Save() {
     const QString path = GetRequestFilePath(m_nMarket);
-    if (path.isEmpty() || zfs::FindFile(path) != zfs::ERROR_SUCCESS) return 0;
+    // Only a file the list was read from is written back: a damaged one, or one that could not
+    // be read, stays as it is for the user.
+    if (!m_bFileRead || path.isEmpty() || zfs::FindFile(path) != zfs::ERROR_SUCCESS) return 0;
     WriteKinds(m_Image);
     if (zfs::WriteWholeFile(path, m_Image) != zfs::ERROR_SUCCESS) return 0;
     SaveBroadcastCopies();

@@ -75,8 +75,10 @@ public:
     // than 0 and 1.
     QString GetRequestFilePathEx(int market, bool common) const;
     QString GetRequestFilePath(int market) const { return GetRequestFilePathEx(market, false); }
-    // Writes the image back to the user's existing file; 1, or 0 when it cannot be written.
-    // The copies of the broadcast entries go to the common file too, where Load reads them.
+    // Writes the image back to the user's existing file, replacing it whole; 1, or 0 when it
+    // cannot be written or the last Load did not read it whole (a damaged file is left as it
+    // is). The copies of the broadcast entries go to the common file too, where Load reads
+    // them.
     int Save();
     // Stores the copies digit ('0' to '9') of a list position; other characters are ignored.
     void SetCopies(int position, char digit);
@@ -107,6 +109,7 @@ private:
     Layout m_Layout;
     std::span<const int> m_BroadcastPositions;
     QByteArray m_Image;
+    bool m_bFileRead = false; // the last Load read the user's file whole, or created it
     QString m_strLastError;
 };
 

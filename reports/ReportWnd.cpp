@@ -1,6 +1,7 @@
 #include "reports/ReportWnd.h"
 
 #include "platform/fs/Drives.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
@@ -129,9 +130,11 @@ void CReportWnd::OnStartDownload(const ReportDownloadRequest& request) {
     m_nRecordsStored = 0;
     for (int report = 0; report < kInteractiveReports; ++report)
         generator->SetComplete(report, true);
+    generator->ClearInteractiveStopped();
     m_bFirstRecord = true;
     if (m_bSpoolOpen) m_Spool.close();
     m_bSpoolOpen = false;
+    m_bStoreFailed = false;
     m_nBatchIndex = 0;
     m_nProgressInterval = 50;
 }
@@ -255,8 +258,10 @@ void CReportWnd::OnInteractivePacket(QByteArrayView packet, int code) {
         ++m_nPacketsReceived;
     }
     m_pStatusDlg->SetMarket(m_nMarket);
-    if (!StoreRecord(packet)) {
-        win::MessageBox(0, QStringLiteral("Error Storing Data.Quitting.."), QString(), win::MB_OK);
+    // Once the spool has failed the download keeps nothing more: its reports are incomplete.
+    if (m_bStoreFailed || !StoreRecord(packet)) {
+        MarkIncomplete(code);
+        StopStoring();
         return;
     }
     ++m_nRecordsStored;
@@ -288,15 +293,14 @@ bool CReportWnd::StoreRecord(QByteArrayView packet) {
         // A packet that does not fit its slot is not kept; its report is incomplete.
         qWarning("Report packet of %d bytes refused (%lld received)", length,
                  qlonglong(packet.size()));
-        const int report = header ? CReportGenerator::InteractiveReportOf(header->transCode) : -1;
-        if (report >= 0) Generator(m_nMarket)->SetComplete(report, false);
+        if (header) MarkIncomplete(header->transCode);
         return true;
     }
     if (!m_bSpoolOpen) {
         const QString path = SpoolPath(m_nMarket);
-        if (path.isEmpty() || !CreateReportFolders(path)) return false;
-        m_Spool.setFileName(zfs::NativePath(path));
-        if (!m_Spool.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        if (path.isEmpty() || !CreateReportFolders(path) ||
+            m_Spool.open(path, zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS)
+            return false;
         m_bSpoolOpen = true;
         m_nBatchIndex = 0;
     }
@@ -305,25 +309,40 @@ bool CReportWnd::StoreRecord(QByteArrayView packet) {
         std::memset(slot, 0, kSlotSize);
         std::memcpy(slot, packet.data(), size_t(length));
         if (m_nBatchIndex == kBatchSlots - 1) {
-            if (!WriteBatch(kBatchSlots)) return false;
             m_nBatchIndex = 0;
-        } else {
-            ++m_nBatchIndex;
+            return WriteBatch(kBatchSlots);
         }
+        ++m_nBatchIndex;
         return true;
     }
     QByteArray slot(kSlotSize, '\0');
     std::memcpy(slot.data(), packet.data(), size_t(length));
-    if (m_Spool.write(slot) != kSlotSize) return false;
+    if (!m_Spool.writeRaw(slot.constData(), kSlotSize)) return false;
     ++m_nSlotsWritten;
     return true;
 }
 
 bool CReportWnd::WriteBatch(int count) {
-    const qint64 bytes = qint64(count) * kSlotSize;
-    if (m_Spool.write(m_Batch.constData(), bytes) != bytes) return false;
-    m_nSlotsWritten += count;
-    return true;
+    if (m_Spool.writeRaw(m_Batch.constData(), qint64(count) * kSlotSize)) {
+        m_nSlotsWritten += count;
+        return true;
+    }
+    for (int i = 0; i < count; ++i)
+        if (const auto header = ReadMessage<MessageHeader>(
+                QByteArrayView(m_Batch).sliced(qsizetype(i) * kSlotSize, kSlotSize)))
+            MarkIncomplete(header->transCode);
+    return false;
+}
+
+void CReportWnd::MarkIncomplete(int code) {
+    const int report = CReportGenerator::InteractiveReportOf(code);
+    if (report >= 0) Generator(m_nMarket)->SetComplete(report, false);
+}
+
+void CReportWnd::StopStoring() {
+    if (m_bStoreFailed) return;
+    m_bStoreFailed = true;
+    CReportGenerator::ShowStoreError();
 }
 
 void CReportWnd::OnConnectionFinished() {
@@ -332,7 +351,11 @@ void CReportWnd::OnConnectionFinished() {
     CReportGenerator* generator = Generator(m_nMarket);
     if (!generator || !generator->GetDownloadFlag(2)) return;
     StepProgress();
-    if (!ReplaySpool()) return;
+    if (!ReplaySpool()) StopStoring();
+    // A download that lost packets, or whose reports could not be written, ends as a failure:
+    // the dialog says so, and its reports that did end print only when the user says so.
+    if (m_bStoreFailed || generator->InteractiveReportStopped())
+        m_pStatusDlg->OnDownloadFailed(CReportGenerator::StoreErrorText());
     m_pStatusDlg->Arm();
     generator->ConfirmPrint(1);
     generator->SetDownloadFlag(2, 0);
@@ -342,28 +365,33 @@ void CReportWnd::OnConnectionFinished() {
 
 bool CReportWnd::ReplaySpool() {
     CReportGenerator& generator = *Generator(m_nMarket);
+    bool kept = true;
     if (m_bSpoolOpen) {
-        if (generator.GetDownloadFlag(1)) {
-            WriteBatch(m_nBatchIndex);
-            m_nBatchIndex = 0;
-        }
+        if (generator.GetDownloadFlag(1) && m_nBatchIndex > 0 && !m_bStoreFailed)
+            kept = WriteBatch(m_nBatchIndex);
+        m_nBatchIndex = 0;
+        kept = m_Spool.flush() && kept;
         m_Spool.close();
         m_bSpoolOpen = false;
     }
+    // Only the slots written whole are the download's: what a failed write left is not.
     const int perStep = m_nStepsLeft > 0 ? std::max(1, m_nSlotsWritten / m_nStepsLeft) : 0;
-    QFile spool(zfs::NativePath(SpoolPath(m_nMarket)));
-    if (!spool.open(QIODevice::ReadOnly)) return false;
-    int count = 0;
-    while (!spool.atEnd()) {
-        const QByteArray slot = spool.read(kSlotSize);
-        if (slot.size() < kReportWndHeaderSize + 1) break;
+    zfs::TextFile spool;
+    if (m_nSlotsWritten > 0 &&
+        spool.open(SpoolPath(m_nMarket), zfs::TextFile::Mode::Read) != zfs::ERROR_SUCCESS)
+        return false;
+    QByteArray slot(kSlotSize, '\0');
+    for (int count = 1; count <= m_nSlotsWritten; ++count) {
+        if (spool.readRaw(slot.data(), kSlotSize) != kSlotSize) {
+            kept = false;
+            break;
+        }
         generator.DispatchReportPacket(slot, m_nMarket);
-        ++count;
         if (perStep > 0 && count % perStep == 0 && m_nStepsLeft > 0) StepProgress();
     }
     while (m_nStepsLeft > 0)
         StepProgress();
-    return true;
+    return kept;
 }
 
 void InstallReportWindow() {

@@ -12,6 +12,7 @@
 // Each market has its generator: market 0 the capital market's, market 1 the currency
 // derivatives'.
 
+#include "platform/fs/TextFile.h"
 #include "reports/CmReportGenerator.h"
 #include "reports/DerivReportGenerator.h"
 #include "reports/ReportDialogs.h"
@@ -19,7 +20,6 @@
 #include "shell/MDIWindowCreateInfo.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -67,8 +67,15 @@ private:
     void OnInteractivePacket(QByteArrayView packet, int code);
     // Keeps a packet in the spool; false when the spool cannot be opened or written.
     bool StoreRecord(QByteArrayView packet);
+    // Writes the first `count` slots of the batch; false, their reports marked incomplete, when
+    // the spool does not take them.
     bool WriteBatch(int count);
+    // Writes what is left of the batch, closes the spool and hands the slots it holds whole to
+    // the generator; false when the last packets could not be kept or the spool not read.
     bool ReplaySpool();
+    // The spool failed: told once, the download stores nothing more.
+    void StopStoring();
+    void MarkIncomplete(int code);
     void StepProgress();
 
     CDerivReportGenerator m_DerivGenerator;
@@ -78,8 +85,9 @@ private:
     int m_nPacketsAnnounced = 0;
     std::int16_t m_nMarket = 1;
     bool m_bBroadcast = false;
-    QFile m_Spool;
+    zfs::TextFile m_Spool;
     bool m_bSpoolOpen = false;
+    bool m_bStoreFailed = false; // the spool failed in this download
     int m_nBatchIndex = 0;
     QByteArray m_Batch; // kBatchSlots slots of kSlotSize bytes
     int m_nSlotsWritten = 0;

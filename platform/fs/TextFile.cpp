@@ -1,5 +1,6 @@
 #include "platform/fs/TextFile.h"
 
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
@@ -12,6 +13,7 @@ namespace zfs {
 
 int TextFile::open(const QString& path, Mode mode) {
     m_file.close();
+    m_bWriteFailed = false;
     const QString native = NativePath(path);
     QIODevice::OpenMode flags;
     switch (mode) {
@@ -56,7 +58,21 @@ bool TextFile::write(const QByteArray& text) {
         disk.append("\r\n", 2);
         from = lf + 1;
     }
-    return m_file.write(disk) == disk.size();
+    return Written(fault::ShouldFail("file.write") ? -1 : m_file.write(disk), disk.size());
+}
+
+bool TextFile::writeRaw(const char* data, qint64 size) {
+    return Written(fault::ShouldFail("file.write") ? -1 : m_file.write(data, size), size);
+}
+
+bool TextFile::flush() {
+    return Written(m_file.flush() ? 0 : -1, 0);
+}
+
+bool TextFile::Written(qint64 written, qint64 size) {
+    if (written == size) return true;
+    m_bWriteFailed = true;
+    return false;
 }
 
 bool TextFile::readLine(QByteArray* line) {

@@ -33,6 +33,10 @@ public:
 
     // Writes `text`, each "\n" as CR LF; false when not everything was written.
     bool write(const QByteArray& text);
+    // Writes bytes as they are (no line-end translation); false when not all were written.
+    bool writeRaw(const char* data, qint64 size);
+    // A write since the file was opened failed (what it meant to hold is not all there).
+    bool writeFailed() const { return m_bWriteFailed; }
     // The next line with its "\n" (none on a last line without one); false at the end of the
     // file or on a read error.
     bool readLine(QByteArray* line);
@@ -46,10 +50,14 @@ public:
     qint64 size() const { return m_file.size(); }
     // Cuts the file (or lengthens it with zeros) to `size` bytes.
     bool resize(qint64 size) { return m_file.resize(size); }
-    bool flush() { return m_file.flush(); }
+    // Writes what is buffered; false (a failed write) when it cannot.
+    bool flush();
 
 private:
+    bool Written(qint64 written, qint64 size);
+
     QFile m_file;
+    bool m_bWriteFailed = false;
 };
 
 } // namespace zfs

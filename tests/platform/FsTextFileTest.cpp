@@ -1,3 +1,4 @@
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
@@ -103,6 +104,27 @@ TEST_F(FsTextFileTest, OpeningModesAndTheirErrors) {
     file.close();
     ASSERT_EQ(file.open(QStringLiteral("fresh"), TextFile::Mode::UpdateCreate), ERROR_SUCCESS);
     EXPECT_EQ(file.size(), 0);
+}
+
+// A write that fails (the platform's fault point) is answered false and remembered until the
+// file is opened again; the bytes written raw keep their line ends.
+TEST_F(FsTextFileTest, AFailedWriteIsRememberedUntilTheFileIsOpenedAgain) {
+    fault::ScopedReset reset;
+    const QString path = QStringLiteral(".\\raw.bin");
+    TextFile file;
+    ASSERT_EQ(file.open(path, TextFile::Mode::Write), ERROR_SUCCESS);
+    ASSERT_TRUE(file.writeRaw("a\nb", 3));
+    fault::FailOnCall("file.write", 1);
+    EXPECT_FALSE(file.write("lost\n"));
+    EXPECT_TRUE(file.write("kept\n"));
+    EXPECT_TRUE(file.writeFailed());
+    fault::FailOnCall("file.write", 1);
+    EXPECT_FALSE(file.writeRaw("x", 1));
+    EXPECT_TRUE(file.flush());
+    file.close();
+    EXPECT_EQ(disk(path), QByteArray("a\nbkept\r\n"));
+    ASSERT_EQ(file.open(path, TextFile::Mode::Append), ERROR_SUCCESS);
+    EXPECT_FALSE(file.writeFailed());
 }
 
 } // namespace

@@ -319,6 +319,20 @@ TEST_F(SlipPrinterTest, WithoutAPrinterEachSlipShowsOneBoxAndTheNextIsTriedAgain
     EXPECT_THAT(Calls(), Contains("StartDoc ZOVAPlus - Order Confirmation Slip"));
 }
 
+// A tabular slip whose page or document end the printer refuses is not printed: the dealer is
+// told, once.
+TEST_F(SlipPrinterTest, ATabularSlipWhoseEndIsRefusedIsTold) {
+    gApp.m_nSlipForms = SlipSettings::kOnlineTabular;
+    for (const char* refused : {"EndPage", "EndDoc"}) {
+        SCOPED_TRACE(refused);
+        const int before = ErrorBoxes();
+        UsePrinter(true, QLatin1String(refused));
+        printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
+        EXPECT_EQ(ErrorBoxes(), before + 1);
+        EXPECT_THAT(Calls(calls.size() - 2), ElementsAre("EndPage", "EndDoc"));
+    }
+}
+
 // --- the settings ---
 
 TEST_F(SlipPrinterTest, TheOnlinePrintValueSetsPrintingAndForm) {

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sliptest {
@@ -29,10 +30,11 @@ inline int32_t Today(int h, int m, int s) {
 }
 
 // What a device was asked: "StartDoc <name>", "StartPage", "<x> <y> <L|V|R> <text>" (label,
-// value or rule font), "EndPage", "EndDoc".
+// value or rule font), "EndPage", "EndDoc". It refuses the call named `refused`.
 class SlipDevice final : public CPrinterDevice {
 public:
-    explicit SlipDevice(QStringList& calls) : m_calls(calls) {}
+    explicit SlipDevice(QStringList& calls, QString refused = QString())
+        : m_calls(calls), m_refused(std::move(refused)) {}
     QSize PhysicalPageSize() const override { return {5400, 7200}; }
     QPoint PrintingOffset() const override { return {300, 300}; }
     bool DefaultTextMetrics(PrinterTextMetrics& metrics) const override {
@@ -51,9 +53,10 @@ public:
 private:
     bool Log(const QString& call) {
         m_calls << call;
-        return true;
+        return call != m_refused;
     }
     QStringList& m_calls;
+    QString m_refused;
 };
 
 // A raw queue that keeps each ended document: its name and bytes.
@@ -101,10 +104,10 @@ public:
         ExchangeTime::SetClockInputs({});
         ExchangeTime::SetClock({});
     }
-    // A default printer, or none (no device and no queue).
-    void UsePrinter(bool present) {
-        CPrinterDC::SetDeviceMaker([this, present]() -> std::unique_ptr<CPrinterDevice> {
-            return present ? std::make_unique<SlipDevice>(calls) : nullptr;
+    // A default printer, or none (no device and no queue); its device refuses `refused`.
+    void UsePrinter(bool present, const QString& refused = QString()) {
+        CPrinterDC::SetDeviceMaker([this, present, refused]() -> std::unique_ptr<CPrinterDevice> {
+            return present ? std::make_unique<SlipDevice>(calls, refused) : nullptr;
         });
         CPrinterDC::SetSpoolerMaker([this, present]() -> std::unique_ptr<CRawSpooler> {
             return present ? std::make_unique<SlipSpooler>(jobs) : nullptr;

@@ -129,10 +129,12 @@ QByteArray CmSubSectors(const char* industry, const char* sector,
 
 // A printer that keeps the rows it was given ("<row> <text>") and its page and document calls;
 // given an output file, it writes them there at the document's end, as a printer writes its
-// output to a file port.
+// output to a file port. With `refuseEnd` it writes the file but answers that the document's
+// end failed.
 class CmStatsDevice final : public CPrinterDevice {
 public:
-    explicit CmStatsDevice(QStringList& calls) : m_calls(calls) {}
+    explicit CmStatsDevice(QStringList& calls, bool refuseEnd = false)
+        : m_calls(calls), m_refuseEnd(refuseEnd) {}
     QSize PhysicalPageSize() const override { return {5400, 2400}; }
     QPoint PrintingOffset() const override { return {0, 0}; }
     bool DefaultTextMetrics(PrinterTextMetrics& metrics) const override {
@@ -147,7 +149,7 @@ public:
         if (m_output.isEmpty()) return true;
         QFile file(m_output);
         return file.open(QIODevice::WriteOnly) &&
-               file.write(m_calls.join(QLatin1Char('\n')).toLatin1() + '\n') > 0;
+               file.write(m_calls.join(QLatin1Char('\n')).toLatin1() + '\n') > 0 && !m_refuseEnd;
     }
     bool SetOutputFile(const QString& path) override {
         m_calls << QStringLiteral("Output ") + QFileInfo(path).fileName();
@@ -167,6 +169,7 @@ private:
         return true;
     }
     QStringList& m_calls;
+    bool m_refuseEnd;
     QString m_output;
 };
 
@@ -313,6 +316,19 @@ TEST_F(CmStatisticsReportTest, ADataFileGoneAtPrintTimeIsToldAndTheStoredCopyIsS
     EXPECT_TRUE(jobs.empty());
     EXPECT_EQ(Get(kCmStatsFolder + QStringLiteral("TRPT0000.A04")),
               Get(kCmStatsFolder + QStringLiteral("15060023.DMS")));
+}
+
+// A printout whose end the printer refused is not sent raw as though it were whole.
+TEST_F(CmStatisticsReportTest, APrintoutWhoseEndIsRefusedIsToldAndNotSpooled) {
+    QStringList calls;
+    CPrinterDC::SetDeviceMaker([&calls] { return std::make_unique<CmStatsDevice>(calls, true); });
+    CCmReportGenerator g;
+    PrintOptionAnswerer yes(true);
+    Run(g, CmStatsStream());
+    EXPECT_TRUE(calls.contains(QStringLiteral("EndDoc")));
+    EXPECT_TRUE(jobs.empty());
+    ASSERT_EQ(BoxRecords().size(), 1u);
+    EXPECT_EQ(BoxRecords()[0].text, QStringLiteral("MS Report cant be printed"));
 }
 
 TEST_F(CmStatisticsReportTest, APrintedIndexReportIsDrawnFromItsDataFile) {

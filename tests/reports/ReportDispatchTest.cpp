@@ -1,3 +1,4 @@
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MsgTarget.h"
 #include "printing/PrinterDC.h"
@@ -145,10 +146,11 @@ public:
 };
 
 // A printer that keeps what it was asked: "StartDoc", "StartPage", "<row> <text>", "EndPage",
-// "EndDoc"; rows are the y position over the line height.
+// "EndDoc"; rows are the y position over the line height. It refuses the call named `refused`.
 class StatisticsDevice final : public CPrinterDevice {
 public:
-    explicit StatisticsDevice(QStringList& calls) : m_calls(calls) {}
+    explicit StatisticsDevice(QStringList& calls, QString refused = QString())
+        : m_calls(calls), m_refused(std::move(refused)) {}
     QSize PhysicalPageSize() const override { return {5400, 7200}; }
     QPoint PrintingOffset() const override { return {0, 0}; }
     bool DefaultTextMetrics(PrinterTextMetrics& metrics) const override {
@@ -167,9 +169,10 @@ public:
 private:
     bool Log(const QString& call) {
         m_calls << call;
-        return true;
+        return call != m_refused;
     }
     QStringList& m_calls;
+    QString m_refused;
 };
 
 } // namespace
@@ -264,10 +267,62 @@ TEST_F(ReportDispatchTest, TheRequestFileIsCreatedThenReplacedThroughATemporaryF
     EXPECT_EQ(generatedAt(4), fifth); // the spread order log is number 5, in position 4
     EXPECT_FALSE(Exists(Path(QStringLiteral("temp.rrq"))));
 
+    // A replacement that fails at its last step leaves the file whole as it was: the report's
+    // renames counted once, then the last of them (the request file's) failing.
+    int renames = 0;
+    {
+        fault::ScopedReset reset;
+        fault::FailOnCall("file.rename", 1000000);
+        Feed(g, {DispatchHeader(1824), DispatchTrailer(1824)});
+        renames = fault::CallCount("file.rename");
+    }
+    ASSERT_GT(renames, 0);
+    const QByteArray kept = Get(request);
+    QByteArray later = DispatchHeader(1824);
+    qToBigEndian<std::int32_t>(fifth + 86400, later.data() + 42);
+    {
+        fault::ScopedReset reset;
+        fault::FailOnCall("file.rename", renames);
+        Feed(g, {later, DispatchTrailer(1824)});
+    }
+    EXPECT_EQ(Get(request), kept);
+
     // A damaged request file is left as it is.
     Put(request, "short");
     Feed(g, {DispatchHeader(1824), DispatchTrailer(1824)});
     EXPECT_EQ(Get(request), QByteArray("short"));
+}
+
+// A report whose files do not take its lines stops there: told once, incomplete, its later
+// packets and trailer not taken, so nothing cut is stored, noted in the request file or printed.
+TEST_F(ReportDispatchTest, AReportWhoseLinesCannotBeWrittenStopsOnceAndIsNotStored) {
+    fault::ScopedReset reset;
+    win::CMessageBoxResponder boxes;
+    PrintOptionAnswerer no(false);
+    win::Final<FinishedReports> status;
+    status.CreateHandle();
+    CDerivReportGenerator g;
+    g.SetStatusWindow(status.GetSafeHwnd());
+    const QByteArray orders = SpreadOrderLog({{7, "USDINR", 1, 1001, 1, 'O', 2000, 1000, 2500000}});
+    Feed(g, {DispatchHeader(kSpreadOrderLogCode)});
+    fault::FailOnCall("file.write", 1); // the first line of the first record packet
+    Feed(g, {orders, orders, DispatchTrailer(kSpreadOrderLogCode)});
+    // A broadcast report whose closing lines fail, at its trailer.
+    Feed(g, {DispatchHeader(kSpreadStatisticsCode),
+             SpreadStatistics({{1, "USDINR", -1, "XX", 2500, 3000, -1000, 1250, 40}})});
+    fault::FailOnCall("file.write", 1);
+    Feed(g, {DispatchTrailer(kSpreadStatisticsCode, 'F')});
+    wintest::DeliverPosted();
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    for (const auto& box : boxes.Boxes())
+        EXPECT_EQ(box.text, QStringLiteral("Error Storing Data.Quitting.."));
+    EXPECT_FALSE(g.IsComplete(kIntSpreadOrderLog));
+    EXPECT_TRUE(g.InteractiveReportStopped());
+    EXPECT_TRUE(status.seen.empty());
+    EXPECT_TRUE(no.questions.isEmpty());
+    for (const char* name : {"TRPT00007.A06", "TRPT00007.RRQ", "TRPT0000.A08"})
+        EXPECT_FALSE(Exists(Path(QLatin1String(name)))) << name;
 }
 
 TEST_F(ReportDispatchTest, PacketsClaimingMoreThanTheyHoldAreRefusedWhole) {
@@ -315,4 +370,24 @@ TEST_F(ReportDispatchTest, TheFinalStatisticsTrailerPrintsTheReportInCourierNew)
         QStringLiteral("* Indicates that the specified contract has not traded today.")));
     // The report is kept as the broadcast statistics file.
     EXPECT_TRUE(Exists(Path(QStringLiteral("TRPT0000.A04"))));
+}
+
+// A printout whose page or document end the printer refuses is not printed: the user is told.
+TEST_F(ReportDispatchTest, AStatisticsPrintoutWhoseEndIsRefusedSaysSo) {
+    PrintOptionAnswerer yes(true);
+    for (const char* refused : {"EndPage", "EndDoc"}) {
+        SCOPED_TRACE(refused);
+        win::CMessageBoxResponder boxes;
+        QStringList calls;
+        CPrinterDC::SetDeviceMaker([&calls, refused] {
+            return std::make_unique<StatisticsDevice>(calls, QLatin1String(refused));
+        });
+        CDerivReportGenerator g;
+        Feed(g, {DispatchHeader(kDispatchStatisticsCode), DispatchStatisticsRecords(),
+                 DispatchTrailer(kDispatchStatisticsCode, 'F')});
+        CPrinterDC::SetDeviceMaker({});
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("MS Report cant be printed"));
+        EXPECT_EQ(calls.last(), QStringLiteral("EndDoc"));
+    }
 }

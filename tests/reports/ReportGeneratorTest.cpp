@@ -171,9 +171,9 @@ TEST_F(ReportGeneratorTest, PrintingFixesTheLineEndsOfEachMarket) {
     Put(msPath, text);
     EXPECT_EQ(cd.PrintReportFile(msPath, kRptMarketStatistics), 1);
 
-    // Capital market: a carriage return before every line feed, and everything from 45
-    // characters after the first "*" blanked. It prints its report file, whose copy its
-    // generator stores under another name.
+    // Capital market: a carriage return before every line feed, and what follows the report's
+    // end line blanked; a "*" elsewhere (an overflowed "**" here) blanks nothing. It prints its
+    // report file, whose copy its generator stores under another name.
     CmTestGenerator cm;
     cm.SetPrintReports(true);
     const QString cmPath = CmFolder() + QStringLiteral("05030007.COO");
@@ -182,18 +182,20 @@ TEST_F(ReportGeneratorTest, PrintingFixesTheLineEndsOfEachMarket) {
     QByteArray cmFixed = text;
     const qsizetype lf = cmFixed.indexOf('\n', 5);
     cmFixed[lf - 1] = '\r';
-    const qsizetype star = cmFixed.indexOf('*');
-    cmFixed.replace(star + 45, cmFixed.size() - star - 45,
-                    QByteArray(cmFixed.size() - star - 45, ' '));
+    const QByteArray ended = "PRICE ***\r\n" + QByteArray(ReportEndText(1821)) + "\r\nrest";
+    Put(cmPath, ended);
+    EXPECT_EQ(cm.PrintReportFile(cmPath, kRptOpenOrders), 1);
+    const QByteArray endedFixed = ended.chopped(4) + "    ";
 
-    const SpooledJobs expected = {{"OPEN", cdFixed}, {"MARK", text}, {"OPEN", cmFixed}};
+    const SpooledJobs expected = {
+        {"OPEN", cdFixed}, {"MARK", text}, {"OPEN", cmFixed}, {"OPEN", endedFixed}};
     EXPECT_EQ(m_jobs, expected);
 
     // With printing switched off the files are expanded, nothing is printed.
     cd.SetPrintReports(false);
     EXPECT_EQ(cd.PrintReportFile(cdPath, kRptOrderLog), 0);
     EXPECT_TRUE(Exists(CdFolder() + QStringLiteral("Trpt00007.A02")));
-    EXPECT_EQ(m_jobs.size(), 3u);
+    EXPECT_EQ(m_jobs.size(), 4u);
 
     // The print copies are gone, printed or not.
     for (const QString& folder : {CdFolder(), CmFolder()}) {
@@ -254,6 +256,50 @@ TEST_F(ReportGeneratorTest, AnIncompleteReportAsksBeforePrintingAndNoPrintsNothi
     EXPECT_TRUE(g.PendingPath(kRptMarketStatistics).isEmpty());
 }
 
+// A queue that refuses every document.
+class RefusingSpooler : public CRawSpooler {
+public:
+    bool Open() override { return true; }
+    bool StartDocument(const QByteArray&) override { return false; }
+    void Write(QByteArrayView) override {}
+    bool EndDocument() override { return false; }
+};
+
+TEST_F(ReportGeneratorTest, AReportThePrinterRefusesIsTold) {
+    MakeFolders();
+    win::CMessageBoxResponder boxes;
+    const QString orderLog = CdFolder() + QStringLiteral("050300007.DOL");
+    const QString statistics = CdFolder() + QStringLiteral("050300000.DMS");
+    Put(orderLog, "LOG\r\n");
+    Put(statistics, "MS\r\n");
+    // No default printer, then a queue that refuses the document; each market's generator.
+    const CPrinterDC::SpoolerMaker printers[] = {
+        [] { return std::unique_ptr<CRawSpooler>(); },
+        [] { return std::make_unique<RefusingSpooler>(); }};
+    for (const CPrinterDC::SpoolerMaker& printer : printers) {
+        CPrinterDC::SetSpoolerMaker(printer);
+        CDerivReportGenerator cd;
+        CmTestGenerator cm;
+        for (CReportGenerator* g :
+             {static_cast<CReportGenerator*>(&cd), static_cast<CReportGenerator*>(&cm)}) {
+            g->SetPrintReports(true);
+            g->SetRecordsSeen(kIntOrderLog, true);
+            g->SetTrailerSeen(kIntOrderLog, true);
+            g->SetPendingPath(kRptOrderLog, orderLog);
+            g->CReportGenerator::ConfirmPrint(1);
+            g->SetBroadcastPath(kRptMarketStatistics, statistics);
+            g->SetPendingPath(kRptMarketStatistics, statistics);
+            g->CReportGenerator::ConfirmPrint(0);
+        }
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 8u);
+    for (const auto& box : boxes.Boxes()) {
+        EXPECT_EQ(box.text, QStringLiteral("Error - cannot start print job"));
+        EXPECT_EQ(box.type, win::MB_OK | win::MB_ICONWARNING);
+    }
+    EXPECT_TRUE(m_jobs.empty());
+}
+
 TEST_F(ReportGeneratorTest, PruningDeletesTheOldestOfEightByTheYearOfItsDate) {
     MakeFolders();
     // 10 January, noon at the exchange.
@@ -284,6 +330,16 @@ TEST_F(ReportGeneratorTest, PruningDeletesTheOldestOfEightByTheYearOfItsDate) {
     Put(CdFolder() + QStringLiteral("301100007.COO"), "x");
     g.PruneOldReports(1821, 0);
     EXPECT_TRUE(Exists(CdFolder() + QStringLiteral("301100007.COO")));
+
+    // The broadcast statistics, by the names they are written under, and their data files.
+    for (const char* extension : {"DMS", "DMD"})
+        for (int day = 1; day <= 8; ++day)
+            Put(CdFolder() + QString::asprintf("%02d0100000.%s", day, extension), "x");
+    g.PruneOldReports(1833, 0);
+    for (const char* extension : {"DMS", "DMD"}) {
+        EXPECT_FALSE(Exists(CdFolder() + QStringLiteral("010100000.") + QLatin1String(extension)));
+        EXPECT_TRUE(Exists(CdFolder() + QStringLiteral("020100000.") + QLatin1String(extension)));
+    }
 }
 
 } // namespace

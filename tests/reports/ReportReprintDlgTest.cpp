@@ -142,6 +142,30 @@ TEST_F(ReportReprintDlgTest, AReprintExpandsTheReportAndPrintsItOnLandscapeA4) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// A reprint that prints nothing is not told as spooled: the print view busy with a preview, or
+// the Print dialog cancelled.
+TEST_F(ReportReprintDlgTest, AReprintThatPrintsNothingIsNotToldAsSpooled) {
+    Put(Folder() + QStringLiteral("TRPT0000.A08"), "SPREAD\n");
+    ReprintDlg dlg;
+    Fill(*view, NumberedLines(3));
+    SendCommand(*view, Cmd::FilePrintPreview);
+    ASSERT_TRUE(view->IsPrinting());
+    ChangeCopies(dlg, 1, "1");
+    dlg.OnReprint();
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Error - cannot start print job"));
+    dlg.show();
+    SaveGrab(dlg.grab().toImage(), "report-reprint-busy.png");
+    view->ClosePreview();
+
+    printing->answer = [](QPrinter&) { return false; };
+    dlg.SelectRow(1);
+    dlg.OnReprint();
+    EXPECT_EQ(printing->dialogs, 1);
+    EXPECT_EQ(dlg.StatusText(),
+              QStringLiteral("SPREAD MARKET STATISTICS report has been selected for Printing"));
+    EXPECT_EQ(PdfPageCount(pdf), 0);
+}
+
 TEST_F(ReportReprintDlgTest, NothingIsPrintedWithoutCopiesOrFileOrForAMarketNotLoggedOn) {
     Put(Folder() + QStringLiteral("TRPT0000.A08"), "SPREAD\n");
     ReprintDlg dlg;

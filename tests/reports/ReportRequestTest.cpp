@@ -153,6 +153,10 @@ TEST_F(ReportRequestTest, ADamagedFileIsRefusedAndLeftAsItIs) {
         request.GetEntryInfo(info, 0);
         EXPECT_EQ(info.title, QStringLiteral("OPEN ORDERS"));
         EXPECT_EQ(info.copies, QStringLiteral("1"));
+        // Saving the list writes nothing over it either.
+        request.SetCopies(0, '5');
+        EXPECT_EQ(request.Save(), 0);
+        EXPECT_EQ(Get(UserFile(7)), c.bytes);
     }
 }
 

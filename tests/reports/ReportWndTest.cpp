@@ -1,6 +1,9 @@
 #include "reports/ReportWnd.h"
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
+#include "platform/fault/FaultInjection.h"
+#include "platform/fs/FileOps.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/MsgTarget.h"
 #include "printing/PrinterDC.h"
 #include "protocol/Wire.h"
@@ -16,6 +19,7 @@
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -80,6 +84,36 @@ QByteArray WndTestTrade(int number) {
 QByteArray WndTestTrailer(std::int32_t count) {
     PacketBuilder p(kWndTestTrades, 'T', 48);
     p.I32(42, count);
+    return p.Bytes();
+}
+
+// The market statistics broadcast: its header (user 0), one traded future a packet, the final
+// part's trailer.
+constexpr std::int16_t kWndTestStatistics = 1833;
+QByteArray WndTestStatisticsHeader() {
+    PacketBuilder p(kWndTestStatistics, 'H', 108);
+    p.I32(42, std::int32_t(ReportHostTime(2026, 3, 5, 18, 0, 0)))
+        .Text(48, "12345")
+        .Text(53, "ZOVA SECURITIES PVT LTD");
+    return p.Bytes();
+}
+QByteArray WndTestStatistics(const char* symbol) {
+    PacketBuilder p(kWndTestStatistics, 'R', 44 + 74);
+    p.I16(42, 1)
+        .Text(44, "FUTCUR")
+        .Text(50, symbol)
+        .I32(60, std::int32_t(ReportHostTime(2026, 3, 27, 12)))
+        .I32(64, -1)
+        .Text(68, "XX")
+        .I16(72, 1)
+        .I32(78, 833000000)
+        .I32(82, 831000000)
+        .I32(90, 1000);
+    return p.Bytes();
+}
+QByteArray WndTestStatisticsTrailer() {
+    PacketBuilder p(kWndTestStatistics, 'T', 48);
+    p.I32(42, 4).U8(46, 'F');
     return p.Bytes();
 }
 
@@ -193,6 +227,86 @@ TEST_F(ReportWndTest, PacketsAreSpooledInBatchesOf127AndReplayedAtTheEnd) {
     EXPECT_EQ(no.questions.size(), 2);
     EXPECT_TRUE(dialog.Armed());
     dialog.hide();
+}
+
+// A market statistics broadcast that began before a download ended goes on in its own files:
+// the download's replay writes the trades report beside it.
+TEST_F(ReportWndTest, ABroadcastUnderWayKeepsItsReportWhenADownloadEnds) {
+    PrintOptionAnswerer no(false);
+    Start();
+    Packet(WndTestHeader());
+    Packet(WndTestTrade(1));
+    Packet(WndTestStatisticsHeader());
+    Packet(WndTestStatistics("USDINR"));
+    Packet(WndTestTrailer(3));
+    m_wnd->OnConnectionFinished();
+    wintest::DeliverPosted();
+    Packet(WndTestStatistics("EURINR"));
+    Packet(WndTestStatisticsTrailer());
+
+    const QString folder = QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\");
+    const QByteArray statistics = Get(folder + QStringLiteral("050300000.DMS"));
+    for (const char* text :
+         {"USDINR", "EURINR", "GRAND TOTAL QUANTITY  :", "END OF MARKET STATISTICS REPORT"})
+        EXPECT_TRUE(statistics.contains(text)) << text;
+    EXPECT_EQ(Get(folder + QStringLiteral("050300000.DMD")).count('\n'), 2);
+    EXPECT_EQ(Get(folder + QStringLiteral("TRPT0000.A04")), statistics);
+    const QByteArray trades = Get(folder + QStringLiteral("050300007.DTD"));
+    EXPECT_TRUE(trades.contains("END OF TRADES DONE TODAY REPORT"));
+    EXPECT_FALSE(trades.contains("MARKET STATISTICS"));
+    EXPECT_EQ(Get(folder + QStringLiteral("TRPT00007.A03")), trades);
+    m_wnd->StatusDialog().hide();
+}
+
+// A spool that does not take a download's packets stops the download once: one box, the
+// report that lost packets incomplete, only the slots the spool holds whole replayed, and the
+// dialog ends on the failure instead of a success.
+TEST_F(ReportWndTest, ASpoolThatFailsStopsTheDownloadOnceAndTheDialogSaysSo) {
+    PrintOptionAnswerer no(false);
+    CReportDownloadStatusDlg& dialog = m_wnd->StatusDialog();
+    const QString folder = QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\");
+    struct Case {
+        const char* name;
+        bool failWhileDownloading; // else the last write, at the connection's end
+        int trades;
+    };
+    // 127 packets fill the batch written while the download runs; the rest wait for the end.
+    for (const Case c : {Case{"a full batch", true, 140}, Case{"the last packets", false, 128}}) {
+        SCOPED_TRACE(c.name);
+        fault::ScopedReset reset;
+        win::CMessageBoxResponder boxes;
+        zfs::DeleteFile(folder + QStringLiteral("050300007.DTD"));
+        Start();
+        if (c.failWhileDownloading) fault::FailOnCall("file.write", 1, 1000);
+        Packet(WndTestHeader());
+        for (int i = 0; i < c.trades; ++i)
+            Packet(WndTestTrade(i));
+        Packet(WndTestTrailer(c.trades + 2));
+        EXPECT_EQ(boxes.Boxes().size(), c.failWhileDownloading ? 1u : 0u);
+        EXPECT_EQ(m_wnd->DerivGenerator().IsComplete(kIntTradesDoneToday), !c.failWhileDownloading);
+        if (!c.failWhileDownloading) fault::FailOnCall("file.write", 1);
+
+        m_wnd->OnConnectionFinished();
+        wintest::DeliverPosted();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Error Storing Data.Quitting.."));
+        EXPECT_TRUE(dialog.Failed());
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("1086"))->text(),
+                  QStringLiteral("Error Storing Data.Quitting.."));
+        SaveGrab(dialog.grab().toImage(), "report_download_failed.png");
+        // The first batch alone was kept whole: its report has no end, and is not stored.
+        const QByteArray report = Get(folder + QStringLiteral("050300007.DTD"));
+        if (c.failWhileDownloading) {
+            EXPECT_EQ(report, QByteArray("<missing>"));
+        } else {
+            EXPECT_TRUE(report.contains("USDINR"));
+            EXPECT_FALSE(report.contains("END OF TRADES DONE TODAY REPORT"));
+        }
+        EXPECT_FALSE(Exists(folder + QStringLiteral("TRPT00007.A03")));
+        EXPECT_TRUE(dialog.Armed());
+        dialog.hide();
+    }
 }
 
 TEST_F(ReportWndTest, OversizePacketsAndOtherRepliesAreNotSpooled) {
