@@ -11,8 +11,7 @@ void SmoothWilder(Series& values, int n) {
     int k = 0;
     double s = 0;
     for (double& v : values) {
-        if (!IsValue(v))
-            continue;
+        if (!IsValue(v)) continue;
         ++k;
         s += v;
         if (k < n) {
@@ -27,8 +26,7 @@ void SmoothWilder(Series& values, int n) {
 } // namespace
 
 Series Rsi(const Series& close, int n) {
-    if (n < 1)
-        n = 1;
+    if (n < 1) n = 1;
     const Series change = ArrayMath::delta(close, 1);
     Series a = ArrayMath::abs(change);
     SmoothWilder(a, n);
@@ -41,8 +39,7 @@ Series WeightedMovingAverage(const Series& values, int n) {
     Series sum = values;
     for (int i = 2; i <= n; ++i)
         sum = ArrayMath::add(sum, ArrayMath::mul(ArrayMath::movAvg(values, i), i));
-    if (n < 2)
-        return sum;
+    if (n < 2) return sum;
     return ArrayMath::mul(sum, 1.0 / (n * (n + 1) / 2.0));
 }
 
@@ -62,7 +59,8 @@ Macd ComputeMacd(const Series& close) {
     return m;
 }
 
-Stochastic Fast(const Series& high, const Series& low, const Series& close, int kPeriod, int dPeriod) {
+Stochastic Fast(const Series& high, const Series& low, const Series& close, int kPeriod,
+                int dPeriod) {
     const Series lo = ArrayMath::movMin(low, kPeriod);
     const Series range = ArrayMath::sub(ArrayMath::movMax(high, kPeriod), lo);
     Stochastic s;
@@ -71,7 +69,8 @@ Stochastic Fast(const Series& high, const Series& low, const Series& close, int 
     return s;
 }
 
-Stochastic Slow(const Series& high, const Series& low, const Series& close, int kPeriod, int dPeriod) {
+Stochastic Slow(const Series& high, const Series& low, const Series& close, int kPeriod,
+                int dPeriod) {
     Stochastic s = Fast(high, low, close, kPeriod, dPeriod);
     s.k = ArrayMath::movAvg(s.k, 3);
     s.d = ArrayMath::movAvg(s.k, dPeriod);

@@ -16,7 +16,8 @@ constexpr std::size_t kKdsLinkIntradayStep = 2500;
 constexpr std::size_t kKdsLinkDailyStep = 250;
 
 // Grows a record array by its step so that index fits, the new elements zeroed.
-template <class T> void KdsLinkMakeRoom(std::vector<T>& records, std::size_t index, std::size_t step) {
+template <class T>
+void KdsLinkMakeRoom(std::vector<T>& records, std::size_t index, std::size_t step) {
     if (index < records.size()) return;
     records.resize(index + 1 + step - 1 - (index % step), T{});
 }
@@ -25,23 +26,34 @@ template <class T> void KdsLinkMakeRoom(std::vector<T>& records, std::size_t ind
 
 QString KdsStatusText(KdsStatus status) {
     switch (status) {
-    case KdsStatus::Clear: return {};
-    case KdsStatus::Connecting: return QStringLiteral("Connecting...");
-    case KdsStatus::Processing: return QStringLiteral("Processing ...");
-    case KdsStatus::SendFailed: return QStringLiteral("Error in sending data");
-    case KdsStatus::NoRecords: return QStringLiteral("No records found");
-    case KdsStatus::BadReply: return QStringLiteral("Invalid Reply from KDS");
-    case KdsStatus::TimedOut: return QStringLiteral("Request Timed Out");
+    case KdsStatus::Clear:
+        return {};
+    case KdsStatus::Connecting:
+        return QStringLiteral("Connecting...");
+    case KdsStatus::Processing:
+        return QStringLiteral("Processing ...");
+    case KdsStatus::SendFailed:
+        return QStringLiteral("Error in sending data");
+    case KdsStatus::NoRecords:
+        return QStringLiteral("No records found");
+    case KdsStatus::BadReply:
+        return QStringLiteral("Invalid Reply from KDS");
+    case KdsStatus::TimedOut:
+        return QStringLiteral("Request Timed Out");
     }
     return {};
 }
 
 QString KdsBoxText(KdsBox box) {
     switch (box) {
-    case KdsBox::NoSocket: return QStringLiteral("Unable to Create Socket");
-    case KdsBox::CannotConnect: return QStringLiteral("Cannot connect to socket");
-    case KdsBox::NotRunning: return QStringLiteral("KDS not Running Please Start KDS");
-    case KdsBox::ConnectTimedOut: return QStringLiteral("Connection Timedout");
+    case KdsBox::NoSocket:
+        return QStringLiteral("Unable to Create Socket");
+    case KdsBox::CannotConnect:
+        return QStringLiteral("Cannot connect to socket");
+    case KdsBox::NotRunning:
+        return QStringLiteral("KDS not Running Please Start KDS");
+    case KdsBox::ConnectTimedOut:
+        return QStringLiteral("Connection Timedout");
     }
     return {};
 }
@@ -107,7 +119,8 @@ void CKdsLink::OnSocketEvent(win::WPARAM wParam, win::LPARAM lParam) {
     const int event = int(uint32_t(lParam) & 0xFFFF);
     if (error == net::kConnRefused || error == 10064 || error == net::kNotSocket ||
         error == net::kTimedOut) {
-        m_owner->ShowLinkBox(error == net::kTimedOut ? KdsBox::ConnectTimedOut : KdsBox::NotRunning);
+        m_owner->ShowLinkBox(error == net::kTimedOut ? KdsBox::ConnectTimedOut
+                                                     : KdsBox::NotRunning);
         m_owner->EnableRequestControls(true);
         CloseSocket();
         m_owner->SetLinkStatus(KdsStatus::Clear);
@@ -153,7 +166,8 @@ void CKdsLink::OnDataReady() {
             return;
         }
         if (n == 0) {
-            gHandler.WriteApplicationLog(QByteArray::number(net::LastError()) + " Connection closed by host");
+            gHandler.WriteApplicationLog(QByteArray::number(net::LastError()) +
+                                         " Connection closed by host");
             return;
         }
         if (!m_block.Wrote(std::size_t(n))) continue;
@@ -172,10 +186,12 @@ void CKdsLink::ProcessBlock() {
         const std::size_t index = std::size_t(m_recordCount);
         if (block->type == kIntradayType) {
             KdsLinkMakeRoom(m_intraday, index, kKdsLinkIntradayStep);
-            std::memcpy(&m_intraday[index], block->records + i * sizeof(IntradayTick), sizeof(IntradayTick));
+            std::memcpy(&m_intraday[index], block->records + i * sizeof(IntradayTick),
+                        sizeof(IntradayTick));
         } else {
             KdsLinkMakeRoom(m_daily, index, kKdsLinkDailyStep);
-            std::memcpy(&m_daily[index], block->records + i * sizeof(HistoricalBar), sizeof(HistoricalBar));
+            std::memcpy(&m_daily[index], block->records + i * sizeof(HistoricalBar),
+                        sizeof(HistoricalBar));
         }
         ++m_recordCount;
     }
@@ -226,7 +242,8 @@ void CKdsLink::CloseSocket() {
     m_socket = net::INVALID_SOCKET;
 }
 
-void CKdsLink::TakeRecords(std::vector<IntradayTick>& intraday, std::vector<HistoricalBar>& daily, int& count) {
+void CKdsLink::TakeRecords(std::vector<IntradayTick>& intraday, std::vector<HistoricalBar>& daily,
+                           int& count) {
     intraday = std::move(m_intraday);
     daily = std::move(m_daily);
     count = m_recordCount;
@@ -266,7 +283,8 @@ CKdsRelayLink::CKdsRelayLink() : CKdsLink(this) {
 
 void CKdsRelayLink::Notify(int kind, int value) {
     if (m_dialog)
-        win::PostMessage(m_dialog, kNotice, m_serial, win::LPARAM((uint32_t(kind) << 16) | (uint32_t(value) & 0xFFFF)));
+        win::PostMessage(m_dialog, kNotice, m_serial,
+                         win::LPARAM((uint32_t(kind) << 16) | (uint32_t(value) & 0xFFFF)));
 }
 
 void CKdsRelayLink::SetLinkStatus(KdsStatus status) {

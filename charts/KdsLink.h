@@ -16,7 +16,15 @@
 #include <vector>
 
 // The status texts the link writes, and the boxes it shows.
-enum class KdsStatus : int { Clear, Connecting, Processing, SendFailed, NoRecords, BadReply, TimedOut };
+enum class KdsStatus : int {
+    Clear,
+    Connecting,
+    Processing,
+    SendFailed,
+    NoRecords,
+    BadReply,
+    TimedOut
+};
 enum class KdsBox : int { NoSocket, CannotConnect, NotRunning, ConnectTimedOut };
 QString KdsStatusText(KdsStatus status);
 QString KdsBoxText(KdsBox box);
@@ -108,12 +116,13 @@ struct KdsRecords {
 class CKdsRelayLink : public CKdsLink, private CKdsLinkOwner {
 public:
     // The link's own messages.
-    static constexpr win::UINT kOpen = 2101;        // lParam: const KdsOpen*
-    static constexpr win::UINT kRequest = 2102;     // wParam: request number, lParam: const QByteArray*
-    static constexpr win::UINT kClose = 2103;       // the dialog hides: the connection is closed
-    static constexpr win::UINT kTakeRecords = 2104; // wParam: request number, lParam: KdsRecords*; 1 when handed
-    static constexpr win::UINT kEnd = 2105;         // the dialog goes: closed and its handle destroyed
-    static constexpr win::UINT kNotice = 2106;      // to the dialog
+    static constexpr win::UINT kOpen = 2101;    // lParam: const KdsOpen*
+    static constexpr win::UINT kRequest = 2102; // wParam: request number, lParam: const QByteArray*
+    static constexpr win::UINT kClose = 2103;   // the dialog hides: the connection is closed
+    static constexpr win::UINT kTakeRecords =
+        2104; // wParam: request number, lParam: KdsRecords*; 1 when handed
+    static constexpr win::UINT kEnd = 2105;    // the dialog goes: closed and its handle destroyed
+    static constexpr win::UINT kNotice = 2106; // to the dialog
 
     enum NoticeKind : int { kStatus = 1, kEnable, kBox, kComplete, kForget };
     struct KdsOpen {

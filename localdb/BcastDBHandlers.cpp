@@ -503,22 +503,23 @@ win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
 win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(int market, win::LPARAM block) {
     COnlyMbpRun run;
     std::vector<RunPicture> pictures;
-    return StoreBatch(market, block,
-                      {.take =
-                           [&](int m, win::LPARAM b) {
-                               const bool fits = run.Add(m, PooledMessage(b));
-                               FreeBlock(b);
-                               return fits;
-                           },
-                       .store = [&](int n) { return StoreRunPicture(pictures[size_t(n)], *m_rows); },
-                       .next = [this](int& m) { return TakeQueuedOnlyMbp(m); },
-                       .units =
-                           [&] {
-                               pictures = RunPictures(run);
-                               return int(pictures.size());
-                           },
-                       .maxTaken = kMaxGathered,
-                       .maxMs = kMaxGatherMs});
+    return StoreBatch(
+        market, block,
+        {.take =
+             [&](int m, win::LPARAM b) {
+                 const bool fits = run.Add(m, PooledMessage(b));
+                 FreeBlock(b);
+                 return fits;
+             },
+         .store = [&](int n) { return StoreRunPicture(pictures[size_t(n)], *m_rows); },
+         .next = [this](int& m) { return TakeQueuedOnlyMbp(m); },
+         .units =
+             [&] {
+                 pictures = RunPictures(run);
+                 return int(pictures.size());
+             },
+         .maxTaken = kMaxGathered,
+         .maxMs = kMaxGatherMs});
 }
 
 win::LRESULT CInqDBHandler::StoreWaitingPictures() {
@@ -537,8 +538,8 @@ win::LRESULT CInqDBHandler::StoreRun(int minAgeMs) {
     if (run.Empty()) return 1;
     std::vector<RunPicture> pictures = RunPictures(run);
     const win::LRESULT answer = StoreUnits(
-        int(pictures.size()),
-        [&](int n) { return StoreRunPicture(pictures[size_t(n)], *m_rows); }, 1);
+        int(pictures.size()), [&](int n) { return StoreRunPicture(pictures[size_t(n)], *m_rows); },
+        1);
     m_pictures->Recycle(std::move(run));
     tBcastDBHandlersRunPictures = std::move(pictures);
     return answer;

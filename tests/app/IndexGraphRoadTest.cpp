@@ -40,7 +40,8 @@ TEST_F(IndexGraphRoadTest, AnHourOfTheMainIndexIsChosenShownAndZoomed) {
     ASSERT_NE(logon, nullptr);
     ASSERT_NO_FATAL_FAILURE(LogOn(logon));
     constexpr int kHour = 61; // a value a minute, from an hour before the download to its end
-    ASSERT_TRUE(wintest::PumpUntil([] { return StoredIndexPoints().size() == size_t(kHour); }, 30000))
+    ASSERT_TRUE(
+        wintest::PumpUntil([] { return StoredIndexPoints().size() == size_t(kHour); }, 30000))
         << StoredIndexPoints().size();
     const std::vector<IndexValuePoint> points = StoredIndexPoints();
     const qint64 first = points.front().time;

@@ -82,7 +82,8 @@ TEST(Indicators, WeightedMovingAverageWeighsTheNewestMost) {
 
 TEST(Indicators, BollingerBandAgainstHandValues) {
     // 10 points 1..10: mean 5.5, population deviation sqrt(8.25) = 2.8723; the 11th point 20
-    // makes the window 2..11 with 20 in place of 11: mean 7.4, deviation sqrt(78.4 - 54.76) = 4.8621.
+    // makes the window 2..11 with 20 in place of 11: mean 7.4, deviation sqrt(78.4 - 54.76)
+    // = 4.8621.
     Series c;
     for (int i = 1; i <= 10; ++i)
         c.push_back(i);
@@ -106,7 +107,8 @@ TEST(Indicators, MacdAgainstHandValues) {
     EXPECT_NEAR(m.macd[1], 0.7977, 1e-4);
     EXPECT_NEAR(m.signal[1], 0.1595, 1e-4);
     EXPECT_NEAR(m.divergence[1], 0.6382, 1e-4);
-    // Third point: e12 = 11.5385 + (2/13)(8.4615) = 12.8402; e26 = 10.7407 + (2/27)(9.2593) = 11.4266.
+    // Third point: e12 = 11.5385 + (2/13)(8.4615) = 12.8402; e26 = 10.7407 + (2/27)(9.2593)
+    // = 11.4266.
     EXPECT_NEAR(m.macd[2], 1.4136, 1e-4);
     EXPECT_NEAR(m.signal[2], 0.1595 + 0.2 * (1.4136 - 0.1595), 1e-4);
 }
@@ -125,6 +127,7 @@ TEST(Indicators, StochasticsAgainstHandValues) {
     ExpectSeries(s.k, {N, N, N, N, (800.0 / 11 + 100 + 0) / 3}, 1e-4);
     EXPECT_EQ(s.d[4], N);
     // A zero range (high equals low over the window) gives 50.
-    const Indicators::Stochastic flat = Indicators::Fast(Series(4, 5.0), Series(4, 5.0), Series(4, 5.0), 3, 2);
+    const Indicators::Stochastic flat =
+        Indicators::Fast(Series(4, 5.0), Series(4, 5.0), Series(4, 5.0), 3, 2);
     ExpectSeries(flat.k, {N, N, 50, 50});
 }

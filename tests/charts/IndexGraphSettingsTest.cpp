@@ -41,11 +41,13 @@ TEST(IndexGraphSetting, OpacityAndFieldsOutOfFormat) {
     } const cases[] = {
         {"1,2,3,4|1|1||9|55|0|15|30|0|300#", 44}, // the low byte; initialisation then makes it 200
         {"1,2,3,4|1|1||9|55|0|15|30|0|0#", 200},
-        {"1,2,3,4|1|1||9|55|0|15|30|0|", 200},     // no "#"
+        {"1,2,3,4|1|1||9|55|0|15|30|0|", 200}, // no "#"
         {"garbage", 200},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ApplySettingOpacity(*ParseIndexGraphSetting(QString::fromLatin1(c.line)), 200), c.opacity) << c.line;
+        EXPECT_EQ(ApplySettingOpacity(*ParseIndexGraphSetting(QString::fromLatin1(c.line)), 200),
+                  c.opacity)
+            << c.line;
     const auto bad = ParseIndexGraphSetting(QStringLiteral("x,,7|2|abc"));
     EXPECT_EQ(bad->left, 0);
     EXPECT_EQ(bad->right, 7); // no third ",": the fourth number is missing
@@ -89,10 +91,10 @@ TEST(IndexGraphBitmap, OnlyAFileThatFitsItsHeaderIsTaken) {
         QByteArray bytes;
         bool taken;
     } const cases[] = {
-        {"good 24-bit", good, true},       {"truncated", truncated, false},
+        {"good 24-bit", good, true},           {"truncated", truncated, false},
         {"wrong signature", signature, false}, {"huge width", wide, false},
-        {"bit count 7", bits, false},      {"unknown compression", compression, false},
-        {"size field", sizeField, false},  {"too short", good.left(10), false},
+        {"bit count 7", bits, false},          {"unknown compression", compression, false},
+        {"size field", sizeField, false},      {"too short", good.left(10), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckBitmap(c.bytes).has_value(), c.taken) << c.what;

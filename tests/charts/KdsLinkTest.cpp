@@ -60,7 +60,8 @@ TEST_F(KdsLinkTest, RefusedShowsTheBoxAndEnablesTheButtons) {
     EXPECT_EQ(owner.statuses, (QStringList{QStringLiteral("Connecting..."), QString()}));
     EXPECT_FALSE(link.IsConnected());
     // The time-out keeps running and later writes its status.
-    EXPECT_EQ(win::GetTimerPeriod(link.GetSafeHwnd(), CKdsLink::kTimeoutTimer), CKdsLink::kRequestTimeoutMs);
+    EXPECT_EQ(win::GetTimerPeriod(link.GetSafeHwnd(), CKdsLink::kTimeoutTimer),
+              CKdsLink::kRequestTimeoutMs);
 }
 
 TEST_F(KdsLinkTest, RepliesEndWithTheirStatus) {
@@ -73,7 +74,8 @@ TEST_F(KdsLinkTest, RepliesEndWithTheirStatus) {
         int completes;
         int forgets;
     } cases[] = {
-        {"no records", kDailyType, [] { return QList<QByteArray>{KdsLinkTestBlock(6, 0, kEndNoRecords, 0)}; },
+        {"no records", kDailyType,
+         [] { return QList<QByteArray>{KdsLinkTestBlock(6, 0, kEndNoRecords, 0)}; },
          QStringLiteral("No records found"), 0, 0, 1},
         {"one block, no records", kDailyType,
          [] { return QList<QByteArray>{KdsLinkTestBlock(6, 0, kEndLast, 0)}; }, QString(), 0, 1, 0},
@@ -81,15 +83,16 @@ TEST_F(KdsLinkTest, RepliesEndWithTheirStatus) {
          [] {
              const QByteArray first = KdsLinkTestBlock(6, 34, 0, 100);
              const QByteArray last = KdsLinkTestBlock(6, 3, kEndLast, 134);
-             return QList<QByteArray>{first.left(500), first.mid(500, 500), first.mid(1000) + last.left(10),
-                                      last.mid(10)};
+             return QList<QByteArray>{first.left(500), first.mid(500, 500),
+                                      first.mid(1000) + last.left(10), last.mid(10)};
          },
          QString(), 37, 1, 0},
         {"2,501 intraday records", kIntradayType,
          [] {
              QList<QByteArray> blocks;
              QByteArray all;
-             for (int i = 0; i < 83; ++i) all += KdsLinkTestBlock(7, 30, 0, i * 30);
+             for (int i = 0; i < 83; ++i)
+                 all += KdsLinkTestBlock(7, 30, 0, i * 30);
              all += KdsLinkTestBlock(7, 11, kEndLast, 83 * 30);
              blocks << all;
              return blocks;
@@ -103,16 +106,20 @@ TEST_F(KdsLinkTest, RepliesEndWithTheirStatus) {
         SCOPED_TRACE(c.name);
         owner = KdsLinkTestOwner{};
         server.answer = [&c](const QByteArray&) { return c.reply(); };
-        link.Request(c.type == kIntradayType ? IntradayRequest(77) : *DailyRequest("FUTCURUSDINR    012009000.0000000  00"));
+        link.Request(c.type == kIntradayType
+                         ? IntradayRequest(77)
+                         : *DailyRequest("FUTCURUSDINR    012009000.0000000  00"));
         ASSERT_TRUE(Ended());
         EXPECT_EQ(owner.statuses.last(), c.status);
         EXPECT_EQ(link.RecordCount(), c.records);
         EXPECT_EQ(owner.completes, c.completes);
         EXPECT_EQ(owner.forgets, c.forgets);
         EXPECT_TRUE(owner.boxes.isEmpty());
-        EXPECT_EQ(win::GetTimerPeriod(link.GetSafeHwnd(), CKdsLink::kTimeoutTimer), 0u) << "time-out stopped";
+        EXPECT_EQ(win::GetTimerPeriod(link.GetSafeHwnd(), CKdsLink::kTimeoutTimer), 0u)
+            << "time-out stopped";
         if (c.records == 37) {
-            for (int i = 0; i < 37; ++i) ASSERT_EQ(link.DailyRecords()[std::size_t(i)].open, 100 + i);
+            for (int i = 0; i < 37; ++i)
+                ASSERT_EQ(link.DailyRecords()[std::size_t(i)].open, 100 + i);
         }
         if (c.records == 2501) {
             EXPECT_EQ(link.IntradayRecords().size(), 5000u);
@@ -132,7 +139,9 @@ TEST_F(KdsLinkTest, RepliesEndWithTheirStatus) {
 }
 
 TEST_F(KdsLinkTest, SecondRequestOnAnOpenConnectionSendsAtOnce) {
-    server.answer = [](const QByteArray&) { return QList<QByteArray>{KdsLinkTestBlock(7, 1, kEndLast, 9)}; };
+    server.answer = [](const QByteArray&) {
+        return QList<QByteArray>{KdsLinkTestBlock(7, 1, kEndLast, 9)};
+    };
     link.Request(IntradayRequest(0x0A0B0C0D));
     ASSERT_TRUE(Ended());
     EXPECT_EQ(server.lastRequest, IntradayRequest(0x0A0B0C0D));
@@ -145,7 +154,9 @@ TEST_F(KdsLinkTest, SecondRequestOnAnOpenConnectionSendsAtOnce) {
 }
 
 TEST_F(KdsLinkTest, NoAnswerTimesOutAfterTwentySeconds) {
-    server.answer = [](const QByteArray&) { return QList<QByteArray>{KdsLinkTestBlock(6, 2, 0, 1).left(700)}; };
+    server.answer = [](const QByteArray&) {
+        return QList<QByteArray>{KdsLinkTestBlock(6, 2, 0, 1).left(700)};
+    };
     link.Request(*DailyRequest("X"));
     ASSERT_TRUE(wintest::PumpUntil([&] { return server.requests == 1; }, 10000));
     ASSERT_TRUE(wintest::DeliverPosted());

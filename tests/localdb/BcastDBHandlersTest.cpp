@@ -161,8 +161,8 @@ TEST_F(BcastDBHandlersTest, ABurstWritesTheLatestPictureOncePerBatch) {
         }
         return m;
     };
-    // BcastDBHandlersMessage i: 1001 in book 1 then book 2, 1002 and 1003 in book 1; 1001's book-1 record of
-    // the last message comes after its book-2 record.
+    // BcastDBHandlersMessage i: 1001 in book 1 then book 2, 1002 and 1003 in book 1; 1001's book-1
+    // record of the last message comes after its book-2 record.
     constexpr int kMessages = 120;
     const auto records = [](int i) {
         std::vector<Rec> r = {{1001, 1, int16_t(2 + i % 2), 100 + i},
@@ -226,7 +226,8 @@ TEST_F(BcastDBHandlersTest, WaitingPicturesAreStoredTheLatestOfEachContractOnceA
         for (int i = 0; i < 3; ++i)
             Wire::PutU32(BcastDBHandlersBytes(m) + 42 + 214 * i + 12, uint32_t(price + i));
         bool wake = false;
-        EXPECT_TRUE(pictures->Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
+        EXPECT_TRUE(
+            pictures->Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
         if (wake) {
             EXPECT_TRUE(win::PostMessage(hwnd, Msg::PicturesWaiting, 0, 0));
         }
