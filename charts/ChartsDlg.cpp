@@ -35,6 +35,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace charts;
 
 namespace {
@@ -931,7 +933,9 @@ void CChartsDlg::OnRecordsComplete() {
         return;
     m_intradayRecords = std::move(records.intraday);
     m_dailyRecords = std::move(records.daily);
-    m_recordCount = records.count;
+    // Every read below stays within the records of the kind on hand.
+    m_recordCount =
+        std::min(records.count, int(IsDay() ? m_intradayRecords.size() : m_dailyRecords.size()));
     m_dataOnHand = true;
     m_dataChanged = true;
     m_firstBuild = true;

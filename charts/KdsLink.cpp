@@ -6,6 +6,7 @@
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ChartHistory;
@@ -138,7 +139,7 @@ void CKdsLink::OnSocketEvent(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 void CKdsLink::SendRequest() {
-    m_recordCount = 0;
+    DropRecords();
     m_block.Reset();
     const uint16_t type = ReadAt<uint16_t>(m_request.constData(), 0);
     if (type == kIntradayType) {
@@ -152,6 +153,8 @@ void CKdsLink::SendRequest() {
         m_owner->ForgetData();
         return;
     }
+    m_awaiting = type;
+    m_strayLogged = false;
     m_owner->SetLinkStatus(KdsStatus::Processing);
 }
 
@@ -177,8 +180,19 @@ void CKdsLink::OnDataReady() {
 }
 
 void CKdsLink::ProcessBlock() {
+    // A block while no request waits (after the last block of a reply, a server that sends a
+    // reply twice) is no answer to anything: it is dropped, and the records on hand stay.
+    if (m_awaiting == 0) {
+        if (!m_strayLogged)
+            gHandler.WriteApplicationLog("Block from KDS without a request dropped");
+        m_strayLogged = true;
+        return;
+    }
     const std::optional<Block> block = ReadBlock(m_block.Bytes());
-    if (!block) {
+    const bool records = block && (block->type == kIntradayType || block->type == kDailyType);
+    // Records of the other kind than asked for, or more than the request has room for, end it.
+    if (!block || (records && block->type != m_awaiting) ||
+        std::size_t(m_recordCount) + std::size_t(block->count) > RoomOf(m_awaiting)) {
         EndBadReply();
         return;
     }
@@ -196,13 +210,15 @@ void CKdsLink::ProcessBlock() {
         ++m_recordCount;
     }
     if (block->endFlag == kEndNoRecords) {
+        m_awaiting = 0;
         StopTimeout();
         m_owner->SetLinkStatus(KdsStatus::NoRecords);
         m_owner->EnableRequestControls(true);
         m_owner->ForgetData();
     } else if (block->endFlag == kEndLast) {
         m_owner->SetLinkStatus(KdsStatus::Clear);
-        if (block->type == kIntradayType || block->type == kDailyType) {
+        if (records) {
+            m_awaiting = 0;
             StopTimeout();
             m_owner->OnRecordsComplete();
             m_owner->EnableRequestControls(true);
@@ -210,12 +226,23 @@ void CKdsLink::ProcessBlock() {
     }
 }
 
+std::size_t CKdsLink::RoomOf(uint16_t type) {
+    return type == kIntradayType ? kIntradayRoom : kDailyRoom;
+}
+
 void CKdsLink::EndBadReply() {
     StopTimeout();
     CloseSocket();
+    DropRecords();
     gHandler.WriteApplicationLog("Invalid block from KDS");
     m_owner->SetLinkStatus(KdsStatus::BadReply);
     m_owner->EnableRequestControls(true);
+}
+
+void CKdsLink::DropRecords() {
+    m_intraday = {};
+    m_daily = {};
+    m_recordCount = 0;
 }
 
 void CKdsLink::OnTimer(win::UINT_PTR id) {
@@ -237,6 +264,7 @@ void CKdsLink::Close() {
 
 void CKdsLink::CloseSocket() {
     m_bConnected = false;
+    m_awaiting = 0;
     m_block.Reset();
     if (m_socket != net::INVALID_SOCKET) net::CloseSocket(m_socket);
     m_socket = net::INVALID_SOCKET;
@@ -244,12 +272,15 @@ void CKdsLink::CloseSocket() {
 
 void CKdsLink::TakeRecords(std::vector<IntradayTick>& intraday, std::vector<HistoricalBar>& daily,
                            int& count) {
+    // Only the records received: the array of the other kind holds none, and the growth step's
+    // zeroed tail is left behind.
+    const std::size_t received = std::size_t(m_recordCount);
+    m_intraday.resize(std::min(m_intraday.size(), received));
+    m_daily.resize(std::min(m_daily.size(), received));
     intraday = std::move(m_intraday);
     daily = std::move(m_daily);
     count = m_recordCount;
-    m_intraday = {};
-    m_daily = {};
-    m_recordCount = 0;
+    DropRecords();
 }
 
 CKdsRelayLink::CKdsRelayLink() : CKdsLink(this) {

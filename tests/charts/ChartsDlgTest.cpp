@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,29 @@ QList<QByteArray> ChartsDlgTestDailyReply(int n) {
                                     1000 + i * 150,
                                     50000 + i * 900};
             std::memcpy(b.data() + kBlockHeaderSize + k * sizeof bar, &bar, sizeof bar);
+        }
+        blocks << b;
+    }
+    return blocks;
+}
+
+// Ticks a minute apart from 09:00 of today, in blocks of 30.
+QList<QByteArray> ChartsDlgTestDayReply(int n) {
+    const int64_t today = (ExchangeTime::NowUnix() - ExchangeTime::kHostEpochUnix) / 86400 * 86400;
+    QList<QByteArray> blocks;
+    for (int first = 0; first < n; first += int(kMaxIntradayPerBlock)) {
+        const int count = std::min(int(kMaxIntradayPerBlock), n - first);
+        QByteArray b = KdsLinkTestBlock(kIntradayType, count, first + count == n ? kEndLast : 0, 0);
+        for (int k = 0; k < count; ++k) {
+            const IntradayTick t{int32_t(today + 9 * 3600 + (first + k) * 60),
+                                 830000000 + (first + k) * 10000,
+                                 5,
+                                 829000000,
+                                 831000000,
+                                 1000,
+                                 10,
+                                 10};
+            std::memcpy(b.data() + kBlockHeaderSize + k * sizeof t, &t, sizeof t);
         }
         blocks << b;
     }
@@ -354,28 +378,7 @@ TEST_F(ChartsDlgTest, ChoicesComeBackAtTheNextOpening) {
 TEST_F(ChartsDlgTest, DayRequestsReplotTheTicksOnHandWithinTheLastTick) {
     // Ticks a minute apart from 09:00 to 11:00 of today.
     gHandler.AddContractKey("FUTCURUSDINRJAN2009", 4242);
-    const int64_t today = (ExchangeTime::NowUnix() - ExchangeTime::kHostEpochUnix) / 86400 * 86400;
-    server.answer = [today](const QByteArray&) {
-        QList<QByteArray> blocks;
-        for (int first = 0; first < 121; first += 30) {
-            const int count = std::min(30, 121 - first);
-            QByteArray b =
-                KdsLinkTestBlock(kIntradayType, count, first + count == 121 ? kEndLast : 0, 0);
-            for (int k = 0; k < count; ++k) {
-                const IntradayTick t{int32_t(today + 9 * 3600 + (first + k) * 60),
-                                     830000000 + (first + k) * 10000,
-                                     5,
-                                     829000000,
-                                     831000000,
-                                     1000,
-                                     10,
-                                     10};
-                std::memcpy(b.data() + kBlockHeaderSize + k * sizeof t, &t, sizeof t);
-            }
-            blocks << b;
-        }
-        return blocks;
-    };
+    server.answer = [](const QByteArray&) { return ChartsDlgTestDayReply(121); };
     dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
     dlg.m_editExpiry->setText(QStringLiteral("JAN2009"));
     dlg.m_editFrom->setText(QStringLiteral("09:00"));
@@ -417,6 +420,53 @@ TEST_F(ChartsDlgTest, DayRequestsReplotTheTicksOnHandWithinTheLastTick) {
     ASSERT_TRUE(wintest::PumpUntil(
         [&] { return dlg.m_btnRequest->isEnabled() && server.requests == 2; }, 10000));
     EXPECT_EQ(dlg.PointCount(), 121);
+}
+
+// A server's reply is taken for what it is: records of the other kind than asked for end the
+// request as a bad reply and leave no chart; a reply sent twice leaves the chart of the first.
+TEST_F(ChartsDlgTest, TheChartComesOnlyFromTheOneReplyOfTheKindAskedFor) {
+    gHandler.AddContractKey("FUTCURUSDINRJAN2009", 4242);
+    dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
+    dlg.m_editExpiry->setText(QStringLiteral("JAN2009"));
+    const QString log = workFolder() + QStringLiteral("/appln.log");
+    const struct {
+        const char* what;
+        bool day;
+        QList<QByteArray> reply;
+        bool twice;
+        QString status;
+        int points;
+    } cases[] = {
+        {"ticks for a historical request", false, ChartsDlgTestDayReply(251), false,
+         QStringLiteral("Invalid Reply from KDS"), 0},
+        {"bars for a day request", true, ChartsDlgTestDailyReply(2516), false,
+         QStringLiteral("Invalid Reply from KDS"), 0},
+        {"a day reply sent twice", true, ChartsDlgTestDayReply(121), true, QString(), 121},
+        {"a historical reply sent twice", false, ChartsDlgTestDailyReply(120), true, QString(),
+         120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(log);
+        server.answer = [&c](const QByteArray&) { return c.twice ? c.reply + c.reply : c.reply; };
+        const int before = server.requests;
+        // A change of data type asks at once, for the day's hours or the dates since 2008.
+        if (dlg.m_radDay->isChecked() != c.day)
+            (c.day ? dlg.m_radDay : dlg.m_radHistorical)->click();
+        else
+            dlg.OnRequest();
+        ASSERT_TRUE(wintest::PumpUntil(
+            [&] { return server.requests == before + 1 && dlg.m_btnRequest->isEnabled(); }, 10000))
+            << dlg.StatusText().toStdString();
+        // The second reply has been read (and dropped) before the chart is looked at.
+        if (c.twice) {
+            ASSERT_TRUE(wintest::PumpUntil([&] { return QFile(log).size() > 0; }, 10000));
+        }
+        ASSERT_TRUE(wintest::DeliverPosted());
+        EXPECT_EQ(dlg.StatusText(), c.status);
+        EXPECT_EQ(dlg.PointCount(), c.points);
+        EXPECT_EQ(dlg.RecordCount(), c.points);
+    }
 }
 
 TEST_F(ChartsDlgTest, DayOptionsContractIsFoundByTheKeyTheContractMapKeeps) {
