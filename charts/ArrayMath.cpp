@@ -82,12 +82,21 @@ Series mul(Series a, double k) {
 }
 
 Series movAvg(const Series& values, int n) {
-    return MovingWindow(values, n, [](const std::deque<double>& w) {
-        double s = 0;
-        for (double v : w)
-            s += v;
-        return s / static_cast<double>(w.size());
-    });
+    // One pass: the window's sum gains each value met and loses the one that leaves.
+    Series out(values.size(), kNoValue);
+    if (n < 1 || static_cast<std::size_t>(n) > values.size()) return out;
+    const std::size_t width = static_cast<std::size_t>(n);
+    std::vector<double> window(width); // the last n values, the oldest at slot met % n
+    double sum = 0;
+    std::size_t met = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!IsValue(values[i])) continue;
+        double& slot = window[met % width];
+        sum += met < width ? values[i] : values[i] - slot;
+        slot = values[i];
+        if (++met >= width) out[i] = sum / static_cast<double>(n);
+    }
+    return out;
 }
 
 Series movStdDev(const Series& values, int n) {

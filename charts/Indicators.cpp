@@ -1,5 +1,8 @@
 #include "charts/Indicators.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace charts::Indicators {
 
 namespace {
@@ -36,11 +39,32 @@ Series Rsi(const Series& close, int n) {
 }
 
 Series WeightedMovingAverage(const Series& values, int n) {
-    Series sum = values;
-    for (int i = 2; i <= n; ++i)
-        sum = ArrayMath::add(sum, ArrayMath::mul(ArrayMath::movAvg(values, i), i));
-    if (n < 2) return sum;
-    return ArrayMath::mul(sum, 1.0 / (n * (n + 1) / 2.0));
+    if (n < 2) return values;
+    // One pass: the window's plain sum and its weighted sum follow each value in. A new value
+    // takes the weight n; every value already in loses one, which takes the plain sum off the
+    // weighted one, and the oldest, down to weight 0, leaves the window.
+    Series out(values.size(), kNoValue);
+    const std::size_t width = static_cast<std::size_t>(n);
+    if (width > values.size()) return out;
+    std::vector<double> window(width); // the last n values, the oldest at slot met % n
+    const double weights = static_cast<double>(n) * (static_cast<double>(n) + 1) / 2;
+    double sum = 0, weighted = 0;
+    std::size_t met = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        if (!IsValue(v)) continue;
+        double& slot = window[met % width];
+        if (met < width) {
+            weighted += static_cast<double>(met + 1) * v;
+            sum += v;
+        } else {
+            weighted += static_cast<double>(n) * v - sum;
+            sum += v - slot;
+        }
+        slot = v;
+        if (++met >= width) out[i] = weighted / weights;
+    }
+    return out;
 }
 
 Band Bollinger(const Series& close, int period, double width) {
