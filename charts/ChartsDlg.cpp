@@ -36,6 +36,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 using namespace charts;
 
@@ -59,6 +61,18 @@ const Item kChartsDlgBands[] = {{"None", "None"}, {"BB", "Bollinger Band"}};
 const Item kChartsDlgMaTypes[] = {{"SMA", "Simple"}, {"EMA", "Exponential"}, {"WMA", "Weighted"}};
 constexpr int kChartsDlgScrollRange = 0x1FFFFFFF;
 constexpr int kChartsDlgNormalMarket = 1;
+
+// Makes a combo at least as wide as the longest item of the lists it may hold needs.
+void ChartsDlgFitItems(QComboBox* combo,
+                       std::initializer_list<std::pair<const Item*, std::size_t>> lists) {
+    QComboBox probe;
+    probe.setFont(combo->font());
+    probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const auto& [items, count] : lists)
+        for (std::size_t i = 0; i < count; ++i)
+            probe.addItem(QString::fromLatin1(items[i].text));
+    combo->setMinimumWidth(probe.sizeHint().width());
+}
 
 QString ChartsDlgCode(const QComboBox* combo) {
     return combo->currentData().toString();
@@ -245,6 +259,13 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
         og->addWidget(new QLabel(QString::fromLatin1(label)), 0, col);
         og->addWidget(w, 1, col++);
     }
+    // The chart types and indicators change with the data type: each combo is at least as wide
+    // as the longest item of either list needs, so that no choice shows cut.
+    ChartsDlgFitItems(m_cboChartType, {{kChartsDlgDayTypes, std::size(kChartsDlgDayTypes)},
+                                       {kChartsDlgHistTypes, std::size(kChartsDlgHistTypes)}});
+    for (QComboBox* c : {m_cboIndicator1, m_cboIndicator2})
+        ChartsDlgFitItems(c, {{kChartsDlgDayIndicators, std::size(kChartsDlgDayIndicators)},
+                              {kChartsDlgHistIndicators, std::size(kChartsDlgHistIndicators)}});
     for (int i = 0; i < 3; ++i) {
         m_chkMovAvg[i] = new QCheckBox(QStringLiteral("MA %1").arg(i + 1));
         m_editMovAvgPeriod[i] = new QLineEdit;

@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -157,6 +159,26 @@ TEST_F(ChartsDlgTest, CombosFollowTheDataType) {
     EXPECT_EQ(dlg.m_cboIndicator1->currentText(), QStringLiteral("None"));
     EXPECT_EQ(dlg.m_cboIndicator2->currentText(), QStringLiteral("MACD"));
     EXPECT_TRUE(dlg.m_btnRequest->isEnabled());
+
+    // Every item of either data type's lists fits its combo's text field whole.
+    const QStringList longest[] = {{"Inverse Closing Price", "CandleStick"},
+                                   {"Slow Stochastic", "Fast Stochastic"}};
+    for (const QRadioButton* type : {dlg.m_radHistorical, dlg.m_radDay}) {
+        const_cast<QRadioButton*>(type)->click();
+        dlg.adjustSize();
+        int k = 0;
+        for (const QComboBox* c : {dlg.m_cboChartType, dlg.m_cboIndicator1, dlg.m_cboIndicator2}) {
+            QStyleOptionComboBox option;
+            option.initFrom(c);
+            option.rect = c->rect();
+            const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, c);
+            for (const QString& text : longest[k ? 1 : 0])
+                EXPECT_GE(field.width(), c->fontMetrics().horizontalAdvance(text))
+                    << text.toStdString();
+            ++k;
+        }
+    }
 }
 
 TEST_F(ChartsDlgTest, RequestValidationTexts) {
@@ -466,6 +488,10 @@ TEST_F(ChartsDlgTest, TheChartComesOnlyFromTheOneReplyOfTheKindAskedFor) {
         EXPECT_EQ(dlg.StatusText(), c.status);
         EXPECT_EQ(dlg.PointCount(), c.points);
         EXPECT_EQ(dlg.RecordCount(), c.points);
+        SaveGrab(dlg.grab().toImage(),
+                 (std::string("dialog_reply_") + (c.twice ? "twice_" : "other_kind_") +
+                  (c.day ? "day.png" : "hist.png"))
+                     .c_str());
     }
 }
 
