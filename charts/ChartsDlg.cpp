@@ -1,11 +1,11 @@
 #include "charts/ChartsDlg.h"
 
-#include "platform/win/MessageBox.h"
-#include "platform/win/MessageQueue.h"
-#include "platform/win/WinMessages.h"
 #include "controls/ContractSelRules.h"
 #include "controls/GEdit.h"
 #include "localdb/LocalDB.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -35,12 +35,17 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
 using namespace charts;
 
 namespace {
 
 using Item = CChartsDlg::ComboItem;
-const Item kChartsDlgDayTypes[] = {{"None", "None"}, {"LTP", "Trade Price"}, {"Ask", "Ask Price"}, {"Bid", "Bid Price"}};
+const Item kChartsDlgDayTypes[] = {
+    {"None", "None"}, {"LTP", "Trade Price"}, {"Ask", "Ask Price"}, {"Bid", "Bid Price"}};
 const Item kChartsDlgHistTypes[] = {{"None", "None"},
                                     {"Close", "Closing Price"},
                                     {"InvClose", "Inverse Closing Price"},
@@ -57,6 +62,18 @@ const Item kChartsDlgMaTypes[] = {{"SMA", "Simple"}, {"EMA", "Exponential"}, {"W
 constexpr int kChartsDlgScrollRange = 0x1FFFFFFF;
 constexpr int kChartsDlgNormalMarket = 1;
 
+// Makes a combo at least as wide as the longest item of the lists it may hold needs.
+void ChartsDlgFitItems(QComboBox* combo,
+                       std::initializer_list<std::pair<const Item*, std::size_t>> lists) {
+    QComboBox probe;
+    probe.setFont(combo->font());
+    probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const auto& [items, count] : lists)
+        for (std::size_t i = 0; i < count; ++i)
+            probe.addItem(QString::fromLatin1(items[i].text));
+    combo->setMinimumWidth(probe.sizeHint().width());
+}
+
 QString ChartsDlgCode(const QComboBox* combo) {
     return combo->currentData().toString();
 }
@@ -72,7 +89,8 @@ int ChartsDlgMinutes(const QString& text) {
 // "DDMMMYYYY" (month letters in any case) as a date; invalid when it is none.
 QDate ChartsDlgDate(const QString& text) {
     if (text.size() != 9) return {};
-    const QString t = text.left(3) + text.mid(3, 1).toUpper() + text.mid(4, 2).toLower() + text.mid(6);
+    const QString t =
+        text.left(3) + text.mid(3, 1).toUpper() + text.mid(4, 2).toLower() + text.mid(6);
     return QLocale::c().toDate(t, QStringLiteral("ddMMMyyyy"));
 }
 
@@ -81,7 +99,9 @@ int64_t ChartsDlgHostDate(const QDate& d) {
 }
 
 QDate ChartsDlgToday() {
-    return QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC).date();
+    return QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset,
+                                         Qt::UTC)
+        .date();
 }
 
 QString ChartsDlgDateText(const QDate& d) {
@@ -102,18 +122,34 @@ bool ChartsDlgTypedAtEnd(const QString& before, const QString& after) {
 
 namespace charts {
 
-int ScrollPosition(int code, int position, int min, int max, int page, int track, double& fraction) {
+int ScrollPosition(int code, int position, int min, int max, int page, int track,
+                   double& fraction) {
     const int line = page <= 10 ? 1 : page / 10;
     int64_t to = position;
     switch (code) {
-    case kScrollLineLeft: to -= line; break;
-    case kScrollLineRight: to += line; break;
-    case kScrollPageLeft: to -= page; break;
-    case kScrollPageRight: to += page; break;
-    case kScrollThumbTrack: to = track; break;
-    case kScrollLeft: to = min; break;
-    case kScrollRight: to = max; break;
-    default: break;
+    case kScrollLineLeft:
+        to -= line;
+        break;
+    case kScrollLineRight:
+        to += line;
+        break;
+    case kScrollPageLeft:
+        to -= page;
+        break;
+    case kScrollPageRight:
+        to += page;
+        break;
+    case kScrollThumbTrack:
+        to = track;
+        break;
+    case kScrollLeft:
+        to = min;
+        break;
+    case kScrollRight:
+        to = max;
+        break;
+    default:
+        break;
     }
     to = std::clamp<int64_t>(to, min, std::max(min, max - page));
     fraction = max > min ? double(to - min) / double(max - min) : 0.0;
@@ -137,15 +173,20 @@ QString IntervalInput(const QString& before, const QString& after, bool day) {
         return ok ? after : before;
     }
     switch (at) {
-    case 1: return c >= QLatin1Char('0') && c <= QLatin1Char('2') ? after : before;
+    case 1:
+        return c >= QLatin1Char('0') && c <= QLatin1Char('2') ? after : before;
     case 2:
-        return c.isDigit() && (before[0] != QLatin1Char('2') || c <= QLatin1Char('3')) ? after : before;
+        return c.isDigit() && (before[0] != QLatin1Char('2') || c <= QLatin1Char('3')) ? after
+                                                                                       : before;
     case 3:
         if (c == QLatin1Char(':')) return after;
-        return c >= QLatin1Char('0') && c <= QLatin1Char('5') ? before + QLatin1Char(':') + c : before;
+        return c >= QLatin1Char('0') && c <= QLatin1Char('5') ? before + QLatin1Char(':') + c
+                                                              : before;
     case 4:
-    case 5: return c.isDigit() ? after : before;
-    default: return before;
+    case 5:
+        return c.isDigit() ? after : before;
+    default:
+        return before;
     }
 }
 
@@ -170,8 +211,10 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     m_editStrike = strike;
     m_cboOptionType = new QComboBox;
     m_cboOptionType->addItems(ContractSel::OptionTypeItems(false));
-    const std::pair<const char*, QWidget*> fields[] = {{"Instrument", m_cboInstrument}, {"Symbol", m_editSymbol},
-                                                       {"Expiry", m_editExpiry},         {"Strike Price", m_editStrike},
+    const std::pair<const char*, QWidget*> fields[] = {{"Instrument", m_cboInstrument},
+                                                       {"Symbol", m_editSymbol},
+                                                       {"Expiry", m_editExpiry},
+                                                       {"Strike Price", m_editStrike},
                                                        {"Option Type", m_cboOptionType}};
     int col = 0;
     for (const auto& [label, w] : fields) {
@@ -216,6 +259,13 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
         og->addWidget(new QLabel(QString::fromLatin1(label)), 0, col);
         og->addWidget(w, 1, col++);
     }
+    // The chart types and indicators change with the data type: each combo is at least as wide
+    // as the longest item of either list needs, so that no choice shows cut.
+    ChartsDlgFitItems(m_cboChartType, {{kChartsDlgDayTypes, std::size(kChartsDlgDayTypes)},
+                                       {kChartsDlgHistTypes, std::size(kChartsDlgHistTypes)}});
+    for (QComboBox* c : {m_cboIndicator1, m_cboIndicator2})
+        ChartsDlgFitItems(c, {{kChartsDlgDayIndicators, std::size(kChartsDlgDayIndicators)},
+                              {kChartsDlgHistIndicators, std::size(kChartsDlgHistIndicators)}});
     for (int i = 0; i < 3; ++i) {
         m_chkMovAvg[i] = new QCheckBox(QStringLiteral("MA %1").arg(i + 1));
         m_editMovAvgPeriod[i] = new QLineEdit;
@@ -268,29 +318,46 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     connect(m_btnZoomIn, &QPushButton::clicked, this, [this] { OnZoomIn(); });
     connect(m_btnZoomOut, &QPushButton::clicked, this, [this] { OnZoomOut(); });
     connect(m_btnPointer, &QPushButton::clicked, this, [this] { OnPointer(); });
-    for (QComboBox* c : {m_cboChartType, m_cboPriceBand, m_cboIndicator1, m_cboIndicator2, m_cboMovAvgType[0],
-                         m_cboMovAvgType[1], m_cboMovAvgType[2]})
+    for (QComboBox* c : {m_cboChartType, m_cboPriceBand, m_cboIndicator1, m_cboIndicator2,
+                         m_cboMovAvgType[0], m_cboMovAvgType[1], m_cboMovAvgType[2]})
         connect(c, &QComboBox::activated, this, [this] { OnChartOptionChanged(); });
-    for (QCheckBox* c : {m_chkVolumeBars, m_chkOpenInterest, m_chkFibonacci, m_chkTrendLine, m_chkMovAvg[0],
-                         m_chkMovAvg[1], m_chkMovAvg[2]})
+    for (QCheckBox* c : {m_chkVolumeBars, m_chkOpenInterest, m_chkFibonacci, m_chkTrendLine,
+                         m_chkMovAvg[0], m_chkMovAvg[1], m_chkMovAvg[2]})
         connect(c, &QCheckBox::clicked, this, [this] { OnChartOptionChanged(); });
     connect(m_cboInstrument, &QComboBox::activated, this, [this] { OnSelChangeInstrument(); });
-    connect(m_editExpiry, &QLineEdit::textEdited, this, [this] { ApplyInputRule(m_editExpiry, true); });
+    connect(m_editExpiry, &QLineEdit::textEdited, this,
+            [this] { ApplyInputRule(m_editExpiry, true); });
     for (QLineEdit* e : {m_editFrom, m_editTo})
         connect(e, &QLineEdit::textEdited, this, [this, e] { ApplyInputRule(e, false); });
     for (QLineEdit* e : {m_editExpiry, m_editFrom, m_editTo})
-        connect(e, &QLineEdit::textChanged, this, [this, e](const QString& text) { m_inputBefore[e] = text; });
+        connect(e, &QLineEdit::textChanged, this,
+                [this, e](const QString& text) { m_inputBefore[e] = text; });
     connect(m_scrollBar, &QScrollBar::actionTriggered, this, [this](int action) {
         int code = -1;
         switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: code = kScrollLineLeft; break;
-        case QAbstractSlider::SliderSingleStepAdd: code = kScrollLineRight; break;
-        case QAbstractSlider::SliderPageStepSub: code = kScrollPageLeft; break;
-        case QAbstractSlider::SliderPageStepAdd: code = kScrollPageRight; break;
-        case QAbstractSlider::SliderMove: code = kScrollThumbTrack; break;
-        case QAbstractSlider::SliderToMinimum: code = kScrollLeft; break;
-        case QAbstractSlider::SliderToMaximum: code = kScrollRight; break;
-        default: return;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = kScrollLineLeft;
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = kScrollLineRight;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = kScrollPageLeft;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = kScrollPageRight;
+            break;
+        case QAbstractSlider::SliderMove:
+            code = kScrollThumbTrack;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = kScrollLeft;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = kScrollRight;
+            break;
+        default:
+            return;
         }
         OnHScroll(code, m_scrollBar->sliderPosition());
     });
@@ -313,7 +380,8 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
 
 CChartsDlg::~CChartsDlg() = default;
 
-void CChartsDlg::FillCodeCombo(QComboBox* combo, const ComboItem* table, int count, const QString& selectText) {
+void CChartsDlg::FillCodeCombo(QComboBox* combo, const ComboItem* table, int count,
+                               const QString& selectText) {
     combo->clear();
     for (int i = 0; i < count; ++i)
         combo->addItem(QString::fromLatin1(table[i].text), QString::fromLatin1(table[i].code));
@@ -329,7 +397,8 @@ bool CChartsDlg::IsDay() const {
 void CChartsDlg::RefillChartTypeCombo() {
     m_cboInstrument->setFocus();
     if (IsDay())
-        FillCodeCombo(m_cboChartType, kChartsDlgDayTypes, int(std::size(kChartsDlgDayTypes)), QStringLiteral("Trade Price"));
+        FillCodeCombo(m_cboChartType, kChartsDlgDayTypes, int(std::size(kChartsDlgDayTypes)),
+                      QStringLiteral("Trade Price"));
     else
         FillCodeCombo(m_cboChartType, kChartsDlgHistTypes, int(std::size(kChartsDlgHistTypes)),
                       QStringLiteral("Closing Price"));
@@ -341,7 +410,8 @@ void CChartsDlg::RefillIndicatorCombos() {
         if (IsDay())
             FillCodeCombo(c, kChartsDlgDayIndicators, int(std::size(kChartsDlgDayIndicators)), was);
         else
-            FillCodeCombo(c, kChartsDlgHistIndicators, int(std::size(kChartsDlgHistIndicators)), was);
+            FillCodeCombo(c, kChartsDlgHistIndicators, int(std::size(kChartsDlgHistIndicators)),
+                          was);
     }
 }
 
@@ -359,9 +429,11 @@ void CChartsDlg::OnOpen(const QString& kdsAddress, const QString& kdsPort) {
         m_dataType = kDataTypeDay;
         RefillChartTypeCombo();
         RefillIndicatorCombos();
-        FillCodeCombo(m_cboPriceBand, kChartsDlgBands, int(std::size(kChartsDlgBands)), QStringLiteral("None"));
+        FillCodeCombo(m_cboPriceBand, kChartsDlgBands, int(std::size(kChartsDlgBands)),
+                      QStringLiteral("None"));
         for (QComboBox* c : m_cboMovAvgType)
-            FillCodeCombo(c, kChartsDlgMaTypes, int(std::size(kChartsDlgMaTypes)), QStringLiteral("Simple"));
+            FillCodeCombo(c, kChartsDlgMaTypes, int(std::size(kChartsDlgMaTypes)),
+                          QStringLiteral("Simple"));
     } else {
         RestoreSettings();
     }
@@ -370,7 +442,8 @@ void CChartsDlg::OnOpen(const QString& kdsAddress, const QString& kdsPort) {
     m_dataChanged = true;
     BuildChart(false);
     const CKdsRelayLink::KdsOpen open{GetSafeHwnd(), kdsAddress, kdsPort};
-    win::SendMessage(m_kdsLink->GetSafeHwnd(), CKdsRelayLink::kOpen, 0, reinterpret_cast<win::LPARAM>(&open));
+    win::SendMessage(m_kdsLink->GetSafeHwnd(), CKdsRelayLink::kOpen, 0,
+                     reinterpret_cast<win::LPARAM>(&open));
     SetUpIntervalFields();
     show();
     raise();
@@ -380,15 +453,16 @@ void CChartsDlg::OnOpen(const QString& kdsAddress, const QString& kdsPort) {
 void CChartsDlg::SetupCriteriaFields() {
     const QFont* font = gApp.m_pFonts[CAppData::kEditFontSlot].get();
     if (!font) return;
-    for (QWidget* field : std::initializer_list<QWidget*>{m_cboInstrument, m_editStrike, m_editSymbol,
-                                                          m_editExpiry, m_editFrom, m_editTo})
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             m_cboInstrument, m_editStrike, m_editSymbol, m_editExpiry, m_editFrom, m_editTo})
         field->setFont(*font);
 }
 
 void CChartsDlg::OpenCommonDatabase() {
     // The thread's flag remembers an open database: a second opening asks nothing.
     if (gApp.GetLoggedOnMarketCount() == 0 || gApp.OpenCommonDatabase(kMarketCD)) return;
-    win::MessageBox(GetSafeHwnd(), QStringLiteral("Error while opening Common database"), windowTitle(), win::MB_OK);
+    win::MessageBox(GetSafeHwnd(), QStringLiteral("Error while opening Common database"),
+                    windowTitle(), win::MB_OK);
 }
 
 bool CChartsDlg::PresetFromSelectedContract() {
@@ -452,26 +526,31 @@ void CChartsDlg::SetUpIntervalFields() {
 void CChartsDlg::ApplyInputRule(QLineEdit* edit, bool expiry) {
     const QString before = m_inputBefore.value(edit);
     const QString typed = edit->text();
-    const QString kept = expiry ? ExpiryInput(before, typed) : IntervalInput(before, typed, IsDay());
+    const QString kept =
+        expiry ? ExpiryInput(before, typed) : IntervalInput(before, typed, IsDay());
     if (kept == typed) return;
     // A refused character leaves the caret where it was; an inserted ":" puts it after the digit.
     const int caret = kept.size() > typed.size()
                           ? int(kept.size())
-                          : std::clamp(edit->cursorPosition() - int(typed.size() - kept.size()), 0, int(kept.size()));
+                          : std::clamp(edit->cursorPosition() - int(typed.size() - kept.size()), 0,
+                                       int(kept.size()));
     edit->setText(kept);
     edit->setCursorPosition(caret);
 }
 
 void CChartsDlg::SaveSettings() {
     m_savedTexts.clear();
-    for (const QLineEdit* e : m_editMovAvgPeriod) m_savedTexts << e->text();
-    for (const QComboBox* c : {m_cboChartType, m_cboPriceBand, m_cboMovAvgType[0], m_cboMovAvgType[1],
-                               m_cboMovAvgType[2], m_cboIndicator1, m_cboIndicator2})
+    for (const QLineEdit* e : m_editMovAvgPeriod)
+        m_savedTexts << e->text();
+    for (const QComboBox* c :
+         {m_cboChartType, m_cboPriceBand, m_cboMovAvgType[0], m_cboMovAvgType[1],
+          m_cboMovAvgType[2], m_cboIndicator1, m_cboIndicator2})
         m_savedTexts << c->currentText();
     m_savedDayMode = IsDay();
     const QCheckBox* checks[] = {m_chkVolumeBars, m_chkOpenInterest, m_chkTrendLine, m_chkFibonacci,
                                  m_chkMovAvg[0],  m_chkMovAvg[1],    m_chkMovAvg[2]};
-    for (int i = 0; i < 7; ++i) m_savedChecks[i] = checks[i]->isChecked();
+    for (int i = 0; i < 7; ++i)
+        m_savedChecks[i] = checks[i]->isChecked();
 }
 
 void CChartsDlg::RestoreSettings() {
@@ -479,25 +558,33 @@ void CChartsDlg::RestoreSettings() {
     m_dataType = m_savedDayMode ? kDataTypeDay : kDataTypeHistorical;
     QCheckBox* checks[] = {m_chkVolumeBars, m_chkOpenInterest, m_chkTrendLine, m_chkFibonacci,
                            m_chkMovAvg[0],  m_chkMovAvg[1],    m_chkMovAvg[2]};
-    for (int i = 0; i < 7; ++i) checks[i]->setChecked(m_savedChecks[i]);
+    for (int i = 0; i < 7; ++i)
+        checks[i]->setChecked(m_savedChecks[i]);
     if (m_savedTexts.size() != 10) return;
-    for (int i = 0; i < 3; ++i) m_editMovAvgPeriod[i]->setText(m_savedTexts[i]);
-    RefillChartTypeCombo();
-    if (const int at = m_cboChartType->findText(m_savedTexts[3]); at >= 0) m_cboChartType->setCurrentIndex(at);
-    FillCodeCombo(m_cboPriceBand, kChartsDlgBands, int(std::size(kChartsDlgBands)), m_savedTexts[4]);
     for (int i = 0; i < 3; ++i)
-        FillCodeCombo(m_cboMovAvgType[i], kChartsDlgMaTypes, int(std::size(kChartsDlgMaTypes)), m_savedTexts[5 + i]);
+        m_editMovAvgPeriod[i]->setText(m_savedTexts[i]);
+    RefillChartTypeCombo();
+    if (const int at = m_cboChartType->findText(m_savedTexts[3]); at >= 0)
+        m_cboChartType->setCurrentIndex(at);
+    FillCodeCombo(m_cboPriceBand, kChartsDlgBands, int(std::size(kChartsDlgBands)),
+                  m_savedTexts[4]);
+    for (int i = 0; i < 3; ++i)
+        FillCodeCombo(m_cboMovAvgType[i], kChartsDlgMaTypes, int(std::size(kChartsDlgMaTypes)),
+                      m_savedTexts[5 + i]);
     for (int i = 0; i < 2; ++i) {
         QComboBox* c = i == 0 ? m_cboIndicator1 : m_cboIndicator2;
         if (IsDay())
-            FillCodeCombo(c, kChartsDlgDayIndicators, int(std::size(kChartsDlgDayIndicators)), m_savedTexts[8 + i]);
+            FillCodeCombo(c, kChartsDlgDayIndicators, int(std::size(kChartsDlgDayIndicators)),
+                          m_savedTexts[8 + i]);
         else
-            FillCodeCombo(c, kChartsDlgHistIndicators, int(std::size(kChartsDlgHistIndicators)), m_savedTexts[8 + i]);
+            FillCodeCombo(c, kChartsDlgHistIndicators, int(std::size(kChartsDlgHistIndicators)),
+                          m_savedTexts[8 + i]);
     }
 }
 
 void CChartsDlg::UpdateOptionControls() {
-    for (int i = 0; i < 3; ++i) m_editMovAvgPeriod[i]->setEnabled(!m_chkMovAvg[i]->isChecked());
+    for (int i = 0; i < 3; ++i)
+        m_editMovAvgPeriod[i]->setEnabled(!m_chkMovAvg[i]->isChecked());
 }
 
 bool CChartsDlg::IsFuture() const {
@@ -515,7 +602,8 @@ QString CChartsDlg::StatusText() const {
 }
 
 void CChartsDlg::EnableRequestControls(bool enable) {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_btnRequest, m_radDay, m_radHistorical, m_btnExit})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_btnRequest, m_radDay, m_radHistorical, m_btnExit})
         w->setEnabled(enable);
 }
 
@@ -638,21 +726,25 @@ QString CChartsDlg::BuildContractText(bool title) const {
     const QString symbol = m_editSymbol->text().trimmed().toUpper();
     const QString expiry = m_editExpiry->text().trimmed().toUpper();
     if (symbol == StringTable::LoadString(IDS_SYMBOL_PLACEHOLDER)) return QStringLiteral("S");
-    if (expiry == StringTable::LoadString(IDS_DATE_PLACEHOLDER).right(7)) return QStringLiteral("E");
+    if (expiry == StringTable::LoadString(IDS_DATE_PLACEHOLDER).right(7))
+        return QStringLiteral("E");
     const QString instrument = m_cboInstrument->currentText();
     const bool option = !IsFuture();
     if (option && m_editStrike->text().trimmed() == StringTable::LoadString(IDS_STRIKE_PLACEHOLDER))
         return QStringLiteral("K");
     if (title) {
         QString t = instrument + QStringLiteral("  ") + symbol + QStringLiteral(" - ") + expiry;
-        if (option) t += QStringLiteral("  ") + m_editStrike->text().trimmed() + QStringLiteral("  ") + m_cboOptionType->currentText();
+        if (option)
+            t += QStringLiteral("  ") + m_editStrike->text().trimmed() + QStringLiteral("  ") +
+                 m_cboOptionType->currentText();
         return t;
     }
     QString key = instrument + symbol + expiry;
     if (option) {
         // The strike as the contract map keeps it: with the symbol's decimals.
         const int decimals = std::max<int>(gHandler.GetSymbolDecimals(symbol.toLatin1()), 0);
-        key += QString::number(m_editStrike->text().toDouble(), 'f', decimals) + m_cboOptionType->currentText();
+        key += QString::number(m_editStrike->text().toDouble(), 'f', decimals) +
+               m_cboOptionType->currentText();
     }
     return key;
 }
@@ -683,7 +775,8 @@ int CChartsDlg::ValidateDayCriteria() {
         else if (t[3] > QLatin1Char('5'))
             fault = "Minute should be in the Range 0 to 59";
         else if (ChartsDlgMinutes(t) < 0)
-            fault = edit == m_editFrom ? "Enter Complete Start Time in HH:MM format" : "Enter Complete End Time in HH:MM format";
+            fault = edit == m_editFrom ? "Enter Complete Start Time in HH:MM format"
+                                       : "Enter Complete End Time in HH:MM format";
         if (!fault) continue;
         SetStatusText(QString::fromLatin1(fault));
         edit->setFocus();
@@ -719,7 +812,8 @@ int CChartsDlg::ValidateDayCriteria() {
         m_cboInstrument->setFocus();
         if (!DayWindowChanged()) {
             QStringList periods;
-            for (const QLineEdit* e : m_editMovAvgPeriod) periods << e->text();
+            for (const QLineEdit* e : m_editMovAvgPeriod)
+                periods << e->text();
             if (periods != m_requestMaPeriods) BuildChart(false);
             if (m_points.Count() == 0) SetStatusText(QStringLiteral("No Records Found"));
         } else {
@@ -737,12 +831,13 @@ int CChartsDlg::ValidateHistoricalCriteria() {
         QLineEdit* edit;
         const char* shortText;
         const char* invalidText;
-    } dates[] = {{m_editFrom, "Enter Complete Start Date in DDMMMYYYY format", "Enter Valid Start Date"},
-                 {m_editTo, "Enter Complete End Date in DDMMMYYYY format", "Enter Valid End Date"}};
+    } dates[] = {
+        {m_editFrom, "Enter Complete Start Date in DDMMMYYYY format", "Enter Valid Start Date"},
+        {m_editTo, "Enter Complete End Date in DDMMMYYYY format", "Enter Valid End Date"}};
     for (const auto& d : dates) {
-        const char* fault = d.edit->text().size() <= 8 ? d.shortText
+        const char* fault = d.edit->text().size() <= 8                 ? d.shortText
                             : !ChartsDlgDate(d.edit->text()).isValid() ? d.invalidText
-                                                                        : nullptr;
+                                                                       : nullptr;
         if (!fault) continue;
         SetStatusText(QString::fromLatin1(fault));
         d.edit->setFocus();
@@ -783,11 +878,13 @@ int CChartsDlg::ValidateHistoricalCriteria() {
 
 bool CChartsDlg::DayWindowChanged() const {
     const int from = ChartsDlgMinutes(m_editFrom->text()), to = ChartsDlgMinutes(m_editTo->text());
-    return from != m_windowStartHour * 60 + m_windowStartMinute || to != m_windowEndHour * 60 + m_windowEndMinute;
+    return from != m_windowStartHour * 60 + m_windowStartMinute ||
+           to != m_windowEndHour * 60 + m_windowEndMinute;
 }
 
 bool CChartsDlg::HistoricalWindowChanged() const {
-    return ChartsDlgWindowDate(m_editFrom->text()) != m_histFrom || ChartsDlgWindowDate(m_editTo->text()) != m_histTo;
+    return ChartsDlgWindowDate(m_editFrom->text()) != m_histFrom ||
+           ChartsDlgWindowDate(m_editTo->text()) != m_histTo;
 }
 
 void CChartsDlg::OnRequest() {
@@ -795,7 +892,9 @@ void CChartsDlg::OnRequest() {
     if (m_chartViewer->Port().Width() < 1) m_dataChanged = true;
     ResetViewPort();
     EnableRequestControls(false);
-    const int send = CheckCriteriaPresent() ? (IsDay() ? ValidateDayCriteria() : ValidateHistoricalCriteria()) : 0;
+    const int send = CheckCriteriaPresent()
+                         ? (IsDay() ? ValidateDayCriteria() : ValidateHistoricalCriteria())
+                         : 0;
     if (!send) {
         EnableRequestControls(true);
         if (m_dataChanged && m_dataOnHand) {
@@ -811,10 +910,13 @@ void CChartsDlg::OnRequest() {
     } else {
         const QByteArray symbol = m_editSymbol->text().trimmed().toUpper().toLatin1();
         const QByteArray expiry = m_editExpiry->text().trimmed().toUpper().toLatin1();
-        const QDate month = expiry.size() == 7 ? ChartsDlgDate(QStringLiteral("01") + QString::fromLatin1(expiry)) : QDate();
+        const QDate month = expiry.size() == 7
+                                ? ChartsDlgDate(QStringLiteral("01") + QString::fromLatin1(expiry))
+                                : QDate();
         const auto text = ChartHistory::DailyContractText(
-            m_cboInstrument->currentText().toLatin1(), symbol, month.isValid() ? month.month() : 0, expiry.right(4),
-            !IsFuture(), m_editStrike->text().toDouble(), m_cboOptionType->currentText().toLatin1());
+            m_cboInstrument->currentText().toLatin1(), symbol, month.isValid() ? month.month() : 0,
+            expiry.right(4), !IsFuture(), m_editStrike->text().toDouble(),
+            m_cboOptionType->currentText().toLatin1());
         const auto daily = text ? ChartHistory::DailyRequest(*text) : std::nullopt;
         if (!daily) {
             SetStatusText(QStringLiteral("Enter Valid Expiry"));
@@ -840,7 +942,8 @@ void CChartsDlg::OnRequest() {
         m_histFrom = ChartsDlgWindowDate(m_editFrom->text());
         m_histTo = ChartsDlgWindowDate(m_editTo->text());
     }
-    for (const QLineEdit* e : m_editMovAvgPeriod) m_requestMaPeriods << e->text();
+    for (const QLineEdit* e : m_editMovAvgPeriod)
+        m_requestMaPeriods << e->text();
     m_cboInstrument->setFocus();
 }
 
@@ -851,7 +954,9 @@ void CChartsDlg::OnRecordsComplete() {
         return;
     m_intradayRecords = std::move(records.intraday);
     m_dailyRecords = std::move(records.daily);
-    m_recordCount = records.count;
+    // Every read below stays within the records of the kind on hand.
+    m_recordCount =
+        std::min(records.count, int(IsDay() ? m_intradayRecords.size() : m_dailyRecords.size()));
     m_dataOnHand = true;
     m_dataChanged = true;
     m_firstBuild = true;
@@ -859,14 +964,16 @@ void CChartsDlg::OnRecordsComplete() {
     const int n = m_recordCount;
     if (n > 0) {
         const int64_t first = IsDay() ? m_intradayRecords[0].time : m_dailyRecords[0].date;
-        const int64_t last = IsDay() ? m_intradayRecords[std::size_t(n - 1)].time : m_dailyRecords[std::size_t(n - 1)].date;
+        const int64_t last = IsDay() ? m_intradayRecords[std::size_t(n - 1)].time
+                                     : m_dailyRecords[std::size_t(n - 1)].date;
         if (IsDay()) {
             const int64_t minute = (last % ExchangeTime::kSecondsPerDay) / 60;
             m_lastTickHour = int(minute / 60);
             m_lastTickMinute = int(minute % 60);
         }
         if (last > first)
-            m_chartViewer->Port().SetZoomInWidthLimit((IsDay() ? 60.0 : 259200.0) / double(last - first));
+            m_chartViewer->Port().SetZoomInWidthLimit((IsDay() ? 60.0 : 259200.0) /
+                                                      double(last - first));
     }
     BuildChart(false);
     if (m_points.Count() == 0) SetStatusText(QStringLiteral("No Records Found"));
@@ -911,7 +1018,8 @@ ChartOptions CChartsDlg::Options() const {
 void CChartsDlg::BuildChart(bool fromViewPort) {
     if (m_dataChanged) {
         int64_t from = 0, to = 0;
-        const bool bounds = m_dataOnHand && m_recordCount > 0 && (IsDay() ? DayBounds(from, to) : HistoricalBounds(from, to));
+        const bool bounds = m_dataOnHand && m_recordCount > 0 &&
+                            (IsDay() ? DayBounds(from, to) : HistoricalBounds(from, to));
         if (!bounds) {
             m_points = {};
         } else {
@@ -923,7 +1031,8 @@ void CChartsDlg::BuildChart(bool fromViewPort) {
             int end = int(port.Width() * total + start + 0.5);
             if (end != start) {
                 if (IsDay()) {
-                    const int f = ChartsDlgMinutes(m_editFrom->text()), t = ChartsDlgMinutes(m_editTo->text());
+                    const int f = ChartsDlgMinutes(m_editFrom->text()),
+                              t = ChartsDlgMinutes(m_editTo->text());
                     m_windowStartHour = f / 60;
                     m_windowStartMinute = f % 60;
                     m_windowEndHour = t / 60;
@@ -950,7 +1059,8 @@ void CChartsDlg::BuildChart(bool fromViewPort) {
     }
     if (m_points.Count() > 0) {
         m_requestMaPeriods.clear();
-        for (const QLineEdit* e : m_editMovAvgPeriod) m_requestMaPeriods << e->text();
+        for (const QLineEdit* e : m_editMovAvgPeriod)
+            m_requestMaPeriods << e->text();
     }
     const BuiltChart built = BuildPriceChart(m_points, Options());
     m_chartViewer->SetChart(*built.chart);
@@ -983,7 +1093,8 @@ void CChartsDlg::OnHScroll(int code, int track) {
     if (code == kScrollEnd) return; // the hot spots come with every drawing
     double fraction = 0;
     const int page = m_scrollBar->pageStep();
-    const int position = ScrollPosition(code, m_scrollBar->value(), 0, kChartsDlgScrollRange, page, track, fraction);
+    const int position =
+        ScrollPosition(code, m_scrollBar->value(), 0, kChartsDlgScrollRange, page, track, fraction);
     {
         const QSignalBlocker block(m_scrollBar);
         m_scrollBar->setSliderPosition(position);
@@ -1006,8 +1117,10 @@ bool CChartsDlg::ValidateInterval() {
     if (m_editTo->text().isEmpty()) return fail("End Time/Date Required", m_editTo);
     if (!IsDay()) {
         for (const auto& [edit, shortText, invalidText] :
-             {std::tuple{m_editFrom, "Enter Complete Start Date in DDMMMYYYY format", "Enter Valid Start Date"},
-              std::tuple{m_editTo, "Enter Complete End Date in DDMMMYYYY format", "Enter Valid End Date"}}) {
+             {std::tuple{m_editFrom, "Enter Complete Start Date in DDMMMYYYY format",
+                         "Enter Valid Start Date"},
+              std::tuple{m_editTo, "Enter Complete End Date in DDMMMYYYY format",
+                         "Enter Valid End Date"}}) {
             if (edit->text().size() <= 8) return fail(shortText, edit);
             if (!ChartsDlgDate(edit->text()).isValid()) return fail(invalidText, edit);
         }
@@ -1015,8 +1128,9 @@ bool CChartsDlg::ValidateInterval() {
             return fail("Start Date should be less than End Date", m_editFrom);
         return true;
     }
-    for (const auto& [edit, text] : {std::pair{m_editFrom, "Enter Complete Start Time in HH:MM format"},
-                                     std::pair{m_editTo, "Enter Complete End Time in HH:MM format"}}) {
+    for (const auto& [edit, text] :
+         {std::pair{m_editFrom, "Enter Complete Start Time in HH:MM format"},
+          std::pair{m_editTo, "Enter Complete End Time in HH:MM format"}}) {
         if (edit->text().size() < 5) return fail(text, edit);
         const QString t = edit->text();
         if (t[0] > QLatin1Char('2') || (t[0] == QLatin1Char('2') && t[1] > QLatin1Char('3')))
@@ -1033,7 +1147,8 @@ bool CChartsDlg::ValidateInterval() {
 void CChartsDlg::OnZoomIn() {
     SetStatusText(QString());
     if (!ValidateInterval()) return;
-    if (m_points.Count() > 0 && (IsDay() ? DayWindowChanged() : HistoricalWindowChanged())) OnRequest();
+    if (m_points.Count() > 0 && (IsDay() ? DayWindowChanged() : HistoricalWindowChanged()))
+        OnRequest();
     m_chartViewer->SetMouseUsage(m_points.Count() > 24 ? kMouseUsageZoomIn : kMouseUsageDefault);
 }
 

@@ -1,5 +1,8 @@
 #include "charts/Indicators.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace charts::Indicators {
 
 namespace {
@@ -11,8 +14,7 @@ void SmoothWilder(Series& values, int n) {
     int k = 0;
     double s = 0;
     for (double& v : values) {
-        if (!IsValue(v))
-            continue;
+        if (!IsValue(v)) continue;
         ++k;
         s += v;
         if (k < n) {
@@ -27,8 +29,7 @@ void SmoothWilder(Series& values, int n) {
 } // namespace
 
 Series Rsi(const Series& close, int n) {
-    if (n < 1)
-        n = 1;
+    if (n < 1) n = 1;
     const Series change = ArrayMath::delta(close, 1);
     Series a = ArrayMath::abs(change);
     SmoothWilder(a, n);
@@ -38,12 +39,32 @@ Series Rsi(const Series& close, int n) {
 }
 
 Series WeightedMovingAverage(const Series& values, int n) {
-    Series sum = values;
-    for (int i = 2; i <= n; ++i)
-        sum = ArrayMath::add(sum, ArrayMath::mul(ArrayMath::movAvg(values, i), i));
-    if (n < 2)
-        return sum;
-    return ArrayMath::mul(sum, 1.0 / (n * (n + 1) / 2.0));
+    if (n < 2) return values;
+    // One pass: the window's plain sum and its weighted sum follow each value in. A new value
+    // takes the weight n; every value already in loses one, which takes the plain sum off the
+    // weighted one, and the oldest, down to weight 0, leaves the window.
+    Series out(values.size(), kNoValue);
+    const std::size_t width = static_cast<std::size_t>(n);
+    if (width > values.size()) return out;
+    std::vector<double> window(width); // the last n values, the oldest at slot met % n
+    const double weights = static_cast<double>(n) * (static_cast<double>(n) + 1) / 2;
+    double sum = 0, weighted = 0;
+    std::size_t met = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        if (!IsValue(v)) continue;
+        double& slot = window[met % width];
+        if (met < width) {
+            weighted += static_cast<double>(met + 1) * v;
+            sum += v;
+        } else {
+            weighted += static_cast<double>(n) * v - sum;
+            sum += v - slot;
+        }
+        slot = v;
+        if (++met >= width) out[i] = weighted / weights;
+    }
+    return out;
 }
 
 Band Bollinger(const Series& close, int period, double width) {
@@ -62,7 +83,8 @@ Macd ComputeMacd(const Series& close) {
     return m;
 }
 
-Stochastic Fast(const Series& high, const Series& low, const Series& close, int kPeriod, int dPeriod) {
+Stochastic Fast(const Series& high, const Series& low, const Series& close, int kPeriod,
+                int dPeriod) {
     const Series lo = ArrayMath::movMin(low, kPeriod);
     const Series range = ArrayMath::sub(ArrayMath::movMax(high, kPeriod), lo);
     Stochastic s;
@@ -71,7 +93,8 @@ Stochastic Fast(const Series& high, const Series& low, const Series& close, int 
     return s;
 }
 
-Stochastic Slow(const Series& high, const Series& low, const Series& close, int kPeriod, int dPeriod) {
+Stochastic Slow(const Series& high, const Series& low, const Series& close, int kPeriod,
+                int dPeriod) {
     Stochastic s = Fast(high, low, close, kPeriod, dPeriod);
     s.k = ArrayMath::movAvg(s.k, 3);
     s.d = ArrayMath::movAvg(s.k, dPeriod);

@@ -6,6 +6,7 @@
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ChartHistory;
@@ -16,7 +17,8 @@ constexpr std::size_t kKdsLinkIntradayStep = 2500;
 constexpr std::size_t kKdsLinkDailyStep = 250;
 
 // Grows a record array by its step so that index fits, the new elements zeroed.
-template <class T> void KdsLinkMakeRoom(std::vector<T>& records, std::size_t index, std::size_t step) {
+template <class T>
+void KdsLinkMakeRoom(std::vector<T>& records, std::size_t index, std::size_t step) {
     if (index < records.size()) return;
     records.resize(index + 1 + step - 1 - (index % step), T{});
 }
@@ -25,23 +27,34 @@ template <class T> void KdsLinkMakeRoom(std::vector<T>& records, std::size_t ind
 
 QString KdsStatusText(KdsStatus status) {
     switch (status) {
-    case KdsStatus::Clear: return {};
-    case KdsStatus::Connecting: return QStringLiteral("Connecting...");
-    case KdsStatus::Processing: return QStringLiteral("Processing ...");
-    case KdsStatus::SendFailed: return QStringLiteral("Error in sending data");
-    case KdsStatus::NoRecords: return QStringLiteral("No records found");
-    case KdsStatus::BadReply: return QStringLiteral("Invalid Reply from KDS");
-    case KdsStatus::TimedOut: return QStringLiteral("Request Timed Out");
+    case KdsStatus::Clear:
+        return {};
+    case KdsStatus::Connecting:
+        return QStringLiteral("Connecting...");
+    case KdsStatus::Processing:
+        return QStringLiteral("Processing ...");
+    case KdsStatus::SendFailed:
+        return QStringLiteral("Error in sending data");
+    case KdsStatus::NoRecords:
+        return QStringLiteral("No records found");
+    case KdsStatus::BadReply:
+        return QStringLiteral("Invalid Reply from KDS");
+    case KdsStatus::TimedOut:
+        return QStringLiteral("Request Timed Out");
     }
     return {};
 }
 
 QString KdsBoxText(KdsBox box) {
     switch (box) {
-    case KdsBox::NoSocket: return QStringLiteral("Unable to Create Socket");
-    case KdsBox::CannotConnect: return QStringLiteral("Cannot connect to socket");
-    case KdsBox::NotRunning: return QStringLiteral("KDS not Running Please Start KDS");
-    case KdsBox::ConnectTimedOut: return QStringLiteral("Connection Timedout");
+    case KdsBox::NoSocket:
+        return QStringLiteral("Unable to Create Socket");
+    case KdsBox::CannotConnect:
+        return QStringLiteral("Cannot connect to socket");
+    case KdsBox::NotRunning:
+        return QStringLiteral("KDS not Running Please Start KDS");
+    case KdsBox::ConnectTimedOut:
+        return QStringLiteral("Connection Timedout");
     }
     return {};
 }
@@ -107,7 +120,8 @@ void CKdsLink::OnSocketEvent(win::WPARAM wParam, win::LPARAM lParam) {
     const int event = int(uint32_t(lParam) & 0xFFFF);
     if (error == net::kConnRefused || error == 10064 || error == net::kNotSocket ||
         error == net::kTimedOut) {
-        m_owner->ShowLinkBox(error == net::kTimedOut ? KdsBox::ConnectTimedOut : KdsBox::NotRunning);
+        m_owner->ShowLinkBox(error == net::kTimedOut ? KdsBox::ConnectTimedOut
+                                                     : KdsBox::NotRunning);
         m_owner->EnableRequestControls(true);
         CloseSocket();
         m_owner->SetLinkStatus(KdsStatus::Clear);
@@ -125,7 +139,7 @@ void CKdsLink::OnSocketEvent(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 void CKdsLink::SendRequest() {
-    m_recordCount = 0;
+    DropRecords();
     m_block.Reset();
     const uint16_t type = ReadAt<uint16_t>(m_request.constData(), 0);
     if (type == kIntradayType) {
@@ -139,6 +153,8 @@ void CKdsLink::SendRequest() {
         m_owner->ForgetData();
         return;
     }
+    m_awaiting = type;
+    m_strayLogged = false;
     m_owner->SetLinkStatus(KdsStatus::Processing);
 }
 
@@ -153,7 +169,8 @@ void CKdsLink::OnDataReady() {
             return;
         }
         if (n == 0) {
-            gHandler.WriteApplicationLog(QByteArray::number(net::LastError()) + " Connection closed by host");
+            gHandler.WriteApplicationLog(QByteArray::number(net::LastError()) +
+                                         " Connection closed by host");
             return;
         }
         if (!m_block.Wrote(std::size_t(n))) continue;
@@ -163,8 +180,19 @@ void CKdsLink::OnDataReady() {
 }
 
 void CKdsLink::ProcessBlock() {
+    // A block while no request waits (after the last block of a reply, a server that sends a
+    // reply twice) is no answer to anything: it is dropped, and the records on hand stay.
+    if (m_awaiting == 0) {
+        if (!m_strayLogged)
+            gHandler.WriteApplicationLog("Block from KDS without a request dropped");
+        m_strayLogged = true;
+        return;
+    }
     const std::optional<Block> block = ReadBlock(m_block.Bytes());
-    if (!block) {
+    const bool records = block && (block->type == kIntradayType || block->type == kDailyType);
+    // Records of the other kind than asked for, or more than the request has room for, end it.
+    if (!block || (records && block->type != m_awaiting) ||
+        std::size_t(m_recordCount) + std::size_t(block->count) > RoomOf(m_awaiting)) {
         EndBadReply();
         return;
     }
@@ -172,21 +200,25 @@ void CKdsLink::ProcessBlock() {
         const std::size_t index = std::size_t(m_recordCount);
         if (block->type == kIntradayType) {
             KdsLinkMakeRoom(m_intraday, index, kKdsLinkIntradayStep);
-            std::memcpy(&m_intraday[index], block->records + i * sizeof(IntradayTick), sizeof(IntradayTick));
+            std::memcpy(&m_intraday[index], block->records + i * sizeof(IntradayTick),
+                        sizeof(IntradayTick));
         } else {
             KdsLinkMakeRoom(m_daily, index, kKdsLinkDailyStep);
-            std::memcpy(&m_daily[index], block->records + i * sizeof(HistoricalBar), sizeof(HistoricalBar));
+            std::memcpy(&m_daily[index], block->records + i * sizeof(HistoricalBar),
+                        sizeof(HistoricalBar));
         }
         ++m_recordCount;
     }
     if (block->endFlag == kEndNoRecords) {
+        m_awaiting = 0;
         StopTimeout();
         m_owner->SetLinkStatus(KdsStatus::NoRecords);
         m_owner->EnableRequestControls(true);
         m_owner->ForgetData();
     } else if (block->endFlag == kEndLast) {
         m_owner->SetLinkStatus(KdsStatus::Clear);
-        if (block->type == kIntradayType || block->type == kDailyType) {
+        if (records) {
+            m_awaiting = 0;
             StopTimeout();
             m_owner->OnRecordsComplete();
             m_owner->EnableRequestControls(true);
@@ -194,12 +226,23 @@ void CKdsLink::ProcessBlock() {
     }
 }
 
+std::size_t CKdsLink::RoomOf(uint16_t type) {
+    return type == kIntradayType ? kIntradayRoom : kDailyRoom;
+}
+
 void CKdsLink::EndBadReply() {
     StopTimeout();
     CloseSocket();
+    DropRecords();
     gHandler.WriteApplicationLog("Invalid block from KDS");
     m_owner->SetLinkStatus(KdsStatus::BadReply);
     m_owner->EnableRequestControls(true);
+}
+
+void CKdsLink::DropRecords() {
+    m_intraday = {};
+    m_daily = {};
+    m_recordCount = 0;
 }
 
 void CKdsLink::OnTimer(win::UINT_PTR id) {
@@ -221,18 +264,23 @@ void CKdsLink::Close() {
 
 void CKdsLink::CloseSocket() {
     m_bConnected = false;
+    m_awaiting = 0;
     m_block.Reset();
     if (m_socket != net::INVALID_SOCKET) net::CloseSocket(m_socket);
     m_socket = net::INVALID_SOCKET;
 }
 
-void CKdsLink::TakeRecords(std::vector<IntradayTick>& intraday, std::vector<HistoricalBar>& daily, int& count) {
+void CKdsLink::TakeRecords(std::vector<IntradayTick>& intraday, std::vector<HistoricalBar>& daily,
+                           int& count) {
+    // Only the records received: the array of the other kind holds none, and the growth step's
+    // zeroed tail is left behind.
+    const std::size_t received = std::size_t(m_recordCount);
+    m_intraday.resize(std::min(m_intraday.size(), received));
+    m_daily.resize(std::min(m_daily.size(), received));
     intraday = std::move(m_intraday);
     daily = std::move(m_daily);
     count = m_recordCount;
-    m_intraday = {};
-    m_daily = {};
-    m_recordCount = 0;
+    DropRecords();
 }
 
 CKdsRelayLink::CKdsRelayLink() : CKdsLink(this) {
@@ -266,7 +314,8 @@ CKdsRelayLink::CKdsRelayLink() : CKdsLink(this) {
 
 void CKdsRelayLink::Notify(int kind, int value) {
     if (m_dialog)
-        win::PostMessage(m_dialog, kNotice, m_serial, win::LPARAM((uint32_t(kind) << 16) | (uint32_t(value) & 0xFFFF)));
+        win::PostMessage(m_dialog, kNotice, m_serial,
+                         win::LPARAM((uint32_t(kind) << 16) | (uint32_t(value) & 0xFFFF)));
 }
 
 void CKdsRelayLink::SetLinkStatus(KdsStatus status) {

@@ -12,11 +12,21 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 // The status texts the link writes, and the boxes it shows.
-enum class KdsStatus : int { Clear, Connecting, Processing, SendFailed, NoRecords, BadReply, TimedOut };
+enum class KdsStatus : int {
+    Clear,
+    Connecting,
+    Processing,
+    SendFailed,
+    NoRecords,
+    BadReply,
+    TimedOut
+};
 enum class KdsBox : int { NoSocket, CannotConnect, NotRunning, ConnectTimedOut };
 QString KdsStatusText(KdsStatus status);
 QString KdsBoxText(KdsBox box);
@@ -43,6 +53,10 @@ public:
     static constexpr int kReceiveBuffer = 153600;
     // Blocks one read event takes at most before waiting for the next.
     static constexpr int kBlocksPerRead = 16;
+    // The most records one reply may bring: a tick every 30 ms through an eight-hour day, a bar
+    // for each trading day of a hundred years. A server that sends more ends the request.
+    static constexpr std::size_t kIntradayRoom = 1000000;
+    static constexpr std::size_t kDailyRoom = 25000;
 
     explicit CKdsLink(CKdsLinkOwner* owner);
     ~CKdsLink() override;
@@ -61,7 +75,8 @@ public:
     const std::vector<ChartHistory::HistoricalBar>& DailyRecords() const { return m_daily; }
     // Records received for the current request.
     int RecordCount() const { return m_recordCount; }
-    // Hands the records of the current request over and keeps none.
+    // Hands the records of the current request over, each array cut to the records received,
+    // and keeps none.
     void TakeRecords(std::vector<ChartHistory::IntradayTick>& intraday,
                      std::vector<ChartHistory::HistoricalBar>& daily, int& count);
 
@@ -76,8 +91,10 @@ private:
     void OnDataReady();
     // Stores one whole block's records and acts on its end flag.
     void ProcessBlock();
-    // A reply that cannot be read ends the request.
+    // A reply that cannot be read ends the request; its records are dropped.
     void EndBadReply();
+    void DropRecords();
+    static std::size_t RoomOf(uint16_t type);
     void StopTimeout();
     void CloseSocket();
 
@@ -91,6 +108,10 @@ private:
     std::vector<ChartHistory::IntradayTick> m_intraday;
     std::vector<ChartHistory::HistoricalBar> m_daily;
     int m_recordCount = 0;
+    // The record type of the request whose reply is awaited; 0 while none is (idle after the
+    // reply's last block, or closed).
+    uint16_t m_awaiting = 0;
+    bool m_strayLogged = false; // a block without a request was logged since the last request
 };
 
 // The records of a reply as the link hands them over.
@@ -108,12 +129,13 @@ struct KdsRecords {
 class CKdsRelayLink : public CKdsLink, private CKdsLinkOwner {
 public:
     // The link's own messages.
-    static constexpr win::UINT kOpen = 2101;        // lParam: const KdsOpen*
-    static constexpr win::UINT kRequest = 2102;     // wParam: request number, lParam: const QByteArray*
-    static constexpr win::UINT kClose = 2103;       // the dialog hides: the connection is closed
-    static constexpr win::UINT kTakeRecords = 2104; // wParam: request number, lParam: KdsRecords*; 1 when handed
-    static constexpr win::UINT kEnd = 2105;         // the dialog goes: closed and its handle destroyed
-    static constexpr win::UINT kNotice = 2106;      // to the dialog
+    static constexpr win::UINT kOpen = 2101;    // lParam: const KdsOpen*
+    static constexpr win::UINT kRequest = 2102; // wParam: request number, lParam: const QByteArray*
+    static constexpr win::UINT kClose = 2103;   // the dialog hides: the connection is closed
+    static constexpr win::UINT kTakeRecords =
+        2104; // wParam: request number, lParam: KdsRecords*; 1 when handed
+    static constexpr win::UINT kEnd = 2105;    // the dialog goes: closed and its handle destroyed
+    static constexpr win::UINT kNotice = 2106; // to the dialog
 
     enum NoticeKind : int { kStatus = 1, kEnable, kBox, kComplete, kForget };
     struct KdsOpen {

@@ -335,6 +335,36 @@ IndexValueRecord IndexValue(QByteArrayView name, int32_t value, int32_t time) {
 
 // Whether an index broadcast's records fit it, so that it can be stored; an empty index
 // broadcast is shown.
+// The main index in the index table, so that the windows that list the indices by that table
+// (the index graph) offer the values of its reply: a record is added when none has its name
+// (the number left unset: no master gives it one), and its current value, in hundredths, and
+// time follow the reply's latest value when they are older. A record an index broadcast wrote
+// keeps its other values and its number.
+bool NameMainIndexOfValues(int32_t time, int32_t value) {
+    IndexNameText name{};
+    std::memcpy(name.text, kMainIndexName, sizeof kMainIndexName);
+    std::vector<IndexInfoRecord> known;
+    const int16_t found = gLocalDB->ReadIndexInfo(name, known);
+    if (found != 0 && found != 1) return false;
+    IndexInfoRecord record{};
+    if (found == 0) {
+        std::vector<IndexInfoRecord> all;
+        gLocalDB->ReadAllIndexInfo(all);
+        const auto it = std::find_if(all.begin(), all.end(), [](const IndexInfoRecord& r) {
+            return std::strncmp(r.name, kMainIndexName, sizeof r.name) == 0;
+        });
+        if (it == all.end()) return false;
+        if (it->updateTime >= time) return true;
+        record = *it;
+    } else {
+        std::memcpy(record.name, kMainIndexName, sizeof kMainIndexName);
+    }
+    const int64_t hundredths = (int64_t(value) + (value < 0 ? -50000 : 50000)) / 100000;
+    record.values[0] = int32_t(hundredths);
+    record.updateTime = time;
+    return gLocalDB->UpdtIndexOnBcastIndices(record) == 0;
+}
+
 bool Storable(std::span<const uint8_t> m) {
     switch (ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode))) {
     case TransCode::IndexValuesReply:
@@ -503,22 +533,23 @@ win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
 win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(int market, win::LPARAM block) {
     COnlyMbpRun run;
     std::vector<RunPicture> pictures;
-    return StoreBatch(market, block,
-                      {.take =
-                           [&](int m, win::LPARAM b) {
-                               const bool fits = run.Add(m, PooledMessage(b));
-                               FreeBlock(b);
-                               return fits;
-                           },
-                       .store = [&](int n) { return StoreRunPicture(pictures[size_t(n)], *m_rows); },
-                       .next = [this](int& m) { return TakeQueuedOnlyMbp(m); },
-                       .units =
-                           [&] {
-                               pictures = RunPictures(run);
-                               return int(pictures.size());
-                           },
-                       .maxTaken = kMaxGathered,
-                       .maxMs = kMaxGatherMs});
+    return StoreBatch(
+        market, block,
+        {.take =
+             [&](int m, win::LPARAM b) {
+                 const bool fits = run.Add(m, PooledMessage(b));
+                 FreeBlock(b);
+                 return fits;
+             },
+         .store = [&](int n) { return StoreRunPicture(pictures[size_t(n)], *m_rows); },
+         .next = [this](int& m) { return TakeQueuedOnlyMbp(m); },
+         .units =
+             [&] {
+                 pictures = RunPictures(run);
+                 return int(pictures.size());
+             },
+         .maxTaken = kMaxGathered,
+         .maxMs = kMaxGatherMs});
 }
 
 win::LRESULT CInqDBHandler::StoreWaitingPictures() {
@@ -537,8 +568,8 @@ win::LRESULT CInqDBHandler::StoreRun(int minAgeMs) {
     if (run.Empty()) return 1;
     std::vector<RunPicture> pictures = RunPictures(run);
     const win::LRESULT answer = StoreUnits(
-        int(pictures.size()),
-        [&](int n) { return StoreRunPicture(pictures[size_t(n)], *m_rows); }, 1);
+        int(pictures.size()), [&](int n) { return StoreRunPicture(pictures[size_t(n)], *m_rows); },
+        1);
     m_pictures->Recycle(std::move(run));
     tBcastDBHandlersRunPictures = std::move(pictures);
     return answer;
@@ -615,13 +646,19 @@ bool CIndexDBHandler::Store(std::span<uint8_t> m) {
     uint8_t* d = m.data();
     if (code == TransCode::IndexValuesReply) {
         const int count = FittingCount(m, kIndexValueEntry);
+        int32_t latestTime = 0, latestValue = 0;
         for (int i = 0; i < count; ++i) {
             const uint8_t* e = d + kRecordsAt + size_t(i) * kIndexValueEntry;
             const int32_t time = int32_t(Wire::GetU32(e));
             const int32_t value = int32_t(Wire::GetU32(e + 4));
             if (gLocalDB->AddIndexValuesToLDB(IndexValue(kMainIndexName, value, time)) != 0)
                 return false;
+            if (i == 0 || time >= latestTime) {
+                latestTime = time;
+                latestValue = value;
+            }
         }
+        if (count > 0) return NameMainIndexOfValues(latestTime, latestValue);
     } else if (code == TransCode::AssetValueBcast) {
         const int count = FittingCount(m, sizeof(IndexBroadcastEntry));
         // Every record, converted in place, so that the index table reads them as well.

@@ -1,7 +1,8 @@
 // The Index Graph against a logged-on session: the simulated exchange sends the last hour of its
-// main index after the message download (scenarios/index-values.txt); the index store keeps it,
-// the Market menu's Index Graph asks which stored index to show, and the graph of the chosen one
-// is zoomed into its middle half hour.
+// main index after the message download (scenarios/index-values.txt); the index store keeps it
+// and names the index, the Market menu's Index Graph offers it among the stored indices, and the
+// graph of the chosen one is zoomed into its middle half hour, its reference line at the last
+// value.
 
 #include "charts/IndexGraphDlg.h"
 #include "localdb/LocalDB.h"
@@ -40,20 +41,14 @@ TEST_F(IndexGraphRoadTest, AnHourOfTheMainIndexIsChosenShownAndZoomed) {
     ASSERT_NE(logon, nullptr);
     ASSERT_NO_FATAL_FAILURE(LogOn(logon));
     constexpr int kHour = 61; // a value a minute, from an hour before the download to its end
-    ASSERT_TRUE(wintest::PumpUntil([] { return StoredIndexPoints().size() == size_t(kHour); }, 30000))
+    ASSERT_TRUE(
+        wintest::PumpUntil([] { return StoredIndexPoints().size() == size_t(kHour); }, 30000))
         << StoredIndexPoints().size();
     const std::vector<IndexValuePoint> points = StoredIndexPoints();
     const qint64 first = points.front().time;
     EXPECT_EQ(points.back().time - first, 3600);
-    // The graph lists the indices the index table knows; the currency market's session has no
-    // index broadcast to name its main index there, so it is named as the capital market's
-    // index broadcast would.
-    IndexInfoRecord info{};
-    std::strcpy(info.name, kIndexGraphRoadName);
-    info.values[0] = 15000; // 150.00
-    ASSERT_EQ(gLocalDB->UpdtIndexOnBcastIndices(info), 0);
-
-    // The menu item asks for the index: the stored names are offered, the main index chosen.
+    // The menu item asks for the index: the session's index is offered, as the values of its
+    // reply named it, and chosen.
     QStringList offered;
     QTimer chooser;
     QObject::connect(&chooser, &QTimer::timeout, [&] {
@@ -81,6 +76,7 @@ TEST_F(IndexGraphRoadTest, AnHourOfTheMainIndexIsChosenShownAndZoomed) {
     const charts::CGraphSeries* s = graph->Graph().Series(shown.row);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->ShownCount(), kHour);
+    EXPECT_NEAR(s->ReferenceValue(), points.back().value, 0.02);
     SaveGrab(graph->grab().toImage(), "road-index-graph-hour.png");
     const QPoint a = s->PointToPixel({0, int32_t(first + 15 * 60)});
     const QPoint b = s->PointToPixel({0, int32_t(first + 45 * 60)});

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace charts;
 
 namespace {
@@ -80,9 +82,80 @@ TEST(Indicators, WeightedMovingAverageWeighsTheNewestMost) {
     ExpectSeries(Indicators::WeightedMovingAverage({1, 2, 3, 6}, 3), {N, N, 14.0 / 6, 26.0 / 6});
 }
 
+namespace {
+
+// The moving averages summed afresh over each window of the last n values met: weight n for the
+// newest down to 1 for the oldest (weighted), or 1 each (simple).
+Series ArrayMathTestDirect(const Series& values, int n, bool weighted) {
+    Series out(values.size(), N);
+    Series met;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i] == N) continue;
+        met.push_back(values[i]);
+        if (n < 1 || met.size() < std::size_t(n)) continue;
+        double sum = 0, weights = 0;
+        for (int j = 0; j < n; ++j) {
+            const double w = weighted ? n - j : 1;
+            sum += w * met[met.size() - 1 - std::size_t(j)];
+            weights += w;
+        }
+        out[i] = sum / weights;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Indicators, MovingAveragesInOnePassEqualTheSumsOverEachWindow) {
+    // A walk of prices around 830 with gaps, long enough that a drift of the running sums shows.
+    Series walk;
+    double price = 830;
+    for (int i = 0; i < 6000; ++i) {
+        price += ((i * 7919) % 23 - 11) * 0.0137;
+        walk.push_back(i % 97 == 5 || i % 211 == 7 ? N : price);
+    }
+    const Series small{1, 2, N, 3, 6, N, 4};
+    const struct {
+        const char* what;
+        const Series& values;
+        int n;
+    } cases[] = {
+        {"period 1", small, 1},
+        {"period 2 over gaps", small, 2},
+        {"period of every value", small, 5},
+        {"period above the values", small, 6},
+        {"period above the points", small, 8},
+        {"a long walk, period 1,000", walk, 1000},
+        {"a long walk, period 3", walk, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Series wma = Indicators::WeightedMovingAverage(c.values, c.n);
+        const Series sma = ArrayMath::movAvg(c.values, c.n);
+        const Series directW = ArrayMathTestDirect(c.values, c.n, true);
+        const Series directS = ArrayMathTestDirect(c.values, c.n, false);
+        ASSERT_EQ(wma.size(), c.values.size());
+        ASSERT_EQ(sma.size(), c.values.size());
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            ASSERT_EQ(wma[i] == N, directW[i] == N) << "point " << i;
+            ASSERT_EQ(sma[i] == N, directS[i] == N) << "point " << i;
+            if (directW[i] != N) {
+                ASSERT_NEAR(wma[i], directW[i], 1e-9 * std::fabs(directW[i])) << "point " << i;
+            }
+            if (directS[i] != N) {
+                ASSERT_NEAR(sma[i], directS[i], 1e-9 * std::fabs(directS[i])) << "point " << i;
+            }
+        }
+    }
+    // A period below 2 leaves the values as they are; a period above the values gives none.
+    EXPECT_EQ(Indicators::WeightedMovingAverage(small, 0), small);
+    EXPECT_EQ(Indicators::WeightedMovingAverage(small, 1), small);
+}
+
 TEST(Indicators, BollingerBandAgainstHandValues) {
     // 10 points 1..10: mean 5.5, population deviation sqrt(8.25) = 2.8723; the 11th point 20
-    // makes the window 2..11 with 20 in place of 11: mean 7.4, deviation sqrt(78.4 - 54.76) = 4.8621.
+    // makes the window 2..11 with 20 in place of 11: mean 7.4, deviation sqrt(78.4 - 54.76)
+    // = 4.8621.
     Series c;
     for (int i = 1; i <= 10; ++i)
         c.push_back(i);
@@ -106,7 +179,8 @@ TEST(Indicators, MacdAgainstHandValues) {
     EXPECT_NEAR(m.macd[1], 0.7977, 1e-4);
     EXPECT_NEAR(m.signal[1], 0.1595, 1e-4);
     EXPECT_NEAR(m.divergence[1], 0.6382, 1e-4);
-    // Third point: e12 = 11.5385 + (2/13)(8.4615) = 12.8402; e26 = 10.7407 + (2/27)(9.2593) = 11.4266.
+    // Third point: e12 = 11.5385 + (2/13)(8.4615) = 12.8402; e26 = 10.7407 + (2/27)(9.2593)
+    // = 11.4266.
     EXPECT_NEAR(m.macd[2], 1.4136, 1e-4);
     EXPECT_NEAR(m.signal[2], 0.1595 + 0.2 * (1.4136 - 0.1595), 1e-4);
 }
@@ -125,6 +199,7 @@ TEST(Indicators, StochasticsAgainstHandValues) {
     ExpectSeries(s.k, {N, N, N, N, (800.0 / 11 + 100 + 0) / 3}, 1e-4);
     EXPECT_EQ(s.d[4], N);
     // A zero range (high equals low over the window) gives 50.
-    const Indicators::Stochastic flat = Indicators::Fast(Series(4, 5.0), Series(4, 5.0), Series(4, 5.0), 3, 2);
+    const Indicators::Stochastic flat =
+        Indicators::Fast(Series(4, 5.0), Series(4, 5.0), Series(4, 5.0), 3, 2);
     ExpectSeries(flat.k, {N, N, 50, 50});
 }

@@ -3,30 +3,33 @@
 
 #include "charts/ChartsDlg.h"
 #include "localdb/LocalDB.h"
-#include "services/GlobalHandler.h"
-#include "services/ExchangeTime.h"
+#include "platform/win/MessageQueue.h"
 #include "services/ContractDescriptorLayout.h"
+#include "services/ExchangeTime.h"
+#include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZPlusThread.h"
 #include "tests/charts/ChartsTestSupport.h"
-#include "tests/support/SourceTree.h"
 #include "tests/charts/KdsTestServer.h"
-#include "tools/hostsim/SimChartHistory.h"
-#include "platform/win/MessageQueue.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/SourceTree.h"
+#include "tools/hostsim/SimChartHistory.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QApplication>
-#include <QKeyEvent>
-#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -39,7 +42,8 @@ namespace {
 
 QStringList ChartsDlgTestItems(const QComboBox* c) {
     QStringList items;
-    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+    for (int i = 0; i < c->count(); ++i)
+        items << c->itemText(i);
     return items;
 }
 
@@ -53,9 +57,37 @@ QList<QByteArray> ChartsDlgTestDailyReply(int n) {
         for (int k = 0; k < count; ++k) {
             const int i = first + k;
             const int32_t close = 450000000 + int32_t((i * 37 % 23) - 11) * 1000000 + i * 300000;
-            const HistoricalBar bar{close - 2000000, close, close + 3000000, close - 4000000,
-                                    int32_t(today - (n - i) * 86400), 1000 + i * 150, 50000 + i * 900};
+            const HistoricalBar bar{close - 2000000,
+                                    close,
+                                    close + 3000000,
+                                    close - 4000000,
+                                    int32_t(today - (n - i) * 86400),
+                                    1000 + i * 150,
+                                    50000 + i * 900};
             std::memcpy(b.data() + kBlockHeaderSize + k * sizeof bar, &bar, sizeof bar);
+        }
+        blocks << b;
+    }
+    return blocks;
+}
+
+// Ticks a minute apart from 09:00 of today, in blocks of 30.
+QList<QByteArray> ChartsDlgTestDayReply(int n) {
+    const int64_t today = (ExchangeTime::NowUnix() - ExchangeTime::kHostEpochUnix) / 86400 * 86400;
+    QList<QByteArray> blocks;
+    for (int first = 0; first < n; first += int(kMaxIntradayPerBlock)) {
+        const int count = std::min(int(kMaxIntradayPerBlock), n - first);
+        QByteArray b = KdsLinkTestBlock(kIntradayType, count, first + count == n ? kEndLast : 0, 0);
+        for (int k = 0; k < count; ++k) {
+            const IntradayTick t{int32_t(today + 9 * 3600 + (first + k) * 60),
+                                 830000000 + (first + k) * 10000,
+                                 5,
+                                 829000000,
+                                 831000000,
+                                 1000,
+                                 10,
+                                 10};
+            std::memcpy(b.data() + kBlockHeaderSize + k * sizeof t, &t, sizeof t);
         }
         blocks << b;
     }
@@ -65,7 +97,8 @@ QList<QByteArray> ChartsDlgTestDailyReply(int n) {
 // The local database as the dialog reads it: the instruments (a cash one the list leaves out).
 struct ChartsDlgTestDB : CLocalDB {
     int16_t ReadMultipleInstrument(std::vector<InstrumentRecord>& list) override {
-        for (const auto& [id, name] : {std::pair{150, "SPOTCU"}, std::pair{201, "FUTCUR"}, std::pair{1001, "OPTCUR"}}) {
+        for (const auto& [id, name] :
+             {std::pair{150, "SPOTCU"}, std::pair{201, "FUTCUR"}, std::pair{1001, "OPTCUR"}}) {
             InstrumentRecord r{};
             r.instrumentId = int16_t(id);
             std::strncpy(r.instrumentName, name, sizeof r.instrumentName);
@@ -115,20 +148,46 @@ TEST_F(ChartsDlgTest, CombosFollowTheDataType) {
 
     dlg.m_radHistorical->click(); // the Request runs and stops at the symbol's placeholder
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Enter Valid Symbol"));
-    EXPECT_EQ(ChartsDlgTestItems(dlg.m_cboChartType),
-              (QStringList{"None", "Closing Price", "Inverse Closing Price", "OHLC", "CandleStick"}));
+    EXPECT_EQ(
+        ChartsDlgTestItems(dlg.m_cboChartType),
+        (QStringList{"None", "Closing Price", "Inverse Closing Price", "OHLC", "CandleStick"}));
     EXPECT_EQ(dlg.m_cboChartType->currentText(), QStringLiteral("Closing Price"));
-    dlg.m_cboIndicator1->setCurrentIndex(dlg.m_cboIndicator1->findText(QStringLiteral("Fast Stochastic")));
+    dlg.m_cboIndicator1->setCurrentIndex(
+        dlg.m_cboIndicator1->findText(QStringLiteral("Fast Stochastic")));
     dlg.m_cboIndicator2->setCurrentIndex(dlg.m_cboIndicator2->findText(QStringLiteral("MACD")));
     dlg.m_radDay->click();
     EXPECT_EQ(dlg.m_cboIndicator1->currentText(), QStringLiteral("None"));
     EXPECT_EQ(dlg.m_cboIndicator2->currentText(), QStringLiteral("MACD"));
     EXPECT_TRUE(dlg.m_btnRequest->isEnabled());
+
+    // Every item of either data type's lists fits its combo's text field whole.
+    const QStringList longest[] = {{"Inverse Closing Price", "CandleStick"},
+                                   {"Slow Stochastic", "Fast Stochastic"}};
+    for (const QRadioButton* type : {dlg.m_radHistorical, dlg.m_radDay}) {
+        const_cast<QRadioButton*>(type)->click();
+        dlg.adjustSize();
+        int k = 0;
+        for (const QComboBox* c : {dlg.m_cboChartType, dlg.m_cboIndicator1, dlg.m_cboIndicator2}) {
+            QStyleOptionComboBox option;
+            option.initFrom(c);
+            option.rect = c->rect();
+            const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, c);
+            for (const QString& text : longest[k ? 1 : 0])
+                EXPECT_GE(field.width(), c->fontMetrics().horizontalAdvance(text))
+                    << text.toStdString();
+            ++k;
+        }
+    }
 }
 
 TEST_F(ChartsDlgTest, RequestValidationTexts) {
-    const QDate today = QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC).date();
-    const auto date = [](const QDate& d) { return QLocale::c().toString(d, QStringLiteral("ddMMMyyyy")).toUpper(); };
+    const QDate today =
+        QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC)
+            .date();
+    const auto date = [](const QDate& d) {
+        return QLocale::c().toString(d, QStringLiteral("ddMMMyyyy")).toUpper();
+    };
     const struct {
         bool day;
         const char* instrument;
@@ -139,14 +198,21 @@ TEST_F(ChartsDlgTest, RequestValidationTexts) {
         {true, "FUTCUR", "USDINR", "", "", "10:00", "11:00", "Please Enter Expiry Date"},
         {true, "OPTCUR", "USDINR", "JAN2009", "", "10:00", "11:00", "Please Enter Strike Price"},
         {true, "FUTCUR", "USDINR", "JAN2009", "", "", "11:00", "Please Enter Start Time/Date"},
-        {true, "FUTCUR", "USDINR", "JAN2009", "", "10:3", "11:00", "Enter Complete Start Time in HH:MM format"},
-        {true, "FUTCUR", "USDINR", "JAN2009", "", "25:00", "11:00", "Hour should be in the Range 0 to 23"},
-        {true, "FUTCUR", "USDINR", "JAN2009", "", "10:00", "11:60", "Minute should be in the Range 0 to 59"},
-        {true, "FUTCUR", "USDINR", "JAN2009", "", "10:30", "10:15", "Start Time should be less than End Time"},
+        {true, "FUTCUR", "USDINR", "JAN2009", "", "10:3", "11:00",
+         "Enter Complete Start Time in HH:MM format"},
+        {true, "FUTCUR", "USDINR", "JAN2009", "", "25:00", "11:00",
+         "Hour should be in the Range 0 to 23"},
+        {true, "FUTCUR", "USDINR", "JAN2009", "", "10:00", "11:60",
+         "Minute should be in the Range 0 to 59"},
+        {true, "FUTCUR", "USDINR", "JAN2009", "", "10:30", "10:15",
+         "Start Time should be less than End Time"},
         {true, "FUTCUR", "USDINR", "JAN2009", "", "10:30", "10:30", "Not a valid Contract"},
-        {false, "FUTCUR", "USDINR", "JAN2009", "", "01JAN200", "01FEB2009", "Enter Complete Start Date in DDMMMYYYY format"},
-        {false, "FUTCUR", "USDINR", "JAN2009", "", "31FEB2009", "01MAR2009", "Enter Valid Start Date"},
-        {false, "FUTCUR", "USDINR", "JAN2009", "", date(today), date(today), "Start Date should be less than End Date"},
+        {false, "FUTCUR", "USDINR", "JAN2009", "", "01JAN200", "01FEB2009",
+         "Enter Complete Start Date in DDMMMYYYY format"},
+        {false, "FUTCUR", "USDINR", "JAN2009", "", "31FEB2009", "01MAR2009",
+         "Enter Valid Start Date"},
+        {false, "FUTCUR", "USDINR", "JAN2009", "", date(today), date(today),
+         "Start Date should be less than End Date"},
         {false, "FUTCUR", "USDINR", "JAN2009", "", date(today.addDays(-3)), date(today.addDays(1)),
          "End Date should not be greater than Current Date"},
     };
@@ -168,8 +234,12 @@ TEST_F(ChartsDlgTest, RequestValidationTexts) {
 
 TEST_F(ChartsDlgTest, HistoricalChartEndToEnd) {
     server.answer = [](const QByteArray&) { return ChartsDlgTestDailyReply(120); };
-    const QDate today = QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC).date();
-    const auto date = [](const QDate& d) { return QLocale::c().toString(d, QStringLiteral("ddMMMyyyy")).toUpper(); };
+    const QDate today =
+        QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC)
+            .date();
+    const auto date = [](const QDate& d) {
+        return QLocale::c().toString(d, QStringLiteral("ddMMMyyyy")).toUpper();
+    };
     dlg.m_radHistorical->setChecked(true);
     dlg.OnHistorical();
     dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
@@ -185,7 +255,8 @@ TEST_F(ChartsDlgTest, HistoricalChartEndToEnd) {
     dlg.m_editMovAvgPeriod[0]->setText(QStringLiteral("10"));
     dlg.OnRequest();
     ASSERT_TRUE(wintest::PumpUntil([&] { return dlg.m_btnRequest->isEnabled(); }, 10000));
-    EXPECT_EQ(server.lastRequest.mid(20, 38), QByteArray("FUTCURUSDINR    012009000.0000000  00") + '\0');
+    EXPECT_EQ(server.lastRequest.mid(20, 38),
+              QByteArray("FUTCURUSDINR    012009000.0000000  00") + '\0');
     EXPECT_EQ(dlg.StatusText(), QString());
     EXPECT_EQ(dlg.PointCount(), 120);
 
@@ -207,22 +278,36 @@ TEST(ChartsDlgRules, FieldsKeepOnlyWhatTheirFormTakes) {
         const char* typed;
         const char* kept;
     } cases[] = {
-        {"E", "", "J", "J"},          {"E", "", "1", ""},           {"E", "JA", "JA1", "JA"},
-        {"E", "JAN", "JANX", "JAN"},  {"E", "JAN200", "JAN2009", "JAN2009"},
+        {"E", "", "J", "J"},
+        {"E", "", "1", ""},
+        {"E", "JA", "JA1", "JA"},
+        {"E", "JAN", "JANX", "JAN"},
+        {"E", "JAN200", "JAN2009", "JAN2009"},
         {"E", "JAN", "J2AN", "J2AN"}, // typed inside: not checked
-        {"D", "", "2", "2"},          {"D", "", "3", ""},           {"D", "2", "24", "2"},
-        {"D", "1", "19", "19"},       {"D", "10", "103", "10:3"},   {"D", "10", "106", "10"},
-        {"D", "10", "10:", "10:"},    {"D", "10", "10x", "10"},     {"D", "10:", "10:a", "10:"},
-        {"D", "10:3", "10:30", "10:30"}, {"D", "10:30", "10:301", "10:30"},
-        {"H", "0", "01", "01"},       {"H", "01", "01J", "01J"},    {"H", "01", "015", "01"},
-        {"H", "01JAN", "01JAN2", "01JAN2"}, {"H", "01JAN", "01JANX", "01JAN"},
+        {"D", "", "2", "2"},
+        {"D", "", "3", ""},
+        {"D", "2", "24", "2"},
+        {"D", "1", "19", "19"},
+        {"D", "10", "103", "10:3"},
+        {"D", "10", "106", "10"},
+        {"D", "10", "10:", "10:"},
+        {"D", "10", "10x", "10"},
+        {"D", "10:", "10:a", "10:"},
+        {"D", "10:3", "10:30", "10:30"},
+        {"D", "10:30", "10:301", "10:30"},
+        {"H", "0", "01", "01"},
+        {"H", "01", "01J", "01J"},
+        {"H", "01", "015", "01"},
+        {"H", "01JAN", "01JAN2", "01JAN2"},
+        {"H", "01JAN", "01JANX", "01JAN"},
         {"H", "01JAN2009", "01JAN20091", "01JAN2009"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
         const QString before = QString::fromLatin1(c.before), typed = QString::fromLatin1(c.typed);
-        const QString kept = c.field[0] == 'E' ? charts::ExpiryInput(before, typed)
-                                               : charts::IntervalInput(before, typed, c.field[0] == 'D');
+        const QString kept = c.field[0] == 'E'
+                                 ? charts::ExpiryInput(before, typed)
+                                 : charts::IntervalInput(before, typed, c.field[0] == 'D');
         EXPECT_EQ(kept, QString::fromLatin1(c.kept));
     }
 }
@@ -232,10 +317,10 @@ TEST(ChartsDlgRules, ScrollCodesMoveWithinTheRange) {
     const struct {
         int code, position, page, track, to;
     } cases[] = {
-        {kScrollLineRight, 100, 1000, 0, 200}, {kScrollLineLeft, 100, 1000, 0, 0},
-        {kScrollLineRight, 100, 10, 0, 101},   {kScrollPageRight, 100, 1000, 0, 1100},
-        {kScrollPageLeft, 1500, 1000, 0, 500}, {kScrollThumbTrack, 0, 1000, 4321, 4321},
-        {kScrollLeft, 700, 1000, 0, 0},        {kScrollRight, 0, 1000, 0, 9000},
+        {kScrollLineRight, 100, 1000, 0, 200},   {kScrollLineLeft, 100, 1000, 0, 0},
+        {kScrollLineRight, 100, 10, 0, 101},     {kScrollPageRight, 100, 1000, 0, 1100},
+        {kScrollPageLeft, 1500, 1000, 0, 500},   {kScrollThumbTrack, 0, 1000, 4321, 4321},
+        {kScrollLeft, 700, 1000, 0, 0},          {kScrollRight, 0, 1000, 0, 9000},
         {kScrollPageRight, 8500, 1000, 0, 9000}, {kScrollEnd, 700, 1000, 0, 700},
     };
     for (const auto& c : cases) {
@@ -315,21 +400,7 @@ TEST_F(ChartsDlgTest, ChoicesComeBackAtTheNextOpening) {
 TEST_F(ChartsDlgTest, DayRequestsReplotTheTicksOnHandWithinTheLastTick) {
     // Ticks a minute apart from 09:00 to 11:00 of today.
     gHandler.AddContractKey("FUTCURUSDINRJAN2009", 4242);
-    const int64_t today = (ExchangeTime::NowUnix() - ExchangeTime::kHostEpochUnix) / 86400 * 86400;
-    server.answer = [today](const QByteArray&) {
-        QList<QByteArray> blocks;
-        for (int first = 0; first < 121; first += 30) {
-            const int count = std::min(30, 121 - first);
-            QByteArray b = KdsLinkTestBlock(kIntradayType, count, first + count == 121 ? kEndLast : 0, 0);
-            for (int k = 0; k < count; ++k) {
-                const IntradayTick t{int32_t(today + 9 * 3600 + (first + k) * 60), 830000000 + (first + k) * 10000, 5,
-                                     829000000, 831000000, 1000, 10, 10};
-                std::memcpy(b.data() + kBlockHeaderSize + k * sizeof t, &t, sizeof t);
-            }
-            blocks << b;
-        }
-        return blocks;
-    };
+    server.answer = [](const QByteArray&) { return ChartsDlgTestDayReply(121); };
     dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
     dlg.m_editExpiry->setText(QStringLiteral("JAN2009"));
     dlg.m_editFrom->setText(QStringLiteral("09:00"));
@@ -368,8 +439,60 @@ TEST_F(ChartsDlgTest, DayRequestsReplotTheTicksOnHandWithinTheLastTick) {
     dlg.m_editFrom->setText(QStringLiteral("09:00"));
     dlg.m_editTo->setText(QStringLiteral("12:00"));
     dlg.OnRequest();
-    ASSERT_TRUE(wintest::PumpUntil([&] { return dlg.m_btnRequest->isEnabled() && server.requests == 2; }, 10000));
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return dlg.m_btnRequest->isEnabled() && server.requests == 2; }, 10000));
     EXPECT_EQ(dlg.PointCount(), 121);
+}
+
+// A server's reply is taken for what it is: records of the other kind than asked for end the
+// request as a bad reply and leave no chart; a reply sent twice leaves the chart of the first.
+TEST_F(ChartsDlgTest, TheChartComesOnlyFromTheOneReplyOfTheKindAskedFor) {
+    gHandler.AddContractKey("FUTCURUSDINRJAN2009", 4242);
+    dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
+    dlg.m_editExpiry->setText(QStringLiteral("JAN2009"));
+    const QString log = workFolder() + QStringLiteral("/appln.log");
+    const struct {
+        const char* what;
+        bool day;
+        QList<QByteArray> reply;
+        bool twice;
+        QString status;
+        int points;
+    } cases[] = {
+        {"ticks for a historical request", false, ChartsDlgTestDayReply(251), false,
+         QStringLiteral("Invalid Reply from KDS"), 0},
+        {"bars for a day request", true, ChartsDlgTestDailyReply(2516), false,
+         QStringLiteral("Invalid Reply from KDS"), 0},
+        {"a day reply sent twice", true, ChartsDlgTestDayReply(121), true, QString(), 121},
+        {"a historical reply sent twice", false, ChartsDlgTestDailyReply(120), true, QString(),
+         120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(log);
+        server.answer = [&c](const QByteArray&) { return c.twice ? c.reply + c.reply : c.reply; };
+        const int before = server.requests;
+        // A change of data type asks at once, for the day's hours or the dates since 2008.
+        if (dlg.m_radDay->isChecked() != c.day)
+            (c.day ? dlg.m_radDay : dlg.m_radHistorical)->click();
+        else
+            dlg.OnRequest();
+        ASSERT_TRUE(wintest::PumpUntil(
+            [&] { return server.requests == before + 1 && dlg.m_btnRequest->isEnabled(); }, 10000))
+            << dlg.StatusText().toStdString();
+        // The second reply has been read (and dropped) before the chart is looked at.
+        if (c.twice) {
+            ASSERT_TRUE(wintest::PumpUntil([&] { return QFile(log).size() > 0; }, 10000));
+        }
+        ASSERT_TRUE(wintest::DeliverPosted());
+        EXPECT_EQ(dlg.StatusText(), c.status);
+        EXPECT_EQ(dlg.PointCount(), c.points);
+        EXPECT_EQ(dlg.RecordCount(), c.points);
+        SaveGrab(dlg.grab().toImage(),
+                 (std::string("dialog_reply_") + (c.twice ? "twice_" : "other_kind_") +
+                  (c.day ? "day.png" : "hist.png"))
+                     .c_str());
+    }
 }
 
 TEST_F(ChartsDlgTest, DayOptionsContractIsFoundByTheKeyTheContractMapKeeps) {
@@ -377,7 +500,9 @@ TEST_F(ChartsDlgTest, DayOptionsContractIsFoundByTheKeyTheContractMapKeeps) {
     const int64_t expiry = QDate(1980, 1, 1).daysTo(QDate(2009, 1, 29)) * 86400 + 52200;
     gHandler.MakeContractKey(key, "OPTCUR", "USDINR", expiry, 452500000, "CE");
     gHandler.AddContractKey(key, 77);
-    server.answer = [](const QByteArray&) { return QList<QByteArray>{KdsLinkTestBlock(kIntradayType, 0, kEndNoRecords, 0)}; };
+    server.answer = [](const QByteArray&) {
+        return QList<QByteArray>{KdsLinkTestBlock(kIntradayType, 0, kEndNoRecords, 0)};
+    };
     dlg.m_cboInstrument->setCurrentIndex(1);
     dlg.OnSelChangeInstrument();
     dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
@@ -385,7 +510,8 @@ TEST_F(ChartsDlgTest, DayOptionsContractIsFoundByTheKeyTheContractMapKeeps) {
     dlg.m_editStrike->setText(QStringLiteral("45.25"));
     dlg.m_cboOptionType->setCurrentText(QStringLiteral("CE"));
     dlg.OnRequest();
-    ASSERT_TRUE(wintest::PumpUntil([&] { return server.requests == 1 && dlg.m_btnRequest->isEnabled(); }, 10000))
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return server.requests == 1 && dlg.m_btnRequest->isEnabled(); }, 10000))
         << dlg.StatusText().toStdString();
     EXPECT_EQ(server.lastRequest, IntradayRequest(77));
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("No records found"));
@@ -403,7 +529,9 @@ TEST_F(ChartsDlgTest, TheSelectedContractIsPresetAndRequestedAtOpening) {
     gHandler.MakeContractKey(key, "OPTCUR", "USDINR", expiry, 452500000, "CE");
     gHandler.AddContractKey(key, 77);
     gHandler.AddContractKey("FUTCURUSDINRJAN2009", 4242);
-    server.answer = [](const QByteArray&) { return QList<QByteArray>{KdsLinkTestBlock(kIntradayType, 0, kEndNoRecords, 0)}; };
+    server.answer = [](const QByteArray&) {
+        return QList<QByteArray>{KdsLinkTestBlock(kIntradayType, 0, kEndNoRecords, 0)};
+    };
     const struct {
         const char *market, *instrument, *strike, *optionType;
         int token; // 0: nothing asked
@@ -418,7 +546,8 @@ TEST_F(ChartsDlgTest, TheSelectedContractIsPresetAndRequestedAtOpening) {
         ContractDescriptor& selected = gHandler.m_SelectedContract;
         selected = {};
         const auto put = [&](Descriptor::Field field, const char* text) {
-            std::strncpy(reinterpret_cast<char*>(selected.bytes) + field.offset, text, size_t(field.width - 1));
+            std::strncpy(reinterpret_cast<char*>(selected.bytes) + field.offset, text,
+                         size_t(field.width - 1));
         };
         put(Descriptor::kKind, c.market);
         put(Descriptor::kInstrument, c.instrument);
@@ -438,7 +567,8 @@ TEST_F(ChartsDlgTest, TheSelectedContractIsPresetAndRequestedAtOpening) {
             EXPECT_EQ(dlg.m_editStrike->text(), QString::fromLatin1(c.strike));
             EXPECT_EQ(dlg.m_cboOptionType->currentText(), QString::fromLatin1(c.optionType));
             ASSERT_TRUE(wintest::PumpUntil(
-                [&] { return server.requests == before + 1 && dlg.m_btnRequest->isEnabled(); }, 10000))
+                [&] { return server.requests == before + 1 && dlg.m_btnRequest->isEnabled(); },
+                10000))
                 << dlg.StatusText().toStdString();
             EXPECT_EQ(server.lastRequest, IntradayRequest(c.token));
         } else {
@@ -449,7 +579,8 @@ TEST_F(ChartsDlgTest, TheSelectedContractIsPresetAndRequestedAtOpening) {
             EXPECT_TRUE(dlg.m_btnRequest->isEnabled());
         }
         for (const QWidget* field : std::initializer_list<const QWidget*>{
-                 dlg.m_cboInstrument, dlg.m_editSymbol, dlg.m_editExpiry, dlg.m_editStrike, dlg.m_editFrom, dlg.m_editTo})
+                 dlg.m_cboInstrument, dlg.m_editSymbol, dlg.m_editExpiry, dlg.m_editStrike,
+                 dlg.m_editFrom, dlg.m_editTo})
             EXPECT_EQ(field->font(), editFont);
     }
     gHandler.m_SelectedContract = {};
@@ -484,8 +615,12 @@ TEST(ChartsTool, TheWorkerMakesOneDialogWithItsLinkAndDestroysBoth) {
     table.SetFree(kWndChartsDlg, index, false);
     dlg->OnOpen(QStringLiteral("127.0.0.1"), QString::number(kds.Port()));
     EXPECT_TRUE(dlg->isVisible());
-    const QDate today = QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC).date();
-    const auto date = [](const QDate& d) { return QLocale::c().toString(d, QStringLiteral("ddMMMyyyy")).toUpper(); };
+    const QDate today =
+        QDateTime::fromSecsSinceEpoch(ExchangeTime::NowUnix() + ExchangeTime::kZoneOffset, Qt::UTC)
+            .date();
+    const auto date = [](const QDate& d) {
+        return QLocale::c().toString(d, QStringLiteral("ddMMMyyyy")).toUpper();
+    };
     dlg->m_radHistorical->click();
     dlg->m_editSymbol->setText(QStringLiteral("USDINR"));
     dlg->m_editExpiry->setText(QStringLiteral("JAN2009"));
@@ -494,7 +629,8 @@ TEST(ChartsTool, TheWorkerMakesOneDialogWithItsLinkAndDestroysBoth) {
     dlg->OnRequest();
     ASSERT_TRUE(wintest::PumpUntil([&] { return dlg->m_btnRequest->isEnabled(); }, 10000));
     EXPECT_EQ(dlg->StatusText(), QString());
-    const auto bars = CSimChartHistory::DailyBars("FUTCURUSDINR    012009000.0000000  00", CSimChartHistory::HostToday());
+    const auto bars = CSimChartHistory::DailyBars("FUTCURUSDINR    012009000.0000000  00",
+                                                  CSimChartHistory::HostToday());
     EXPECT_EQ(dlg->RecordCount(), int(bars.size()));
     EXPECT_GT(dlg->PointCount(), 50);
     EXPECT_LT(dlg->PointCount(), 70);

@@ -161,8 +161,8 @@ TEST_F(BcastDBHandlersTest, ABurstWritesTheLatestPictureOncePerBatch) {
         }
         return m;
     };
-    // BcastDBHandlersMessage i: 1001 in book 1 then book 2, 1002 and 1003 in book 1; 1001's book-1 record of
-    // the last message comes after its book-2 record.
+    // BcastDBHandlersMessage i: 1001 in book 1 then book 2, 1002 and 1003 in book 1; 1001's book-1
+    // record of the last message comes after its book-2 record.
     constexpr int kMessages = 120;
     const auto records = [](int i) {
         std::vector<Rec> r = {{1001, 1, int16_t(2 + i % 2), 100 + i},
@@ -226,7 +226,8 @@ TEST_F(BcastDBHandlersTest, WaitingPicturesAreStoredTheLatestOfEachContractOnceA
         for (int i = 0; i < 3; ++i)
             Wire::PutU32(BcastDBHandlersBytes(m) + 42 + 214 * i + 12, uint32_t(price + i));
         bool wake = false;
-        EXPECT_TRUE(pictures->Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
+        EXPECT_TRUE(
+            pictures->Put(kMarketCD, std::span(BcastDBHandlersBytes(m), size_t(m.size())), &wake));
         if (wake) {
             EXPECT_TRUE(win::PostMessage(hwnd, Msg::PicturesWaiting, 0, 0));
         }
@@ -603,6 +604,79 @@ TEST_F(BcastDBHandlersTest, IndexValuesAndTheBroadcastMap) {
     EXPECT_STREQ(rec.indexName, "USDINR");
     EXPECT_EQ(rec.code, 'R');
     EXPECT_EQ(rec.value, 17);
+}
+
+// The values of the main index's reply name their index in the index table, which the index
+// graph lists: added once, its current value and time following the latest reply; what an index
+// broadcast wrote into the record stays.
+TEST_F(BcastDBHandlersTest, IndexValuesNameTheirIndexInTheIndexTable) {
+    const win::HWND hwnd = index->GetSafeHwnd();
+    const auto reply = [](std::initializer_list<std::pair<int32_t, int32_t>> values) {
+        QByteArray m = BcastDBHandlersMessage(1201, 42 + int(values.size()) * 8);
+        Wire::PutU16(BcastDBHandlersBytes(m) + 40, uint16_t(values.size()));
+        int i = 0;
+        for (const auto& [time, value] : values) {
+            Wire::PutU32(BcastDBHandlersBytes(m) + 42 + 8 * i, uint32_t(time));
+            Wire::PutU32(BcastDBHandlersBytes(m) + 46 + 8 * i++, uint32_t(value));
+        }
+        return m;
+    };
+    const auto mainIndex = [] {
+        std::vector<IndexInfoRecord> all;
+        gLocalDB->ReadAllIndexInfo(all);
+        std::vector<IndexInfoRecord> named;
+        for (const IndexInfoRecord& r : all)
+            if (std::strcmp(r.name, "S&P QRB Zelky") == 0) named.push_back(r);
+        return named;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> send;
+        int32_t value, time; // of the one record afterwards
+        int32_t broadcastValue;
+    } steps[] = {
+        {"the first reply names it",
+         [&] {
+             EXPECT_EQ(Send(hwnd, reply({{1400000060, 1504317923}, {1400000000, 1500000000}})), 1);
+         },
+         15043, 1400000060, 0},
+        {"an older reply leaves it",
+         [&] {
+             EXPECT_EQ(Send(hwnd, reply({{1399990000, 1400000000}})), 1);
+         },
+         15043, 1400000060, 0},
+        {"an index broadcast writes it",
+         [&] {
+             QByteArray m = BcastDBHandlersMessage(7213, 42 + int(sizeof(IndexBroadcastEntry)));
+             const int32_t logTime = 1400000100;
+             std::memcpy(m.data() + 4, &logTime, 4);
+             Wire::PutU16(BcastDBHandlersBytes(m) + 40, 1);
+             std::memcpy(m.data() + 42, "S&P QRB Zelky", 13);
+             Wire::PutU32(BcastDBHandlersBytes(m) + 42 + 22, 15100);
+             Wire::PutU32(BcastDBHandlersBytes(m) + 42 + 26, 14900);
+             EXPECT_EQ(Send(hwnd, m), 1);
+         },
+         15100, 1400000100, 14900},
+        {"a later reply brings its value",
+         [&] {
+             EXPECT_EQ(Send(hwnd, reply({{1400000160, -1234567}})), 1);
+         },
+         -12, 1400000160, 14900},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.send();
+        const std::vector<IndexInfoRecord> named = mainIndex();
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_EQ(named[0].values[0], step.value);
+        EXPECT_EQ(named[0].updateTime, step.time);
+        EXPECT_EQ(named[0].values[1], step.broadcastValue);
+        EXPECT_EQ(named[0].indexNumber, kIndexNumberUnset);
+        std::vector<IndexNameItem> names;
+        ASSERT_EQ(gLocalDB->ReadIndexNames(names), 0);
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_STREQ(names[0].name, "S&P QRB Zelky");
+    }
 }
 
 TEST_F(BcastDBHandlersTest, AHostErrorIsShownAndNothingStored) {
