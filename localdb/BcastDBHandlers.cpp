@@ -333,8 +333,6 @@ IndexValueRecord IndexValue(QByteArrayView name, int32_t value, int32_t time) {
     return record;
 }
 
-// Whether an index broadcast's records fit it, so that it can be stored; an empty index
-// broadcast is shown.
 // The main index in the index table, so that the windows that list the indices by that table
 // (the index graph) offer the values of its reply: a record is added when none has its name
 // (the number left unset: no master gives it one), and its current value, in hundredths, and
@@ -365,6 +363,8 @@ bool NameMainIndexOfValues(int32_t time, int32_t value) {
     return gLocalDB->UpdtIndexOnBcastIndices(record) == 0;
 }
 
+// Whether an index broadcast's records fit it, so that it can be stored; an empty index
+// broadcast is shown.
 bool Storable(std::span<const uint8_t> m) {
     switch (ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode))) {
     case TransCode::IndexValuesReply:
