@@ -16,6 +16,7 @@
 #include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "services/OptionType.h"
 #include "shell/AppData.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/SelectedContractSource.h"
@@ -36,27 +37,42 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr int kAdvTokenRole = Qt::UserRole;
 constexpr int32_t kAdvLastAsset = 1000;
+// Decimals of the typed figures in their units: rates in hundredths and volatilities in
+// ten-thousandths of a percent, strikes in 1e-7.
+constexpr int kAdvRateDecimals = 2;
+constexpr int kAdvVolatilityDecimals = 4;
+constexpr int kAdvStrikeDecimals = 7;
 
 struct AdvColumn {
     const char* title;
     int width;
 };
-constexpr AdvColumn kAdvContractColumns[] = {{"", 20},           {"Instrument", 65},
-                                             {"Symbol", 60},     {"Expiry", 75},
-                                             {"Strike Price", 70}, {"Option Type", 70},
-                                             {"Premium", 65},    {"Implied Volatility", 65}};
-constexpr AdvColumn kAdvResultColumns[] = {
-    {"Symbol", 57},         {"Expiry", 73},          {"Strike Price", 63},
-    {"Option Type", 33},    {"Spot Price", 64},      {"Premium", 63},
-    {"Implied Volatility", 60}, {"Delta", 62},       {"Gamma", 62},
-    {"Theta", 62},          {"Vega", 62},            {"Rho", 62},
-    {"Valuation Date", 70}, {"Foreign Int Rate", 70}, {"Domestic Int Rate", 70},
-    {"Calculated", 70}};
+constexpr AdvColumn kAdvContractColumns[] = {
+    {"", 20},        {"Instrument", 65},        {"Symbol", 60},
+    {"Expiry", 75},  {"Strike Price", 70},      {"Option Type", 70},
+    {"Premium", 65}, {"Implied Volatility", 65}};
+constexpr AdvColumn kAdvResultColumns[] = {{"Symbol", 57},
+                                           {"Expiry", 73},
+                                           {"Strike Price", 63},
+                                           {"Option Type", 33},
+                                           {"Spot Price", 64},
+                                           {"Premium", 63},
+                                           {"Implied Volatility", 60},
+                                           {"Delta", 62},
+                                           {"Gamma", 62},
+                                           {"Theta", 62},
+                                           {"Vega", 62},
+                                           {"Rho", 62},
+                                           {"Valuation Date", 70},
+                                           {"Foreign Int Rate", 70},
+                                           {"Domestic Int Rate", 70},
+                                           {"Calculated", 70}};
 static_assert(std::size(kAdvResultColumns) == CAdvOptionCalcDlg::kResultColumns);
 
 QString AdvNumber(double value, int decimals) {
@@ -69,6 +85,10 @@ QString AdvHostDate(qint64 hostTime) {
     QByteArray text;
     gHandler.FormatHostDate(hostTime, text);
     return QString::fromLatin1(text);
+}
+
+std::optional<int32_t> AdvUnits(const QString& text, int decimals) {
+    return gHandler.TextToUnits(text.toLatin1(), decimals);
 }
 
 int AdvDecimals(const QString& symbol) {
@@ -194,8 +214,8 @@ void CAdvOptionCalcDlg::BuildTemplate() {
     button(IdSave, "Sa&ve", [this] {
         const QString path = QFileDialog::getSaveFileName(
             this, QString(),
-            QStringLiteral("IVGreekValues_") + (GarmanKohlhagen() ? QStringLiteral("GK")
-                                                                  : QStringLiteral("BS")) +
+            QStringLiteral("IVGreekValues_") +
+                (GarmanKohlhagen() ? QStringLiteral("GK") : QStringLiteral("BS")) +
                 QStringLiteral(".csv"),
             QStringLiteral("Comma Separated Values (*.csv);;Plain Text (*.txt)"));
         if (!path.isEmpty()) WriteResultsCsv(path);
@@ -240,10 +260,7 @@ bool CAdvOptionCalcDlg::GarmanKohlhagen() const {
 void CAdvOptionCalcDlg::OnInitDialog() {
     CContractSelDlg::OnInitDialog();
     FillInstrumentCombo(ContractFill::Options);
-    QComboBox* types = Combo(ContractCtl::OptionType);
-    types->clear();
-    types->addItems({QStringLiteral("ALL"), QStringLiteral("CE"), QStringLiteral("PE")});
-    types->setCurrentIndex(0);
+    FillOptionTypeList();
     SymbolEdit().setMaxLength(10);
     SymbolEdit().SetListMode(1);
     SymbolEdit().SetAutoCompleteCombo(gApp.m_pSecurityList[1]);
@@ -258,6 +275,17 @@ void CAdvOptionCalcDlg::OnInitDialog() {
     Field(IdForeignRate)->setEnabled(false);
     PresetFromSelection();
     Field(IdValuationDate)->setText(AdvHostDate(0));
+}
+
+void CAdvOptionCalcDlg::FillOptionTypeList() {
+    QComboBox* types = Combo(ContractCtl::OptionType);
+    types->clear();
+    types->addItems({QStringLiteral("ALL"), QStringLiteral("CE"), QStringLiteral("PE")});
+    types->setCurrentIndex(0);
+}
+
+void CAdvOptionCalcDlg::OnSelChangeInstrument() {
+    FillOptionTypeList();
 }
 
 void CAdvOptionCalcDlg::reject() {
@@ -291,10 +319,14 @@ void CAdvOptionCalcDlg::LoadRates(int32_t assetToken) {
 }
 
 void CAdvOptionCalcDlg::TakeTypedRates() {
-    const double domestic = Field(IdDomesticRate)->text().toDouble();
-    if (domestic != 0) m_nDomesticRate = int32_t(domestic * 100);
-    const double foreign = Field(IdForeignRate)->text().toDouble();
-    if (foreign != 0) m_nForeignRate = int32_t(foreign * 100);
+    // A typed rate other than zero replaces the settings' rate; an empty field, or one without a
+    // number, keeps it.
+    const auto typed = [this](int id, int32_t& rate) {
+        const std::optional<int32_t> units = AdvUnits(Field(id)->text(), kAdvRateDecimals);
+        if (units && *units != 0) rate = *units;
+    };
+    typed(IdDomesticRate, m_nDomesticRate);
+    typed(IdForeignRate, m_nForeignRate);
 }
 
 void CAdvOptionCalcDlg::FillRateFieldsIfEmpty() {
@@ -320,15 +352,18 @@ void CAdvOptionCalcDlg::PresetFromSelection() {
         if (gLocalDB->GetInstrumentInfo(name, &record) == 0) instrumentId = record.instrumentId;
     }
     if (instrumentId <= 1000) {
-        if (Combo(ContractCtl::Instrument)->count() > 0) Combo(ContractCtl::Instrument)->setCurrentIndex(0);
+        if (Combo(ContractCtl::Instrument)->count() > 0)
+            Combo(ContractCtl::Instrument)->setCurrentIndex(0);
         Combo(ContractCtl::Instrument)->setFocus();
         return;
     }
     SymbolEdit().setText(d.symbol);
     ExpiryEdit().setText(d.expiry);
     Edit(ContractCtl::Strike)->setText(d.strike);
-    Combo(ContractCtl::Instrument)->setCurrentIndex(Combo(ContractCtl::Instrument)->findText(d.instrument));
-    Combo(ContractCtl::OptionType)->setCurrentIndex(Combo(ContractCtl::OptionType)->findText(d.optionType));
+    Combo(ContractCtl::Instrument)
+        ->setCurrentIndex(Combo(ContractCtl::Instrument)->findText(d.instrument));
+    Combo(ContractCtl::OptionType)
+        ->setCurrentIndex(Combo(ContractCtl::OptionType)->findText(d.optionType));
     LoadRates(AssetOfSymbol(d.symbol));
     FillRateFieldsIfEmpty();
     ContractKey key{};
@@ -336,10 +371,12 @@ void CAdvOptionCalcDlg::PresetFromSelection() {
     SetFieldString(key.symbol, d.symbol.left(10));
     SetFieldText(key.series, "XX");
     key.expiryDate = d.expiry.isEmpty() ? -1 : int32_t(ContractSel::ExpiryHostTime(d.expiry));
-    key.strikePrice = int32_t(d.strike.toDouble() * 1e7);
     SetFieldString(key.optionType, d.optionType.left(2));
     int32_t token = 0;
-    gLocalDB->GetSecurityToken(key, &token);
+    if (const std::optional<int32_t> strike = AdvUnits(d.strike, kAdvStrikeDecimals)) {
+        key.strikePrice = *strike;
+        gLocalDB->GetSecurityToken(key, &token);
+    }
     const QSignalBlocker block(m_pContracts);
     auto* row = new QTreeWidgetItem(QStringList{QString(), d.instrument, d.symbol, d.expiry,
                                                 d.strike, d.optionType, QString(),
@@ -366,12 +403,14 @@ void CAdvOptionCalcDlg::RefreshUnderlying() {
     } else {
         const QString instrument = Combo(ContractCtl::Instrument)->currentText().left(6);
         ContractKey key{};
-        SetFieldString(key.instrumentName, instrument.compare(QLatin1String("OPTCUR"), Qt::CaseInsensitive) == 0
-                                               ? QStringLiteral("FUTCUR")
-                                               : instrument);
+        SetFieldString(key.instrumentName,
+                       instrument.compare(QLatin1String("OPTCUR"), Qt::CaseInsensitive) == 0
+                           ? QStringLiteral("FUTCUR")
+                           : instrument);
         SetFieldString(key.symbol, symbol);
         SetFieldText(key.series, "XX");
-        key.expiryDate = int32_t(ContractSel::ExpiryHostTime(m_pFutureExpiries->currentText().left(9)));
+        key.expiryDate =
+            int32_t(ContractSel::ExpiryHostTime(m_pFutureExpiries->currentText().left(9)));
         key.strikePrice = -1;
         SetFieldText(key.optionType, "XX");
         ContractRecord future{};
@@ -419,7 +458,11 @@ void CAdvOptionCalcDlg::FillContracts() {
     // An expiry or strike of 0 selects any.
     key.expiryDate = expiry.isEmpty() ? 0 : int32_t(ContractSel::ExpiryHostTime(expiry));
     const QString strike = Edit(ContractCtl::Strike)->text().trimmed();
-    key.strikePrice = strike.isEmpty() ? 0 : int32_t(strike.toDouble() * 1e7);
+    const std::optional<int32_t> strikeUnits =
+        strike.isEmpty() ? 0 : AdvUnits(strike, kAdvStrikeDecimals);
+    // A strike that is no number names no contract.
+    if (!strikeUnits) return;
+    key.strikePrice = *strikeUnits;
     const QString type = Combo(ContractCtl::OptionType)->currentText();
     SetFieldString(key.optionType, type.isEmpty() ? QStringLiteral("  ") : type.left(2));
     std::vector<ContractRecord> list;
@@ -448,7 +491,8 @@ bool CAdvOptionCalcDlg::CheckValuationDate() {
     const QByteArray text = Field(IdValuationDate)->text().trimmed().toLatin1();
     const char* message = nullptr;
     QByteArray checked;
-    if (text.size() <= 8) message = "Enter Complete Valuation Date in DDMMMYYYY format";
+    if (text.size() <= 8)
+        message = "Enter Complete Valuation Date in DDMMMYYYY format";
     else if (!gHandler.ValidateDateText(text.constData(), checked, true))
         message = "Enter Valid Valuation Date";
     if (!message) return true;
@@ -539,10 +583,14 @@ void CAdvOptionCalcDlg::ComputeResult(QTreeWidgetItem* result, QTreeWidgetItem* 
     const double rd = m_nDomesticRate * 0.0001;
     const double rf = m_nForeignRate * 0.0001;
     const QByteArray type = FieldText(record.optionType).toByteArray();
-    const bool call = type == "CE";
+    const bool call = OptionType::IsCall(type);
     double sigma = 0;
     if (askPremium) {
-        sigma = int(volatilityText.toDouble() * 10000) * 0.000001;
+        // The typed percent in ten-thousandths, as a fraction; a text that is no number prices
+        // nothing.
+        const std::optional<int32_t> volatility = AdvUnits(volatilityText, kAdvVolatilityDecimals);
+        if (!volatility) return;
+        sigma = *volatility * 0.000001;
     } else if (gk) {
         sigma = call ? gHandler.ImpliedVolatilityCallTwoRate(S, K, rd, rf, searchYears, premium)
                      : gHandler.ImpliedVolatilityPutTwoRate(S, K, rd, rf, searchYears, premium);
@@ -552,8 +600,10 @@ void CAdvOptionCalcDlg::ComputeResult(QTreeWidgetItem* result, QTreeWidgetItem* 
     }
     CGlobalHandler::GreekValues g;
     if (gk) {
-        if (call) gHandler.TwoRateCallPriceAndGreeks(S, K, rd, rf, T, sigma, g);
-        else gHandler.TwoRatePutPriceAndGreeks(S, K, rd, rf, T, sigma, g);
+        if (call)
+            gHandler.TwoRateCallPriceAndGreeks(S, K, rd, rf, T, sigma, g);
+        else
+            gHandler.TwoRatePutPriceAndGreeks(S, K, rd, rf, T, sigma, g);
     } else {
         gHandler.OptionPriceAndGreeks(sigma, r, S, record.strikePrice, T, type, g);
     }

@@ -52,6 +52,8 @@ public:
     ~CAdvOptionCalcDlg() override;
 
     void OnInitDialog() override;
+    // A change of instrument refills the option types, and only them.
+    void OnSelChangeInstrument() override;
     void OnSearch();
     void OnSelectAll();
     void OnClearAll();
@@ -77,6 +79,7 @@ protected:
 
 private:
     void BuildTemplate();
+    void FillOptionTypeList();
     void PresetFromSelection();
     void FillContracts();
     void OnContractChanged(QTreeWidgetItem* item);

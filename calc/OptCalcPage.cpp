@@ -8,14 +8,15 @@
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/PricingInputs.h"
 #include "localdb/SecurityRecords.h"
+#include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/DialogItems.h"
 #include "protocol/FieldText.h"
 #include "services/DataPaths.h"
 #include "services/FloatFormat.h"
+#include "services/OptionType.h"
 #include "shell/AppData.h"
-#include "platform/fs/Drives.h"
 #include "shell/HiddenComboBox.h"
 
 #include <QAbstractTableModel>
@@ -29,13 +30,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTableView>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTextStream>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -43,12 +45,13 @@ constexpr int kOptCalcMarketCD = 1;
 constexpr int32_t kOptCalcFirstOption = 1001;
 constexpr int32_t kOptCalcLastAsset = 1000;
 constexpr double kOptCalcStrikeUnit = 1e-7;
+constexpr int kOptCalcStrikeDecimals = 7;
 constexpr int kOptCalcDetailLines = 7;
 constexpr int kOptCalcSuspended = 3;
 const char kOptCalcRule[] = "-----------------------------------------------------------\n";
-constexpr const char* kOptCalcColumns[] = {"Spot Price", "Interest Rate", "Imp Volatility",
-                                           "Option Price", "Delta", "Gamma",
-                                           "Theta", "Vega", "Rho"};
+constexpr const char* kOptCalcColumns[] = {"Spot Price",   "Interest Rate", "Imp Volatility",
+                                           "Option Price", "Delta",         "Gamma",
+                                           "Theta",        "Vega",          "Rho"};
 
 // "%f" of the value cut two characters after the point (no rounding).
 QString OptCalcCutTwo(double value) {
@@ -68,14 +71,15 @@ QString OptCalcGreek(double value) {
     return QString::asprintf("%5.4f", gHandler.RoundTo4Decimals(value));
 }
 
+// A typed strike in units of 1e-7.
+std::optional<int32_t> OptCalcStrikeUnits(const QString& text) {
+    return gHandler.TextToUnits(text.toLatin1(), kOptCalcStrikeDecimals);
+}
+
 QString OptCalcHostDate(qint64 hostTime) {
     QByteArray text;
     gHandler.FormatHostDate(hostTime, text);
     return QString::fromLatin1(text);
-}
-
-bool OptCalcIsCall(QByteArrayView type) {
-    return type == "CE" || type == "CA";
 }
 
 } // namespace
@@ -86,7 +90,7 @@ double OptCalc::ImpliedVolatility(const RowInputs& in) {
     const double years = in.years == 0 ? 1.0 / 365 : in.years;
     const double K = in.strike * kOptCalcStrikeUnit;
     const double r = in.effectiveRate * 0.01;
-    return OptCalcIsCall(in.optionType)
+    return OptionType::IsCall(in.optionType)
                ? gHandler.ImpliedVolatilityCall(in.spot, K, r, years, in.premium)
                : gHandler.ImpliedVolatilityPut(in.spot, K, r, years, in.premium);
 }
@@ -109,8 +113,8 @@ CalcRow OptCalc::MakeRow(const RowInputs& in, const QString& instrument, const Q
     row.strike = OptCalcNumber(in.strike * kOptCalcStrikeUnit, -1, d);
     row.spot = OptCalcNumber(in.spot, 3, d);
     row.rate = OptCalcCutTwo(in.rememberedRate);
-    row.volatility = in.volatility != 0 ? OptCalcCutTwo(in.volatility * 100 + 0.005)
-                                        : QStringLiteral("***");
+    row.volatility =
+        in.volatility != 0 ? OptCalcCutTwo(in.volatility * 100 + 0.005) : QStringLiteral("***");
     row.price = OptCalcNumber(priced ? g.price : in.premium, 3, d);
     const QString none = QStringLiteral("***");
     row.delta = priced ? OptCalcGreek(g.delta) : none;
@@ -266,9 +270,8 @@ void COptCalcPage::BuildTemplate() {
             [this](const QModelIndex& current) {
                 if (current.isValid()) ShowSelectedContract(current.row(), m_pModel->rowCount());
             });
-    connect(m_pResults->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        FillContractDetails(m_pResults->rowAt(0));
-    });
+    connect(m_pResults->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { FillContractDetails(m_pResults->rowAt(0)); });
 }
 
 QLineEdit* COptCalcPage::Field(int id) const {
@@ -323,7 +326,8 @@ void COptCalcPage::ResetInputs() {
     SetStatus(QString());
     ClearResults();
     Combo(ContractCtl::OptionType)->setCurrentIndex(0);
-    if (Combo(ContractCtl::Instrument)->count() > 0) Combo(ContractCtl::Instrument)->setCurrentIndex(0);
+    if (Combo(ContractCtl::Instrument)->count() > 0)
+        Combo(ContractCtl::Instrument)->setCurrentIndex(0);
     WriteTime();
     SetContractFieldLimits();
 }
@@ -367,18 +371,21 @@ bool COptCalcPage::ValidateContractFields() {
     const QString expiry = ExpiryEdit().text().trimmed();
     const QString strike = m_pStrike->text().trimmed();
     const QString type = Combo(ContractCtl::OptionType)->currentText();
-    if (expiry.isEmpty() || strike.isEmpty() || type.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0)
+    if (expiry.isEmpty() || strike.isEmpty() ||
+        type.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0)
         return true;
     ContractKey key{};
     SetFieldString(key.instrumentName, Combo(ContractCtl::Instrument)->currentText().left(6));
     SetFieldString(key.symbol, symbol);
     SetFieldText(key.series, "XX");
     key.expiryDate = int32_t(ContractSel::ExpiryHostTime(expiry));
-    key.strikePrice = int32_t(strike.toDouble() * 1e7);
+    const std::optional<int32_t> strikeUnits = OptCalcStrikeUnits(strike);
+    key.strikePrice = strikeUnits.value_or(0);
     SetFieldString(key.optionType, type.left(2));
     key.caLevel = 0;
     ContractRecord contract{};
-    if (!gLocalDB || gLocalDB->GetSecRecordByDescriptor(key, &contract, kOptCalcMarketCD) != 0) {
+    if (!strikeUnits || !gLocalDB ||
+        gLocalDB->GetSecRecordByDescriptor(key, &contract, kOptCalcMarketCD) != 0) {
         SetStatus(QStringLiteral("Not a valid contract"));
         return false;
     }
@@ -436,9 +443,8 @@ void COptCalcPage::LoadContractData(bool premiumTyped, bool volatilityTyped) {
     }
     if (!premiumTyped && !volatilityTyped) {
         MktInfoRecord market{};
-        m_dPremium = gLocalDB->GetMarketInfo(m_nToken, &market) == 0
-                         ? market.lastTradedPrice * 1e-7
-                         : 0;
+        m_dPremium =
+            gLocalDB->GetMarketInfo(m_nToken, &market) == 0 ? market.lastTradedPrice * 1e-7 : 0;
     }
 }
 
@@ -456,8 +462,8 @@ void COptCalcPage::PriceContract(const QString& instrument, const QString& symbo
     in.years = m_dYears;
     in.optionType = optionType;
     in.decimals = gHandler.GetSymbolDecimals(symbol.toLatin1());
-    in.volatility = volatilityTyped ? m_pVolatility->text().toDouble() * 0.01
-                                    : OptCalc::ImpliedVolatility(in);
+    in.volatility =
+        volatilityTyped ? m_pVolatility->text().toDouble() * 0.01 : OptCalc::ImpliedVolatility(in);
     m_dVolatility = in.volatility;
     m_Rows.push_back(OptCalc::MakeRow(in, instrument, symbol, expiry));
 }
@@ -495,10 +501,14 @@ void COptCalcPage::Calculate() {
         std::memcpy(key.optionType, typeText.constData(),
                     std::min<std::size_t>(std::size_t(typeText.size()), sizeof key.optionType));
         key.expiryDate = expiry.isEmpty() ? 0 : int32_t(ContractSel::ExpiryHostTime(expiry));
-        key.strikePrice = strike.isEmpty() ? 0 : int32_t(strike.toDouble() * 1e7);
+        // A strike that is no number names no contract.
+        const std::optional<int32_t> strikeUnits =
+            strike.isEmpty() ? 0 : OptCalcStrikeUnits(strike);
+        key.strikePrice = strikeUnits.value_or(0);
         std::vector<ContractRecord> list;
-        if (gLocalDB)
-            gLocalDB->GetOptionContracts(key, list, expiry.isEmpty() ? 0 : 1, strike.isEmpty() ? 0 : 1);
+        if (gLocalDB && strikeUnits)
+            gLocalDB->GetOptionContracts(key, list, expiry.isEmpty() ? 0 : 1,
+                                         strike.isEmpty() ? 0 : 1);
         if (list.empty()) {
             SetStatus(QStringLiteral("No contracts found for the given symbol"));
             SymbolEdit().setFocus();

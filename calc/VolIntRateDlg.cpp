@@ -9,6 +9,7 @@
 #include "platform/win/MessageQueue.h"
 #include "protocol/FieldText.h"
 #include "services/FloatFormat.h"
+#include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
@@ -25,9 +26,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 constexpr int kVolIntRateTokenRole = Qt::UserRole;
+// Decimals of the typed figures: volatility in ten-thousandths, rates in hundredths of a percent.
+constexpr int kVolIntRateVolatilityDecimals = 4;
+constexpr int kVolIntRateRateDecimals = 2;
 constexpr int kVolIntRateNameLength = 10;
 const char kVolIntRateDefaultAsset[] = "USDINR";
 
@@ -49,6 +55,11 @@ QString VolIntRateNumber(double value, int decimals) {
 
 int VolIntRateBox(const char* text, unsigned type = win::MB_OK) {
     return win::MessageBox(0, QLatin1String(text), QLatin1String(CalcFields::kBoxCaption), type);
+}
+
+// A typed figure in its stored units; nothing for a text that is no such number.
+std::optional<int32_t> VolIntRateUnits(const QString& text, int decimals) {
+    return gHandler.TextToUnits(text.toLatin1(), decimals);
 }
 
 AssetVolIrateRecord VolIntRateSetting(char kind, int32_t token = 0) {
@@ -175,10 +186,16 @@ QString CVolIntRateEditDlg::OnSave() {
         return QStringLiteral("Values have not changed.");
     if (rate.isEmpty()) return QStringLiteral("Enter Foreign Interest Rate");
     if (volatility.isEmpty()) return QStringLiteral("Enter Volatility");
-    if (volatility.toDouble() == 0) return QStringLiteral("Volatility cannot be zero");
-    if (rate.toDouble() == 0) return QStringLiteral("Foreign Interest Rate cannot be zero");
+    // The fields' filters leave digits and one point: a text without a value (".") is zero.
+    const int32_t volatilityUnits =
+        VolIntRateUnits(volatility, kVolIntRateVolatilityDecimals).value_or(0);
+    const int32_t rateUnits = VolIntRateUnits(rate, kVolIntRateRateDecimals).value_or(0);
+    if (volatilityUnits == 0) return QStringLiteral("Volatility cannot be zero");
+    if (rateUnits == 0) return QStringLiteral("Foreign Interest Rate cannot be zero");
     m_strVolatility = volatility;
     m_strRate = rate;
+    m_nVolatility = volatilityUnits;
+    m_nRate = rateUnits;
     accept();
     return {};
 }
@@ -227,7 +244,8 @@ CVolIntRateDlg::CVolIntRateDlg(QWidget* parent) : QDialog(parent) {
         row->addWidget(win::NamedItem(b, secondId));
         return box;
     };
-    auto* model = group("Pricing Model", IdModelBS, "Black && Scholes", IdModelGK, "Garman Kohlhagen");
+    auto* model =
+        group("Pricing Model", IdModelBS, "Black && Scholes", IdModelGK, "Garman Kohlhagen");
     auto* volatility =
         group("Volatility", IdVolExchange, "Exchange Defined", IdVolCustom, "Custom Defined");
     auto* foreign = group("Foreign Interest Rates", IdForeignExchange, "Exchange Defined",
@@ -260,7 +278,8 @@ CVolIntRateDlg::CVolIntRateDlg(QWidget* parent) : QDialog(parent) {
     connect(modify, &QPushButton::clicked, this, [this] { OnModify(); });
     connect(exit, &QPushButton::clicked, this, [this] { OnExit(); });
     connect(m_pAssets, &QTreeWidget::itemDoubleClicked, this, [this] { OnModify(); });
-    connect(Radio(IdDomesticExchange), &QRadioButton::clicked, this, [this] { OnDomesticExchange(); });
+    connect(Radio(IdDomesticExchange), &QRadioButton::clicked, this,
+            [this] { OnDomesticExchange(); });
     connect(Radio(IdDomesticCustom), &QRadioButton::clicked, this, [this] { OnDomesticCustom(); });
     connect(m_pDomestic, &QLineEdit::textEdited, this, [this](const QString& typed) {
         QString text = typed;
@@ -330,16 +349,16 @@ void CVolIntRateDlg::FillAssetList() {
     SetFieldString(name.text, m_pAssetName->text().trimmed().left(kVolIntRateNameLength));
     std::vector<AssetRecord> list;
     if (gLocalDB)
-        gLocalDB->ReadAssetsBySelection(name, list,
-                                        name.text[0] ? AssetSelection::kByName : AssetSelection::kAll);
+        gLocalDB->ReadAssetsBySelection(
+            name, list, name.text[0] ? AssetSelection::kByName : AssetSelection::kAll);
     for (const AssetRecord& r : list) {
         const AssetVolIrateRecord own = VolIntRateSetting(VolIrateSetting::kAssetValues, r.token);
-        auto* item = new QTreeWidgetItem(
-            m_pAssets, QStringList{QString::fromLatin1(FieldText(r.name)),
-                                   VolIntRateNumber(r.volatility * 0.0001, 4),
-                                   VolIntRateNumber(r.foreignRate * 0.01, 2),
-                                   VolIntRateNumber(own.volatility * 0.0001, 4),
-                                   VolIntRateNumber(own.foreignRate * 0.01, 2)});
+        auto* item = new QTreeWidgetItem(m_pAssets,
+                                         QStringList{QString::fromLatin1(FieldText(r.name)),
+                                                     VolIntRateNumber(r.volatility * 0.0001, 4),
+                                                     VolIntRateNumber(r.foreignRate * 0.01, 2),
+                                                     VolIntRateNumber(own.volatility * 0.0001, 4),
+                                                     VolIntRateNumber(own.foreignRate * 0.01, 2)});
         item->setData(0, kVolIntRateTokenRole, r.token);
     }
     if (list.empty()) {
@@ -354,26 +373,31 @@ void CVolIntRateDlg::OnModify() {
     QTreeWidgetItem* item = m_pAssets->currentItem();
     if (!item || !item->isSelected()) {
         VolIntRateBox(m_pAssets->topLevelItemCount() > 0 ? "Please Select an item to modify"
-                                                          : "There is no item to modify");
+                                                         : "There is no item to modify");
         return;
     }
     CVolIntRateEditDlg edit(item->text(0), item->text(3), item->text(4), this);
     if (!m_fnRunEdit(edit)) return;
-    StoreAssetValues(m_pAssets->indexOfTopLevelItem(item), edit.Volatility(), edit.Rate());
+    StoreAssetValues(m_pAssets->indexOfTopLevelItem(item), edit.VolatilityUnits(),
+                     edit.RateUnits());
 }
 
-void CVolIntRateDlg::StoreAssetValues(int row, const QString& volatility, const QString& rate) {
+void CVolIntRateDlg::StoreAssetValues(int row, int32_t volatility, int32_t rate) {
     QTreeWidgetItem* item = m_pAssets->topLevelItem(row);
     if (!item || !gLocalDB) return;
     const int32_t token = item->data(0, kVolIntRateTokenRole).toInt();
-    const double v = volatility.toDouble();
-    const double f = rate.toDouble();
-    gLocalDB->WriteUserAssetVolIntRateDB(int32_t(v * 10000), int32_t(f * 100), 0,
-                                         VolIrateSetting::kAssetValues, token,
-                                         VolIrateSource::kNone);
+    // The asset's record is made at logon; a save never makes one, so an asset without it (or
+    // a store the database refuses) keeps what is stored and shows it.
+    if (gLocalDB->WriteUserAssetVolIntRateDB(volatility, rate, 0, VolIrateSetting::kAssetValues,
+                                             token, VolIrateSource::kNone) != 0) {
+        win::MessageBox(0,
+                        QStringLiteral("The values of %1 could not be saved.").arg(item->text(0)),
+                        QLatin1String(CalcFields::kBoxCaption), win::MB_OK | win::MB_ICONERROR);
+        return;
+    }
     TellSubscriptionWindow();
-    item->setText(3, VolIntRateNumber(v, 4));
-    item->setText(4, VolIntRateNumber(f, 2));
+    item->setText(3, VolIntRateNumber(volatility * 0.0001, kVolIntRateVolatilityDecimals));
+    item->setText(4, VolIntRateNumber(rate * 0.01, kVolIntRateRateDecimals));
 }
 
 void CVolIntRateDlg::TellSubscriptionWindow() {
@@ -388,21 +412,33 @@ void CVolIntRateDlg::OnExit() {
             win::IDYES &&
         gLocalDB) {
         using namespace VolIrateSetting;
-        const auto write = [](char kind, char source, int32_t domestic = 0) {
-            gLocalDB->WriteUserAssetVolIntRateDB(0, 0, domestic, kind, 0, source);
+        const bool customDomestic = Radio(IdDomesticCustom)->isChecked();
+        const std::optional<int32_t> domestic =
+            customDomestic ? VolIntRateUnits(m_pDomestic->text(), kVolIntRateRateDecimals) : 0;
+        if (!domestic) {
+            VolIntRateBox("Enter Domestic Interest Rate");
+            m_pDomestic->setFocus();
+            return;
+        }
+        int failed = 0;
+        const auto write = [&failed](char kind, char source, int32_t rate = 0) {
+            if (gLocalDB->WriteUserAssetVolIntRateDB(0, 0, rate, kind, 0, source) != 0) ++failed;
         };
         write(kModel, Radio(IdModelBS)->isChecked() ? VolIrateSource::kBlackScholes
                                                     : VolIrateSource::kGarmanKohlhagen);
-        write(kVolatility,
-              Radio(IdVolExchange)->isChecked() ? VolIrateSource::kExchange : VolIrateSource::kCustom);
+        write(kVolatility, Radio(IdVolExchange)->isChecked() ? VolIrateSource::kExchange
+                                                             : VolIrateSource::kCustom);
         write(kForeignRates, Radio(IdForeignExchange)->isChecked() ? VolIrateSource::kExchange
                                                                    : VolIrateSource::kCustom);
-        if (Radio(IdDomesticExchange)->isChecked())
-            write(kDomesticRate, VolIrateSource::kExchange);
-        else
-            write(kDomesticRate, VolIrateSource::kCustom,
-                  int32_t(m_pDomestic->text().toDouble() * 100));
-        TellSubscriptionWindow();
+        write(kDomesticRate, customDomestic ? VolIrateSource::kCustom : VolIrateSource::kExchange,
+              *domestic);
+        constexpr int kChoices = 4;
+        if (failed < kChoices) TellSubscriptionWindow();
+        if (failed > 0) {
+            // The dialog stays with the user's choices, to save again or leave with No.
+            VolIntRateBox("The settings could not be saved.", win::MB_OK | win::MB_ICONERROR);
+            return;
+        }
     }
     m_bExiting = true;
     close();
@@ -410,6 +446,8 @@ void CVolIntRateDlg::OnExit() {
 
 void CVolIntRateDlg::reject() {
     // Escape and the close box ask as Exit does; the close that Exit makes ends the dialog.
-    if (m_bExiting) QDialog::reject();
-    else OnExit();
+    if (m_bExiting)
+        QDialog::reject();
+    else
+        OnExit();
 }

@@ -4,7 +4,8 @@
 // chooses the pricing model and whether the volatility and the foreign and domestic rates are
 // the exchange's or the user's own, and sets an asset's own values through CVolIntRateEditDlg
 // (template 221). The choices are stored at Exit (when the user says so); an asset's values at
-// once. Each store tells the broadcast subscription window (1312) before it returns.
+// once. Each store tells the broadcast subscription window (1312) before it returns; a store that
+// fails is told to the user.
 
 #include "platform/win/MsgTarget.h"
 
@@ -36,13 +37,16 @@ public:
                        QWidget* parent = nullptr);
     // Checks the texts; accepts the dialog when they may be stored. The message shown, or empty.
     QString OnSave();
-    QString Volatility() const { return m_strVolatility; }
-    QString Rate() const { return m_strRate; }
+    // The saved values in their stored units: ten-thousandths and hundredths of a percent.
+    int32_t VolatilityUnits() const { return m_nVolatility; }
+    int32_t RateUnits() const { return m_nRate; }
     QLineEdit* Field(int id) const;
 
 private:
     QString m_strVolatility;
     QString m_strRate;
+    int32_t m_nVolatility = 0;
+    int32_t m_nRate = 0;
     QLineEdit* m_pVolatility;
     QLineEdit* m_pRate;
 };
@@ -81,8 +85,10 @@ public:
     QRadioButton* Radio(int id) const;
     QLineEdit* DomesticRate() const { return m_pDomestic; }
 
-    // What Modify does after the edit dialog's Save.
-    void StoreAssetValues(int row, const QString& volatility, const QString& rate);
+    // What Modify does after the edit dialog's Save: the row's asset gets its own volatility
+    // (ten-thousandths of a percent) and foreign rate (hundredths). Its settings record must
+    // exist; a store that fails keeps the row as stored and tells the user.
+    void StoreAssetValues(int row, int32_t volatility, int32_t rate);
     // Runs the edit dialog; replaceable so that tests answer it.
     std::function<bool(CVolIntRateEditDlg&)> m_fnRunEdit;
 

@@ -33,7 +33,9 @@ public:
     int16_t GetInstrumentType() const;
     // Clears the contract fields and enables those the instrument has.
     void EnableContractFields();
-    void OnSelChangeInstrument();
+    // A change of instrument; a window whose lists differ (an options-only window's option
+    // types) makes its own.
+    virtual void OnSelChangeInstrument();
     void OnSelChangeMarketType();
     // The keystroke rules, run after every change the user makes.
     void OnUpdateStrikePrice();

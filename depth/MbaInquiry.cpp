@@ -45,9 +45,10 @@ int32_t Clamped(double value) {
     return int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
 }
 
-// A price in units of 1e-7 from a figure rounded to the contract's decimals.
+// A price in units of 1e-7 from a figure rounded to the contract's decimals. The rounded figure
+// goes to the nearest unit: a double holds 2.01 as 2.00999..., which a cut makes a unit low.
 int32_t ToPriceUnits(double value, int decimals) {
-    return Clamped(gHandler.RoundToDecimals(value, decimals) * 100000000.0 * 0.1);
+    return Clamped(std::round(gHandler.RoundToDecimals(value, decimals) * 1e7));
 }
 
 // A value in hundredths as whole currency units rounded half up; none for a figure the window's

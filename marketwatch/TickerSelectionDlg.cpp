@@ -22,7 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -30,6 +30,7 @@ constexpr int kTickerSelLastCash = 200;
 constexpr int kTickerSelLastFutures = 1000;
 constexpr int16_t kTickerSelPortfolioSlot = 1;
 constexpr int32_t kTickerSelAny = 0; // the selection's expiry or strike that matches any
+constexpr int kTickerSelStrikeDecimals = 7;
 constexpr uint32_t kTickerSelInstruments =
     ContractFill::All | ContractFill::Futures | ContractFill::Options;
 constexpr int kTickerSelTokenRole = Qt::UserRole;
@@ -262,17 +263,24 @@ void CTickerSelectionDlg::ListSelectedContracts() {
             key.expiryDate = host >= 1 ? int32_t(gHandler.ToExpiryTime(host)) : -1;
         }
     }
+    // A strike that is no number names no contract.
+    bool strikeRead = true;
     if (type > kTickerSelLastFutures) {
-        // The typed strike in units of 1e-7, truncated toward zero.
+        // The typed strike in units of 1e-7, decimal for decimal.
         const QByteArray strike = Edit(ContractCtl::Strike)->text().trimmed().left(11).toLatin1();
         key.strikePrice = kTickerSelAny;
-        if (!strike.isEmpty()) key.strikePrice = int32_t(std::atof(strike.constData()) * 1e8 * 0.1);
+        if (!strike.isEmpty()) {
+            const std::optional<int32_t> units =
+                gHandler.TextToUnits(strike, kTickerSelStrikeDecimals);
+            strikeRead = units.has_value();
+            key.strikePrice = units.value_or(kTickerSelAny);
+        }
         const QString option = Combo(ContractCtl::OptionType)->currentText();
         SetFieldString(key.optionType, option.isEmpty() ? QStringLiteral("  ") : option);
     }
     std::vector<ContractRecord> contracts;
     const int marketType = m_nMarketIndex + 1;
-    if (gLocalDB && gLocalDB->GetMultipleSecBySelection(key, contracts) == 0)
+    if (strikeRead && gLocalDB && gLocalDB->GetMultipleSecBySelection(key, contracts) == 0)
         for (const ContractRecord& c : contracts)
             AddRow(c, marketType, true, (c.tickerBits & m_nTickerBit) != 0);
     ContractSel::EndContractListing(m_pList, m_pStatus);

@@ -18,12 +18,11 @@
 #include "shell/MDIChild.h"
 #include "shell/UserTypes.h"
 
-#include <cmath>
-
 namespace {
 
 // The market watch filled the preset.
 constexpr std::int16_t kWatchSource = 1;
+constexpr int kMultiLegOrderPresetsStrikeDecimals = 7; // a strike in units of 1e-7
 // The spread-row mark that leaves the price difference empty.
 constexpr std::int32_t kMarkNoDifference = 3;
 
@@ -63,10 +62,8 @@ void SetPresetLeg(SpreadDetailsLeg& leg, QByteArrayView instrument, QByteArrayVi
     SetFieldText(leg.symbol, symbol);
     leg.expiry = std::int32_t(
         gHandler.ParseExpiryDate(QByteArray(expiry.data(), expiry.size()).constData()));
-    leg.strike =
-        strike.empty()
-            ? -1
-            : std::int32_t(std::llround(QByteArray(strike.data(), strike.size()).toDouble() * 1e7));
+    // No strike, or one that is no number, names no option.
+    leg.strike = gHandler.TextToUnits(strike, kMultiLegOrderPresetsStrikeDecimals).value_or(-1);
     SetFieldText(leg.optionType, optionType.empty() ? QByteArrayView("XX") : optionType);
     leg.level = 99;
 }
@@ -269,7 +266,8 @@ bool CMultiLegOrderWindow::ApplyPreset(const OrderPreset& preset) {
         putLeg(1, otherQuantity, otherPrice);
     } else if (type == kTwoLeg || type == kThreeLeg) {
         const int sides[] = {kSide, kLeg2Side, kLeg3Side};
-        const QString presetSide = preset.side == PresetSide::kSell ? kSell : kMultiLegOrderPresetsBuy;
+        const QString presetSide =
+            preset.side == PresetSide::kSell ? kSell : kMultiLegOrderPresetsBuy;
         const bool own = FieldText(sides[leg]) == presetSide;
         putLeg(leg, own ? ownQuantity : otherQuantity, own ? ownPrice : otherPrice);
     } else {

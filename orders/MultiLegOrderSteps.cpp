@@ -19,11 +19,11 @@
 #include <QKeyEvent>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr std::int16_t kLegWord = 99;
+constexpr int kMultiLegOrderStepsStrikeDecimals = 7; // a strike in units of 1e-7
 constexpr int kQuantityError = 8;
 constexpr int kQuantityDigits = 9;
 constexpr int kDebarredError = 12;
@@ -95,7 +95,9 @@ SpreadDetailsRecord CMultiLegOrderWindow::BuildEntryRecord() const {
         leg.expiry = std::int32_t(
             gHandler.ParseExpiryDate(FieldText(in.instrument + 3).toLatin1().constData()));
         const QString strike = FieldText(in.instrument + 4);
-        leg.strike = strike.isEmpty() ? -1 : std::int32_t(std::llround(strike.toDouble() * 1e7));
+        // No strike, or one that is no number, names no option.
+        leg.strike =
+            gHandler.TextToUnits(strike.toLatin1(), kMultiLegOrderStepsStrikeDecimals).value_or(-1);
         const QString side = FieldText(in.side);
         leg.side = side == QLatin1String("BUY") ? 1 : side == QLatin1String("SELL") ? 2 : 0;
         const QString openClose = FieldText(in.openClose);

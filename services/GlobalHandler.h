@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class BondDataMap;
@@ -247,6 +248,11 @@ public:
     // (empty, other characters, a non-zero digit past the seventh decimal, more than 18
     // digits).
     [[nodiscard]] bool ToImpliedDecimalText(QByteArray& text) const;
+    // A typed decimal text as a whole number of units of 10^-decimals (0 to 7), decimal for
+    // decimal: "8.20" with 2 gives 820, "5.02" with 4 gives 50200, "70.0700" with 7 gives
+    // 700700000. Nothing for a text that is no number (as ToImpliedDecimalText reads it), with a
+    // non-zero digit past the decimals, or beyond 32 bits.
+    [[nodiscard]] std::optional<std::int32_t> TextToUnits(QByteArrayView text, int decimals) const;
     double ContinuousRate(int a, int b, int c, double t) const;
     int TrimRight(char* text) const;
     void AppendBlanks(QString& text, int n) const;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -108,6 +109,22 @@ bool CGlobalHandler::ToImpliedDecimalText(QByteArray& text) const {
     if (digits.size() - sign - leadingZeros > kLargestImpliedDigits) return false;
     text = std::move(digits);
     return true;
+}
+
+std::optional<std::int32_t> CGlobalHandler::TextToUnits(QByteArrayView text, int decimals) const {
+    if (decimals < 0 || decimals > kImpliedDecimals) return std::nullopt;
+    QByteArray digits = text.toByteArray();
+    if (!ToImpliedDecimalText(digits)) return std::nullopt;
+    qint64 scale = 1;
+    for (int i = decimals; i < kImpliedDecimals; ++i)
+        scale *= 10;
+    const qint64 implied = digits.toLongLong();
+    if (implied % scale != 0) return std::nullopt;
+    const qint64 units = implied / scale;
+    if (units < std::numeric_limits<std::int32_t>::min() ||
+        units > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return std::int32_t(units);
 }
 
 double CGlobalHandler::ContinuousRate(int a, int b, int c, double t) const {

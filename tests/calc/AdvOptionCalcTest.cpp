@@ -1,11 +1,13 @@
 #include "calc/AdvOptionCalcDlg.h"
 #include "controls/ContractBarDlg.h"
+#include "controls/ContractSelRules.h"
 #include "controls/GEdit.h"
 #include "localdb/AssetRecords.h"
-#include "services/ExchangeTime.h"
-#include "services/GlobalHandler.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
+#include "platform/win/DialogItems.h"
+#include "services/ExchangeTime.h"
+#include "services/GlobalHandler.h"
 #include "tests/calc/CalcFixture.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
@@ -17,6 +19,7 @@
 #include <QTimeZone>
 #include <QTreeWidget>
 
+#include <cstring>
 #include <memory>
 
 // Asset USDINR (token 1: volatility 10 %, foreign rate 2 %), the exchange's domestic rate
@@ -51,6 +54,7 @@ protected:
     }
     void TearDown() override {
         m_dialog.reset();
+        gHandler.m_SelectedContract = {};
         ExchangeTime::SetClock({});
         ReferenceDbFixture::TearDown();
     }
@@ -188,7 +192,137 @@ TEST_F(AdvOptionCalcTest, TheValueBarsDecimals) {
     EXPECT_EQ(bar.KindResult(), CContractBarDlg::Volatility);
     EXPECT_EQ(bar.ValueText(), QStringLiteral("12.5"));
     // Without a strike the captions stay and the value is empty.
-    CContractBarDlg bare(QStringLiteral("OPTCUR"), QStringLiteral("JPYINR"), QStringLiteral("20JAN2027"),
-                         QString(), QStringLiteral("CE"), QRect(), 0, QStringLiteral("0.75"));
+    CContractBarDlg bare(QStringLiteral("OPTCUR"), QStringLiteral("JPYINR"),
+                         QStringLiteral("20JAN2027"), QString(), QStringLiteral("CE"), QRect(), 0,
+                         QStringLiteral("0.75"));
     EXPECT_EQ(bare.ValueField()->text(), QString());
+}
+
+// Typed rates and volatilities price as typed: a double holds "8.20" as 8.1999..., which a cut
+// makes 8.19.
+TEST_F(AdvOptionCalcTest, TypedRatesAndVolatilitiesPriceAsTyped) {
+    m_dialog->OnModel(true);
+    struct Case {
+        const char* domestic;
+        const char* foreign;
+        const char* volatility;
+        const char* shownVolatility;
+    };
+    const Case cases[] = {
+        {"8.20", "4.10", "5.02", "5.0200"},
+        {"7.05", "2.01", "70.07", "70.0700"},
+        {"9.95", "0.07", "12.3456", "12.3456"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.domestic);
+        m_dialog->Field(CAdvOptionCalcDlg::IdDomesticRate)->setText(QLatin1String(c.domestic));
+        m_dialog->Field(CAdvOptionCalcDlg::IdForeignRate)->setText(QLatin1String(c.foreign));
+        m_dialog->SetContractValue(0, CContractBarDlg::Volatility, QLatin1String(c.volatility));
+        m_dialog->SetTicked(0, true);
+        ASSERT_EQ(m_dialog->Results()->topLevelItemCount(), 1);
+        EXPECT_EQ(Result(0, 14), QLatin1String(c.domestic));
+        EXPECT_EQ(Result(0, 13), QLatin1String(c.foreign));
+        EXPECT_EQ(Result(0, 6), QLatin1String(c.shownVolatility));
+        EXPECT_EQ(Result(0, 15), QStringLiteral("Premium"));
+    }
+}
+
+// Typed strikes name their contracts, in the list and in the contract preset from the selection.
+TEST_F(AdvOptionCalcTest, TypedStrikesFindTheirContracts) {
+    const int32_t jan27 = Expiry(2027, 1, 20);
+    Store(Contract(5003, "OPTCUR", "USDINR", jan27, 700700000, "CE"));
+    Store(Contract(5004, "OPTCUR", "USDINR", jan27, 20100000, "PE"));
+    const std::pair<const char*, int32_t> cases[] = {
+        {"70.0700", 5003}, {"70.07", 5003}, {"2.01", 5004}, {"2.0100", 5004}};
+    for (const auto& [strike, token] : cases) {
+        m_dialog->Field(ContractCtl::Strike)->setText(QLatin1String(strike));
+        m_dialog->OnSearch();
+        ASSERT_EQ(m_dialog->Contracts()->topLevelItemCount(), 1) << strike;
+        EXPECT_EQ(m_dialog->Contracts()->topLevelItem(0)->data(0, Qt::UserRole).toInt(), token)
+            << strike;
+    }
+    // A strike that is no number lists nothing.
+    m_dialog->Field(ContractCtl::Strike)->setText(QStringLiteral("."));
+    m_dialog->OnSearch();
+    EXPECT_EQ(m_dialog->Contracts()->topLevelItemCount(), 0);
+
+    ContractDescriptor& d = gHandler.m_SelectedContract;
+    d = {};
+    for (const auto& [offset, text] : {std::pair{0, "D"},
+                                       {2, "OPTCUR"},
+                                       {9, "USDINR"},
+                                       {34, "20JAN2027"},
+                                       {46, "70.0700"},
+                                       {58, "CE"}})
+        std::strcpy(d.bytes + offset, text);
+    m_dialog->OnReopen();
+    ASSERT_EQ(m_dialog->Contracts()->topLevelItemCount(), 1);
+    EXPECT_EQ(m_dialog->Contracts()->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 5003);
+}
+
+// An American call ("CA") is a call under both models: priced as the European call of the same
+// terms, never through the put's formulas.
+TEST_F(AdvOptionCalcTest, AnAmericanCallIsPricedAsACall) {
+    Store(Contract(5003, "OPTCUR", "USDINR", Expiry(2027, 1, 20), 1000000000, "CA"));
+    m_dialog->OnSearch();
+    ASSERT_EQ(m_dialog->Contracts()->topLevelItemCount(), 3);
+    const auto rowOf = [this](const char* type) {
+        for (int i = 0; i < m_dialog->Contracts()->topLevelItemCount(); ++i)
+            if (m_dialog->Contracts()->topLevelItem(i)->text(5) == QLatin1String(type)) return i;
+        return -1;
+    };
+    const auto resultOf = [this](const char* type) {
+        QStringList figures;
+        for (int i = 0; i < m_dialog->Results()->topLevelItemCount(); ++i)
+            if (Result(i, 3) == QLatin1String(type))
+                for (int c = 4; c <= 11; ++c)
+                    figures << Result(i, c);
+        return figures;
+    };
+    const int european = rowOf("CE");
+    const int american = rowOf("CA");
+    ASSERT_GE(european, 0);
+    ASSERT_GE(american, 0);
+    struct Case {
+        bool garmanKohlhagen;
+        int kind;
+        const char* value;
+    };
+    const Case cases[] = {{true, CContractBarDlg::Premium, "8"},
+                          {true, CContractBarDlg::Volatility, "20"},
+                          {false, CContractBarDlg::Premium, "8"},
+                          {false, CContractBarDlg::Volatility, "20"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.garmanKohlhagen << " " << c.value);
+        m_dialog->OnModel(c.garmanKohlhagen);
+        if (c.garmanKohlhagen)
+            m_dialog->Field(CAdvOptionCalcDlg::IdForeignRate)->setText(QStringLiteral("2"));
+        for (int row : {european, american}) {
+            m_dialog->SetContractValue(row, c.kind, QLatin1String(c.value));
+            m_dialog->SetTicked(row, true);
+        }
+        const QStringList call = resultOf("CE");
+        ASSERT_EQ(call.size(), 8);
+        EXPECT_GT(call[3].toDouble(), 0) << "a call's delta";
+        EXPECT_EQ(resultOf("CA"), call);
+    }
+    GrabWindow(*m_dialog, "advanced-option-calculator-american-call");
+}
+
+// Another instrument offers the calculator's option types again, European calls and puts.
+TEST_F(AdvOptionCalcTest, AChangeOfInstrumentOffersCallsAndPuts) {
+    auto* instrument =
+        qobject_cast<QComboBox*>(win::GetDlgItem(m_dialog.get(), ContractCtl::Instrument));
+    auto* types =
+        qobject_cast<QComboBox*>(win::GetDlgItem(m_dialog.get(), ContractCtl::OptionType));
+    ASSERT_TRUE(instrument && types);
+    types->setCurrentIndex(types->findText(QStringLiteral("PE")));
+    emit instrument->activated(instrument->currentIndex());
+    QStringList items;
+    for (int i = 0; i < types->count(); ++i)
+        items << types->itemText(i);
+    EXPECT_EQ(items, (QStringList{"ALL", "CE", "PE"}));
+    EXPECT_EQ(types->currentText(), QStringLiteral("ALL"));
+    EXPECT_EQ(m_dialog->SymbolEdit().text(), QStringLiteral("USDINR"));
+    GrabWindow(*m_dialog, "advanced-option-calculator-instrument");
 }

@@ -1,14 +1,14 @@
 #include "calc/FAOCalc.h"
 #include "calc/OptCalcPage.h"
-#include "controls/GEdit.h"
 #include "controls/ContractSelRules.h"
+#include "controls/GEdit.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/DialogItems.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
-#include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/calc/CalcFixture.h"
+#include "tests/localdb/ReferenceDbFixture.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -23,7 +23,8 @@
 
 namespace {
 
-OptCalc::RowInputs OptCalcInputs(double S, double strike, double sigma, double T, const char* type) {
+OptCalc::RowInputs OptCalcInputs(double S, double strike, double sigma, double T,
+                                 const char* type) {
     OptCalc::RowInputs in;
     in.spot = S;
     in.strike = qint32(strike * 1e7);
@@ -37,8 +38,8 @@ OptCalc::RowInputs OptCalcInputs(double S, double strike, double sigma, double T
 }
 
 QStringList OptCalcTexts(const CalcRow& r) {
-    return {r.strike, r.spot, r.rate, r.volatility, r.price, r.delta, r.gamma, r.theta, r.vega,
-            r.rho};
+    return {r.strike, r.spot,  r.rate,  r.volatility, r.price,
+            r.delta,  r.gamma, r.theta, r.vega,       r.rho};
 }
 
 } // namespace
@@ -50,20 +51,25 @@ TEST(OptCalcRowTest, RowsAgainstReferenceBlackScholes) {
         QStringList texts;
     };
     const Case cases[] = {
-        {"at the money call", OptCalcInputs(100, 100, 0.2, 1, "CE"),
+        {"at the money call",
+         OptCalcInputs(100, 100, 0.2, 1, "CE"),
          {"100.0000", "100.0000", "5.00", "20.00", "10.4506", "0.6368", "0.0188", "-6.4140",
           "37.5240", "53.2325"}},
-        {"at the money put", OptCalcInputs(100, 100, 0.2, 1, "PE"),
+        {"at the money put",
+         OptCalcInputs(100, 100, 0.2, 1, "PE"),
          {"100.0000", "100.0000", "5.00", "20.00", "5.5735", "-0.3632", "0.0188", "-1.6579",
           "37.5240", "-41.8905"}},
         // d1 and d2 both above 6: the discounted intrinsic value, not 0.
-        {"deep in-the-money call", OptCalcInputs(100, 10, 0.2, 1, "CE"),
+        {"deep in-the-money call",
+         OptCalcInputs(100, 10, 0.2, 1, "CE"),
          {"10.0000", "100.0000", "5.00", "20.00", "90.4877", "1.0000", "0.0000", "-0.4756",
           "0.0000", "9.5123"}},
         // On its expiry day nothing is priced: the premium stands, the greeks are "***".
-        {"expiry day", OptCalcInputs(100, 100, 0.2, 0, "CE"),
+        {"expiry day",
+         OptCalcInputs(100, 100, 0.2, 0, "CE"),
          {"100.0000", "100.0000", "5.00", "20.00", "0.0000", "***", "***", "***", "***", "***"}},
-        {"no volatility", OptCalcInputs(100, 100, 0, 1, "CE"),
+        {"no volatility",
+         OptCalcInputs(100, 100, 0, 1, "CE"),
          {"100.0000", "100.0000", "5.00", "***", "0.0000", "***", "***", "***", "***", "***"}},
     };
     for (const Case& c : cases)
@@ -150,12 +156,13 @@ TEST_F(OptCalcPageTest, OneContractWithTypedVolatility) {
     m_page->Calculate();
     ASSERT_EQ(m_page->Rows().size(), 1u);
     const CalcRow& r = m_page->Rows()[0];
-    EXPECT_EQ(OptCalcTexts(r), (QStringList{"100.0000", "100.0000", "5.00", "20.00", "10.4506", "0.6368",
-                                     "0.0188", "-6.4140", "37.5240", "53.2325"}));
+    EXPECT_EQ(OptCalcTexts(r), (QStringList{"100.0000", "100.0000", "5.00", "20.00", "10.4506",
+                                            "0.6368", "0.0188", "-6.4140", "37.5240", "53.2325"}));
     EXPECT_EQ(m_page->StatusText(),
               QStringLiteral("Selected Contract:  OPTCUR  USDINR  20JAN2027  100.0000  CE  "
                              "(1 of 1 Contracts )"));
-    EXPECT_EQ(m_page->ResultsList()->model()->index(0, 3).data().toString(), QStringLiteral("10.4506"));
+    EXPECT_EQ(m_page->ResultsList()->model()->index(0, 3).data().toString(),
+              QStringLiteral("10.4506"));
     EXPECT_EQ(m_page->RememberedRate(), 5);
 }
 
@@ -197,7 +204,38 @@ TEST_F(OptCalcPageTest, SeriesByOptionType) {
     // The expiry-day contract is not priced; the details list shows the first seven rows.
     EXPECT_EQ(m_page->Rows()[0].delta, QStringLiteral("***"));
     EXPECT_EQ(m_page->DetailsList()->count(), 6);
-    EXPECT_EQ(m_page->DetailsList()->item(0)->text(), QStringLiteral("  20JAN2026    100.0000  CE "));
+    EXPECT_EQ(m_page->DetailsList()->item(0)->text(),
+              QStringLiteral("  20JAN2026    100.0000  CE "));
+}
+
+// Typed strikes name their contracts decimal for decimal, one contract or a series.
+TEST_F(OptCalcPageTest, TypedStrikesFindTheirContracts) {
+    const int32_t jan27 = Expiry(2027, 1, 20);
+    Store(Option(5007, jan27, 700700000, "CE"));
+    Store(Option(5008, jan27, 20100000, "PE"));
+    struct Case {
+        const char* strike;
+        const char* type;
+        const char* contract; // or the refusal
+    };
+    const Case cases[] = {
+        {"70.0700", "CE", "20JAN2027 70.0700 CE"},
+        {"70.07", "ALL", "20JAN2027 70.0700 CE"},
+        {"2.01", "PE", "20JAN2027 2.0100 PE"},
+        {"2.0100", "ALL", "20JAN2027 2.0100 PE"},
+        {".", "CE", "Not a valid contract"},
+        {".", "ALL", "No contracts found for the given symbol"},
+    };
+    for (const Case& c : cases) {
+        Type("20JAN2027", c.strike, c.type);
+        m_page->Field(COptCalcPage::IdSpot)->setText(QStringLiteral("70"));
+        m_page->Field(COptCalcPage::IdVolatility)->setText(QStringLiteral("20"));
+        m_page->Calculate();
+        if (c.contract[0] == '2')
+            EXPECT_EQ(Contracts(), QStringList{QLatin1String(c.contract)}) << c.strike << c.type;
+        else
+            EXPECT_EQ(m_page->StatusText(), QLatin1String(c.contract)) << c.strike << c.type;
+    }
 }
 
 TEST_F(OptCalcPageTest, RefusedCalculations) {
@@ -251,8 +289,10 @@ TEST_F(OptCalcPageTest, SaveAsWritesTheReport) {
     const QString rule = QString(59, QLatin1Char('-'));
     EXPECT_TRUE(text.startsWith(QStringLiteral("\t\t\tOPTIONS DATA\r\n") + rule +
                                 QStringLiteral("\r\n\t Data As Of\t Date: 20JAN2026\tTime: ")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\tOption Price\t: 10.4506\r\n\tDelta\t\t: 0.6368\r\n")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\t\t\t\tEnd of Report\r\n\t\t\t") + QString(43, QLatin1Char('-'))));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("\tOption Price\t: 10.4506\r\n\tDelta\t\t: 0.6368\r\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\t\t\t\tEnd of Report\r\n\t\t\t") +
+                              QString(43, QLatin1Char('-'))));
     EXPECT_FALSE(m_page->SaveTo(QStringLiteral("D:\\missing\\x.txt")));
     EXPECT_EQ(m_page->StatusText(), QStringLiteral("Error opening file"));
 }

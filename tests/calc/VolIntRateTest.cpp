@@ -2,6 +2,7 @@
 #include "localdb/AssetRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/VolIrateRecords.h"
+#include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -37,8 +39,8 @@ TEST(VolIntRateFilterTest, RateAndVolatilityKeystrokes) {
         int caret;
         const char* kept;
     };
-    const Case rates[] = {{"12", 2, "12"},     {"123", 3, "12"},    {"6.25", 4, "6.25"},
-                          {"6.253", 5, "6.25"}, {"6.2a", 4, "6.2"},  {"6.2.", 4, "6.2"},
+    const Case rates[] = {{"12", 2, "12"},      {"123", 3, "12"},   {"6.25", 4, "6.25"},
+                          {"6.253", 5, "6.25"}, {"6.2a", 4, "6.2"}, {"6.2.", 4, "6.2"},
                           {"12.5", 4, "12.5"}};
     for (const Case& c : rates) {
         QString text = QLatin1String(c.typed);
@@ -46,8 +48,10 @@ TEST(VolIntRateFilterTest, RateAndVolatilityKeystrokes) {
         VolIntRate::FilterRateText(text, caret);
         EXPECT_EQ(text, QLatin1String(c.kept)) << c.typed;
     }
-    const Case volatilities[] = {{"12.5", 4, "12.5"},     {"1234", 4, "123"},
-                                 {"1.123456", 8, "1.1234"}, {"1.2.34", 6, "1.234"},
+    const Case volatilities[] = {{"12.5", 4, "12.5"},
+                                 {"1234", 4, "123"},
+                                 {"1.123456", 8, "1.1234"},
+                                 {"1.2.34", 6, "1.234"},
                                  {"12a", 3, "12"}};
     for (const Case& c : volatilities) {
         QString text = QLatin1String(c.typed);
@@ -182,4 +186,130 @@ TEST_F(VolIntRateDlgTest, ModifyStoresTheAssetsOwnValues) {
     dialog->OnModify();
     ASSERT_FALSE(m_boxes->Boxes().empty());
     EXPECT_EQ(m_boxes->Boxes().back().text, QStringLiteral("Please Select an item to modify"));
+}
+
+// Typed figures are stored and shown decimal for decimal: a double holds "8.20" as 8.1999...,
+// which a cut would store as 819.
+TEST_F(VolIntRateDlgTest, TypedRatesAndVolatilitiesAreStoredAsTyped) {
+    std::unique_ptr<CVolIntRateDlg> dialog(new win::Final<CVolIntRateDlg>());
+    dialog->CreateHandle();
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    QTreeWidget* list = dialog->Assets();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    list->topLevelItem(0)->setSelected(true);
+    struct Case {
+        const char* volatility;
+        const char* rate;
+        int32_t storedVolatility, storedRate;
+        const char* shownVolatility;
+        const char* shownRate;
+    };
+    const Case cases[] = {
+        {"5.02", "8.20", 50200, 820, "5.0200", "8.20"},
+        {"4.1", "4.10", 41000, 410, "4.1000", "4.10"},
+        {"70.07", "9.95", 700700, 995, "70.0700", "9.95"},
+        {"999.9999", "99.99", 9999999, 9999, "999.9999", "99.99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volatility);
+        dialog->m_fnRunEdit = [&](CVolIntRateEditDlg& edit) {
+            edit.Field(CVolIntRateEditDlg::IdVolatility)->setText(QLatin1String(c.volatility));
+            edit.Field(CVolIntRateEditDlg::IdRate)->setText(QLatin1String(c.rate));
+            EXPECT_EQ(edit.OnSave(), QString());
+            return edit.result() == QDialog::Accepted;
+        };
+        dialog->OnModify();
+        const AssetVolIrateRecord own = Setting(VolIrateSetting::kAssetValues, 1);
+        EXPECT_EQ(own.volatility, c.storedVolatility);
+        EXPECT_EQ(own.foreignRate, c.storedRate);
+        EXPECT_EQ(list->topLevelItem(0)->text(3), QLatin1String(c.shownVolatility));
+        EXPECT_EQ(list->topLevelItem(0)->text(4), QLatin1String(c.shownRate));
+    }
+    // The custom domestic rate stored at Exit.
+    for (const auto& [typed, stored] :
+         {std::pair{"8.20", 820}, {"4.10", 410}, {"6.0", 600}, {"0.07", 7}}) {
+        std::unique_ptr<CVolIntRateDlg> exiting(new win::Final<CVolIntRateDlg>());
+        exiting->CreateHandle();
+        exiting->setAttribute(Qt::WA_DeleteOnClose, false);
+        exiting->Radio(CVolIntRateDlg::IdDomesticCustom)->click();
+        exiting->DomesticRate()->setText(QLatin1String(typed));
+        m_boxes->QueueAnswer(win::IDYES);
+        exiting->OnExit();
+        EXPECT_EQ(Setting(VolIrateSetting::kDomesticRate).domesticRate, stored) << typed;
+    }
+}
+
+// An asset whose own settings record was never made (it came after the last logon): Modify
+// keeps what is stored, says so, and tells the pricing windows nothing.
+TEST_F(VolIntRateDlgTest, ModifyOfAnAssetWithoutItsRecordStoresNothingAndSaysSo) {
+    AssetRecord eur{};
+    eur.token = 2;
+    SetFieldText(eur.name, "EURINR");
+    eur.volatility = 80000;
+    eur.foreignRate = 300;
+    StoreAsset(eur);
+    std::unique_ptr<CVolIntRateDlg> dialog(new win::Final<CVolIntRateDlg>());
+    dialog->CreateHandle();
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    qobject_cast<QLineEdit*>(win::GetDlgItem(dialog.get(), CVolIntRateDlg::IdAssetName))
+        ->setText(QStringLiteral("EURINR"));
+    dialog->FillAssetList();
+    QTreeWidget* list = dialog->Assets();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    list->topLevelItem(0)->setSelected(true);
+    dialog->m_fnRunEdit = [](CVolIntRateEditDlg& edit) {
+        edit.Field(CVolIntRateEditDlg::IdVolatility)->setText(QStringLiteral("12.5"));
+        edit.Field(CVolIntRateEditDlg::IdRate)->setText(QStringLiteral("6.25"));
+        return edit.OnSave().isEmpty();
+    };
+    dialog->OnModify();
+    ASSERT_FALSE(m_boxes->Boxes().empty());
+    EXPECT_EQ(m_boxes->Boxes().back().text,
+              QStringLiteral("The values of EURINR could not be saved."));
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("0.0000"));
+    EXPECT_EQ(list->topLevelItem(0)->text(4), QStringLiteral("0.00"));
+    EXPECT_EQ(m_counter->reloads, 0);
+    AssetVolIrateRecord none{};
+    EXPECT_NE(gLocalDB->GetAssetVolIntRateFromDB(VolIrateSetting::kAssetValues, 2, &none), 0);
+    GrabWindow(*dialog, "volatility-and-rates-not-saved");
+}
+
+// Exit with Yes that cannot store the choices says so and stays, the choices still shown; a
+// custom domestic rate that is no number is asked for, not stored as 0.
+TEST_F(VolIntRateDlgTest, ExitThatCannotStoreTellsAndStays) {
+    using namespace VolIrateSetting;
+    std::unique_ptr<CVolIntRateDlg> dialog(new win::Final<CVolIntRateDlg>());
+    dialog->CreateHandle();
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->show();
+    dialog->Radio(CVolIntRateDlg::IdModelGK)->click();
+    dialog->Radio(CVolIntRateDlg::IdDomesticCustom)->click();
+    dialog->DomesticRate()->setText(QStringLiteral("."));
+    m_boxes->QueueAnswer(win::IDYES);
+    dialog->OnExit();
+    ASSERT_FALSE(m_boxes->Boxes().empty());
+    EXPECT_EQ(m_boxes->Boxes().back().text, QStringLiteral("Enter Domestic Interest Rate"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Setting(kModel).source, VolIrateSource::kBlackScholes);
+
+    dialog->DomesticRate()->setText(QStringLiteral("8.20"));
+    {
+        LockHeldElsewhere busy(IdvRec::ASSET_VOL_IRATE, LockHeldElsewhere::Writing, 1);
+        m_boxes->QueueAnswer(win::IDYES);
+        dialog->OnExit();
+    }
+    EXPECT_EQ(m_boxes->Boxes().back().text, QStringLiteral("The settings could not be saved."));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->Radio(CVolIntRateDlg::IdModelGK)->isChecked());
+    EXPECT_EQ(m_counter->reloads, 0);
+    EXPECT_EQ(Setting(kModel).source, VolIrateSource::kBlackScholes);
+    EXPECT_EQ(Setting(kDomesticRate).domesticRate, 750);
+
+    // Saved once the database takes it.
+    m_boxes->QueueAnswer(win::IDYES);
+    dialog->OnExit();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(m_counter->reloads, 1);
+    EXPECT_EQ(Setting(kModel).source, VolIrateSource::kGarmanKohlhagen);
+    EXPECT_EQ(Setting(kDomesticRate).domesticRate, 820);
 }

@@ -216,6 +216,17 @@ TEST_F(MbaInquiryTest, BestFiveComputesCumulativeWapValueMidAndImpact) {
     EXPECT_EQ(table[2].buyCumQuantity, 0);
 }
 
+TEST_F(MbaInquiryTest, WapAndMidPriceOfOnePriceAreThatPrice) {
+    // Prices a double holds just under their value (2.01 as 2.00999...).
+    for (const int32_t price : {20100000, 41000000, 82000000, 700700000, 441300000}) {
+        SCOPED_TRACE(price);
+        ASSERT_EQ(Take(mbptest::Reply(Depth({{3, price}}, {{7, price}}))), 0);
+        EXPECT_EQ(table[0].buyWap, price);
+        EXPECT_EQ(table[0].sellWap, price);
+        EXPECT_EQ(table[0].midPrice, price);
+    }
+}
+
 TEST_F(MbaInquiryTest, CumulativeValueOfALargeLotIsExact) {
     MbaRequestParams p = Params();
     p.multiplier = 100000;

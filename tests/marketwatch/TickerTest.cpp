@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 using namespace mwtest;
 
@@ -366,7 +367,9 @@ protected:
         CommandDialogs::SetMaker(CommandDialogs::Dialog::TickerSelection, nullptr);
         TickerTest::TearDown();
     }
-    template <class T> T* Item(int id) { return qobject_cast<T*>(win::GetDlgItem(m_dialog.get(), id)); }
+    template <class T> T* Item(int id) {
+        return qobject_cast<T*>(win::GetDlgItem(m_dialog.get(), id));
+    }
     QTreeWidget* List() { return Item<QTreeWidget>(CTickerSelectionDlg::IdList); }
     QTreeWidgetItem* Row(int32_t token) {
         for (int i = 0; i < List()->topLevelItemCount(); ++i)
@@ -465,4 +468,27 @@ TEST_F(TickerSelectionTest, ListsByFieldsAndByPortfolio) {
     m_dialog->OnSave();
     EXPECT_EQ(gLocalDB->GetSecTickerBits(kUnmarked), 8 | 2);
     SaveGrab(m_dialog->grab().toImage(), "ticker-selection-portfolio.png");
+}
+
+// Typed strikes name their contracts decimal for decimal ("2.01" is 2.00999... as a double).
+TEST_F(TickerSelectionTest, TypedStrikesFindTheirContracts) {
+    Store(Contract(35021, "OPTCUR", "USDINR", Expiry(2008, 12, 26), 20100000, "CE"));
+    Store(Contract(35022, "OPTCUR", "USDINR", Expiry(2008, 12, 26), 700700000, "CE"));
+    auto* instrument = Item<QComboBox>(ContractCtl::Instrument);
+    instrument->setCurrentIndex(instrument->findText("OPTCUR"));
+    emit instrument->activated(instrument->currentIndex());
+    Item<QLineEdit>(ContractCtl::Symbol)->setText("USDINR");
+    auto* option = Item<QComboBox>(ContractCtl::OptionType);
+    option->setCurrentIndex(option->findText("CE"));
+    const std::pair<const char*, int32_t> cases[] = {
+        {"2.01", 35021}, {"2.0100", 35021}, {"70.07", 35022}, {"70.0700", 35022}, {".", 0}};
+    for (const auto& [strike, token] : cases) {
+        Item<QLineEdit>(ContractCtl::Strike)->setText(strike);
+        m_dialog->OnSearch();
+        ASSERT_EQ(List()->topLevelItemCount(), token ? 1 : 0) << strike;
+        if (token)
+            EXPECT_NE(Row(token), nullptr) << strike;
+        else
+            EXPECT_EQ(m_dialog->StatusText(), "No records found.");
+    }
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 TEST(FloatFormat, WidthAndPrecisionParts) {
@@ -162,6 +164,44 @@ TEST(PriceText, TypedDecimalsBecomeExactImpliedDecimalDigits) {
         EXPECT_FALSE(h.ToImpliedDecimalText(text)) << refused;
         EXPECT_EQ(text, refused);
     }
+}
+
+TEST(PriceText, TypedFiguresBecomeWholeUnitsDecimalForDecimal) {
+    CGlobalHandler h;
+    // Rates in hundredths, volatilities in ten-thousandths, strikes in 1e-7: the texts a double
+    // holds just under their value ("8.20" is 8.19999...) come out whole.
+    struct {
+        const char* typed;
+        int decimals;
+        std::int32_t units;
+    } cases[] = {
+        {"8.20", 2, 820},
+        {"4.10", 2, 410},
+        {"6.25", 2, 625},
+        {"5.02", 4, 50200},
+        {"12.5", 4, 125000},
+        {"999.9999", 4, 9999999},
+        {"70.0700", 7, 700700000},
+        {"2.01", 7, 20100000},
+        {"16.0250", 7, 160250000},
+        {" 7 ", 2, 700},
+        {"5.", 2, 500},
+        {".5", 2, 50},
+        {"1.2300000", 2, 123},
+        {"-1.5", 2, -150},
+        {"214.7483647", 7, 2147483647},
+        {"12", 0, 12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(h.TextToUnits(c.typed, c.decimals), std::optional(c.units))
+            << c.typed << " with " << c.decimals;
+    // No number, a digit the units cannot hold, or a figure past 32 bits: refused, never 0.
+    const std::pair<const char*, int> refused[] = {
+        {"", 2},      {".", 2},       {"abc", 2},         {"1.5x", 2}, {"1e2", 2},
+        {"8.205", 2}, {"5.02001", 4}, {"214.7483648", 7}, {"1", 8},    {"1", -1},
+    };
+    for (const auto& [typed, decimals] : refused)
+        EXPECT_EQ(h.TextToUnits(typed, decimals), std::nullopt) << typed << " with " << decimals;
 }
 
 TEST(PriceText, BlanksAndTrimming) {
