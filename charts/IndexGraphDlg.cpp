@@ -6,14 +6,14 @@
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/ColorScheme.h"
 #include "shell/ColourKinds.h"
 #include "shell/CommandDialogs.h"
 #include "shell/GlobalHandlerShell.h"
-#include "shell/SysConfiguration.h"
-#include "shell/AppData.h"
 #include "shell/MainFrameAccess.h"
+#include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 
 #include <QColorDialog>
@@ -43,9 +43,10 @@ constexpr char kIndexGraphValue[] = "INDEXGRAPH";
 constexpr int kIndexGraphFits = 2 * CIndexGraphDlg::kPanelWidth;
 // The template's 440 x 182 dialog units in pixels of its 8-point font.
 constexpr QSize kIndexGraphSize(660, 296);
-constexpr win::COLORREF kIndexGraphColours[20] = {
-    0xFF00FF, 0xFF0000, 0x0000FF, 0xFFFF00, 0x009664, 0x64FFFF, 0x8A3700, 0x1ACF43, 0x6496FF, 0x000000,
-    0x000080, 0xFF8000, 0xB300B3, 0x7A800D, 0xA50A7E, 0x0F5CFF, 0x28A000, 0xB0135E, 0x2C367C, 0x1A14D3};
+constexpr win::COLORREF kIndexGraphColours[20] = {0xFF00FF, 0xFF0000, 0x0000FF, 0xFFFF00, 0x009664,
+                                                  0x64FFFF, 0x8A3700, 0x1ACF43, 0x6496FF, 0x000000,
+                                                  0x000080, 0xFF8000, 0xB300B3, 0x7A800D, 0xA50A7E,
+                                                  0x0F5CFF, 0x28A000, 0xB0135E, 0x2C367C, 0x1A14D3};
 
 QIcon IndexGraphSwatch(win::COLORREF c) {
     QPixmap p(10, 12);
@@ -156,7 +157,9 @@ std::optional<QByteArray> CIndexGraphDlg::ShowIndexRecord(const QByteArray& name
     if (name.size() >= kRecordLength) {
         gHandler.WriteApplicationLog(
             QStringLiteral("Index Graph: index name \"%1\" is longer than %2 characters; not shown")
-                .arg(QString::fromLatin1(name)).arg(kRecordLength - 1).toLatin1());
+                .arg(QString::fromLatin1(name))
+                .arg(kRecordLength - 1)
+                .toLatin1());
         return std::nullopt;
     }
     QByteArray record(kRecordLength, '\0');
@@ -166,8 +169,7 @@ std::optional<QByteArray> CIndexGraphDlg::ShowIndexRecord(const QByteArray& name
 
 QStringList CIndexGraphDlg::StoredIndexNames() {
     std::vector<IndexNameItem> names;
-    if (gLocalDB)
-        gLocalDB->ReadIndexNames(names);
+    if (gLocalDB) gLocalDB->ReadIndexNames(names);
     QStringList items;
     for (const IndexNameItem& n : names)
         items << QString::fromLatin1(n.name, int(qstrnlen(n.name, sizeof n.name)));
@@ -176,19 +178,21 @@ QStringList CIndexGraphDlg::StoredIndexNames() {
 
 bool CIndexGraphDlg::OpenIndex(const QString& name) {
     const auto record = ShowIndexRecord(name.toLatin1());
-    return record && gHandler.PostDataMessage(this, Msg::OpenWindow, 0, record->constData(), kRecordLength) == 1;
+    return record && gHandler.PostDataMessage(this, Msg::OpenWindow, 0, record->constData(),
+                                              kRecordLength) == 1;
 }
 
 void CIndexGraphDlg::ChooseIndex() {
     const QStringList items = StoredIndexNames();
     if (items.isEmpty()) {
-        QMessageBox::information(this, windowTitle(), QStringLiteral("No index values are stored."));
+        QMessageBox::information(this, windowTitle(),
+                                 QStringLiteral("No index values are stored."));
         return;
     }
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, windowTitle(), QStringLiteral("Index"), items, 0, false, &ok);
-    if (!ok)
-        return;
+    const QString chosen =
+        QInputDialog::getItem(this, windowTitle(), QStringLiteral("Index"), items, 0, false, &ok);
+    if (!ok) return;
     OpenIndex(chosen);
 }
 
@@ -205,8 +209,7 @@ void CIndexGraphDlg::OnInitDialog() {
     CColorScheme scheme;
     scheme.Apply(kWndIndexGraph, 0);
     ApplyColours();
-    if (m_nOpacity < COpacityDlg::kMinAlpha)
-        m_nOpacity = kDefaultOpacity;
+    if (m_nOpacity < COpacityDlg::kMinAlpha) m_nOpacity = kDefaultOpacity;
     gHandlerShell.SetWindowTransparency(this, m_nOpacity);
 }
 
@@ -227,21 +230,20 @@ void CIndexGraphDlg::ApplyColours() {
 void CIndexGraphDlg::FillList() {
     m_pList->clear();
     std::vector<IndexInfoRecord> records;
-    if (gLocalDB)
-        gLocalDB->ReadAllIndexInfo(records);
+    if (gLocalDB) gLocalDB->ReadAllIndexInfo(records);
     int k = 0;
     for (const IndexInfoRecord& r : records) {
         const QByteArray name(r.name, int(qstrnlen(r.name, sizeof r.name)));
-        if (name.isEmpty() || k >= charts::CGraphCtrl::kSlots)
-            continue;
-        AddSeriesRow(name, DefaultColour(k), float(r.values[0]) * 0.01f);
+        if (name.isEmpty() || k >= charts::CGraphCtrl::kSlots) continue;
+        AddSeriesRow(name, DefaultColour(k), r.values[0]);
         ++k;
     }
 }
 
-void CIndexGraphDlg::AddSeriesRow(const QByteArray& name, win::COLORREF colour, float value) {
+void CIndexGraphDlg::AddSeriesRow(const QByteArray& name, win::COLORREF colour,
+                                  int32_t hundredths) {
     auto* item = new QListWidgetItem(IndexGraphSwatch(colour), QString::fromLatin1(name), m_pList);
-    item->setData(Qt::UserRole, int(value * 100));
+    item->setData(Qt::UserRole, hundredths);
 }
 
 void CIndexGraphDlg::OnShowIndex(const QByteArray& record) {
@@ -265,13 +267,12 @@ void CIndexGraphDlg::OnSeriesClick() {
         rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     for (int r : rows) {
-        if (r >= charts::CGraphCtrl::kSlots)
-            continue;
+        if (r >= charts::CGraphCtrl::kSlots) continue;
         const QByteArray name = m_pList->item(r)->text().toLatin1();
         selected.insert(name);
-        if (m_Series.count(name))
-            continue;
-        SeriesInfo info{r, name, m_ColourTable[r], float(m_pList->item(r)->data(Qt::UserRole).toInt())};
+        if (m_Series.count(name)) continue;
+        SeriesInfo info{r, name, m_ColourTable[r],
+                        float(m_pList->item(r)->data(Qt::UserRole).toInt())};
         m_Series[name] = info;
         LoadSeries(info);
     }
@@ -305,8 +306,7 @@ void CIndexGraphDlg::LoadSeries(const SeriesInfo& info) {
 
 void CIndexGraphDlg::OnSeriesDblClk() {
     const QColor chosen = QColorDialog::getColor(Qt::black, nullptr);
-    if (!chosen.isValid())
-        return;
+    if (!chosen.isValid()) return;
     SetRowColour(win::ToColorRef(chosen));
 }
 
@@ -314,8 +314,7 @@ bool CIndexGraphDlg::SetRowColour(win::COLORREF c) {
     if (std::find(m_ColourTable.begin(), m_ColourTable.end(), c) != m_ColourTable.end())
         return false;
     const int r = m_pList->currentRow();
-    if (r < 0 || r >= charts::CGraphCtrl::kSlots || !m_pList->item(r)->isSelected())
-        return false;
+    if (r < 0 || r >= charts::CGraphCtrl::kSlots || !m_pList->item(r)->isSelected()) return false;
     m_ColourTable[r] = c;
     m_pList->item(r)->setIcon(IndexGraphSwatch(c));
     const auto it = m_Series.find(m_pList->item(r)->text().toLatin1());
@@ -350,14 +349,11 @@ void CIndexGraphDlg::RefreshGraph() {
 }
 
 bool CIndexGraphDlg::DragZoom(QPoint from, QPoint to) {
-    if (from == to || !m_Graph.IsOnTimeAxis(from.x()))
-        return false;
+    if (from == to || !m_Graph.IsOnTimeAxis(from.x())) return false;
     int32_t x1 = std::min(from.x(), to.x()), x2 = std::max(from.x(), to.x());
-    if (x1 == x2)
-        return false;
+    if (x1 == x2) return false;
     // With no series the pixels mean no time: nothing to zoom into.
-    if (!m_Graph.PixelsToTimes(x1, x2))
-        return false;
+    if (!m_Graph.PixelsToTimes(x1, x2)) return false;
     m_bZoomed = true;
     if (m_bRangeUnsaved) {
         m_Saved = std::make_pair(m_From, m_To);
@@ -368,8 +364,7 @@ bool CIndexGraphDlg::DragZoom(QPoint from, QPoint to) {
 }
 
 void CIndexGraphDlg::RestoreRange() {
-    if (!m_Saved || !m_bZoomed)
-        return;
+    if (!m_Saved || !m_bZoomed) return;
     m_bZoomed = false;
     m_bRangeUnsaved = true;
     SetRange(m_Saved->first, m_Saved->second);
@@ -397,7 +392,8 @@ void CIndexGraphDlg::LayoutControls() {
     m_pList->move(x, 125);
     m_pExit->move(x, 215);
     const bool shown = PanelShown();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_pStart, m_pFrom, m_pEnd, m_pTo, m_pSeries, m_pList, m_pExit})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pStart, m_pFrom, m_pEnd, m_pTo, m_pSeries,
+                                                      m_pList, m_pExit})
         w->setVisible(shown);
 }
 
@@ -418,7 +414,8 @@ void CIndexGraphDlg::paintEvent(QPaintEvent*) {
     QPainter p(&m_Frame);
     const QRect client = rect();
     if (PanelShown())
-        p.fillRect(QRect(width() - kPanelWidth, 0, kPanelWidth, height()), win::ToQColor(m_PanelColour));
+        p.fillRect(QRect(width() - kPanelWidth, 0, kPanelWidth, height()),
+                   win::ToQColor(m_PanelColour));
     const QRect plot = PlotRect();
     // A picture that cannot be read or drawn leaves the plot as it was, as the set path says.
     if (!m_PicturePath.isEmpty()) {
@@ -446,8 +443,7 @@ void CIndexGraphDlg::mousePressEvent(QMouseEvent* e) {
     // Ctrl+Shift drags the window by its body.
     if ((e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ==
         (Qt::ControlModifier | Qt::ShiftModifier)) {
-        if (QWindow* w = windowHandle())
-            w->startSystemMove();
+        if (QWindow* w = windowHandle()) w->startSystemMove();
         return;
     }
     m_DragStart = e->position().toPoint();
@@ -461,8 +457,7 @@ void CIndexGraphDlg::mouseMoveEvent(QMouseEvent* e) {
         m_pBand->setGeometry(QRect(m_DragStart, at).normalized());
         return;
     }
-    if (!m_Graph.IsOnTimeAxis(at.x()))
-        return;
+    if (!m_Graph.IsOnTimeAxis(at.x())) return;
     QByteArray tip;
     if (m_Graph.HitTest(m_Frame, at.x(), at.y(), tip))
         QToolTip::showText(e->globalPosition().toPoint(), QString::fromLatin1(tip), this);
@@ -480,8 +475,7 @@ void CIndexGraphDlg::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CIndexGraphDlg::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton)
-        RestoreRange();
+    if (e->button() == Qt::LeftButton) RestoreRange();
 }
 
 void CIndexGraphDlg::keyPressEvent(QKeyEvent* e) {
@@ -528,8 +522,7 @@ void CIndexGraphDlg::SetPicturePath(const QString& path) {
 bool CIndexGraphDlg::ChooseBackgroundPicture() {
     const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(),
                                                       QStringLiteral("Chart Files (*.bmp)"));
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     m_PicturePath = path;
     return QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0;
 }
@@ -542,7 +535,8 @@ void CIndexGraphDlg::contextMenuEvent(QContextMenuEvent* e) {
     controls->setCheckable(true);
     controls->setChecked(m_bControls);
     const bool caption = !(windowFlags() & Qt::FramelessWindowHint);
-    QAction* captionAct = menu.addAction(caption ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"));
+    QAction* captionAct =
+        menu.addAction(caption ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"));
     QAction* opacity = menu.addAction(QStringLiteral("Set Opacity"));
     QAction* picture = menu.addAction(QStringLiteral("&Background Picture..."));
     QAction* chosen = menu.exec(e->globalPos());
@@ -558,8 +552,7 @@ void CIndexGraphDlg::contextMenuEvent(QContextMenuEvent* e) {
         COpacityDlg dlg(this, m_nOpacity);
         dlg.DoModal();
     } else if (chosen == picture) {
-        if (ChooseBackgroundPicture())
-            update();
+        if (ChooseBackgroundPicture()) update();
     }
 }
 
@@ -567,7 +560,8 @@ QString CIndexGraphDlg::SettingLine() const {
     charts::IndexGraphSetting s;
     // The rectangle the window is put back on: what setGeometry takes, so a round trip keeps it.
     const QRect g = geometry();
-    s.left = g.left(), s.top = g.top(), s.right = g.left() + g.width(), s.bottom = g.top() + g.height();
+    s.left = g.left(), s.top = g.top(), s.right = g.left() + g.width(),
+    s.bottom = g.top() + g.height();
     s.caption = (windowFlags() & Qt::FramelessWindowHint) ? 0 : 1;
     s.controls = m_bControls ? 1 : 0;
     s.picture = m_PicturePath;
@@ -587,10 +581,8 @@ void CIndexGraphDlg::WriteSettings() const {
 
 bool CIndexGraphDlg::ReadSettings(const QString& line) {
     const auto s = charts::ParseIndexGraphSetting(line);
-    if (!s)
-        return false;
-    if (s->caption == 0 || s->caption == 1)
-        setWindowFlag(Qt::FramelessWindowHint, s->caption == 0);
+    if (!s) return false;
+    if (s->caption == 0 || s->caption == 1) setWindowFlag(Qt::FramelessWindowHint, s->caption == 0);
     m_bControls = s->controls != 0;
     m_PicturePath = s->picture;
     SetPickers(IndexGraphTodayAt(s->from[0], s->from[1], s->from[2]),
@@ -600,8 +592,7 @@ bool CIndexGraphDlg::ReadSettings(const QString& line) {
         setGeometry(s->left, s->top, s->right - s->left, s->bottom - s->top);
     m_pList->clearSelection();
     for (int r : s->rows)
-        if (r >= 0 && r < m_pList->count())
-            m_pList->item(r)->setSelected(true);
+        if (r >= 0 && r < m_pList->count()) m_pList->item(r)->setSelected(true);
     OnSeriesClick();
     return true;
 }
@@ -615,9 +606,10 @@ void CIndexGraphDlg::RestoreSettings() {
 
 void InstallIndexGraph() {
     // No owner window: the graph stays up beside whichever window is active.
-    CommandDialogs::SetMaker(CommandDialogs::Dialog::IndexGraph, [](QWidget*, const QString&, int) -> QDialog* {
-        auto* dialog = new win::Final<CIndexGraphDlg>();
-        dialog->CreateHandle();
-        return dialog;
-    });
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::IndexGraph,
+                             [](QWidget*, const QString&, int) -> QDialog* {
+                                 auto* dialog = new win::Final<CIndexGraphDlg>();
+                                 dialog->CreateHandle();
+                                 return dialog;
+                             });
 }

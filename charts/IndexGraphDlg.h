@@ -103,7 +103,7 @@ protected:
 private:
     void OnInitDialog();
     void FillList();
-    void AddSeriesRow(const QByteArray& name, win::COLORREF colour, float value);
+    void AddSeriesRow(const QByteArray& name, win::COLORREF colour, int32_t hundredths);
     void LoadSeries(const SeriesInfo& info);
     void OnSeriesDblClk();
     void LayoutControls();

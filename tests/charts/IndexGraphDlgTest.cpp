@@ -48,7 +48,8 @@ protected:
             IndexValueRecord v{};
             std::strcpy(v.name, "Nifty Fifty");
             v.value = (120 + minute % 40) * 10000000; // 120.00 to 159.00
-            v.time = int32_t(IndexGraphTestToday(9, 30) + minute * 60 - ExchangeTime::kHostEpochUnix);
+            v.time =
+                int32_t(IndexGraphTestToday(9, 30) + minute * 60 - ExchangeTime::kHostEpochUnix);
             ASSERT_EQ(gLocalDB->AddIndexValuesToLDB(v), 0);
         }
     }
@@ -107,6 +108,21 @@ TEST_F(IndexGraphDlgTest, ShowIndexLoadsItsHistoryAndADragZoomsAndRestores) {
     EXPECT_EQ(d->SeriesMap().size(), 1u);
 }
 
+TEST_F(IndexGraphDlgTest, TheReferenceLineIsTheIndexsCurrentValueToTheHundredth) {
+    // Hundredths that a float of rupees times a hundred, cut, would give one unit low.
+    for (const int32_t hundredths : {5, 12001, 12008, 2500019}) {
+        IndexInfoRecord r{};
+        std::strcpy(r.name, "Nifty Fifty");
+        r.indexNumber = 1;
+        r.values[0] = hundredths;
+        ASSERT_EQ(gLocalDB->UpdtIndexOnBcastIndices(r), 0);
+        auto d = Open();
+        d->OnShowIndex(*CIndexGraphDlg::ShowIndexRecord("Nifty Fifty"));
+        ASSERT_EQ(d->SeriesMap().size(), 1u);
+        EXPECT_EQ(d->SeriesMap().begin()->second.reference, float(hundredths)) << hundredths;
+    }
+}
+
 TEST_F(IndexGraphDlgTest, ADragWithoutSeriesOrOffTheAxisDoesNothing) {
     auto d = Open();
     d->show();
@@ -145,14 +161,16 @@ TEST_F(IndexGraphDlgTest, NamesAreHeldAtTheirLengthAndOneTooLongForTheRecordIsRe
 TEST_F(IndexGraphDlgTest, TheStoredSettingIsRestoredAndWrittenBack) {
     CAppSettings settings;
     settings.WriteUserValue(QStringLiteral("INDEXGRAPH"),
-                            QStringLiteral("100,80,760,420|1|0||10|0|0|11|0|0|0|300#"), gApp.m_nCurrentMarket);
+                            QStringLiteral("100,80,760,420|1|0||10|0|0|11|0|0|0|300#"),
+                            gApp.m_nCurrentMarket);
     auto d = Open();
     EXPECT_EQ(d->Opacity(), 200); // 300 reads as 44, which the start replaces
     EXPECT_EQ(d->FromTime(), IndexGraphTestToday(10, 0));
     EXPECT_EQ(d->ToTime(), IndexGraphTestToday(11, 0));
     EXPECT_FALSE(d->PanelShown());
     EXPECT_EQ(d->SeriesMap().size(), 1u); // row 0 selected and loaded
-    EXPECT_TRUE(d->SettingLine().endsWith(QStringLiteral("|10|0|0|11|0|0|0|200#"))) << d->SettingLine().toStdString();
+    EXPECT_TRUE(d->SettingLine().endsWith(QStringLiteral("|10|0|0|11|0|0|0|200#")))
+        << d->SettingLine().toStdString();
     d->ToggleControls();
     const QString line = d->SettingLine();
     d.reset(); // written when the window goes
@@ -210,7 +228,8 @@ TEST_F(IndexGraphDlgTest, TheMenuCommandMakesOneGraphWhichShowsThePostedIndex) {
     EXPECT_GE(gApp.m_WindowKinds.FindWindowIndex(kWndIndexGraph, target), 0);
     auto* d = dynamic_cast<CIndexGraphDlg*>(graph);
     ASSERT_TRUE(d);
-    EXPECT_EQ(CIndexGraphDlg::StoredIndexNames(), (QStringList{QStringLiteral("Bank Index"), QStringLiteral("Nifty Fifty")}));
+    EXPECT_EQ(CIndexGraphDlg::StoredIndexNames(),
+              (QStringList{QStringLiteral("Bank Index"), QStringLiteral("Nifty Fifty")}));
     EXPECT_FALSE(d->OpenIndex(QString(22, QLatin1Char('N'))));
     ASSERT_TRUE(d->OpenIndex(QStringLiteral("Nifty Fifty")));
     ASSERT_TRUE(wintest::PumpUntil([d] { return !d->SeriesMap().empty(); }));
@@ -243,7 +262,8 @@ TEST_F(IndexGraphDlgTest, AnHourOfHostIndexValuesIsStoredOpenedAndZoomed) {
         Wire::PutU32(bytes + 46 + 8 * i, uint32_t((150 + i % 7) * 10000000));
     }
     ASSERT_EQ(win::SendMessage(store->GetSafeHwnd(), Msg::HostMessage, win::WPARAM(kMarketCD),
-                               reinterpret_cast<win::LPARAM>(gHandler.CopyToMessageBuffer(m.constData(), int(m.size())))),
+                               reinterpret_cast<win::LPARAM>(
+                                   gHandler.CopyToMessageBuffer(m.constData(), int(m.size())))),
               1);
 
     auto d = Open();
