@@ -18,6 +18,7 @@
 #include "protocol/Wire.h"
 #include "responses/HostTransaction.h"
 #include "responses/OrderEntryRecord.h"
+#include "services/ExchangeTime.h"
 #include "services/OrderPreset.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
@@ -519,14 +520,16 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
 // Outstanding Orders". It does so after an inquiry of the host's pages too, where a cancelled
 // order is marked "CXL".
 TEST_F(OutstandingOrdersInqTest, TheOwnListFollowsAConfirmedCancellation) {
+    // The workstation's clock, stepped.
     CExchangeClock& clock = gApp.m_ExchangeClock;
     struct RestoreClock {
-        CExchangeClock& clock;
-        std::int64_t offset = clock.GetOffset();
-        ~RestoreClock() { clock.SetHostTime(clock.GetExchangeTime() - clock.GetOffset() + offset); }
-    } restore{clock};
-    const auto tickAt = [&](std::int64_t time) {
-        clock.SetHostTime(time);
+        ~RestoreClock() {
+            ExchangeTime::SetClock({});
+            gApp.m_ExchangeClock.OnTick();
+        }
+    } restore;
+    const auto tickAt = [&](qint64 unixTime) {
+        ExchangeTime::SetClock([unixTime] { return unixTime * 1000; });
         clock.OnTick();
     };
     const auto confirm = [](OutstandingOrdersInqW& w, int code, double number) {
