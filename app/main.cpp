@@ -3,6 +3,7 @@
 #include "app/StartupOptions.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/PrivateFiles.h"
+#include "platform/ui/FocusReturn.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Keys.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     win::InstallFontFaces();
     win::InstallWidgetPresenter();
+    win::InstallFocusReturn();
     InstallSettingsReports();
     win::InstallKeyStateTracker();
     InstallProgramWindows();

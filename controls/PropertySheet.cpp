@@ -3,7 +3,9 @@
 #include "platform/win/DialogItems.h"
 
 #include <QDialogButtonBox>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -57,6 +59,21 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* owner, int start
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (!m_bSwitching && m_nShown >= 0) Switch(index);
     });
+    // The page keys work wherever the focus is in the sheet, on a page or on a button: they are
+    // the sheet's before the control with the focus sees them (a field would move on as with
+    // Tab) and before the main frame's own Ctrl+Tab.
+    const struct {
+        QKeyCombination key;
+        int step;
+    } kPageKeys[] = {{Qt::CTRL | Qt::Key_Tab, 1},
+                     {Qt::CTRL | Qt::Key_PageDown, 1},
+                     {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+                     {Qt::CTRL | Qt::Key_PageUp, -1}};
+    for (const auto& k : kPageKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(k.key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = k.step] { StepPage(step); });
+    }
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page) {
@@ -99,6 +116,19 @@ bool CPropertySheet::Switch(int index) {
     }
     page->OnSetActive();
     return true;
+}
+
+void CPropertySheet::StepPage(int step) {
+    // A wizard moves by its own buttons only.
+    if (m_nShown < 0 || m_pTabs->tabBar()->isHidden()) return;
+    const int count = GetPageCount();
+    for (int index = m_nShown, tried = 1; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (!m_pTabs->isTabEnabled(index)) continue;
+        // As a click on its tab: the shown page may keep the focus.
+        m_pTabs->setCurrentIndex(index);
+        return;
+    }
 }
 
 void CPropertySheet::Prepare() {

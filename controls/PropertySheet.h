@@ -2,7 +2,9 @@
 
 // A property sheet: pages on tabs above the buttons OK (1), Cancel (2) and Apply (12321), run
 // modally. A page is made with its controls and filled (OnInitDialog) the first time it becomes
-// active; pages that were never shown take no part in Apply, OK and Cancel.
+// active; pages that were never shown take no part in Apply, OK and Cancel. Ctrl+Tab and
+// Ctrl+Page Down show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the previous one, wherever
+// the focus is in the sheet.
 //
 // OK and Apply ask the shown page to let go (OnKillActive), then every filled page in order to
 // apply (OnApply); a page that answers false stays open and stops the rest. OK then closes the
@@ -107,6 +109,9 @@ private:
     // The shown page changes to another (a click on its tab, or SetActivePage): the shown one
     // lets go or the tab goes back.
     bool Switch(int index);
+    // Ctrl+Tab, Ctrl+Page Down (1) and Ctrl+Shift+Tab, Ctrl+Page Up (-1): the next or previous
+    // page whose tab is enabled, round from the last to the first.
+    void StepPage(int step);
     bool ApplyPages();
 
     QTabWidget* m_pTabs;

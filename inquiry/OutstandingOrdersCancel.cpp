@@ -19,6 +19,8 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 
+#include <QApplication>
+
 #include <cstdio>
 #include <cstring>
 
@@ -150,12 +152,13 @@ int COutstandingOrdersInq::OnCancelConfirmed(win::WPARAM wParam, win::LPARAM lPa
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     if (!read) return 0;
     number = FromWire(number);
-    // A modified order shows its new quantity and price.
-    if (win::LOWORD(static_cast<std::uint32_t>(wParam)) ==
-        std::uint16_t(TransCode::OrderModified)) {
-        ReadOwnOrdersAgain();
+    // The user's own list is read again from the local database, which holds the change
+    // already: a modified order shows its new quantity and price, a cancelled one leaves the
+    // list, and the title tells the time of the reading. A page of the host marks a cancelled
+    // order "CXL".
+    if (ReadOwnOrdersAgain()) return 0;
+    if (win::LOWORD(static_cast<std::uint32_t>(wParam)) == std::uint16_t(TransCode::OrderModified))
         return 0;
-    }
     for (const int grid : {kBuyGridId, kSellGridId}) {
         for (int r = 0; r < kOutstandingOrdersCancelRows; ++r) {
             if (OrderNumberAt(grid, r) != number || number == 0) continue;
@@ -167,13 +170,21 @@ int COutstandingOrdersInq::OnCancelConfirmed(win::WPARAM wParam, win::LPARAM lPa
     return 0;
 }
 
-void COutstandingOrdersInq::ReadOwnOrdersAgain() {
-    // The host's pages are the host's: only a list of the local database is read again.
-    if (m_nDisplayState != kListShown || !m_pQuery || m_bHostAsked) return;
+bool COutstandingOrdersInq::ReadOwnOrdersAgain() {
+    if (m_nDisplayState != kListShown || !m_pQuery || m_bHostAsked) return false;
     OrderQueryResult page{};
     int32_t error = 0;
-    if (!m_pQuery->Start(&m_Query, error, page) || error != 0) return;
+    if (!m_pQuery->Start(&m_Query, error, page) || error == OrderQueryError::kAwaitingHost)
+        return false;
+    if (page.buyCount == 0 && page.sellCount == 0) {
+        // Nothing left: as a new inquiry that finds nothing.
+        const bool focused = isAncestorOf(QApplication::focusWidget());
+        HideList();
+        SetStatusText(IDS_NO_OUTSTANDING_ORDERS);
+        if (focused) FocusField(kInstrumentField);
+        return true;
+    }
     m_Page = page;
-    ClearOrderGrids();
-    ShowPage();
+    ShowPageAgain();
+    return true;
 }

@@ -31,20 +31,27 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace {
 
 using namespace ctrl;
 
-constexpr char kNoOutstandingOrdersReply[] = "No reply to the Outstanding Orders request; try again.";
+constexpr char kNoOutstandingOrdersReply[] =
+    "No reply to the Outstanding Orders request; try again.";
 
 constexpr std::uint32_t kOutstandingOrdersInqChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kOutstandingOrdersInqTextStyle = kOutstandingOrdersInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kOutstandingOrdersInqListStyle = kOutstandingOrdersInqChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kOutstandingOrdersInqLabelStyle = kOutstandingOrdersInqChild | SS_CENTERIMAGE | SS_CENTER;
+constexpr std::uint32_t kOutstandingOrdersInqTextStyle =
+    kOutstandingOrdersInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kOutstandingOrdersInqListStyle =
+    kOutstandingOrdersInqChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kOutstandingOrdersInqLabelStyle =
+    kOutstandingOrdersInqChild | SS_CENTERIMAGE | SS_CENTER;
 constexpr int kFieldFontSlot = 8;
 constexpr int kLabelHeight = 16;
 constexpr int kCaptionTop = 30;
@@ -412,6 +419,7 @@ int COutstandingOrdersInq::Submit() {
         return 0;
     }
     m_Page = OrderQueryResult{};
+    m_bHostAsked = 0;
     int32_t error = 0;
     const int started = m_pQuery->Start(&m_Query, error, m_Page);
     if (!started) {
@@ -441,9 +449,33 @@ void COutstandingOrdersInq::ShowPage() {
     ShowTotals();
     ShowResultGrids(true);
     CGLabel* title = GetLabel(kTitleLabel);
-    title->setText(QLatin1String(kTitlePrefix) + gApp.m_ExchangeClock.GetTimeText());
+    ShowReadingTime();
     LayoutGrids();
     title->show();
+}
+
+void COutstandingOrdersInq::ShowPageAgain() {
+    // The selected order stays selected while it is listed; else the row that took its place.
+    int grid = m_pBuyGrid->GetCurRow() >= 0 ? kBuyGridId : kSellGridId;
+    int row = List(grid)->GetCurRow();
+    const double selected = OrderNumberAt(grid, row);
+    ClearOrderGrids();
+    ShowStatus(QString());
+    FillOrderGrids();
+    ShowTitle();
+    ShowTotals();
+    ShowReadingTime();
+    if (row < 0) return;
+    for (const int g : {kBuyGridId, kSellGridId})
+        for (int r = 0; r < OrderCount(g); ++r)
+            if (OrderNumberAt(g, r) == selected) std::tie(grid, row) = std::pair(g, r);
+    if (OrderCount(grid) == 0) return;
+    SelectListRow(grid, std::min(row, OrderCount(grid) - 1), false);
+}
+
+void COutstandingOrdersInq::ShowReadingTime() {
+    GetLabel(kTitleLabel)
+        ->setText(QLatin1String(kTitlePrefix) + gApp.m_ExchangeClock.GetTimeText());
 }
 
 int COutstandingOrdersInq::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
@@ -528,17 +560,23 @@ void COutstandingOrdersInq::OnPageKey(int key) {
 
 void COutstandingOrdersInq::CloseView() {
     if (m_nDisplayState == kListShown) {
-        ClearOrderGrids();
-        ShowResultGrids(false);
-        DiscardEngine();
-        ShowCriteria(true);
-        GetLabel(kTitleLabel)->setGeometry((width() - 300) / 2, 5, 300, 16);
+        HideList();
         return;
     }
     CComInquiryWnd::CloseView();
     ResetScopeToSession();
     gApp.m_WindowKinds.SetFree(kWndOutstandingOrdersInq, 0, true);
     DiscardEngine();
+}
+
+void COutstandingOrdersInq::HideList() {
+    ClearOrderGrids();
+    ShowResultGrids(false);
+    DiscardEngine();
+    ShowCriteria(true);
+    CGLabel* title = GetLabel(kTitleLabel);
+    title->setText(GetCaption());
+    title->setGeometry((width() - 300) / 2, 5, 300, 16);
 }
 
 void COutstandingOrdersInq::ResetScopeToSession() {

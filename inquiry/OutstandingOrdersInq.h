@@ -139,10 +139,13 @@ public:
     // --- cancelling ---
     void CancelSelectedOrder();
     void CancelMatchingOrders();
-    // Message 1307.
+    // Message 1307: the host confirmed the cancellation (2075, or the system's 9002) or the
+    // modification (2074, the sub-code) of a listed order.
     int OnCancelConfirmed(win::WPARAM wParam, win::LPARAM lParam);
-    // The list's orders read again from the local database after one of them changed.
-    void ReadOwnOrdersAgain();
+    // A list of the user's own orders read again from the local database after one of them
+    // changed, as a new inquiry would read it; false when the list is none of those (the host's
+    // pages are the host's).
+    bool ReadOwnOrdersAgain();
     // The entry record Ctrl+Delete hands over; false with the status line's text when the
     // criteria name another branch or user.
     bool MatchingOrdersCriteria(OrderEntryRecord* entry);
@@ -166,6 +169,13 @@ private:
     void LayoutGrids();
     void ShowStatus(const QString& text);
     void ShowCriteria(bool show);
+    // The list gives way to the criteria; the engine is gone.
+    void HideList();
+    // The list shown holds m_Page anew, keeping the selected order selected while it is listed;
+    // the focus stays where it is.
+    void ShowPageAgain();
+    // The title's "as of" time: now.
+    void ShowReadingTime();
     // The market and instrument of an open, and "Disable Inquiry"'s submit.
     int OpenWithDefaultContract();
     void ResetScopeToSession();
@@ -209,7 +219,8 @@ private:
     int m_bGridLines = 0;
     int m_nDisplayState = kCriteriaShown;
     int m_nLastReplyCode = 0;
-    // Set the first time the engine sends a host request; replies are taken from then on.
+    // Set when the inquiry shown asked the host: its pages are the host's, and replies are
+    // taken.
     int m_bHostAsked = 0;
     // The 1041 of the latest request: of its contract, never one owed to an earlier request.
     CAwaitedReply m_Reply{kReplyTimer};

@@ -210,6 +210,7 @@ void CHostTransaction::FormatAuctionSystemCancellation(QByteArrayView message,
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     const bool stored = StoreAuctionOrderCancellation(message, true);
+    TellOutstandingOrders(*m);
     RecordLines out = BeginAuctionOrderText(*m, record, FromWire(m->lVolume), true);
     out << Load(IDS_OT_CANCELLED_BY_SYSTEM) << '\t';
     if (!stored) AppendNotStoredLine(record, "Cancellation");

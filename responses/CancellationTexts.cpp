@@ -82,9 +82,11 @@ void CHostTransaction::AppendCancelReason(const OrderMessage& m, RecordLines& ou
         out << error(code) << ' ' << name(reason) << ' ' << Load(IDS_OT_MARKET) << ' ';
         return;
     }
-    if (reason != 0 && code != CancellationTextsErr::kInvalidContract && (blanksAlways || !name(reason).isEmpty()))
+    if (reason != 0 && code != CancellationTextsErr::kInvalidContract &&
+        (blanksAlways || !name(reason).isEmpty()))
         out << name(reason) << ' ';
-    if (m.dOrderNumber == 0 && code == CancellationTextsErr::kNotFound && reason == kNoOrdersReason) {
+    if (m.dOrderNumber == 0 && code == CancellationTextsErr::kNotFound &&
+        reason == kNoOrdersReason) {
         out.Record().lineCount = 2;
         out << "No Orders to cancel for this request." << ' ';
         return;
@@ -105,6 +107,7 @@ void CHostTransaction::FormatSystemCancellation(QByteArrayView message, MessageR
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     const bool stored = StoreOrderCancellation(message, true);
+    TellOutstandingOrders(*m);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
     QByteArray reason;
     if (!GetSystemCancelReason(m->header.errorCode, reason))
@@ -127,8 +130,9 @@ void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRe
         if (!((terms & OrderTerms::kIoc) && remaining > 0 && remaining < FromWire(m->lVolume)))
             out << "Order Cancelled by System - ";
         if (out.NextLine()) out.CountLines();
-        out << (error == CancellationTextsErr::kOutOfRange ? "The Price is out of the current execution range"
-                                          : "The Order could have resulted in self trade");
+        out << (error == CancellationTextsErr::kOutOfRange
+                    ? "The Price is out of the current execution range"
+                    : "The Order could have resulted in self trade");
     } else if ((!(terms & OrderTerms::kIoc) || FromWire(m->iBookType) == BookType::StopLoss) &&
                error != CancellationTextsErr::kIocCancelled) {
         out << Load(m->cModifier == 'C' ? IDS_OT_CANCELLED_BY_EXCHANGE
@@ -333,8 +337,9 @@ void CHostTransaction::StoreCancelResult(QByteArrayView message, OrderTradeRecor
     // state here); an order that stays open keeps its own current record and the result is
     // history, so that the order has one current record. The host's closing code closes every
     // open order, any other code only an order still as it was entered.
-    const auto rule = error == CancellationTextsErr::kClosedBySystem ? CLocalDB::AnswerRule::EndsOpen
-                                                    : CLocalDB::AnswerRule::EndsEntered;
+    const auto rule = error == CancellationTextsErr::kClosedBySystem
+                          ? CLocalDB::AnswerRule::EndsOpen
+                          : CLocalDB::AnswerRule::EndsEntered;
     RetryAnswerWrite("quick cancellation result", r.dOrderNumber, [&] {
         return auction ? gLocalDB->StoreAuctionOrderAnswer(r, rule, kCancellationTextsSlot)
                        : gLocalDB->StoreOrderAnswer(r, rule, kCancellationTextsSlot);

@@ -308,12 +308,15 @@ TEST_F(ModifyCancelRoadTest, ModifiedFromF3ThenCancelledWithTheModificationsStam
                    current.iOrderTradeStatus == OrderKind::kCancelled;
         },
         20000));
+    // The list follows the confirmation (2075) as the order log does: the order is gone, and
+    // with it the last one, so the window says so as a new inquiry would.
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
-            return buys->GetItemText(0, W::kOrderNumberColumn).trimmed().isEmpty() ||
-                   buys->GetItemText(0, W::kCancelColumn) == "CXL";
+            return window->GetDisplayState() == W::kCriteriaShown &&
+                   window->StatusLine() == "No Outstanding Orders";
         },
-        10000));
+        10000))
+        << window->StatusLine().toStdString();
     Grab("kb-6-f3-cancelled.png");
     // F3 again: nothing left.
     Type(Qt::Key_Escape);

@@ -461,8 +461,9 @@ protected:
 
 // The dealer's order of 2000 units, which the exchange confirms and leaves in its book, is
 // listed from the local database; Delete cancels it at the exchange (2070), whose confirmation
-// (2075) marks it "CXL" in the list and closes it in the local database.
-TEST_F(OutstandingOrdersRoadTest, TheDealersOwnOrderIsCancelledFromTheListAndMarkedCXL) {
+// (2075) closes it in the local database and takes it out of the list, read again as the order
+// log reads it: with no other order left the window says so.
+TEST_F(OutstandingOrdersRoadTest, TheDealersOwnOrderIsCancelledFromTheListAndLeavesIt) {
     auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
     ASSERT_NE(logon, nullptr);
     ASSERT_NO_FATAL_FAILURE(LogOn(logon));
@@ -506,8 +507,12 @@ TEST_F(OutstandingOrdersRoadTest, TheDealersOwnOrderIsCancelledFromTheListAndMar
 
     buys->setFocus();
     Key(buys, Qt::Key_Delete);
-    ASSERT_TRUE(
-        wintest::PumpUntil([&] { return buys->GetItemText(0, W::kCancelColumn) == "CXL"; }, 20000))
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return window->GetDisplayState() == W::kCriteriaShown &&
+                   window->StatusLine() == "No Outstanding Orders";
+        },
+        20000))
         << window->StatusLine().toStdString() << '\n'
         << sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Requests(2070), 1);

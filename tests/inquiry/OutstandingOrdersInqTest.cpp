@@ -7,6 +7,7 @@
 #include "controls/ControlNotify.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
+#include "controls/GLabel.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
 #include "platform/win/MessageQueue.h"
@@ -17,7 +18,9 @@
 #include "protocol/Wire.h"
 #include "responses/HostTransaction.h"
 #include "responses/OrderEntryRecord.h"
+#include "services/ExchangeTime.h"
 #include "services/OrderPreset.h"
+#include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/printing/PrintTestSupport.h"
@@ -212,7 +215,8 @@ TEST_F(OutstandingOrdersInqTest, ACashContractListsTheOrdersOfItsOwnBook) {
     EXPECT_EQ(w->Submit(), 1);
     Deliver();
     ASSERT_NE(w->Engine(), nullptr);
-    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown) << w->StatusLine().toStdString();
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown)
+        << w->StatusLine().toStdString();
     EXPECT_EQ(w->Grid(OutstandingOrdersInqW::kBuyTotalGridId)->GetItemText(0, 1), "10");
     EXPECT_EQ(w->Grid(OutstandingOrdersInqW::kSellTotalGridId)->GetItemText(0, 1), "0");
     EXPECT_TRUE(m_recorder->requests.empty());
@@ -489,17 +493,18 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
     EXPECT_EQ(entry.carriedFlag, '0');
     EXPECT_EQ(entry.criteriaFlag, '0');
 
-    // The host's confirmation marks its own sell row only; a short block is not read.
+    // The host's confirmation in a short block is not read; a whole one reads the user's own
+    // list again from the local database (the row edited above comes back as stored).
     w->Grid(kSell)->SetItemText(1, OutstandingOrdersInqW::kOrderNumberColumn,
-                                QStringLiteral("2002"), 0);
+                                QStringLiteral("2009"), 0);
     const double number = ToWire(2002.0);
     Post(*w, Msg::OrderCancelledNotice, &number, 4);
-    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn),
-              (QStringList{"", "", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kOrderNumberColumn),
+              (QStringList{"2001", "2009", "", ""}));
     Post(*w, Msg::OrderCancelledNotice, &number, int(sizeof number));
+    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kOrderNumberColumn),
+              (QStringList{"2001", "2002", "", ""}));
     EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn),
-              (QStringList{"", "CXL", "", ""}));
-    EXPECT_EQ(Column(*w, kBuy, OutstandingOrdersInqW::kCancelColumn),
               (QStringList{"", "", "", ""}));
 
     // The interpreter hears of the shown list and its contract.
@@ -507,6 +512,93 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
     EXPECT_EQ(watch.window, w.get());
     EXPECT_TRUE(watch.showingResults);
     EXPECT_EQ(watch.token, kOutstandingOrdersInqToken);
+}
+
+// The user's own list follows the host's confirmations as a new inquiry reads it: a cancelled
+// order (2075, or the system's 9002) leaves the list, the order that takes its row is selected,
+// and the title tells the time of the reading; with the last one gone the window says "No
+// Outstanding Orders". It does so after an inquiry of the host's pages too, where a cancelled
+// order is marked "CXL".
+TEST_F(OutstandingOrdersInqTest, TheOwnListFollowsAConfirmedCancellation) {
+    // The workstation's clock, stepped.
+    CExchangeClock& clock = gApp.m_ExchangeClock;
+    struct RestoreClock {
+        ~RestoreClock() {
+            ExchangeTime::SetClock({});
+            gApp.m_ExchangeClock.OnTick();
+        }
+    } restore;
+    const auto tickAt = [&](qint64 unixTime) {
+        ExchangeTime::SetClock([unixTime] { return unixTime * 1000; });
+        clock.OnTick();
+    };
+    const auto confirm = [](OutstandingOrdersInqW& w, int code, double number) {
+        const double wire = ToWire(number);
+        gHandler.PostDataMessage(&w, Msg::OrderCancelledNotice, std::uint16_t(code), &wire,
+                                 int(sizeof wire));
+        Deliver();
+    };
+    const auto cancelStored = [](OrderTradeRecord order) {
+        order.iOrderTradeStatus = OrderKind::kCancelled;
+        ASSERT_EQ(gLocalDB->StoreOrderAnswer(order, CLocalDB::AnswerRule::NewState,
+                                             kOutstandingOrdersInqSlot),
+                  0);
+    };
+    constexpr int kNumber = OutstandingOrdersInqW::kOrderNumberColumn;
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
+    auto w = Open();
+
+    // Another dealer's orders are the host's pages.
+    w->Field(OutstandingOrdersInqW::kDealerField)->setText(QStringLiteral("8"));
+    w->Submit();
+    const QByteArray page = HostReply({3001}, {4001});
+    Post(*w, Msg::HostMessage, page.constData(), int(page.size()));
+    ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown);
+    confirm(*w, 2075, 4001);
+    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn),
+              (QStringList{"CXL", "", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, kNumber)[0], "4001");
+    w->CloseView();
+
+    // The user's own.
+    const OrderTradeRecord buy = Order(1001, 1, 745000000), sell1 = Order(2001, 2, 746000000),
+                           sell2 = Order(2002, 2, 747000000);
+    StoreOrders({buy, sell1, sell2});
+    tickAt(1700000000);
+    w->Field(OutstandingOrdersInqW::kDealerField)->setText(QStringLiteral("7"));
+    w->Submit();
+    Deliver();
+    ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown);
+    const QString title = w->GetLabel(CComInquiryWnd::kTitleLabel)->text();
+    EXPECT_TRUE(title.endsWith(clock.GetTimeText())) << title.toStdString();
+    w->Grid(kBuy)->SelectRow(-1);
+    w->Grid(kSell)->SelectRow(0);
+
+    tickAt(1700003723);
+    cancelStored(sell1);
+    confirm(*w, 2075, 2001);
+    EXPECT_EQ(Column(*w, kSell, kNumber), (QStringList{"2002", "", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn),
+              (QStringList{"", "", "", ""}));
+    EXPECT_EQ(w->Grid(kSell)->GetCurRow(), 0);
+    const QString later = w->GetLabel(CComInquiryWnd::kTitleLabel)->text();
+    EXPECT_NE(later, title);
+    EXPECT_TRUE(later.endsWith(clock.GetTimeText())) << later.toStdString();
+    w->show();
+    SaveGrab(w->grab().toImage(), "outstanding-after-cancel.png");
+
+    cancelStored(buy);
+    confirm(*w, 9002, 1001);
+    EXPECT_EQ(Column(*w, kBuy, kNumber), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, kNumber)[0], "2002");
+
+    cancelStored(sell2);
+    confirm(*w, 2075, 2002);
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
+    EXPECT_EQ(w->StatusLine(), "No Outstanding Orders");
+    EXPECT_EQ(w->Engine(), nullptr);
+    EXPECT_EQ(OutstandingOrdersInqW::CancelWatch().showingResults, false);
+    SaveGrab(w->grab().toImage(), "outstanding-all-cancelled.png");
 }
 
 TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {

@@ -228,10 +228,12 @@ TEST_F(CancellationTextsTest, AFreezeShowsTheOrderItHoldsAndWhatTheExchangeDid) 
 
 TEST_F(CancellationTextsTest, OnlyAShownInquiryOfTheOrdersContractHearsOfTheCancellation) {
     std::vector<QByteArray> notices;
+    std::vector<int> codes;
     wintest::Target inquiry;
     inquiry.OnMessage(Msg::OrderCancelledNotice, [&](win::WPARAM w, win::LPARAM block) {
         uint8_t* data = nullptr;
         gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock);
+        codes.push_back(int(win::LOWORD(w)));
         notices.emplace_back(reinterpret_cast<const char*>(data), int(win::HIWORD(w)));
         gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
         return 0;
@@ -259,7 +261,21 @@ TEST_F(CancellationTextsTest, OnlyAShownInquiryOfTheOrdersContractHearsOfTheCanc
     }
     ASSERT_TRUE(wintest::PumpUntil([&] { return notices.size() == expected; }, 5000));
     wintest::PumpUntil([] { return false; }, 50);
+    const auto wire = [](double number) {
+        const double sent = ToWire(number);
+        return QByteArray(reinterpret_cast<const char*>(&sent), 8);
+    };
     ASSERT_EQ(notices.size(), 2u);
-    const double wire = ToWire(42.0);
-    EXPECT_EQ(notices[0], QByteArray(reinterpret_cast<const char*>(&wire), 8));
+    EXPECT_EQ(notices[0], wire(42));
+    EXPECT_EQ(codes[0], 2075);
+
+    // The system's cancellations, of the regular and of the auction book, are heard alike.
+    watch = {&inquiry, true, 0};
+    Text(HostTxOp::FormatSystemCancellation, OrderMsg(9002, 43));
+    Text(HostTxOp::FormatAuctionSystemCancellation, OrderMsg(9002, 44));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return notices.size() == 4; }, 5000));
+    EXPECT_EQ(notices[2], wire(43));
+    EXPECT_EQ(notices[3], wire(44));
+    EXPECT_EQ(codes[2], 9002);
+    EXPECT_EQ(codes[3], 9002);
 }

@@ -60,6 +60,8 @@ grab() {
   cp "$work/fb/Xvfb_screen0" "$ZOVA_GRAB_DIR/x-$1.xwd"
 }
 
+# The window that has the X server's focus.
+focused() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
 # Keys and text into whatever window has the X server's focus.
 key() { xdotool key --delay 30 "$@"; sleep 0.2; }
 type_text() { xdotool type --delay 30 "$1"; sleep 0.2; }
@@ -93,8 +95,8 @@ pids+=($!)
 wait_for 30 grep -q "^interactive port" "$work/sim.log" || fail "the simulator did not start"
 port=$(sed -n 's/^interactive port //p' "$work/sim.log")
 
-# The dealer's own settings: his self-trade-prevention choice made at an earlier logon, and each
-# order confirmed with the right-hand Ctrl; then the run command's.
+# The dealer's own settings: each order confirmed with the right-hand Ctrl; then the run
+# command's. He makes his self-trade-prevention choice at this, his first, logon.
 export ZOVA_REGISTRY=$work/registry.reg ZOVA_DRIVES=$work/drives
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
@@ -104,7 +106,6 @@ Windows Registry Editor Version 5.00
 [$product\\User Settings]
 
 [$product\\User Settings\\CD\\1001]
-"STP Default Value"="0"
 "OrderConfirmation"="1"
 
 REG
@@ -133,58 +134,83 @@ grab 0-uploaded
 type_text 1001; key Tab; type_text ZOVA1; key Tab; type_text 'Dealer#1'
 grab 1-logon
 key Return
+# The first logon asks whether to change the self-trade-prevention choice: No (Alt+N). Without a
+# window manager the program gives the keyboard back to the main frame itself when the box
+# closes, as after every modal box.
+wait_for 120 window_shown "Self Trade Prevention Option" || fail "the first logon asked no question"
+question=$(xdotool search --onlyvisible --name "Self Trade Prevention Option" | head -n 1)
+wait_for 10 focused "$question" || fail "the question did not take the keyboard"
+grab 2-self-trade-question
+key alt+n
+wait_for 10 focused "$frame" ||
+  fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the question"
 # The logon ends with the day's messages downloaded.
 wait_for 240 taken 7000 1 || fail "the logon did not complete"
 sleep 2
-grab 2-logged-on
+grab 3-logged-on
 echo "logged on"
+
+# Ctrl+Shift+P moves the price focus to the rupees and says so in a box, closed with Enter. F1 on
+# the market watch's blank first row: Tab to the symbol, and each field that Tab enters is typed
+# over what it shows (the placeholders "SYMBOL", "DDMMMYYYY", "ORD QTY"), the rupees before the
+# paisa; keypad Enter and the right-hand Ctrl send the order.
+key ctrl+shift+p
+sleep 1
+grab 4-price-focus-box
+key Return
+key F1
+key Tab Tab Tab; type_text usdinr; key Tab; type_text 01jan2027; key Tab; type_text 1000
+key Tab; type_text 83; key Tab; type_text 2500
+grab 5-order-blank-row
+key KP_Enter; key Control_R
+wait_for 30 taken 2000 1 || fail "the order typed on a blank row after the box was not sent"
+order=$(last_request 2000)
+(($(wire_int "$order" 132) == 1000)) || fail "the order's quantity is $(wire_int "$order" 132)"
+(($(wire_int "$order" 140) == 832500000)) || fail "the order's price is $(wire_int "$order" 140)"
+key Escape
+echo "order from a blank row after a box"
 
 # F4 on the market watch's blank first row starts in the instrument editor (the currency future);
 # Tab to the symbol and the expiry, each typed over its placeholder, Enter adds the contract.
 key F4
 key Tab; type_text USDINR; key Tab; type_text 01JAN2027
-grab 3-row-typed
+grab 6-row-typed
 key Return
 sleep 1
-grab 4-row-added
+grab 7-row-added
 
-# F1 on that row: the quantity, Tab to the paisa (a new user's price focus), keypad Enter and the
-# right-hand Ctrl send the order with the typed figures.
-key F1
-type_text 1000; key Tab; type_text 3600
-grab 5-order-typed
-key KP_Enter; key Control_R
-wait_for 30 taken 2000 1 || fail "F1, keypad Enter and right Ctrl sent no order"
-order=$(last_request 2000)
-(($(wire_int "$order" 132) == 1000)) || fail "the order's quantity is $(wire_int "$order" 132)"
-(($(wire_int "$order" 140) % 10000000 == 3600000)) ||
-  fail "the order's price is $(wire_int "$order" 140)"
-key Escape
-echo "order sent"
-
-# Ctrl+Shift+P moves the price focus to the rupees and says so in a box, closed with Enter. The
-# order window still takes each field's text typed over what it shows.
-key ctrl+shift+p
-sleep 1
-grab 6-price-focus-box
-key Return
-buy_in_rupees() {
-  local before
+# F1 on that row, the price focus on the rupees: quantity, rupees, paisa, keypad Enter and the
+# right-hand Ctrl. Two orders of 2000, which stay in the exchange's book.
+buy() {
+  local quantity=$1 rupees=$2 paisa=$3 before
   before=$(requests 2000)
   key F1
-  type_text 2000; key Tab; type_text 81; key Tab; type_text "$1"
-  grab "7-order-rupees-$1"
+  type_text "$quantity"; key Tab
+  [[ -n "$rupees" ]] && { type_text "$rupees"; key Tab; }
+  type_text "$paisa"
+  grab "8-order-$quantity-$rupees-$paisa"
   key KP_Enter; key Control_R
-  wait_for 30 taken 2000 $((before + 1)) || fail "the order in rupees was not sent"
+  wait_for 30 taken 2000 $((before + 1)) ||
+    fail "F1, keypad Enter and right Ctrl sent no order of $quantity"
   order=$(last_request 2000)
-  (($(wire_int "$order" 132) == 2000)) || fail "the order's quantity is $(wire_int "$order" 132)"
-  (($(wire_int "$order" 140) == 81${1}000)) || fail "the order's price is $(wire_int "$order" 140)"
+  (($(wire_int "$order" 132) == quantity)) || fail "the order's quantity is $(wire_int "$order" 132)"
   key Escape
 }
-# Two orders of 2000, which stay in the exchange's book.
-buy_in_rupees 9900
-buy_in_rupees 9800
+buy 2000 81 9900
+(($(wire_int "$order" 140) == 819900000)) || fail "the order's price is $(wire_int "$order" 140)"
+buy 2000 81 9800
+(($(wire_int "$order" 140) == 819800000)) || fail "the order's price is $(wire_int "$order" 140)"
 echo "orders in rupees sent"
+
+# Ctrl+Shift+P again puts the price focus back on the paisa (a new user's): the quantity, Tab to
+# the paisa.
+key ctrl+shift+p
+sleep 1
+key Return
+buy 1000 "" 3600
+(($(wire_int "$order" 140) % 10000000 == 3600000)) ||
+  fail "the order's price is $(wire_int "$order" 140)"
+echo "order in paisa sent"
 
 # Shift+F3 on the row: the band opens on the row's contract, open for trading since the session
 # began; keypad Enter asks for the count of its orders (1730), and the right-hand Ctrl alone
@@ -194,7 +220,7 @@ sleep 1
 key KP_Enter
 wait_for 30 taken 1730 1 || fail "Shift+F3 and keypad Enter asked for no count of orders"
 sleep 1
-grab 8-quick-cancel-count
+grab 9-quick-cancel-count
 key Control_R
 wait_for 30 taken 2060 1 || fail "the right-hand Ctrl confirmed no quick cancellation"
 key Escape
@@ -204,14 +230,14 @@ echo "quick cancellation"
 # cancels every order.
 key ctrl+k
 sleep 1
-grab 9-kill-switch
+grab 10-kill-switch
 key Return
 sleep 1
 (($(requests 2060) == 1)) || fail "the kill switch answered No cancelled orders"
 key ctrl+k
 sleep 1
 key Tab
-grab 9-kill-switch-yes
+grab 10-kill-switch-yes
 key Return
 wait_for 30 taken 2060 2 || fail "the kill switch answered Yes (Tab, Enter) cancelled nothing"
 key ctrl+k
@@ -220,11 +246,42 @@ key alt+y
 wait_for 30 taken 2060 3 || fail "the kill switch answered Yes (Alt+Y) cancelled nothing"
 echo "kill switch"
 
+# Ctrl+Shift+O: the order limits sheet, whose fourth page (the order limits) asks the exchange
+# for the dealer's limits (5254) when it first shows. Tab puts the focus on OK; from there
+# Ctrl+Tab, Ctrl+Page Down and Ctrl+Tab go to that page. Opened again, Ctrl+Shift+Tab and
+# Ctrl+Page Up go round backwards to it.
+order_limits_page() {
+  local asked
+  asked=$(requests 5254)
+  key ctrl+shift+o
+  wait_for 10 window_shown "^Order Limits" || fail "Ctrl+Shift+O opened no order limits sheet"
+  key Tab
+  key "$@"
+  wait_for 10 taken 5254 $((asked + 1)) || fail "$* in the order limits sheet showed no order limits"
+  grab "11-order-limits-$1"
+  key Escape
+  wait_for 10 not window_shown "^Order Limits" || fail "Escape left the order limits sheet open"
+}
+order_limits_page ctrl+Tab ctrl+Next ctrl+Tab
+order_limits_page ctrl+shift+Tab ctrl+Prior
+echo "sheet pages by keys"
+
+# Ctrl+Shift+L: the dealer's user limits, a sheet of the main frame that stays open beside it.
+# When Escape closes it the main frame has the keyboard again.
+key ctrl+shift+l
+wait_for 10 window_shown "^User/Branch Order Value Limits" || fail "Ctrl+Shift+L opened no sheet"
+limits=$(xdotool search --onlyvisible --name "^User/Branch Order Value Limits" | head -n 1)
+wait_for 10 focused "$limits" || fail "the user limits sheet did not take the keyboard"
+key Escape
+wait_for 10 focused "$frame" ||
+  fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the sheet"
+echo "keyboard back after a sheet"
+
 # F8: the previous trades of the row's contract, the dealer's own from the local database (a
 # grab; the in-process road test judges it).
 key F8
 sleep 1
-grab 10-previous-trades
+grab 12-previous-trades
 
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 echo "PASSED"

@@ -1,0 +1,92 @@
+#include "platform/ui/FocusReturn.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+namespace win {
+
+namespace {
+
+class CFocusReturn : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const QEvent::Type type = e->type();
+        if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowActivate) ||
+            !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow()) return false;
+        if (type == QEvent::WindowActivate) {
+            m_lastActive = window;
+            return false;
+        }
+        // What the window system shows or hides (a minimised window) is its own to give back.
+        if (e->spontaneous()) return false;
+        if (type == QEvent::Show) {
+            if (window->isModal()) Opened(window);
+        } else {
+            Closed(window);
+        }
+        return false;
+    }
+
+private:
+    struct Open {
+        QPointer<QWidget> modal;
+        QPointer<QWidget> before; // the active window when it opened
+    };
+
+    void Opened(QWidget* modal) {
+        Forget(modal);
+        QWidget* before = QApplication::activeWindow();
+        m_open.push_back({modal, before != modal ? before : nullptr});
+    }
+
+    void Closed(QWidget* window) {
+        QWidget* active = QApplication::activeWindow();
+        QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        QWidget* target = nullptr;
+        const auto it = std::find_if(m_open.begin(), m_open.end(),
+                                     [window](const Open& o) { return o.modal == window; });
+        if (it != m_open.end()) {
+            target = it->before;
+            m_open.erase(it);
+            // A window the program activated meanwhile keeps the keyboard.
+            if (active && active != window) return;
+        } else if (active != window && (active || m_lastActive != window)) {
+            // A window without the keyboard leaves it where it is.
+            return;
+        }
+        if (!target || !target->isVisible()) target = owner;
+        // Another modal window still open keeps the keyboard.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window)
+            target = modal;
+        if (!target || target == window || !target->isVisible() || target->isMinimized()) return;
+        target->activateWindow();
+    }
+
+    // Entries of windows that are gone or opened again.
+    void Forget(QWidget* modal) {
+        std::erase_if(m_open, [modal](const Open& o) { return !o.modal || o.modal == modal; });
+    }
+
+    std::vector<Open> m_open;       // GUI thread only
+    QPointer<QWidget> m_lastActive; // the window last activated; GUI thread only
+};
+
+} // namespace
+
+void InstallFocusReturn() {
+    static QPointer<CFocusReturn> filter; // GUI thread only; goes with the application
+    if (filter || !qApp) return;
+    filter = new CFocusReturn;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+}
+
+} // namespace win
