@@ -23,6 +23,8 @@ constexpr int kPriceTextSize = 400;    // a double's 309 whole digits, the point
 constexpr int kLeastIntegerDigits = 3; // of a text with a point
 // Every number of 18 digits fits the 64-bit integer the digits are read into.
 constexpr qsizetype kLargestImpliedDigits = 18;
+// 10^22 is the largest power of ten a double holds exactly.
+constexpr int kMostUnitDecimals = 22;
 
 QByteArray Printf(const char* format, double v) {
     char buf[400];
@@ -107,6 +109,26 @@ bool CGlobalHandler::ToImpliedDecimalText(QByteArray& text) const {
         ++leadingZeros;
     if (digits.size() - sign - leadingZeros > kLargestImpliedDigits) return false;
     text = std::move(digits);
+    return true;
+}
+
+bool CGlobalHandler::DecimalTextToUnits(QByteArrayView text, int decimals, double& units) const {
+    if (decimals < 0 || decimals > kMostUnitDecimals) return false;
+    QByteArray digits = text.toByteArray();
+    if (!ToImpliedDecimalText(digits)) return false;
+    if (decimals < kImpliedDecimals) {
+        // The implied decimals past the unit can only be zeros.
+        const qsizetype past = kImpliedDecimals - decimals;
+        if (!digits.endsWith(QByteArray(past, '0'))) return false;
+        digits.chop(past);
+    } else {
+        digits.append(QByteArray(decimals - kImpliedDecimals, '0'));
+    }
+    // A text of digits only: read as the double nearest its whole value.
+    bool read = false;
+    const double count = digits.toDouble(&read);
+    if (!read) return false;
+    units = count;
     return true;
 }
 
