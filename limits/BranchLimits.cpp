@@ -70,7 +70,7 @@ void CBranchLimits::MakeRequest() {
 
 void CBranchLimits::RequestList() {
     EnableNewLimits(true);
-    m_pRequest->SendBranchListRequest();
+    if (m_pRequest->SendBranchListRequest()) ListAsked();
     SetStatus(StringTable::LoadString(IDS_LMT_SENDING));
     m_pOk->setEnabled(false);
     m_pModify->setEnabled(false);
@@ -95,6 +95,7 @@ void CBranchLimits::OnReply(QByteArrayView message) {
     if (code != LimitCode::kBranchListReply && code != LimitCode::kBranchViewReply &&
         code != LimitCode::kBranchModifyReply)
         return;
+    if (code == LimitCode::kBranchListReply && !TakeListAnswer()) return;
     if (header->errorCode != 0) {
         m_pRequest->TakeErrorText(message);
         SetStatus(m_pRequest->m_strError);
@@ -133,9 +134,13 @@ void CBranchLimits::ShowRecord() {
 
 void CBranchLimits::Modify() {
     CBranchLimitRequest& q = *m_pRequest;
-    // Sent as typed: the host alone judges branch limits.
+    // Sent as typed: the host alone judges branch limits. A text that is no number changes
+    // nothing.
+    double values[4];
     for (int r = 0; r < 4; ++r)
-        q.m_dAmounts[kBranchLimitsSet[r]] = NewSetLimit(r, q.m_dAmounts[kBranchLimitsSet[r]]);
+        if (!NewSetLimit(r, q.m_dAmounts[kBranchLimitsSet[r]], values[r])) return;
+    for (int r = 0; r < 4; ++r)
+        q.m_dAmounts[kBranchLimitsSet[r]] = values[r];
     q.SendModifyRequest();
     m_nModifyState = 1;
     SetStatus(StringTable::LoadString(IDS_LMT_SENDING));

@@ -188,17 +188,17 @@ UploadResult UploadClientFile(const QString& path, const CClientList& list) {
 }
 
 bool SaveClientsToFile(const QString& path, const CClientList& list) {
-    zfs::TextFile file;
-    if (file.open(path, zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS) return false;
+    // The user's file is replaced whole, and only by clients: with none to save (or a failed
+    // search, or write) it stays as it was.
     std::vector<ClientRecord> clients;
-    if (list.Search({}, {}, {}, {}, clients) != 0) return false;
+    if (list.Search({}, {}, {}, {}, clients) != 0 || clients.empty()) return false;
     QByteArray text;
     for (const ClientRecord& c : clients)
         text += Padded(FieldText(c.accountNumber), kAccountWidth) + ',' +
                 Padded(FieldText(c.clientName), kNameWidth) + ',' +
                 Padded(FieldText(c.participantId), kParticipantWidth) + ',' +
-                Padded(FieldText(c.pan), kPanWidth) + ",\n";
-    return file.write(text) && file.flush();
+                Padded(FieldText(c.pan), kPanWidth) + ",\r\n";
+    return zfs::WriteWholeFile(path, text) == zfs::ERROR_SUCCESS;
 }
 
 QString BackupFileName(const CClientList& list) {
@@ -207,10 +207,6 @@ QString BackupFileName(const CClientList& list) {
 }
 
 bool WriteBackupFile(const CClientList& list) {
-    const QString path = BackupFileName(list);
-    if (zfs::FindFile(path) == zfs::ERROR_SUCCESS) zfs::MakeWritable(path);
-    zfs::TextFile file;
-    if (file.open(path, zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS) return false;
     std::vector<ClientRecord> clients;
     QByteArray records;
     if (list.Search({}, {}, {}, {}, clients) == 0)
@@ -218,10 +214,11 @@ bool WriteBackupFile(const CClientList& list) {
             records += Padded(FieldText(c.accountNumber), kAccountWidth) +
                        Padded(FieldText(c.clientName), kNameWidth) +
                        Padded(FieldText(c.participantId), kParticipantWidth) + ' ';
-    const bool written = file.write(records) && file.flush();
-    file.close();
+    // Replaced whole: a write that fails keeps the last backup, read-only as it was.
+    const QString path = BackupFileName(list);
+    if (zfs::WriteWholeFile(path, records) != zfs::ERROR_SUCCESS) return false;
     zfs::MakeReadOnly(path);
-    return written;
+    return true;
 }
 
 } // namespace ClientFiles

@@ -61,8 +61,8 @@ struct UploadResult {
 // with its code when it was refused.
 UploadResult UploadClientFile(const QString& path, const CClientList& list);
 
-// Writes every client of the list's member to the file; false when there was none to read or
-// the file could not be written.
+// Replaces the file whole with every client of the list's member; false, the file as it was,
+// when there was none to read or the file could not be written.
 bool SaveClientsToFile(const QString& path, const CClientList& list);
 
 // The client master's backup of a market: "\CL<member id>.dat" in the database backup folder,

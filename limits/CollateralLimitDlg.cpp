@@ -47,9 +47,22 @@ QString CollPad(const QString& text, int width) {
     return text.size() >= width ? text : text.leftJustified(width);
 }
 
-// The number a shown limit text stands for ("Unlimited" and "N.A" read as 0).
-double CollShownValue(const QString& text) {
-    return text.trimmed().toDouble();
+// The units a shown limit text stands for ("Unlimited" and "N.A" read as 0).
+double CollShownUnits(const QString& text) {
+    double units = 0;
+    return LimitLakhsToUnits(text.toLatin1(), kCollateralLakhDecimals, units) ? units : 0;
+}
+
+// A new limit as the edit may hold it while it is typed: digits and at most one point, at most
+// six digits before it and two after.
+bool CollNewLimitText(const QString& text) {
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if ((point < 0 ? text.size() : point) > 6 || (point >= 0 && text.size() - point - 1 > 2))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (i != point && !(text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -231,13 +244,19 @@ void CCollateralLimitDlg::OnModify() {
     double setLimit = kUnlimitedAmount;
     if (!m_pUnlimited->isChecked()) {
         const QString typed = m_pNewLimit->text().trimmed();
-        if (!typed.isEmpty())
-            setLimit = typed.toDouble() * kCollateralLakhUnits;
-        else if (m_pSet->text() != QLatin1String("Unlimited"))
-            setLimit = CollShownValue(m_pSet->text()) * kCollateralLakhUnits;
+        if (!typed.isEmpty()) {
+            // A text that is no number is never sent (as a limit of 0).
+            if (!LimitLakhsToUnits(typed.toLatin1(), kCollateralLakhDecimals, setLimit)) {
+                SetStatus(QString::fromLatin1(kInvalidNewLimit));
+                m_pNewLimit->setFocus();
+                return;
+            }
+        } else if (m_pSet->text() != QLatin1String("Unlimited")) {
+            setLimit = CollShownUnits(m_pSet->text());
+        }
         // An unlimited limit shown stays unlimited when nothing new was typed.
     }
-    const double usedLimit = CollShownValue(m_pUsed->text()) * kCollateralLakhUnits;
+    const double usedLimit = CollShownUnits(m_pUsed->text());
     m_nState = kModifySent;
     if (m_Request.SendModifyRequest(m_strCode.toLatin1(), m_pName->text().toLatin1(), setLimit,
                                     usedLimit)) {
@@ -266,23 +285,35 @@ void CCollateralLimitDlg::OnNewLimitEdited() {
         m_pUnlimited->setEnabled(true);
         return;
     }
-    const int caret = m_pNewLimit->cursorPosition();
+    int caret = m_pNewLimit->cursorPosition();
+    bool refused = false;
     if (caret > 0 && caret <= text.size()) {
         const int at = caret - 1;
         const QChar c = text[at];
         const int point = int(text.indexOf(QLatin1Char('.')));
-        const bool firstPoint = c == QLatin1Char('.') && point == at;
-        bool refused = !c.isDigit() && !firstPoint;
+        // The text's only point (a second one typed before the first is not).
+        const bool firstPoint =
+            c == QLatin1Char('.') && point == at && text.count(QLatin1Char('.')) == 1;
+        refused = !c.isDigit() && !firstPoint;
         if (!refused && c.isDigit() && point >= 0 && at - point > 2) refused = true;
         if (!refused && c.isDigit() && at == 6 && point != 4 && point != 5) refused = true;
         if (refused) {
             text.remove(at, 1);
-            m_pNewLimit->setText(text);
-            m_pNewLimit->setCursorPosition(at);
-            win::MessageBeep(0);
-            if (text.isEmpty()) m_pUnlimited->setEnabled(true);
-            return;
+            caret = at;
         }
+    }
+    // What stays is judged whole: a pasted text that is no number empties the field.
+    if (!CollNewLimitText(text)) {
+        text.clear();
+        caret = 0;
+        refused = true;
+    }
+    if (refused) {
+        m_pNewLimit->setText(text);
+        m_pNewLimit->setCursorPosition(caret);
+        win::MessageBeep(0);
+        if (text.isEmpty()) m_pUnlimited->setEnabled(true);
+        return;
     }
     m_pUnlimited->setChecked(false);
     m_pUnlimited->setEnabled(false);

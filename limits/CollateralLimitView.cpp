@@ -31,6 +31,16 @@ QString CollViewShown(const QString& limit) {
     return limit == QLatin1String(kCollViewUnlimitedText) ? QStringLiteral("Unlimited") : limit;
 }
 
+// A CSV field: one holding a comma, a quote or a line end is quoted, its quotes doubled, so
+// a name with a comma stays one field.
+QString CollViewCsvField(QString text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
 } // namespace
 
 int CCollateralLimitView::s_nSortDirection[3] = {0, 0, 0};
@@ -94,7 +104,8 @@ CCollateralLimitView::CCollateralLimitView(QWidget* parent) : QDialog(parent) {
     connect(m_pExit, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_pList->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { OnHeaderClick(column); });
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(Msg::HostMessage,
+              [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
 }
 
 CCollateralLimitView::~CCollateralLimitView() {
@@ -127,8 +138,8 @@ void CCollateralLimitView::OnInitDialog() {
     m_pList->header()->setSectionsClickable(true);
     const CMarketSession& session = gApp.m_Sessions[gApp.m_nCurrentMarket];
     m_pPcmId->setText(QString::fromLatin1(TrimmedFieldText(session.m_szMemberId)));
-    m_pPcmName->setText(QString::fromLatin1(
-        TrimmedRight(FieldText(session.m_szTradingMemberName, 25))));
+    m_pPcmName->setText(
+        QString::fromLatin1(TrimmedRight(FieldText(session.m_szTradingMemberName, 25))));
     m_pPrint->setEnabled(false);
     m_pExport->setEnabled(false);
     if (m_Request.SendViewAllRequest())
@@ -192,7 +203,10 @@ QString CCollateralLimitView::ExportTo(const QString& path) const {
     lines << titles.join(QLatin1Char(','));
     for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = m_pList->topLevelItem(i);
-        lines << QStringList{item->text(0), item->text(1), item->text(2)}.join(QLatin1Char(','));
+        QStringList fields;
+        for (int column = 0; column < 3; ++column)
+            fields << CollViewCsvField(item->text(column));
+        lines << fields.join(QLatin1Char(','));
     }
     return ReportFile::Write(path, lines, "\r\n");
 }
@@ -206,8 +220,9 @@ void CCollateralLimitView::OnExport() {
 
 QStringList CCollateralLimitView::PrintBody() const {
     QStringList body;
-    body << QString() << QStringLiteral(" ") + QStringLiteral("PCM_ID : %1\tPCM_NAME : %2")
-                                                   .arg(m_pPcmId->text(), m_pPcmName->text());
+    body << QString()
+         << QStringLiteral(" ") + QStringLiteral("PCM_ID : %1\tPCM_NAME : %2")
+                                      .arg(m_pPcmId->text(), m_pPcmName->text());
     QStringList rendered;
     CGlobalHandler::ListExportRequest request;
     request.list = m_pList->model();

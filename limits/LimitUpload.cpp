@@ -5,6 +5,7 @@
 #include "services/GlobalHandler.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -25,11 +26,10 @@ bool LimitUploadAmount(const QByteArray& text, double& out) {
     }
     double value = 0;
     if (text.contains('\0') || !gHandler.IsDecimalText(text.constData(), 9, 2) ||
-        !gHandler.ParseDouble(text.constData(), value) || !(value >= 0) ||
-        value > 999999999.99)
+        !gHandler.ParseDouble(text.constData(), value) || !(value >= 0) || value > 999999999.99)
         return false;
-    out = value * kLakhUnits;
-    return true;
+    // Units digit for digit (a leading '+' the check lets pass dropped).
+    return LimitLakhsToUnits(text.startsWith('+') ? text.sliced(1) : text, kLakhDecimals, out);
 }
 
 } // namespace
@@ -117,46 +117,53 @@ void CLimitUpload::NextLine() {
     m_bWaiting = true;
     m_nWaitingId = m_kind == Kind::User ? row.userId : row.branchId;
     m_site.StartAnswerTimer();
-    m_site.SetUploadStatus(QString::asprintf("%d of %d ", m_nLine + 1, int(m_Lines.size())) +
-                           QStringLiteral("%1 %2 %3").arg(Text(kProcessed), Text(kSent),
-                                                          Text(kWaiting)));
+    m_site.SetUploadStatus(
+        QString::asprintf("%d of %d ", m_nLine + 1, int(m_Lines.size())) +
+        QStringLiteral("%1 %2 %3").arg(Text(kProcessed), Text(kSent), Text(kWaiting)));
 }
 
-void CLimitUpload::Reply(QByteArrayView message) {
-    if (!m_bRunning || !m_bWaiting) return;
+bool CLimitUpload::Reply(QByteArrayView message) {
+    const bool running = m_bRunning;
     const auto header = ReadMessage<MessageHeader>(message);
-    if (!header || header->transCode != AnsweringCode()) return; // not this line's answer
+    if (!header || header->transCode != AnsweringCode()) return running; // no line's answer
     const int error = header->errorCode;
+    // An acceptance names the line it answers; a rejection carries its text where the ids lie.
+    std::optional<int32_t> id;
     if (error == 0) {
-        // An acceptance names the line it answers.
-        int32_t id = 0;
         if (m_kind == Kind::User) {
-            const auto r = ReadMessage<UserLimitRecord>(message);
-            if (!r) return;
-            id = FromWire(r->userId);
+            if (const auto r = ReadMessage<UserLimitRecord>(message)) id = FromWire(r->userId);
         } else {
-            const auto r = ReadMessage<BranchLimitRecord>(message);
-            if (!r) return;
-            id = FromWire(r->branchId);
+            if (const auto r = ReadMessage<BranchLimitRecord>(message)) id = FromWire(r->branchId);
         }
-        if (id != m_nWaitingId) return;
+        if (!id) return running;
     }
-    // A rejection carries its text where the ids lie: it answers the one line outstanding.
+    // Answers come in the order the lines went out, so one goes first to the oldest line still
+    // owed an answer (given up on when its time ran out, or at Stop), not to the line waiting.
+    // An acceptance names its line: the lines owed before that one will get none.
+    const qsizetype late = id ? m_LateIds.indexOf(*id) : (m_LateIds.isEmpty() ? -1 : 0);
+    if (late >= 0) {
+        m_LateIds.remove(0, late + 1);
+        if (error == kStopUpload) Finish(kStopped);
+        return running;
+    }
+    if (!running || !m_bWaiting || (id && *id != m_nWaitingId)) return running;
+    if (id) m_LateIds.clear();
     m_site.StopAnswerTimer();
     m_bWaiting = false;
     if (error) ++m_nFailed;
     WriteResult(error ? QByteArray::number(error) : QByteArray("Success"));
-    if (error == kStopUpload) {
+    if (error == kStopUpload)
         Finish(kStopped);
-        return;
-    }
-    Advance();
+    else
+        Advance();
+    return true;
 }
 
 void CLimitUpload::AnswerOverdue() {
     m_site.StopAnswerTimer();
     if (!m_bRunning || !m_bWaiting) return;
     m_bWaiting = false;
+    m_LateIds.append(m_nWaitingId);
     ++m_nFailed;
     WriteResult(kTimedOut);
     Advance();
@@ -184,7 +191,10 @@ void CLimitUpload::Finish(int code) {
     if (!m_bRunning) return;
     m_site.StopAnswerTimer();
     // A line still waiting for its answer did not succeed; it keeps no result.
-    if (m_bWaiting) ++m_nFailed;
+    if (m_bWaiting) {
+        ++m_nFailed;
+        m_LateIds.append(m_nWaitingId);
+    }
     if (!m_Lines.isEmpty()) {
         m_site.SetUploadStatus(QStringLiteral("%1 %2").arg(Text(kWriting), Text(kPleaseWait)));
         if (!gHandler.WriteFileLines(m_strPath, m_Lines)) code = kWriteFailed;

@@ -4,8 +4,8 @@
 // for many users (or branches), one record a line, checked field by field and sent as one
 // modification per good line. One line at a time: the next is taken only when the host has
 // answered the line sent (matched by its user or branch id) or the answer is overdue. Every
-// line gets its outcome in a result column, and the lines are written back over the file at
-// the end or at Stop.
+// line gets its outcome in a result column, and at the end or at Stop the lines replace the
+// file whole: a write that fails keeps the file as the manager left it, and says so.
 
 #include "limits/ValueLimitMessages.h"
 
@@ -70,8 +70,11 @@ public:
     bool Start(const QString& path);
     // The next line (the page's message 1630).
     void NextLine();
-    // A host message for the page while the upload runs (header in local order).
-    void Reply(QByteArrayView message);
+    // A host message for the page (header in local order), handed over while the upload runs
+    // or owes answers (OwesAnswers). True when it was the upload's: every message is while it
+    // runs. An answer that comes after its line's time ran out (or after Stop) is counted off
+    // and lands on no other line: answers come in the order the lines were sent.
+    bool Reply(QByteArrayView message);
     // The answer of the line sent did not come in time.
     void AnswerOverdue();
     // Stop, or the page goes: finishes with "stopped".
@@ -79,6 +82,8 @@ public:
 
     bool IsRunning() const { return m_bRunning; }
     bool IsWaiting() const { return m_bWaiting; }
+    // Lines sent whose answers did not come in time, or had not come at Stop, and may still.
+    bool OwesAnswers() const { return !m_LateIds.isEmpty(); }
     int Processed() const { return m_nProcessed; }
     int Failed() const { return m_nFailed; }
     const QList<QByteArray>& Lines() const { return m_Lines; }
@@ -105,6 +110,9 @@ private:
     bool m_bRunning = false;
     bool m_bWaiting = false;
     int32_t m_nWaitingId = 0; // the user or branch id of the line sent
+    // The user or branch ids of lines given up on whose answers may still come, oldest first;
+    // kept across runs.
+    QList<int32_t> m_LateIds;
     int m_nProcessed = 0;
     int m_nFailed = 0;
 };

@@ -21,6 +21,7 @@ namespace {
 
 constexpr double kMppSaveHighest = 99.99;
 constexpr int kMppSaveTextLimit = 5;
+constexpr int kMppSaveDecimals = 2;
 
 } // namespace
 
@@ -101,7 +102,12 @@ void CMppSave::OnPercentEdited() {
 void CMppSave::OnSet() {
     const QString text = m_pPercent->text();
     if (text.isEmpty()) return Refuse(kNotEntered);
-    const double value = text.toDouble();
+    // Read digit for digit; a text that is no number (".") is never stored as 0 %.
+    double hundredths = 0;
+    if (!gHandler.DecimalTextToUnits(text.toLatin1(), kMppSaveDecimals, hundredths) ||
+        hundredths < 0)
+        return Refuse(kNotValid);
+    const double value = hundredths / 100;
     if (value > kMppSaveHighest) return Refuse(kTooHigh);
     double& stored = gApp.m_Sessions[m_nMarket].m_dMarketPriceProtection;
     if (value == stored) return Refuse(kNotChanged);

@@ -23,9 +23,11 @@ public:
     static constexpr int kIdStatus = 1035;
     static constexpr char kNotEntered[] = "Market Price Protection Limit percent not entered";
     static constexpr char kTooHigh[] = "MPP Percent greater than 99.99.";
+    static constexpr char kNotValid[] = "Market Price Protection Limit percent not valid";
     static constexpr char kNotChanged[] = "Values Not changed";
     static constexpr char kUpdated[] = "Update successful";
-    static constexpr char kNotWritten[] = "The percent could not be stored: the file cannot be written.";
+    static constexpr char kNotWritten[] =
+        "The percent could not be stored: the file cannot be written.";
 
     CMppSave();
 

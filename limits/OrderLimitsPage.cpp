@@ -37,6 +37,8 @@ namespace {
 // market).
 constexpr double kOrderLimitsCDUnits = 1e12;
 constexpr double kOrderLimitsCMUnits = 1e7;
+constexpr int kOrderLimitsCDDecimals = 12;
+constexpr int kOrderLimitsCMDecimals = 7;
 constexpr int kOrderLimitsQuantityDigits = 10;
 
 struct OrderLimitsRejection {
@@ -206,6 +208,7 @@ void COrderLimitsPage::OnChooseCD() {
     m_PendingList.DeleteList();
     m_Awaited.clear();
     m_Order.current = m_Spread.current = LimitSetting{};
+    m_Order.user = m_Spread.user = 0;
     for (QWidget* w : {static_cast<QWidget*>(m_pUserLabel), static_cast<QWidget*>(m_pUser),
                        static_cast<QWidget*>(m_pCheck), static_cast<QWidget*>(m_pSpreadGroup)})
         w->show();
@@ -264,7 +267,10 @@ void COrderLimitsPage::PostAsk(std::int16_t code, int length, std::int32_t userI
 }
 
 void COrderLimitsPage::OnCheckLimits() {
-    const std::int32_t user = m_pUser->currentText().trimmed().toInt();
+    // With no user chosen there is nobody to ask about.
+    bool chosen = false;
+    const std::int32_t user = m_pUser->currentText().trimmed().toInt(&chosen);
+    if (!chosen) return;
     if (m_nMarket == kMarketCD) SendAsk(user);
     const bool locked = IsOwnBranchManagerId(user);
     EnableInputs(m_Order, !locked);
@@ -277,10 +283,9 @@ bool COrderLimitsPage::IsOwnBranchManagerId(std::int32_t userId) const {
     return userId == cd.m_nUserId && cd.m_nUserType == kUserBrMgr;
 }
 
-COrderLimitsPage::LimitSetting COrderLimitsPage::ReadGroup(const Group& g,
-                                                           double unitsPerLakh) const {
+COrderLimitsPage::LimitSetting COrderLimitsPage::ReadGroup(const Group& g, int lakhDecimals) const {
     LimitSetting s;
-    s.userId = m_pUser->currentText().trimmed().toInt();
+    s.userId = g.user;
     if (g.unlimited->isChecked()) {
         s.mode = 1;
         s.value = s.quantity = kUnlimitedAmount;
@@ -289,7 +294,8 @@ COrderLimitsPage::LimitSetting COrderLimitsPage::ReadGroup(const Group& g,
     s.mode = 2;
     s.valueMissing = g.value->text().isEmpty() ? 1 : 0;
     s.quantityMissing = g.quantity->text().isEmpty() ? 1 : 0;
-    s.value = g.value->text().toDouble() * unitsPerLakh;
+    s.valueInvalid =
+        !s.valueMissing && !LimitLakhsToUnits(g.value->text().toLatin1(), lakhDecimals, s.value);
     s.quantity = g.quantity->text().toDouble();
     return s;
 }
@@ -304,9 +310,13 @@ void COrderLimitsPage::OnSetSpread() {
 }
 
 void COrderLimitsPage::SendSet(Group& g, std::int16_t code, const QString& texts) {
-    const LimitSetting s = ReadGroup(g, kOrderLimitsCDUnits);
+    const LimitSetting s = ReadGroup(g, kOrderLimitsCDDecimals);
     if (s.mode == 2 && s.valueMissing) {
         SetStatus(texts + QStringLiteral("Value limit not entered"));
+        return g.value->setFocus();
+    }
+    if (s.mode == 2 && s.valueInvalid) {
+        SetStatus(texts + QLatin1String(kValueNotValid));
         return g.value->setFocus();
     }
     if (s.mode == 2 && s.quantityMissing) {
@@ -337,11 +347,15 @@ void COrderLimitsPage::SetCM() {
     const bool unlimited = m_Order.unlimited->isChecked();
     if (unlimited && cm.m_dLimitValues[1] == kUnlimitedAmount)
         return SetStatus(QStringLiteral("Values not changed"));
-    const double value =
-        unlimited ? kUnlimitedAmount : m_Order.value->text().toDouble() * kOrderLimitsCMUnits;
+    double value = kUnlimitedAmount;
     const double quantity = unlimited ? kUnlimitedAmount : m_Order.quantity->text().toDouble();
     if (!unlimited && m_Order.value->text().isEmpty()) {
         SetStatus(QStringLiteral("Value limit not entered"));
+        return m_Order.value->setFocus();
+    }
+    if (!unlimited &&
+        !LimitLakhsToUnits(m_Order.value->text().toLatin1(), kOrderLimitsCMDecimals, value)) {
+        SetStatus(QLatin1String(kValueNotValid));
         return m_Order.value->setFocus();
     }
     if (!unlimited && m_Order.quantity->text().isEmpty()) {
@@ -404,9 +418,13 @@ void COrderLimitsPage::OnReplyCD(QByteArrayView reply) {
     case LimitCode::kOrderLimitsReply:
     case LimitCode::kSpreadLimitsReply: {
         ShowLimits(g, value, quantity, kOrderLimitsCDUnits);
-        m_pUser->setCurrentIndex(m_pUser->findText(QString::number(user)));
+        g.user = user;
+        // The list names the user shown, also one it did not hold (the manager himself).
+        const QString shown = QString::number(user);
+        if (m_pUser->findText(shown, Qt::MatchExactly) < 0) m_pUser->addItem(shown);
+        m_pUser->setCurrentIndex(m_pUser->findText(shown, Qt::MatchExactly));
         g.unlimited->setEnabled(true);
-        g.current = ReadGroup(g, kOrderLimitsCDUnits);
+        g.current = ReadGroup(g, kOrderLimitsCDDecimals);
         g.set->setEnabled(true);
         if (IsOwnBranchManagerId(user) || OrderLimitsSession(kMarketCD).m_nUserType == kUserDealer)
             EnableInputs(g, false);
@@ -421,6 +439,7 @@ void COrderLimitsPage::OnReplyCD(QByteArrayView reply) {
             cd.m_dLimitValues[0] = quantity;
         }
         ShowLimits(g, value, quantity, kOrderLimitsCDUnits);
+        g.user = user;
         g.current = LimitSetting{};
         EnableInputs(g, false);
         m_pCM->setEnabled(OrderLimitsSession(kMarketCM).m_bLoggedOn == 1);
@@ -550,6 +569,7 @@ void COrderLimitsPage::OnValueEdited(Group& g, QLineEdit* edit) {
 
 void COrderLimitsPage::OnUserChanged() {
     for (Group* g : {&m_Order, &m_Spread}) {
+        g->user = 0;
         g->value->clear();
         g->quantity->clear();
         g->unlimited->setChecked(false);

@@ -49,6 +49,8 @@ public:
     static constexpr char kSendingRequest[] = "Sending request..";
     static constexpr char kUpdated[] = "Update successful";
     static constexpr char kFaultyReply[] = "Error in response - Please Try Again ";
+    // A value limit typed that is no number (after "Spread " in the spread group).
+    static constexpr char kValueNotValid[] = "Value limit not valid";
 
     // The limits read from a group's controls or from a reply.
     struct LimitSetting {
@@ -58,6 +60,7 @@ public:
         std::int16_t mode = 0; // 1 unlimited, 2 values given
         std::int16_t valueMissing = 0;
         std::int16_t quantityMissing = 0;
+        std::int16_t valueInvalid = 0; // the value edit held no number
         bool operator==(const LimitSetting&) const = default;
     };
 
@@ -93,6 +96,7 @@ private:
         QCheckBox* unlimited = nullptr;
         QPushButton* set = nullptr;
         LimitSetting current;
+        std::int32_t user = 0; // whose limits the group shows (a host reply named him)
     };
 
     const Group& GroupOf(bool spread) const { return spread ? m_Spread : m_Order; }
@@ -109,7 +113,9 @@ private:
     void SetCM();
     void ShowLimits(Group& group, double value, double quantity, double unitsPerLakh);
     void ShowSession();
-    LimitSetting ReadGroup(const Group& group, double unitsPerLakh) const;
+    // The group's limits as typed, for the user it shows; the value in units of
+    // 10^-lakhDecimals lakh.
+    LimitSetting ReadGroup(const Group& group, int lakhDecimals) const;
     void EnableInputs(Group& group, bool enable);
     void OnUnlimited(Group& group);
     void OnValueEdited(Group& group, QLineEdit* edit);

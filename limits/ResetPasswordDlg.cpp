@@ -50,8 +50,8 @@ QLineEdit* ResetPasswordReadOnly(QWidget* parent, int id) {
 
 CResetPasswordDlg::CResetPasswordDlg(QWidget* owner)
     : CUserAdminDlg(owner, QStringLiteral("Reset Password"), kIdUsers, true, kIdStatus) {
-    m_pCheck = win::NamedItem(new QPushButton(QStringLiteral("&Check Status"), this),
-                              kIdCheckStatus);
+    m_pCheck =
+        win::NamedItem(new QPushButton(QStringLiteral("&Check Status"), this), kIdCheckStatus);
     auto* group = new QGroupBox(QStringLiteral("User Status"), this);
     m_pUserId = ResetPasswordReadOnly(group, kIdUserId);
     m_pUserStatus = ResetPasswordReadOnly(group, kIdUserStatus);
@@ -119,6 +119,7 @@ void CResetPasswordDlg::OnUserChange() {
 }
 
 void CResetPasswordDlg::ClearUserStatus() {
+    m_nStatusUser = 0;
     m_pUserId->clear();
     m_pUserStatus->clear();
     m_pPassword->clear();
@@ -141,12 +142,12 @@ void CResetPasswordDlg::OnReset() {
         SetStatusText(QLatin1String(kActiveUser));
         return;
     }
-    std::int32_t user = 0;
-    if (!ChosenUserId(user)) return;
+    // The user whose status is shown: the status letter and echo value are his.
+    if (m_nStatusUser == 0) return;
     ResetPasswordRequest r;
     std::memset(&r, 0, sizeof r);
     r.header = LimitRequestHeader(UserAdminCode::kResetPassword, sizeof r);
-    r.userId = ToWire(user);
+    r.userId = ToWire(m_nStatusUser);
     r.status = m_cStatus;
     SetPaddedText(r.password, m_pPassword->text().left(kPasswordLength).toLatin1());
     r.echo = m_nEcho; // as the host sent it
@@ -174,8 +175,8 @@ void CResetPasswordDlg::OnHostReply(QByteArrayView reply) {
     switch (header->transCode) {
     case UserAdminCode::kPasswordUserListReply:
         if (header->errorCode != 0) return ShowErrorText(header->errorCode);
-        ShowUserList(reply, {gApp.m_Sessions[kMarketCM].m_nUserId,
-                             gApp.m_Sessions[kMarketCD].m_nUserId},
+        ShowUserList(reply,
+                     {gApp.m_Sessions[kMarketCM].m_nUserId, gApp.m_Sessions[kMarketCD].m_nUserId},
                      m_pExit, false);
         return;
     case UserAdminCode::kUserStatusReply:
@@ -200,9 +201,15 @@ void CResetPasswordDlg::OnHostReply(QByteArrayView reply) {
 void CResetPasswordDlg::OnUserStatus(QByteArrayView reply) {
     const auto r = ReadMessage<UserStatusReply>(reply);
     if (!r) return SetStatusText(QLatin1String(kFaultyReplyText));
+    // The status of a user no longer chosen (the list moved on before it came) is not shown:
+    // Reset would send his status under another user's id.
+    const std::int32_t user = FromWire(r->userId);
+    std::int32_t chosen = 0;
+    if (!ChosenUserId(chosen) || chosen != user) return;
     m_nEcho = r->echo;
     ClearUserStatus();
-    m_pUserId->setText(QString::number(FromWire(r->userId)));
+    m_nStatusUser = user;
+    m_pUserId->setText(QString::number(user));
     // The exchange's default password of the market, from the settings; shown masked.
     m_pPassword->setText(CAppSettings().GetDefaultPassword(kMarketCD));
     m_pPassword->setCursorPosition(0);

@@ -55,4 +55,5 @@ private:
     QPushButton* m_pExit = nullptr;
     char m_cStatus = 0;
     std::int32_t m_nEcho = 0;
+    std::int32_t m_nStatusUser = 0; // whose status is shown, 0 for none
 };

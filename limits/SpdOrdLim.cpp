@@ -16,11 +16,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 constexpr int kSpdOrdLimQuantityLimit = 9;
 constexpr int kSpdOrdLimWholePlaces = 3;
 constexpr int kSpdOrdLimDecimals = 7;
+constexpr double kSpdOrdLimUnitsPerRupee = 1e7;
 
 std::int32_t SpdOrdLimUser() {
     return gApp.m_Sessions[kMarketCD].m_nUserId;
@@ -39,6 +42,20 @@ bool SpdOrdLimRefused(const QString& text, int at) {
     int whole = point >= 0 ? point : int(text.size());
     if (c == QLatin1Char('-') && text.startsWith(QLatin1Char('-'))) --whole;
     return whole > kSpdOrdLimWholePlaces;
+}
+
+// A price difference as its edit may hold it while it is typed: a '-' in front, digits and at
+// most one point, at most three whole places and seven decimals.
+bool SpdOrdLimText(const QString& text) {
+    const QString number = text.startsWith(QLatin1Char('-')) ? text.mid(1) : text;
+    const qsizetype point = number.indexOf(QLatin1Char('.'));
+    if ((point < 0 ? number.size() : point) > kSpdOrdLimWholePlaces ||
+        (point >= 0 && number.size() - point - 1 > kSpdOrdLimDecimals))
+        return false;
+    for (qsizetype i = 0; i < number.size(); ++i)
+        if (i != point && !(number[i] >= QLatin1Char('0') && number[i] <= QLatin1Char('9')))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -109,10 +126,13 @@ void CSpdOrdLim::OnInitDialog() {
 void CSpdOrdLim::OnLimitEdited(QLineEdit* edit) {
     QString text = edit->text();
     const int caret = edit->cursorPosition();
-    if (caret == 0 || caret > text.size() || !SpdOrdLimRefused(text, caret - 1)) return;
-    text.remove(caret - 1, 1);
-    edit->setText(text);
-    edit->setCursorPosition(caret - 1);
+    if (caret > 0 && caret <= text.size() && SpdOrdLimRefused(text, caret - 1)) {
+        text.remove(caret - 1, 1);
+        edit->setText(text);
+        edit->setCursorPosition(caret - 1);
+    }
+    // What stays is judged whole: a pasted text that is no number empties the edit.
+    if (!SpdOrdLimText(edit->text())) edit->clear();
 }
 
 void CSpdOrdLim::OnValueEdited() {
@@ -141,8 +161,19 @@ void CSpdOrdLim::OnSet() {
         anyGiven = anyGiven || (on && !empty);
     }
     PriceDiffLimitRecord r;
-    r.buySpreadLimit = m_pBuy->text().toDouble();
-    r.sellSpreadLimit = m_pSell->text().toDouble();
+    // A price difference that is no number ("-", ".") is refused, never stored as a limit of 0.
+    const std::tuple<QLineEdit*, double&, const char*> limits[] = {
+        {m_pBuy, r.buySpreadLimit, kInvalidBuy}, {m_pSell, r.sellSpreadLimit, kInvalidSell}};
+    for (const auto& [edit, limit, invalid] : limits) {
+        double units = 0;
+        if (!edit->text().isEmpty() &&
+            !gHandler.DecimalTextToUnits(edit->text().toLatin1(), kSpdOrdLimDecimals, units)) {
+            m_pStatus->setText(QLatin1String(invalid));
+            edit->setFocus();
+            return;
+        }
+        limit = units / kSpdOrdLimUnitsPerRupee;
+    }
     r.quantityLimit = m_pQuantity->text().toInt();
     r.valueLimit = m_pValue->text().toDouble();
     r.buySpreadOn = m_pBuyOn->isChecked() ? 1 : 0;

@@ -32,6 +32,8 @@ public:
     static constexpr char kEnterSell[] = "Enter SSP Value";
     static constexpr char kEnterQuantity[] = "Enter Quantity";
     static constexpr char kEnterValue[] = "Enter Spread Order Value limit";
+    static constexpr char kInvalidBuy[] = "Enter valid BSP Value";
+    static constexpr char kInvalidSell[] = "Enter valid SSP Value";
     static constexpr char kUpdated[] = "Limits Updated.";
     static constexpr char kNotWritten[] = "Limits not updated: the limits file cannot be written.";
 

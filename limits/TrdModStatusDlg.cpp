@@ -130,6 +130,7 @@ void CTrdModStatusDlg::OnUserChange() {
 }
 
 void CTrdModStatusDlg::Clear(Facility f) {
+    m_Facilities[f].user = 0;
     m_Facilities[f].userId->clear();
     m_Facilities[f].shown->clear();
     SetStatusText(QString());
@@ -153,13 +154,15 @@ void CTrdModStatusDlg::OnCheck(Facility f) {
 
 void CTrdModStatusDlg::OnChange(Facility f) {
     Group& g = m_Facilities[f];
+    // Only the user whose status the group shows can be changed.
+    if (g.user == 0) return;
     const bool col = f == kCol;
     const bool enable = g.status == kDisabled;
     FacilityChangeRequest r;
     std::memset(&r, 0, sizeof r);
     r.header = TrdModStatusHeader(col ? UserAdminCode::kColChange : UserAdminCode::kTradeChange,
                                   sizeof r, f);
-    r.userId = ToWire(TextNumber(g.userId->text().toLatin1()));
+    r.userId = ToWire(g.user);
     r.setting = col ? (enable ? '1' : '0') : (enable ? 'Y' : 'N');
     r.echo = g.echo; // as the host sent it
     r.modify = 'M';
@@ -191,11 +194,13 @@ void CTrdModStatusDlg::OnHostReply(QByteArrayView reply) {
     else
         OnStatus(f, reply, changed);
     if (f == kCol) {
-        // Whatever the COL reply said, its buttons and the user list are usable again.
+        // Whatever the COL reply said, its check and the user list are usable again, and its
+        // change while the group shows a user's status.
+        Group& col = m_Facilities[kCol];
         m_pUsers->setEnabled(true);
-        m_Facilities[kCol].check->setEnabled(true);
-        m_Facilities[kCol].change->setEnabled(true);
-        m_Facilities[kCol].change->setFocus();
+        col.check->setEnabled(true);
+        col.change->setEnabled(col.user != 0);
+        if (col.user != 0) col.change->setFocus();
     }
 }
 
@@ -203,11 +208,20 @@ void CTrdModStatusDlg::OnStatus(Facility f, QByteArrayView reply, bool changed) 
     if (reply.size() < (changed ? kFacilityChangedLength : qsizetype(sizeof(FacilityStatusReply))))
         return SetStatusText(QLatin1String(kFaultyReplyText));
     Group& g = m_Facilities[f];
+    // The answer for a user no longer chosen (the list moved on before it came) is not shown:
+    // a change would go out under the status of another user.
+    const std::int32_t user =
+        FromWire(ReadAt<std::int32_t>(reply.data(), offsetof(FacilityStatusReply, userId)));
+    std::int32_t chosen = 0;
+    if (!ChosenUserId(chosen) || chosen != user) {
+        if (changed) SetStatusText(QLatin1String(kModifySuccessful));
+        return;
+    }
     // The echo value goes back as the host sent it; a change reply does not renew it.
     if (!changed) g.echo = ReadAt<std::int32_t>(reply.data(), offsetof(FacilityStatusReply, echo));
     Clear(f);
-    g.userId->setText(QString::number(
-        FromWire(ReadAt<std::int32_t>(reply.data(), offsetof(FacilityStatusReply, userId)))));
+    g.user = user;
+    g.userId->setText(QString::number(user));
     const bool on = reply[offsetof(FacilityStatusReply, setting)] == (f == kCol ? '1' : 'Y');
     g.status = on ? kEnabled : kDisabled;
     g.shown->setText(QLatin1String(on ? "Enable" : "Disable"));

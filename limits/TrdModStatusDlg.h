@@ -49,6 +49,7 @@ private:
         QPushButton* change = nullptr;
         Status status = kNoStatus;
         std::int32_t echo = 0; // as the host sent it
+        std::int32_t user = 0; // whose status the group shows, 0 for none
     };
 
     void OnInitDialog();

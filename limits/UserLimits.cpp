@@ -85,7 +85,7 @@ void CUserLimits::MakeRequest() {
 
 void CUserLimits::RequestList() {
     if (IsManager()) {
-        m_pRequest->SendUserListRequest();
+        if (m_pRequest->SendUserListRequest()) ListAsked();
         SetStatus(StringTable::LoadString(IDS_LMT_SENDING));
         m_pModify->setEnabled(false);
         m_pOk->setEnabled(false);
@@ -127,6 +127,9 @@ void CUserLimits::OnReply(QByteArrayView message) {
     if (code == LimitCode::kUserModifyReplyToo && m_nModifyState != 1) return;
     if (code != LimitCode::kUserListReply && code != LimitCode::kUserViewReply && !modifyReply)
         return;
+    // The user list goes to every window that may ask for one: only the answer to this page's
+    // own request is taken.
+    if (code == LimitCode::kUserListReply && !TakeListAnswer()) return;
     if (header->errorCode != 0) {
         m_pRequest->TakeErrorText(message);
         SetStatus(m_pRequest->m_strError);
@@ -180,7 +183,8 @@ void CUserLimits::Modify() {
     CUserLimitRequest& q = *m_pRequest;
     for (int r = 0; r < 4; ++r) {
         const UserLimitsRowSlots& s = kUserLimitsRows[r];
-        const double value = NewSetLimit(r, q.m_dAmounts[s.set]);
+        double value = 0;
+        if (!NewSetLimit(r, q.m_dAmounts[s.set], value)) return;
         q.m_dAmounts[s.set] = value;
         const bool buy = r % 2 == 0;
         const bool unlimited = value == kUnlimitedAmount;

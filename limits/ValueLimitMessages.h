@@ -47,6 +47,9 @@ constexpr int16_t kSpreadLimitsSetReply = 5772;
 // limits are lakhs x 10^7. -1.0 is unlimited.
 constexpr double kLakhUnits = 1e12;
 constexpr double kCollateralLakhUnits = 1e7;
+// The same as decimals of a lakh, for reading typed figures into units.
+constexpr int kLakhDecimals = 12;
+constexpr int kCollateralLakhDecimals = 7;
 constexpr double kUnlimitedAmount = -1.0;
 // A collateral used limit that does not apply.
 constexpr double kCollateralNotApplicable = -10.0;
@@ -234,6 +237,6 @@ static_assert(sizeof(CollateralViewReplyHead) == 44);
 struct LimitUploadRow {
     char memberId[6];
     int32_t branchId;
-    int32_t userId; // user rows only
+    int32_t userId;    // user rows only
     double amounts[4]; // futures buy, futures sell, options buy, options sell
 };

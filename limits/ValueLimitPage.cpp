@@ -268,7 +268,8 @@ void CValueLimitPage::MarketReset() {
 }
 
 void CValueLimitPage::OnOk() {
-    if (!HasRequest()) return;
+    // No id chosen (an empty list): nobody to ask about.
+    if (!HasRequest() || m_pList->currentIndex() < 0) return;
     EnableUploadControls(false);
     SendView(m_pList->currentText().trimmed().toInt());
     SetStatus(StringTable::LoadString(IDS_LMT_SENDING));
@@ -362,19 +363,27 @@ void CValueLimitPage::OnPrint() {
 win::LRESULT CValueLimitPage::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam) {
     const auto block = static_cast<intptr_t>(lParam);
     uint8_t* data = nullptr;
-    if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data) {
+    // Every request of the page goes to the currency-derivatives host: the capital market's
+    // messages (its user list that another window asked for) are not the page's.
+    const bool fromCD = int(wParam & 0xff) == kMarketCD;
+    if (fromCD && gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data) {
         const QByteArrayView message(reinterpret_cast<const char*>(data),
                                      qsizetype(win::HIWORD(static_cast<std::uint32_t>(wParam))));
-        if (m_Upload.IsRunning())
-            m_Upload.Reply(message);
-        else if (HasRequest())
-            OnReply(message);
+        const bool upload =
+            (m_Upload.IsRunning() || m_Upload.OwesAnswers()) && m_Upload.Reply(message);
+        if (!upload && HasRequest()) OnReply(message);
     }
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     return 0;
 }
 
 // --- shared parts ---
+
+bool CValueLimitPage::TakeListAnswer() {
+    if (m_nListsAwaited == 0) return false;
+    --m_nListsAwaited;
+    return true;
+}
 
 QString CValueLimitPage::StatusText() const {
     return m_pStatus->text();
@@ -437,12 +446,18 @@ void CValueLimitPage::ShowRow(int row, double set, double used, double branchSet
     r.newLimit->setEnabled(!unlimited);
 }
 
-double CValueLimitPage::NewSetLimit(int row, double current) const {
+bool CValueLimitPage::NewSetLimit(int row, double current, double& value) {
     const Row& r = m_Rows[size_t(row)];
-    if (r.unlimited->isChecked()) return kUnlimitedAmount;
+    value = current;
+    if (r.unlimited->isChecked()) {
+        value = kUnlimitedAmount;
+        return true;
+    }
     const QString text = r.newLimit->text().trimmed();
-    if (!text.isEmpty()) return text.toDouble() * kLakhUnits;
-    return current;
+    if (text.isEmpty() || LimitLakhsToUnits(text.toLatin1(), kLakhDecimals, value)) return true;
+    SetStatus(QString::fromLatin1(kInvalidNewLimit));
+    r.newLimit->setFocus();
+    return false;
 }
 
 // --- the upload ---

@@ -118,7 +118,6 @@ public:
     };
 
 protected:
-
     explicit CValueLimitPage(const Layout& layout);
 
     // The page's own parts.
@@ -148,9 +147,14 @@ protected:
     // Shows a row's amounts and sets its Unlimited box from the user (or branch) set limit.
     void ShowRow(int row, double set, double used, double branchSet, double branchUsed);
     void SetIdentity(int index, const QString& text);
-    // The row's new set limit: -1.0 for Unlimited, the typed lakhs, else the current one.
-    double NewSetLimit(int row, double current) const;
+    // The row's new set limit: -1.0 for Unlimited, the typed lakhs, else the current one. False
+    // for a typed text that is no number: the page then says so with the row's edit focused
+    // (nothing may go out for it).
+    bool NewSetLimit(int row, double current, double& value);
     bool Waiting() const { return m_Upload.IsRunning(); }
+    // A list request went out; its answer is taken once (another window's list is not).
+    void ListAsked() { ++m_nListsAwaited; }
+    bool TakeListAnswer();
 
     int m_nMarket = 1;
     int m_nModifyState = 0;
@@ -178,4 +182,5 @@ private:
     QPushButton* m_pBrowse;
     QPushButton* m_pUploadButton;
     std::map<int, bool> m_SavedEnabled;
+    int m_nListsAwaited = 0;
 };

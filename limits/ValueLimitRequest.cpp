@@ -40,8 +40,8 @@ LimitListResult LimitReqTakeIds(QByteArrayView reply, int most, std::vector<int3
         return LimitListResult::Faulty;
     ids.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        ids.push_back(
-            FromWire(ReadAt<Id>(reply.data(), sizeof(LimitListReplyHead) + sizeof(Id) * size_t(i))));
+        ids.push_back(FromWire(
+            ReadAt<Id>(reply.data(), sizeof(LimitListReplyHead) + sizeof(Id) * size_t(i))));
     return LimitListResult::Taken;
 }
 
@@ -50,6 +50,11 @@ LimitListResult LimitReqTakeIds(QByteArrayView reply, int most, std::vector<int3
 QString FormatLimitAmount(double amount, bool setLimit, double unitsPerLakh) {
     if (amount == kUnlimitedAmount) return setLimit ? QStringLiteral("Unlimited") : QString();
     return QString::asprintf("%12.2f", amount / unitsPerLakh).trimmed();
+}
+
+bool LimitLakhsToUnits(QByteArrayView text, int lakhDecimals, double& units) {
+    const QByteArrayView number = text.trimmed();
+    return !number.startsWith('-') && gHandler.DecimalTextToUnits(number, lakhDecimals, units);
 }
 
 QByteArray LimitMemberId() {

@@ -79,6 +79,13 @@ public:
 
 // --- shared by the limit pages ---
 
+// A typed or uploaded limit in lakhs as units of 10^-lakhDecimals lakh (kLakhDecimals on the
+// value limits' wire, kCollateralLakhDecimals for collateral and capital-market limits), digit
+// for digit: "1.07" is 1.07 x 10^12 exactly, equal to the host's 1.07 lakh. False for a text
+// that is no number of lakhs ("", ".", "1..5", "1,500.00", a sign), which is never a limit of 0.
+bool LimitLakhsToUnits(QByteArrayView text, int lakhDecimals, double& units);
+// What a limit page says of a new limit typed that is no number.
+constexpr char kInvalidNewLimit[] = "Invalid New Limit Value";
 // The logged-on member id of the currency-derivatives session (at most five characters).
 QByteArray LimitMemberId();
 // Posts a finished request to the currency-derivatives host; false when it could not be posted.

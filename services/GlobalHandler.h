@@ -248,11 +248,15 @@ public:
     // (empty, other characters, a non-zero digit past the seventh decimal, more than 18
     // digits).
     [[nodiscard]] bool ToImpliedDecimalText(QByteArray& text) const;
-    // A typed decimal text as a whole number of units of 10^-decimals (0 to 7), decimal for
-    // decimal: "8.20" with 2 gives 820, "5.02" with 4 gives 50200, "70.0700" with 7 gives
-    // 700700000. Nothing for a text that is no number (as ToImpliedDecimalText reads it), with a
-    // non-zero digit past the decimals, or beyond 32 bits.
+    // A typed or uploaded decimal text as a count of units of 10^-decimals (decimals 0 to 22),
+    // read digit for digit through ToImpliedDecimalText, never by scaling a double: "8.20" with 2
+    // is 820, "70.0700" with 7 is 700700000, "1.07" with 12 is 1070000000000, so a figure typed
+    // equal to one the host sent compares equal. A leading '-' gives a negative count. Refused
+    // (nothing, or false with units untouched) for a text ToImpliedDecimalText refuses or with a
+    // non-zero digit past `decimals`; TextToUnits refuses a count beyond 32 bits too, and
+    // DecimalTextToUnits is exact up to 2^53 and the nearest double beyond.
     [[nodiscard]] std::optional<std::int32_t> TextToUnits(QByteArrayView text, int decimals) const;
+    [[nodiscard]] bool DecimalTextToUnits(QByteArrayView text, int decimals, double& units) const;
     double ContinuousRate(int a, int b, int c, double t) const;
     int TrimRight(char* text) const;
     void AppendBlanks(QString& text, int n) const;
@@ -614,15 +618,14 @@ public:
     // The lines of a text file, each with its line feed; a file that ends with a line feed
     // gives a last empty element. 1 read; 0 when the file cannot be opened (list unchanged).
     int ReadFileLines(const QString& path, QList<QByteArray>& list) const;
-    // Writes the elements one after the other over the file (they carry their own line
-    // feeds). 1 when every element was written; 0 when the file cannot be opened, a write
-    // fails, or the list is empty (the file is then left empty).
+    // Replaces the file whole (through a temporary file) with the elements one after the other,
+    // in text mode (they carry their own line feeds). 1 when every element was written; 0 when
+    // the file cannot be written, which leaves it as it was, or when the list is empty (the
+    // file is then left empty).
     int WriteFileLines(const QString& path, const QList<QByteArray>& list) const;
     // The next line of an open text file with its line feed (empty at the file's end). 1; 0 on
     // a read error.
     int ReadLine(zfs::TextFile& file, QByteArray& text) const;
-    // Writes the text unchanged; 1 unless the write fails.
-    int WriteLine(zfs::TextFile& file, const QByteArray& text) const;
 
     bool IsTextOne(QByteArrayView text) const; // the text is "1"
     bool IsThree(int value) const;

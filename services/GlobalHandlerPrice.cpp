@@ -24,6 +24,8 @@ constexpr int kPriceTextSize = 400;    // a double's 309 whole digits, the point
 constexpr int kLeastIntegerDigits = 3; // of a text with a point
 // Every number of 18 digits fits the 64-bit integer the digits are read into.
 constexpr qsizetype kLargestImpliedDigits = 18;
+// 10^22 is the largest power of ten a double holds exactly.
+constexpr int kMostUnitDecimals = 22;
 
 QByteArray Printf(const char* format, double v) {
     char buf[400];
@@ -111,20 +113,44 @@ bool CGlobalHandler::ToImpliedDecimalText(QByteArray& text) const {
     return true;
 }
 
-std::optional<std::int32_t> CGlobalHandler::TextToUnits(QByteArrayView text, int decimals) const {
-    if (decimals < 0 || decimals > kImpliedDecimals) return std::nullopt;
+// The digits of a typed decimal text counted in units of 10^-decimals, with its sign: what
+// ToImpliedDecimalText reads, its seven implied decimals cut to `decimals` (only zeros may go) or
+// filled beyond them. Nothing for a text it refuses or with a non-zero digit past the decimals.
+static std::optional<QByteArray> UnitDigits(const CGlobalHandler& h, QByteArrayView text,
+                                            int decimals) {
+    if (decimals < 0 || decimals > kMostUnitDecimals) return std::nullopt;
     QByteArray digits = text.toByteArray();
-    if (!ToImpliedDecimalText(digits)) return std::nullopt;
-    qint64 scale = 1;
-    for (int i = decimals; i < kImpliedDecimals; ++i)
-        scale *= 10;
-    const qint64 implied = digits.toLongLong();
-    if (implied % scale != 0) return std::nullopt;
-    const qint64 units = implied / scale;
-    if (units < std::numeric_limits<std::int32_t>::min() ||
+    if (!h.ToImpliedDecimalText(digits)) return std::nullopt;
+    if (decimals < kImpliedDecimals) {
+        const qsizetype past = kImpliedDecimals - decimals;
+        if (!digits.endsWith(QByteArray(past, '0'))) return std::nullopt;
+        digits.chop(past);
+    } else {
+        digits.append(QByteArray(decimals - kImpliedDecimals, '0'));
+    }
+    return digits;
+}
+
+std::optional<std::int32_t> CGlobalHandler::TextToUnits(QByteArrayView text, int decimals) const {
+    const std::optional<QByteArray> digits = UnitDigits(*this, text, decimals);
+    if (!digits) return std::nullopt;
+    bool read = false;
+    const qlonglong units = digits->toLongLong(&read);
+    if (!read || units < std::numeric_limits<std::int32_t>::min() ||
         units > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return std::int32_t(units);
+}
+
+bool CGlobalHandler::DecimalTextToUnits(QByteArrayView text, int decimals, double& units) const {
+    const std::optional<QByteArray> digits = UnitDigits(*this, text, decimals);
+    if (!digits) return false;
+    // A text of digits only: read as the double nearest its whole value.
+    bool read = false;
+    const double count = digits->toDouble(&read);
+    if (!read) return false;
+    units = count;
+    return true;
 }
 
 double CGlobalHandler::ContinuousRate(int a, int b, int c, double t) const {

@@ -64,6 +64,18 @@ QByteArray ReplyErrorText(const char* msg, int msgLength, int kind, bool cut) {
     return cut ? CutAfterLastPeriodOf(result) : result;
 }
 
+// A number as an edit may hold it while it is typed: digits and at most one point, at most
+// integerDigits before the point and decimals after it ("", "." and "12." included).
+bool IsNumericEditText(const QString& text, int integerDigits, int decimals) {
+    const qsizetype point = text.indexOf(QChar('.'));
+    const qsizetype integers = point < 0 ? text.size() : point;
+    const qsizetype fraction = point < 0 ? 0 : text.size() - point - 1;
+    if (integers > integerDigits || fraction > decimals) return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (i != point && !(text[i] >= QChar('0') && text[i] <= QChar('9'))) return false;
+    return true;
+}
+
 } // namespace
 
 // --- character classes ---
@@ -496,6 +508,8 @@ void CGlobalHandler::ValidateNumericEdit(QString& text, int& caret, int integerD
         undo = true;
     else if (point >= 0 && caret - 1 > point && (fractionLength > decimals || c == QChar('.')))
         undo = true;
+    else if (c == QChar('.') && text.count(QChar('.')) > 1) // a second point before the first
+        undo = true;
     else if (std::count_if(integerPart.begin(), integerPart.end(), [](QChar d) {
                  return d >= QChar('0') && d <= QChar('9');
              }) == integerDigits + 1)
@@ -506,6 +520,12 @@ void CGlobalHandler::ValidateNumericEdit(QString& text, int& caret, int integerD
         --caret;
     } else if ((point < 0 && text.size() > integerDigits) ||
                (point >= 0 && fractionLength > decimals)) {
+        text.clear();
+        caret = 0;
+    }
+    // The key undone or not, what stays is a number in the limits: a pasted text is judged
+    // whole, not by its last character, and one that is no such number empties the field.
+    if (!IsNumericEditText(text, integerDigits, decimals)) {
         text.clear();
         caret = 0;
     }

@@ -1,5 +1,6 @@
 #include "services/GlobalHandler.h"
 
+#include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 
@@ -53,17 +54,12 @@ int CGlobalHandler::ReadFileLines(const QString& path, QList<QByteArray>& list) 
     return result;
 }
 
-int CGlobalHandler::WriteLine(zfs::TextFile& file, const QByteArray& text) const {
-    return file.write(text) ? 1 : 0;
-}
-
 int CGlobalHandler::WriteFileLines(const QString& path, const QList<QByteArray>& list) const {
-    zfs::TextFile file;
-    if (file.open(path, zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS) return 0;
-    int result = 0;
+    // The lines replace the file whole, each "\n" as CR LF on disk: a write that fails part way
+    // leaves the file as it was, never cut.
+    QByteArray bytes;
     for (const QByteArray& line : list)
-        if (!(result = WriteLine(file, line))) break;
-    if (!file.flush()) result = 0;
-    file.close();
-    return result;
+        bytes += QByteArray(line).replace("\n", "\r\n");
+    if (zfs::WriteWholeFile(path, bytes) != zfs::ERROR_SUCCESS) return 0;
+    return list.isEmpty() ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include "limits/ClientFiles.h"
 #include "limits/ClientList.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/FileOps.h"
 #include "tests/limits/ClientsFixture.h"
 
@@ -158,12 +159,21 @@ TEST_F(ClientFilesTest, ASavedListUploadsWholeIntoAnEmptyListAndNotAtAllIntoItsO
     EXPECT_STREQ(back[0].pan, "ABCDE1234F");
     EXPECT_STREQ(back[2].participantId, "P2");
 
-    // Nothing to save: no file content and no success.
+    // Mended: nothing to save (or a write that fails) emptied the user's file. It is replaced
+    // only whole, and only by clients.
+    const QByteArray saved = ReadFile(path);
+    {
+        fault::ScopedReset disarm;
+        fault::FailOnCall("file.write", 1);
+        EXPECT_FALSE(ClientFiles::SaveClientsToFile(path, list));
+        EXPECT_EQ(ReadFile(path), saved);
+    }
     for (const char* account : {"AC1", "AC2", "ZZ9"})
         ASSERT_EQ(list.Delete(Client(account)), 0);
+    EXPECT_FALSE(ClientFiles::SaveClientsToFile(path, list)) << "another member's clients only";
     ASSERT_EQ(list.Delete(Client("AC3", "", "", "", kOtherMember)), 0);
     EXPECT_FALSE(ClientFiles::SaveClientsToFile(path, list));
-    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_EQ(ReadFile(path), saved);
 }
 
 TEST_F(ClientFilesTest, FilesThatCannotBeUploaded) {
@@ -191,8 +201,16 @@ TEST_F(ClientFilesTest, TheBackupHoldsTheMembersClientsAndIsReadOnly) {
     ASSERT_TRUE(ClientFiles::WriteBackupFile(list));
     EXPECT_EQ(ReadFile(path), BackupRecord("AC1", "FIRST", "P1") + BackupRecord("AC2", "SECOND"));
     EXPECT_TRUE(ReadOnly(path));
-    // The next one replaces it.
+    // The next one replaces it; one that cannot be written keeps it.
     ASSERT_EQ(list.Delete(Client("AC1")), 0);
+    {
+        fault::ScopedReset disarm;
+        fault::FailOnCall("file.write", 1);
+        EXPECT_FALSE(ClientFiles::WriteBackupFile(list));
+        EXPECT_EQ(ReadFile(path),
+                  BackupRecord("AC1", "FIRST", "P1") + BackupRecord("AC2", "SECOND"));
+        EXPECT_TRUE(ReadOnly(path));
+    }
     ASSERT_TRUE(ClientFiles::WriteBackupFile(list));
     EXPECT_EQ(ReadFile(path), BackupRecord("AC2", "SECOND"));
     EXPECT_TRUE(ReadOnly(path));

@@ -14,8 +14,10 @@
 #include "tests/limits/LimitsFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,8 +65,7 @@ protected:
 
 // Futures buy: user set 100 of branch 500, used 40; futures sell unlimited for the user and the
 // branch; options buy: used -1 (none); options sell 30 of 60.
-constexpr double kUserLakhs[16] = {500, -1, 120, 0, 100, -1, 40, 10,
-                                   300, 60, 0, 5, 50, 30, -1, 2};
+constexpr double kUserLakhs[16] = {500, -1, 120, 0, 100, -1, 40, 10, 300, 60, 0, 5, 50, 30, -1, 2};
 
 TEST_F(LimitPagesTest, AManagerViewsAndModifiesAUser) {
     CUserLimits& page = Open<CUserLimits>();
@@ -74,8 +75,11 @@ TEST_F(LimitPagesTest, AManagerViewsAndModifiesAUser) {
     EXPECT_EQ(page.StatusText(), "Sending Message To Host - Please wait.");
     EXPECT_FALSE(Ctl(page, CUserLimits::kIdOk)->isEnabled());
 
+    // Asked again before the first answer: the second list adds only ids that no listed item
+    // begins with.
+    page.OnChooseCD();
+    ASSERT_EQ(Sent().size(), 1u);
     DeliverBytes(&page, ListReply(5127, 2, 4, 12));
-    // A second list adds only ids that no listed item begins with.
     DeliverBytes(&page, ListReply(5127, 3, 4, 1));
     QStringList items;
     for (int i = 0; i < page.List()->count(); ++i)
@@ -132,11 +136,32 @@ TEST_F(LimitPagesTest, AManagerViewsAndModifiesAUser) {
     EXPECT_EQ(WireDouble(sent[0], 112), 500 * kLakhUnits); // exactly the branch limit
     EXPECT_EQ(WireDouble(sent[0], 120), -1.0);             // kept unlimited
     EXPECT_EQ(WireDouble(sent[0], 184), 30 * kLakhUnits);
-    EXPECT_EQ(WireDouble(sent[0], 176), 50 * kLakhUnits);  // empty edit: the current limit
-    EXPECT_EQ(WireDouble(sent[0], 96), 120 * kLakhUnits);  // branch used as the host sent it
+    EXPECT_EQ(WireDouble(sent[0], 176), 50 * kLakhUnits); // empty edit: the current limit
+    EXPECT_EQ(WireDouble(sent[0], 96), 120 * kLakhUnits); // branch used as the host sent it
     EXPECT_EQ(page.ModifyState(), 1);
     Deliver(&page, UserRecord(5720, 12, kUserLakhs));
     EXPECT_EQ(page.StatusText(), "Modify Successful");
+}
+
+// A figure typed equal to the host's is equal: exactly at the branch limit, exactly at the used
+// one, and sent as whole units.
+TEST_F(LimitPagesTest, ALimitTypedEqualToTheBranchOrTheUsedLimitPasses) {
+    // Futures buy: branch 1.07, user 1; futures sell unlimited for both; options buy: branch 5,
+    // used 2.01; options sell: branch 2, user 1.
+    constexpr double lakhs[16] = {1.07, -1, 0, 0, 1, -1, 0, 0, 5, 2, 0, 0, 3, 1, 2.01, 0};
+    CUserLimits& page = Open<CUserLimits>();
+    Sent();
+    DeliverBytes(&page, ListReply(5127, 1, 4, 12));
+    Ctl<QPushButton>(page, CUserLimits::kIdOk)->click();
+    Sent();
+    Deliver(&page, UserRecord(5129, 12, lakhs));
+    Type(page.NewLimit(0), "1.07");
+    Type(page.NewLimit(2), "2.01");
+    Ctl<QPushButton>(page, CUserLimits::kIdModify)->click();
+    const std::vector<QByteArray> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u) << page.StatusText().toStdString();
+    EXPECT_EQ(WireDouble(sent[0], 112), 1070000000000.0);
+    EXPECT_EQ(WireDouble(sent[0], 176), 2010000000000.0);
 }
 
 TEST_F(LimitPagesTest, UserPageRefusals) {
@@ -146,6 +171,10 @@ TEST_F(LimitPagesTest, UserPageRefusals) {
     DeliverBytes(&page, ListReply(5127, 101, 4));
     EXPECT_EQ(page.StatusText(), "List too long");
     EXPECT_EQ(page.List()->count(), 0);
+    page.OnOk();
+    EXPECT_TRUE(Sent().empty()) << "a view of user 0";
+    page.OnChooseCD();
+    Sent();
     DeliverBytes(&page, ListReply(5127, 100, 4));
     EXPECT_EQ(page.List()->count(), 100);
     // A modification answer with no modification sent, and another member's record, change
@@ -156,6 +185,26 @@ TEST_F(LimitPagesTest, UserPageRefusals) {
     // A rejection shows the host's text up to its last full stop.
     DeliverBytes(&page, Rejection(5129, 16001, "Invalid user. Try"));
     EXPECT_EQ(page.StatusText(), "Invalid user.");
+}
+
+// The user list goes to every window that may ask for one, from either market's link: the page
+// takes the currency-derivatives answer to its own request, once.
+TEST_F(LimitPagesTest, TheUserPageTakesOnlyTheListItAskedFor) {
+    CUserLimits& page = Open<CUserLimits>();
+    ASSERT_EQ(Sent().size(), 1u);
+    const auto listed = [&] {
+        QStringList items;
+        for (int i = 0; i < page.List()->count(); ++i)
+            items << page.List()->itemText(i);
+        return items;
+    };
+    DeliverBytes(&page, ListReply(5127, 2, 4, 900), kMarketCM);
+    EXPECT_TRUE(listed().isEmpty()) << "the capital market's users";
+    EXPECT_FALSE(Ctl(page, CUserLimits::kIdOk)->isEnabled());
+    DeliverBytes(&page, ListReply(5127, 1, 4, 12));
+    EXPECT_EQ(listed(), QStringList({"12"}));
+    DeliverBytes(&page, ListReply(5127, 2, 4, 40));
+    EXPECT_EQ(listed(), QStringList({"12"})) << "a list another window asked for";
 }
 
 TEST_F(LimitPagesTest, ADealerSeesOnlyHisOwnLimits) {
@@ -195,6 +244,8 @@ TEST_F(LimitPagesTest, TheBranchPageAndItsUpload) {
     EXPECT_EQ(Code(sent[0]), 5122);
     DeliverBytes(&page, ListReply(5123, 100, 2));
     EXPECT_EQ(page.StatusText(), "List too long");
+    page.OnChooseCD();
+    Sent();
     DeliverBytes(&page, ListReply(5123, 99, 2));
     EXPECT_EQ(page.List()->count(), 99);
     page.List()->setCurrentIndex(11);
@@ -341,6 +392,74 @@ TEST_F(LimitPagesTest, CollateralSetup) {
     EXPECT_EQ(page.Text(CCollateralLimitDlg::kIdSet), "50.00");
 }
 
+// Refused with the page's text and never sent: a "." the typing lets through on the way to a
+// number, or a text that got past the typing, would go out as a limit of 0.
+TEST_F(LimitPagesTest, ANewLimitThatIsNoNumberIsRefusedNotSentAsZero) {
+    CBranchLimits& branch = Open<CBranchLimits>();
+    Sent();
+    DeliverBytes(&branch, ListReply(5123, 1, 2, 12));
+    Ctl<QPushButton>(branch, CBranchLimits::kIdOk)->click();
+    const double lakhs[8] = {1000, 2000, 250.5, -1, -1, 0, 0, 0};
+    Deliver(&branch, BranchRecord(5125, 12, lakhs));
+    Sent();
+    Type(branch.NewLimit(1), ".");
+    for (const char* text : {".", "1..5", "1,500.00", "-", "1.5.5"}) {
+        if (branch.NewLimit(1)->text() != QLatin1String(text)) branch.NewLimit(1)->setText(text);
+        Ctl<QPushButton>(branch, CBranchLimits::kIdModify)->click();
+        EXPECT_EQ(branch.StatusText(), kInvalidNewLimit) << text;
+        EXPECT_TRUE(Sent().empty()) << text;
+    }
+    EXPECT_EQ(branch.ModifyState(), 0);
+    Grab(branch, "branch-limits-not-a-number.png");
+
+    CCollateralLimitDlg& collateral = Open<CCollateralLimitDlg>();
+    Sent();
+    DeliverBytes(&collateral, CollateralCodes(1));
+    Ctl<QPushButton>(collateral, CCollateralLimitDlg::kIdOk)->click();
+    Deliver(&collateral, CollateralReply(5305, 20, 12.5e7));
+    Sent();
+    Type(collateral.NewLimit(), ".");
+    Ctl<QPushButton>(collateral, CCollateralLimitDlg::kIdModify)->click();
+    EXPECT_EQ(collateral.StatusText(), kInvalidNewLimit);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(collateral.CurrentState(), CCollateralLimitDlg::kLimitsShown);
+    Grab(collateral, "collateral-not-a-number.png");
+    // A figure is sent as whole units, the used limit as shown.
+    collateral.NewLimit()->clear();
+    Type(collateral.NewLimit(), "0.07");
+    Ctl<QPushButton>(collateral, CCollateralLimitDlg::kIdModify)->click();
+    const std::vector<QByteArray> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(WireDouble(sent[0], 58), 0.07e7);
+    EXPECT_EQ(WireDouble(sent[0], 66), 12.5e7);
+}
+
+// The typing keeps a number: a second point typed before the first goes again, and a pasted
+// text is judged whole, not by its last character.
+TEST_F(LimitPagesTest, NewLimitTypingHoldsOnlyANumber) {
+    const auto paste = [](QLineEdit* edit, const char* text) {
+        edit->clear();
+        QGuiApplication::clipboard()->setText(QLatin1String(text));
+        edit->setFocus();
+        edit->paste();
+        return edit->text();
+    };
+    CUserLimits& user = Open<CUserLimits>();
+    CCollateralLimitDlg& collateral = Open<CCollateralLimitDlg>();
+    collateral.NewLimit()->setEnabled(true);
+    for (QLineEdit* edit : {user.NewLimit(0), collateral.NewLimit()}) {
+        const QString name = edit->objectName();
+        edit->clear();
+        Type(edit, "15.5");
+        edit->setCursorPosition(1);
+        Type(edit, ".");
+        EXPECT_EQ(edit->text(), "15.5") << name.toStdString();
+        for (const char* pasted : {"1,500.00", "1,50.00", "-5", "1..5"})
+            EXPECT_EQ(paste(edit, pasted), "") << name.toStdString() << " " << pasted;
+        EXPECT_EQ(paste(edit, "1500.25"), "1500.25") << name.toStdString();
+    }
+}
+
 QByteArray ViewPacket(const std::vector<std::pair<const char*, double>>& records, bool last) {
     QByteArray bytes(44 + 74 * int(records.size()), '\0');
     MessageHeader h;
@@ -356,8 +475,8 @@ QByteArray ViewPacket(const std::vector<std::pair<const char*, double>>& records
         const double limit = ToWire(records[i].second);
         std::memcpy(at, &limit, 8);
         std::memcpy(at + 29, QByteArray(records[i].first).leftJustified(12).constData(), 12);
-        std::memcpy(at + 41, (QByteArray("MEMBER ") + records[i].first).leftJustified(25).constData(),
-                    25);
+        std::memcpy(at + 41,
+                    (QByteArray("MEMBER ") + records[i].first).leftJustified(25).constData(), 25);
     }
     return bytes;
 }
@@ -371,9 +490,13 @@ TEST_F(LimitPagesTest, CollateralView) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Code(sent[0]), 5318);
     EXPECT_EQ(view->StatusText(), "Waiting for Host to reply...");
-    DeliverBytes(view, ViewPacket({{"TM0009", 5e7}, {"PART02", -1.0}, {"TM0001", 1234.5e7}}, false));
+    DeliverBytes(view,
+                 ViewPacket({{"TM0009", 5e7}, {"PART02", -1.0}, {"TM0001", 1234.5e7}}, false));
     EXPECT_EQ(view->List()->topLevelItemCount(), 0);
-    DeliverBytes(view, ViewPacket({{"PART01", 20e7}, {"PART03", 0}}, true));
+    // A name holding a comma and quotes.
+    QByteArray last = ViewPacket({{"PART01", 20e7}, {"PART03", 0}}, true);
+    last.replace(44 + 74 + 41, 25, QByteArray("SHAH, \"A\" & CO").leftJustified(25));
+    DeliverBytes(view, last);
     QTreeWidget* list = view->List();
     ASSERT_EQ(list->topLevelItemCount(), 5);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "PART01");
@@ -390,6 +513,7 @@ TEST_F(LimitPagesTest, CollateralView) {
     ASSERT_EQ(lines.size(), 7); // five rows, the titles and the end
     EXPECT_EQ(lines[0], "TM/Participant ID,TM/Participant Name,Set Limit\r");
     EXPECT_EQ(lines[2], "PART02,MEMBER PART02,Unlimited\r");
+    EXPECT_TRUE(lines[3].startsWith("PART03,\"SHAH, \"\"A\"\" & CO\",")) << lines[3].constData();
 
     // Right after loading the code column sorts descending; the limit column largest first.
     view->OnHeaderClick(0);
@@ -408,8 +532,9 @@ TEST_F(LimitPagesTest, SheetPagesByUserAndMemberType) {
         QStringList pages;
     };
     const Case cases[] = {
-        {kUserCorpMgr, 2, {"Branch Order Value Limit", "User Order Value Limit",
-                           "Collateral Limit Setup"}},
+        {kUserCorpMgr,
+         2,
+         {"Branch Order Value Limit", "User Order Value Limit", "Collateral Limit Setup"}},
         {kUserCorpMgr, 1, {"Branch Order Value Limit", "User Order Value Limit"}},
         {kUserCorpMgr, 3, {"Collateral Limit Setup"}},
         {kUserBrMgr, 2, {"User Order Value Limit"}},

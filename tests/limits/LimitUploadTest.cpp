@@ -2,6 +2,7 @@
 // its own answer, the result column, Stop, and the file written back.
 
 #include "limits/LimitUpload.h"
+#include "platform/fault/FaultInjection.h"
 #include "tests/limits/LimitsFixture.h"
 
 #include <QFile>
@@ -88,15 +89,16 @@ TEST_F(LimitUploadTest, LineChecks) {
     LimitUploadRow row;
     EXPECT_EQ(CLimitUpload::CheckRecord(CLimitUpload::Kind::User, fields, row), 16001);
 
-    fields = {"TM001", "7", "2301", "100", "Unlimited", "0.01", "999999999.99"};
+    // Amounts go out as whole units, digit for digit.
+    fields = {"TM001", "7", "2301", "100", "Unlimited", "2.01", "+999999999.99"};
     ASSERT_EQ(CLimitUpload::CheckRecord(CLimitUpload::Kind::User, fields, row), 0);
     EXPECT_EQ(QByteArray(row.memberId), "TM001");
     EXPECT_EQ(row.branchId, 7);
     EXPECT_EQ(row.userId, 2301);
-    EXPECT_EQ(row.amounts[0], 100 * kLakhUnits);
+    EXPECT_EQ(row.amounts[0], 100e12);
     EXPECT_EQ(row.amounts[1], -1.0);
-    EXPECT_EQ(row.amounts[2], 0.01 * kLakhUnits);
-    EXPECT_EQ(row.amounts[3], 999999999.99 * kLakhUnits);
+    EXPECT_EQ(row.amounts[2], 2010000000000.0);
+    EXPECT_EQ(row.amounts[3], 999999999.99e12);
 }
 
 TEST_F(LimitUploadTest, AnEmptyFileEndsAtOnce) {
@@ -171,6 +173,71 @@ TEST_F(LimitUploadTest, StopWritesTheAnsweredLines) {
     // An answer after Stop changes nothing.
     upload.Reply(Accepted(4));
     EXPECT_EQ(posted, 0);
+}
+
+// Answers come in the order the lines went out: one that comes after its line's time ran out
+// (or after Stop) belongs to that line, and lands on no other.
+TEST_F(LimitUploadTest, ALateAnswerLandsOnNoOtherLine) {
+    Put("TM001,7,1,1,2,3,4\nTM001,7,2,1,2,3,4\nTM001,7,3,1,2,3,4\nTM001,7,4,1,2,3,4\n");
+    CLimitUpload upload(CLimitUpload::Kind::User, *this);
+    ASSERT_TRUE(upload.Start(FilePath("limits.csv")));
+    Pump(upload);
+    upload.AnswerOverdue(); // line 1
+    Pump(upload);
+    ASSERT_EQ(rows.size(), 2u);
+    // Line 1's rejection, late: line 2 still waits for its own answer.
+    upload.Reply(Rejection(5731, 16273, "Limit exceeds."));
+    Pump(upload);
+    EXPECT_TRUE(upload.IsWaiting());
+    EXPECT_EQ(rows.size(), 2u);
+    upload.Reply(Rejection(5731, 16001, "Invalid user."));
+    Pump(upload);
+    ASSERT_EQ(rows.size(), 3u);
+    upload.AnswerOverdue(); // line 3
+    Pump(upload);
+    // Line 3's acceptance names it; then line 4's own.
+    upload.Reply(Accepted(3));
+    Pump(upload);
+    EXPECT_TRUE(upload.IsWaiting());
+    upload.Reply(Accepted(4));
+    Pump(upload);
+    EXPECT_FALSE(upload.IsRunning());
+    EXPECT_EQ(Written(), "TM001,7,1,1,2,3,4,Timed out\r\nTM001,7,2,1,2,3,4,16001\r\n"
+                         "TM001,7,3,1,2,3,4,Timed out\r\nTM001,7,4,1,2,3,4,Success\r\n");
+
+    // A line waiting at Stop is owed its answer too: it does not answer the next run's first
+    // line, and is left to the page.
+    Put("TM001,7,5,1,2,3,4\n");
+    ASSERT_TRUE(upload.Start(FilePath("limits.csv")));
+    Pump(upload);
+    upload.Stop();
+    ASSERT_TRUE(upload.Start(FilePath("limits.csv")));
+    Pump(upload);
+    EXPECT_TRUE(upload.Reply(Rejection(5731, 16273, "Limit exceeds.")));
+    Pump(upload);
+    EXPECT_TRUE(upload.IsWaiting());
+    upload.Stop();
+    EXPECT_TRUE(upload.OwesAnswers());
+    EXPECT_FALSE(upload.Reply(Accepted(5)));
+    EXPECT_FALSE(upload.OwesAnswers());
+}
+
+// The results replace the manager's file whole: a write that fails leaves his lines as they
+// were, and the upload says it could not write them.
+TEST_F(LimitUploadTest, AFailedWriteKeepsTheManagersFile) {
+    const QByteArray lines = "TM001,7,1,1,2,3,4\nTM001,7,abc,1,2,3,4\n";
+    Put(lines);
+    CLimitUpload upload(CLimitUpload::Kind::User, *this);
+    ASSERT_TRUE(upload.Start(FilePath("limits.csv")));
+    Pump(upload);
+    fault::ScopedReset disarm;
+    fault::FailOnCall("file.write", 1);
+    upload.Reply(Accepted(1));
+    Pump(upload);
+    EXPECT_FALSE(upload.IsRunning());
+    EXPECT_EQ(Written(), lines);
+    EXPECT_EQ(status, "Upload process finished. Failed to write to file. (2 Records Processed: 1 "
+                      "Successful: 1 Failed)");
 }
 
 TEST_F(LimitUploadTest, BranchLinesAndTheStoppingAnswer) {

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QWidget>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -83,13 +84,16 @@ protected:
         return out;
     }
 
-    // A host message handed to a window as message 1225, and handled.
-    template <class Message> static void Deliver(const win::CMsgTarget* to, const Message& m) {
-        DeliverBytes(to, QByteArray(reinterpret_cast<const char*>(&m), sizeof m));
+    // A host message handed to a window as message 1225 from a market's link (the market in
+    // both bytes of the sub-code, as the link's routing gives it), and handled.
+    template <class Message>
+    static void Deliver(const win::CMsgTarget* to, const Message& m, int market = kMarketCD) {
+        DeliverBytes(to, QByteArray(reinterpret_cast<const char*>(&m), sizeof m), market);
     }
-    static void DeliverBytes(const win::CMsgTarget* to, const QByteArray& bytes) {
-        ASSERT_EQ(gHandler.PostDataMessage(to, Msg::HostMessage, 0, bytes.constData(),
-                                           int(bytes.size())),
+    static void DeliverBytes(const win::CMsgTarget* to, const QByteArray& bytes,
+                             int market = kMarketCD) {
+        ASSERT_EQ(gHandler.PostDataMessage(to, Msg::HostMessage, uint16_t(market * 257),
+                                           bytes.constData(), int(bytes.size())),
                   1);
         wintest::DeliverPosted();
     }
@@ -103,6 +107,11 @@ protected:
         return h;
     }
 
+    // An amount in lakhs of two decimals as the host keeps it: whole units (1.07 lakh is
+    // 1.07 x 10^12 exactly, not the product of the doubles); -1 unlimited.
+    static double HostAmount(double lakhs) {
+        return lakhs < 0 ? -1.0 : std::round(lakhs * 100) * (kLakhUnits / 100);
+    }
     // A user limits record of member TM001 (or another), amounts in lakhs (-1 unlimited).
     static UserLimitRecord UserRecord(int16_t code, int32_t user, const double (&lakhs)[16],
                                       const char* member = "TM001") {
@@ -114,7 +123,7 @@ protected:
         SetPaddedText(r.userName, "DEALER ONE");
         r.userId = ToWire(user);
         for (int i = 0; i < 16; ++i)
-            r.amounts[i] = ToWire(lakhs[i] < 0 ? -1.0 : lakhs[i] * kLakhUnits);
+            r.amounts[i] = ToWire(HostAmount(lakhs[i]));
         return r;
     }
     static BranchLimitRecord BranchRecord(int16_t code, int16_t branch, const double (&lakhs)[8]) {
@@ -125,7 +134,7 @@ protected:
         SetPaddedText(r.branchName, "FORT BRANCH");
         r.branchId = ToWire(branch);
         for (int i = 0; i < 8; ++i)
-            r.amounts[i] = ToWire(lakhs[i] < 0 ? -1.0 : lakhs[i] * kLakhUnits);
+            r.amounts[i] = ToWire(HostAmount(lakhs[i]));
         return r;
     }
     // A list reply of count ids (width 4 for users, 2 for branches), from first upwards.

@@ -4,8 +4,8 @@
 
 #include "limits/LimitsSheet.h"
 #include "limits/MppSave.h"
-#include "limits/OrderLimitsPage.h"
 #include "limits/OrdPrcLimits.h"
+#include "limits/OrderLimitsPage.h"
 #include "limits/SpdOrdLim.h"
 #include "platform/fs/Drives.h"
 #include "services/DataPaths.h"
@@ -15,8 +15,10 @@
 #include "tests/support/SourceTree.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,8 +192,14 @@ TEST_F(OrderLimitsTest, PriceDifferenceTypingRules) {
         const char* typed;
         const char* kept;
     } cases[] = {
-        {"-0.5", "-0.5"}, {"0.-5", "0.5"}, {"1-2", "12"},           {"1234", "123"},
-        {"-123", "-12"},  {"1.2.3", "1.23"}, {"0.123456789", "0.1234567"}, {"1a2", "12"},
+        {"-0.5", "-0.5"},
+        {"0.-5", "0.5"},
+        {"1-2", "12"},
+        {"1234", "123"},
+        {"-123", "-12"},
+        {"1.2.3", "1.23"},
+        {"0.123456789", "0.1234567"},
+        {"1a2", "12"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Retyped(page.BuyLimit(), QLatin1String(c.typed)), QLatin1String(c.kept))
@@ -247,6 +255,42 @@ TEST_F(OrderLimitsTest, AnMppFileThatCannotBeWrittenKeepsTheSessionsPercent) {
     EXPECT_DOUBLE_EQ(gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection, 3);
 }
 
+// "." for the percent and "-" for a price difference can be typed on the way to a number; set
+// as they stand they are refused, never stored as 0 (a BSP PD limit of 0 switched on would
+// refuse every bought spread of a positive difference).
+TEST_F(OrderLimitsTest, ATextThatIsNoNumberIsNotStoredAsZero) {
+    gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection = 3;
+    CMppSave& mpp = Open<CMppSave>();
+    EXPECT_EQ(Retyped(mpp.Percent(), "."), ".");
+    mpp.OnSet();
+    EXPECT_EQ(mpp.StatusText(), CMppSave::kNotValid);
+    EXPECT_DOUBLE_EQ(gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection, 3);
+    EXPECT_TRUE(FileBytes(LogonValues::MarketPriceProtectionFile(kMarketCD)).isEmpty());
+
+    CSpdOrdLim& spread = Open<CSpdOrdLim>();
+    const struct {
+        QCheckBox* on;
+        QLineEdit* edit;
+        const char* text;
+        const char* refusal;
+    } cases[] = {{spread.BuyOn(), spread.BuyLimit(), "-", CSpdOrdLim::kInvalidBuy},
+                 {spread.BuyOn(), spread.BuyLimit(), ".", CSpdOrdLim::kInvalidBuy},
+                 {spread.SellOn(), spread.SellLimit(), "-.", CSpdOrdLim::kInvalidSell}};
+    for (const auto& c : cases) {
+        c.on->setChecked(true);
+        EXPECT_EQ(Retyped(c.edit, QLatin1String(c.text)), QLatin1String(c.text));
+        spread.OnSet();
+        EXPECT_EQ(spread.StatusText(), c.refusal) << c.text;
+        EXPECT_TRUE(FileBytes(UserFile()).isEmpty()) << c.text;
+        c.edit->clear();
+        c.on->setChecked(false);
+    }
+    // A pasted text is judged whole.
+    QGuiApplication::clipboard()->setText(QStringLiteral("1,5"));
+    spread.BuyLimit()->paste();
+    EXPECT_TRUE(spread.BuyLimit()->text().isEmpty());
+}
+
 TEST_F(OrderLimitsTest, PriceLimitTypingRules) {
     COrdPrcLimits& page = Open<COrdPrcLimits>();
     const struct {
@@ -254,9 +298,8 @@ TEST_F(OrderLimitsTest, PriceLimitTypingRules) {
         const char* typed;
         const char* kept;
     } cases[] = {
-        {"ABS", "1234", "123"},         {"ABS", "82.3312345678", "82.3312345"},
-        {"ABS", "1a2", "12"},           {"ABS", "1.2.3", "1.23"},
-        {"PER", "12345678", "1234567"}, {"PER", "2.555", "2.55"},
+        {"ABS", "1234", "123"},   {"ABS", "82.3312345678", "82.3312345"}, {"ABS", "1a2", "12"},
+        {"ABS", "1.2.3", "1.23"}, {"PER", "12345678", "1234567"},         {"PER", "2.555", "2.55"},
         {"PER", "-5", "5"},
     };
     for (const auto& c : cases) {
@@ -373,6 +416,68 @@ TEST_F(OrderLimitsTest, AnotherUsersLimitsRejectionsAndShortReplies) {
     EXPECT_TRUE(page.Value()->isEnabled());
 }
 
+// Set names the user whose limits are shown, also one the list did not hold (the manager
+// himself): never user 0.
+TEST_F(OrderLimitsTest, SetNamesTheUserWhoseLimitsAreShown) {
+    COrderLimitsPage& page = OpenOrderLimits();
+    Sent();
+    Reply(&page, ListReply(5127, 1, 4, 100)); // 101, the manager, is not listed
+    ASSERT_EQ(Sent().size(), 2u);
+    Reply(&page, LimitsReply(5134, 101, 10, 1e12));
+    EXPECT_EQ(page.UserList()->currentText(), "101");
+    Type(page.Quantity(), "5");
+    page.OnSet();
+    const std::vector<QByteArray> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Read(sent[0]).code, 5732);
+    EXPECT_EQ(Read(sent[0]).user, 101);
+}
+
+// A value that is no number is refused, never sent as a limit of 0; a figure goes out as
+// whole units.
+TEST_F(OrderLimitsTest, AValueLimitThatIsNoNumberIsRefused) {
+    COrderLimitsPage& page = OpenOrderLimits();
+    Sent();
+    Reply(&page, ListReply(5127, 3, 4, 100));
+    Sent();
+    Reply(&page, LimitsReply(5134, 101, 10, 1e12));
+    Reply(&page, LimitsReply(5255, 101, 10, 1e12));
+    for (bool spread : {false, true}) {
+        page.Value(spread)->clear();
+        Type(page.Value(spread), ".");
+        spread ? page.OnSetSpread() : page.OnSet();
+        EXPECT_EQ(page.StatusText(), (spread ? QStringLiteral("Spread ") : QString()) +
+                                         COrderLimitsPage::kValueNotValid);
+        EXPECT_TRUE(Sent().empty()) << spread;
+    }
+    page.resize(page.sizeHint());
+    SaveGrab(page.grab().toImage(), "order-limits-not-a-number.png");
+    page.Value()->clear();
+    Type(page.Value(), "1.07");
+    page.OnSet();
+    std::vector<QByteArray> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Read(sent[0]).value, 1070000000000.0);
+
+    // The capital market's own limits, in lakhs x 10^7.
+    Session(kMarketCM, kUserDealer);
+    gApp.m_Sessions[kMarketCM].m_dLimitValues[0] = gApp.m_Sessions[kMarketCM].m_dLimitValues[1] = 1;
+    page.OnChooseCM();
+    page.Value()->setText(QStringLiteral("."));
+    page.OnSet();
+    EXPECT_EQ(page.StatusText(), COrderLimitsPage::kValueNotValid);
+    win::Final<LimitsLink> cmLink;
+    gHandler.SetInteractiveWindow(kMarketCM, &cmLink);
+    page.Value()->setText(QStringLiteral("0.07"));
+    page.Quantity()->setText(QStringLiteral("3"));
+    page.OnSet();
+    wintest::DeliverPosted();
+    gHandler.SetInteractiveWindow(kMarketCM, nullptr);
+    ASSERT_EQ(cmLink.requests.size(), 1u);
+    EXPECT_EQ(Read(cmLink.requests[0]).code, 5721);
+    EXPECT_EQ(Read(cmLink.requests[0]).value, 700000.0);
+}
+
 TEST_F(OrderLimitsTest, ABranchManagersOwnLimitsAndADealersAreShownLocked) {
     Session(kMarketCD, kUserBrMgr);
     COrderLimitsPage& manager = OpenOrderLimits();
@@ -412,7 +517,8 @@ TEST_F(OrderLimitsTest, TheSheetsTabsFollowTheMarketsAndItsOkStoresNothing) {
         sheet.resize(sheet.sizeHint());
         for (int i = 0; i < sheet.GetPageCount(); ++i) {
             ASSERT_TRUE(sheet.SetActivePage(i));
-            SaveGrab(sheet.grab().toImage(), qPrintable(QStringLiteral("order-limits-%1.png").arg(i)));
+            SaveGrab(sheet.grab().toImage(),
+                     qPrintable(QStringLiteral("order-limits-%1.png").arg(i)));
         }
     }
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;

@@ -212,6 +212,32 @@ TEST_F(ResetPasswordTest, ADisabledUserIsResetWithTheSettingsPasswordMaskedAndTh
     }
 }
 
+// Reset names the user whose status is shown: the status of a user the list has moved away
+// from is not shown and does not enable Reset.
+TEST_F(ResetPasswordTest, AStatusOfAUserNoLongerChosenDoesNotEnableReset) {
+    auto& d = OpenListed();
+    auto* reset = Item<QPushButton>(d, CResetPasswordDlg::kIdReset);
+    d.Users()->setCurrentText("7");
+    d.OnCheckStatus();
+    Sent();
+    d.Users()->setCurrentText("12");
+    Reply(d, UserStatus(7, 'D', 0x0A0B0C0D));
+    EXPECT_FALSE(reset->isEnabled());
+    EXPECT_TRUE(Item<QLineEdit>(d, CResetPasswordDlg::kIdUserId)->text().isEmpty());
+    d.OnReset();
+    EXPECT_TRUE(Sent().empty()) << "7's status under 12's id";
+
+    d.OnCheckStatus();
+    Sent();
+    Reply(d, UserStatus(12, 'I', 5));
+    ASSERT_TRUE(reset->isEnabled());
+    reset->click();
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Int32At(sent[0], 40), 12);
+    EXPECT_EQ(sent[0][44], 'I');
+}
+
 TEST_F(ResetPasswordTest, WithoutTheSettingTheExchangesPasswordIsSent) {
     auto& d = OpenListed();
     d.Users()->setCurrentText("12");
@@ -304,10 +330,14 @@ TEST_F(UserAdminTest, ACapitalMarketIdIsRefusedUnlessItFitsItsSixteenBits) {
         const char* text;
         int refusal;
     } cases[] = {
-        {"", IDS_UA_INVALID_DEALER_ID},    {"ABC", IDS_UA_INVALID_DEALER_ID},
-        {"55", IDS_UA_CANNOT_LOG_OFF_SELF}, {"0", IDS_UA_INVALID_DEALER_ID},
-        {"32767", 0},                       {"32768", IDS_UA_INVALID_DEALER_ID},
-        {"70000", IDS_UA_INVALID_DEALER_ID}, {"4464", 0},
+        {"", IDS_UA_INVALID_DEALER_ID},
+        {"ABC", IDS_UA_INVALID_DEALER_ID},
+        {"55", IDS_UA_CANNOT_LOG_OFF_SELF},
+        {"0", IDS_UA_INVALID_DEALER_ID},
+        {"32767", 0},
+        {"32768", IDS_UA_INVALID_DEALER_ID},
+        {"70000", IDS_UA_INVALID_DEALER_ID},
+        {"4464", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CResetUserIdDlg::RefusalOf(QLatin1String(c.text), kMarketCM), c.refusal)
@@ -435,10 +465,10 @@ TEST_F(TrdModStatusTest, CheckThenChangeSequencesOfTheThreeFacilities) {
     struct Step {
         F::Facility facility;
         enum { Check, StatusReply, Change, ChangedReply, Rejected } what;
-        char setting;         // the reply's setting, or the one the change must send
-        const char* shown;    // the status field afterwards
-        const char* status;   // the status line afterwards (null: not looked at)
-        bool changeEnabled;   // the facility's Change button afterwards
+        char setting;       // the reply's setting, or the one the change must send
+        const char* shown;  // the status field afterwards
+        const char* status; // the status line afterwards (null: not looked at)
+        bool changeEnabled; // the facility's Change button afterwards
     };
     const Step steps[] = {
         {F::kTradeMod, Step::Check, 0, "", "Sending Message To Host - Please wait.", false},
@@ -482,9 +512,9 @@ TEST_F(TrdModStatusTest, CheckThenChangeSequencesOfTheThreeFacilities) {
             break;
         }
         case Step::ChangedReply: {
-            QByteArray r = Message(col ? UserAdminCode::kColChangeReply
-                                       : UserAdminCode::kTradeChangeReply,
-                                   45, 0, marks);
+            QByteArray r =
+                Message(col ? UserAdminCode::kColChangeReply : UserAdminCode::kTradeChangeReply, 45,
+                        0, marks);
             Put(r, 40, ToWire(int32_t(7)));
             r[44] = s.setting;
             Reply(d, r);
@@ -503,19 +533,31 @@ TEST_F(TrdModStatusTest, CheckThenChangeSequencesOfTheThreeFacilities) {
     Grab(d, "trade-facilities.png");
 }
 
-TEST_F(TrdModStatusTest, AColChangeBeforeAnyCheckSendsDisable) {
+// Mended: a COL check rejected before any status was shown left COL Change enabled, and it sent
+// a change for user 0. A change names the user whose status the group shows.
+TEST_F(TrdModStatusTest, AChangeNamesTheUserWhoseStatusIsShown) {
+    using F = CTrdModStatusDlg;
     auto& d = OpenListed();
     d.Users()->setCurrentText("7");
-    d.OnCheck(CTrdModStatusDlg::kCol);
+    d.OnCheck(F::kCol);
     Sent();
     Reply(d, Status(UserAdminCode::kColStatusReply, 0, 0, "  ", 16104));
     EXPECT_EQ(d.StatusText(), "System could not complete your transaction - ADMIN notified");
-    EXPECT_EQ(d.StatusOf(CTrdModStatusDlg::kCol), CTrdModStatusDlg::kNoStatus);
-    ASSERT_TRUE(Change(d, CTrdModStatusDlg::kCol)->isEnabled());
-    Change(d, CTrdModStatusDlg::kCol)->click();
-    const auto sent = Sent();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0][44], '0');
+    EXPECT_EQ(d.StatusOf(F::kCol), F::kNoStatus);
+    EXPECT_TRUE(Item<QPushButton>(d, F::kControls[F::kCol].check)->isEnabled());
+    EXPECT_FALSE(Change(d, F::kCol)->isEnabled());
+    d.OnChange(F::kCol);
+    EXPECT_TRUE(Sent().empty());
+
+    // A status that comes for a user the list has moved away from is not shown.
+    d.OnCheck(F::kTradeMod);
+    Sent();
+    d.Users()->setCurrentText("101");
+    Reply(d, Status(UserAdminCode::kTradeStatusReply, 'Y', 9, "  "));
+    EXPECT_TRUE(Shown(d, F::kTradeMod).isEmpty());
+    EXPECT_FALSE(Change(d, F::kTradeMod)->isEnabled());
+    d.OnChange(F::kTradeMod);
+    EXPECT_TRUE(Sent().empty());
 }
 
 // --- unlock user ---

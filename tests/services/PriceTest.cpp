@@ -198,10 +198,59 @@ TEST(PriceText, TypedFiguresBecomeWholeUnitsDecimalForDecimal) {
     // No number, a digit the units cannot hold, or a figure past 32 bits: refused, never 0.
     const std::pair<const char*, int> refused[] = {
         {"", 2},      {".", 2},       {"abc", 2},         {"1.5x", 2}, {"1e2", 2},
-        {"8.205", 2}, {"5.02001", 4}, {"214.7483648", 7}, {"1", 8},    {"1", -1},
+        {"8.205", 2}, {"5.02001", 4}, {"214.7483648", 7}, {"22", 8},   {"1", -1},
     };
     for (const auto& [typed, decimals] : refused)
         EXPECT_EQ(h.TextToUnits(typed, decimals), std::nullopt) << typed << " with " << decimals;
+}
+
+TEST(PriceText, DecimalTextToUnitsCountsDigitForDigit) {
+    CGlobalHandler h;
+    const struct {
+        const char* typed;
+        int decimals;
+        double units;
+    } cases[] = {
+        {"1.07", 12, 1070000000000.0}, // lakhs on the wire: equal to the host's 1.07 lakh
+        {"2.01", 12, 2010000000000.0},
+        {"999999999.99", 12, 999999999.99e12}, // beyond 2^53: the nearest double
+        {"8.20", 2, 820},
+        {"4.10", 2, 410},
+        {"5.02", 4, 50200},
+        {"70.0700", 7, 700700000},
+        {"12", 0, 12},
+        {"1.50", 1, 15},
+        {" 99.99 ", 2, 9999},
+        {"-0.5", 7, -5000000},
+        {"0.0000001", 22, 1e15},
+    };
+    for (const auto& c : cases) {
+        double units = -7;
+        EXPECT_TRUE(h.DecimalTextToUnits(c.typed, c.decimals, units)) << c.typed;
+        EXPECT_EQ(units, c.units) << c.typed;
+    }
+    // Every two-decimal figure is a whole count: scaling the double is off for many of them.
+    int offByScaling = 0;
+    for (int hundredths = 0; hundredths < 100000; ++hundredths) {
+        const QByteArray text = QByteArray::number(hundredths / 100) + '.' +
+                                QByteArray::number(hundredths % 100).rightJustified(2, '0');
+        double units = 0;
+        ASSERT_TRUE(h.DecimalTextToUnits(text, 12, units)) << text.constData();
+        ASSERT_EQ(units, hundredths * 1e10) << text.constData();
+        offByScaling += text.toDouble() * 1e12 != units;
+    }
+    EXPECT_GT(offByScaling, 0);
+    // No number, or digits past the unit: refused, the count untouched.
+    const struct {
+        const char* typed;
+        int decimals;
+    } refused[] = {{"", 2},      {".", 2},         {"-", 2},   {"1..5", 2}, {"1,500.00", 2},
+                   {"1.234", 2}, {"0.0000005", 6}, {"12a", 2}, {"1", -1},   {"1", 23}};
+    for (const auto& r : refused) {
+        double units = -7;
+        EXPECT_FALSE(h.DecimalTextToUnits(r.typed, r.decimals, units)) << r.typed;
+        EXPECT_EQ(units, -7) << r.typed;
+    }
 }
 
 TEST(PriceText, BlanksAndTrimming) {

@@ -1,6 +1,7 @@
 // Comma lists and text files of the global handler: splitting, joining, reading a file into
 // its lines (line feeds kept) and writing lines back.
 
+#include "platform/fault/FaultInjection.h"
 #include "services/GlobalHandler.h"
 #include "tests/support/Sandbox.h"
 
@@ -81,6 +82,20 @@ TEST_F(TextFilesTest, WritesLinesAsTheyAre) {
     EXPECT_EQ(gHandler.WriteFileLines(Path("out.txt"), {}), 0);
     EXPECT_EQ(QFile(Path("out.txt")).size(), 0);
     EXPECT_EQ(gHandler.WriteFileLines(Path("no/such/folder/out.txt"), {"a"}), 0);
+}
+
+TEST_F(TextFilesTest, AFailedWriteLeavesTheFileAsItWas) {
+    ASSERT_EQ(gHandler.WriteFileLines(Path("kept.txt"), {"first\n", "second\n"}), 1);
+    for (const char* point : {"file.write", "file.rename"}) {
+        fault::ScopedReset disarm;
+        fault::FailOnCall(point, 1);
+        EXPECT_EQ(gHandler.WriteFileLines(Path("kept.txt"), {"results\n"}), 0) << point;
+        QFile f(Path("kept.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "first\r\nsecond\r\n") << point;
+    }
+    // Nothing of the attempts is left beside it.
+    EXPECT_EQ(QDir(Path("")).entryList(QDir::Files), QStringList({"kept.txt"}));
 }
 
 } // namespace

@@ -411,6 +411,13 @@ TEST(InputChecks, NumericEditUndoesTheKeyThatBreaksTheLimits) {
         {"12.345", 6, "12.34", 5}, // a third decimal
         {"12.34", 5, "12.34", 5},  // within limits
         {"", 0, "", 0},
+        {"1..5", 2, "1.5", 1}, // a second point typed before the first
+        {"1.5.5", 2, "15.5", 1},
+        {".", 1, ".", 1}, // the start of a number
+        // Pasted texts are judged whole: one that is no number empties the field.
+        {"1,50.00", 7, "", 0},
+        {"-5", 2, "", 0},
+        {"123456.7", 8, "", 0},
     };
     for (const auto& c : cases) {
         QString text = c.before;
