@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 
+class CBcastOutbox;
 class CLatestPictures;
 
 // The hidden window that owns a host link in a worker thread. It turns the link's socket
@@ -25,6 +27,8 @@ public:
     static constexpr int kReplayPerPass = 30;
     static constexpr uintptr_t kWatchdogTimerBase = 200;
     static constexpr uintptr_t kRestartTimerBase = 100;
+    static constexpr uintptr_t kFlushTimerId = 300;
+    static constexpr unsigned kFlushMs = 10;
     // Window kinds these windows address.
     static constexpr int kMainFrameKind = 0;
     static constexpr int kMessageServerKind = 19;
@@ -57,6 +61,8 @@ public:
     CHostLink* Link() const { return m_pLink.get(); }
     int HeldCount() const { return int(m_held.size()); }
     bool IsHoldCode(int16_t code) const;
+    // The messages waiting for the windows of the broadcast, over all their outboxes.
+    size_t WaitingCount() const;
 
 protected:
     // Passes the link's transport events, arriving as `message`, to the link.
@@ -76,6 +82,8 @@ protected:
 
     std::unique_ptr<CHostLink> m_pLink;
     int m_nMarket;
+    // Set by the broadcast network window: its messages go through the outboxes.
+    bool m_bOutboxes = false;
     uintptr_t m_nWatchdogTimerId = kWatchdogTimerBase;
     uintptr_t m_nRestartTimerId = kRestartTimerBase;
 
@@ -89,6 +97,11 @@ private:
     // The waiting pictures of a store window (CLatestPictures::Of), the last answer kept while
     // no window entered or removed its pictures.
     CLatestPictures* PicturesOf(win::HWND window);
+    // The outbox of a window, made at its first message.
+    CBcastOutbox& OutboxOf(win::HWND window);
+    // Posts what waits in every outbox and lets go of those of windows that are gone; keeps the
+    // flush timer running while anything waits.
+    void FlushOutboxes();
 
     TxRouteTables m_Routes;
     bool m_bReRouteDone = false;
@@ -109,4 +122,8 @@ private:
     win::HWND m_hPicturesOf = 0;
     uint64_t m_nPicturesOfChanges = 0;
     std::shared_ptr<CLatestPictures> m_pPicturesOf;
+    // By window; this window's thread only.
+    std::unordered_map<win::HWND, std::unique_ptr<CBcastOutbox>> m_outboxes;
+    CBcastOutbox* m_pLastOutbox = nullptr; // OutboxOf's last answer
+    bool m_bFlushTimer = false;
 };
