@@ -1,5 +1,7 @@
 #include "comm/BcastOutbox.h"
 
+#include "platform/win/MsgTarget.h"
+#include "platform/win/Timers.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
@@ -249,4 +251,64 @@ void CBcastOutbox::Clear() {
     m_waiting.clear();
     m_run.clear();
     m_bytes = 0;
+}
+
+// --- CBcastOutboxes ---
+
+CBcastOutbox& CBcastOutboxes::Of(win::HWND target) {
+    if (m_pLast && m_pLast->Target() == target) return *m_pLast;
+    std::unique_ptr<CBcastOutbox>& outbox = m_outboxes[target];
+    if (!outbox) outbox = std::make_unique<CBcastOutbox>(target);
+    m_pLast = outbox.get();
+    return *outbox;
+}
+
+void CBcastOutboxes::Waited(const CBcastOutbox& outbox) {
+    if (outbox.Idle() || m_bTimer || !m_sender.GetSafeHwnd()) return;
+    m_bTimer = true;
+    win::SetTimer(m_sender.GetSafeHwnd(), kFlushTimerId, kFlushMs);
+}
+
+void CBcastOutboxes::Put(win::HWND target, uint32_t msg, std::span<const uint8_t> message,
+                         win::WORD w) {
+    CBcastOutbox& outbox = Of(target);
+    outbox.Put(msg, message, w);
+    Waited(outbox);
+}
+
+void CBcastOutboxes::PutWord(win::HWND target, uint32_t msg, std::span<const uint8_t> message,
+                             win::WPARAM word, void (*release)(win::WPARAM)) {
+    CBcastOutbox& outbox = Of(target);
+    outbox.PutWord(msg, message, word, release);
+    Waited(outbox);
+}
+
+void CBcastOutboxes::OnTimer() {
+    bool waiting = false;
+    for (auto at = m_outboxes.begin(); at != m_outboxes.end();) {
+        CBcastOutbox& outbox = *at->second;
+        waiting = outbox.Flush() || waiting;
+        if (outbox.Gone() || (outbox.Idle() && !win::IsWindow(outbox.Target()))) {
+            if (m_pLast == &outbox) m_pLast = nullptr;
+            at = m_outboxes.erase(at);
+        } else {
+            ++at;
+        }
+    }
+    if (!waiting && m_bTimer) {
+        m_bTimer = false;
+        win::KillTimer(m_sender.GetSafeHwnd(), kFlushTimerId);
+    }
+}
+
+bool CBcastOutboxes::Idle(win::HWND target) const {
+    const auto at = m_outboxes.find(target);
+    return at == m_outboxes.end() || at->second->Idle();
+}
+
+size_t CBcastOutboxes::WaitingCount() const {
+    size_t waiting = 0;
+    for (const auto& [window, outbox] : m_outboxes)
+        waiting += outbox->WaitingCount();
+    return waiting;
 }

@@ -23,9 +23,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
+
+namespace win {
+class CMsgTarget;
+}
 
 // What the broadcast's senders merged and dropped for windows that could not keep up, for the
 // whole process; any thread.
@@ -103,4 +108,36 @@ private:
     bool m_gone = false;
     uint64_t m_merged = 0;
     uint64_t m_dropped = 0;
+};
+
+// The outboxes of one sender, by receiving window, and the timer that posts what waits in them
+// at least every kFlushMs while anything does: a message of the sender's window (WM_TIMER with
+// kFlushTimerId) that it hands to OnTimer. An outbox goes once its window is gone.
+class CBcastOutboxes {
+public:
+    static constexpr uintptr_t kFlushTimerId = 300;
+    static constexpr unsigned kFlushMs = 10;
+
+    // The sender's window, whose timer runs while anything waits.
+    explicit CBcastOutboxes(const win::CMsgTarget& sender) : m_sender(sender) {}
+
+    // CBcastOutbox::Put and PutWord to the outbox of `target`.
+    void Put(win::HWND target, uint32_t msg, std::span<const uint8_t> message, win::WORD w);
+    void PutWord(win::HWND target, uint32_t msg, std::span<const uint8_t> message, win::WPARAM word,
+                 void (*release)(win::WPARAM));
+    // The flush timer: posts what waits and lets go of the outboxes of windows gone.
+    void OnTimer();
+    // Messages waiting in all the outboxes.
+    size_t WaitingCount() const;
+    // Nothing waits for the window.
+    bool Idle(win::HWND target) const;
+
+private:
+    CBcastOutbox& Of(win::HWND target);
+    void Waited(const CBcastOutbox& outbox);
+
+    const win::CMsgTarget& m_sender;
+    std::unordered_map<win::HWND, std::unique_ptr<CBcastOutbox>> m_outboxes;
+    CBcastOutbox* m_pLast = nullptr; // Of's last answer
+    bool m_bTimer = false;
 };

@@ -1,6 +1,5 @@
 #include "comm/NetworkWindow.h"
 
-#include "comm/BcastOutbox.h"
 #include "comm/HostMessage.h"
 #include "comm/NetworkSite.h"
 #include "localdb/LatestPictures.h"
@@ -39,7 +38,7 @@ int16_t TransCodeOf(const uint8_t* message) {
 } // namespace
 
 CNetworkWindow::CNetworkWindow(int market, const TxRouteTables& routes)
-    : m_nMarket(market), m_Routes(routes) {
+    : m_nMarket(market), m_Routes(routes), m_outboxes(*this) {
     OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
         OnTimer(id);
         return 0;
@@ -57,7 +56,7 @@ CNetworkWindow::CNetworkWindow(int market, const TxRouteTables& routes)
 CNetworkWindow::~CNetworkWindow() = default;
 
 void CNetworkWindow::OnTimer(uintptr_t id) {
-    if (id == kFlushTimerId) FlushOutboxes();
+    if (id == CBcastOutboxes::kFlushTimerId) m_outboxes.OnTimer();
 }
 
 bool CNetworkWindow::IsHoldCode(int16_t code) const {
@@ -113,15 +112,13 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
                          TransCodeOf(message) == TransCode::OnlyMbpBcast &&
                          ReadAt<int16_t>(message, offsetof(MessageHeader, errorCode)) == 0;
     const uint32_t kinds = (mask >> 1) & ((1u << TxRouteTables::kKindsPerTable) - 1);
-    bool waiting = false;
     for (uint32_t left = kinds; left; left &= left - 1) {
         const int k = std::countr_zero(left);
         win::HWND windows[CNetworkSite::kMaxKindWindows];
         const int count = NetworkSite().KindWindows(firstKind + k, windows);
         for (int i = 0; i < count; ++i) {
-            CBcastOutbox* outbox = m_bOutboxes ? &OutboxOf(windows[i]) : nullptr;
             if (CLatestPictures* pictures = PicturesOf(windows[i])) {
-                if (picture && (!outbox || outbox->Idle())) {
+                if (picture && (!m_bOutboxes || m_outboxes.Idle(windows[i]))) {
                     bool wake = false;
                     pictures->Put(int(w & 0xFF), std::span(message, size_t(length)), &wake);
                     if (wake && !win::PostMessage(windows[i], Msg::PicturesWaiting, 0, 0))
@@ -130,51 +127,12 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
                 }
                 pictures->Seal();
             }
-            if (outbox) {
-                outbox->Put(Msg::HostMessage, std::span(message, size_t(length)), w);
-                waiting = waiting || !outbox->Idle();
-            } else {
+            if (m_bOutboxes)
+                m_outboxes.Put(windows[i], Msg::HostMessage, std::span(message, size_t(length)), w);
+            else
                 gHandler.PostDataMessage(windows[i], Msg::HostMessage, w, message, length);
-            }
         }
     }
-    if (waiting && !m_bFlushTimer) {
-        m_bFlushTimer = true;
-        win::SetTimer(GetSafeHwnd(), kFlushTimerId, kFlushMs);
-    }
-}
-
-CBcastOutbox& CNetworkWindow::OutboxOf(win::HWND window) {
-    if (m_pLastOutbox && m_pLastOutbox->Target() == window) return *m_pLastOutbox;
-    std::unique_ptr<CBcastOutbox>& outbox = m_outboxes[window];
-    if (!outbox) outbox = std::make_unique<CBcastOutbox>(window);
-    m_pLastOutbox = outbox.get();
-    return *outbox;
-}
-
-void CNetworkWindow::FlushOutboxes() {
-    bool waiting = false;
-    for (auto at = m_outboxes.begin(); at != m_outboxes.end();) {
-        CBcastOutbox& outbox = *at->second;
-        waiting = outbox.Flush() || waiting;
-        if (outbox.Gone() || (outbox.Idle() && !win::IsWindow(outbox.Target()))) {
-            if (m_pLastOutbox == &outbox) m_pLastOutbox = nullptr;
-            at = m_outboxes.erase(at);
-        } else {
-            ++at;
-        }
-    }
-    if (!waiting && m_bFlushTimer) {
-        m_bFlushTimer = false;
-        win::KillTimer(GetSafeHwnd(), kFlushTimerId);
-    }
-}
-
-size_t CNetworkWindow::WaitingCount() const {
-    size_t waiting = 0;
-    for (const auto& [window, outbox] : m_outboxes)
-        waiting += outbox->WaitingCount();
-    return waiting;
 }
 
 CLatestPictures* CNetworkWindow::PicturesOf(win::HWND window) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/BcastOutbox.h"
 #include "comm/HostLink.h"
 #include "comm/TxRoute.h"
 #include "platform/win/MsgTarget.h"
@@ -10,9 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <unordered_map>
 
-class CBcastOutbox;
 class CLatestPictures;
 
 // The hidden window that owns a host link in a worker thread. It turns the link's socket
@@ -27,8 +26,6 @@ public:
     static constexpr int kReplayPerPass = 30;
     static constexpr uintptr_t kWatchdogTimerBase = 200;
     static constexpr uintptr_t kRestartTimerBase = 100;
-    static constexpr uintptr_t kFlushTimerId = 300;
-    static constexpr unsigned kFlushMs = 10;
     // Window kinds these windows address.
     static constexpr int kMainFrameKind = 0;
     static constexpr int kMessageServerKind = 19;
@@ -62,7 +59,7 @@ public:
     int HeldCount() const { return int(m_held.size()); }
     bool IsHoldCode(int16_t code) const;
     // The messages waiting for the windows of the broadcast, over all their outboxes.
-    size_t WaitingCount() const;
+    size_t WaitingCount() const { return m_outboxes.WaitingCount(); }
 
 protected:
     // Passes the link's transport events, arriving as `message`, to the link.
@@ -97,11 +94,6 @@ private:
     // The waiting pictures of a store window (CLatestPictures::Of), the last answer kept while
     // no window entered or removed its pictures.
     CLatestPictures* PicturesOf(win::HWND window);
-    // The outbox of a window, made at its first message.
-    CBcastOutbox& OutboxOf(win::HWND window);
-    // Posts what waits in every outbox and lets go of those of windows that are gone; keeps the
-    // flush timer running while anything waits.
-    void FlushOutboxes();
 
     TxRouteTables m_Routes;
     bool m_bReRouteDone = false;
@@ -122,8 +114,5 @@ private:
     win::HWND m_hPicturesOf = 0;
     uint64_t m_nPicturesOfChanges = 0;
     std::shared_ptr<CLatestPictures> m_pPicturesOf;
-    // By window; this window's thread only.
-    std::unordered_map<win::HWND, std::unique_ptr<CBcastOutbox>> m_outboxes;
-    CBcastOutbox* m_pLastOutbox = nullptr; // OutboxOf's last answer
-    bool m_bFlushTimer = false;
+    CBcastOutboxes m_outboxes; // this window's thread only
 };
