@@ -257,10 +257,19 @@ void CBcastOutbox::Clear() {
 
 CBcastOutbox& CBcastOutboxes::Of(win::HWND target) {
     if (m_pLast && m_pLast->Target() == target) return *m_pLast;
-    std::unique_ptr<CBcastOutbox>& outbox = m_outboxes[target];
-    if (!outbox) outbox = std::make_unique<CBcastOutbox>(target);
-    m_pLast = outbox.get();
-    return *outbox;
+    const auto found = m_outboxes.find(target);
+    if (found != m_outboxes.end()) {
+        m_pLast = found->second.get();
+        return *m_pLast;
+    }
+    // A window new to the sender: the outboxes of windows gone with nothing waiting go now.
+    std::erase_if(m_outboxes, [](const auto& entry) {
+        return entry.second->Gone() ||
+               (entry.second->Idle() && !win::IsWindow(entry.second->Target()));
+    });
+    m_pLast =
+        m_outboxes.emplace(target, std::make_unique<CBcastOutbox>(target)).first->second.get();
+    return *m_pLast;
 }
 
 void CBcastOutboxes::Waited(const CBcastOutbox& outbox) {
