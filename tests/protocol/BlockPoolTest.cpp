@@ -179,10 +179,10 @@ TEST(BlockPool, StandardPoolsStopAtTheirLimit) {
     const int32_t limit = int32_t(CBlockPoolManager::kStandardPoolBytes / 1024);
     ASSERT_EQ(pool->CountLimit(), limit);
     std::vector<BlockDescriptor*> out;
-    for (BlockDescriptor* b = pools.GetBlock(1024); b; b = pools.GetBlock(1024))
-        out.push_back(b);
+    for (int i = 0; i < limit + 10; ++i)
+        if (BlockDescriptor* b = pools.GetBlock(1024)) out.push_back(b);
     EXPECT_EQ(int32_t(out.size()), limit);
-    EXPECT_EQ(pool->Refusals(), 1);
+    EXPECT_EQ(pool->Refusals(), 10);
     pools.ReleaseBlock(out.back());
     EXPECT_EQ(pools.GetBlock(1024), out.back());
     for (BlockDescriptor* block : out)
