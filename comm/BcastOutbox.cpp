@@ -18,7 +18,7 @@ constexpr size_t kBcastOutboxCountAt = 40;
 constexpr size_t kBcastOutboxRecordsAt = 42;
 constexpr int kBcastOutboxMarketCM = 0;
 constexpr int kBcastOutboxMarketCD = 1;
-constexpr size_t kTickerRecordCD = 26;
+constexpr size_t kBcastOutboxTickerRecord = 26;
 
 // The records of a message that wait one per contract and book: their size, where their token
 // (32 or 16 bits) and book are, and the tag of their kind in the key.
@@ -34,7 +34,7 @@ struct RecordShape {
 const RecordShape* MergingShape(std::span<const uint8_t> m, int market) {
     static constexpr RecordShape kPicturesCD{MbpLayout::kOnlyMbpRecordCD, true, 4, 1};
     static constexpr RecordShape kPicturesCM{MbpLayout::kOnlyMbpRecordCM, false, 2, 1};
-    static constexpr RecordShape kTickersCD{kTickerRecordCD, true, 4, 2};
+    static constexpr RecordShape kTickersCD{kBcastOutboxTickerRecord, true, 4, 2};
     if (m.size() < kBcastOutboxRecordsAt) return nullptr;
     const int16_t code = ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode));
     const RecordShape* shape = nullptr;

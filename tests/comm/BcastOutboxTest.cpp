@@ -18,24 +18,24 @@ using namespace nettest;
 
 namespace {
 
-constexpr int kMarket = 1;
-constexpr int kMessageServer = 19;
-constexpr int kStore = 14;
-constexpr int kTickerRelay = 58;
-constexpr int kContracts = 50;
-constexpr int32_t kFirstToken = 35001;
-constexpr int kTickerRecord = 26;
+constexpr int kOutboxMarket = 1;
+constexpr int kOutboxMessageServer = 19;
+constexpr int kOutboxStore = 14;
+constexpr int kOutboxTickerRelay = 58;
+constexpr int kOutboxContracts = 50;
+constexpr int32_t kOutboxFirstToken = 35001;
+constexpr int kOutboxTickerRecord = 26;
 
 // A 7202 of ten records (host header in local order, records in wire order): contracts `first`
 // to first + 9, each with the open interest `oi`.
 QByteArray Tickers(int first, int32_t oi) {
-    QByteArray m = LocalMessage(7202, 42 + 10 * kTickerRecord);
+    QByteArray m = LocalMessage(7202, 42 + 10 * kOutboxTickerRecord);
     auto* b = reinterpret_cast<uint8_t*>(m.data());
     Wire::PutU16(b + 40, 10);
     for (int i = 0; i < 10; ++i) {
-        uint8_t* r = b + 42 + i * kTickerRecord;
-        std::memset(r, 0, kTickerRecord);
-        Wire::PutU32(r, uint32_t(kFirstToken + first + i));
+        uint8_t* r = b + 42 + i * kOutboxTickerRecord;
+        std::memset(r, 0, kOutboxTickerRecord);
+        Wire::PutU32(r, uint32_t(kOutboxFirstToken + first + i));
         Wire::PutU16(r + 4, 1);
         Wire::PutU32(r + 14, uint32_t(oi));
     }
@@ -47,10 +47,10 @@ std::vector<std::pair<int32_t, int32_t>> RecordsOf(const Received& r) {
     std::vector<std::pair<int32_t, int32_t>> out;
     const auto* b = reinterpret_cast<const uint8_t*>(r.data.constData());
     const int count = Wire::GetI16(b + 40);
-    EXPECT_EQ(r.data.size(), 42 + count * kTickerRecord);
+    EXPECT_EQ(r.data.size(), 42 + count * kOutboxTickerRecord);
     for (int i = 0; i < count; ++i)
-        out.emplace_back(int32_t(Wire::GetU32(b + 42 + i * kTickerRecord)),
-                         int32_t(Wire::GetU32(b + 42 + i * kTickerRecord + 14)));
+        out.emplace_back(int32_t(Wire::GetU32(b + 42 + i * kOutboxTickerRecord)),
+                         int32_t(Wire::GetU32(b + 42 + i * kOutboxTickerRecord + 14)));
     return out;
 }
 
@@ -58,12 +58,12 @@ class BcastOutboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetNetworkSite(&site);
-        site.Add(kMessageServer, messages.Hwnd());
-        site.Add(kStore, store.Hwnd());
-        site.Add(kTickerRelay, relay.Hwnd());
+        site.Add(kOutboxMessageServer, messages.Hwnd());
+        site.Add(kOutboxStore, store.Hwnd());
+        site.Add(kOutboxTickerRelay, relay.Hwnd());
         ASSERT_TRUE(worker.Start());
         worker.Run([&] {
-            window = CreateBcastNetworkWnd(kMarket, routes.Tables(), 'S',
+            window = CreateBcastNetworkWnd(kOutboxMarket, routes.Tables(), 'S',
                                            {QStringLiteral("UDP"), QStringLiteral("239.194.8.10"),
                                             FreeUdpPort().setting, QStringLiteral("127.0.0.1")},
                                            QByteArray("\x01\x06", 2));
@@ -81,7 +81,10 @@ protected:
                                int(message.size()), 6);
     }
 
-    const Routes routes{{7202, kStore}, {7202, kTickerRelay}, {6511, kStore}, {6511, kTickerRelay}};
+    const Routes routes{{7202, kOutboxStore},
+                        {7202, kOutboxTickerRelay},
+                        {6511, kOutboxStore},
+                        {6511, kOutboxTickerRelay}};
     Site site;
     Recorder messages, store, relay;
     wintest::Worker worker;
@@ -102,19 +105,19 @@ TEST_F(BcastOutboxTest, TickerRecordsWaitOnePerContractAndOtherMessagesInTheirPl
     size_t waitingPeak = 0;
     worker.Run([&] {
         for (int round = 0; round < kRounds; ++round) {
-            for (int first = 0; first < kContracts; first += 10)
+            for (int first = 0; first < kOutboxContracts; first += 10)
                 Deliver(Tickers(first, round));
             waitingPeak = std::max(waitingPeak, window->WaitingCount());
         }
         Deliver(LocalMessage(6511, 300));
         for (int round = 0; round < kRounds; ++round) {
-            for (int first = 0; first < kContracts; first += 10)
+            for (int first = 0; first < kOutboxContracts; first += 10)
                 Deliver(Tickers(first, 1000 + round));
             waitingPeak = std::max(waitingPeak, window->WaitingCount());
         }
     });
     // Two stretches of 50 contracts and the status message, for each of the two windows.
-    EXPECT_LE(waitingPeak, size_t(2 * (2 * kContracts + 1)));
+    EXPECT_LE(waitingPeak, size_t(2 * (2 * kOutboxContracts + 1)));
 
     const auto lastOf = [](const Recorder& r) {
         std::map<int32_t, int32_t> last;
@@ -126,7 +129,7 @@ TEST_F(BcastOutboxTest, TickerRecordsWaitOnePerContractAndOtherMessagesInTheirPl
     };
     const auto caughtUp = [&](const Recorder& r) {
         const std::map<int32_t, int32_t> last = lastOf(r);
-        return last.size() == size_t(kContracts) &&
+        return last.size() == size_t(kOutboxContracts) &&
                std::all_of(last.begin(), last.end(),
                            [](const auto& l) { return l.second == 1000 + kRounds - 1; });
     };
@@ -137,7 +140,7 @@ TEST_F(BcastOutboxTest, TickerRecordsWaitOnePerContractAndOtherMessagesInTheirPl
         const std::vector<Received> got = r->Of(Msg::HostMessage);
         // The first messages went as they came; then one record per contract, the status
         // message, one record per contract.
-        EXPECT_LE(got.size(), size_t(CBcastOutbox::kTravelling + 2 * kContracts + 1));
+        EXPECT_LE(got.size(), size_t(CBcastOutbox::kTravelling + 2 * kOutboxContracts + 1));
         size_t status = got.size();
         for (size_t i = 0; i < got.size(); ++i)
             if (got[i].Code() == 6511) status = i;
@@ -152,11 +155,11 @@ TEST_F(BcastOutboxTest, TickerRecordsWaitOnePerContractAndOtherMessagesInTheirPl
                 if (i < status) beforeStatus[token] = oi;
             }
         }
-        ASSERT_EQ(beforeStatus.size(), size_t(kContracts));
+        ASSERT_EQ(beforeStatus.size(), size_t(kOutboxContracts));
         for (const auto& [token, oi] : beforeStatus)
             EXPECT_EQ(oi, kRounds - 1) << token;
     }
-    const uint64_t sent = 2 * 2 * kRounds * kContracts; // records, to two windows
+    const uint64_t sent = 2 * 2 * kRounds * kOutboxContracts; // records, to two windows
     uint64_t received = 0;
     for (const Recorder* r : {&store, &relay})
         for (const Received& m : r->Of(Msg::HostMessage))
