@@ -31,6 +31,23 @@ bool CJoinedPictures::Join(std::span<const Record> records,
     return true;
 }
 
+bool CJoinedPictures::JoinTickers(std::span<const uint8_t> records) {
+    std::lock_guard lock(m_Lock);
+    if (m_bTaken) return false;
+    for (size_t at = 0; at + kTickerBytes <= records.size(); at += kTickerBytes) {
+        const uint8_t* r = records.data() + at;
+        int32_t token = 0;
+        int16_t kind = 0;
+        std::memcpy(&token, r, sizeof token);
+        std::memcpy(&kind, r + 4, sizeof kind);
+        const auto [slot, added] = m_TickerAt.try_emplace((int64_t(token) << 16) | uint16_t(kind),
+                                                          m_Joined.tickers.size());
+        if (added) m_Joined.tickers.emplace_back();
+        std::memcpy(m_Joined.tickers[slot->second].data(), r, kTickerBytes);
+    }
+    return true;
+}
+
 CJoinedPictures::Taken CJoinedPictures::Take() {
     std::lock_guard lock(m_Lock);
     m_bTaken = true;

@@ -57,17 +57,20 @@ struct DerivedQuote {
     double crossLastPrice = 0;
 };
 
-// The market pictures (7208) that join a delivery to a market watch while it waits in the
-// queue: the latest record of each contract and market kind, with the entry list of the
-// broadcast that brought it and the index of its entry there, and the latest derived quote of
-// each pair. The subscription window adds to them until the market watch takes them or the
-// delivery is freed unread; from then on the window posts a new delivery. Both sides hold the
-// lock.
+// The market pictures (7208) and ticker records (7202) that join a delivery to a market watch
+// while it waits in the queue: the latest picture of each contract and market kind, with the
+// entry list of the broadcast that brought it and the index of its entry there, the latest
+// derived quote of each pair, and the latest ticker record of each contract and market kind. The
+// subscription window adds to them until the market watch takes them or the delivery is freed
+// unread; from then on the window posts a new delivery. Both sides hold the lock.
 class CJoinedPictures {
 public:
     // The bytes kept of a record: a currency-derivatives record whole, a capital-market one
     // (192 bytes) with zeros behind it.
     static constexpr size_t kRecordBytes = 214;
+    // A ticker record of the currency-derivatives market, its numbers in local order.
+    static constexpr size_t kTickerBytes = 26;
+    using Ticker = std::array<uint8_t, kTickerBytes>;
     struct Picture {
         std::array<uint8_t, kRecordBytes> record{};
         std::shared_ptr<const std::vector<SubscriptionEntry>> entries;
@@ -83,6 +86,7 @@ public:
     struct Taken {
         std::vector<Picture> pictures; // in the order their contracts first came
         std::vector<DerivedQuote> quotes;
+        std::vector<Ticker> tickers; // in the order their contracts first came
     };
 
     // Adds the records of a broadcast (with the broadcast's entry list) and its quotes (null
@@ -90,6 +94,9 @@ public:
     bool Join(std::span<const Record> records,
               const std::shared_ptr<const std::vector<SubscriptionEntry>>& entries,
               const std::vector<DerivedQuote>* quotes);
+    // Adds ticker records (kTickerBytes each, local order); false, with nothing added, once the
+    // pictures were taken.
+    bool JoinTickers(std::span<const uint8_t> records);
     // Takes what joined; later joins are refused. Taking again gives nothing.
     Taken Take();
 
@@ -99,6 +106,7 @@ private:
     Taken m_Joined;
     std::unordered_map<int64_t, size_t> m_PictureAt;         // by token and kind
     std::map<std::pair<int32_t, int32_t>, size_t> m_QuoteAt; // by the pair's tokens
+    std::unordered_map<int64_t, size_t> m_TickerAt;          // by token and kind
 };
 
 // The lists are shared by the deliveries of one broadcast to several windows, and never
@@ -114,8 +122,8 @@ struct BcastDelivery {
     std::shared_ptr<const std::vector<SubscriptionEntry>> entries; // null: derived quotes only
     std::shared_ptr<const std::vector<DerivedQuote>> quotes;       // null: none
     int16_t market = 0;
-    // A 7208 to a market watch: the pictures of later broadcasts that joined it while it was
-    // queued; null for none.
+    // A 7208 or 7202 to a market watch: the pictures and ticker records of later broadcasts that
+    // joined it while it was queued; null for none.
     std::shared_ptr<CJoinedPictures> joined;
 };
 

@@ -1,5 +1,6 @@
 #include "comm/BcastNetworkWnd.h"
 
+#include "comm/BcastOutbox.h"
 #include "comm/HostMessage.h"
 #include "comm/NetworkSite.h"
 #include "comm/UdpLink.h"
@@ -23,6 +24,7 @@ constexpr int kDeliveredMax = 1059;    // the largest entry a datagram unpacks t
 CBcastNetworkWnd::CBcastNetworkWnd(int market, const TxRouteTables& routes, char channel,
                                    const BroadcastLinkProfile& profile, QByteArrayView streamIds)
     : CNetworkWindow(market, routes) {
+    m_bOutboxes = true;
     m_nWatchdogTimerId = kWatchdogTimerBase + uintptr_t(market);
     m_nRestartTimerId = kRestartTimerBase + uintptr_t(market);
     if (channel != kSecondaryChannel) return;
@@ -51,6 +53,7 @@ std::unique_ptr<CBcastNetworkWnd> CreateBcastNetworkWnd(int market, const TxRout
 
 void CBcastNetworkWnd::OnCreateLink() {
     m_pLink->Init();
+    win::SetTimer(GetSafeHwnd(), kLoadTimerId, kLoadReportMs);
     win::HWND frames[CNetworkSite::kMaxKindWindows];
     const int count = NetworkSite().KindWindows(kMainFrameKind, frames);
     for (int i = 0; i < count; ++i)
@@ -86,6 +89,10 @@ void CBcastNetworkWnd::OnTimer(uintptr_t id) {
             m_pLink->ClearDataSeen();
         else
             ShowStatusLine(QLatin1String(kIdleText));
+    } else if (id == kLoadTimerId) {
+        if (const QString news = BcastLoad::TakeNews(); !news.isEmpty()) ShowStatusLine(news);
+    } else {
+        CNetworkWindow::OnTimer(id);
     }
 }
 

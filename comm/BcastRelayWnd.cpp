@@ -6,6 +6,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/RecordTypes.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
@@ -46,10 +47,6 @@ std::vector<win::HWND> Windows(int kind) {
     return {out, out + n};
 }
 
-void Hand(win::HWND hwnd, uint16_t subCode, std::span<const uint8_t> m) {
-    gHandler.PostDataMessage(hwnd, Msg::HostMessage, subCode, m.data(), int(m.size()));
-}
-
 // The contracts (token, market type) of the first one or two records of a converted 7208.
 struct BcastRelayWndContract {
     int32_t token;
@@ -63,6 +60,14 @@ struct BcastRelayWndContract {
 CBcastRelayWnd::CBcastRelayWnd() {
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM wParam, win::LPARAM block) { return OnBroadcast(wParam, block); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (id == CBcastOutboxes::kFlushTimerId) m_outboxes.OnTimer();
+        return win::LRESULT(0);
+    });
+}
+
+void CBcastRelayWnd::Hand(win::HWND hwnd, uint16_t subCode, std::span<const uint8_t> m) {
+    m_outboxes.Put(hwnd, Msg::HostMessage, m, subCode);
 }
 
 win::LRESULT CBcastRelayWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {

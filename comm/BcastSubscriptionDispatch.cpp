@@ -12,6 +12,7 @@
 #include "localdb/SecurityRecords.h"
 #include "localdb/TmpOrdRecords.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
 #include "protocol/BlockPool.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
@@ -495,7 +496,7 @@ void CBcastSubscriptionWnd::OnAssetMbp(std::span<uint8_t> m) {
         if (id < kFirstMarketWatch || id > kLastMarketWatch || (*counts)[size_t(id - 1)] <= 0)
             continue;
         m_Joining.erase(watches[i]); // pictures after it come in a delivery of their own
-        gHandler.PostDataMessage(watches[i], Msg::AssetDepthBroadcast, 0, m.data(), int(m.size()));
+        m_outboxes.Put(watches[i], Msg::AssetDepthBroadcast, m, 0);
     }
 }
 
@@ -675,18 +676,14 @@ bool CBcastSubscriptionWnd::Post(win::HWND target, uint32_t msg, std::span<const
     // Whatever goes to a market watch after pictures waiting for it comes after them, and the
     // pictures after it in a delivery of their own.
     m_Joining.erase(target);
-    BlockDescriptor* copy = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
-    if (!copy) return false;
     auto delivery = std::make_unique<BcastDelivery>();
     if (withEntries) delivery->entries = m_pEntries;
     if (withQuotes) delivery->quotes = m_pQuotes;
     delivery->market = int16_t(m_nMarket);
     delivery->joined = std::move(joined);
-    // Dropped undelivered (the window closed first), the copy and the delivery come back.
-    if (gHandler.PostMessageBuffer(target, msg, reinterpret_cast<win::WPARAM>(delivery.get()), copy,
-                                   [](win::WPARAM w) { ReleaseDelivery(w, 0); }))
-        delivery.release(); // the receiver's
-    // Not posted, a window gone meanwhile: the others are still served.
+    // The outbox's now: dropped, or the window gone, the delivery comes back.
+    m_outboxes.PutWord(target, msg, m, reinterpret_cast<win::WPARAM>(delivery.release()),
+                       [](win::WPARAM w) { ReleaseDelivery(w, 0); });
     return true;
 }
 
@@ -727,6 +724,21 @@ bool CBcastSubscriptionWnd::PostPictures(win::HWND watch, std::span<const uint8_
     return true;
 }
 
+bool CBcastSubscriptionWnd::PostTickers(win::HWND watch, std::span<const uint8_t> m) {
+    // The records of a converted 7202, whole, join the delivery waiting for the market watch.
+    const int count = ReadAt<int16_t>(m.data(), kBcastSubscriptionDispatchCountAt);
+    const auto records =
+        m.subspan(kBcastSubscriptionDispatchRecordsAt, size_t(count) * kTickerRecord);
+    if (const auto open = m_Joining.find(watch); open != m_Joining.end() &&
+                                                 open->second.market == m_nMarket &&
+                                                 open->second.pictures->JoinTickers(records))
+        return true;
+    auto joined = std::make_shared<CJoinedPictures>();
+    if (!Post(watch, Msg::HostMessage, m, true, true, joined)) return false;
+    m_Joining[watch] = {std::move(joined), m_nMarket};
+    return true;
+}
+
 void CBcastSubscriptionWnd::Deliver(std::span<const uint8_t> m, int16_t code) {
     win::HWND watches[CNetworkSite::kMaxKindWindows] = {};
     const int n = NetworkSite().KindWindows(kMarketWatchKind, watches);
@@ -748,6 +760,21 @@ void CBcastSubscriptionWnd::Deliver(std::span<const uint8_t> m, int16_t code) {
                 served[size_t(i)] = true;
             }
         }
+    } else if (code == TransCode::TickerTrade) {
+        // The market watches that show a contract of the records.
+        const int count = ReadAt<int16_t>(m.data(), kBcastSubscriptionDispatchCountAt);
+        for (int i = 0; i < n; ++i) {
+            const int id = SubscriptionSite().MarketWatchId(watches[i]);
+            if (id < kFirstMarketWatch || id > kLastMarketWatch) continue;
+            for (int r = 0; r < count; ++r) {
+                const Counts* counts = SubscriberCounts(ReadAt<int32_t>(
+                    m.data(), kBcastSubscriptionDispatchRecordsAt + r * kTickerRecord));
+                if (!counts || (*counts)[size_t(id)] == 0) continue;
+                if (!PostTickers(watches[i], m)) return;
+                break;
+            }
+        }
+        return;
     } else if (m_pEntries) {
         // Every market watch; the derived quotes, when there are any, go with the entries.
         for (int i = 0; i < n; ++i)
@@ -769,8 +796,36 @@ win::HWND CBcastSubscriptionWnd::VisibleOptionChain() const {
 }
 
 void CBcastSubscriptionWnd::PostToOptionChain(uint32_t msg, win::WPARAM wParam, int32_t token) {
-    if (const win::HWND chain = VisibleOptionChain())
-        win::PostMessage(chain, msg, wParam, win::LPARAM(token));
+    // At most one of each kind per kChainValueMs: a later value waits for the timer, replacing
+    // the one that waited.
+    ChainValue& value = m_ChainValues[msg];
+    value.value = wParam;
+    value.token = token;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - value.posted >= std::chrono::milliseconds(kChainValueMs)) {
+        value.waiting = false;
+        value.posted = now;
+        if (const win::HWND chain = VisibleOptionChain())
+            win::PostMessage(chain, msg, wParam, win::LPARAM(token));
+        return;
+    }
+    value.waiting = true;
+    if (!m_bChainTimer) {
+        m_bChainTimer = true;
+        win::SetTimer(GetSafeHwnd(), kChainTimerId, kChainValueMs);
+    }
+}
+
+void CBcastSubscriptionWnd::PostWaitingChainValues() {
+    win::KillTimer(GetSafeHwnd(), kChainTimerId);
+    m_bChainTimer = false;
+    const win::HWND chain = VisibleOptionChain();
+    for (auto& [msg, value] : m_ChainValues) {
+        if (!value.waiting) continue;
+        value.waiting = false;
+        value.posted = std::chrono::steady_clock::now();
+        if (chain) win::PostMessage(chain, msg, value.value, win::LPARAM(value.token));
+    }
 }
 
 void CBcastSubscriptionWnd::DeliverToOptionChain(std::span<const uint8_t> m, int16_t code) {

@@ -5,6 +5,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/VolIrateRecords.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/BlockPool.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
@@ -126,6 +127,11 @@ CBcastSubscriptionWnd::CBcastSubscriptionWnd() {
               [this](win::WPARAM wParam, win::LPARAM block) { return OnBroadcast(wParam, block); });
     OnMessage(Msg::ChainStopUnderlying, [this](win::WPARAM token, win::LPARAM) {
         return win::LRESULT(StopChainUnderlying(int32_t(token)));
+    });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (id == CBcastOutboxes::kFlushTimerId) m_outboxes.OnTimer();
+        if (id == kChainTimerId) PostWaitingChainValues();
+        return win::LRESULT(0);
     });
 }
 

@@ -5,8 +5,14 @@
 // contracts with their assets, spread and cross-currency pairs, assets, the chain's two tokens -
 // and the rate settings its option and futures computations use. Only its own thread touches
 // the tables: subscribers post their requests, broadcasts arrive in the same queue.
+//
+// What it hands the market watches and the options chain goes through an outbox per window, so
+// that a window behind a burst has a bounded number of broadcasts in its queue: the pictures and
+// ticker records for a market watch join the delivery still waiting for it, the latest of each
+// contract, and the chain's asset and underlying values go at most once per kChainValueMs each.
 
 #include "comm/BcastDelivery.h"
+#include "comm/BcastOutbox.h"
 #include "comm/SubscriptionRecord.h"
 #include "localdb/SecurityRecords.h"
 #include "platform/win/MsgTarget.h"
@@ -14,6 +20,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,6 +101,8 @@ public:
     // Window kinds of the receivers: the market watches and the options chain.
     static constexpr int kMarketWatchKind = 7;
     static constexpr int kOptionChainKind = 77;
+    static constexpr uintptr_t kChainTimerId = 301;
+    static constexpr unsigned kChainValueMs = 10;
 
     // Subscriber counts of a token: the market kind of the last subscription, then one count
     // per subscriber index 1 to 6.
@@ -196,12 +205,16 @@ private:
     // A 7208 to a market watch: joins the pictures waiting for it, else posted with pictures
     // that may join it. False when no block could be had.
     bool PostPictures(win::HWND watch, std::span<const uint8_t> message, bool withEntries);
+    // A converted 7202 to a market watch: its records join the delivery waiting for it, else it
+    // is posted with pictures that may join it.
+    bool PostTickers(win::HWND watch, std::span<const uint8_t> message);
     // The records of the 7208 being handled that a market watch takes, read once.
     std::span<const CJoinedPictures::Record> JoinRecords(std::span<const uint8_t> message);
     void Deliver(std::span<const uint8_t> message, int16_t code);
     void DeliverToOptionChain(std::span<const uint8_t> message, int16_t code);
     win::HWND VisibleOptionChain() const;
     void PostToOptionChain(uint32_t msg, win::WPARAM wParam, int32_t token);
+    void PostWaitingChainValues();
 
     // Inserts a copy under (token, record's kind) unless one exists; true when it made one.
     bool InsertEntry(int32_t token, const SubscriptionRecord& record);
@@ -241,4 +254,14 @@ private:
     std::unordered_map<int32_t, std::optional<int32_t>> m_AssetPrices;
     uint64_t m_nContractVersion = 0;
     uint64_t m_nAssetVersion = 0;
+    CBcastOutboxes m_outboxes{*this};
+    // The last value of each kind posted to the options chain, and whether a later one waits.
+    struct ChainValue {
+        win::WPARAM value = 0;
+        int32_t token = 0;
+        bool waiting = false;
+        std::chrono::steady_clock::time_point posted;
+    };
+    std::map<uint32_t, ChainValue> m_ChainValues;
+    bool m_bChainTimer = false;
 };

@@ -4,6 +4,7 @@
 #include "comm/NetworkSite.h"
 #include "localdb/LatestPictures.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/LinkNotice.h"
 #include "protocol/TransCodes.h"
@@ -37,7 +38,7 @@ int16_t TransCodeOf(const uint8_t* message) {
 } // namespace
 
 CNetworkWindow::CNetworkWindow(int market, const TxRouteTables& routes)
-    : m_nMarket(market), m_Routes(routes) {
+    : m_nMarket(market), m_Routes(routes), m_outboxes(*this) {
     OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
         OnTimer(id);
         return 0;
@@ -54,7 +55,9 @@ CNetworkWindow::CNetworkWindow(int market, const TxRouteTables& routes)
 
 CNetworkWindow::~CNetworkWindow() = default;
 
-void CNetworkWindow::OnTimer(uintptr_t) {}
+void CNetworkWindow::OnTimer(uintptr_t id) {
+    if (id == CBcastOutboxes::kFlushTimerId) m_outboxes.OnTimer();
+}
 
 bool CNetworkWindow::IsHoldCode(int16_t code) const {
     return std::binary_search(kHoldCodeList.begin(), kHoldCodeList.end(), code);
@@ -103,7 +106,8 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
                                  win::WORD w) {
     // A market picture by price without error goes to the pictures of a store window that keeps
     // them, its latest record per contract and book waiting there; any other message ends the
-    // run waiting before it, so that the store writes in the order of arrival.
+    // run waiting before it, so that the store writes in the order of arrival. Through an
+    // outbox, the pictures go there only while nothing waits in the store window's outbox.
     const bool picture = length >= HostMessage::HeaderSize &&
                          TransCodeOf(message) == TransCode::OnlyMbpBcast &&
                          ReadAt<int16_t>(message, offsetof(MessageHeader, errorCode)) == 0;
@@ -114,7 +118,7 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
         const int count = NetworkSite().KindWindows(firstKind + k, windows);
         for (int i = 0; i < count; ++i) {
             if (CLatestPictures* pictures = PicturesOf(windows[i])) {
-                if (picture) {
+                if (picture && (!m_bOutboxes || m_outboxes.Idle(windows[i]))) {
                     bool wake = false;
                     pictures->Put(int(w & 0xFF), std::span(message, size_t(length)), &wake);
                     if (wake && !win::PostMessage(windows[i], Msg::PicturesWaiting, 0, 0))
@@ -123,7 +127,10 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
                 }
                 pictures->Seal();
             }
-            gHandler.PostDataMessage(windows[i], Msg::HostMessage, w, message, length);
+            if (m_bOutboxes)
+                m_outboxes.Put(windows[i], Msg::HostMessage, std::span(message, size_t(length)), w);
+            else
+                gHandler.PostDataMessage(windows[i], Msg::HostMessage, w, message, length);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/BcastOutbox.h"
 #include "comm/HostLink.h"
 #include "comm/TxRoute.h"
 #include "platform/win/MsgTarget.h"
@@ -57,6 +58,8 @@ public:
     CHostLink* Link() const { return m_pLink.get(); }
     int HeldCount() const { return int(m_held.size()); }
     bool IsHoldCode(int16_t code) const;
+    // The messages waiting for the windows of the broadcast, over all their outboxes.
+    size_t WaitingCount() const { return m_outboxes.WaitingCount(); }
 
 protected:
     // Passes the link's transport events, arriving as `message`, to the link.
@@ -76,6 +79,8 @@ protected:
 
     std::unique_ptr<CHostLink> m_pLink;
     int m_nMarket;
+    // Set by the broadcast network window: its messages go through the outboxes.
+    bool m_bOutboxes = false;
     uintptr_t m_nWatchdogTimerId = kWatchdogTimerBase;
     uintptr_t m_nRestartTimerId = kRestartTimerBase;
 
@@ -109,4 +114,5 @@ private:
     win::HWND m_hPicturesOf = 0;
     uint64_t m_nPicturesOfChanges = 0;
     std::shared_ptr<CLatestPictures> m_pPicturesOf;
+    CBcastOutboxes m_outboxes; // this window's thread only
 };

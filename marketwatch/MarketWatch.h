@@ -280,8 +280,8 @@ public:
     void UpdateFromOnlyMbp(std::span<const uint8_t> m,
                            const std::shared_ptr<const std::vector<SubscriptionEntry>>& entries,
                            const std::vector<DerivedQuote>* quotes);
-    // The pictures and quotes of later 7208s that joined the one handled, as UpdateFromOnlyMbp
-    // takes a broadcast's.
+    // The pictures, quotes and ticker records of later 7208s and 7202s that joined the one
+    // handled, as UpdateFromOnlyMbp and UpdateOpenInterest take a broadcast's.
     void UpdateFromJoinedPictures(CJoinedPictures& joined);
     // Applies the records waiting; every other message that changes rows applies them first.
     void ApplyPendingPictures();
@@ -291,6 +291,8 @@ public:
     void UpdateFromRoundRobinCM(std::span<const uint8_t> m,
                                 const std::vector<SubscriptionEntry>* entries);
     void UpdateOpenInterest(std::span<const uint8_t> m);
+    // One converted 7202 record for the rows given.
+    void UpdateOpenInterestOf(const uint8_t* record, const std::vector<int>& rows);
     void OnUnderlyingOI(std::span<const uint8_t> m);
     // The quote reply 1131 (numbers as they travel); local: the record was built here.
     void FillRowFromSnapshot(std::span<const uint8_t> m, int local);

@@ -402,6 +402,11 @@ void CMarketWatch::UpdateFromOnlyMbp(
 void CMarketWatch::UpdateFromJoinedPictures(CJoinedPictures& joined) {
     const CJoinedPictures::Taken taken = joined.Take();
     if (!taken.quotes.empty()) UpdateFromDerivedQuotes(taken.quotes);
+    if (!taken.tickers.empty()) {
+        const std::vector<int> rows = RowsInOrder();
+        for (const CJoinedPictures::Ticker& ticker : taken.tickers)
+            UpdateOpenInterestOf(ticker.data(), rows);
+    }
     if (taken.pictures.empty()) return;
     const std::vector<std::pair<int32_t, int>>& shown = RowsByToken().byToken;
     for (const CJoinedPictures::Picture& picture : taken.pictures) {
@@ -512,16 +517,18 @@ void CMarketWatch::UpdateOpenInterest(std::span<const uint8_t> m) {
     const int count = Local16(m.data() + kCountAt);
     const int fitting = std::clamp(count, 0, int((m.size() - kRecordsAt) / kTickerRecord));
     const std::vector<int> rows = RowsInOrder();
-    for (int i = 0; i < fitting; ++i) {
-        const uint8_t* r = m.data() + kRecordsAt + i * kTickerRecord;
-        Picture p;
-        p.token = Local32(r);
-        p.marketType = Local16(r + 4);
-        p.openInterest = Local32(r + kTickerOpenInterest);
-        for (const int row : rows)
-            if (m_pGrid->GetRowData(row, Word::Token) == p.token && GetRowKind(row) == p.marketType)
-                ApplyPicture(row, &p, &kOpenInterestRules, nullptr);
-    }
+    for (int i = 0; i < fitting; ++i)
+        UpdateOpenInterestOf(m.data() + kRecordsAt + i * kTickerRecord, rows);
+}
+
+void CMarketWatch::UpdateOpenInterestOf(const uint8_t* r, const std::vector<int>& rows) {
+    Picture p;
+    p.token = Local32(r);
+    p.marketType = Local16(r + 4);
+    p.openInterest = Local32(r + kTickerOpenInterest);
+    for (const int row : rows)
+        if (m_pGrid->GetRowData(row, Word::Token) == p.token && GetRowKind(row) == p.marketType)
+            ApplyPicture(row, &p, &kOpenInterestRules, nullptr);
 }
 
 void CMarketWatch::OnUnderlyingOI(std::span<const uint8_t> m) {

@@ -130,6 +130,8 @@ win::LRESULT CMarketWatch::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
             break;
         case TransCode::TickerTrade:
             if (cd) UpdateOpenInterest(m);
+            // The pictures and ticker records of later broadcasts that joined it while it waited.
+            if (cd && delivery->joined) UpdateFromJoinedPictures(*delivery->joined);
             break;
         case TransCode::OnlyMbpBcast:
             HoldPaintsForFrame();

@@ -2,13 +2,57 @@
 
 #include <QDebug>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
+
+// One mapping of the system's memory: the descriptors of `count` blocks, then their bytes.
+struct BlockSlab {
+    void* memory = nullptr;
+    size_t bytes = 0;
+    BlockDescriptor* blocks = nullptr;
+    int32_t count = 0;
+    int32_t cut = 0;  // blocks cut so far, in order
+    int32_t free = 0; // of those, the ones in the free queue
+
+    ~BlockSlab() {
+        std::destroy_n(blocks, size_t(count));
+        ::munmap(memory, bytes);
+    }
+};
 
 namespace {
 std::atomic<int32_t> s_lastPoolId{0}; // pools are made from any thread
+
+// A slab of `count` blocks of `blockSize` bytes, every descriptor made; null when the system
+// has no memory for it.
+std::unique_ptr<BlockSlab> MakeSlab(int32_t count, int32_t blockSize) {
+    constexpr size_t kDataAlign = 64;
+    const size_t descriptors =
+        (size_t(count) * sizeof(BlockDescriptor) + kDataAlign - 1) / kDataAlign * kDataAlign;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t bytes = (descriptors + size_t(count) * size_t(blockSize) + page - 1) / page * page;
+    void* memory =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    auto slab = std::make_unique<BlockSlab>();
+    slab->memory = memory;
+    slab->bytes = bytes;
+    slab->blocks = static_cast<BlockDescriptor*>(memory);
+    std::uninitialized_default_construct_n(slab->blocks, size_t(count));
+    slab->count = count;
+    uint8_t* data = static_cast<uint8_t*>(memory) + descriptors;
+    for (int32_t i = 0; i < count; ++i) {
+        slab->blocks[i].data = data + size_t(i) * size_t(blockSize);
+        slab->blocks[i].slab = slab.get();
+    }
+    return slab;
+}
 } // namespace
 
 CBlockPool::CBlockPool(int32_t blockSize, int32_t countLimit)
@@ -17,16 +61,9 @@ CBlockPool::CBlockPool(int32_t blockSize, int32_t countLimit)
 CBlockPool::~CBlockPool() = default;
 
 BlockDescriptor* CBlockPool::CutBlock() {
-    while (m_cutAt >= m_slabs[m_cutSlab].count) {
-        ++m_cutSlab;
-        m_cutAt = 0;
-    }
-    const Slab& slab = m_slabs[m_cutSlab];
-    BlockDescriptor* block = &slab.blocks[size_t(m_cutAt)];
-    block->data = slab.data.get() + size_t(m_cutAt) * size_t(m_blockSize);
+    BlockDescriptor* block = &m_cutting->blocks[m_cutting->cut++];
     block->poolId = m_poolId;
     block->blockSize = m_blockSize;
-    ++m_cutAt;
     ++m_made;
     return block;
 }
@@ -40,28 +77,38 @@ BlockDescriptor* CBlockPool::TakeBlock() {
             if (m_first) {
                 block = m_first;
                 m_first = block->next;
-                if (!m_first) m_last = nullptr;
+                if (m_first)
+                    m_first->prev = nullptr;
+                else
+                    m_last = nullptr;
                 --m_queued;
+                --block->slab->free;
                 block->next = nullptr;
                 block->queued = false;
                 break;
             }
-            if (m_countLimit >= 0 && m_made >= m_countLimit) return nullptr;
-            if (m_made < m_capacity) {
+            if (m_countLimit >= 0 && m_made >= m_countLimit) {
+                if (m_refusals++ % 10000 == 0)
+                    qWarning() << "message block pool" << m_poolId << "is full:" << m_made
+                               << "blocks of" << m_blockSize << "bytes out";
+                return nullptr;
+            }
+            if (!m_cutting || m_cutting->cut >= m_cutting->count) {
+                m_cutting = nullptr;
+                for (const auto& slab : m_slabs)
+                    if (slab->cut < slab->count) m_cutting = slab.get();
+            }
+            if (m_cutting) {
                 block = CutBlock();
                 break;
             }
             count = std::max<int32_t>(1, int32_t(kSlabBytes / size_t(m_blockSize)));
-            if (m_countLimit >= 0) count = std::min(count, m_countLimit - m_capacity);
+            if (m_countLimit >= 0) count = std::min(count, m_countLimit - m_made);
         }
         // Every block made is out: a new slab, made outside the lock.
-        Slab slab;
-        slab.data.reset(new (std::nothrow) uint8_t[size_t(count) * size_t(m_blockSize)]);
-        slab.blocks.reset(new (std::nothrow) BlockDescriptor[size_t(count)]);
-        if (!slab.data || !slab.blocks) return nullptr;
-        slab.count = count;
+        std::unique_ptr<BlockSlab> slab = MakeSlab(count, m_blockSize);
+        if (!slab) return nullptr;
         std::lock_guard lock(m_mutex);
-        m_capacity += count;
         m_slabs.push_back(std::move(slab));
     }
     // A block never shows what its previous user left in it.
@@ -71,32 +118,59 @@ BlockDescriptor* CBlockPool::TakeBlock() {
 
 bool CBlockPool::GiveBack(BlockDescriptor* block) {
     if (!block || block->poolId != m_poolId) return false;
-    std::lock_guard lock(m_mutex);
-    if (block->queued) {
-        qWarning() << "message block given back twice to pool" << m_poolId;
-        return false;
+    TravelCount travelling;
+    std::unique_ptr<BlockSlab> released;
+    {
+        std::lock_guard lock(m_mutex);
+        if (block->queued) {
+            qWarning() << "message block given back twice to pool" << m_poolId;
+            return false;
+        }
+        block->queued = true;
+        block->inFlight.store(false, std::memory_order_relaxed);
+        block->releaseWord = nullptr;
+        travelling = std::move(block->travelling);
+        block->next = nullptr;
+        block->prev = m_last;
+        if (m_last)
+            m_last->next = block;
+        else
+            m_first = block;
+        m_last = block;
+        ++m_queued;
+        BlockSlab* slab = block->slab;
+        // A slab whose blocks are all back goes while the queue holds a slab's worth besides, so
+        // that a burst that comes and goes does not map and unmap a slab each time.
+        if (++slab->free == slab->cut && m_queued - slab->free >= slab->count)
+            released = DetachSlab(slab);
     }
-    block->queued = true;
-    block->inFlight.store(false, std::memory_order_relaxed);
-    block->releaseWord = nullptr;
-    block->next = nullptr;
-    if (m_last)
-        m_last->next = block;
-    else
-        m_first = block;
-    m_last = block;
-    ++m_queued;
+    if (travelling) travelling->fetch_sub(1, std::memory_order_acq_rel);
     return true;
+}
+
+std::unique_ptr<BlockSlab> CBlockPool::DetachSlab(BlockSlab* slab) {
+    for (int32_t i = 0; i < slab->cut; ++i) {
+        BlockDescriptor* b = &slab->blocks[i];
+        (b->prev ? b->prev->next : m_first) = b->next;
+        (b->next ? b->next->prev : m_last) = b->prev;
+    }
+    m_queued -= slab->free;
+    m_made -= slab->cut;
+    if (m_cutting == slab) m_cutting = nullptr;
+    const auto at = std::find_if(m_slabs.begin(), m_slabs.end(),
+                                 [slab](const auto& s) { return s.get() == slab; });
+    std::unique_ptr<BlockSlab> detached = std::move(*at);
+    m_slabs.erase(at);
+    return detached;
 }
 
 bool CBlockPool::Made(const BlockDescriptor* block) const {
     std::lock_guard lock(m_mutex);
     const std::less<const BlockDescriptor*> before;
-    for (size_t i = 0; i < m_slabs.size(); ++i) {
-        const BlockDescriptor* first = m_slabs[i].blocks.get();
-        if (before(block, first) || !before(block, first + m_slabs[i].count)) continue;
-        // Only a block cut already is one; the slabs are cut in order.
-        return i < m_cutSlab || (i == m_cutSlab && block - first < m_cutAt);
+    for (const auto& slab : m_slabs) {
+        const BlockDescriptor* first = slab->blocks;
+        // Only a block cut already is one; a slab is cut in order.
+        if (!before(block, first) && before(block, first + slab->cut)) return true;
     }
     return false;
 }
@@ -111,10 +185,18 @@ int32_t CBlockPool::BlocksQueued() const {
     return m_queued;
 }
 
+int64_t CBlockPool::Refusals() const {
+    std::lock_guard lock(m_mutex);
+    return m_refusals;
+}
+
 CBlockPoolManager::CBlockPoolManager() {
-    m_smallPool = CreatePool(kSmallBlock, -1)->PoolId();
-    m_mediumPool = CreatePool(kMediumBlock, -1)->PoolId();
-    m_largePool = CreatePool(kLargeBlock, -1)->PoolId();
+    for (const int32_t size : {kSmallBlock, kMediumBlock, kLargeBlock}) {
+        const int32_t id = CreatePool(size, int32_t(kStandardPoolBytes / size))->PoolId();
+        (size == kSmallBlock    ? m_smallPool
+         : size == kMediumBlock ? m_mediumPool
+                                : m_largePool) = id;
+    }
 }
 
 CBlockPoolManager::~CBlockPoolManager() {
@@ -147,8 +229,10 @@ BlockDescriptor* CBlockPoolManager::GetBlock(int size) {
 
 int32_t CBlockPoolManager::ReleaseBlock(BlockDescriptor* block) {
     if (!block) return 0;
-    if (CBlockPool* pool = FindPool(block->poolId)) pool->GiveBack(block);
-    return block->poolId;
+    // Read first: the block's memory may go back to the system with it.
+    const int32_t id = block->poolId;
+    if (CBlockPool* pool = FindPool(id)) pool->GiveBack(block);
+    return id;
 }
 
 bool CBlockPoolManager::IsBlock(const void* handle) const {

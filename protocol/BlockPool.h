@@ -9,7 +9,15 @@
 
 // Fixed-size message blocks that travel with posted window messages. Three process-wide pools
 // (128, 512 and 1024 bytes) hand blocks out and take them back; blocks are reused through
-// first-in first-out free queues, so posting does not touch the heap in the steady state.
+// first-in first-out free queues, so posting does not touch the heap in the steady state. A
+// pool holds at most the blocks its limit allows, and gives the memory of its blocks back to the
+// system once a backlog that made them has drained.
+
+struct BlockSlab;
+
+// How many blocks a sender has travelling to one receiver: raised by the sender for each block
+// it posts, lowered when the block goes back to its pool (delivered and freed, or thrown away).
+using TravelCount = std::shared_ptr<std::atomic<int32_t>>;
 
 // The handle that travels in a message's long parameter.
 struct BlockDescriptor {
@@ -25,6 +33,11 @@ struct BlockDescriptor {
     // away undelivered; null when the word owns nothing. Set by the poster before inFlight,
     // cleared when the block goes back to its pool.
     void (*releaseWord)(uintptr_t) = nullptr;
+    // The poster's count of blocks travelling to the receiver, lowered and dropped when the block
+    // goes back to its pool; null when the poster counts none.
+    TravelCount travelling = nullptr;
+    BlockDescriptor* prev = nullptr; // link in the pool's free queue
+    BlockSlab* slab = nullptr;       // the stretch of memory the block was cut from
 };
 
 class CBlockPool {
@@ -39,30 +52,33 @@ public:
     // and the limit is reached or memory runs out.
     BlockDescriptor* TakeBlock();
     // Queues a block of this pool that is handed out; false for null, another pool's block or
-    // a block already given back.
+    // a block already given back. A stretch of blocks that are all back goes back to the system
+    // while the queue holds a stretch's worth of other blocks.
     bool GiveBack(BlockDescriptor* block);
 
-    // Whether the block is one that this pool made.
+    // Whether the block is one that this pool made and still holds.
     bool Made(const BlockDescriptor* block) const;
 
     int32_t PoolId() const { return m_poolId; }
     int32_t BlockSize() const { return m_blockSize; }
+    int32_t CountLimit() const { return m_countLimit; }
+    // Blocks the pool holds (handed out or queued), and those of them that are queued.
     int32_t BlocksMade() const;
     int32_t BlocksQueued() const;
+    // Times a block was refused because the limit was reached.
+    int64_t Refusals() const;
 
 private:
-    // Blocks are cut from slabs: the bytes and descriptors of many blocks in two allocations,
-    // made outside the pool's lock, the bytes large enough to come straight from the system. A
-    // burst that needs new blocks then holds up neither the pool's other users nor the threads
-    // that share the heap with the one making them.
-    struct Slab {
-        std::unique_ptr<uint8_t[]> data;
-        std::unique_ptr<BlockDescriptor[]> blocks;
-        int32_t count = 0;
-    };
+    // Blocks are cut from slabs: the descriptors and bytes of many blocks in one mapping of the
+    // system's memory, made outside the pool's lock. A burst that needs new blocks then holds up
+    // neither the pool's other users nor the threads that share the heap with the one making
+    // them, and a slab whose blocks are all back is unmapped whole.
     static constexpr size_t kSlabBytes = 256 * 1024;
-    // The next block of the slabs, made a block of this pool (under the lock, with room left).
+    // The next block of the slab being cut, made a block of this pool (under the lock).
     BlockDescriptor* CutBlock();
+    // Takes the slab's blocks out of the free queue and the slab out of the pool (under the
+    // lock); the caller unmaps it afterwards.
+    std::unique_ptr<BlockSlab> DetachSlab(BlockSlab* slab);
 
     int32_t m_countLimit;
     mutable std::mutex m_mutex; // guards the free queue, the slabs and the counts
@@ -70,11 +86,10 @@ private:
     BlockDescriptor* m_last = nullptr;
     int32_t m_queued = 0;
     int32_t m_poolId;
-    std::vector<Slab> m_slabs; // freed with the pool
-    int32_t m_made = 0;        // blocks cut so far, in slab order
-    int32_t m_capacity = 0;    // blocks the slabs hold
-    size_t m_cutSlab = 0;      // the slab the next block is cut from, and its place there
-    int32_t m_cutAt = 0;
+    std::vector<std::unique_ptr<BlockSlab>> m_slabs;
+    BlockSlab* m_cutting = nullptr; // the slab with blocks still to cut, null when none
+    int32_t m_made = 0;             // blocks cut from the slabs the pool holds
+    int64_t m_refusals = 0;
     int32_t m_blockSize;
 };
 
@@ -83,8 +98,11 @@ public:
     static constexpr int32_t kSmallBlock = 128;
     static constexpr int32_t kMediumBlock = 512;
     static constexpr int32_t kLargeBlock = 1024;
+    // What each standard pool may hold at most: a safety net for a backlog no sender bounds.
+    static constexpr int64_t kStandardPoolBytes = int64_t(32) << 20;
 
-    // Makes the three standard pools, unlimited, in the order 128, 512, 1024.
+    // Makes the three standard pools, in the order 128, 512, 1024, each limited to
+    // kStandardPoolBytes.
     CBlockPoolManager();
     virtual ~CBlockPoolManager();
     CBlockPoolManager(const CBlockPoolManager&) = delete;

@@ -716,3 +716,69 @@ TEST_F(BcastDispatchTest, PicturesJoinTheDeliveryAMarketWatchHasNotTakenYet) {
     EXPECT_EQ(BcastDispatchLastPrices({watch[0].got[3]}),
               (std::map<int32_t, int32_t>{{1601, 3}, {1602, 4}}));
 }
+
+// A 7202 as the link hands it on: per record a token and its open interest, wire order.
+QByteArray BcastDispatchTickers(const std::vector<std::pair<int32_t, int32_t>>& records) {
+    QByteArray m = Message(TransCode::TickerTrade, 42 + int(records.size()) * 26);
+    auto* d = reinterpret_cast<uint8_t*>(m.data());
+    Wire::PutU16(d + 40, uint16_t(records.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+        uint8_t* r = d + 42 + i * 26;
+        Wire::PutU32(r, uint32_t(records[i].first));
+        Wire::PutU16(r + 4, 1);
+        Wire::PutU32(r + 14, uint32_t(records[i].second));
+    }
+    return m;
+}
+
+// Ticker records reach only the market watches that show one of their contracts, and while a
+// market watch has not taken the delivery waiting for it, later ones join it, the latest record
+// of each contract kept: a storm leaves one delivery in its queue.
+TEST_F(BcastDispatchTest, TickerRecordsJoinTheDeliveryAMarketWatchHasNotTakenYet) {
+    const int before = BlocksOut();
+    for (int i = 0; i < 300; ++i) {
+        Hand(BcastDispatchTickers({{1500, 100 + i}, {1700, i}}));
+        Hand(BcastDispatchTickers({{1700, i}})); // nobody's contract: for nobody
+        Hand(OnlyMbp({{1500, 20000000 + i, 16000000}}));
+    }
+    Hand(BcastDispatchTickers({{1600, 77}}));
+    EXPECT_EQ(BlocksOut(), before + 2); // one message copy per market watch
+    wintest::PumpUntil([] { return false; }, 50);
+    ASSERT_EQ(watch[0].got.size(), 1u);
+    const Receiver::Got& got = watch[0].got[0];
+    EXPECT_EQ(got.code, TransCode::TickerTrade);
+    std::map<int32_t, int32_t> oi;
+    for (const CJoinedPictures::Ticker& t : got.joined.tickers) {
+        int32_t token = 0, value = 0;
+        std::memcpy(&token, t.data(), 4);
+        std::memcpy(&value, t.data() + 14, 4); // turned to local order
+        oi[token] = value;
+    }
+    EXPECT_EQ(oi, (std::map<int32_t, int32_t>{{1500, 399}, {1700, 299}}));
+    ASSERT_EQ(got.joined.pictures.size(), 1u); // the pictures join it too
+    int32_t last = 0;
+    std::memcpy(&last, got.joined.pictures[0].record.data() + 12, 4);
+    EXPECT_EQ(last, 20000299);
+    ASSERT_EQ(watch[1].got.size(), 1u);
+    EXPECT_EQ(watch[1].got[0].code, TransCode::TickerTrade);
+    EXPECT_TRUE(watch[1].got[0].joined.tickers.empty());
+    EXPECT_EQ(BlocksOut(), before);
+}
+
+// The options chain hears of its underlying's price at most once per short period however many
+// pictures of it come, and always of the latest.
+TEST_F(BcastDispatchTest, TheChainsUnderlyingPriceIsNotPostedForEveryPicture) {
+    wnd->FollowChainUnderlying(1600);
+    constexpr int kPictures = 400;
+    for (int i = 0; i < kPictures; ++i)
+        Hand(OnlyMbp({{1600, 850000000 + i}}));
+    const auto prices = [&] {
+        std::vector<win::WPARAM> out;
+        for (const Receiver::Got& g : chain.got)
+            if (g.message == Msg::ChainUnderlyingPrice) out.push_back(g.wParam);
+        return out;
+    };
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return !prices().empty() && prices().back() == 850000000 + kPictures - 1; }, 2000));
+    EXPECT_LT(prices().size(), size_t(kPictures / 4));
+}

@@ -154,6 +154,21 @@ TEST_F(MarketWatchLiveTest, MarketByOrderSellZeroRuleAndRoundRobin) {
     Deliver(watch, TickerOpenInterest(kFuture, 1, 6500));
     ExpectCells(watch, kFutureRow, {{ContractOi, "6500", 1, false}}, "7202");
     EXPECT_LT(watch->GetGrid()->GetRowSpan(kFutureRow), 0) << "a broadcast takes the note off";
+
+    // The records of later 7202s that joined it while it waited: the latest of the contract.
+    auto* delivery = new BcastDelivery;
+    delivery->entries = std::make_shared<std::vector<SubscriptionEntry>>();
+    delivery->market = int16_t(kMarketCD);
+    delivery->joined = std::make_shared<CJoinedPictures>();
+    for (const int32_t oi : {6550, 6700})
+        delivery->joined->JoinTickers(std::span(
+            reinterpret_cast<const uint8_t*>(TickerOpenInterest(kFuture, 1, oi).constData()) + 42,
+            CJoinedPictures::kTickerBytes));
+    const QByteArray first = TickerOpenInterest(kFuture, 1, 6520);
+    watch->OnBroadcast(reinterpret_cast<win::WPARAM>(delivery),
+                       reinterpret_cast<win::LPARAM>(
+                           gHandler.CopyToMessageBuffer(first.constData(), int(first.size()))));
+    ExpectCells(watch, kFutureRow, {{ContractOi, "6700", 0, false}}, "joined 7202s");
 }
 
 // A broadcast as the subscription window hands it over: handled at once, or posted for the

@@ -146,3 +146,65 @@ TEST(BlockPool, ThreadsNeverHoldTheSameBlockAtOnce) {
     EXPECT_EQ(pool->BlocksQueued(), pool->BlocksMade());
     EXPECT_LE(pool->BlocksMade(), 4);
 }
+
+// A backlog that made many blocks and drained gives their memory back, keeping a slab's worth
+// or two for the next burst; the blocks let go are no blocks any more, and the pool serves on.
+TEST(BlockPool, ADrainedBacklogGivesItsBlocksBack) {
+    CBlockPoolManager pools;
+    CBlockPool* pool = pools.FindPool(pools.LargePoolId());
+    std::vector<BlockDescriptor*> backlog;
+    for (int i = 0; i < 2000; ++i)
+        backlog.push_back(pools.GetBlock(1000));
+    ASSERT_EQ(pool->BlocksMade(), 2000);
+    for (BlockDescriptor* block : backlog)
+        pools.ReleaseBlock(block);
+    const int32_t perSlab = 256; // 1024-byte blocks in a quarter of a megabyte
+    EXPECT_LE(pool->BlocksMade(), 2 * perSlab);
+    EXPECT_EQ(pool->BlocksQueued(), pool->BlocksMade());
+    int known = 0;
+    for (const BlockDescriptor* block : backlog)
+        known += pools.IsBlock(block) ? 1 : 0;
+    EXPECT_EQ(known, pool->BlocksMade());
+    BlockDescriptor* again = pools.GetBlock(1000);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(pools.IsBlock(again));
+    pools.ReleaseBlock(again);
+}
+
+// The standard pools stop at their share of memory instead of growing with whatever backlog a
+// receiver leaves; a block given back is handed out again.
+TEST(BlockPool, StandardPoolsStopAtTheirLimit) {
+    CBlockPoolManager pools;
+    CBlockPool* pool = pools.FindPool(pools.LargePoolId());
+    const int32_t limit = int32_t(CBlockPoolManager::kStandardPoolBytes / 1024);
+    ASSERT_EQ(pool->CountLimit(), limit);
+    std::vector<BlockDescriptor*> out;
+    for (int i = 0; i < limit + 10; ++i)
+        if (BlockDescriptor* b = pools.GetBlock(1024)) out.push_back(b);
+    EXPECT_EQ(int32_t(out.size()), limit);
+    EXPECT_EQ(pool->Refusals(), 10);
+    pools.ReleaseBlock(out.back());
+    EXPECT_EQ(pools.GetBlock(1024), out.back());
+    for (BlockDescriptor* block : out)
+        pools.ReleaseBlock(block);
+    EXPECT_LE(pool->BlocksMade(), 512);
+}
+
+// A sender's count of blocks travelling to a receiver goes down however a block comes back.
+TEST(BlockPool, TheTravellingCountGoesDownWhenTheBlockComesBack) {
+    CBlockPoolManager pools;
+    const TravelCount count = std::make_shared<std::atomic<int32_t>>(0);
+    BlockDescriptor* a = pools.GetBlock(10);
+    BlockDescriptor* b = pools.GetBlock(600);
+    for (BlockDescriptor* block : {a, b}) {
+        block->travelling = count;
+        count->fetch_add(1);
+    }
+    pools.ReleaseBlock(a);
+    EXPECT_EQ(count->load(), 1);
+    EXPECT_FALSE(pools.FindPool(a->poolId)->GiveBack(a)); // twice: counted once
+    EXPECT_EQ(count->load(), 1);
+    pools.ReleaseBlock(b);
+    EXPECT_EQ(count->load(), 0);
+    EXPECT_EQ(count.use_count(), 1); // the blocks keep no hold of it
+}

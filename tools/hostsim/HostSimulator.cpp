@@ -21,6 +21,7 @@ constexpr int kInvitationCode = 15000;
 constexpr int kCompressedCode = 7777;
 constexpr int kOnlyMbpCode = 7208;
 constexpr int kAssetValueCode = 7213;
+constexpr int kTickerCode = 7202;
 constexpr qint32 kTick = 25000; // 0.0025 in the host's units
 constexpr int kMoveRange = 40;  // ticks a price strays from where it started, at most
 constexpr qint32 kLot = 1000;
@@ -145,6 +146,26 @@ QByteArray AssetValue(const SimPicture& asset) {
                                              {72, asset.close}};
     for (const auto& [offset, value] : fields)
         PutBigEndian(m, offset, quint32(value), 4);
+    return m;
+}
+
+QByteArray TickerTrades(const QList<SimTrade>& trades) {
+    constexpr int kFirst = 42;
+    constexpr int kRecord = 26;
+    const int length = kFirst + kRecord * int(trades.size());
+    QByteArray m = Header(kTickerCode, length);
+    m.resize(length, '\0');
+    Put16(m, kHeaderSize, int(trades.size()));
+    int at = kFirst;
+    for (const SimTrade& t : trades) {
+        PutBigEndian(m, at, quint32(t.token), 4);
+        Put16(m, at + 4, t.marketType);
+        const qint32 fields[] = {t.price, t.quantity, t.openInterest, t.highOpenInterest,
+                                 t.lowOpenInterest};
+        for (int i = 0; i < 5; ++i)
+            PutBigEndian(m, at + 6 + 4 * i, quint32(fields[i]), 4);
+        at += kRecord;
+    }
     return m;
 }
 

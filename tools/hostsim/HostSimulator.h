@@ -47,6 +47,17 @@ inline constexpr int kMaxPictures = 4;
 QByteArray MarketPictures(const QList<SimPicture>& pictures);
 // An asset's value (7213): token, buy, sell, current value and previous close of the picture.
 QByteArray AssetValue(const SimPicture& asset);
+// One trade as the ticker broadcast (7202) of the currency-derivatives market reports it.
+struct SimTrade {
+    qint32 token = 0;
+    qint16 marketType = 1;
+    qint32 price = 0;
+    qint32 quantity = 0;
+    qint32 openInterest = 0;
+    qint32 highOpenInterest = 0;
+    qint32 lowOpenInterest = 0;
+};
+QByteArray TickerTrades(const QList<SimTrade>& trades);
 // The UDP port a receiver configured with portText listens on: the value with its bytes
 // exchanged, as the exchange's senders and stored settings have it.
 quint16 BroadcastPort(const QString& portText);

@@ -6,9 +6,13 @@
 // from outside. With --kds-port it also serves chart history on that port of 127.0.0.1 and prints
 // "chart-history port <n>". With --xot-port it also takes X.25 calls over XOT on that port of
 // 127.0.0.1 and prints "xot port <n>"; calls to the --x25-broadcast address get the broadcast.
+// With --storm the broadcast to the group is a storm instead of the scenarios' datagrams and
+// price moves: pictures and ticker records of the moving contracts, at the rate given (0: as
+// fast as it can send); it prints "storm <n> contracts" once it runs.
 
 #include "tools/hostsim/HostSimulator.h"
 #include "tools/hostsim/SimChartHistory.h"
+#include "tools/hostsim/SimStorm.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -52,8 +56,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption x25Broadcast(QStringLiteral("x25-broadcast"),
                                           QStringLiteral("X.25 address of the broadcast."),
                                           QStringLiteral("digits"));
+    const QCommandLineOption storm(
+        QStringLiteral("storm"),
+        QStringLiteral("Broadcast a storm of the moving contracts: records a second (0: as fast "
+                       "as it can)."),
+        QStringLiteral("rate"));
     args.addOptions({port, scenario, invitations, group, broadcastPort, logon, capture, kdsPort,
-                     xotPort, x25Broadcast});
+                     xotPort, x25Broadcast, storm});
     args.process(app);
 
     QTextStream out(stdout);
@@ -82,8 +91,27 @@ int main(int argc, char** argv) {
         err << "cannot listen on port " << args.value(port) << Qt::endl;
         return 1;
     }
-    if (args.isSet(group) &&
-        !sim.StartBroadcast(QHostAddress(args.value(group)), args.value(broadcastPort))) {
+    std::unique_ptr<CSimStorm> stormSender;
+    if (args.isSet(storm)) {
+        QList<CSimStorm::Contract> contracts;
+        int stream = 0;
+        for (const SimMoves& moves : data.moves) {
+            if (moves.asset) continue;
+            stream = moves.stream;
+            for (int i = 0; i < moves.count; ++i)
+                contracts.append({moves.firstToken + i, moves.price});
+        }
+        stormSender = std::make_unique<CSimStorm>(contracts, stream);
+        if (!args.isSet(group) ||
+            !stormSender->Start(QHostAddress(args.value(group)),
+                                SimWire::BroadcastPort(args.value(broadcastPort)),
+                                args.value(storm).toInt())) {
+            err << "cannot send a storm: no moving contracts or no group" << Qt::endl;
+            return 1;
+        }
+        out << "storm " << contracts.size() << " contracts" << Qt::endl;
+    } else if (args.isSet(group) &&
+               !sim.StartBroadcast(QHostAddress(args.value(group)), args.value(broadcastPort))) {
         err << "cannot send to " << args.value(group) << Qt::endl;
         return 1;
     }

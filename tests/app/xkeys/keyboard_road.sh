@@ -283,5 +283,31 @@ key F8
 sleep 1
 grab 12-previous-trades
 
+# A broadcast storm: a second simulator sends pictures and ticker records of the moving contracts
+# to the program's group as fast as it can. An order typed meanwhile (F1 on the row, quantity,
+# rupees, paisa, keypad Enter, right Ctrl) reaches the exchange with the figures typed.
+key Escape
+"$hostsim" --port 0 --group "$group" --broadcast-port "$broadcast_port" --storm 0 \
+  "${scenarios[@]}" >"$work/storm.log" 2>&1 &
+storm_pid=$!
+pids+=("$storm_pid")
+wait_for 30 grep -qs "^storm" "$work/storm.log" || fail "the storm did not start"
+sleep 3
+resident() { awk '/^VmRSS/ {print int($2 / 1024) " MB"}' "/proc/$program_pid/status"; }
+echo "storm running; the program holds $(resident)"
+before=$(requests 2000)
+key F1
+type_text 1500; key Tab; type_text 81; key Tab; type_text 4100
+grab 11-order-in-storm
+key KP_Enter; key Control_R
+wait_for 60 taken 2000 $((before + 1)) || fail "the order typed in the storm was not sent"
+order=$(last_request 2000)
+(($(wire_int "$order" 132) == 1500)) || fail "the storm's order quantity is $(wire_int "$order" 132)"
+(($(wire_int "$order" 140) == 814100000)) || fail "the storm's order price is $(wire_int "$order" 140)"
+key Escape
+kill "$storm_pid"
+wait "$storm_pid" 2>/dev/null
+echo "order sent in a storm; the program holds $(resident)"
+
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 echo "PASSED"
