@@ -285,8 +285,12 @@ grab 12-previous-trades
 
 # A broadcast storm: a second simulator sends pictures and ticker records of the moving contracts
 # to the program's group as fast as it can. An order typed meanwhile (F1 on the row, quantity,
-# rupees, paisa, keypad Enter, right Ctrl) reaches the exchange with the figures typed.
+# rupees, paisa, keypad Enter, right Ctrl) reaches the exchange with the figures typed. The price
+# focus goes back to the rupees first (Ctrl+Shift+P and the box's Enter).
 key Escape
+key ctrl+shift+p
+sleep 1
+key Return
 "$hostsim" --port 0 --group "$group" --broadcast-port "$broadcast_port" --storm 0 \
   "${scenarios[@]}" >"$work/storm.log" 2>&1 &
 storm_pid=$!
