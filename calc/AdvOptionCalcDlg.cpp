@@ -9,6 +9,7 @@
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/PricingInputs.h"
 #include "localdb/SecurityRecords.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
@@ -708,8 +709,6 @@ void CAdvOptionCalcDlg::SetContractValue(int rowIndex, int kind, const QString& 
 }
 
 bool CAdvOptionCalcDlg::WriteResultsCsv(const QString& path) const {
-    zfs::TextFile file;
-    if (file.open(path, zfs::TextFile::Mode::Write) != 0) return false;
     QStringList titles;
     for (const AdvColumn& c : kAdvResultColumns)
         titles << QString::fromLatin1(c.title).left(255);
@@ -720,7 +719,9 @@ bool CAdvOptionCalcDlg::WriteResultsCsv(const QString& path) const {
             cells << m_pResults->topLevelItem(i)->text(c);
         text += cells.join(QLatin1Char(',')).toLatin1() + '\n';
     }
-    const bool written = file.write(text);
-    file.close();
-    return written;
+    // Replaced whole: an export that fails keeps the file as it was and says so.
+    if (zfs::WriteWholeTextFile(path, text) == zfs::ERROR_SUCCESS) return true;
+    win::MessageBox(GetSafeHwnd(), QStringLiteral("Error opening file"),
+                    QLatin1String(CalcFields::kBoxCaption), win::MB_OK);
+    return false;
 }

@@ -66,7 +66,8 @@ public:
     // computes the row when it is ticked.
     void SetContractValue(int row, int kind, const QString& value);
     void SetTicked(int row, bool ticked);
-    // Writes the results as comma-separated lines; false when the file cannot be written.
+    // Replaces the file whole with the results as comma-separated lines; false, the file as it
+    // was and a box saying so, when it cannot be written.
     bool WriteResultsCsv(const QString& path) const;
 
     QTreeWidget* Contracts() const { return m_pContracts; }

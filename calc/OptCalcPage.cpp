@@ -10,6 +10,7 @@
 #include "localdb/SecurityRecords.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/DialogItems.h"
 #include "protocol/FieldText.h"
@@ -568,19 +569,17 @@ void COptCalcPage::SaveAs() {
 }
 
 bool COptCalcPage::SaveTo(const QString& path) {
-    zfs::TextFile file;
-    if (file.open(path, zfs::TextFile::Mode::Write) != 0) {
-        SetStatus(QStringLiteral("Error opening file"));
-        return false;
-    }
     QString text;
     QTextStream out(&text);
     WriteReport(out);
     out.flush();
-    const bool written = file.write(text.toLatin1());
-    file.close();
+    // Replaced whole: a save that fails keeps the file as it was and says so.
+    if (zfs::WriteWholeTextFile(path, text.toLatin1()) != zfs::ERROR_SUCCESS) {
+        SetStatus(QStringLiteral("Error opening file"));
+        return false;
+    }
     m_bSaved = true;
-    return written;
+    return true;
 }
 
 void COptCalcPage::WriteReport(QTextStream& out) const {

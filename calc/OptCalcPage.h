@@ -75,7 +75,8 @@ public:
     void PresetFromContract(const ContractDescriptor& descriptor);
     void Calculate();
     void SaveAs();
-    // Writes the report to a path; false when the file cannot be opened.
+    // Replaces the file at a path whole with the report; false, the file as it was and the
+    // status saying so, when it cannot be written.
     bool SaveTo(const QString& path);
 
     const std::vector<CalcRow>& Rows() const { return m_Rows; }
@@ -106,7 +107,7 @@ private:
     int32_t m_nToken = 0;
     double m_dRate = 0;
     double m_dRememberedRate = 0;
-    double m_dForeignRate = 0; // percent
+    double m_dForeignRate = 0;  // percent
     int32_t m_nRatesAsset = -1; // the asset m_dForeignRate belongs to in this Calculate
     double m_dSpot = 0;
     double m_dPremium = 0;

@@ -1,6 +1,8 @@
 #include "calc/YieldCurve.h"
 
 #include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/Wire.h"
 #include "services/DataPaths.h"
@@ -52,13 +54,12 @@ CYieldCurve::SaveResult CYieldCurve::SaveParameters(QByteArrayView message) {
     gHandler.FormatHostDate(0, date);
     std::memcpy(record.date, date.constData(), std::size_t(std::min<qsizetype>(date.size(), 9)));
 
+    // Replaced whole: parameters that cannot be written keep the curve stored before.
     const QString path = GetFilePath();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return WriteFailed;
-    const qint64 written = file.write(reinterpret_cast<const char*>(&record), sizeof record);
-    file.close();
-    return written == qint64(sizeof record) && file.error() == QFileDevice::NoError ? Saved
-                                                                                    : WriteFailed;
+    const QByteArray bytes(reinterpret_cast<const char*>(&record), sizeof record);
+    return !path.isEmpty() && zfs::WriteWholeNativeFile(path, bytes) == zfs::ERROR_SUCCESS
+               ? Saved
+               : WriteFailed;
 }
 
 int CYieldCurve::Load() {

@@ -289,10 +289,10 @@ public:
     int GetSelEndRow() const { return RangeEndRow(); }
     int GetSelStartCol() const { return RangeStartCol(); }
     int GetSelEndCol() const { return RangeEndCol(); }
-    // The range as text: with a file name, comma-separated into that file (none returned);
-    // without, tab-separated in data for the caller to put on the clipboard. A file that
-    // cannot be opened is reported to the user and the data comes back for the clipboard.
-    // None when no range is set.
+    // The range as text: with a file name, comma-separated in place of that file, replaced
+    // whole (none returned); without, tab-separated in data for the caller to put on the
+    // clipboard. A file that cannot be written is left as it was, reported to the user, and the
+    // data comes back for the clipboard. None when no range is set (a named file is untouched).
     std::unique_ptr<QMimeData> CopySelection(const QString& fileName, bool heading);
     // Ctrl+C, Ctrl+Insert: the range with its heading to the clipboard.
     void OnEditCopy();

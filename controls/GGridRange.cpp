@@ -3,11 +3,11 @@
 
 #include "controls/GGrid.h"
 
-#include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
@@ -67,50 +67,50 @@ void CGGrid::ClearRangeSelection() {
 std::unique_ptr<QMimeData> CGGrid::CopySelection(const QString& fileName, bool heading) {
     int startRow = RangeStartRow(), endRow = RangeEndRow();
     if (endRow < startRow) std::swap(startRow, endRow);
-    QFile file;
-    if (!fileName.isEmpty()) {
-        file.setFileName(zfs::NativePath(fileName));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            MessageBox(GetSafeHwnd(),
-                       QStringLiteral("Couldn't open file \"%1\".\nCopying content to clip "
-                                      "board instead!")
-                           .arg(fileName),
-                       QString::fromLatin1(kCaption), MB_OK);
-        }
-    }
+    // No range: nothing to copy, and a named file stays as it was.
     if (startRow < 0 || RangeStartCol() < 0) return nullptr;
-    const QString separator = file.isOpen() ? QStringLiteral(",") : QStringLiteral("\t");
     const int startCol = std::min(RangeStartCol(), RangeEndCol());
     const int endCol = std::max(RangeStartCol(), RangeEndCol());
     const auto& cols = GetColumnOrderArray();
     const auto& rows = GetRowOrderArray();
-    QStringList lines;
-    if (heading) {
-        QStringList titles;
-        for (int cp = startCol; cp <= endCol; ++cp)
-            if (GetColumnWidth(cols[size_t(cp)]) > 0) titles << GetColumnTitle(cols[size_t(cp)]);
-        lines << titles.join(separator) + QLatin1Char('\n');
-    }
-    QStringList rowLines;
-    for (int rp = startRow; rp <= endRow; ++rp) {
-        const int row = rows[size_t(rp)];
-        if (GetRowHeight(row) <= 0) continue;
-        QStringList fields;
-        for (int cp = startCol; cp <= endCol; ++cp) {
-            const int column = cols[size_t(cp)];
-            if (GetColumnWidth(column) <= 0) continue;
-            const GridCell& cell = CellAt(row, column);
-            fields << ((cell.attributes & GridAttr::RangeSelected) ? cell.text : QString());
+    const auto rangeText = [&](const QString& separator) {
+        QStringList lines;
+        if (heading) {
+            QStringList titles;
+            for (int cp = startCol; cp <= endCol; ++cp)
+                if (GetColumnWidth(cols[size_t(cp)]) > 0)
+                    titles << GetColumnTitle(cols[size_t(cp)]);
+            lines << titles.join(separator) + QLatin1Char('\n');
         }
-        rowLines << fields.join(separator);
-    }
-    const QString text = lines.join(QString()) + rowLines.join(QLatin1Char('\n'));
-    if (file.isOpen()) {
-        file.write(text.toUtf8());
-        return nullptr;
+        QStringList rowLines;
+        for (int rp = startRow; rp <= endRow; ++rp) {
+            const int row = rows[size_t(rp)];
+            if (GetRowHeight(row) <= 0) continue;
+            QStringList fields;
+            for (int cp = startCol; cp <= endCol; ++cp) {
+                const int column = cols[size_t(cp)];
+                if (GetColumnWidth(column) <= 0) continue;
+                const GridCell& cell = CellAt(row, column);
+                fields << ((cell.attributes & GridAttr::RangeSelected) ? cell.text : QString());
+            }
+            rowLines << fields.join(separator);
+        }
+        return lines.join(QString()) + rowLines.join(QLatin1Char('\n'));
+    };
+    if (!fileName.isEmpty()) {
+        // Replaced whole: a file that cannot be written stays as it was, and the text goes to
+        // the clipboard instead.
+        if (zfs::WriteWholeFile(fileName, rangeText(QStringLiteral(",")).toUtf8()) ==
+            zfs::ERROR_SUCCESS)
+            return nullptr;
+        MessageBox(GetSafeHwnd(),
+                   QStringLiteral("Couldn't open file \"%1\".\nCopying content to clip "
+                                  "board instead!")
+                       .arg(fileName),
+                   QString::fromLatin1(kCaption), MB_OK);
     }
     auto data = std::make_unique<QMimeData>();
-    data->setText(text);
+    data->setText(rangeText(QStringLiteral("\t")));
     return data;
 }
 

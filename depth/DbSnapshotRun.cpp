@@ -142,17 +142,18 @@ CDbSnapshotRun::Row CDbSnapshotRun::ContractRow(const MktInfoRecord& r, Snapshot
     const double unit = cm ? 0.01 : 1e-7;
     const int decimals = cm ? 2 : gHandler.GetTokenDecimals(r.token);
     const auto price = [&](int32_t value) { return FixedText(value * unit, decimals).toLatin1(); };
-    QByteArray figures = QByteArray::number(r.volumeTradedToday) + ',' +
-                         QByteArray::number(r.lastTradeQuantity);
+    QByteArray figures =
+        QByteArray::number(r.volumeTradedToday) + ',' + QByteArray::number(r.lastTradeQuantity);
     for (const int32_t value :
          {r.highPrice, r.lowPrice, r.lastTradedPrice, r.closingPrice, r.openingPrice})
         figures += ',' + price(value);
     for (const MbpEntry& level : r.levels) {
         // The levels are kept in the host's byte order.
-        const int32_t quantity = int32_t(Wire::GetU32(reinterpret_cast<const uint8_t*>(&level.quantity)));
-        const int32_t levelPrice = int32_t(Wire::GetU32(reinterpret_cast<const uint8_t*>(&level.price)));
-        figures += ',' + price(levelPrice) + ',' +
-                   QByteArray::number(quantity);
+        const int32_t quantity =
+            int32_t(Wire::GetU32(reinterpret_cast<const uint8_t*>(&level.quantity)));
+        const int32_t levelPrice =
+            int32_t(Wire::GetU32(reinterpret_cast<const uint8_t*>(&level.price)));
+        figures += ',' + price(levelPrice) + ',' + QByteArray::number(quantity);
     }
     row.checksum = gHandler.UpdateCrc(int(figures.size()), DbSnapshot::kCrcStart,
                                       figures.constData(), m_CrcTable.data());
@@ -181,7 +182,9 @@ CDbSnapshotRun::Row CDbSnapshotRun::ContractRow(const MktInfoRecord& r, Snapshot
 CDbSnapshotRun::Row CDbSnapshotRun::AssetRow(const AssetRecord& a, SnapshotState& state,
                                              const QByteArray& time) {
     Row row;
-    const auto value = [&](int32_t v) { return FixedText(v * 1e-7, std::clamp(int(a.precision), 0, 9)).toLatin1(); };
+    const auto value = [&](int32_t v) {
+        return FixedText(v * 1e-7, std::clamp(int(a.precision), 0, 9)).toLatin1();
+    };
     // The best buy of the asset's depth is its bid, the best sell its ask.
     const QByteArray figures = value(a.dealPrice) + ',' + value(a.closePrice) + ",XX," +
                                value(a.bidPrice) + ",XX,XX,XX,XX,XX,XX,XX,XX,XX," +
@@ -202,7 +205,8 @@ bool CDbSnapshotRun::OpenFile(int kind, int64_t now) {
     path = DbSnapshot::WithBackslash(cm ? m_Settings.cmFolder : m_Settings.cdFolder) +
            QLatin1String(cm ? "FCM_MBPData_" : "CD_MBPData_") +
            QString::fromLatin1(DbSnapshot::DateText(now)) + QLatin1String(".csv");
-    const auto mode = m_Settings.overwrite ? zfs::TextFile::Mode::Write : zfs::TextFile::Mode::Append;
+    const auto mode =
+        m_Settings.overwrite ? zfs::TextFile::Mode::Write : zfs::TextFile::Mode::Append;
     bool open = file.open(path, mode) == zfs::ERROR_SUCCESS;
     if (open && (m_Settings.overwrite || file.size() == 0))
         open = file.write(cm ? DbSnapshot::kCMHeader : DbSnapshot::kCDHeader);
@@ -218,11 +222,15 @@ bool CDbSnapshotRun::Write(int kind, const QByteArray& line, int64_t now) {
     zfs::TextFile& file = kind == kSnapCM ? m_FileCM : m_FileCD;
     if (!file.isOpen() && !OpenFile(kind, now)) return false;
     if (file.write(line)) return true;
-    // A row that cannot be written ends the run as a file that cannot be opened does.
-    file.close();
-    onOpenFailure(QLatin1String(kind == kSnapCM ? "Unable to open CM snapshot file"
-                                                 : "Unable to open F&O snapshot file"));
+    WriteFailed(kind);
     return false;
+}
+
+void CDbSnapshotRun::WriteFailed(int kind) {
+    // A row that cannot be written ends the run as a file that cannot be opened does.
+    (kind == kSnapCM ? m_FileCM : m_FileCD).close();
+    onOpenFailure(QLatin1String(kind == kSnapCM ? "Unable to open CM snapshot file"
+                                                : "Unable to open F&O snapshot file"));
 }
 
 CDbSnapshotRun::Result CDbSnapshotRun::TakeSnapshot(int64_t now) {
@@ -275,13 +283,20 @@ CDbSnapshotRun::Result CDbSnapshotRun::TakeSnapshot(int64_t now) {
         state.stamp = uint32_t(a.updateTime);
         state.checksum = row.checksum;
     }
+    // The snapshot's rows reach the disk, or the run ends as for a row that cannot be written: a
+    // snapshot is never told as taken when its rows were lost.
+    for (const int kind : {kSnapCM, kSnapCD}) {
+        zfs::TextFile& file = kind == kSnapCM ? m_FileCM : m_FileCD;
+        if (!failed && file.isOpen() && !file.flush()) {
+            WriteFailed(kind);
+            failed = true;
+        }
+    }
     if (failed) {
         Stop();
         m_strStatus.clear();
         return Stopped;
     }
-    for (zfs::TextFile* file : {&m_FileCM, &m_FileCD})
-        if (file->isOpen()) file->flush();
     m_strStatus = QLatin1String("Last Snapshot Taken at ") + QString::fromLatin1(time);
     return Done;
 }

@@ -104,7 +104,7 @@ public:
     void Begin(Settings settings);
     // One snapshot at the exchange time given. Done: the files flushed, the status text set to
     // "Last Snapshot Taken at " and the time. Stopped: the end time had passed or a file could
-    // not be opened; the run is then ended (Stop) and the status says why.
+    // not be opened, written or flushed; the run is then ended (Stop) and the status says why.
     Result TakeSnapshot(int64_t now);
     // Closes the files and forgets what was written, so the next run writes every row anew.
     void Stop();
@@ -126,6 +126,8 @@ private:
     Row ContractRow(const MktInfoRecord& record, SnapshotState& state, const QByteArray& time);
     Row AssetRow(const AssetRecord& record, SnapshotState& state, const QByteArray& time);
     bool Write(int kind, const QByteArray& line, int64_t now);
+    // Closes the kind's file and shows the box of a file that cannot be written.
+    void WriteFailed(int kind);
     bool OpenFile(int kind, int64_t now);
 
     Settings m_Settings;

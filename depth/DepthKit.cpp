@@ -2,6 +2,8 @@
 
 #include "controls/ControlNotify.h"
 #include "controls/GGrid.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
@@ -13,7 +15,6 @@
 #include "shell/MDIChildView.h"
 
 #include <QCursor>
-#include <QFile>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -369,13 +370,12 @@ void ForEachPair(const QStringList& first, const QStringList& second,
 
 // --- export ---
 
+// Replaced whole: an export that fails keeps the file as it was.
 bool WriteExport(const QString& path, const QStringList& lines) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     QByteArray text;
     for (const QString& line : lines)
         text += line.toLatin1() + '\n';
-    return file.write(text) == text.size();
+    return zfs::WriteWholeNativeFile(path, text) == zfs::ERROR_SUCCESS;
 }
 
 void ExportReport(QWidget* window, win::HWND hwnd, const char* name,

@@ -129,10 +129,8 @@ UploadResult UploadClientFile(const QString& path, const CClientList& list) {
         result.status = UploadResult::NoFile;
         return result;
     }
-    // An error file that is the upload file itself would empty it before it is read.
-    zfs::TextFile errors;
-    if (SameFile(path, result.errorFile) ||
-        errors.open(result.errorFile, zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS) {
+    // An error file that is the upload file itself would replace it.
+    if (SameFile(path, result.errorFile)) {
         result.status = UploadResult::ErrorFileFailed;
         return result;
     }
@@ -183,7 +181,10 @@ UploadResult UploadClientFile(const QString& path, const CClientList& list) {
         errorText.clear();
         store(stored, errorText);
     }
-    errors.write(errorText);
+    // The lines' outcomes replace the error file whole; one that cannot be written keeps the
+    // last one and is told, the clients added staying added.
+    if (zfs::WriteWholeTextFile(result.errorFile, errorText) != zfs::ERROR_SUCCESS)
+        stored.status = UploadResult::ErrorFileFailed;
     return stored;
 }
 

@@ -48,7 +48,7 @@ struct UploadResult {
     enum Status {
         Done,             // every line was split, checked and added or refused
         NoFile,           // the upload file does not exist
-        ErrorFileFailed,  // the error file could not be made
+        ErrorFileFailed,  // the error file could not be written; the last one is kept
         UploadFileFailed, // the upload file could not be read
         BlankFile,        // the upload file holds no line
     };

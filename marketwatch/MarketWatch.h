@@ -196,7 +196,9 @@ public:
     static int CheckImportTitles(const QStringList& titles);
     // One line of the import error log for a contract the local database lacks.
     static void LogImportError(const ContractKey& key);
-    // The range selection as comma-separated lines into a file; false when nothing is written.
+    // The range selection as comma-separated lines, replacing a file (a path of the machine)
+    // whole; false when nothing is written: no range, or a write that failed, which keeps the
+    // file as it was and is told in a box.
     bool WriteCsv(const QString& path) const;
     // The range selection's lines in the print view, then its preview.
     void PrintRange(int rangeCode);

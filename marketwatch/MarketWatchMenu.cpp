@@ -7,6 +7,8 @@
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
@@ -25,7 +27,6 @@
 #include "shell/WindowKinds.h"
 
 #include <QCursor>
-#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 
@@ -77,6 +78,7 @@ constexpr char kMarketWatchMenuCsvName[] = "MWDataExport";
 constexpr char kNoMorePanes[] = "Maximum possible number of Panes have been created";
 constexpr char kDeleteQuestion[] = "Do you want to delete this Market Watch \"%1\"?";
 constexpr char kMarketWatchMenuCsvFilter[] = "Comma Separated Value Files (*.csv)";
+constexpr char kMarketWatchMenuExportFailed[] = "The export file could not be written.";
 constexpr char kNoPortfolioRows[] =
     "Please select at least one security/contract to create the portfolio.";
 
@@ -432,27 +434,29 @@ bool CMarketWatch::WriteCsv(const QString& path) const {
     const int top = grid.GetSelStartRow(), bottom = grid.GetSelEndRow();
     const int left = grid.GetSelStartCol(), right = grid.GetSelEndCol();
     if (top < 0 || left < 0) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const std::vector<int>& rows = grid.GetRowOrderArray();
     const std::vector<int>& columns = grid.GetColumnOrderArray();
     std::vector<int> shown;
     for (int p = left; p <= right; ++p)
         if (grid.GetColumnWidth(columns[static_cast<size_t>(p)]) != 0)
             shown.push_back(columns[static_cast<size_t>(p)]);
-    QByteArray line = "Mkt";
+    QByteArray text = "Mkt";
     for (const int c : shown)
-        line += ',' + grid.GetColumnTitle(c).toLatin1();
-    if (file.write(line + '\n') != line.size() + 1) return true;
+        text += ',' + grid.GetColumnTitle(c).toLatin1();
+    text += '\n';
     for (int p = top; p <= bottom; ++p) {
         const int row = rows[static_cast<size_t>(p)];
         if (grid.GetRowHeight(row) <= 0) continue;
-        line = gHandler.MarketTypeToText(std::max(GetRowKind(row), 0)).toLatin1();
+        text += gHandler.MarketTypeToText(std::max(GetRowKind(row), 0)).toLatin1();
         for (const int c : shown)
-            line += ',' + grid.GetItemText(row, c).toLatin1();
-        if (file.write(line + '\n') != line.size() + 1) break;
+            text += ',' + grid.GetItemText(row, c).toLatin1();
+        text += '\n';
     }
-    return true;
+    // Replaced whole: an export that fails keeps the file as it was and says so.
+    if (zfs::WriteWholeNativeFile(path, text) == zfs::ERROR_SUCCESS) return true;
+    win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kMarketWatchMenuExportFailed),
+                    QString::fromLatin1(kCaption), win::MB_OK);
+    return false;
 }
 
 void CMarketWatch::PrintRange(int rangeCode) {

@@ -2,6 +2,8 @@
 
 #include "controls/GGrid.h"
 #include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
@@ -13,7 +15,6 @@
 #include "shell/TraderApp.h"
 
 #include <QCursor>
-#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 
@@ -69,16 +70,13 @@ void ExportLines(QWidget* parent, win::HWND owner, const ExportChooser& choose,
                         QLatin1Char('\\') + QLatin1String(fileName));
     const QString chosen = choose ? choose(parent, proposed) : QString();
     if (chosen.isEmpty()) return;
-    QFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        win::MessageBox(owner, QString::fromLatin1(error), QString::fromLatin1(kCaption),
-                        win::MB_OK);
-        return;
-    }
     QByteArray text;
     for (const QString& line : lines)
         text += line.toLatin1() + "\r\n";
-    file.write(text);
+    // Replaced whole: an export that fails keeps the file as it was and says so.
+    if (zfs::WriteWholeNativeFile(chosen, text) != zfs::ERROR_SUCCESS)
+        win::MessageBox(owner, QString::fromLatin1(error), QString::fromLatin1(kCaption),
+                        win::MB_OK);
 }
 
 void PrintLines(const QStringList& lines) {

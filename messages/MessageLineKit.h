@@ -38,8 +38,9 @@ void CopyGridRows(CGGrid& grid, bool all);
 // Shows a context menu at the cursor and runs the command chosen.
 void RunMenu(const std::unique_ptr<QMenu>& menu, const std::function<void(int)>& command);
 
-// Writes the lines, each ended by CR LF, to the file the chooser gives for fileName in the
-// user's data folder; a file that cannot be written gets the error box (owner's).
+// Replaces the file the chooser gives for fileName in the user's data folder whole with the
+// lines, each ended by CR LF; a file that cannot be written is left as it was and gets the
+// error box (owner's).
 void ExportLines(QWidget* parent, win::HWND owner, const ExportChooser& choose,
                  const char* fileName, const char* error, const QStringList& lines);
 // Opens the print preview of the lines, landscape A4, under the message header, the footer and

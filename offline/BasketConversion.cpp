@@ -142,9 +142,9 @@ int COfflnOrderFile::ConvertFile(const QString& path, int& count) {
     if (!kept.empty() &&
         zfs::WriteWholeFile(QStringLiteral(".\\") + ConvertedFileName(path), output) != 0)
         return 1;
-    // The input keeps its lines, each now ending in CR LF.
-    if (!RewriteFrom(input, kept)) return 1;
+    // The input keeps its lines, each now ending in CR LF, replaced whole.
     input.close();
+    if (!ReplaceWithLines(path, kept)) return 1;
     count = int(kept.size());
     m_strResultFile = path;
     win::MessageBox(

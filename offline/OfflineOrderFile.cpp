@@ -202,13 +202,8 @@ int COfflnOrderFile::SaveFile(const QString& path) {
 }
 
 int COfflnOrderFile::SaveLines(const QString& path, const std::vector<QByteArray>& lines) {
-    zfs::TextFile file;
-    if (file.open(path, zfs::TextFile::Mode::Write) != 0) return 1;
-    bool written = true;
-    for (const QByteArray& line : lines)
-        written = written && file.write(line);
-    file.close();
-    if (!written) return 1;
+    // Replaced whole: a save that fails keeps the file as it was.
+    if (!ReplaceWithLines(path, lines)) return 1;
     m_strResultFile = path;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "offline/OrderLine.h"
 
+#include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
@@ -103,11 +104,11 @@ bool WriteSlot(const QString& path, int slot, int index, const QByteArray& line)
     return file.seek(qint64(index) * slot) && file.write(line) && file.flush();
 }
 
-bool RewriteFrom(zfs::TextFile& file, const std::vector<QByteArray>& lines) {
-    if (!file.seek(0)) return false;
+bool ReplaceWithLines(const QString& path, const std::vector<QByteArray>& lines) {
+    QByteArray text;
     for (const QByteArray& line : lines)
-        if (!file.write(line)) return false;
-    return file.flush() && file.resize(file.pos());
+        text += line;
+    return zfs::WriteWholeTextFile(path, text) == zfs::ERROR_SUCCESS;
 }
 
 } // namespace offline

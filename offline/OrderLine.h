@@ -14,10 +14,6 @@
 #include <span>
 #include <vector>
 
-namespace zfs {
-class TextFile;
-}
-
 namespace offline {
 
 // A column of a line: its first character and width.
@@ -71,7 +67,8 @@ QByteArray ErrorMark(int code);
 
 // Writes the line into slot `index` (of `slot` bytes) of the file, created when missing.
 bool WriteSlot(const QString& path, int slot, int index, const QByteArray& line);
-// Writes every line from the start of the open file and cuts what followed.
-bool RewriteFrom(zfs::TextFile& file, const std::vector<QByteArray>& lines);
+// Replaces the file whole with the lines in text mode (each "\n" as CR LF on disk), through a
+// temporary file: false, the file as it was, when it cannot be written.
+bool ReplaceWithLines(const QString& path, const std::vector<QByteArray>& lines);
 
 } // namespace offline

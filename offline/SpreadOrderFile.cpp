@@ -139,8 +139,10 @@ int COfflnOrderFile::LoadSpdFile(const QString& path, std::vector<SpdOfflineOrde
         m_SpdLines.push_back(line);
         read.push_back(line);
     }
-    // The marks of this load go into the file; what followed the last line is cut.
-    RewriteFrom(file, read);
+    // The marks of this load go into the file, replaced whole; what followed the last line is
+    // cut.
+    file.close();
+    ReplaceWithLines(path, read);
     return 0;
 }
 

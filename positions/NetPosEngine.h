@@ -128,7 +128,7 @@ public:
     int SendNetPosRequest();
     void ComputeNetPosition();
     void ComputeCumulativePosition();
-    // The report file: 1 written, 0 when it cannot be created.
+    // The report file, replaced whole: 1 written, 0 when it cannot be (the file as it was).
     int WriteReportFile(const QString& path);
     // The printout's lines; empty when the criteria name no account or participant.
     QStringList PrintLines();

@@ -154,8 +154,6 @@ QString CNetPosEngineFO::CriteriaText(bool print) const {
 }
 
 int CNetPosEngineFO::WriteReportFile(const QString& path) {
-    zfs::TextFile file;
-    if (file.open(path, zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS) return 0;
     QByteArray time, date;
     gHandler.FormatHostTime(0, time);
     gHandler.FormatHostDate(0, date);
@@ -241,9 +239,8 @@ int CNetPosEngineFO::WriteReportFile(const QString& path) {
                                  TotalLine(total(kTotalValue), 1).toDouble()) +
                Blanks(41) + QString::asprintf("%16.2f", total(kTotalNet).trimmed().toDouble());
     }
-    const bool written = file.write(Latin(out)) && file.flush();
-    file.close();
-    return written ? 1 : 0;
+    // Replaced whole: a save that fails keeps the file as it was.
+    return zfs::WriteWholeTextFile(path, Latin(out)) == zfs::ERROR_SUCCESS ? 1 : 0;
 }
 
 QStringList CNetPosEngineFO::PrintLines() {

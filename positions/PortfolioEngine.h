@@ -98,6 +98,12 @@ inline constexpr int kAccount = 2209;
 inline constexpr int kParticipant = 2210;
 } // namespace UploadError
 
+namespace SaveResult {
+inline constexpr int kNotSaved = 0; // the file could not be written; it is as it was
+inline constexpr int kSaved = 1;
+inline constexpr int kNoPositions = 2; // nothing to save; the file is as it was
+} // namespace SaveResult
+
 namespace SquareOffResult {
 inline constexpr int kWritten = 0;
 inline constexpr int kCannotOpen = 1;
@@ -176,7 +182,7 @@ public:
     void RevalueScenarioRow(PositionRow& row, int scenarioProClient);
 
     // --- position files ---
-    // 1 written, 0 when the file cannot be created.
+    // A SaveResult: the file is replaced whole, and only by positions.
     int SaveNetPositionFile(const QString& path);
     // An UploadResult.
     int UploadNetPositionFile(const QString& path);

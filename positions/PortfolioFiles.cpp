@@ -8,6 +8,7 @@
 #include "localdb/SecurityRecords.h"
 #include "offline/OfflineCodes.h"
 #include "offline/OfflineOrderFile.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/MessageBox.h"
 #include "positions/PortfolioUnits.h"
@@ -136,8 +137,6 @@ void CPortfolioEngine::MergeTradesIntoNetPositions(const std::vector<OrderTradeR
 }
 
 int CPortfolioEngine::SaveNetPositionFile(const QString& path) {
-    zfs::TextFile file;
-    if (file.open(path, zfs::TextFile::Mode::Write) != 0) return 0;
     std::vector<OrderTradeRecord> trades;
     NetPositionMap map;
     if (gLocalDB) {
@@ -145,8 +144,10 @@ int CPortfolioEngine::SaveNetPositionFile(const QString& path) {
         gLocalDB->GetAllCummulativeNetPositionData(map);
     }
     MergeTradesIntoNetPositions(trades, map);
+    // Nothing to save leaves the chosen file as it was.
+    if (map.isEmpty()) return SaveResult::kNoPositions;
     const CMarketSession& s = Session();
-    bool written = true;
+    QByteArray text;
     for (const CumNetPosRecord& r : map) {
         const QByteArray line =
             QString::asprintf(
@@ -160,10 +161,11 @@ int CPortfolioEngine::SaveNetPositionFile(const QString& path) {
                 FieldText(r.accountCode).toByteArray().constData(),
                 FieldText(r.participant).toByteArray().constData())
                 .toLatin1();
-        written = written && file.write(line);
+        text += line;
     }
-    file.close();
-    return written ? 1 : 0;
+    // Replaced whole: a save that fails keeps the file as it was.
+    return zfs::WriteWholeTextFile(path, text) == zfs::ERROR_SUCCESS ? SaveResult::kSaved
+                                                                     : SaveResult::kNotSaved;
 }
 
 bool CPortfolioEngine::ParseNetPositionLine(QList<QByteArray> f, CumNetPosRecord& r,
@@ -265,15 +267,9 @@ int CPortfolioEngine::UploadNetPositionFile(const QString& path) {
     in.close();
     if (lines.isEmpty()) return kNoLines;
 
-    const QString outName = OutFileName(path);
-    zfs::TextFile out;
-    if (out.open(outName, zfs::TextFile::Mode::Write) != 0) {
-        win::MessageBox(0, QString::fromLatin1(kNoOutFileText) + outName,
-                        QString::fromLatin1(kBoxCaption), win::MB_OK | win::MB_ICONINFORMATION);
-        return kNoOutFile;
-    }
     // Lines of one contract and account are one position: their quantities and values add.
     std::vector<CumNetPosRecord> records;
+    QByteArray out;
     QHash<QByteArray, size_t> recordOf;
     bool refused = false;
     for (QByteArray text : lines) {
@@ -296,9 +292,16 @@ int CPortfolioEngine::UploadNetPositionFile(const QString& path) {
             fields.append(QByteArray());
         fields[kLineFields] =
             accepted ? QByteArray() : QByteArray("Err#") + QByteArray::number(error);
-        out.write(fields.join(',') + '\n');
+        out += fields.join(',') + '\n';
     }
-    out.close();
+    // Every line's outcome replaces the ".out" file whole before anything is stored: an outcome
+    // file that cannot be written stores nothing and keeps the one there was.
+    const QString outName = OutFileName(path);
+    if (zfs::WriteWholeTextFile(outName, out) != zfs::ERROR_SUCCESS) {
+        win::MessageBox(0, QString::fromLatin1(kNoOutFileText) + outName,
+                        QString::fromLatin1(kBoxCaption), win::MB_OK | win::MB_ICONINFORMATION);
+        return kNoOutFile;
+    }
     if (refused) return kLinesRefused;
     // The table is replaced in one transaction: a failed write keeps the old positions.
     if (!gLocalDB || gLocalDB->WriteNetPosition(records) != 0) return kDatabaseRefused;
@@ -382,6 +385,7 @@ int CPortfolioEngine::GenerateSquareOffFile(const PositionRowArray& selected, co
         row.netQty = row.buyQty - row.sellQty;
         if (row.netQty != 0) file.StoreEntry(FormatSquareOffLine(row, r, duration), -1);
     }
-    if (file.SaveFile(path) != 0) return kCannotOpen;
-    return file.Count() > 0 ? kWritten : kNothingWritten;
+    // No order to write leaves the chosen file as it was.
+    if (file.Count() == 0) return kNothingWritten;
+    return file.SaveFile(path) != 0 ? kCannotOpen : kWritten;
 }

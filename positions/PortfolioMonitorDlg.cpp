@@ -522,7 +522,8 @@ int CPortfolioMonitorDlg::GetSymbolForeignRate(const QByteArray& symbol) const {
 void CPortfolioMonitorDlg::UpdateForeignRate() {
     const int row = m_PositionList->SelectedRow();
     if (row < 0 || Model() != kModelGarmanKohlhagen ||
-        !PositionContracts::IsOption(PortfolioMonitorDlgLatin(m_PositionList->ItemText(row, kColInstrument)))) {
+        !PositionContracts::IsOption(
+            PortfolioMonitorDlgLatin(m_PositionList->ItemText(row, kColInstrument)))) {
         m_ForeignRateEdit->clear();
         return;
     }
@@ -917,9 +918,17 @@ void CPortfolioMonitorDlg::OnSave() {
         return;
     const QString path = ChooseFile(FileChoice::Save, zfs::NativePath(m_strUserFolder));
     if (path.isEmpty()) return;
-    SetStatus(m_Engine.SaveNetPositionFile(path) != 0
-                  ? QStringLiteral("Net Position data saved successfully.")
-                  : QStringLiteral("Unable to save Net Position data."));
+    switch (m_Engine.SaveNetPositionFile(path)) {
+    case SaveResult::kSaved:
+        SetStatus(QStringLiteral("Net Position data saved successfully."));
+        break;
+    case SaveResult::kNoPositions:
+        SetStatus(QStringLiteral("No Positions to Save."));
+        break;
+    default:
+        SetStatus(QStringLiteral("Unable to save Net Position data."));
+        break;
+    }
 }
 
 PositionRow CPortfolioMonitorDlg::ReadPositionRow(int index) const {

@@ -613,7 +613,10 @@ void CAssetWindow::DoCommand(int command) {
         const QString path = DepthKit::g_fnChooseExportFile(
             this, QString::fromLatin1(kExportName), QStringLiteral("csv"),
             QStringLiteral("Comma Separated Value Files (*.csv)"));
-        if (!path.isEmpty()) m_pGrid->CopySelection(path, false);
+        if (path.isEmpty()) break;
+        // A file that cannot be written gives the text back for the clipboard, as its box says.
+        if (std::unique_ptr<QMimeData> data = m_pGrid->CopySelection(path, false))
+            QApplication::clipboard()->setMimeData(data.release());
         break;
     }
     case kCmdCopy:

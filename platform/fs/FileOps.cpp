@@ -233,7 +233,10 @@ int ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray* bytes) {
 }
 
 int WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    const QString native = NativePath(path);
+    return WriteWholeNativeFile(NativePath(path), bytes);
+}
+
+int WriteWholeNativeFile(const QString& native, const QByteArray& bytes) {
     if (native.isEmpty()) return ERROR_PATH_NOT_FOUND;
     if (IsFolder(native)) return ERROR_ACCESS_DENIED;
     if (!IsFolder(ParentOf(native))) return ERROR_PATH_NOT_FOUND;

@@ -46,6 +46,8 @@ int FreeSpace(const QString& path, std::uint64_t* bytes);
 // folder must exist (ERROR_PATH_NOT_FOUND otherwise).
 int ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
 int WriteWholeFile(const QString& path, const QByteArray& bytes);
+// The same for a path of the machine taken as it is, such as one a file dialog chose.
+int WriteWholeNativeFile(const QString& nativePath, const QByteArray& bytes);
 
 // The result code of a failed system call on `nativePath`.
 int ErrorFromErrno(int error, const QString& nativePath);

@@ -1,6 +1,7 @@
 #include "platform/fs/LzExpand.h"
 
 #include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 
 #include <QFile>
@@ -98,14 +99,10 @@ std::int64_t LzExpandOrCopy(const QString& from, const QString& to) {
     QByteArray expanded;
     const std::int64_t result = LzExpandBytes(input, &expanded);
     if (result < 0) return result;
-    QFile target(NativePath(to));
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) return LZERROR_BADOUTHANDLE;
-    if (target.write(expanded) != expanded.size() || !target.flush()) {
-        target.remove();
-        return LZERROR_WRITE;
-    }
-    target.close();
-    return result;
+    // Replaced whole: a copy that cannot be written keeps the one there was.
+    const int rc = WriteWholeFile(to, expanded);
+    if (rc == ERROR_WRITE_FAULT || rc == ERROR_DISK_FULL) return LZERROR_WRITE;
+    return rc == ERROR_SUCCESS ? result : LZERROR_BADOUTHANDLE;
 }
 
 } // namespace zfs

@@ -10,7 +10,7 @@
 namespace zfs {
 
 // The length written to `to`, or an LZERROR_ code of FsErrors.h. A source that cannot be
-// read or expanded leaves `to` untouched; a target that cannot be written whole is removed.
+// read or expanded, or a target that cannot be written whole, leaves `to` as it was.
 std::int64_t LzExpandOrCopy(const QString& from, const QString& to);
 
 // Expands SZDD data in memory: LZERROR_READ when it is cut short, LZERROR_UNKNOWNALG for an

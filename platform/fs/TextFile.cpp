@@ -43,21 +43,7 @@ int TextFile::open(const QString& path, Mode mode) {
 }
 
 bool TextFile::write(const QByteArray& text) {
-    // Whole runs between line ends at a time: report files write hundreds of thousands of lines.
-    QByteArray disk;
-    disk.reserve(text.size() + text.size() / 16 + 2);
-    const char* from = text.constData();
-    const char* const end = from + text.size();
-    while (from < end) {
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
-        if (!lf) {
-            disk.append(from, end - from);
-            break;
-        }
-        disk.append(from, lf - from);
-        disk.append("\r\n", 2);
-        from = lf + 1;
-    }
+    const QByteArray disk = DiskText(text);
     return Written(fault::ShouldFail("file.write") ? -1 : m_file.write(disk), disk.size());
 }
 
@@ -88,6 +74,29 @@ bool TextFile::readLine(QByteArray* line) {
     }
     *line = read;
     return true;
+}
+
+QByteArray DiskText(QByteArrayView text) {
+    // Whole runs between line ends at a time: report files write hundreds of thousands of lines.
+    QByteArray disk;
+    disk.reserve(text.size() + text.size() / 16 + 2);
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    while (from < end) {
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
+        if (!lf) {
+            disk.append(from, end - from);
+            break;
+        }
+        disk.append(from, lf - from);
+        disk.append("\r\n", 2);
+        from = lf + 1;
+    }
+    return disk;
+}
+
+int WriteWholeTextFile(const QString& path, QByteArrayView text) {
+    return WriteWholeFile(path, DiskText(text));
 }
 
 } // namespace zfs

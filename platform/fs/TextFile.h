@@ -7,6 +7,7 @@
 // place.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -59,5 +60,12 @@ private:
     QFile m_file;
     bool m_bWriteFailed = false;
 };
+
+// A text as a TextFile writes it to disk: each "\n" as CR LF.
+QByteArray DiskText(QByteArrayView text);
+// Replaces a file of the program whole with a text as a TextFile writes it, through a temporary
+// file (see WriteWholeFile in FileOps.h): a write that fails leaves the old file as it was.
+// Answers a result code of FsErrors.h.
+int WriteWholeTextFile(const QString& path, QByteArrayView text);
 
 } // namespace zfs

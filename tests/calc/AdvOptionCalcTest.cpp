@@ -3,6 +3,7 @@
 #include "controls/ContractSelRules.h"
 #include "controls/GEdit.h"
 #include "localdb/AssetRecords.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/DialogItems.h"
@@ -150,6 +151,27 @@ TEST_F(AdvOptionCalcTest, SaveWritesTheSixteenTitlesFirst) {
                                    "Foreign Int Rate,Domestic Int Rate,Calculated\r"));
     EXPECT_TRUE(lines[1].startsWith("USDINR,20JAN2027,100.0000,CE,100.0000,"));
     EXPECT_TRUE(lines[1].endsWith(",20JAN2026,0.0,7.00,Premium\r"));
+
+    // An export that fails part way keeps the file as it was and says so.
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+    for (const char* point : {"file.write", "file.rename"}) {
+        const size_t boxes = m_boxes->Boxes().size();
+        {
+            fault::ScopedReset disarm;
+            fault::FailOnCall(point, 1);
+            EXPECT_FALSE(
+                m_dialog->WriteResultsCsv(QStringLiteral("D:\\calc\\IVGreekValues_BS.csv")))
+                << point;
+        }
+        ASSERT_EQ(m_boxes->Boxes().size(), boxes + 1) << point;
+        EXPECT_EQ(m_boxes->Boxes().back().text, QStringLiteral("Error opening file"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), saved) << point;
+        f.close();
+    }
 }
 
 TEST_F(AdvOptionCalcTest, ReopeningRecomputesAndEmptiesTheContracts) {

@@ -2,6 +2,7 @@
 #include "calc/OptCalcPage.h"
 #include "controls/ContractSelRules.h"
 #include "controls/GEdit.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/DialogItems.h"
@@ -293,6 +294,17 @@ TEST_F(OptCalcPageTest, SaveAsWritesTheReport) {
         text.contains(QStringLiteral("\tOption Price\t: 10.4506\r\n\tDelta\t\t: 0.6368\r\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\t\t\t\tEnd of Report\r\n\t\t\t") +
                               QString(43, QLatin1Char('-'))));
+    // A save that fails part way keeps the file as it was and says so.
+    ASSERT_NE(m_page->StatusText(), QStringLiteral("Error opening file"));
+    for (const char* point : {"file.write", "file.rename"}) {
+        fault::ScopedReset disarm;
+        fault::FailOnCall(point, 1);
+        EXPECT_FALSE(m_page->SaveTo(QStringLiteral("D:\\calc\\Calculations_opt.txt"))) << point;
+        EXPECT_EQ(m_page->StatusText(), QStringLiteral("Error opening file")) << point;
+        QFile kept(zfs::NativePath(QStringLiteral("D:\\calc\\Calculations_opt.txt")));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(kept.readAll()), text) << point;
+    }
     EXPECT_FALSE(m_page->SaveTo(QStringLiteral("D:\\missing\\x.txt")));
     EXPECT_EQ(m_page->StatusText(), QStringLiteral("Error opening file"));
 }

@@ -1,6 +1,7 @@
 #include "calc/CalcDialogs.h"
 #include "calc/YieldCurve.h"
 #include "calc/ZeroCouponYieldDlg.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/DialogItems.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/Wire.h"
@@ -127,9 +128,19 @@ TEST_F(ZeroCouponYieldTest, BadMessagesLeaveTheEarlierCurve) {
     EXPECT_EQ(m_dialog->TakeHostMessage(cut), 0);
     EXPECT_EQ(m_dialog->TakeHostMessage(cut.first(20)), 0);
     // A rejection shows its text up to the last full stop.
-    EXPECT_EQ(m_dialog->TakeHostMessage(ZeroCouponRejection(16000, "Curve not available. Try later")), 0);
+    EXPECT_EQ(
+        m_dialog->TakeHostMessage(ZeroCouponRejection(16000, "Curve not available. Try later")), 0);
     ASSERT_EQ(m_boxes->Boxes().size(), 2u);
     EXPECT_EQ(m_boxes->Boxes()[1].text, QStringLiteral("Curve not available."));
+    EXPECT_EQ(RateFor(QStringLiteral("2")), QStringLiteral("4.8964"));
+    // Parameters that cannot be written whole keep the stored curve and say so.
+    for (const char* point : {"file.write", "file.rename"}) {
+        fault::ScopedReset disarm;
+        fault::FailOnCall(point, 1);
+        EXPECT_EQ(m_dialog->TakeHostMessage(ZeroCouponMessage(60000, 0, 0, 10000)), 0) << point;
+    }
+    ASSERT_EQ(m_boxes->Boxes().size(), 4u);
+    EXPECT_EQ(m_boxes->Boxes()[3].text, QStringLiteral("Error Writing File"));
     EXPECT_EQ(RateFor(QStringLiteral("2")), QStringLiteral("4.8964"));
 }
 

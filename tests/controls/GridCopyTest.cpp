@@ -2,6 +2,7 @@
 
 #include "tests/controls/GridFixture.h"
 
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageBox.h"
 #include "tests/support/Sandbox.h"
 
@@ -96,6 +97,24 @@ TEST_F(GridCopyTest, CopiesToACsvFileOrSaysWhyNot) {
                                             "clip board instead!")
                                  .arg(missing));
     EXPECT_EQ(boxes[0].type, win::MB_OK);
+
+    // A write that fails part way keeps the file as it was and says so; without a range the file
+    // is not touched at all.
+    for (const char* point : {"file.write", "file.rename"}) {
+        fault::ScopedReset disarm;
+        fault::FailOnCall(point, 1);
+        grid->SelectRange(1, 0, 2, 1);
+        const std::unique_ptr<QMimeData> back =
+            grid->CopySelection(QStringLiteral("quotes.csv"), false);
+        ASSERT_NE(back, nullptr) << point;
+        EXPECT_EQ(back->text(), QStringLiteral("EURINR\t200\nGBPINR\t3"));
+    }
+    EXPECT_EQ(responder.Boxes().size(), 3u);
+    grid->ClearRangeSelection();
+    EXPECT_EQ(grid->CopySelection(QStringLiteral("quotes.csv"), false), nullptr);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("USDINR,10\nEURINR,200"));
 }
 
 TEST_F(GridCopyTest, RangeTextPadsByAlignment) {

@@ -32,9 +32,9 @@ namespace {
 
 constexpr int32_t kSnapFuture = 1001; // class 1: open interest, 4 decimals
 constexpr int32_t kSnapOption = 1002;
-constexpr int32_t kSnapSmall = 800;   // class 2: no open interest
-constexpr int32_t kSnapCM = -5;       // class 0: the capital market's file
-constexpr int32_t kSnapAsset = 800;   // an asset id equal to a contract's token
+constexpr int32_t kSnapSmall = 800; // class 2: no open interest
+constexpr int32_t kSnapCM = -5;     // class 0: the capital market's file
+constexpr int32_t kSnapAsset = 800; // an asset id equal to a contract's token
 
 // Unix seconds of 16 Dec 2026 at the exchange time given.
 int64_t SnapAt(int hour, int minute, int second = 0) {
@@ -136,7 +136,7 @@ protected:
 TEST_F(DbSnapshotTest, RowsOfBothMarketsGoToTheirFilesWithTheirFields) {
     Store(ComRec::MKT_INFO, Market(kSnapFuture, 823450000, 10));
     Store(ComRec::MKT_INFO, Market(kSnapSmall, 905000000, 11));
-    Store(ComRec::MKT_INFO, Market(kSnapCM, 30000000, 12)); // hundredths: 300000.00
+    Store(ComRec::MKT_INFO, Market(kSnapCM, 30000000, 12));   // hundredths: 300000.00
     Store(ComRec::MKT_INFO, Market(kSnapOption, 5000000, 0)); // never stamped: no row
     CDbSnapshotRun run;
     run.Begin(Settings());
@@ -247,6 +247,18 @@ TEST_F(DbSnapshotTest, TheSelectedListLimitsTheRowsAndAFailedFileStopsTheRun) {
     // The contracts' rows and then the assets' rows each try the file.
     EXPECT_EQ(boxes, std::vector<QString>(2, QStringLiteral("Unable to open F&O snapshot file")));
     EXPECT_FALSE(run.Running());
+
+    // A disk that cannot take the snapshot's rows: the box, and the run ends without saying the
+    // snapshot was taken.
+    boxes.clear();
+    const QString day = folder + QStringLiteral("/CD_MBPData_16Dec2026.csv");
+    ASSERT_TRUE(QFile::remove(day));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), day));
+    run.Begin(Settings());
+    EXPECT_EQ(run.TakeSnapshot(SnapAt(10, 0)), CDbSnapshotRun::Stopped);
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Unable to open F&O snapshot file")});
+    EXPECT_EQ(run.Status(), QString());
+    EXPECT_FALSE(run.Running());
 }
 
 TEST_F(DbSnapshotTest, ScheduleChecksAndTheStartDecision) {
@@ -294,9 +306,10 @@ TEST_F(DbSnapshotTest, TheSecurityListFileKeepsContractsAndAssets) {
         ListRow({"N", "ASSET", "EUR", "", "", "", "", ""}, kSnapAsset),
     };
     ASSERT_TRUE(SecurityListFile::Save(path, rows));
-    EXPECT_TRUE(File("MBP_List.csv").startsWith(
-        "Market, Instrument, Symbol, Series, Expiry Date, Strike Price, Option Type, Name\r\n"
-        "N,FUTCUR,USDINR,XX,27JAN2027,XX,XX,US dollar\r\n"));
+    EXPECT_TRUE(File("MBP_List.csv")
+                    .startsWith("Market, Instrument, Symbol, Series, Expiry Date, Strike Price, "
+                                "Option Type, Name\r\n"
+                                "N,FUTCUR,USDINR,XX,27JAN2027,XX,XX,US dollar\r\n"));
     std::vector<SecurityListRow> back;
     ASSERT_TRUE(SecurityListFile::Load(path, &back));
     ASSERT_EQ(back.size(), rows.size());
@@ -459,7 +472,8 @@ TEST_F(DbSnapshotDlgTest, TheSearchLeavesOutTokensUpToAThousandAndTheListIsSaved
     EXPECT_EQ(dialog->LoadSecurityFile(QStringLiteral("C:\\snap\\MBP_List.csv")), 3);
 
     // A list that cannot be written says so.
-    Edit(CDBSnapshotDlg::IdSecurityFile)->setText(QStringLiteral("C:\\snap\\blocked\\MBP_List.csv"));
+    Edit(CDBSnapshotDlg::IdSecurityFile)
+        ->setText(QStringLiteral("C:\\snap\\blocked\\MBP_List.csv"));
     dialog->OnSaveFile();
     EXPECT_EQ(dialog->StatusText(), "Security File Not Saved");
 }

@@ -4,6 +4,7 @@
 #include "tests/depth/MbpFixture.h"
 
 #include "orders/PresetCodes.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/VirtualKeys.h"
 #include "services/Messages.h"
 #include "shell/AppSettings.h"
@@ -238,6 +239,31 @@ TEST_F(MbpCommandsTest, TheReportPrintsCopiesAndExports) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         EXPECT_EQ(QString::fromLatin1(f.readAll()),
                   golden(QByteArray(name).endsWith("TXT") ? "export.txt" : "export.csv"));
+    }
+
+    // An export that fails part way keeps the dealer's file as it was and says so.
+    const QString mine = workFolder() + QStringLiteral("/mine.csv");
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the dealer's own lines\r\n");
+    }
+    DepthKit::g_fnChooseExportFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return mine;
+    };
+    for (const char* point : {"file.write", "file.rename"}) {
+        const size_t boxes = BoxRecords().size();
+        {
+            fault::ScopedReset disarm;
+            fault::FailOnCall(point, 1);
+            mbp->DoCommand(CMBP::kExport);
+        }
+        ASSERT_EQ(BoxRecords().size(), boxes + 1) << point;
+        EXPECT_EQ(BoxRecords().back().text,
+                  QStringLiteral("The export file could not be written."));
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "the dealer's own lines\r\n") << point;
     }
 }
 

@@ -189,6 +189,19 @@ TEST_F(ClientFilesTest, FilesThatCannotBeUploaded) {
               UploadResult::ErrorFileFailed);
     EXPECT_EQ(ReadFile(QStringLiteral("D:\\list.out")), "AC1,NAME\r\n");
     EXPECT_TRUE(Accounts(false).empty());
+
+    // An error file that cannot be written keeps the last one and is told, never left cut.
+    WriteFile(QStringLiteral("D:\\list.txt"), "AC1,NAME\r\nAC2,OTHER\r\n");
+    WriteFile(QStringLiteral("D:\\list.out"), "the last upload's lines\r\n");
+    for (const char* point : {"file.write", "file.rename"}) {
+        fault::ScopedReset disarm;
+        fault::FailOnCall(point, 1);
+        const UploadResult result =
+            ClientFiles::UploadClientFile(QStringLiteral("D:\\list.txt"), list);
+        EXPECT_EQ(result.status, UploadResult::ErrorFileFailed) << point;
+        EXPECT_EQ(result.lines, 2) << point;
+        EXPECT_EQ(ReadFile(QStringLiteral("D:\\list.out")), "the last upload's lines\r\n") << point;
+    }
 }
 
 TEST_F(ClientFilesTest, TheBackupHoldsTheMembersClientsAndIsReadOnly) {

@@ -4,6 +4,7 @@
 
 #include "controls/GEdit.h"
 #include "controls/GTabCtrl.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/Keys.h"
 #include "platform/win/VirtualKeys.h"
 #include "services/OrderPreset.h"
@@ -361,6 +362,29 @@ TEST_F(MarketWatchKeysTest, CsvExportLeavesOutHiddenColumns) {
     EXPECT_EQ(first[1], "FUTCUR");
     EXPECT_EQ(first[2], "USDINR");
     EXPECT_EQ(int(lines.size()), int(grid->GetRowCount()) + 2); // each row, and the last line feed
+
+    // An export that fails part way keeps the dealer's file as it was and says so.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString mine = dir.filePath(QStringLiteral("mine.csv"));
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the dealer's own lines\r\n");
+    }
+    for (const char* point : {"file.write", "file.rename"}) {
+        const size_t boxes = Boxes().size();
+        {
+            fault::ScopedReset disarm;
+            fault::FailOnCall(point, 1);
+            EXPECT_FALSE(watch->WriteCsv(mine)) << point;
+        }
+        ASSERT_EQ(Boxes().size(), boxes + 1) << point;
+        EXPECT_EQ(Boxes().back().first, "The export file could not be written.");
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "the dealer's own lines\r\n") << point;
+    }
 }
 
 TEST_F(MarketWatchKeysTest, RowCommandsEraseAndTransact) {

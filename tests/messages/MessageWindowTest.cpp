@@ -2,6 +2,7 @@
 // print and the context menu.
 
 #include "controls/GGrid.h"
+#include "platform/fault/FaultInjection.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/printing/PrintTestSupport.h"
 
@@ -121,6 +122,21 @@ TEST_F(MessageWindowTest, ExportWritesTheShownLinesOldestFirst) {
     EXPECT_EQ(m_boxes->Boxes()[0].text,
               QStringLiteral("ERROR ! File Could not be opened for Saving Messages "));
     EXPECT_EQ(m_boxes->Boxes()[0].caption, QStringLiteral("ZOVA-CDS"));
+
+    // One that fails part way keeps the file as it was, and is reported the same way.
+    CMessageWindow::s_fnChooseExportFile = [&](QWidget*, const QString&) { return file; };
+    w->OnMenuCommand(CMessageWindow::kExportFull);
+    const QByteArray saved = contents();
+    SendNumbered(w, 6, 6);
+    for (const char* point : {"file.write", "file.rename"}) {
+        fault::ScopedReset disarm;
+        fault::FailOnCall(point, 1);
+        w->OnMenuCommand(CMessageWindow::kExportFull);
+        EXPECT_EQ(contents(), saved) << point;
+    }
+    ASSERT_EQ(m_boxes->Boxes().size(), 3u);
+    EXPECT_EQ(m_boxes->Boxes()[2].text,
+              QStringLiteral("ERROR ! File Could not be opened for Saving Messages "));
 }
 
 TEST_F(MessageWindowTest, PrintAndTheContextMenu) {

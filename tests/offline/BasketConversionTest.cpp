@@ -2,6 +2,7 @@
 // the codes of the fields and lines that fail, and the files written.
 
 #include "offline/OfflineOrderFile.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageBox.h"
 #include "protocol/FieldText.h"
 #include "services/InstrumentIdMap.h"
@@ -145,6 +146,24 @@ TEST_F(BasketConversionTest, FilesCountAndBoxes) {
     EXPECT_EQ(file.ConvertFile(".\\missing.csv", count), 1);
     EXPECT_TRUE(quiet.Boxes().empty());
     EXPECT_FALSE(QFile::exists(Disk("missing_conv.txt")));
+
+    // The input's lines are replaced whole: a write that fails at any point leaves the dealer's
+    // file as it was and the conversion failed.
+    const QByteArray input = good + "\r\r\n\r\n" + good + "\n" + good;
+    const QByteArray converted = good + "\r\n\r\n" + good + "\r\n" + good + "\r\n";
+    for (const char* point : {"file.write", "file.rename"}) {
+        for (const int call : {1, 2, 3}) {
+            WriteDisk("in/day2.csv", input);
+            int result = 0;
+            {
+                fault::ScopedReset disarm;
+                fault::FailOnCall(point, call, 10);
+                result = file.ConvertFile(".\\in\\day2.csv", count);
+            }
+            EXPECT_EQ(ReadDisk("in/day2.csv"), result == 0 ? converted : input) << point << call;
+            EXPECT_TRUE(call != 1 || result == 1) << point;
+        }
+    }
 
     EXPECT_EQ(COfflnOrderFile::ConvertedFileName("C:\\data\\x\\day1.v2.csv"), "day1.v2_conv.txt");
     EXPECT_EQ(COfflnOrderFile::ConvertedFileName("basket"), "basket_conv.txt");

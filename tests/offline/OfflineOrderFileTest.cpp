@@ -2,6 +2,7 @@
 // translations, the send-time checks and the result file's slots.
 
 #include "offline/OfflineCodes.h"
+#include "platform/fault/FaultInjection.h"
 #include "tests/offline/OfflineFixture.h"
 
 namespace {
@@ -340,6 +341,35 @@ TEST_F(OfflineFileTest, ResultSlotsChangeOnlyTheMarkedLines) {
     ASSERT_EQ(again.LoadFile(".\\offlnres.txt", rows), 0);
     EXPECT_EQ(again.Count(), 6);
     EXPECT_EQ(again.Line(3), file.Line(3));
+}
+
+// A save replaces the dealer's file whole: one that fails at any of its writes keeps the file as
+// it was and says so, and the result file stays where it was.
+TEST_F(OfflineFileTest, ASaveIsWholeOrTheFileStaysAsItWas) {
+    for (int i = 0; i < 3; ++i)
+        file.StoreEntry(COfflnOrderFile::LineToEntry(LineText().Line()), -1);
+    ASSERT_EQ(file.SaveFile(".\\whole.txt"), 0);
+    const QByteArray whole = ReadDisk("whole.txt");
+    ASSERT_EQ(whole.size(), 3 * kLineSlot);
+    const QByteArray mine = "the dealer's own lines\r\n";
+    int failed = 0;
+    for (const char* point : {"file.write", "file.rename"}) {
+        for (const int call : {1, 2}) {
+            WriteDisk("basket.txt", mine);
+            const QString resultFile = file.ResultFile();
+            int result = 0;
+            {
+                fault::ScopedReset disarm;
+                fault::FailOnCall(point, call, 10);
+                result = file.SaveFile(".\\basket.txt");
+            }
+            failed += result != 0;
+            EXPECT_EQ(ReadDisk("basket.txt"), result == 0 ? whole : mine) << point << call;
+            EXPECT_EQ(file.ResultFile(),
+                      result == 0 ? QStringLiteral(".\\basket.txt") : resultFile);
+        }
+    }
+    EXPECT_GE(failed, 2);
 }
 
 TEST_F(OfflineFileTest, ErrorMappingAndTexts) {

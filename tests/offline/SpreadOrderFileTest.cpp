@@ -5,6 +5,7 @@
 #include "localdb/SpreadContractRecords.h"
 #include "offline/OfflineCodes.h"
 #include "offline/OfflineOrderFile.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageBox.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
@@ -141,6 +142,35 @@ TEST_F(SpreadFileTest, LoadMarksFailingLinesInFileAndRowsAndChecksAgainOnReload)
 
     EXPECT_EQ(file.LoadSpdFile(".\\missing.txt", rows), 1);
     EXPECT_EQ(file.SpdCount(), 4);
+}
+
+// The marks of a load replace the dealer's file whole: a write that fails at any point leaves the
+// file as it was, never cut between the old lines and the marked ones.
+TEST_F(SpreadFileTest, MarksThatCannotBeWrittenLeaveTheFileAsItWas) {
+    const QByteArray tail = "   and some words after the status column";
+    const QByteArray text = SpdText().Set("side1", "1").Text() + tail + "\r\n" + SpdText().Text() +
+                            tail + "\r\n" + SpdText().Text() + "\r\n";
+    std::vector<SpdOfflineOrderRow> rows;
+    WriteDisk("spdbasket.txt", text);
+    ASSERT_EQ(COfflnOrderFile().LoadSpdFile(".\\spdbasket.txt", rows), 0);
+    const QByteArray whole = ReadDisk("spdbasket.txt");
+    ASSERT_EQ(whole.size(), 3 * spd::kLineSlot);
+    for (const char* point : {"file.write", "file.rename"}) {
+        for (const int call : {1, 2}) {
+            WriteDisk("spdbasket.txt", text);
+            COfflnOrderFile load;
+            rows.clear();
+            {
+                fault::ScopedReset disarm;
+                fault::FailOnCall(point, call, 10);
+                ASSERT_EQ(load.LoadSpdFile(".\\spdbasket.txt", rows), 0);
+            }
+            ASSERT_EQ(rows.size(), 3u);
+            EXPECT_EQ(rows[0].status, "ERR #16633");
+            const QByteArray disk = ReadDisk("spdbasket.txt");
+            EXPECT_TRUE(disk == text || disk == whole) << point << call << "\n" << disk.constData();
+        }
+    }
 }
 
 TEST_F(SpreadFileTest, ALegWithoutItsContractLoadsNothing) {

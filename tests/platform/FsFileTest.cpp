@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -144,6 +145,18 @@ TEST_F(FsFileTest, WholeFilesAreReadWithinABoundAndReplacedWhole) {
         EXPECT_EQ(read(path), QByteArray("first")) << point;
     }
     EXPECT_EQ(ListFolder(folder + QStringLiteral("\\*")), QStringList{"a.thm"});
+
+    // A path of the machine (a file dialog's) is taken as it is, off the drives too.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString chosen = outside.filePath(QStringLiteral("chosen.csv"));
+    ASSERT_EQ(WriteWholeNativeFile(chosen, "first"), ERROR_SUCCESS);
+    fault::FailOnCall("file.write", 1);
+    EXPECT_NE(WriteWholeNativeFile(chosen, "second"), ERROR_SUCCESS);
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("first"));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{"chosen.csv"});
 }
 
 TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {

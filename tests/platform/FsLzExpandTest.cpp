@@ -1,8 +1,10 @@
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/LzExpand.h"
 #include "tests/support/Sandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -116,6 +118,17 @@ TEST_F(FsLzExpandTest, ACutShortOrUnknownCompressedFileIsAnError) {
     put(QStringLiteral("inflated.txt_"), inflated);
     EXPECT_EQ(LzExpandOrCopy(QStringLiteral("inflated.txt_"), QStringLiteral("target.txt")),
               LZERROR_READ);
+    // A copy that cannot be written whole keeps the one there was.
+    for (const char* point : {"file.write", "file.rename"}) {
+        fault::ScopedReset disarm;
+        fault::FailOnCall(point, 1);
+        EXPECT_EQ(LzExpandOrCopy(QStringLiteral("report.txt_"), QStringLiteral("target.txt")),
+                  LZERROR_WRITE)
+            << point;
+        EXPECT_EQ(get(QStringLiteral("target.txt")), QByteArray("old content")) << point;
+    }
+    EXPECT_EQ(QDir(QDir::currentPath()).entryList({QStringLiteral("target.txt*")}, QDir::Files),
+              QStringList{"target.txt"});
 }
 
 } // namespace

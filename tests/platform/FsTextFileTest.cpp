@@ -127,4 +127,18 @@ TEST_F(FsTextFileTest, AFailedWriteIsRememberedUntilTheFileIsOpenedAgain) {
     EXPECT_FALSE(file.writeFailed());
 }
 
+// A text replaced whole is stored as a TextFile writes it, and a failure keeps the old file.
+TEST_F(FsTextFileTest, AWholeTextFileIsStoredAsWrittenOrNotAtAll) {
+    fault::ScopedReset reset;
+    const QString path = QStringLiteral(".\\whole.txt");
+    ASSERT_EQ(WriteWholeTextFile(path, "plain\nalready crlf\r\nno end"), ERROR_SUCCESS);
+    EXPECT_EQ(disk(path), QByteArray("plain\r\nalready crlf\r\r\nno end"));
+    for (const char* point : {"file.write", "file.rename"}) {
+        fault::FailOnCall(point, 1);
+        EXPECT_NE(WriteWholeTextFile(path, "other\n"), ERROR_SUCCESS) << point;
+        EXPECT_EQ(disk(path), QByteArray("plain\r\nalready crlf\r\r\nno end")) << point;
+    }
+    EXPECT_EQ(WriteWholeTextFile(QStringLiteral(".\\none\\whole.txt"), "x"), ERROR_PATH_NOT_FOUND);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The outputs of the list: the report file, the printout and the folders setting.
 
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "tests/positions/NetPosFixture.h"
 
@@ -76,6 +77,20 @@ TEST_F(NetPosReportTest, NothingToSaveOrPrintAndAFileThatCannotBeWritten) {
     savePath = QStringLiteral("D:\\missing\\x.txt");
     Engine().OnSave();
     EXPECT_EQ(Status(), QStringLiteral("File not saved "));
+
+    // A save that fails part way keeps the dealer's file as it was.
+    QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\NP")));
+    const QString mine = zfs::NativePath(QStringLiteral("D:\\NP\\mine.txt"));
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the dealer's own lines\r\n");
+    f.close();
+    for (const char* point : {"file.write", "file.rename"}) {
+        fault::ScopedReset disarm;
+        fault::FailOnCall(point, 1);
+        EXPECT_EQ(Saved(QStringLiteral("mine.txt")), "the dealer's own lines\r\n") << point;
+        EXPECT_EQ(Status(), QStringLiteral("File not saved ")) << point;
+    }
 }
 
 TEST_F(NetPosReportTest, ThePrintoutsHeadingsFollowTheCriteria) {

@@ -2,12 +2,15 @@
 // all or nothing, and the square-off file in the offline order layout.
 
 #include "offline/OfflineOrderFile.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "tests/positions/PortfolioFixture.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -334,9 +337,73 @@ TEST_F(PortfolioFilesTest, FlatOrNoPositionsWriteNoSquareOff) {
     EXPECT_EQ(portfolio.GenerateSquareOffFile({row}, QStringLiteral(".\\SquareOff.txt"), all, 0),
               2);
     EXPECT_EQ(portfolio.GenerateSquareOffFile({}, QStringLiteral(".\\SquareOff.txt"), all, 0), 3);
+    EXPECT_EQ(Disk(".\\SquareOff.txt"), "<missing>");
+    pdb->trades.pop_back();
     EXPECT_EQ(portfolio.GenerateSquareOffFile({row}, QStringLiteral("Q:\\no\\such\\SquareOff.txt"),
                                               all, 0),
               1);
+}
+
+// The dealer's file stays as it was when there is nothing to write into it or the write fails:
+// the saved positions, an upload's ".out" file and the square-off file. A failed ".out" stores
+// nothing and is told.
+TEST_F(PortfolioFilesTest, NothingToWriteOrAFailedWriteKeepsTheFile) {
+    win::CMessageBoxResponder boxes;
+    const QByteArray mine = "the dealer's own lines\r\n";
+    PositionRow open;
+    open.instrument = "FUTCUR";
+    open.symbol = "USDINR";
+    open.expiry = "28JAN2026";
+    open.strike = "-1";
+    open.optionType = "XX";
+    PositionCriteria all;
+    all.branchId = 3;
+    all.userId = 7;
+    const std::vector<CumNetPosRecord> stored = pdb->cumulative;
+    struct Case {
+        const char* file;
+        std::function<int()> write;
+        int failed;
+    } cases[] = {
+        {".\\NetPosition.txt",
+         [&] { return portfolio.SaveNetPositionFile(QStringLiteral(".\\NetPosition.txt")); },
+         SaveResult::kNotSaved},
+        {".\\up.out",
+         [&] {
+             WriteDisk(".\\up.txt", Line() + "\n");
+             return portfolio.UploadNetPositionFile(QStringLiteral(".\\up.txt"));
+         },
+         UploadResult::kNoOutFile},
+        {".\\SquareOff.txt",
+         [&] {
+             return portfolio.GenerateSquareOffFile({open}, QStringLiteral(".\\SquareOff.txt"), all,
+                                                    0);
+         },
+         SquareOffResult::kCannotOpen},
+    };
+    for (const char* point : {"file.write", "file.rename"}) {
+        for (const Case& c : cases) {
+            WriteDisk(c.file, mine);
+            fault::ScopedReset disarm;
+            fault::FailOnCall(point, 1);
+            EXPECT_EQ(c.write(), c.failed) << c.file << " " << point;
+            EXPECT_EQ(Disk(c.file), mine) << c.file << " " << point;
+        }
+    }
+    EXPECT_EQ(pdb->cumulative.size(), stored.size());
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Can not open the out file .\\up.out"));
+    EXPECT_EQ(QDir().entryList({QStringLiteral("*.tmp*")}, QDir::Files), QStringList());
+
+    // Nothing to save, nothing to square off.
+    pdb->trades.clear();
+    pdb->cumulative.clear();
+    EXPECT_EQ(portfolio.SaveNetPositionFile(QStringLiteral(".\\NetPosition.txt")),
+              SaveResult::kNoPositions);
+    EXPECT_EQ(Disk(".\\NetPosition.txt"), mine);
+    EXPECT_EQ(portfolio.GenerateSquareOffFile({open}, QStringLiteral(".\\SquareOff.txt"), all, 0),
+              SquareOffResult::kNothingWritten);
+    EXPECT_EQ(Disk(".\\SquareOff.txt"), mine);
 }
 
 } // namespace

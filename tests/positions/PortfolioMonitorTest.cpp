@@ -5,6 +5,7 @@
 #include "controls/GListCtrl.h"
 #include "localdb/ClientRecords.h"
 #include "offline/OfflineOrderFile.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
@@ -430,6 +431,27 @@ TEST_F(PortfolioMonitorTest, FileCommands) {
     Item<QPushButton>(Dlg::kIdUpload)->click();
     EXPECT_EQ(dlg->Status(), QStringLiteral("Net Position data uploaded successfully."));
     EXPECT_FALSE(mdb->cumulative.empty());
+
+    // A save that fails, or finds no position to save, leaves the saved file as it was.
+    const auto saved = [&] {
+        QFile f(zfs::NativePath(chosenPath));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const QByteArray before = saved();
+    {
+        fault::ScopedReset disarm;
+        fault::FailOnCall("file.write", 1);
+        boxes.QueueAnswer(win::IDYES);
+        Item<QPushButton>(Dlg::kIdSaveButton)->click();
+    }
+    EXPECT_EQ(dlg->Status(), QStringLiteral("Unable to save Net Position data."));
+    EXPECT_EQ(saved(), before);
+    mdb->trades.clear();
+    mdb->cumulative.clear();
+    boxes.QueueAnswer(win::IDYES);
+    Item<QPushButton>(Dlg::kIdSaveButton)->click();
+    EXPECT_EQ(dlg->Status(), QStringLiteral("No Positions to Save."));
+    EXPECT_EQ(saved(), before);
 
     // A cancelled file dialog shows nothing.
     chosenPath.clear();

@@ -4,7 +4,10 @@
 
 #include "quotes/AssetWindow.h"
 #include "controls/GGrid.h"
+#include "depth/DepthKit.h"
 #include "localdb/AssetRecords.h"
+#include "platform/fault/FaultInjection.h"
+#include "platform/fs/Drives.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/TransCodes.h"
 #include "shell/AppSettings.h"
@@ -12,6 +15,9 @@
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/support/SourceTree.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QtEndian>
 
 namespace {
@@ -249,6 +255,39 @@ TEST_F(AssetWindowTest, LayoutValueRoundTripAndTheBlankDefault) {
     EXPECT_FALSE(window->ApplyLayout(damaged));
     EXPECT_FALSE(window->IsShortForm());
     gApp.m_WindowKinds.Unregister(kWndIndex, slot);
+}
+
+// Export writes the rows in place of the chosen file, whole; a file that cannot be written stays
+// as it was, is told, and the rows go to the clipboard instead, as the box says.
+TEST_F(AssetWindowTest, AnExportThatCannotBeWrittenGoesToTheClipboard) {
+    Open();
+    const auto chooser = DepthKit::g_fnChooseExportFile;
+    DepthKit::g_fnChooseExportFile = [](QWidget*, const QString&, const QString&, const QString&) {
+        return QStringLiteral("assets.csv");
+    };
+    window->DoCommand(W::kCmdExport);
+    QFile file(zfs::NativePath(QStringLiteral("assets.csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    EXPECT_TRUE(saved.contains("USDINR")) << saved.constData();
+    for (const char* point : {"file.write", "file.rename"}) {
+        QApplication::clipboard()->clear();
+        const size_t boxes = BoxTexts().size();
+        {
+            fault::ScopedReset disarm;
+            fault::FailOnCall(point, 1);
+            window->DoCommand(W::kCmdExport);
+        }
+        ASSERT_EQ(BoxTexts().size(), boxes + 1) << point;
+        EXPECT_TRUE(BoxTexts().back().startsWith(QStringLiteral("Couldn't open file")));
+        EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("USDINR\t")))
+            << point;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), saved) << point;
+        file.close();
+    }
+    DepthKit::g_fnChooseExportFile = chooser;
 }
 
 TEST_F(AssetWindowTest, ThemeStateRoundTripAndADamagedBlockRefused) {
