@@ -16,7 +16,7 @@ namespace {
 constexpr int kX25CompressedLengthOffset = 12;
 // The cause block of the interactive link's hang-up: length 2, then cause and diagnostic.
 constexpr uint8_t kX25HangUpCause = 100;
-constexpr int kX25RequestMax = 1024; // the largest message block
+constexpr int kX25RequestMax = CBlockPoolManager::kLargeBlock;
 } // namespace
 
 CX25InteractiveLink::~CX25InteractiveLink() {

@@ -2,6 +2,7 @@
 
 #include "comm/HostLink.h"
 #include "platform/x25/X25.h"
+#include "protocol/BlockPool.h"
 
 #include <QByteArray>
 #include <QString>
@@ -134,7 +135,9 @@ public:
 // when it completes.
 class CX25InteractiveLink : public CX25Link {
 public:
-    static constexpr int kReceiveSize = 512;
+    // A reply arrives whole (the library joins the packets of one message), so the receive has
+    // room for the longest message a window can be handed: a large message block.
+    static constexpr int kReceiveSize = CBlockPoolManager::kLargeBlock;
 
     using CX25Link::CX25Link;
     ~CX25InteractiveLink() override;

@@ -1,11 +1,17 @@
 // fuzz_seeds <folder>: writes the seed corpora of the harnesses into <folder>/replies,
-// <folder>/window_replies and <folder>/broadcast, in the harnesses' input form (FuzzSupport.h,
-// WindowReplyInput.h), from the real message layouts: the simulator's scenarios (replies, packed
-// replies, the message-area download, broadcast datagrams), the order and trade confirmations the
-// tests build, and one message of each code the routing tables send to the windows the harnesses
-// drive.
+// <folder>/window_replies, <folder>/broadcast, <folder>/reports and <folder>/xot, in the
+// harnesses' input forms (each harness says how it reads an input), from the real message
+// layouts: the simulator's scenarios (replies, packed replies, the message-area download,
+// broadcast datagrams, report downloads), the order and trade confirmations the tests build, one
+// message of each code the routing tables send to the windows the harnesses drive, and what an
+// XOT peer sends on a circuit.
 
 #include "fuzz/WindowReplyInput.h"
+#include "platform/x25/X25.h"
+#include "platform/x25/XotPacket.h"
+#include "protocol/Wire.h"
+#include "reports/ReportGenerator.h"
+#include "reports/ReportPackets.h"
 #include "services/GlobalHandler.h"
 #include "shell/RoutingTable.h"
 #include "tests/comm/FeedSupport.h"
@@ -18,6 +24,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -171,6 +180,131 @@ void BroadcastSeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
     }
 }
 
+// The report downloads of the scenarios, to each generator: every reply of an answer from its
+// first report header (record type 'H' after the message header) on, with the headers in local
+// order as the report window hands the packets on.
+void ReportSeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
+    constexpr qsizetype kRecordType = sizeof(MessageHeader);
+    const auto add = [&](const SimAnswer& answer) {
+        QByteArray packets[2];
+        bool report = false;
+        for (const SimMessage& m : answer.replies) {
+            if (m.bytes.size() <= kRecordType) continue;
+            report = report || m.bytes[kRecordType] == 'H';
+            if (!report) continue;
+            QByteArray local = m.bytes;
+            gHandler.SwapMessageHeader(reinterpret_cast<MessageHeader*>(local.data()));
+            for (const uint8_t market : {0, 1})
+                packets[market] += feed::ChunkBytes(packets[market].isEmpty() ? market : 0, local);
+        }
+        for (const QByteArray& input : packets)
+            corpus.Add(input);
+    };
+    for (const Scenario& s : scenarios) {
+        for (const SimAnswer& answer : s.answers)
+            add(answer);
+        for (const QList<SimChosen>& chosen : s.chosen)
+            for (const SimChosen& c : chosen)
+                add(c.answer);
+    }
+}
+
+// Report downloads of the currency-derivatives market that the scenarios lack, each a header, a
+// packet of two records (their contract named, the rest zero) and the trailer: the open orders,
+// the order log, the market statistics, the spread statistics, the spread order log and the
+// spread trades.
+void BuiltReportSeeds(Corpus& corpus) {
+    const auto packet = [](int16_t code, char type, int size) {
+        QByteArray p(size, '\0');
+        MessageHeader header{};
+        header.transCode = code;
+        header.length = int16_t(size);
+        std::memcpy(p.data(), &header, sizeof header);
+        p[qsizetype(sizeof header)] = type;
+        return p;
+    };
+    const auto put16 = [](QByteArray& p, qsizetype at, int v) {
+        Wire::PutU16(reinterpret_cast<uint8_t*>(p.data()) + at, uint16_t(v));
+    };
+    const auto put32 = [](QByteArray& p, qsizetype at, int32_t v) {
+        Wire::PutU32(reinterpret_cast<uint8_t*>(p.data()) + at, uint32_t(v));
+    };
+    const struct {
+        int16_t code;
+        qsizetype fixed;   // the record packet's fixed part
+        qsizetype countAt; // its record count
+        qsizetype record;
+        bool contract; // records that start with an order's or a trade's contract
+    } streams[] = {
+        {ReportCode::kOpenOrders, sizeof(ReportRecordPacket),
+         offsetof(ReportRecordPacket, recordCount), sizeof(ReportOrderRecord), true},
+        {ReportCode::kOrderLog, sizeof(ReportRecordPacket),
+         offsetof(ReportRecordPacket, recordCount), sizeof(ReportOrderRecord), true},
+        {ReportCode::kMarketStatistics, sizeof(StatisticsRecordPacket),
+         offsetof(StatisticsRecordPacket, recordCount), sizeof(StatisticsRecord), false},
+        {ReportCode::kSpreadMarketStatistics, sizeof(StatisticsRecordPacket),
+         offsetof(StatisticsRecordPacket, recordCount), sizeof(SpreadStatisticsRecord), false},
+        {ReportCode::kSpreadOrderLog, sizeof(ReportRecordPacket),
+         offsetof(ReportRecordPacket, recordCount), sizeof(SpreadReportRecord), true},
+        {ReportCode::kSpreadTradesToday, sizeof(ReportRecordPacket),
+         offsetof(ReportRecordPacket, recordCount), sizeof(ReportTradeRecord), true},
+    };
+    for (const auto& s : streams) {
+        QByteArray header = packet(s.code, 'H', sizeof(ReportHeaderPacket));
+        put32(header, offsetof(ReportHeaderPacket, reportDate), 1457200800);
+        std::memcpy(header.data() + offsetof(ReportHeaderPacket, tmId), "12345", 5);
+        put32(header, offsetof(ReportHeaderPacket, userId), 7);
+        QByteArray records = packet(s.code, 'R', int(s.fixed + 2 * s.record));
+        put16(records, s.countAt, 2);
+        for (qsizetype at = s.fixed; at < records.size(); at += s.record) {
+            records.replace(at, 16,
+                            "FUTCUR"
+                            "USDINR    ");
+            if (s.contract) put32(records, at + offsetof(ReportOrderRecord, strike), -1);
+        }
+        corpus.Add(feed::ChunkBytes(0, header) + feed::ChunkBytes(0, records) +
+                   feed::ChunkBytes(0, packet(s.code, 'T', sizeof(ReportRecordPacket))));
+    }
+}
+
+// What an XOT peer sends once it has accepted the call, after the two bytes that choose the size
+// of the receives: replies in data packets joined by the more-data mark, flow control, an
+// interrupt, a reset and a clear, a packet of another channel and a header of another version.
+void XotSeeds(Corpus& corpus) {
+    const auto message = [](int length) {
+        QByteArray m(length, '\0');
+        for (int i = 0; i < length; ++i)
+            m[i] = char('A' + i % 26);
+        return m;
+    };
+    // One message in packets of 128 bytes, the first sent as P(S) ps.
+    const auto packets = [](const QByteArray& m, int ps) {
+        QByteArray out;
+        for (qsizetype at = 0; at < m.size(); at += x25::kPacketSize) {
+            const int n = int(std::min<qsizetype>(x25::kPacketSize, m.size() - at));
+            out += xot::Framed(xot::Data(1, ps, 0, at + n < m.size(), m.constData() + at, n));
+            ps = (ps + 1) & 7;
+        }
+        return out;
+    };
+    const auto size = [](int bytes) {
+        return QByteArray(1, char(bytes >> 8)) + char(bytes & 0xFF);
+    };
+    const QByteArray reply = packets(message(530), 0);
+    corpus.Add(size(1024) + reply);
+    corpus.Add(size(512) + reply); // longer than the receive
+    corpus.Add(size(1024) + packets(message(40), 0) + packets(message(300), 1));
+    corpus.Add(size(256) + xot::Framed(xot::ReceiveReady(1, 0)) +
+               xot::Framed(xot::Control(1, xot::kReceiveNotReady)) +
+               xot::Framed(xot::Control(1, xot::kInterrupt) + 'I') + packets(message(60), 0));
+    corpus.Add(size(256) + packets(message(60), 0) +
+               xot::Framed(xot::WithCause(1, xot::kResetRequest, 5, 0)));
+    corpus.Add(size(256) + xot::Framed(xot::WithCause(1, xot::kClearRequest, 9, 122)));
+    corpus.Add(size(256) + xot::Framed(xot::Control(2, xot::kReceiveReady)));
+    corpus.Add(size(256) + xot::Framed(xot::Control(1, xot::kDiagnostic) + char(38)) +
+               QByteArray("\x00\x01\x00\x03\x10\x01\x01", 7));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -194,10 +328,17 @@ int main(int argc, char** argv) {
     Corpus replies(out + QStringLiteral("/replies"));
     Corpus windowReplies(out + QStringLiteral("/window_replies"));
     Corpus broadcast(out + QStringLiteral("/broadcast"));
+    Corpus reports(out + QStringLiteral("/reports"));
+    Corpus xotPeer(out + QStringLiteral("/xot"));
     ReplySeeds(scenarios, replies);
     WindowReplySeeds(scenarios, windowReplies);
     BroadcastSeeds(scenarios, broadcast);
-    std::printf("%d reply seeds, %d window reply seeds, %d broadcast seeds\n", replies.Count(),
-                windowReplies.Count(), broadcast.Count());
+    ReportSeeds(scenarios, reports);
+    BuiltReportSeeds(reports);
+    XotSeeds(xotPeer);
+    std::printf("%d reply seeds, %d window reply seeds, %d broadcast seeds, %d report seeds, %d "
+                "XOT seeds\n",
+                replies.Count(), windowReplies.Count(), broadcast.Count(), reports.Count(),
+                xotPeer.Count());
     return 0;
 }

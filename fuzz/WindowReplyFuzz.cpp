@@ -20,6 +20,7 @@
 #include "orderbook/OrderStatusWin.h"
 #include "positions/NetPosEngine.h"
 #include "positions/PortfolioEngine.h"
+#include "protocol/BlockPool.h"
 #include "services/ExchangeTime.h"
 #include "tests/comm/FeedSupport.h"
 
@@ -44,7 +45,9 @@ public:
     }
 
     void Run(const uint8_t* data, size_t size) {
-        if (size == 0) return;
+        // A reply reaches a window in a message block: one longer than the largest is never
+        // handed on (scripts/fuzz.sh gives this harness no longer input).
+        if (size == 0 || size - 1 > size_t(CBlockPoolManager::kLargeBlock)) return;
         if (++m_runs % 512 == 0) {
             m_boxes.reset();
             m_boxes = std::make_unique<win::CMessageBoxResponder>();

@@ -869,8 +869,8 @@ protected:
     // The calling thread's block for a slot: -1 the common database, 0 or 1 the individual
     // database of that market index; null for any other slot and on a thread without tasks.
     DbTaskBlock* Block(int16_t slot);
-    // The same for reading: a closed block (task 0, on which every engine call fails) where
-    // Block gives none.
+    // The same as a reference: a closed block (task 0, on which every engine call fails) where
+    // Block gives none, so that a thread without database slots gets the operation's failure.
     const DbTaskBlock& Task(int16_t slot);
 
     CRDMAppDatabase m_db;

@@ -56,7 +56,7 @@ int16_t WithAsset(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, int1
 } // namespace
 
 int16_t CLocalDB::UpdtAssetDBOnVolDomForIntRateBcast(AssetRecord asset) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::ASSET, "w", kLockRefused, [&]() -> int16_t {
         AssetRecord rec;
         // An asset that is not stored takes nothing.
@@ -72,7 +72,7 @@ int16_t CLocalDB::UpdtAssetDBOnVolDomForIntRateBcast(AssetRecord asset) {
 int16_t CLocalDB::ReadAssetsBySelection(AssetNameText name, std::vector<AssetRecord>& list,
                                         int16_t mode) {
     list.clear();
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::ASSET, [&]() -> int16_t {
         AssetRecord rec;
         if (mode == AssetSelection::kByName) {
@@ -97,7 +97,7 @@ int16_t CLocalDB::ReadAssetsBySelection(AssetNameText name, std::vector<AssetRec
 }
 
 int16_t CLocalDB::GetAllAssetRecords(std::vector<AssetRecord>& list) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::ASSET, [&]() -> int16_t {
         const bool any = ForEachInKey<AssetRecord>(m_db, b, ComRec::ASSET, ComKey::ASSET_TOKEN,
                                                    [&](const AssetRecord& rec) {
@@ -108,7 +108,7 @@ int16_t CLocalDB::GetAllAssetRecords(std::vector<AssetRecord>& list) {
 }
 
 int16_t CLocalDB::ReadAssetInfo(int32_t token, AssetRecord* out) {
-    return WithAsset(m_db, *Block(-1), token, kAssetMissing, [&](const AssetRecord& rec) {
+    return WithAsset(m_db, Task(-1), token, kAssetMissing, [&](const AssetRecord& rec) {
         out->token = rec.token;
         out->dealPrice = rec.dealPrice;
         out->bidPrice = rec.bidPrice;
@@ -120,7 +120,7 @@ int16_t CLocalDB::ReadAssetInfo(int32_t token, AssetRecord* out) {
 }
 
 int16_t CLocalDB::WriteAssetInfo(AssetRecord asset) {
-    return WriteAssetFields(m_db, *Block(-1), asset, [&](AssetRecord& rec) {
+    return WriteAssetFields(m_db, Task(-1), asset, [&](AssetRecord& rec) {
         rec.updateTime = asset.updateTime;
         rec.dealPrice = asset.dealPrice;
         rec.bidPrice = asset.bidPrice;
@@ -130,20 +130,20 @@ int16_t CLocalDB::WriteAssetInfo(AssetRecord asset) {
 }
 
 int16_t CLocalDB::WriteBidAskPriceFromCCILMBP(AssetRecord asset) {
-    return WriteAssetFields(m_db, *Block(-1), asset, [&](AssetRecord& rec) {
+    return WriteAssetFields(m_db, Task(-1), asset, [&](AssetRecord& rec) {
         rec.bidPrice = asset.bidPrice;
         rec.askPrice = asset.askPrice;
     });
 }
 
 int16_t CLocalDB::WriteDealPriceFromAssetBcast(AssetRecord asset) {
-    return WriteAssetFields(m_db, *Block(-1), asset,
+    return WriteAssetFields(m_db, Task(-1), asset,
                             [&](AssetRecord& rec) { rec.dealPrice = asset.dealPrice; });
 }
 
 int16_t CLocalDB::ReadAllAssets(QMap<int32_t, AssetNameEntry>& map, int16_t* count) {
     *count = 0;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::ASSET, [&]() -> int16_t {
         const bool any = ForEachInKey<
             AssetRecord>(m_db, b, ComRec::ASSET, ComKey::ASSET_NAME, [&](const AssetRecord& rec) {
@@ -156,7 +156,7 @@ int16_t CLocalDB::ReadAllAssets(QMap<int32_t, AssetNameEntry>& map, int16_t* cou
 }
 
 int16_t CLocalDB::InitialiseAssetDB(AssetRecord asset, int mode) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::ASSET, "w", kFailed, [&]() -> int16_t {
         AssetRecord rec{};
         const Lookup found = FindByToken(m_db, b, asset.token, rec);
@@ -185,11 +185,11 @@ int16_t CLocalDB::InitialiseAssetDB(AssetRecord asset, int mode) {
 
 int32_t CLocalDB::GetLastAssetUpdt() {
     const int32_t value = INT32_MAX;
-    return LastUpdateTime<AssetRecord>(m_db, *Block(-1), ComRec::ASSET, ComKey::ASSET_UPDT, &value);
+    return LastUpdateTime<AssetRecord>(m_db, Task(-1), ComRec::ASSET, ComKey::ASSET_UPDT, &value);
 }
 
 int32_t CLocalDB::GetIRFDataFromAssetInfo(std::vector<AssetRecord>& list) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const size_t before = list.size();
     ReadOperation(m_db, b, ComRec::ASSET, [&]() -> int16_t {
         ForEachRecord<AssetRecord>(m_db, b, ComRec::ASSET,
@@ -200,18 +200,18 @@ int32_t CLocalDB::GetIRFDataFromAssetInfo(std::vector<AssetRecord>& list) {
 }
 
 int16_t CLocalDB::GetAssetValueByKey(int32_t token, int32_t* dealPrice) {
-    return WithAsset(m_db, *Block(-1), token, kFailed,
+    return WithAsset(m_db, Task(-1), token, kFailed,
                      [&](const AssetRecord& rec) { *dealPrice = rec.dealPrice; });
 }
 
 int16_t CLocalDB::GetAssetInfoFromDB(int32_t token, AssetRecord* out) {
-    return WithAsset(m_db, *Block(-1), token, kFailed, [&](const AssetRecord& rec) { *out = rec; });
+    return WithAsset(m_db, Task(-1), token, kFailed, [&](const AssetRecord& rec) { *out = rec; });
 }
 
 int16_t CLocalDB::GetAssetByName(AssetNameText name, AssetRecord* out) {
     AssetName key{};
     SetFieldText(key.name, FieldText(name.text));
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::ASSET, [&]() -> int16_t {
         return DbOk(m_db.KeyFindRead(b.dbn, ComKey::ASSET_NAME, &key, out, b.task)) ? kDone
                                                                                     : kFailed;
@@ -220,7 +220,7 @@ int16_t CLocalDB::GetAssetByName(AssetNameText name, AssetRecord* out) {
 
 int16_t CLocalDB::GetAssetsByToken(std::vector<AssetRecord>& list,
                                    const std::vector<int32_t>& tokens, int flag) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::ASSET, [&]() -> int16_t {
         AssetRecord rec;
         if (flag) {

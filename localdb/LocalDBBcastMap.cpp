@@ -50,7 +50,7 @@ template <class Body> int16_t WriteGiveUp(CRDMAppDatabase& db, const DbTaskBlock
 // --- broadcast map ---
 
 int16_t CLocalDB::UpdateBcastMapTable(BcastMapRecord record) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::BCAST_MAP, "w", kFailed, [&] {
         return AddRewriteOrDelete(m_db, b, ComRec::BCAST_MAP, ComKey::BCAST_MAP_NAME,
                                   record.broadcastName, &record, false);
@@ -58,7 +58,7 @@ int16_t CLocalDB::UpdateBcastMapTable(BcastMapRecord record) {
 }
 
 int16_t CLocalDB::ReadBcastMapInfo(BcastIndexName indexName, BcastMapRecord* out) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadMap(m_db, b, [&] {
         BcastMapRecord rec;
         if (!LocalDBBcastMapDone(
@@ -70,7 +70,7 @@ int16_t CLocalDB::ReadBcastMapInfo(BcastIndexName indexName, BcastMapRecord* out
 }
 
 int16_t CLocalDB::ReadFirstBcastMapInfo(BcastMapRecord* out) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadMap(m_db, b, [&] {
         BcastMapRecord rec;
         const BcastIndexName lowest{};
@@ -83,7 +83,7 @@ int16_t CLocalDB::ReadFirstBcastMapInfo(BcastMapRecord* out) {
 }
 
 int16_t CLocalDB::ReadBcastMapByName(BcastName name, BcastMapRecord* out) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadMap(m_db, b, [&] {
         return LocalDBBcastMapDone(
             m_db.KeyFindRead(b.dbn, ComKey::BCAST_MAP_NAME, name.text, out, b.task));
@@ -91,11 +91,11 @@ int16_t CLocalDB::ReadBcastMapByName(BcastName name, BcastMapRecord* out) {
 }
 
 int16_t CLocalDB::IsBcastMapTableEmpty() {
-    return HasRecords<BcastMapRecord>(m_db, *Block(-1), ComRec::BCAST_MAP);
+    return HasRecords<BcastMapRecord>(m_db, Task(-1), ComRec::BCAST_MAP);
 }
 
 int16_t CLocalDB::CopyBcastNamesToIndexInfo() {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     OperationTransaction txn(m_db, b.task);
     if (!txn.Begun()) return kFailed;
     if (!LocalDBBcastMapDone(m_db.RecLock(ComRec::BCAST_MAP, b.dbn, "r", b.task)) ||

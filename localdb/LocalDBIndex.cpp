@@ -98,7 +98,7 @@ int16_t CLocalDB::UpdtIndexOnBcast(QByteArrayView message) {
     std::vector<std::optional<QByteArray>> names;
     for (const IndexBroadcastEntry& e : entries)
         names.emplace_back(TrimmedRight(FieldText(e.name)).toByteArray());
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     // The whole broadcast is stored, or none of it.
     return WriteOperation(m_db, b, ComRec::INDEX_INFO, "w", kFailed, [&]() -> int16_t {
         bool doubledSeen = false;
@@ -130,7 +130,7 @@ int16_t CLocalDB::UpdtIndexOnBcast(QByteArrayView message) {
 }
 
 int16_t CLocalDB::UpdtIndexOnBcastIndices(IndexInfoRecord record) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const IndexName key = NameKey(FieldText(record.name));
     return WriteOperation(m_db, b, ComRec::INDEX_INFO, "w", kFailed, [&]() -> int16_t {
         IndexInfoRecord stored;
@@ -150,7 +150,7 @@ int16_t CLocalDB::UpdtIndexOnBcastIndices(IndexInfoRecord record) {
 }
 
 int16_t CLocalDB::InitialiseIndexDB(IndexInfoRecord record) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int32_t number = record.indexNumber;
     return WriteOperation(m_db, b, ComRec::INDEX_INFO, "w", kFailed, [&]() -> int16_t {
         IndexInfoRecord rec{};
@@ -174,7 +174,7 @@ int16_t CLocalDB::InitialiseIndexDB(IndexInfoRecord record) {
 }
 
 int16_t CLocalDB::IsIndexInfoConsistent() {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     // Consistent only when no record is seen to lack its number.
     const int16_t result = ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         const int32_t unset = kIndexNumberUnset;
@@ -187,7 +187,7 @@ int16_t CLocalDB::IsIndexInfoConsistent() {
 }
 
 int16_t CLocalDB::DeleteInvalidIndexInfoData(const std::vector<IndexListEntry>& list) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result =
         WriteOperation(m_db, b, ComRec::INDEX_INFO, "w", kLockRefused, [&]() -> int16_t {
             for (const IndexListEntry& entry : list) {
@@ -209,24 +209,23 @@ int16_t CLocalDB::DeleteInvalidIndexInfoData(const std::vector<IndexListEntry>& 
 }
 
 int16_t CLocalDB::GetIndexInfo(int32_t indexNumber, IndexInfoRecord* out) {
-    return WithIndex(m_db, *Block(-1), indexNumber,
-                     [&](const IndexInfoRecord& rec) { *out = rec; });
+    return WithIndex(m_db, Task(-1), indexNumber, [&](const IndexInfoRecord& rec) { *out = rec; });
 }
 
 int16_t CLocalDB::GetIndexValueByNo(int32_t indexNumber, int32_t* value) {
     *value = 0;
-    return ReadCurrentValue(m_db, *Block(-1), indexNumber, value);
+    return ReadCurrentValue(m_db, Task(-1), indexNumber, value);
 }
 
 int16_t CLocalDB::GetSpotFromIndexInfo(int32_t indexNumber, int32_t* value) {
     // The spot is there or it is not: a refused lock answers as a missing index.
-    return ReadCurrentValue(m_db, *Block(-1), indexNumber, value) == kDone ? kDone : kFailed;
+    return ReadCurrentValue(m_db, Task(-1), indexNumber, value) == kDone ? kDone : kFailed;
 }
 
 int16_t CLocalDB::ReadIndexInfo(IndexNameText name, std::vector<IndexInfoRecord>& list) {
     constexpr int16_t kNotFound = 1;
     const IndexName key = NameKey(FieldText(name.text));
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         IndexInfoRecord rec;
         int32_t r = m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NAME, &key, &rec, b.task);
@@ -247,7 +246,7 @@ int16_t CLocalDB::ReadIndexInfo(IndexNameText name, std::vector<IndexInfoRecord>
 
 int16_t CLocalDB::ReadAllIndexInfo(std::vector<IndexInfoRecord>& list) {
     constexpr int16_t kNone = 1;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const size_t before = list.size();
     ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         QSet<QByteArray> seen;
@@ -264,7 +263,7 @@ int16_t CLocalDB::ReadAllIndexInfo(std::vector<IndexInfoRecord>& list) {
 }
 
 int16_t CLocalDB::ReadIndexNames(std::vector<IndexNameItem>& list) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         std::optional<QByteArray> last;
         const bool any = ForEachInKey<IndexInfoRecord>(
@@ -283,7 +282,7 @@ int16_t CLocalDB::ReadIndexNames(std::vector<IndexNameItem>& list) {
 
 int16_t CLocalDB::FillIndexNameMap(QHash<QByteArray, int>& map, int16_t* count) {
     *count = 0;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         const bool any = ForEachInKey<IndexInfoRecord>(
             m_db, b, ComRec::INDEX_INFO, ComKey::INDEX_INFO_NAME, [&](const IndexInfoRecord& rec) {
@@ -296,7 +295,7 @@ int16_t CLocalDB::FillIndexNameMap(QHash<QByteArray, int>& map, int16_t* count) 
 
 int16_t CLocalDB::ReadIndexInfoByFilter(std::vector<IndexInfoRecord>& list,
                                         const std::vector<int32_t>& indexNumbers, int byList) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     // Only the indexes the broadcast map names are listed.
     const auto take = [&](const IndexInfoRecord& rec) {
         BcastName name{};
@@ -322,12 +321,12 @@ int16_t CLocalDB::ReadIndexInfoByFilter(std::vector<IndexInfoRecord>& list,
 }
 
 int16_t CLocalDB::IsIndexTableEmpty() {
-    return HasRecords<IndexInfoRecord>(m_db, *Block(-1), ComRec::INDEX_INFO);
+    return HasRecords<IndexInfoRecord>(m_db, Task(-1), ComRec::INDEX_INFO);
 }
 
 int32_t CLocalDB::GetLastIndexUpdt() {
     const int32_t value = INT32_MAX;
-    return LastUpdateTime<IndexInfoRecord>(m_db, *Block(-1), ComRec::INDEX_INFO,
+    return LastUpdateTime<IndexInfoRecord>(m_db, Task(-1), ComRec::INDEX_INFO,
                                            ComKey::INDEX_INFO_UPDT, &value);
 }
 
@@ -336,7 +335,7 @@ int16_t CLocalDB::IsIndexNamePresent() {
     IndexName key{};
     const int32_t value = 26015;
     std::memcpy(key.text, &value, sizeof value);
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         return LocalDBIndexDone(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NAME, &key, b.task))
                    ? kDone

@@ -60,7 +60,7 @@ int16_t CLocalDB::UpdateContractFromHost(ContractRecord in, int deleteFlag) {
 void CLocalDB::UpdateContractsFromHost(std::span<const ContractRecord> records) {
     // While the caller's transaction is open no other task writes the database, and storing a
     // contract changes no asset: an asset read once holds for the lot.
-    const bool held = m_db.InTransaction(Block(-1)->task);
+    const bool held = m_db.InTransaction(Task(-1).task);
     ContractBatch batch;
     for (const ContractRecord& record : records)
         StoreContractFromHost(record, false, held ? &batch : nullptr);
@@ -69,7 +69,7 @@ void CLocalDB::UpdateContractsFromHost(std::span<const ContractRecord> records) 
 }
 
 int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting, ContractBatch* batch) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     bool added = false;
     auto assetOf = [&](int32_t token, AssetRecord* out) {
         if (batch)
@@ -132,7 +132,7 @@ int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting, Contra
 }
 
 int16_t CLocalDB::UpdateSecurityStatus(int32_t token, ContractRecord status) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
         ContractRecord rec;
         if (LocalDBSecurityUpdatesFindByToken(m_db, b, token, rec) != Lookup::Found) return kFailed;
@@ -145,7 +145,7 @@ int16_t CLocalDB::UpdateSecurityStatus(int32_t token, ContractRecord status) {
 
 int16_t CLocalDB::UpdateSecurityStatusBcast(const std::vector<SecurityStatusEntry>& list) {
     constexpr int16_t kEntryNotWritten = 1;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     // The answer of the last entry: 0 written, 1 its contract is not stored. An entry whose
     // contract is missing leaves the others; the engine failing on any entry leaves the whole
     // message unstored.
@@ -172,7 +172,7 @@ int16_t CLocalDB::UpdateSecurityStatusBcast(const std::vector<SecurityStatusEntr
 
 int16_t CLocalDB::ResetSecurityFlag(int16_t value, int market) {
     constexpr int16_t kReset = 1;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result =
         WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
             // The derivatives market's contracts are the tokens from 1001; of the capital
@@ -198,7 +198,7 @@ int16_t CLocalDB::ResetSecurityFlag(int16_t value, int market) {
 
 int16_t CLocalDB::SetSecurityStatusRange(int flag, int, int32_t firstToken, int32_t endToken) {
     const int16_t words[4] = {int16_t(flag ? 2 : 1), 2, 2, 2};
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::SECURITY, "w", kFailed, [&]() -> int16_t {
         ContractRecord rec;
         int32_t r = m_db.ReadGE(b.dbn, ComKey::SECURITY_TOKEN, &firstToken, &rec, b.task);
@@ -224,7 +224,7 @@ int16_t CLocalDB::UpdateContractsOfAsset(int32_t assetToken, int32_t multiplier,
     constexpr int16_t kNotAnAsset = -1;
     constexpr int16_t kKeyEnded = 1; // the rewrites are kept; answered as -2
     if (assetToken <= 0) return kNotAnAsset;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result =
         WriteOperation(m_db, b, ComRec::SECURITY, "w", kFailed, [&]() -> int16_t {
             ContractRecord rec;
@@ -243,7 +243,7 @@ int16_t CLocalDB::UpdateContractsOfAsset(int32_t assetToken, int32_t multiplier,
 }
 
 int32_t CLocalDB::GetLastSecurityUpdt(int16_t market) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     int32_t time = 0;
     ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         const int32_t newest = INT32_MAX;
@@ -292,7 +292,7 @@ int16_t SetStatusWord(CRDMAppDatabase& db, const DbTaskBlock& b, ContractRecord&
 
 int16_t CLocalDB::UpdateSecurityInfo(int32_t token, int kind, int16_t value) {
     constexpr int16_t kNotWritten = 1;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     ContractRecord rec;
     if (LocalDBSecurityUpdatesFindByToken(m_db, b, token, rec) != Lookup::Found) return kNotWritten;
     return SetStatusWord(m_db, b, rec, kind, value);
@@ -317,7 +317,7 @@ int16_t CLocalDB::PurgeShortDescriptors(int16_t slot) {
     constexpr int16_t kNothingDeleted = 0; // a lock was refused, or the engine failed
     constexpr int16_t kNone = -2;
     DbTaskBlock* idv = Block(slot);
-    const DbTaskBlock& common = *Block(-1);
+    const DbTaskBlock& common = Task(-1);
     if (!idv) return kNone;
     OperationTransaction txn(m_db, idv->task);
     if (!txn.Begun()) return kNothingDeleted;

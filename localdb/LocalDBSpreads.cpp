@@ -233,13 +233,13 @@ int16_t CLocalDB::RewriteSpdContractInfo(const SpreadContractLine* line) {
     if (line->deleteFlag == kLocalDBSpreadsDeleteLine) return kDone;
     SpdContractRecord rec;
     LoadDBObjectSpdContract(&rec, line);
-    return AddLineRecord(m_db, *Block(-1), ComRec::SPD_CONTRACT, rec);
+    return AddLineRecord(m_db, Task(-1), ComRec::SPD_CONTRACT, rec);
 }
 
 int16_t CLocalDB::RewriteCrossCurrContractInfo(const CombContractLine* line) {
     CrossCurrContractRecord rec;
     LoadDBObjectCrossCurrContract(&rec, line);
-    return AddLineRecord(m_db, *Block(-1), ComRec::CROSS_CURR_CONTRACT, rec);
+    return AddLineRecord(m_db, Task(-1), ComRec::CROSS_CURR_CONTRACT, rec);
 }
 
 int16_t CLocalDB::UpdateSpdContractData(const SpreadContractLine* line, int mode) {
@@ -247,7 +247,7 @@ int16_t CLocalDB::UpdateSpdContractData(const SpreadContractLine* line, int mode
     if (mode == SpdLineMode::kAdd || mode == SpdLineMode::kAddAgain)
         return deleteLine ? kDone : RewriteSpdContractInfo(line);
     if (mode != SpdLineMode::kDelete || !deleteLine) return kDone;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const LegTokens tokens{FieldNumber(line->leg1Token), FieldNumber(line->leg2Token)};
     const int16_t result =
         WriteOperation(m_db, b, ComRec::SPD_CONTRACT, "w", kLockRefused, [&]() -> int16_t {
@@ -264,25 +264,25 @@ int16_t CLocalDB::UpdateSpdContractData(const SpreadContractLine* line, int mode
 // --- single reads ---
 
 int16_t CLocalDB::GetSpdContractInfoByName(SpdContractNameKey key, SpdContractRecord* out) {
-    return ReadExact(m_db, *Block(-1), ComRec::SPD_CONTRACT, ComKey::SPD_CONTRACT_NAME, key, out);
+    return ReadExact(m_db, Task(-1), ComRec::SPD_CONTRACT, ComKey::SPD_CONTRACT_NAME, key, out);
 }
 
 int16_t CLocalDB::GetSpdContractInfo(int32_t leg1Token, int32_t leg2Token, SpdContractRecord* out) {
     const LegTokens tokens{leg1Token, leg2Token};
-    return ReadExact(m_db, *Block(-1), ComRec::SPD_CONTRACT, ComKey::SPD_CONTRACT_TOKENS, tokens,
+    return ReadExact(m_db, Task(-1), ComRec::SPD_CONTRACT, ComKey::SPD_CONTRACT_TOKENS, tokens,
                      out);
 }
 
 int16_t CLocalDB::GetCrossCurrencyContractInfoByName(SpdContractNameKey key,
                                                      CrossCurrContractRecord* out) {
-    return ReadExact(m_db, *Block(-1), ComRec::CROSS_CURR_CONTRACT,
-                     ComKey::CROSS_CURR_CONTRACT_NAME, key, out);
+    return ReadExact(m_db, Task(-1), ComRec::CROSS_CURR_CONTRACT, ComKey::CROSS_CURR_CONTRACT_NAME,
+                     key, out);
 }
 
 int16_t CLocalDB::GetCrossCurrencyContractInfo(int32_t leg1Token, int32_t leg2Token,
                                                CrossCurrContractRecord* out) {
     const LegTokens tokens{leg1Token, leg2Token};
-    return ReadExact(m_db, *Block(-1), ComRec::CROSS_CURR_CONTRACT,
+    return ReadExact(m_db, Task(-1), ComRec::CROSS_CURR_CONTRACT,
                      ComKey::CROSS_CURR_CONTRACT_TOKENS, tokens, out);
 }
 
@@ -291,7 +291,7 @@ int16_t CLocalDB::GetCrossCurrencyContractInfo(int32_t leg1Token, int32_t leg2To
 int16_t CLocalDB::FillSpdContractLegValues(SpdContractRecord* spread) {
     constexpr int16_t kBothLegs = 1;
     constexpr int16_t kLegMissing = 0;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord leg;
         int32_t token = spread->leg1Token;
@@ -315,7 +315,7 @@ int16_t CLocalDB::FillSpdContractLegValues(SpdContractRecord* spread) {
 int16_t CLocalDB::UpdateSpdContractFromHost(SpdContractRecord spread, int deleteFlag) {
     const bool deleting = deleteFlag != 0;
     bool legMissing = false;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result =
         WriteOperation(m_db, b, ComRec::SPD_CONTRACT, "w", kLockRefused, [&]() -> int16_t {
             const LegTokens tokens{spread.leg1Token, spread.leg2Token};
@@ -361,7 +361,7 @@ int16_t CLocalDB::UpdateSpdContractLegValues(const ContractRecord& contract, int
     constexpr int16_t kWalked = 1;
     constexpr int kContractDeleted = 1;
     const int32_t token = contract.token;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     // Each spread with the contract as a leg is deleted with it, or takes its values.
     const auto follow = [&](SpdContractRecord& rec, bool leg1) {
         if (operation == kContractDeleted) return LocalDBSpreadsDone(m_db.Delete(b.dbn, b.task));
@@ -402,7 +402,7 @@ int16_t CLocalDB::ReadSpdContractsBySymbol(SpdContractCriteria criteria,
                            ExpiryMatches(c.leg2Expiry, rec.leg2Expiry);
         return match ? Verdict::Take : Verdict::Skip;
     };
-    return ListSearch(m_db, *Block(-1), ComRec::SPD_CONTRACT, ComKey::SPD_CONTRACT_LEGS, criteria,
+    return ListSearch(m_db, Task(-1), ComRec::SPD_CONTRACT, ComKey::SPD_CONTRACT_LEGS, criteria,
                       list, judge, SpreadSearchCopy);
 }
 
@@ -410,7 +410,7 @@ int16_t CLocalDB::ReadAllSpdContracts(SpdContractCriteria criteria,
                                       std::vector<SpdContractRecord>& list) {
     const Verdict all = SearchesAll(criteria.instrument) ? Verdict::Take : Verdict::Skip;
     return ListSearch(
-        m_db, *Block(-1), ComRec::SPD_CONTRACT, ComKey::SPD_CONTRACT_LEGS, criteria, list,
+        m_db, Task(-1), ComRec::SPD_CONTRACT, ComKey::SPD_CONTRACT_LEGS, criteria, list,
         [all](const SpdContractRecord&, const SpdContractCriteria&) { return all; },
         SpreadListCopy);
 }
@@ -424,7 +424,7 @@ int16_t CLocalDB::ReadCrossCurrContractsBySymbol(CrossCurrCriteria criteria,
                            ExpiryMatches(c.leg2Expiry, rec.leg2Expiry);
         return match ? Verdict::Take : Verdict::Skip;
     };
-    return ListSearch(m_db, *Block(-1), ComRec::CROSS_CURR_CONTRACT,
+    return ListSearch(m_db, Task(-1), ComRec::CROSS_CURR_CONTRACT,
                       ComKey::CROSS_CURR_CONTRACT_SYMBOL, criteria, list, judge,
                       CrossCurrSearchCopy);
 }
@@ -433,7 +433,7 @@ int16_t CLocalDB::ReadAllCrossCurrContracts(CrossCurrCriteria criteria,
                                             std::vector<CrossCurrContractRecord>& list) {
     const Verdict all = SearchesAll(criteria.instrument) ? Verdict::Take : Verdict::Skip;
     return ListSearch(
-        m_db, *Block(-1), ComRec::CROSS_CURR_CONTRACT, ComKey::CROSS_CURR_CONTRACT_SYMBOL, criteria,
+        m_db, Task(-1), ComRec::CROSS_CURR_CONTRACT, ComKey::CROSS_CURR_CONTRACT_SYMBOL, criteria,
         list, [all](const CrossCurrContractRecord&, const CrossCurrCriteria&) { return all; },
         CrossCurrSearchCopy);
 }
@@ -451,7 +451,7 @@ void CLocalDB::FillSpreadExpiryLists(QList<int32_t> expiries) {
     };
 
     // The expiry pairs of the spreads, each once.
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     ReadOperation(m_db, b, ComRec::SPD_CONTRACT, [&]() -> int16_t {
         ForEachRecord<SpdContractRecord>(
             m_db, b, ComRec::SPD_CONTRACT, [&](const SpdContractRecord& rec) {

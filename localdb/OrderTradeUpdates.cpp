@@ -299,7 +299,7 @@ int16_t CLocalDB::UpdateSecOrdFlags(int32_t token, int16_t marketType, int16_t l
                                     int32_t price, int16_t slot) {
     return UpdateSecurityAndOrders(
         [&](ContractRecord& sec) {
-            const DbTaskBlock& c = *Block(-1);
+            const DbTaskBlock& c = Task(-1);
             return LookupOf(m_db.KeyFindRead(c.dbn, ComKey::SECURITY_TOKEN, &token, &sec, c.task));
         },
         [&](const ContractRecord& sec) {
@@ -322,7 +322,7 @@ int16_t CLocalDB::UpdateSecOrdFlagsByKey(ContractKey security, OrderTradeIndexG 
                                          int32_t price, int16_t slot) {
     return UpdateSecurityAndOrders(
         [&](ContractRecord& sec) {
-            const DbTaskBlock& c = *Block(-1);
+            const DbTaskBlock& c = Task(-1);
             return LookupOf(
                 m_db.KeyFindRead(c.dbn, ComKey::SECURITY_CONTRACT, &security, &sec, c.task));
         },

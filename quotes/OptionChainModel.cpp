@@ -339,10 +339,12 @@ void COptionChainModel::TakeUnderlying(std::span<const uint8_t> m,
         if (!entry) continue;
         m_Underlying.token = token;
         m_Underlying.price = ReadAt<int32_t>(r, 10);
-        for (const auto& [key, values] : entry->computed) {
+        for (const auto& computed : entry->computed) {
+            const auto& key = computed.first;
+            const auto& values = computed.second;
             auto& list = m_Underlying.volatilities;
             const auto at = std::find_if(list.begin(), list.end(),
-                                         [key](const auto& kv) { return kv.first == key; });
+                                         [&key](const auto& kv) { return kv.first == key; });
             if (at != list.end())
                 at->second = values[0];
             else

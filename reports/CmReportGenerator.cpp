@@ -860,7 +860,7 @@ QByteArray CCmReportGenerator::GetOrderTermsText(std::uint8_t terms) {
 struct CCmReportGenerator::OrderTexts {
     QByteArray orderNumber, price, trigger, terms, entryTime, durationTime;
     QByteArray duration;
-    int goodTillDays = 0;
+    std::int64_t goodTillDays = 0;
 };
 
 void CCmReportGenerator::WriteOpenOrderRecords(QByteArrayView packet) {
@@ -958,8 +958,8 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
         const CmDuration duration = CmDurationOf(r);
         t.duration = duration.text;
         t.durationTime = duration.date ? CmReportTime(r.goodTillDate) : t.entryTime;
-        t.goodTillDays = r.goodTillDate != 0 ? (r.goodTillDate - r.entryTime) / 86400 : 0;
-        t.trigger = FormatPrice(std::abs(std::int32_t{r.triggerPrice}));
+        t.goodTillDays = ReportGoodTillDays(r.goodTillDate, r.entryTime);
+        t.trigger = FormatPrice64(qAbs(qint64{r.triggerPrice}));
         BlankLine(kOrderWidth);
         if (!CmReportIsMember(participant, c.tmId)) Put(0, participant);
         Put(14, GetProCliText(r.proClient));

@@ -727,8 +727,7 @@ void CDerivReportGenerator::WriteOrderLogRecords(QByteArrayView packet) {
                 if (n > 0) std::memcpy(line.data() + at, text.data(), size_t(n));
                 if (separator) line[at + width] = ',';
             };
-            const int goodTillDays =
-                r.goodTillDate != 0 ? (r.goodTillDate - r.entryTime) / 86400 : 0;
+            const std::int64_t goodTillDays = ReportGoodTillDays(r.goodTillDate, r.entryTime);
             field(0, 5, s.tmId);
             field(6, 4, ReportPrintf("%4d", int(packetBranch)));
             field(11, 4, ReportPrintf("%4d", int(r.userId)));
@@ -1079,7 +1078,7 @@ void CDerivReportGenerator::WriteDataLine(const ReportOrderRecord& r, std::int16
     const bool noOption = FieldText(r.optionType) == "XX";
     const QByteArray trigger =
         r.triggerPrice != 0 ? FormatPrice64(qAbs(qint64(r.triggerPrice))) : QByteArray();
-    const int goodTillDays = r.goodTillDate != 0 ? (r.goodTillDate - r.entryTime) / 86400 : 0;
+    const std::int64_t goodTillDays = ReportGoodTillDays(r.goodTillDate, r.entryTime);
     field(0, 5, s.tmId);
     field(6, 4, ReportPrintf("%4d", int(branch)));
     field(11, 4, ReportPrintf("%4d", int(r.userId)));

@@ -165,8 +165,10 @@ COfflinePrintDlg::COfflinePrintDlg(QWidget* parent) : QDialog(parent) {
         {m_pOrder, kOrders},   {m_pTrade, kTrades},       {m_pSpread, kSpreads},
         {m_pGiveUp, kGiveUps}, {m_pExercise, kExercises},
     };
-    for (const auto& [radio, kind] : kindRadios)
-        connect(radio, &QRadioButton::clicked, this, [this, kind] { OnKindChosen(kind); });
+    for (const auto& choice : kindRadios) {
+        const Kind kind = choice.second;
+        connect(choice.first, &QRadioButton::clicked, this, [this, kind] { OnKindChosen(kind); });
+    }
     for (QCheckBox* type : {m_pConfirmation, m_pCancellation, m_pModification, m_pRejection})
         connect(type, &QCheckBox::clicked, this, &COfflinePrintDlg::OnPrintTypeToggled);
     connect(m_pFrom, &QComboBox::activated, this, [this] {

@@ -5,6 +5,7 @@
 // Each layout is read only after the packet's length was checked against it.
 
 #include "protocol/MessageHeader.h"
+#include "services/ExchangeTime.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -264,3 +265,13 @@ inline constexpr std::uint16_t kMarketOrder = 0x0040;
 inline constexpr std::uint16_t kAtTheOpen = 0x0080;
 inline constexpr std::uint16_t kMinimumFill = 0x8000;
 } // namespace ReportOrderFlag
+
+// The whole days from an order's entry to its good-till date, cut toward zero; 0 when it has
+// none. Both are 32-bit host times of any value, so they are subtracted in 64 bits: the widest
+// figure, 49,710 days either way, still fits the six columns the data files give it.
+constexpr std::int64_t ReportGoodTillDays(std::int32_t goodTillDate, std::int32_t entryTime) {
+    if (goodTillDate == 0) return 0;
+    return (std::int64_t{goodTillDate} - entryTime) / ExchangeTime::kSecondsPerDay;
+}
+static_assert(ReportGoodTillDays(INT32_MIN, INT32_MAX) == -49710 &&
+              ReportGoodTillDays(INT32_MAX, INT32_MIN) == 49710);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # fuzz.sh [<harness> [<seconds> [libFuzzer options...]]]: builds the fuzz harnesses of fuzz/ with
 # clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into build/fuzz, writes their
-# seed corpora into build/fuzz/seeds/, and runs one harness (replies, window_replies, broadcast or
-# theme_frames; each in turn when none is named) for the given time (default 300 s) on one job.
+# seed corpora into build/fuzz/seeds/, and runs one harness (replies, window_replies, broadcast,
+# theme_frames, reports or xot; each in turn when none is named) for the given time (default
+# 300 s) on one job.
 # Crashes and their inputs are left in build/fuzz/findings/<harness>/. Needs the Debian packages
 # clang and libclang-rt-14-dev.
 set -euo pipefail
@@ -20,10 +21,10 @@ if command -v ccache >/dev/null; then
   args+=("-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher")
 fi
 cmake "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "${ZOVA_JOBS:-$(nproc)}" --target fuzz_replies fuzz_window_replies fuzz_broadcast fuzz_theme_frames fuzz_seeds
+cmake --build "$dir" --parallel "${ZOVA_JOBS:-$(nproc)}" --target fuzz_replies fuzz_window_replies fuzz_broadcast fuzz_theme_frames fuzz_reports fuzz_xot fuzz_seeds
 "$dir/fuzz/fuzz_seeds" "$dir/seeds"
 
-harnesses=(replies window_replies broadcast theme_frames)
+harnesses=(replies window_replies broadcast theme_frames reports xot)
 [[ $# -gt 0 ]] && { harnesses=("$1"); shift; }
 seconds=${1:-300}
 [[ $# -gt 0 ]] && shift
@@ -39,6 +40,9 @@ for harness in "${harnesses[@]}"; do
   mkdir -p "$corpus" "$findings"
   seeds=()
   for s in "$dir/seeds/$harness" "$root/fuzz/seeds/$harness"; do [[ -d "$s" ]] && seeds+=("$s"); done
-  (cd "$findings" && "$dir/fuzz/fuzz_$harness" -max_total_time="$seconds" -max_len=8192 \
+  # A window's reply is one message block long at most: its selector byte and 1,024 bytes.
+  max_len=8192
+  [[ $harness == window_replies ]] && max_len=1025
+  (cd "$findings" && "$dir/fuzz/fuzz_$harness" -max_total_time="$seconds" -max_len=$max_len \
     -timeout=30 -artifact_prefix="$findings/" "$@" "$corpus" "${seeds[@]}")
 done

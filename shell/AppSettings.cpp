@@ -531,7 +531,9 @@ int CAppSettings::ReadPaneInfo(int market) {
     const QStringList entries = text.split(kPaneSeparator);
     for (qsizetype i = 0; i < entries.size() && i < MarketWatchRegistry::kMaxEntries; ++i) {
         const QStringList fields = entries[i].split(kPaneFieldSeparator);
-        setEntry(std::size_t(i), fields.value(0).toInt(), fields.value(1).toInt(), fields.value(2));
+        // A market watch's number keys its rows in 16 bits: a number beyond them is none.
+        setEntry(std::size_t(i), fields.value(0).toShort(), fields.value(1).toInt(),
+                 fields.value(2));
     }
     return 1;
 }

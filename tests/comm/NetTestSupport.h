@@ -179,7 +179,9 @@ private:
 class Routes {
 public:
     Routes(std::initializer_list<std::pair<int16_t, int>> routes) {
-        for (const auto& [code, kind] : routes) {
+        for (const auto& route : routes) {
+            const int16_t code = route.first;
+            const int kind = route.second;
             auto& table = m_tables[size_t(kind / TxRouteTables::kKindsPerTable)];
             const uint32_t bit = 1u << (kind % TxRouteTables::kKindsPerTable + 1);
             auto it = std::find_if(table.begin(), table.end(),

@@ -6,6 +6,7 @@
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/X25Link.h"
 #include "platform/win/Timers.h"
+#include "protocol/Wire.h"
 #include "tests/comm/NetTestSupport.h"
 #include "tests/support/Sandbox.h"
 #include "tools/hostsim/HostSimulator.h"
@@ -34,6 +35,14 @@ int16 46 1
 on 2000
 reply 2073 size 240
 copy 40 40 200
+on 1200 when int16 40 2
+reply 1201 size 1001
+text 40 6 LONGER
+int32 997 1001
+on 1200
+reply 1201 size 530
+text 40 5 INDEX
+int32 526 530
 )";
 
 class X25PeerTest : public Sandbox {
@@ -84,7 +93,8 @@ protected:
         return period;
     }
 
-    const Routes routes{{7208, kX25PeerSubscription}, {2073, kX25PeerOrderWindow}};
+    const Routes routes{
+        {7208, kX25PeerSubscription}, {2073, kX25PeerOrderWindow}, {1201, kX25PeerOrderWindow}};
     Site site;
     Recorder mainFrame, messages, subscription, orders;
     win::CMessageBoxResponder boxes;
@@ -153,4 +163,43 @@ TEST_F(X25PeerTest, PicturesAndOrdersTravelOnTheirCircuitsAndAClearedCircuitIsCa
     ASSERT_TRUE(wintest::PumpUntil([&] { return orders.Count(Msg::HostMessage) == 3; }, 10000));
     EXPECT_EQ(Calls("1234"), 2);
     EXPECT_TRUE(BoxTexts(boxes).isEmpty()) << BoxTexts(boxes).join(QStringLiteral("; ")).toStdString();
+}
+
+// Replies longer than a data packet come over the circuit in several packets, joined into one
+// message: the index values (530 bytes) and a reply as long as the host frames one.
+TEST_F(X25PeerTest, LongRepliesArriveWholeOnTheCircuitThatAskedForThem) {
+    worker.Run([&] {
+        interactive = CreateInteractiveNetworkWnd(
+            kX25PeerMarket, routes.Tables(),
+            {QStringLiteral("X25"), {}, {}, {}, QStringLiteral("1234"), QStringLiteral("5678"),
+             QStringLiteral("CD_07"), server});
+    });
+    ASSERT_TRUE(interactive);
+    const struct {
+        std::int16_t variant;
+        int length;
+        const char* text;
+    } cases[] = {{1, 530, "INDEX"}, {2, 1001, "LONGER"}};
+    size_t answered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        QByteArray request = LocalMessage(1200, 60);
+        Wire::PutU16(reinterpret_cast<uint8_t*>(request.data()) + 40, uint16_t(c.variant));
+        ASSERT_EQ(gHandler.PostDataMessage(interactive.get(), Msg::SendRequest, 0,
+                                           request.constData(), int(request.size())),
+                  1);
+        ASSERT_TRUE(wintest::PumpUntil(
+            [&] { return orders.Count(Msg::HostMessage) == answered + 1; }, 10000))
+            << BoxTexts(boxes).join(QStringLiteral("; ")).toStdString();
+        const QByteArray reply = orders.Of(Msg::HostMessage)[answered++].data;
+        ASSERT_EQ(reply.size(), c.length);
+        EXPECT_EQ(reply.mid(40, qsizetype(std::strlen(c.text))), c.text);
+        EXPECT_EQ(Wire::GetU32(reinterpret_cast<const uint8_t*>(reply.constData()) + c.length - 4),
+                  uint32_t(c.length));
+    }
+    // One call carried both; nothing was refused.
+    EXPECT_EQ(Calls("1234"), 1);
+    EXPECT_EQ(mainFrame.Count(Msg::SessionEnded), 0u);
+    EXPECT_TRUE(BoxTexts(boxes).isEmpty())
+        << BoxTexts(boxes).join(QStringLiteral("; ")).toStdString();
 }

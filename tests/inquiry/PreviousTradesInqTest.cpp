@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 
 #include <cstring>
 
@@ -548,13 +549,72 @@ TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
     Store(IdvRec::ORDER_TRADE, Trade(11, 1), kPreviousTradesInqSlot);
     Store(IdvRec::ORDER_TRADE, Trade(12, 1, "PART2", 'A'), kPreviousTradesInqSlot);
     Store(IdvRec::ORDER_TRADE, Trade(13, 2, "PART3", 'X'), kPreviousTradesInqSlot);
+    gApp.m_ExchangeClock.OnTick(); // the time the list is "as of", as the running clock keeps it
     auto w = Open();
     w->show();
     Deliver();
     SaveGrab(w->grab().toImage(), "previous-trades-criteria.png");
+
+    // The criteria: every caption, and each field with its text whole.
+    using W = PreviousTradesInqW;
+    EXPECT_EQ(w->TitleLine().trimmed(), "Previous Trades");
+    QStringList captions;
+    for (const QLabel* label : w->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().trimmed().isEmpty() &&
+            label->text() != w->TitleLine())
+            captions << label->text().trimmed();
+    captions.sort();
+    EXPECT_EQ(captions, QStringList({"Branch", "Dealer", "End.Time", "Expiry", "For", "Instrument",
+                                     "Mkt", "Opt. Type", "Pos", "Series", "St.Time", "Strike",
+                                     "Symbol", "TM", "Type"}));
+    const std::pair<int, const char*> fields[] = {
+        {W::kMarketField, "N"},    {W::kInstrumentField, "FUTCUR"}, {W::kSymbolField, "USDINR"},
+        {W::kSeriesField, ""},     {W::kExpiryField, "27JAN2022"},  {W::kStrikeField, ""},
+        {W::kOptionTypeField, ""}, {W::kMemberField, "M0001"},      {W::kBranchField, "3"},
+        {W::kDealerField, "7"},    {W::kForField, "ALL"},           {W::kPosField, "ALL"},
+        {W::kTypeField, "ALL"},    {W::kStartField, "HH:MM"},       {W::kEndField, "HH:MM"}};
+    for (const auto& [field, text] : fields) {
+        SCOPED_TRACE(field);
+        const CGEdit* edit = w->Field(field);
+        ASSERT_TRUE(edit->isVisible());
+        EXPECT_EQ(edit->text(), text);
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+        EXPECT_TRUE(w->rect().contains(edit->geometry()));
+    }
+
     w->Submit();
     Deliver();
     SaveGrab(w->grab().toImage(), "previous-trades-list.png");
+
+    // The list: the contract's line, the trades under their headings each text within its
+    // column, and the totals.
+    EXPECT_EQ(w->TitleLine(), "                     Previous  Trades  as  of  10:00:00");
+    EXPECT_EQ(Row(*w, W::kSummaryGridId, 0), (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022",
+                                                          "", "", "", "0.0000", "0", "", "0"}));
+    CGGrid* trades = w->Grid(W::kTradeGridId);
+    QStringList headings;
+    for (int c = 0; c < int(trades->GetColumnCount()); ++c)
+        headings << trades->GetColumnTitle(c);
+    EXPECT_EQ(headings, (QStringList{"Buy/Sell", "Open/Close", "Cover/Uncover", "Participant",
+                                     "User ID", "Order No.", "Account No.", "Trade No.",
+                                     "Trade Qty", "Trade Price", "Trade Time", "GiveUp Flag"}));
+    const QStringList rows[] = {
+        {"B", "O", "V", "", "7", "2022000000000011", "ACC1", "11", "3", "74.5025", "10:15", ""},
+        {"B", "O", "V", "PART2", "7", "2022000000000012", "ACC1", "12", "3", "74.5025", "10:15",
+         "A"},
+        {"S", "O", "V", "PART3", "7", "2022000000000013", "ACC1", "13", "3", "74.5025", "10:15",
+         "P"},
+        QStringList(12, QString()),
+    };
+    const QFontMetrics metrics(trades->GetFont());
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(Row(*w, W::kTradeGridId, r), rows[r]);
+        for (int c = 0; c < int(trades->GetColumnCount()); ++c)
+            EXPECT_LE(metrics.horizontalAdvance(rows[r][c]), trades->GetColumnWidth(c));
+    }
+    EXPECT_EQ(Row(*w, W::kTotalsGridId, 0),
+              (QStringList{"2", "6", "447015.00", "74.5025", "1", "3", "223507.50", "74.5025"}));
 }
 
 } // namespace

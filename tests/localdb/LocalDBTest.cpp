@@ -5,6 +5,8 @@
 #include "tests/localdb/LocalDbFixture.h"
 
 #include <atomic>
+#include <functional>
+#include <span>
 #include <thread>
 
 namespace {
@@ -206,6 +208,32 @@ TEST_F(LocalDBTest, AThreadWithoutTasksGetsFailuresNotACrash) {
         EXPECT_NE(gLocalDB->GetSecRecordByToken(1001, &out), 0);
         EXPECT_NE(gLocalDB->ReinitParticipantIfEmpty(), 0);
         EXPECT_NE(gLocalDB->BeginTransactions(-1), 0);
+        // The reads and writes of the common database's tables answer their failure too.
+        SpdContractRecord spread{};
+        CrossCurrContractRecord cross{};
+        BcastMapRecord map{};
+        AssetRecord asset{};
+        IndexInfoRecord index{};
+        ContractRecord contract{};
+        int32_t value = 0;
+        const std::pair<const char*, std::function<int()>> calls[] = {
+            {"spread contract", [&] { return gLocalDB->GetSpdContractInfo(1, 2, &spread); }},
+            {"cross-currency contract",
+             [&] { return gLocalDB->GetCrossCurrencyContractInfo(1, 2, &cross); }},
+            {"broadcast map", [&] { return gLocalDB->ReadFirstBcastMapInfo(&map); }},
+            {"asset", [&] { return gLocalDB->GetAssetInfoFromDB(1, &asset); }},
+            {"asset write", [&] { return gLocalDB->WriteAssetInfo(asset); }},
+            {"index", [&] { return gLocalDB->GetIndexInfo(1, &index); }},
+            {"index value", [&] { return gLocalDB->GetIndexValueByNo(1, &value); }},
+            {"index write", [&] { return gLocalDB->UpdtIndexOnBcastIndices(index); }},
+            {"security status", [&] { return gLocalDB->UpdateSecurityStatus(1001, contract); }},
+            {"contract from the host",
+             [&] { return gLocalDB->UpdateContractFromHost(contract, 0); }},
+            {"orders of a contract", [&] { return gLocalDB->UpdateSecOrdFlags(1001, 1, 1, 0, 0); }},
+        };
+        for (const auto& [what, call] : calls)
+            EXPECT_NE(call(), 0) << what;
+        gLocalDB->UpdateContractsFromHost(std::span(&contract, 1));
     });
     stranger.join();
     SetThreadTasksLookup(&OwnTasks);

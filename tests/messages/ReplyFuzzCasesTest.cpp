@@ -4,6 +4,7 @@
 
 #include "tests/messages/ReplyPathFixture.h"
 
+#include "protocol/TransCodes.h"
 #include "tests/messages/ConfirmationMessages.h"
 #include "tests/responses/TradeStorm.h"
 
@@ -44,6 +45,30 @@ TEST_F(ReplyFuzzCasesTest, HostileRepliesAreHandledAndGiveEveryBlockBack) {
         {"a packet that claims more messages than it holds",
          feed::ChunkBytes(kPacked, QByteArray(1, char(200)) + OnWire(order))},
         {"bytes without a frame", feed::ChunkBytes(kUnframed, QByteArray(64, char(0x7F)))},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Play(c.input)) << c.what;
+        EXPECT_TRUE(BlocksBack()) << c.what << ": " << BlocksStillOut() << " blocks out";
+    }
+}
+
+// The answers printed as slips of every kind (a give-up result, an accepted exercise) give their
+// blocks back once the print relay has taken them.
+TEST_F(ReplyFuzzCasesTest, AnswersPrintedAsSlipsGiveTheirBlocksBack) {
+    const auto message = [](int16_t code, int length) {
+        QByteArray m(length, '\0');
+        Wire::PutU16(reinterpret_cast<uint8_t*>(m.data()) + offsetof(MessageHeader, transCode),
+                     uint16_t(code));
+        Wire::PutU16(reinterpret_cast<uint8_t*>(m.data()) + offsetof(MessageHeader, length),
+                     uint16_t(length));
+        return m;
+    };
+    const struct {
+        const char* what;
+        QByteArray input;
+    } cases[] = {
+        {"a give-up result", Framed(message(TransCode::GiveUpResult4502, 122))},
+        {"an accepted exercise", Framed(message(TransCode::ExPlConfirmed, 160))},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(Play(c.input)) << c.what;

@@ -39,6 +39,7 @@
 #include <QCryptographicHash>
 
 #include <map>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -73,8 +74,8 @@ protected:
         ASSERT_NE(m_relay, nullptr);
         m_site.windows[kWndReplyRelay] = m_relay->GetSafeHwnd();
 
-        // The order windows read their replies as the order window does; the print relay and the
-        // market watches take their blocks.
+        // The order windows read their replies as the order window does; the print relay (every
+        // kind of slip, as the relay takes them) and the market watches take their blocks.
         m_orderWindows.OnMessage(Msg::HostMessage, [](win::WPARAM w, win::LPARAM l) {
             uint8_t* data = nullptr;
             if (gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock)) {
@@ -91,8 +92,10 @@ protected:
         m_orderWindows.CreateHandle();
         for (const int kind : {kWndOrder, kWndMultiLegOrder, kWndTrade})
             m_site.windows[kind] = m_orderWindows.GetSafeHwnd();
-        for (const win::UINT message :
-             {Msg::OrderSlip, Msg::DerivTradeSlip, Msg::SpreadOrderSlip, Msg::TradedQtyUpdate})
+        std::vector<win::UINT> taken = {Msg::PrintStoredSlip, Msg::TradedQtyUpdate};
+        for (win::UINT slip = Msg::CmOrderSlip; slip <= Msg::ExerciseSlip; ++slip)
+            taken.push_back(slip);
+        for (const win::UINT message : taken)
             m_blockTaker.OnMessage(message, [](win::WPARAM, win::LPARAM l) {
                 gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
                 return win::LRESULT(0);

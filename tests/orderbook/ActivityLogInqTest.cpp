@@ -18,6 +18,7 @@
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "services/ContractDescriptorLayout.h"
+#include "services/ExchangeTime.h"
 #include "services/OrderPreset.h"
 #include "shell/SelectedContractSource.h"
 #include "shell/SysConfiguration.h"
@@ -32,6 +33,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolTip>
@@ -391,16 +393,74 @@ TEST_F(ActivityLogInqTest, SystemConfigurationOpensOnTheAppearanceOfThisWindow) 
 }
 
 TEST_F(ActivityLogInqTest, GrabOfTheResultList) {
+    // 03JAN2022 10:00:00 at the exchange.
+    ExchangeTime::SetClock(
+        [] { return (qint64(1325671200) + ExchangeTime::kHostEpochUnix) * 1000; });
     auto w = OpenAndSubmit();
     w->resize(1024, 145);
     w->show();
     Deliver();
     SaveGrab(w->grab().toImage(), "activity-results.png");
+
+    // The contract and the time of the log, the columns, and the first page of four orders, each
+    // text within its column.
+    QStringList header;
+    for (int c = 0; c < int(w->HeaderGrid()->GetColumnCount()); ++c)
+        header << w->HeaderGrid()->GetItemText(0, c);
+    EXPECT_EQ(header, (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022", "", "",
+                                   "Activity Log as of", "10:00:00", "03Jan2022"}));
+    CGGrid* grid = w->ActivityGrid();
+    QStringList titles;
+    for (int c = 0; c < int(grid->GetColumnCount()); ++c)
+        titles << grid->GetColumnTitle(c);
+    EXPECT_EQ(titles, (QStringList{"User id", "Order Number", "Pro/Cli", "Buy/Sell", "O/C", "V/U",
+                                   "Participant", "Quantity", "Price", "Duration/Trade No", "GTD",
+                                   "DQ", "Sp. Terms", "Min Fill", "Trg Price", "Activity Ind.",
+                                   "Activity Time", "Order Type"}));
+    const QFontMetrics metrics(grid->GetFont());
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        QStringList row;
+        for (int c = 0; c < int(grid->GetColumnCount()); ++c) {
+            row << grid->GetItemText(r, c);
+            EXPECT_LE(metrics.horizontalAdvance(row.back()), grid->GetColumnWidth(c));
+        }
+        EXPECT_EQ(row, (QStringList{"7", QString::number(1001 + r), "C", "B", "O", "", "", "100",
+                                    "74.5250000", "DAY", "", "", "", "", "", "  ",
+                                    QStringLiteral("00:00:0%1").arg(r + 1), " "}))
+            << row.join(QLatin1Char('|')).toStdString();
+    }
+
     w->CloseView();
     w->ShowView(ActivityLogInqW::kOpenParameter, nullptr);
     w->show();
     Deliver();
     SaveGrab(w->grab().toImage(), "activity-criteria.png");
+
+    // The criteria again, for the next inquiry: every caption and each field's text whole.
+    QStringList captions;
+    for (const QLabel* label : w->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().trimmed().isEmpty())
+            captions << label->text().trimmed();
+    captions.sort();
+    EXPECT_EQ(captions,
+              QStringList({"Activity Log", "Branch", "Dealer", "Expiry", "For", "Instrument", "Mkt",
+                           "Opt. Type", "Pos", "Series", "Strike", "Symbol", "TM"}));
+    using W = ActivityLogInqW;
+    const std::pair<int, const char*> fields[] = {
+        {W::kMarketField, "N"},    {W::kInstrumentField, "FUTCUR"}, {W::kSymbolField, "SYMBOL"},
+        {W::kSeriesField, ""},     {W::kExpiryField, "DDMMMYYYY"},  {W::kStrikeField, ""},
+        {W::kOptionTypeField, ""}, {W::kMemberField, "M0001"},      {W::kBranchField, "3"},
+        {W::kDealerField, "7"},    {W::kForField, "ALL"},           {W::kPosField, "ALL"}};
+    for (const auto& [field, text] : fields) {
+        SCOPED_TRACE(field);
+        const CGEdit* edit = w->Field(field);
+        ASSERT_TRUE(edit->isVisible());
+        EXPECT_EQ(edit->text(), text);
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+        EXPECT_TRUE(w->rect().contains(edit->geometry()));
+    }
+    ExchangeTime::SetClock({});
 }
 
 } // namespace

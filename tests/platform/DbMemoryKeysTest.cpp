@@ -134,7 +134,8 @@ TEST(DbMemoryKeysTest, AKeyBuiltAtOnceAnswersAsAnOrderedSetAndGoesOnChanging) {
     cases.emplace_back(200, 3000);
     cases.emplace_back(2, 20000);
     std::mt19937 random(5);
-    for (const auto& [valueSize, count] : cases) {
+    for (const auto& c : cases) {
+        const size_t valueSize = c.first, count = c.second;
         SCOPED_TRACE(std::to_string(count) + " entries of " + std::to_string(valueSize) + " bytes");
         const auto draw = [&] { return Draw(random, valueSize); };
         MemoryKeyEntries given(valueSize);

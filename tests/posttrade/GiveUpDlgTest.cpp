@@ -24,7 +24,9 @@
 #include <QTreeWidget>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -430,10 +432,64 @@ TEST_F(GiveUpDlgTest, TheViewsAsADealerSeesThem) {
     Open();
     dlg->resize(dlg->sizeHint());
     dlg->show();
+    QTreeWidget* list = dlg->List();
+    // What the picture holds: the headings, each row's texts whole in its column and in view, the
+    // selected rows, the view chosen, the buttons a dealer may press and the lines below.
+    const auto expectShown = [&](const std::vector<QStringList>& rows, std::set<int> selected,
+                                 int view, bool canAct, const QString& status) {
+        const QStringList headings = {"Trd. No.", "B/S",           "Broker",     "Participant",
+                                      "Instr",    "Symbol",        "Expiry Dt.", "Strike Pr.",
+                                      "Opt Ty.",  "Trd Qty",       "Trd Price",  "St.GvUp ",
+                                      "O/C",      "Cover/Uncover", "Ord No."};
+        ASSERT_EQ(list->columnCount(), headings.size());
+        for (int c = 0; c < headings.size(); ++c)
+            EXPECT_EQ(list->headerItem()->text(c), headings[c]);
+        ASSERT_EQ(list->topLevelItemCount(), int(rows.size()));
+        const QRect viewport = list->viewport()->rect();
+        for (int i = 0; i < int(rows.size()); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            SCOPED_TRACE(item->text(0).toStdString());
+            EXPECT_TRUE(viewport.contains(list->visualItemRect(item)));
+            for (int c = 0; c < headings.size(); ++c) {
+                EXPECT_EQ(item->text(c), rows[size_t(i)][c]);
+                EXPECT_LE(list->fontMetrics().horizontalAdvance(item->text(c)),
+                          list->columnWidth(c) - 4)
+                    << headings[c].toStdString();
+            }
+            EXPECT_EQ(item->isSelected(), selected.count(item->text(0).toInt()) == 1);
+        }
+        for (const int radio :
+             {CGiveUpTrdDlg::kIdPending, CGiveUpTrdDlg::kIdApproved, CGiveUpTrdDlg::kIdRejected})
+            EXPECT_EQ(Item<QRadioButton>(radio)->isChecked(), radio == view);
+        EXPECT_EQ(Item<QPushButton>(CGiveUpTrdDlg::kIdApprove)->isEnabled(), canAct);
+        EXPECT_EQ(Item<QPushButton>(CGiveUpTrdDlg::kIdReject)->isEnabled(), canAct);
+        EXPECT_EQ(Item<QPushButton>(CGiveUpTrdDlg::kIdUpload)->isEnabled(), canAct);
+        EXPECT_EQ(Item<QLabel>(CGiveUpTrdDlg::kIdStatus)->text(), status);
+        const QList<QLabel*> labels = dlg->findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* l) {
+            return l->isVisible() && l->text() == "Please click Refresh after approval/rejection";
+        }));
+    };
+    const auto row = [](const char* trade, const char* side, const char* participant,
+                        const char* status, const char* order) {
+        return QStringList{trade,     side,        "BRK01",  participant, "OPTCUR",
+                           "USDINR",  "28JAN2026", "2.0014", "CE",        "25",
+                           "83.0025", status,      "O",      "U",         order};
+    };
+
     Select({501, 503});
     Click(CGiveUpTrdDlg::kIdApproveAll);
     SaveGrab(dlg->grab().toImage(), "giveup-pending.png");
+    expectShown({row("501", "B", "PART01", "P", "1000000000000123"),
+                 row("502", "S", "PART02", "P", "1000000000000124"),
+                 row("503", "B", "PART01", "P", "1000000000000125")},
+                {501, 503}, CGiveUpTrdDlg::kIdPending, true,
+                "Your request for Giveup Approve All has been accepted");
+
     Item<QRadioButton>(CGiveUpTrdDlg::kIdApproved)->click();
     SaveGrab(dlg->grab().toImage(), "giveup-approved.png");
+    expectShown({row("504", "S", "PART01", "A", "1000000000000126"),
+                 row("505", "B", "PART01", "A", "1000000000000127")},
+                {}, CGiveUpTrdDlg::kIdApproved, false, "");
     dlg->hide();
 }

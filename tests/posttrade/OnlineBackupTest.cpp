@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -929,5 +930,83 @@ TEST_F(OnlineBackupDlgTest, Grab) {
     Open();
     Choose("Trade", {COnlineBackupDlg::IdOpenBuy, COnlineBackupDlg::IdOption1});
     m_dialog->adjustSize();
+    m_dialog->show();
     SaveGrab(m_dialog->grab().toImage(), "online-backup.png");
+
+    // What the picture holds: every control inside the dialog, each text whole in its field, the
+    // user, the period and the output as they open, and the trade category with its choices.
+    const QRect inside = m_dialog->rect();
+    for (QWidget* w : m_dialog->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow()) continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(inside.contains(QRect(w->mapTo(m_dialog.get(), QPoint(0, 0)), w->size())));
+        QString text;
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            text = edit->text();
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            text = combo->currentText();
+        EXPECT_LE(w->fontMetrics().horizontalAdvance(text), w->contentsRect().width() - 4)
+            << text.toStdString();
+    }
+    const auto shows = [&](int id) {
+        QWidget* w = Item(id);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+        if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
+        return qobject_cast<QAbstractButton*>(w)->text();
+    };
+    using D = COnlineBackupDlg;
+    const struct {
+        int id;
+        const char* text;
+        bool enabled;
+    } fields[] = {
+        {D::IdLoginMarket, "CD", true},
+        {D::IdMemberId, "TM001", false},
+        {D::IdUserId, "7", false},
+        {D::IdBranchId, "3", false},
+        {D::IdClientAccount, "All", true},
+        {ContractCtl::MarketType, "ALL", true},
+        {ContractCtl::Instrument, "ALL", false},
+        {D::IdStartDate, "20JAN2026", true},
+        {D::IdStartTime, "09:00", true},
+        {D::IdEndDate, "20JAN2026", true},
+        {D::IdEndTime, "10:00", true},
+        {D::IdStartStop, "Start", false},
+        {D::IdFormat, "ASCII", true},
+        {D::IdDirectory, "D:\\", true},
+        {D::IdFileName, "TRADECD.TXT", true},
+        {D::IdStartNo, "", true},
+        {D::IdEndNo, "", true},
+        {D::IdParticipant, "", true},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.text);
+        EXPECT_EQ(shows(f.id), f.text);
+        EXPECT_EQ(Item(f.id)->isEnabled(), f.enabled);
+    }
+    EXPECT_EQ(Categories(), QStringList({"Trade", "Order", "Spread"}));
+    EXPECT_EQ(Item<QListWidget>(D::IdCategories)->currentItem()->text(), "Trade");
+    EXPECT_EQ(Item<QGroupBox>(D::IdCategoryGroup)->title(), "Trade");
+    const struct {
+        int id;
+        const char* text;
+        bool checked;
+    } choices[] = {
+        {D::IdCategoryCheck, "Trade", true},
+        {D::IdOpenBuy, "Open Buy", true},
+        {D::IdCloseBuy, "Close Buy", false},
+        {D::IdOpenSell, "Open Sell", false},
+        {D::IdCloseSell, "Close Sell", false},
+        {D::IdOption1, "Give Up", true},
+        {D::IdOption2, "Confirm", false},
+        {D::IdTimedBackup, "Backup every", false},
+        {D::IdAppendDate, "Append date to FileName", false},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Item<QCheckBox>(c.id)->text(), c.text);
+        EXPECT_EQ(Item<QCheckBox>(c.id)->isChecked(), c.checked);
+    }
+    EXPECT_FALSE(Item(D::IdInterval)->isEnabled());
+    m_dialog->hide();
 }

@@ -57,6 +57,7 @@ struct CmTestOrder {
     std::int16_t activity = 0;
     std::int16_t changingUser = 0;
     std::uint8_t exchangeFlags = 0;
+    std::int32_t entry = std::int32_t(ReportHostTime(2026, 6, 15, 9, 55, 7));
 };
 
 QByteArray CmTestOrders(std::int16_t code, std::int16_t branch, const char* branchText,
@@ -81,7 +82,7 @@ QByteArray CmTestOrders(std::int16_t code, std::int16_t branch, const char* bran
             .Text(at + 54, o.account)
             .Text(at + 64, o.remarks)
             .Text(at + 89, o.participant)
-            .I32(at + 102, std::int32_t(ReportHostTime(2026, 6, 15, 9, 55, 7)))
+            .I32(at + 102, o.entry)
             .I16(at + 132, o.dealer)
             .I16(at + 134, o.buySell)
             .I16(at + 136, o.activity)
@@ -299,6 +300,35 @@ TEST_F(CmReportTest, OpenOrdersOfEachUserTypeGiveTheGoldenReportAndDataFiles) {
     // A short one: the second data file holds its last 13 columns.
     EXPECT_TRUE(data.contains("NORMAL ,            2001,B,RELIANCE"));
     EXPECT_TRUE(Get(File("15060023.NOD")).contains("NORMAL ,         2001,B,RELIANCE"));
+}
+
+// Host values at their limits: the good-till days are the whole days between any two host times,
+// and a trigger price is shown by its magnitude, the most negative one's too wide for its columns.
+TEST_F(CmReportTest, GoodTillDaysAndTriggerMagnitudesOfExtremeHostValues) {
+    const struct {
+        std::int32_t goodTill, entry, triggerPrice;
+        const char* days;
+        const char* trigger; // the trigger price as the data file shows it
+    } cases[] = {
+        {INT32_MAX, INT32_MIN, INT32_MIN, ",49710 ,", ",***      ,"},
+        {INT32_MIN, INT32_MAX, -149000, ",-49710,", ",1490.00  ,"},
+    };
+    for (const std::int16_t code : {kCmTestOpenOrders, kCmTestOrderLog}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(code) + c.days);
+            CmTestOrder order{"INFY", "EQ", 1, 2006, 7, 7, 150000, 1, 31, "ACC4", "12345", 0x20};
+            order.trigger = c.triggerPrice;
+            order.goodTill = c.goodTill;
+            order.entry = c.entry;
+            CCmReportGenerator g;
+            Run(g, {CmTestHeader(code, 0), CmTestOrders(code, 4, "DELHI", {order}),
+                    CmTestTrailer(code)});
+            const QByteArray data =
+                Get(File(code == kCmTestOrderLog ? "15060023.DLD" : "15060023.DOD"));
+            EXPECT_TRUE(data.contains(c.days)) << data.toStdString();
+            EXPECT_TRUE(data.contains(c.trigger)) << data.toStdString();
+        }
+    }
 }
 
 TEST_F(CmReportTest, OrderLogAndTradesGiveTheGoldenFilesWithWholeAccountsAndStatusTexts) {

@@ -46,11 +46,13 @@ struct OpenOrder {
     const char* remarks = "";
     std::int32_t goodTill = 0;
     std::int32_t mf = 0;
+    std::int32_t entry = std::int32_t(ReportHostTime(2026, 3, 5, 10, 15, 30));
 };
 
 QByteArray OpenOrdersRecords(std::int16_t branch, const char* branchName,
-                             const std::vector<OpenOrder>& orders, int announced = -1) {
-    PacketBuilder p(kOpenOrdersCode, 'R', 72 + 166 * int(orders.size()));
+                             const std::vector<OpenOrder>& orders, int announced = -1,
+                             std::int16_t code = kOpenOrdersCode) {
+    PacketBuilder p(code, 'R', 72 + 166 * int(orders.size()));
     p.I16(42, branch)
         .Text(44, branchName)
         .I16(70, std::int16_t(announced < 0 ? orders.size() : announced));
@@ -75,7 +77,7 @@ QByteArray OpenOrdersRecords(std::int16_t branch, const char* branchName,
             .Text(at + 104, "O")
             .Text(at + 105, "V")
             .Text(at + 106, o.participant)
-            .I32(at + 118, std::int32_t(ReportHostTime(2026, 3, 5, 10, 15, 30)))
+            .I32(at + 118, o.entry)
             .Text(at + 122, "RAVI KUMAR")
             .I32(at + 148, o.user)
             .I16(at + 152, o.buySell)
@@ -86,8 +88,8 @@ QByteArray OpenOrdersRecords(std::int16_t branch, const char* branchName,
     return p.Bytes();
 }
 
-QByteArray OpenOrdersTrailer() {
-    return PacketBuilder(kOpenOrdersCode, 'T', 72).Bytes();
+QByteArray OpenOrdersTrailer(std::int16_t code = kOpenOrdersCode) {
+    return PacketBuilder(code, 'T', 72).Bytes();
 }
 
 // Two branches, two dealers, futures and options, normal and auction market, the price words
@@ -187,6 +189,43 @@ TEST_F(OpenOrdersReportTest, APacketAnnouncingMoreRecordsThanItHoldsIsRefusedAnd
     CDerivReportGenerator other;
     EXPECT_FALSE(other.BeginReport(OpenOrdersHeader(kOpenOrdersCode, 0).left(100)));
     EXPECT_TRUE(other.StoredReportName().isEmpty());
+}
+
+TEST_F(OpenOrdersReportTest, GoodTillDaysOfAnyTwoHostTimesAreTheWholeDaysBetweenThem) {
+    const std::int32_t entry = std::int32_t(ReportHostTime(2026, 3, 5, 10, 15, 30));
+    const struct {
+        std::int32_t goodTill, entry;
+        const char* days;
+    } cases[] = {
+        {entry + 3 * 86400 - 1, entry, "2"},
+        {INT32_MAX, INT32_MIN, "49710"},
+        {INT32_MIN, INT32_MAX, "-49710"},
+        {INT32_MIN, entry, "-41720"},
+        {0, INT32_MIN, "0"}, // no good-till date
+    };
+    // The open orders' data file has the days at column 180, the order log's at 183.
+    const struct {
+        std::int16_t code;
+        const char* data;
+        int column;
+    } reports[] = {{kOpenOrdersCode, "050300007.DOD", 180}, {1824, "050300007.DLD", 183}};
+    for (const auto& report : reports) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(report.code) + " " + c.days);
+            OpenOrder order{"FUTCUR", "USDINR", -1, "XX", 1,       1001, 10, 10,
+                            1,        1,        1,  "A",  "12345", 0,    7};
+            order.goodTill = c.goodTill;
+            order.entry = c.entry;
+            CDerivReportGenerator g;
+            Run(g, {OpenOrdersHeader(report.code, 0),
+                    OpenOrdersRecords(3, "B", {order}, -1, report.code),
+                    OpenOrdersTrailer(report.code)});
+            const QByteArray data =
+                Get(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\") + QLatin1String(report.data));
+            EXPECT_EQ(data.mid(report.column, 7), QByteArray(c.days).leftJustified(6) + ',')
+                << data.toStdString();
+        }
+    }
 }
 
 TEST_F(OpenOrdersReportTest, HeadersNameTheReportAndDataFilesByUserTypeAndCode) {

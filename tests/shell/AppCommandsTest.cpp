@@ -790,6 +790,7 @@ TEST_F(AppCommandsTest, MessageAreaTickerAndMenuBarCommands) {
 
 TEST_F(AppCommandsTest, HelpOpensTheHelpFileOrSaysThatNoViewerIsThere) {
     gApp.InstallPathInputs();
+    gApp.m_nCurrentMarket = kMarketCD; // the help file of the current market's drive
     std::strcpy(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "D");
     UrlOpener opener;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");

@@ -273,6 +273,17 @@ TEST_F(AppSettingsUser, PaneInfo) {
     EXPECT_EQ(number(4), 5);
     EXPECT_EQ(name(4), QStringLiteral("E"));
     EXPECT_EQ(gHandler.FindMarketWatch(5), 4);
+
+    // A number beyond the 16 bits of a market watch's key is none, the most negative one too
+    // (a closed market watch's number is negated to find it).
+    SetRegValue(CdUser("9"), QStringLiteral("PaneInfo"),
+                QStringLiteral("-2147483648,1,A:70000,2,B:-32767,3,C"));
+    reg = MarketWatchRegistry();
+    ASSERT_EQ(s.ReadPaneInfo(1), 1);
+    EXPECT_EQ(number(0), 0);
+    EXPECT_EQ(number(1), 0);
+    EXPECT_EQ(number(2), -32767);
+    EXPECT_EQ(gHandler.FindMarketWatch(32767), 2);
 }
 
 TEST_F(AppSettingsUser, ScreenScale) {
