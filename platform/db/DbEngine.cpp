@@ -97,6 +97,12 @@ struct ReadAhead {
         }
         rows.push_back(r);
     }
+    // A row read apart from a statement, with the key value it stands at.
+    void Add(sqlite3_int64 id, std::string_view record, std::string_view key) {
+        rows.push_back({id, id, bytes.size(), record.size(), key.size()});
+        bytes.append(record);
+        bytes.append(key);
+    }
     // The rows of statement s, which stands on its first: that one is served, the rest read
     // ahead (none when a step fails: the next step asks again).
     void ReadOn(sqlite3_stmt* s, int recColumn, int keyColumn, int orderColumn = -1) {
@@ -117,7 +123,7 @@ struct KeyStmts {
 };
 
 struct TypeStmts {
-    Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival;
+    Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival, rows;
     std::vector<std::string> keys;                               // the key columns an insert binds
     std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
     ReadAhead ahead;
@@ -851,6 +857,123 @@ int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& 
     return kOkay;
 }
 
+// The records of the entries of a key kept in memory, read ahead in the entries' order; an entry
+// whose record this connection cannot see yet (another task's transaction is writing it) is
+// passed over. Entries that lie close together by row, as the entries of one value do, have
+// their records read in one read of the table's rows between them; others one by one.
+bool ReadEntriesAhead(Conn& c, const DbKey& key, const std::vector<MemoryEntry>& entries,
+                      ReadAhead& ra) {
+    std::vector<sqlite3_int64> ids;
+    for (const MemoryEntry& e : entries)
+        ids.push_back(e.second);
+    // Entries in the order of their rows (those of one value) take their records as the read
+    // meets them.
+    const bool inRowOrder = std::is_sorted(ids.begin(), ids.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    size_t next = 0; // the entry a read in row order fills next
+    // The records found, by id, in the order of `ids`.
+    std::vector<std::pair<sqlite3_int64, size_t>> found;
+    std::string records;
+    const auto keep = [&](sqlite3_stmt* s) {
+        const sqlite3_int64 id = sqlite3_column_int64(s, 0);
+        if (inRowOrder) {
+            for (; next < entries.size() && entries[next].second < id; ++next) {
+            }
+            for (; next < entries.size() && entries[next].second == id; ++next)
+                ra.Add(id,
+                       std::string_view(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                                        static_cast<size_t>(sqlite3_column_bytes(s, 1))),
+                       entries[next].first);
+            return;
+        }
+        if (!std::binary_search(ids.begin(), ids.end(), id)) return;
+        found.emplace_back(id, records.size());
+        records.append(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                       static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+    };
+    TypeStmts& ts = Stmts(c, key.recordType);
+    constexpr sqlite3_int64 kRowsPerEntry = 16; // rows a read between them may pass per entry
+    if (ids.back() - ids.front() < kRowsPerEntry * static_cast<sqlite3_int64>(ids.size())) {
+        sqlite3_stmt* s = Prepare(c, ts.rows, [&] {
+            return "SELECT id, rec FROM " + TableName(key.recordType) +
+                   " WHERE id >= ?1 AND id <= ?2 ORDER BY id";
+        });
+        if (!s) return false;
+        DbEngineReset reset{s};
+        sqlite3_bind_int64(s, 1, ids.front());
+        sqlite3_bind_int64(s, 2, ids.back());
+        int rc;
+        for (rc = Step(s); rc == SQLITE_ROW; rc = sqlite3_step(s))
+            keep(s);
+        if (rc != SQLITE_DONE) return false;
+        if (inRowOrder) return true;
+    } else {
+        sqlite3_stmt* s = Prepare(c, ts.read, [&] {
+            return "SELECT rec FROM " + TableName(key.recordType) + " WHERE id = ?1";
+        });
+        if (!s) return false;
+        for (const sqlite3_int64 id : ids) {
+            DbEngineReset reset{s};
+            sqlite3_bind_int64(s, 1, id);
+            const int rc = Step(s);
+            if (rc == SQLITE_DONE) continue;
+            if (rc != SQLITE_ROW) return false;
+            found.emplace_back(id, records.size());
+            records.append(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                           static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+        }
+    }
+    for (const MemoryEntry& e : entries) {
+        const auto at = std::lower_bound(found.begin(), found.end(),
+                                         std::pair<sqlite3_int64, size_t>(e.second, 0));
+        if (at == found.end() || at->first != e.second) continue;
+        const size_t end = at + 1 == found.end() ? records.size() : (at + 1)->second;
+        ra.Add(e.second, std::string_view(records).substr(at->second, end - at->second), e.first);
+    }
+    return true;
+}
+
+// A step forward along a key kept in memory, from the position `pos`: the entries after it are
+// taken from the key together and their records read ahead (ReadEntriesAhead), so that a walk
+// along many entries costs about the same for each however many the key holds; the first is
+// landed on.
+int MemoryKeyStepForward(Task& task, Conn& c, const DbKey& key, KeyPos& pos, const char* call) {
+    ReadAhead& ra = Stmts(c, key).ahead;
+    const ReadAhead::Row* row = ServeAhead(c, key.recordType, ra, pos.rowid, &pos.value);
+    if (!row) {
+        const int64_t asked = ra.Asked(pos.rowid, c.db->schema.Record(key.recordType)->size);
+        StartReadAhead(c, key.recordType, ra);
+        std::vector<MemoryEntry> entries;
+        MemoryEntry from{pos.value, pos.rowid};
+        // Entries whose records cannot be seen yet are passed over, a batch after another.
+        while (ra.rows.empty()) {
+            entries.clear();
+            c.db->memoryKeys.Following(key.id, from.first, from.second, false,
+                                       static_cast<size_t>(asked), &entries);
+            if (entries.empty()) break;
+            if (!ReadEntriesAhead(c, key, entries, ra)) {
+                ra.Drop();
+                return StorageError(task, c, call);
+            }
+            from = entries.back();
+        }
+        if (ra.rows.empty()) {
+            ra.Release();
+            pos.valid = false; // past the end: the next step starts from the other end
+            pos.rowid = 0;
+            return kNotFound;
+        }
+        row = &ra.rows[ra.next++];
+        const std::string_view rec = ra.Record(*row);
+        MakeCurrent(c, key.recordType, row->id, rec.data(), static_cast<int>(rec.size()));
+    }
+    pos.valid = true;
+    pos.value = ra.Key(*row);
+    pos.rowid = row->id;
+    return kOkay;
+}
+
 int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* call) {
     Call r = Resolve(handle, dbn, call);
     if (!r.conn) return r.status;
@@ -858,10 +981,11 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
     if (!key) return kErrKey;
     KeyPos& pos = r.conn->keyPos[key->id];
     if (!pos.valid) return KeyScanEnd(keyConst, handle, dbn, forward, call);
+    if (key->memory && forward) return MemoryKeyStepForward(*r.task, *r.conn, *key, pos, call);
     if (key->memory) {
         MemoryEntry e;
-        const bool found = r.conn->db->memoryKeys.Step(key->id, pos.value, pos.rowid, forward, &e);
-        return LandMemoryKey(*r.task, *r.conn, *key, found, e, forward, nullptr, call);
+        const bool found = r.conn->db->memoryKeys.Step(key->id, pos.value, pos.rowid, false, &e);
+        return LandMemoryKey(*r.task, *r.conn, *key, found, e, false, nullptr, call);
     }
     KeyStmts& ks = Stmts(*r.conn, *key);
     if (forward) return KeyStepForward(*r.task, *r.conn, *key, ks, pos, call);
@@ -1571,6 +1695,11 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             if (moved) {
                 LogMemoryUndo(c, *rec, c.curRowid, before.data(), false);
                 LogMemoryUndo(c, *rec, c.curRowid, record, true);
+                // The record's entries moved: a walk along a key kept in memory reads again.
+                for (int k : rec->keys)
+                    if (const auto it = c.keyStmts.find(k);
+                        schema.Key(k)->memory && it != c.keyStmts.end())
+                        it->second->ahead.Drop();
             }
         }
         if (rec->changes) c.changes.Add(type, before.data(), record, size_t(rec->size));

@@ -1547,3 +1547,95 @@ file 4 "other.dat" record 10002
     CloseTask(reader);
     CloseTask(writer);
 }
+
+TEST_F(DbEngineTest, AWalkAlongAKeyInMemoryMeetsWhatIsWrittenWhileItGoesOnAsAKeyInTheFile) {
+    // A long walk reads the records of a key kept in memory ahead, many at once: what is written
+    // while it goes on is met as a walk along its twin in the file meets it.
+    InstallSchema("Walks", R"(database Walks
+record 10000 ITEM 24
+field 0 ID 0 int32 4
+field 1 NAME 4 text 12
+field 2 PRICE 16 double 8
+key 3 ITEM_ID duplicate ID
+record 10001 MITEM 24
+field 1000 ID 0 int32 4
+field 1001 NAME 4 text 12
+field 1002 PRICE 16 double 8
+key 1003 MITEM_ID duplicate ID memory
+file 0 "item.dat" record 10000
+file 1 "item.ka" key 3
+file 2 "mitem.dat" record 10001
+file 3 "mitem.ka" key 1003
+)");
+    const TaskHandle t = OpenDb("Walks");
+    const TaskHandle other = OpenDb("Walks");
+    // Rewrites the record of `id` (the first of its id) to `to` and `name`.
+    const auto rewrite = [](TaskHandle task, int key, int32_t id, int32_t to, const char* name) {
+        const Item item = MakeItem(to, name);
+        return KeyFind(key, &id, task, 0) == kOkay && RecWrite(&item, task, 0) == kOkay;
+    };
+    const struct {
+        const char* what;
+        // Run with the walk on the record of id 10; false when a call failed.
+        std::function<bool(int type, int key)> change;
+    } cases[] = {
+        {"another task adds records ahead and behind",
+         [&](int type, int) {
+             const Item ahead = MakeItem(12, "a"), behind = MakeItem(3, "b");
+             return FillNew(type, &ahead, other, 0) == kOkay &&
+                    FillNew(type, &behind, other, 0) == kOkay;
+         }},
+        {"another task deletes a record ahead",
+         [&](int, int key) {
+             const int32_t id = 20;
+             return KeyFind(key, &id, other, 0) == kOkay && Delete(other, 0) == kOkay;
+         }},
+        {"another task moves a record from ahead to behind",
+         [&](int, int key) { return rewrite(other, key, 15, 5, "m"); }},
+        {"this task's transaction moves a record from behind to ahead and goes back",
+         [&](int, int key) {
+             const int32_t id = 10;
+             return TrBegin("walk", t) == kOkay && rewrite(t, key, 4, 13, "f") &&
+                    KeyFind(key, &id, t, 0) == kOkay;
+         }},
+        {"this task's transaction moves the record it stands on ahead",
+         [&](int, int) {
+             const Item item = MakeItem(14, "s");
+             return TrBegin("walk", t) == kOkay && RecWrite(&item, t, 0) == kOkay;
+         }},
+        {"another task's transaction adds a record ahead that it has not committed",
+         [&](int type, int) {
+             const Item item = MakeItem(16, "u");
+             return TrBegin("open", other) == kOkay && FillNew(type, &item, other, 0) == kOkay;
+         }},
+    };
+    for (const auto& c : cases) {
+        std::string walks[2];
+        for (const auto& [type, key] : {std::pair{kItem, 3}, {kItem + 1, 1003}}) {
+            ASSERT_EQ(Initialize(t, 0), kOkay);
+            for (int32_t id = 1; id <= 40; ++id) {
+                const Item item = MakeItem(id, ("n" + std::to_string(id)).c_str());
+                ASSERT_EQ(FillNew(type, &item, t, 0), kOkay);
+            }
+            ASSERT_EQ(KeyFirst(key, t, 0), kOkay);
+            for (int s = 1; s < 10; ++s)
+                ASSERT_EQ(KeyNext(key, t, 0), kOkay);
+            ASSERT_EQ(CurrentName(t), "n10");
+            ASSERT_TRUE(c.change(type, key)) << c.what;
+            std::string& walked = walks[type - kItem];
+            for (int s = KeyNext(key, t, 0); s == kOkay; s = KeyNext(key, t, 0))
+                walked += CurrentName(t) + ",";
+            if (InTransaction(t)) {
+                EXPECT_EQ(TrEnd(t), kOkay);
+            }
+            if (InTransaction(other)) {
+                EXPECT_EQ(TrAbort(other), kOkay);
+            }
+        }
+        EXPECT_EQ(walks[1], walks[0]) << c.what;
+        EXPECT_NE(walks[0].find("n40,"), std::string::npos) << c.what;
+    }
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(t);
+    CloseTask(other);
+}
