@@ -53,7 +53,10 @@ private:
 
 class ChangeJournal {
 public:
-    static constexpr size_t kKept = 8192;
+    // About 2.5 MB of records of the order table's size: a day's confirmations (two changes
+    // each, some tens a second) leave a reader minutes between pages; after a burst that
+    // outruns them it adds up once again.
+    static constexpr size_t kKept = 4096;
 
     ChangeJournal(int type, size_t recordSize) : m_type(type), m_size(recordSize) {}
     ChangeJournal(const ChangeJournal&) = delete;
