@@ -1,8 +1,20 @@
 #include "platform/db/DbChanges.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace zdb {
+
+namespace {
+// The bases of the journals' numbers, far enough apart that no journal reaches the next.
+std::atomic<uint64_t> gChangesBase{0};
+constexpr uint64_t kChangesSpan = uint64_t{1} << 40;
+} // namespace
+
+ChangeJournal::ChangeJournal(int type, size_t recordSize)
+    : m_type(type), m_size(recordSize),
+      m_floor(gChangesBase.fetch_add(kChangesSpan, std::memory_order_relaxed) + kChangesSpan),
+      m_last(m_floor) {}
 
 void PendingChanges::Add(int type, const void* before, const void* after, size_t size) {
     Change c{type, false, before != nullptr, after != nullptr, m_bytes.size()};

@@ -5,7 +5,7 @@
 // such a reader adds the records up once and then takes only what changed since.
 //
 // Each change is the record as it was (none when it was added) and as it is (none when it was
-// deleted), numbered on from 1 in the order of the commits. The latest kKept changes are kept;
+// deleted), numbered on in the order of the commits. The latest kKept changes are kept;
 // a write of many records at once (emptying the type, copying files in) keeps none, so that a
 // reader from before it adds up again. A connection gathers its open transaction's changes
 // (PendingChanges) and hands them over when it commits; a rollback of the transaction or of a
@@ -58,7 +58,7 @@ public:
     // outruns them it adds up once again.
     static constexpr size_t kKept = 4096;
 
-    ChangeJournal(int type, size_t recordSize) : m_type(type), m_size(recordSize) {}
+    ChangeJournal(int type, size_t recordSize);
     ChangeJournal(const ChangeJournal&) = delete;
     ChangeJournal& operator=(const ChangeJournal&) = delete;
 
@@ -84,8 +84,10 @@ private:
     const size_t m_size;
     mutable std::mutex m_mutex;
     std::deque<Entry> m_entries; // the changes numbered m_floor + 1 to m_last
-    uint64_t m_floor = 1;
-    uint64_t m_last = 1;
+    // Each journal numbers on from a base of its own, so that a position read from another
+    // (a database opened again) is never taken for one of its own.
+    uint64_t m_floor;
+    uint64_t m_last;
     int m_committing = 0;
 };
 

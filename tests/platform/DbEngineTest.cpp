@@ -1541,11 +1541,22 @@ file 4 "other.dat" record 10002
         ASSERT_EQ(FillNew(kItem, &item, writer, 0), kOkay);
     }
     ASSERT_EQ(TrEnd(writer), kOkay);
-    EXPECT_EQ(ReadChanges(
-                  kItem, &position, [](const void*, const void*) {}, reader, 0),
-              kNotFound);
+    const auto none = [](const void*, const void*) {};
+    EXPECT_EQ(ReadChanges(kItem, &position, none, reader, 0), kNotFound);
+
+    // A position of the database before it was closed is none of the database opened again.
+    position = ChangesPosition(kItem, reader, 0);
     CloseTask(reader);
     CloseTask(writer);
+    const TaskHandle again = OpenDb("Ledger");
+    ASSERT_EQ(TrBegin("again", again), kOkay);
+    for (int i = 0; i < 6000; ++i) { // as many changes again as the first had
+        const Item item = MakeItem(1, "r", 1);
+        ASSERT_EQ(FillNew(kItem, &item, again, 0), kOkay);
+    }
+    ASSERT_EQ(TrEnd(again), kOkay);
+    EXPECT_EQ(ReadChanges(kItem, &position, none, again, 0), kNotFound);
+    CloseTask(again);
 }
 
 TEST_F(DbEngineTest, AWalkAlongAKeyInMemoryMeetsWhatIsWrittenWhileItGoesOnAsAKeyInTheFile) {
