@@ -52,8 +52,7 @@ public:
         m_ok = sqlite3_open_v2(path.constData(), &m_db,
                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                "unix-excl") == SQLITE_OK &&
-               sqlite3_busy_timeout(m_db, 10000) == SQLITE_OK &&
-               Exec(zdb::kWriterSettings);
+               sqlite3_busy_timeout(m_db, 10000) == SQLITE_OK && Exec(zdb::kWriterSettings);
     }
     ~BareSqliteDb() {
         for (sqlite3_stmt* s : m_statements)
@@ -128,6 +127,40 @@ protected:
                 m_memory[key].emplace(m_schema.EncodeFromRecord(*m_schema.Key(key), record), id);
         return true;
     }
+    // The rewrite of a record by its row: the record and every key column.
+    bool PrepareUpdate(int type, sqlite3_stmt** s) {
+        std::string sets = "rec = ?1";
+        int n = 1;
+        for (const int key : m_schema.Record(type)->keys)
+            if (!m_schema.Key(key)->memory)
+                sets += ", " + zdb::KeyColumn(key) + " = ?" + std::to_string(++n);
+        return Prepare("UPDATE " + zdb::TableName(type) + " SET " + sets + " WHERE id = ?" +
+                           std::to_string(n + 1),
+                       s);
+    }
+    // Row `id`, which held `before`, rewritten with `record` by a statement of PrepareUpdate: its
+    // key columns bound, its entries moved in the keys kept in memory.
+    bool UpdateRecord(sqlite3_stmt* update, int type, int64_t id, const void* before,
+                      const void* record) {
+        const zdb::DbRecordType& layout = *m_schema.Record(type);
+        std::vector<std::string> columns;
+        for (const int key : layout.keys)
+            if (!m_schema.Key(key)->memory)
+                columns.push_back(m_schema.EncodeFromRecord(*m_schema.Key(key), record));
+        bool ok = Blob(update, 1, record, size_t(layout.size));
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            ok = ok && Blob(update, int(k) + 2, columns[k].data(), columns[k].size());
+        ok = ok && sqlite3_bind_int64(update, int(columns.size()) + 2, id) == SQLITE_OK;
+        if (!ok || Step(update) != SQLITE_DONE || sqlite3_changes(m_db) != 1) return false;
+        for (const int key : layout.keys) {
+            if (!m_schema.Key(key)->memory) continue;
+            auto& entries = m_memory[key];
+            entries.erase({m_schema.EncodeFromRecord(*m_schema.Key(key), before), id});
+            entries.emplace(m_schema.EncodeFromRecord(*m_schema.Key(key), record), id);
+        }
+        return true;
+    }
+    int64_t LastRow() const { return sqlite3_last_insert_rowid(m_db); }
     // The entries of a key kept in memory, in key order.
     const std::set<std::pair<std::string, int64_t>>& MemoryKey(int key) { return m_memory[key]; }
 

@@ -1,10 +1,11 @@
-// The order log on the offscreen platform: the load of 20,000 stored open orders (read from the
-// local database, a row made for each and put in the book, the display sorted latest first),
-// 2,000 live confirmations applied to the open log (1,000 new orders confirmed, 2073, then a
-// trade on each that leaves nothing open, 2222), and a burst of 200 modifications (2074) of
-// open orders with 2,000 and with 20,000 orders open, whose cost per modification should not
-// grow with the log. Beside them, the bare reference: the same stored records read by
-// CLocalDB::GetDisplayRecordsForOutOrdVList alone.
+// The order log on the offscreen platform: the load of 10,000 and of 100,000 stored open orders
+// (read from the local database, a row made for each and put in the book, the display sorted
+// latest first), whose cost should grow with the orders and no faster, 2,000 live confirmations
+// applied to the open log of 10,000 (1,000 new orders confirmed, 2073, then a trade on each that
+// leaves nothing open, 2222), and a burst of 200 modifications (2074) of open orders with 1,000
+// and with 10,000 orders open, whose cost per modification should not grow with the log. Beside
+// them, the bare reference: the same stored records read by
+// CLocalDB::GetDisplayRecordsForOutOrdVList alone, at both sizes.
 
 #include "bench/BenchDatabases.h"
 #include "bench/BenchOnce.h"
@@ -28,11 +29,20 @@
 
 namespace {
 
-const int kOrders = BenchOnce() ? 500 : 20000;
+const int kOrders = BenchOnce() ? 500 : 10000;
+// The larger log's load: ten times the orders.
+const int kManyOrders = 10 * kOrders;
 constexpr int kLive = 1000; // confirmations of each code per iteration
 constexpr int16_t kSlot = 1;
 constexpr double kFirstOrder = 1100000000000001.0;
 constexpr int32_t kFirstEntry = 1326000000;
+
+// The entry time of the i-th order: out of number order within each run of kOrders orders, so
+// that the load's sort has work to do; the first n orders, n a multiple of kOrders, take the n
+// times from kFirstEntry on.
+int32_t EntryTime(int i) {
+    return kFirstEntry + i / kOrders * kOrders + int32_t(int64_t(i) * 7919 % kOrders);
+}
 
 OrderTradeRecord Order(int i) {
     OrderTradeRecord r{};
@@ -50,8 +60,7 @@ OrderTradeRecord Order(int i) {
     r.iBookType = 1;
     r.lTotalVolRemaining = 1 + i % 7;
     r.lPrice = r.iBuySell == 1 ? -745000000 : 745025000;
-    // Entry times out of number order, so the load's sort has work to do.
-    r.lEntryDateTime = kFirstEntry + (i * 7919) % kOrders;
+    r.lEntryDateTime = EntryTime(i);
     SetFieldText(r.cAccountNumber, "C001");
     return r;
 }
@@ -139,7 +148,7 @@ void Modifications(benchmark::State& state) {
     for (int k = 0; k < kBurst; ++k) {
         const int i = int((int64_t(k) * 7919) % open);
         numbers.push_back(kFirstOrder + i);
-        const int32_t entry = kFirstEntry + (i * 7919) % kOrders;
+        const int32_t entry = EntryTime(i);
         for (int b = 0; b < 2; ++b)
             bursts[b].push_back(
                 Confirmation(numbers.back(), entry, TransCode::OrderModified, int32_t(20 + b)));
@@ -163,19 +172,23 @@ void Modifications(benchmark::State& state) {
 }
 BENCHMARK(Modifications)->Arg(kOrders / 10)->Arg(kOrders)->Unit(benchmark::kMicrosecond);
 
+// The load of a log of as many stored open orders as the argument.
 void LoadOrderLog(benchmark::State& state) {
     Stage& stage = SharedFixture<Stage>();
-    if (!stage.StoreOrders(kOrders)) std::abort();
+    const int orders = int(state.range(0));
+    if (!stage.StoreOrders(orders)) {
+        state.SkipWithError("more orders stored than asked for");
+        return;
+    }
     for (auto _ : state) {
         stage.log->Load();
         const auto& shown = stage.log->Display();
-        if (int(shown.size()) != kOrders || shown.front()->EntryTime != kFirstEntry + kOrders - 1 ||
+        if (int(shown.size()) != orders || shown.front()->EntryTime != kFirstEntry + orders - 1 ||
             shown.back()->EntryTime != kFirstEntry)
             state.SkipWithError("wrong load");
     }
-    state.SetItemsProcessed(state.iterations() * kOrders);
+    state.SetItemsProcessed(state.iterations() * orders);
 }
-BENCHMARK(LoadOrderLog)->Unit(benchmark::kMillisecond);
 
 void LiveConfirmations(benchmark::State& state) {
     Stage& stage = SharedFixture<Stage>();
@@ -208,22 +221,30 @@ void LiveConfirmations(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 2 * kLive);
 }
-BENCHMARK(LiveConfirmations)->Unit(benchmark::kMillisecond);
-
 // The bare reference: the same stored records read alone.
 void BareGetDisplayRecords(benchmark::State& state) {
-    if (!SharedFixture<Stage>().StoreOrders(kOrders)) std::abort();
+    const int orders = int(state.range(0));
+    if (!SharedFixture<Stage>().StoreOrders(orders)) {
+        state.SkipWithError("more orders stored than asked for");
+        return;
+    }
     std::vector<OrderTradeRecord> records;
     for (auto _ : state) {
         records.clear();
         gLocalDB->GetDisplayRecordsForOutOrdVList(records);
-        if (int(records.size()) != kOrders || records.front().dOrderNumber != kFirstOrder)
+        if (int(records.size()) != orders || records.front().dOrderNumber != kFirstOrder)
             state.SkipWithError("wrong records");
         benchmark::DoNotOptimize(records.data());
     }
-    state.SetItemsProcessed(state.iterations() * kOrders);
+    state.SetItemsProcessed(state.iterations() * orders);
 }
-BENCHMARK(BareGetDisplayRecords)->Unit(benchmark::kMillisecond);
+
+// The smaller log's figures first: the orders stored only grow.
+BENCHMARK(LoadOrderLog)->Arg(kOrders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareGetDisplayRecords)->Arg(kOrders)->Unit(benchmark::kMillisecond);
+BENCHMARK(LiveConfirmations)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadOrderLog)->Arg(kManyOrders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareGetDisplayRecords)->Arg(kManyOrders)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

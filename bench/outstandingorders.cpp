@@ -1,15 +1,20 @@
 // The outstanding orders inquiry answered from the local database: Start of an order query (the
 // contract looked up, the first four buy and four sell orders read from the order book, the
-// open quantity of the contract's 50,000 orders totalled) and Page Down through the book, the
-// totals kept while the book stays as it was. Beside them, the bare reference doing the same
-// work on a bare SQLite table of the same rows by the same key (kept in memory, as the program
-// keeps it): the first page's rows (their price texts made) and the book's totals, and a Page
-// Down's rows with the totals kept while SQLite's data version stays.
+// open quantity of the contract's 50,000 orders totalled), Page Down through the quiet book, and
+// Page Down while confirmations arrive: between two pages one confirmation is stored as a live
+// day stores it, in turn a new order of another contract and a modification of one of the
+// contract's orders to another open quantity (the page is timed, the write is not). The totals
+// are kept as the book changes. Beside them, the bare reference doing the same work on a bare
+// SQLite table of the same rows by the same key (kept in memory, as the program keeps it): the
+// first page's rows (their price texts made) and the book's totals, and a Page Down's rows with
+// the totals it keeps itself, by what it writes, through the same writes (the current record
+// rewritten in place, the state it held added as history).
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
 #include "bench/BenchOnce.h"
 #include "inquiry/OrderQuery.h"
+#include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "platform/db/DbEngine.h"
@@ -20,6 +25,7 @@
 #include <QDate>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +35,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,16 +72,54 @@ OrderTradeRecord Order(int i) {
     return r;
 }
 
-double OpenQuantity(int16_t side) {
-    double total = 0;
-    for (int i = side - 1; i < kOrders; i += 2)
-        total += 1 + i % 7;
-    return total;
+// What the book holds as live writes change it: the open quantity of each of the contract's
+// orders and of each side, and the writes made.
+struct LiveBook {
+    std::vector<int32_t> open;
+    double total[2]{};
+    int writes = 0;
+
+    LiveBook() {
+        for (int i = 0; i < kOrders; ++i) {
+            open.push_back(Order(i).lTotalVolRemaining);
+            total[i % 2] += open.back();
+        }
+    }
+    // The next write: `order` is the contract's order it modifies (its state in `state`), or -1
+    // for a new order of another contract.
+    struct Write {
+        int order;
+        OrderTradeRecord state;
+    };
+    Write Next() {
+        const int n = writes++;
+        if (n % 2 == 0) {
+            OrderTradeRecord other = Order(n);
+            other.dOrderNumber = 1200000000000001.0 + n;
+            SetFieldText(other.cSymbol, "EURINR");
+            return {-1, other};
+        }
+        const int i = int(int64_t(n) * 7919 % kOrders);
+        OrderTradeRecord state = Order(i);
+        state.iOrderTradeStatus = OrderKind::kModified;
+        state.lTotalVolRemaining = 1 + (open[size_t(i)] + 3) % 50;
+        total[i % 2] += state.lTotalVolRemaining - open[size_t(i)];
+        open[size_t(i)] = state.lTotalVolRemaining;
+        return {i, state};
+    }
+};
+
+// The time of one call, for the benchmarks that time only the page of an iteration.
+template <class Call> double Seconds(Call call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct Stage {
     BenchDatabases dbs{"User7"};
     ContractCriteria contract{};
+    LiveBook book;
     OrderInquiryCriteria criteria{&contract, "M0001", 3, 7, "ALL", '0', 0};
 
     Stage() {
@@ -132,12 +177,25 @@ void Start(benchmark::State& state) {
         const double numbers[4] = {result.buy[0].OrderNumber, result.buy[1].OrderNumber,
                                    result.buy[2].OrderNumber, result.buy[3].OrderNumber};
         if (error != 0 || result.sellCount != 4 || !FirstBuysRead(numbers) ||
-            result.buyTotal != OpenQuantity(1) || result.sellTotal != OpenQuantity(2))
+            result.buyTotal != stage.book.total[0] || result.sellTotal != stage.book.total[1])
             state.SkipWithError("wrong first page");
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(Start)->Unit(benchmark::kMicrosecond);
+
+// A Page Down (Home after the end of the book); false when it failed or its totals are not the
+// book's.
+bool PageDownOnce(Stage& stage, CFOOrderQuery& query, OrderQueryResult& result) {
+    int changed = 0;
+    int32_t error = 0;
+    result = OrderQueryResult{};
+    query.Navigate(OrderQueryKey::kPageDown, result, changed, error, &stage.criteria);
+    // The end of the book: the next Page Down goes on from its first page.
+    if (error == IDS_END_OF_LIST)
+        query.Navigate(OrderQueryKey::kHome, result, changed, error, &stage.criteria);
+    return error == 0 && result.buyCount + result.sellCount != 0 &&
+           result.buyTotal == stage.book.total[0] && result.sellTotal == stage.book.total[1];
+}
 
 void PageDown(benchmark::State& state) {
     Stage& stage = TheStage();
@@ -146,24 +204,31 @@ void PageDown(benchmark::State& state) {
     int32_t error = 0;
     query.Start(&stage.criteria, error, result);
     for (auto _ : state) {
-        int changed = 0;
-        result = OrderQueryResult{};
-        query.Navigate(OrderQueryKey::kPageDown, result, changed, error, &stage.criteria);
-        if (error == IDS_END_OF_LIST) {
-            // The end of the book: the next Page Down goes on from its first page.
-            query.Navigate(OrderQueryKey::kHome, result, changed, error, &stage.criteria);
-        } else if (error != 0 || result.buyCount + result.sellCount == 0 ||
-                   result.buyTotal != OpenQuantity(1) || result.sellTotal != OpenQuantity(2)) {
-            state.SkipWithError("paging failed");
-        }
+        if (!PageDownOnce(stage, query, result)) state.SkipWithError("paging failed");
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(PageDown)->Unit(benchmark::kMicrosecond);
+
+void PageDownWhileConfirming(benchmark::State& state) {
+    Stage& stage = TheStage();
+    CFOOrderQuery query;
+    OrderQueryResult result{};
+    int32_t error = 0;
+    query.Start(&stage.criteria, error, result);
+    for (auto _ : state) {
+        bool paged = false;
+        state.SetIterationTime(Seconds([&] { paged = PageDownOnce(stage, query, result); }));
+        if (!paged) state.SkipWithError("paging failed");
+        benchmark::DoNotOptimize(result);
+        if (gLocalDB->StoreOrderState(stage.book.Next().state, kSlot) != 0)
+            state.SkipWithError("a confirmation not stored");
+    }
+}
 
 // The bare reference: the same rows in a bare SQLite table laid out as the local database lays
 // it out, the book's key kept in memory as an ordered set of (value, row) as the program keeps it;
-// the rows read by that key, each record by its row.
+// the rows read by that key, each record by its row; the totals added up at the start and then
+// kept by what it writes.
 class BareBook : public BareSqliteDb {
 public:
     explicit BareBook(const zdb::DbSchema& schema) : BareSqliteDb(schema) {
@@ -177,7 +242,8 @@ public:
         m_ok = m_ok && Exec("COMMIT") &&
                Prepare("SELECT rec FROM " + zdb::TableName(IdvRec::ORDER_TRADE) + " WHERE id = ?1",
                        &m_byRow) &&
-               Prepare("PRAGMA data_version", &m_version);
+               PrepareInsert(IdvRec::ORDER_TRADE, &m_insert) &&
+               PrepareUpdate(IdvRec::ORDER_TRADE, &m_update);
         m_book = &MemoryKey(IdvKey::ORDER_TRADE_BOOK);
         for (const int16_t side : {int16_t(1), int16_t(2)}) {
             OrderTradeBook from{};
@@ -194,15 +260,14 @@ public:
         }
     }
 
-    // The first page of both sides, and the totals added up again.
+    // The first page of both sides, and the totals added up.
     bool Start() {
         for (Side& s : m_sides)
             s = Side{};
-        m_totalsVersion = -1;
-        return PageDown();
+        return PageDown() && AddTotals();
     }
     // The next four orders of each side that has more (both from their first when neither
-    // has), and the totals, added up again only when the database changed.
+    // has), with the totals as they are kept.
     bool PageDown() {
         if (m_sides[0].atEnd && m_sides[1].atEnd)
             for (Side& s : m_sides)
@@ -214,13 +279,39 @@ public:
                 s = Side{};
             if (!ReadRows()) return false;
         }
-        return ReadTotals();
+        return true;
+    }
+    // A write as the confirmation stores it: an order's current record takes its new state in
+    // place and the state it held is added as history; a new order's state is added. The totals
+    // follow what was written.
+    bool Store(const LiveBook::Write& w) {
+        if (w.order < 0) {
+            Count(w.state, 1);
+            return InsertRecord(m_insert, IdvRec::ORDER_TRADE, &w.state);
+        }
+        // The contract's orders were stored first, one row each in order.
+        const int64_t id = w.order + 1;
+        OrderTradeRecord was, next = w.state;
+        next.iLatestStatus = LatestStatus::kCurrent;
+        if (!ReadRow(id, &was) || !UpdateRecord(m_update, IdvRec::ORDER_TRADE, id, &was, &next))
+            return false;
+        Count(was, -1);
+        Count(next, 1);
+        was.iLatestStatus = LatestStatus::kSuperseded;
+        Count(was, 1);
+        return InsertRecord(m_insert, IdvRec::ORDER_TRADE, &was);
     }
     const OrderTradeRecord* Rows(int16_t side, int* count) const {
         *count = m_sides[side - 1].count;
         return m_sides[side - 1].rows;
     }
     double Total(int16_t side) const { return m_totals[side - 1]; }
+    // Whether the totals are those of the book the writes made.
+    bool TotalsRight() const {
+        return m_totals[0] == live.total[0] && m_totals[1] == live.total[1];
+    }
+
+    LiveBook live;
 
 private:
     using Entry = std::pair<std::string, int64_t>;
@@ -246,6 +337,7 @@ private:
                 if (r.iBuySell != side || !OfTheContract(r)) break;
                 s.id = at->second;
                 s.key = at->first;
+                if (!Counts(r)) continue;
                 // The row's price text and book letters, as the inquiry's rows hold them.
                 std::snprintf(s.priceTexts[s.count], sizeof s.priceTexts[s.count], "%.4f",
                               std::fabs(double(r.lPrice)) * 1e-7);
@@ -270,35 +362,35 @@ private:
         return FieldText(r.cSymbol) == "USDINR" && FieldText(r.cInstrumentName) == "FUTCUR" &&
                r.lExpiryDate == kExpiry && r.lStrikePrice == -1 && FieldText(r.cOptionType) == "XX";
     }
-    bool ReadTotals() {
-        if (sqlite3_step(m_version) != SQLITE_ROW) return false;
-        const int64_t version = sqlite3_column_int64(m_version, 0);
-        sqlite3_reset(m_version);
-        if (version == m_totalsVersion) return true;
+    // Whether an order is open: a row of the page and a part of its side's total.
+    static bool Counts(const OrderTradeRecord& r) {
+        return (r.iOrderTradeStatus == OrderKind::kEntered ||
+                r.iOrderTradeStatus == OrderKind::kModified ||
+                r.iOrderTradeStatus == OrderKind::kPartlyTraded) &&
+               r.iLatestStatus != LatestStatus::kSuperseded && (r.iBuySell == 1 || r.iBuySell == 2);
+    }
+    void Count(const OrderTradeRecord& r, int sign) {
+        if (OfTheContract(r) && Counts(r)) m_totals[r.iBuySell - 1] += sign * r.lTotalVolRemaining;
+    }
+    bool AddTotals() {
         m_totals[0] = m_totals[1] = 0;
         for (auto at = m_book->lower_bound(Entry(m_start[0], INT64_MIN)); at != m_book->end();
              ++at) {
             OrderTradeRecord r;
             if (!ReadRow(at->second, &r)) return false;
             if (!OfTheContract(r)) break;
-            if ((r.iOrderTradeStatus == OrderKind::kEntered ||
-                 r.iOrderTradeStatus == OrderKind::kModified ||
-                 r.iOrderTradeStatus == OrderKind::kPartlyTraded) &&
-                r.iLatestStatus != LatestStatus::kSuperseded &&
-                (r.iBuySell == 1 || r.iBuySell == 2))
-                m_totals[r.iBuySell - 1] += r.lTotalVolRemaining;
+            Count(r, 1);
         }
-        m_totalsVersion = version;
         return true;
     }
 
     sqlite3_stmt* m_byRow = nullptr;
-    sqlite3_stmt* m_version = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_update = nullptr;
     const std::set<Entry>* m_book = nullptr;
     std::string m_start[2];
     Side m_sides[2];
     double m_totals[2]{};
-    int64_t m_totalsVersion = -1;
 };
 
 // The bare book of the run, or null when it could not be made.
@@ -330,13 +422,11 @@ void BareStart(benchmark::State& state) {
         book->Rows(2, &sells);
         const double numbers[4] = {rows[0].dOrderNumber, rows[1].dOrderNumber, rows[2].dOrderNumber,
                                    rows[3].dOrderNumber};
-        if (!read || buys != 4 || sells != 4 || !FirstBuysRead(numbers) ||
-            book->Total(1) != OpenQuantity(1) || book->Total(2) != OpenQuantity(2))
+        if (!read || buys != 4 || sells != 4 || !FirstBuysRead(numbers) || !book->TotalsRight())
             state.SkipWithError("wrong first page");
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BareStart)->Unit(benchmark::kMicrosecond);
 
 void BarePageDown(benchmark::State& state) {
     BareBook* book = TheBareBook(state);
@@ -346,12 +436,42 @@ void BarePageDown(benchmark::State& state) {
         const bool read = book->PageDown();
         book->Rows(1, &buys);
         book->Rows(2, &sells);
-        if (!read || buys + sells == 0 || book->Total(1) != OpenQuantity(1))
+        if (!read || buys + sells == 0 || !book->TotalsRight())
             state.SkipWithError("paging failed");
         benchmark::DoNotOptimize(book);
     }
 }
+
+void BarePageDownWhileConfirming(benchmark::State& state) {
+    BareBook* book = TheBareBook(state);
+    if (!book || !book->Start()) return;
+    for (auto _ : state) {
+        int buys = 0, sells = 0;
+        bool read = false;
+        state.SetIterationTime(Seconds([&] { read = book->PageDown(); }));
+        book->Rows(1, &buys);
+        book->Rows(2, &sells);
+        if (!read || buys + sells == 0 || !book->TotalsRight())
+            state.SkipWithError("paging failed");
+        benchmark::DoNotOptimize(book);
+        if (!book->Store(book->live.Next())) state.SkipWithError("a write failed");
+    }
+}
+
+// Each program figure beside its reference; the writes between pages of a fixed number, so that
+// the program and the reference page through books of the same size.
+BENCHMARK(Start)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareStart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PageDown)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BarePageDown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PageDownWhileConfirming)
+    ->Iterations(FixedCount(2000))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BarePageDownWhileConfirming)
+    ->Iterations(FixedCount(2000))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,15 +1,18 @@
 // The previous trades inquiry answered from the local database: Start of a trade query (the
 // contract looked up, the first page of four trades walked, the buy and sell totals of the
-// contract's 500 trades, the last-trade summary) and Page Down through a contract's trades, on
-// an individual database of 100,000 trades in 200 contracts. Page Down keeps the totals while the
-// trades stay as they were. Beside them, the bare reference doing the same work by the engine's
-// own calls: the page's four trades along the trade key (lock, one positioned read, steps, free),
-// the last-trade summary read by its key, and the contract's totals added up along the trade key
-// (at Start, and on Page Down only when the trades' version moved).
+// contract's 500 trades, the last-trade summary), Page Down through a contract's trades, on an
+// individual database of 100,000 trades in 200 contracts, and Page Down while trades are stored:
+// between two pages one trade is stored, in turn of another contract and of the contract asked
+// (the page is timed, the write is not). The totals are kept as the trades change. Beside them,
+// the bare reference doing the same work by the engine's own calls: the page's four trades along
+// the trade key (lock, one positioned read, steps, free), the last-trade summary read by its
+// key, and the contract's totals added up along the trade key at Start and then kept by the
+// trades it stores itself.
 
 #include "inquiry/TradeQuery.h"
 #include "bench/BenchDatabases.h"
 #include "bench/BenchOnce.h"
+#include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/OperationShape.h"
 #include "localdb/RecordKeys.h"
@@ -21,6 +24,7 @@
 #include <QDate>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -64,9 +68,28 @@ OrderTradeRecord Trade(int contract, int j) {
     return r;
 }
 
+// The time of one call, for the benchmarks that time only the page of an iteration.
+template <class Call> double Seconds(Call call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 struct Stage {
     BenchDatabases dbs{"User7"};
     ContractCriteria contract{};
+    // The trades of the contract asked, and the trades stored since the day's were.
+    int asked = kTradesPerContract;
+    int stored = 0;
+
+    // The next trade stored between two pages: in turn of another contract and of the one
+    // asked, each after the day's trades of its contract.
+    OrderTradeRecord NextTrade() {
+        const int n = stored++;
+        const bool ofAsked = n % 2 == 1;
+        asked += ofAsked;
+        return Trade(ofAsked ? kAsked : kAsked + 1, kTradesPerContract + n);
+    }
 
     Stage() {
         CMarketSession& s = gApp.m_Sessions[kMarketCD];
@@ -135,48 +158,77 @@ void Start(benchmark::State& state) {
         CFOTradeQuery query;
         query.Start(stage.Criteria(), 1);
         if (query.ErrorId != 0 || !FirstPageRead(query.m_Rows) ||
-            query.m_Totals.buy.count + query.m_Totals.sell.count != kTradesPerContract)
+            query.m_Totals.buy.count + query.m_Totals.sell.count != stage.asked)
             state.SkipWithError("wrong first page");
         benchmark::DoNotOptimize(query.m_Rows);
     }
 }
-BENCHMARK(Start)->Unit(benchmark::kMicrosecond);
+
+// A Page Down (the first page after the last); false when it failed or its totals are not the
+// contract's.
+bool PageDownOnce(const Stage& stage, CFOTradeQuery& query) {
+    query.NextPage();
+    if (query.ErrorId != 0) {
+        // The end of the contract's trades: the next Page Down comes round to the first.
+        if (query.ErrorId != IDS_END_OF_LIST) return false;
+        query.ErrorId = 0;
+        return true;
+    }
+    return query.m_Rows[0].inUse &&
+           query.m_Totals.buy.count + query.m_Totals.sell.count == stage.asked;
+}
 
 void PageDown(benchmark::State& state) {
     Stage& stage = TheStage();
     CFOTradeQuery query;
     query.Start(stage.Criteria(), 1);
+    for (auto _ : state)
+        if (!PageDownOnce(stage, query)) state.SkipWithError("paging failed");
+}
+
+void PageDownWhileTrading(benchmark::State& state) {
+    Stage& stage = TheStage();
+    CFOTradeQuery query;
+    query.Start(stage.Criteria(), 1);
     for (auto _ : state) {
-        query.NextPage();
-        if (query.ErrorId != 0) {
-            // The end of the contract's trades: the next Page Down comes round to the first.
-            if (query.ErrorId != IDS_END_OF_LIST) state.SkipWithError("paging failed");
-            query.ErrorId = 0;
-        } else if (!query.m_Rows[0].inUse) {
-            state.SkipWithError("empty page");
-        }
+        bool paged = false;
+        state.SetIterationTime(Seconds([&] { paged = PageDownOnce(stage, query); }));
+        if (!paged) state.SkipWithError("paging failed");
+        if (gLocalDB->StoreTrade(
+                stage.NextTrade(), [](OrderTradeRecord&) {}, kSlot) != 0)
+            state.SkipWithError("a trade not stored");
     }
 }
-BENCHMARK(PageDown)->Unit(benchmark::kMicrosecond);
 
 // The bare reference: the asked contract's trades along the trade key, buys then sells, four a
-// page, from the first again after the last; its summary; its totals kept while the trades'
-// version stays.
+// page, from the first again after the last; its summary; its totals added up at the start and
+// then kept by the trades it stores.
 class BareTrades {
 public:
-    BareTrades() : m_user(CurrentThreadTasks()->blocks[2 + kSlot]),
-                   m_common(CurrentThreadTasks()->blocks[0]) {}
+    BareTrades()
+        : m_user(CurrentThreadTasks()->blocks[2 + kSlot]),
+          m_common(CurrentThreadTasks()->blocks[0]) {}
 
     // The first page, the summary and the totals added up.
     bool Start() {
         m_at = {};
-        m_version = 0;
-        return Page();
+        return Page(true);
     }
-    // The next page (the first after the last), the summary, the totals when the trades changed.
+    // The next page (the first after the last), the summary, the totals as they are kept.
     bool PageDown() {
         if (m_count < 4) m_at = {};
-        return Page();
+        return Page(false);
+    }
+    // A trade stored in a transaction of its own; the totals take it when it is of the contract.
+    bool Store(const OrderTradeRecord& t) {
+        if (zdb::TrBegin("trade", m_user.task) != zdb::kOkay) return false;
+        if (zdb::FillNew(IdvRec::ORDER_TRADE, &t, m_user.task, m_user.dbn) != zdb::kOkay) {
+            zdb::TrAbort(m_user.task);
+            return false;
+        }
+        if (zdb::TrEnd(m_user.task) != zdb::kOkay) return false;
+        if (OfTheContract(t)) Count(t);
+        return true;
     }
     const OrderTradeRecord* Rows(int* count) const {
         *count = m_count;
@@ -229,7 +281,13 @@ private:
         }
         return true;
     }
-    bool Page() {
+    void Count(const OrderTradeRecord& r) {
+        const int side = r.iBuySell == 1 ? 0 : 1;
+        ++m_trades;
+        m_quantity[side] += r.lFillQty;
+        m_value[side] += int64_t{r.lFillPrice} * r.lFillQty;
+    }
+    bool Page(bool addUp) {
         if (zdb::RecLock(IdvRec::ORDER_TRADE, "r", m_user.task, m_user.dbn) != zdb::kOkay)
             return false;
         m_count = 0;
@@ -238,25 +296,18 @@ private:
             const OrderTradeRecord& last = m_rows[m_count - 1];
             m_at = {last.iBuySell, last.lActivityTime, last.lFillNumber};
         }
-        const uint64_t version = zdb::TypeVersion(IdvRec::ORDER_TRADE, m_user.task, m_user.dbn);
-        if (read && (version == 0 || version != m_version)) {
+        if (read && addUp) {
             m_trades = 0;
             m_quantity[0] = m_quantity[1] = 0;
             m_value[0] = m_value[1] = 0;
-            read = Walk({}, INT32_MAX, [this](const OrderTradeRecord& r) {
-                const int side = r.iBuySell == 1 ? 0 : 1;
-                ++m_trades;
-                m_quantity[side] += r.lFillQty;
-                m_value[side] += double(r.lFillPrice) * 1e-7 * r.lFillQty;
-            });
-            m_version = read ? version : 0;
+            read = Walk({}, INT32_MAX, [this](const OrderTradeRecord& r) { Count(r); });
         }
         zdb::RecFree(IdvRec::ORDER_TRADE, m_user.task, m_user.dbn);
         const MktInfoKey summary{kFirstToken + kAsked, 1, 0};
         return read &&
                zdb::RecLock(ComRec::MKT_INFO, "r", m_common.task, m_common.dbn) == zdb::kOkay &&
-               zdb::KeyFind(ComKey::MKT_INFO_TOKEN_BOOK, &summary, m_common.task,
-                            m_common.dbn) == zdb::kOkay &&
+               zdb::KeyFind(ComKey::MKT_INFO_TOKEN_BOOK, &summary, m_common.task, m_common.dbn) ==
+                   zdb::kOkay &&
                zdb::RecRead(&m_summary, m_common.task, m_common.dbn) == zdb::kOkay &&
                zdb::RecFree(ComRec::MKT_INFO, m_common.task, m_common.dbn) == zdb::kOkay;
     }
@@ -266,10 +317,9 @@ private:
     Position m_at;
     OrderTradeRecord m_rows[4]{};
     int m_count = 0;
-    uint64_t m_version = 0;
     int32_t m_trades = 0;
     int64_t m_quantity[2]{};
-    double m_value[2]{};
+    int64_t m_value[2]{}; // price units times quantity
     MktInfoRecord m_summary{};
 };
 
@@ -283,27 +333,57 @@ void BareStart(benchmark::State& state) {
         bool first = read && count == 4;
         for (int i = 0; first && i < 4; ++i)
             first = rows[i].lFillNumber == kAsked * 1000 + 2 * i + 1;
-        if (!first || bare.Count() != kTradesPerContract || bare.LastPrice() != 745000000)
+        if (!first || bare.Count() != TheStage().asked || bare.LastPrice() != 745000000)
             state.SkipWithError("wrong first page");
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BareStart)->Unit(benchmark::kMicrosecond);
 
 void BarePageDown(benchmark::State& state) {
-    TheStage();
+    const Stage& stage = TheStage();
     BareTrades bare;
     if (!bare.Start()) state.SkipWithError("read failed");
     for (auto _ : state) {
         int count = 0;
-        if (!bare.PageDown() || bare.Count() != kTradesPerContract) {
+        if (!bare.PageDown() || bare.Count() != stage.asked) {
             state.SkipWithError("paging failed");
             break;
         }
         benchmark::DoNotOptimize(bare.Rows(&count));
     }
 }
+
+void BarePageDownWhileTrading(benchmark::State& state) {
+    Stage& stage = TheStage();
+    BareTrades bare;
+    if (!bare.Start()) state.SkipWithError("read failed");
+    for (auto _ : state) {
+        int count = 0;
+        bool paged = false;
+        state.SetIterationTime(Seconds([&] { paged = bare.PageDown(); }));
+        if (!paged || bare.Count() != stage.asked) {
+            state.SkipWithError("paging failed");
+            break;
+        }
+        benchmark::DoNotOptimize(bare.Rows(&count));
+        if (!bare.Store(stage.NextTrade())) state.SkipWithError("a trade not stored");
+    }
+}
+
+// Each program figure beside its reference; the writes between pages of a fixed number, so that
+// the program and the reference page through books of the same size.
+BENCHMARK(Start)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareStart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PageDown)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BarePageDown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PageDownWhileTrading)
+    ->Iterations(FixedCount(2000))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BarePageDownWhileTrading)
+    ->Iterations(FixedCount(2000))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -24,8 +24,6 @@ constexpr int16_t kLookupCaLevel = 99;
 constexpr int16_t kFirstOptionInstrument = 1001;
 // The page modes of the book reads.
 constexpr int16_t kFirstRows = 2;
-// The individual database the local database reads the order book from.
-constexpr int16_t kBookSlot = 1;
 
 // The index of side 1 (buy) or 2 (sell) in the engine's arrays.
 int Index(int16_t side) {
@@ -75,7 +73,7 @@ int16_t CFOOrderQuery::BookSelector() const {
 int CFOOrderQuery::Start(OrderInquiryCriteria* criteria, int32_t& error, OrderQueryResult& result) {
     m_criteria = criteria;
     m_totals = BookTotals{};
-    m_totalsStamp.clear();
+    m_running.Forget();
     error = 0;
     ContractCriteria& c = Contract();
     const QByteArrayView symbol = FieldText(c.symbol);
@@ -392,15 +390,12 @@ void CFOOrderQuery::ReadMarketStatuses() {
 void CFOOrderQuery::ReadTotals() {
     OrderTradeBook key = ContractBook(1, -INT32_MAX, 0);
     key.iCALevel = 0;
-    // The totals are kept while the book and what they were added up for stay as they were:
-    // a page then costs its rows, not the whole book. The version is read first, so that a
-    // change made while the book is added up is added up again next time.
-    const uint64_t version = gLocalDB->RecordVersion(BookRecordType(), kBookSlot);
+    // The totals are kept as the book changes while what they count stays (the contract and
+    // the filter): a page costs its rows and the orders changed since, not the whole book.
     QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
     const auto add = [&stamp](const auto value) {
         stamp.append(reinterpret_cast<const char*>(&value), sizeof value);
     };
-    add(version);
     add(BookSelector());
     add(m_bookType);
     add(SpecialTermsMerge());
@@ -408,10 +403,33 @@ void CFOOrderQuery::ReadTotals() {
     add(m_criteria->orderTypeFilter);
     stamp.append(TrimmedFieldText(m_criteria->account)).append('\0');
     stamp.append(TrimmedRight(FieldText(m_criteria->memberId, 5)));
-    if (version != 0 && stamp == m_totalsStamp) return;
-    m_totals = BookTotals{};
-    const bool read = ReadBookTotals(key) == 0;
-    m_totalsStamp = read ? stamp : QByteArray();
+    const auto count = [&](const void* record, double sign) {
+        if (!record) return;
+        OrderTradeRecord r;
+        std::memcpy(&r, record, sizeof r);
+        if (!InTotals(key, r)) return;
+        if (r.iBuySell == kBuy) m_totals.buy += sign * r.lTotalVolRemaining;
+        if (r.iBuySell == kSell) m_totals.sell += sign * r.lTotalVolRemaining;
+    };
+    if (m_running.KeepUp(BookRecordType(), stamp, [&](const void* before, const void* after) {
+            count(before, -1);
+            count(after, 1);
+        }))
+        return;
+    m_running.Recount(BookRecordType(), stamp, [&] {
+        m_totals = BookTotals{};
+        return ReadBookTotals(key) == 0;
+    });
+}
+
+bool CFOOrderQuery::InTotals(const OrderTradeBook& key, const OrderTradeRecord& r) {
+    // The stretch of the book the totals read from `key`: the contract's orders (fill number 0)
+    // of its series, or on the stop-loss book the contract's records of its series.
+    if (FieldText(r.cSeries) != FieldText(key.cSeries) || r.lStrikePrice != key.lStrikePrice)
+        return false;
+    if (BookSelector() != BookPage::kStopLossBook && r.lFillNumber != key.lFillNumber) return false;
+    bool stop = false;
+    return MatchTotalsRecord(key, r, stop);
 }
 
 // --- the local moves ---

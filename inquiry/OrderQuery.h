@@ -12,6 +12,7 @@
 // to show. CFOOrderQuery is the engine of the derivatives contracts. It lives on the GUI thread
 // and uses that thread's database task.
 
+#include "inquiry/RunningTotals.h"
 #include "localdb/OrderTradeQueries.h"
 #include "localdb/SecurityRecords.h"
 #include "protocol/MessageHeader.h"
@@ -229,6 +230,7 @@ private:
     static constexpr int16_t kSell = 2;
     static constexpr int kPageRows = 4; // orders of a side in a page, local or from the host
     static constexpr int16_t kStopLossBookType = 3;
+    static constexpr int16_t kBookSlot = 1; // the individual database of the book
 
     // One side's state: index 0 buy (side 1), 1 sell (side 2).
     struct Side {
@@ -256,6 +258,8 @@ private:
     void SetRows(int16_t side, const Rows& rows);
     void ReadMarketStatuses();
     void ReadTotals();
+    // Whether a record counts in the totals read from `key`.
+    bool InTotals(const OrderTradeBook& key, const OrderTradeRecord& record);
     // The local moves: 0 with the new page in the engine, or a string-table id and the page
     // kept.
     int32_t PageDown(int& contractChanged);
@@ -307,8 +311,8 @@ private:
     int16_t m_status[4]{};
     QByteArray m_statusLetter[4];
     BookTotals m_totals{};
-    // What the totals were added up for: the contract, the filter and the book's version.
-    QByteArray m_totalsStamp;
+    // Kept as the book changes, for the contract and filter they were added up for.
+    RunningTotals m_running{kBookSlot};
     char m_action = ' ';
     bool m_hostAtStart = false;
     bool m_hostAtEnd = false;

@@ -539,9 +539,18 @@ int CTradeQuery::OnRecordsEnd(TradeBook book, int16_t step, const OrderTradeReco
     return kStop;
 }
 
+bool CTradeQuery::TotalsMatch(TradeBook book, const OrderTradeIndexG& key,
+                              const OrderTradeRecord& t) const {
+    return book == Book() && t.iBuySell == key.iBuySell && OfKeyContract(t) && TradeMatches(t);
+}
+
 bool CTradeQuery::OnTotalsRecord(TradeBook book, const OrderTradeIndexG& key,
                                  const OrderTradeRecord& t) {
-    return book == Book() && t.iBuySell == key.iBuySell && OfKeyContract(t) && TradeMatches(t);
+    // The totals are counted exactly here, so that the trades changed later can be taken out
+    // and put in again to the unit.
+    if (!TotalsMatch(book, key, t)) return false;
+    m_Counted.Add(t, 1);
+    return true;
 }
 
 void CTradeQuery::AddTradeRow(const OrderTradeRecord& t) {
@@ -626,16 +635,13 @@ void CTradeQuery::LoadTotals() {
     key.contract = page.contract;
     key.iMarketType = page.iMarketType;
     key.iLatestStatus = LatestStatus::kTrade;
-    // The totals are kept while the trades and what they were added up for stay as they were:
-    // a page then costs its rows, not every trade of the contract. The version is read first,
-    // so that a trade stored while they are added up is added up next time.
-    const uint64_t version =
-        gLocalDB->RecordVersion(Cash() ? IdvRec::AUCTION_ORDER_TRADE : IdvRec::ORDER_TRADE, kSlot);
+    // The totals are kept as trades are stored and changed while what they count stays (the
+    // contract and the filter): a page costs its rows and the trades changed since, not every
+    // trade of the contract.
     QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
     const auto add = [&stamp](const auto value) {
         stamp.append(reinterpret_cast<const char*>(&value), sizeof value);
     };
-    add(version);
     add(Cash());
     add(MarketTypeCode());
     add(m_Filter.userId);
@@ -646,27 +652,66 @@ void CTradeQuery::LoadTotals() {
     add(m_Criteria.startTime);
     add(m_Criteria.endTime);
     stamp.append(m_Filter.memberId).append('\0').append(m_Filter.account);
-    if (version != 0 && stamp == m_TotalsStamp) return;
-    m_TotalsStamp.clear();
-    const TradeTotals kept = m_Totals;
-    m_Totals = TradeTotals{};
+    const int32_t type = Cash() ? IdvRec::AUCTION_ORDER_TRADE : IdvRec::ORDER_TRADE;
     const OrderTradeTrades walkKey = m_Key;
     m_Key.contract = page.contract; // the contract the totals filter compares with
-    for (int16_t side : {kTradeQueryBuy, kTradeQuerySell}) {
-        key.iBuySell = side;
-        OrderTradeRecord buffer{};
-        const int16_t result =
-            Cash() ? gLocalDB->GetAuctionTotalRecordsFromDB(&key, &buffer, *this, kSlot)
-                   : gLocalDB->GetTotalRecordsFromDB(&key, &buffer, *this, kSlot);
-        if (result != 0) {
-            m_Totals = kept;
-            SetError(IDS_TRD_RECORDS_LOCKED);
-            m_Key = walkKey;
+    const auto count = [&](const void* record, int sign) {
+        if (!record) return;
+        OrderTradeRecord t;
+        std::memcpy(&t, record, sizeof t);
+        if (t.iBuySell != kTradeQueryBuy && t.iBuySell != kTradeQuerySell) return;
+        // The walk's stretch of the trades key: the contract's trades of the market type and
+        // side, those the filter takes.
+        key.iBuySell = t.iBuySell;
+        if (!SameContract(t, key.contract) || t.iCALevel != key.contract.iCALevel ||
+            t.iMarketType != key.iMarketType || t.iLatestStatus != key.iLatestStatus ||
+            !TotalsMatch(Book(), key, t))
             return;
+        m_Counted.Add(t, sign);
+    };
+    const bool kept = m_Running.KeepUp(type, stamp, [&](const void* before, const void* after) {
+        count(before, -1);
+        count(after, 1);
+    });
+    if (!kept) {
+        const ExactTradeTotals counted = m_Counted;
+        bool read = true;
+        m_Running.Recount(type, stamp, [&] {
+            m_Counted = ExactTradeTotals{};
+            for (int16_t side : {kTradeQueryBuy, kTradeQuerySell}) {
+                key.iBuySell = side;
+                OrderTradeRecord buffer{};
+                const int16_t result =
+                    Cash() ? gLocalDB->GetAuctionTotalRecordsFromDB(&key, &buffer, *this, kSlot)
+                           : gLocalDB->GetTotalRecordsFromDB(&key, &buffer, *this, kSlot);
+                read = read && result == 0;
+            }
+            return read;
+        });
+        if (!read) {
+            m_Counted = counted;
+            SetError(IDS_TRD_RECORDS_LOCKED);
         }
     }
     m_Key = walkKey;
-    m_TotalsStamp = stamp;
+    m_Totals = m_Counted.Totals();
+}
+
+void CTradeQuery::ExactTradeTotals::Add(const OrderTradeRecord& t, int sign) {
+    Side& s = t.iBuySell == kTradeQueryBuy ? buy : sell;
+    s.count += sign;
+    s.quantity += sign * int64_t{t.lFillQty};
+    s.value += sign * (__int128{t.lFillQty} * t.lFillPrice);
+}
+
+TradeTotals CTradeQuery::ExactTradeTotals::Totals() const {
+    const auto of = [](const Side& s) {
+        TradeQueryConsumer::SideTotals out{int32_t(s.count), int32_t(s.quantity),
+                                           double(s.value) * 1e-7, 0};
+        if (out.quantity != 0) out.averagePrice = out.value / out.quantity;
+        return out;
+    };
+    return {of(buy), of(sell)};
 }
 
 // --- the local steps ---

@@ -9,6 +9,7 @@
 // show. CFOTradeQuery reads the derivatives trades, CCMTradeQuery the cash market's auction
 // trades. The engine lives on the GUI thread and uses that thread's database task.
 
+#include "inquiry/RunningTotals.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/OrderTradeQueries.h"
 #include "localdb/SecurityRecords.h"
@@ -16,6 +17,7 @@
 #include "resources/StringIds.h"
 #include "services/ContractCriteria.h"
 #include "services/MarketWatchRegistry.h"
+#include "shell/UserTypes.h"
 
 #include <QByteArray>
 
@@ -203,8 +205,6 @@ public:
     CMTradeRow m_CMRows[4]{};
     TradeRow m_Rows[4]{};
     TradeTotals m_Totals{};
-    // What the totals were added up for: the contract, the filter and the trades' version.
-    QByteArray m_TotalsStamp;
     ContractDescriptor m_Header{};
     int16_t m_nSecurityStatus = 0;
     int m_bAllContracts = 0;
@@ -247,6 +247,9 @@ private:
     OrderTradeTrades ContractKeyOf() const;
     // Whether a trade passes the criteria, its contract apart.
     bool TradeMatches(const OrderTradeRecord& trade) const;
+    // Whether a trade read for the totals of the key's side counts in them.
+    bool TotalsMatch(TradeBook book, const OrderTradeIndexG& key,
+                     const OrderTradeRecord& trade) const;
     bool OfKeyContract(const OrderTradeRecord& trade) const;
     // Whether a trade lies in the key's contract, market type and side.
     bool InKeyRange(const OrderTradeRecord& trade) const;
@@ -272,8 +275,25 @@ private:
     int PagingRoute() const;
     bool PostRequest(const void* data, int length);
 
+    // The totals counted to the unit (the value in price units times quantity), from which
+    // the shown ones are made: kept as trades change, taking a trade out gives back exactly
+    // what putting it in added.
+    struct ExactTradeTotals {
+        struct Side {
+            int64_t count = 0;
+            int64_t quantity = 0;
+            __int128 value = 0;
+        };
+        Side buy, sell;
+        void Add(const OrderTradeRecord& trade, int sign);
+        TradeTotals Totals() const;
+    };
+
     Filter m_Filter;
     int16_t m_nMarketType = 0; // of the criteria's market-type letter
+    ExactTradeTotals m_Counted;
+    // Kept as trades change, for the contract and filter they were added up for.
+    RunningTotals m_Running{kMarketCD};
 };
 
 // Instrument ids above 100: the derivatives trades.

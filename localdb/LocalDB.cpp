@@ -21,6 +21,17 @@ uint64_t CLocalDB::RecordVersion(int32_t recordType, int16_t slot) {
     return m_db.TypeVersion(recordType, b.dbn, b.task);
 }
 
+uint64_t CLocalDB::RecordChangesPosition(int32_t recordType, int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    return b ? m_db.ChangesPosition(recordType, b->dbn, b->task) : 0;
+}
+
+bool CLocalDB::ReadRecordChanges(int32_t recordType, int16_t slot, uint64_t* position,
+                                 const zdb::ChangeVisitor& visit) {
+    const DbTaskBlock* b = Block(slot);
+    return b && *position != 0 && m_db.ReadChanges(recordType, b->dbn, b->task, position, visit);
+}
+
 void CLocalDB::WriteOperationTrace() {
     if (std::FILE* log = CRDMAppDatabase::OpenApplicationLog()) std::fclose(log);
 }

@@ -426,8 +426,8 @@ public:
     int16_t GetExPlAccNo(ExPlAccountKey key, const ExPlRowReceiver& receiver,
                          int16_t slot) override;
     int16_t GetAllExPlNum(std::vector<double>& numbers, int16_t slot) override;
-    int16_t ReadOfflnPrintExPl(std::vector<ExPlRecord>& out, const int printTypes[3],
-                               int16_t slot, double from, double to) override;
+    int16_t ReadOfflnPrintExPl(std::vector<ExPlRecord>& out, const int printTypes[3], int16_t slot,
+                               double from, double to) override;
     int16_t GetExPlInfo(std::vector<ExPlRecord>& out) override;
 
     int16_t UpdtIndexOnBcast(QByteArrayView message) override;
@@ -863,6 +863,13 @@ public:
     // individual) as the calling thread's task sees it: it moves on once a change to them can be
     // read, so a reader may keep what it read while it stays; 0 without a database.
     uint64_t RecordVersion(int32_t recordType, int16_t slot);
+    // The committed changes of a record type that keeps them, as the calling thread's task
+    // reads them (zdb::ChangesPosition, zdb::ReadChanges): the position (0 while a commit is under
+    // way, for a type that keeps none and without a database), and the changes after *position,
+    // true when every one was handed to `visit`.
+    uint64_t RecordChangesPosition(int32_t recordType, int16_t slot);
+    bool ReadRecordChanges(int32_t recordType, int16_t slot, uint64_t* position,
+                           const zdb::ChangeVisitor& visit);
     // --- end of the versions of record types ---
 
 protected:

@@ -74,6 +74,15 @@ uint64_t CRDMAppDatabase::TypeVersion(int32_t type, int16_t dbn, uint32_t task) 
     return zdb::TypeVersion(type, task, dbn);
 }
 
+uint64_t CRDMAppDatabase::ChangesPosition(int32_t type, int16_t dbn, uint32_t task) {
+    return zdb::ChangesPosition(type, task, dbn);
+}
+
+bool CRDMAppDatabase::ReadChanges(int32_t type, int16_t dbn, uint32_t task, uint64_t* position,
+                                  const zdb::ChangeVisitor& visit) {
+    return zdb::ReadChanges(type, position, visit, task, dbn) == zdb::kOkay;
+}
+
 uint64_t CRDMAppDatabase::CommittedVersion(int32_t type, int16_t dbn, uint32_t task) {
     return zdb::CommittedVersion(type, task, dbn);
 }

@@ -6,6 +6,8 @@
 // a value whose low 16 bits are 1 (the positioned reads, RecFirst, RecNext and RecLock keep
 // the high 16 bits of the engine's status above it). Callers test the low 16 bits only.
 
+#include "platform/db/DbChanges.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -39,6 +41,11 @@ public:
     uint64_t TypeVersion(int32_t type, int16_t dbn, uint32_t task);
     // The version the task's latest committed change gave them (zdb::CommittedVersion).
     uint64_t CommittedVersion(int32_t type, int16_t dbn, uint32_t task);
+    // The committed changes of a type that keeps them (zdb::ChangesPosition, zdb::ReadChanges):
+    // ReadChanges is true when every change after *position was handed to `visit`.
+    uint64_t ChangesPosition(int32_t type, int16_t dbn, uint32_t task);
+    bool ReadChanges(int32_t type, int16_t dbn, uint32_t task, uint64_t* position,
+                     const zdb::ChangeVisitor& visit);
 
     // The positioned reads find the value, then step (GT, LT: always; GE, LE: only when the
     // value is absent) and read. Entries of one key value are in order of insertion and a find

@@ -97,6 +97,12 @@ struct ReadAhead {
         }
         rows.push_back(r);
     }
+    // A row read apart from a statement, with the key value it stands at.
+    void Add(sqlite3_int64 id, std::string_view record, std::string_view key) {
+        rows.push_back({id, id, bytes.size(), record.size(), key.size()});
+        bytes.append(record);
+        bytes.append(key);
+    }
     // The rows of statement s, which stands on its first: that one is served, the rest read
     // ahead (none when a step fails: the next step asks again).
     void ReadOn(sqlite3_stmt* s, int recColumn, int keyColumn, int orderColumn = -1) {
@@ -117,8 +123,8 @@ struct KeyStmts {
 };
 
 struct TypeStmts {
-    Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival;
-    std::vector<std::string> keys; // the key columns an insert binds
+    Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival, rows;
+    std::vector<std::string> keys;                               // the key columns an insert binds
     std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
     ReadAhead ahead;
 };
@@ -174,6 +180,9 @@ struct Conn {
     std::vector<MemoryUndo> undo;
     std::string undoRecords;
     std::vector<size_t> undoMarks;
+    // What the open transaction changed in the record types that keep their changes, handed to
+    // their journals when it commits.
+    PendingChanges changes;
     // The version that the task's latest committed change of each record type gave it.
     std::unordered_map<int, uint64_t> committed;
     // The file's length when its memory map was last made to cover it (FollowFileGrowth).
@@ -419,8 +428,7 @@ int OpenConnection(const std::string& path, int flags, sqlite3** out, std::strin
     sqlite3* sql = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &sql, flags | SQLITE_OPEN_NOMUTEX, "unix-excl");
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(sql, 10000);
-    if (rc == SQLITE_OK && !(flags & SQLITE_OPEN_READONLY))
-        rc = Exec(sql, kWriterSettings, error);
+    if (rc == SQLITE_OK && !(flags & SQLITE_OPEN_READONLY)) rc = Exec(sql, kWriterSettings, error);
     if (rc != SQLITE_OK) {
         if (error && error->empty()) *error = sql ? sqlite3_errmsg(sql) : sqlite3_errstr(rc);
         sqlite3_close_v2(sql);
@@ -542,6 +550,23 @@ void UndoMemoryKeys(Conn& c, size_t mark) {
         BuildMemoryKeys(c.sql, c.db->schema, *c.db->schema.Record(type), c.db->memoryKeys);
 }
 
+// Commits the connection's transaction; the journals of the record types it changed take its
+// changes once it is committed (none when it failed). A reader sees no position of theirs while
+// the commit is under way.
+bool CommitWithChanges(Conn& c, std::string* error) {
+    std::vector<ChangeJournal*> journals;
+    for (const int type : c.changes.Types())
+        if (const auto it = c.db->changes.find(type); it != c.db->changes.end())
+            journals.push_back(it->second.get());
+    for (ChangeJournal* j : journals)
+        j->BeginCommit();
+    const bool committed = Commit(c, error);
+    for (ChangeJournal* j : journals)
+        j->EndCommit(committed ? &c.changes : nullptr);
+    c.changes.Clear();
+    return committed;
+}
+
 // The task's marks that the connection has not made yet, made before its first write after
 // them: a part of a transaction that only reads, or writes nothing in this database, costs no
 // SQLite savepoint.
@@ -552,6 +577,7 @@ int MakeMarks(Task& task, Conn& c, const char* call) {
         if (!DbEngineRun(c, c.savepoint, "SAVEPOINT part", &error))
             return Report(&task, kErrStorage, call, error);
         c.undoMarks.push_back(c.undo.size());
+        c.changes.Mark();
     }
     return kOkay;
 }
@@ -580,9 +606,10 @@ int Write(Task& task, Conn& c, const char* call, std::span<const int> types, Bod
     if (status != kOkay) {
         Exec(c.sql, "ROLLBACK", nullptr);
         UndoMemoryKeys(c, 0);
+        c.changes.Clear();
         return status;
     }
-    if (!Commit(c, &error)) {
+    if (!CommitWithChanges(c, &error)) {
         Exec(c.sql, "ROLLBACK", nullptr);
         UndoMemoryKeys(c, 0);
         return Report(&task, kErrStorage, call, error);
@@ -622,7 +649,8 @@ std::string InsertSql(const DbSchema& schema, const DbRecordType& rec) {
     if (rec.arrival) {
         // The arrival given, or the next after the last.
         cols += std::string(", ") + kArrivalColumn;
-        params += ", coalesce(?" + std::to_string(++param) + ", " + NextArrivalSql(rec.type) + ", 1)";
+        params +=
+            ", coalesce(?" + std::to_string(++param) + ", " + NextArrivalSql(rec.type) + ", 1)";
     }
     return "INSERT INTO " + TableName(rec.type) + "(" + cols + ") VALUES(" + params + ")";
 }
@@ -638,9 +666,8 @@ bool NextArrival(Conn& c, int type, sqlite3_int64* next) {
         *next = it->second;
         return true;
     }
-    sqlite3_stmt* s = Prepare(c, Stmts(c, type).lastArrival, [&] {
-        return "SELECT coalesce(" + NextArrivalSql(type) + ", 1)";
-    });
+    sqlite3_stmt* s = Prepare(c, Stmts(c, type).lastArrival,
+                              [&] { return "SELECT coalesce(" + NextArrivalSql(type) + ", 1)"; });
     if (!s) return false;
     DbEngineReset reset{s};
     if (Step(s) != SQLITE_ROW) return false;
@@ -830,6 +857,123 @@ int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& 
     return kOkay;
 }
 
+// The records of the entries of a key kept in memory, read ahead in the entries' order; an entry
+// whose record this connection cannot see yet (another task's transaction is writing it) is
+// passed over. Entries that lie close together by row, as the entries of one value do, have
+// their records read in one read of the table's rows between them; others one by one.
+bool ReadEntriesAhead(Conn& c, const DbKey& key, const std::vector<MemoryEntry>& entries,
+                      ReadAhead& ra) {
+    std::vector<sqlite3_int64> ids;
+    for (const MemoryEntry& e : entries)
+        ids.push_back(e.second);
+    // Entries in the order of their rows (those of one value) take their records as the read
+    // meets them.
+    const bool inRowOrder = std::is_sorted(ids.begin(), ids.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    size_t next = 0; // the entry a read in row order fills next
+    // The records found, by id, in the order of `ids`.
+    std::vector<std::pair<sqlite3_int64, size_t>> found;
+    std::string records;
+    const auto keep = [&](sqlite3_stmt* s) {
+        const sqlite3_int64 id = sqlite3_column_int64(s, 0);
+        if (inRowOrder) {
+            for (; next < entries.size() && entries[next].second < id; ++next) {
+            }
+            for (; next < entries.size() && entries[next].second == id; ++next)
+                ra.Add(id,
+                       std::string_view(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                                        static_cast<size_t>(sqlite3_column_bytes(s, 1))),
+                       entries[next].first);
+            return;
+        }
+        if (!std::binary_search(ids.begin(), ids.end(), id)) return;
+        found.emplace_back(id, records.size());
+        records.append(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                       static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+    };
+    TypeStmts& ts = Stmts(c, key.recordType);
+    constexpr sqlite3_int64 kRowsPerEntry = 16; // rows a read between them may pass per entry
+    if (ids.back() - ids.front() < kRowsPerEntry * static_cast<sqlite3_int64>(ids.size())) {
+        sqlite3_stmt* s = Prepare(c, ts.rows, [&] {
+            return "SELECT id, rec FROM " + TableName(key.recordType) +
+                   " WHERE id >= ?1 AND id <= ?2 ORDER BY id";
+        });
+        if (!s) return false;
+        DbEngineReset reset{s};
+        sqlite3_bind_int64(s, 1, ids.front());
+        sqlite3_bind_int64(s, 2, ids.back());
+        int rc;
+        for (rc = Step(s); rc == SQLITE_ROW; rc = sqlite3_step(s))
+            keep(s);
+        if (rc != SQLITE_DONE) return false;
+        if (inRowOrder) return true;
+    } else {
+        sqlite3_stmt* s = Prepare(c, ts.read, [&] {
+            return "SELECT rec FROM " + TableName(key.recordType) + " WHERE id = ?1";
+        });
+        if (!s) return false;
+        for (const sqlite3_int64 id : ids) {
+            DbEngineReset reset{s};
+            sqlite3_bind_int64(s, 1, id);
+            const int rc = Step(s);
+            if (rc == SQLITE_DONE) continue;
+            if (rc != SQLITE_ROW) return false;
+            found.emplace_back(id, records.size());
+            records.append(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                           static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+        }
+    }
+    for (const MemoryEntry& e : entries) {
+        const auto at = std::lower_bound(found.begin(), found.end(),
+                                         std::pair<sqlite3_int64, size_t>(e.second, 0));
+        if (at == found.end() || at->first != e.second) continue;
+        const size_t end = at + 1 == found.end() ? records.size() : (at + 1)->second;
+        ra.Add(e.second, std::string_view(records).substr(at->second, end - at->second), e.first);
+    }
+    return true;
+}
+
+// A step forward along a key kept in memory, from the position `pos`: the entries after it are
+// taken from the key together and their records read ahead (ReadEntriesAhead), so that a walk
+// along many entries costs about the same for each however many the key holds; the first is
+// landed on.
+int MemoryKeyStepForward(Task& task, Conn& c, const DbKey& key, KeyPos& pos, const char* call) {
+    ReadAhead& ra = Stmts(c, key).ahead;
+    const ReadAhead::Row* row = ServeAhead(c, key.recordType, ra, pos.rowid, &pos.value);
+    if (!row) {
+        const int64_t asked = ra.Asked(pos.rowid, c.db->schema.Record(key.recordType)->size);
+        StartReadAhead(c, key.recordType, ra);
+        std::vector<MemoryEntry> entries;
+        MemoryEntry from{pos.value, pos.rowid};
+        // Entries whose records cannot be seen yet are passed over, a batch after another.
+        while (ra.rows.empty()) {
+            entries.clear();
+            c.db->memoryKeys.Following(key.id, from.first, from.second, false,
+                                       static_cast<size_t>(asked), &entries);
+            if (entries.empty()) break;
+            if (!ReadEntriesAhead(c, key, entries, ra)) {
+                ra.Drop();
+                return StorageError(task, c, call);
+            }
+            from = entries.back();
+        }
+        if (ra.rows.empty()) {
+            ra.Release();
+            pos.valid = false; // past the end: the next step starts from the other end
+            pos.rowid = 0;
+            return kNotFound;
+        }
+        row = &ra.rows[ra.next++];
+        const std::string_view rec = ra.Record(*row);
+        MakeCurrent(c, key.recordType, row->id, rec.data(), static_cast<int>(rec.size()));
+    }
+    pos.valid = true;
+    pos.value = ra.Key(*row);
+    pos.rowid = row->id;
+    return kOkay;
+}
+
 int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* call) {
     Call r = Resolve(handle, dbn, call);
     if (!r.conn) return r.status;
@@ -837,10 +981,11 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
     if (!key) return kErrKey;
     KeyPos& pos = r.conn->keyPos[key->id];
     if (!pos.valid) return KeyScanEnd(keyConst, handle, dbn, forward, call);
+    if (key->memory && forward) return MemoryKeyStepForward(*r.task, *r.conn, *key, pos, call);
     if (key->memory) {
         MemoryEntry e;
-        const bool found = r.conn->db->memoryKeys.Step(key->id, pos.value, pos.rowid, forward, &e);
-        return LandMemoryKey(*r.task, *r.conn, *key, found, e, forward, nullptr, call);
+        const bool found = r.conn->db->memoryKeys.Step(key->id, pos.value, pos.rowid, false, &e);
+        return LandMemoryKey(*r.task, *r.conn, *key, found, e, false, nullptr, call);
     }
     KeyStmts& ks = Stmts(*r.conn, *key);
     if (forward) return KeyStepForward(*r.task, *r.conn, *key, ks, pos, call);
@@ -874,6 +1019,7 @@ int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* c
             c.nextArrival.erase(type);
             Touch(c, type);
             RebuildMemoryKeys(c, type);
+            if (c.db->schema.Record(type)->changes) c.changes.Reset(type);
         }
         return static_cast<int>(kOkay);
     });
@@ -1060,8 +1206,11 @@ int SharedDatabase(const char* name, std::shared_ptr<SharedDb>* out, std::string
         *detail = schemaPath + ": " + error;
         return kErrSchema;
     }
-    for (const auto& [type, record] : fresh->schema.Records())
+    for (const auto& [type, record] : fresh->schema.Records()) {
         fresh->versions[type];
+        if (record.changes)
+            fresh->changes[type] = std::make_unique<ChangeJournal>(type, size_t(record.size));
+    }
     sqlite3* sql = nullptr;
     if (OpenConnection(dataPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &sql, &error) !=
         SQLITE_OK) {
@@ -1121,6 +1270,7 @@ int CloseDb(TaskHandle handle, int dbn) {
     if (r.conn->sqlTxn) {
         Exec(r.conn->sql, "ROLLBACK", nullptr);
         UndoMemoryKeys(*r.conn, 0);
+        r.conn->changes.Clear();
         r.conn->sqlTxn = false;
     }
     SharedDb* db = r.conn->db.get();
@@ -1186,6 +1336,23 @@ uint64_t TypeVersion(int recordType, TaskHandle handle, int dbn) {
     if (!r.conn) return 0;
     const auto it = r.conn->db->versions.find(recordType);
     return it == r.conn->db->versions.end() ? 0 : it->second.load(std::memory_order_acquire);
+}
+
+uint64_t ChangesPosition(int recordType, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "ChangesPosition", true);
+    if (!r.conn) return 0;
+    const auto it = r.conn->db->changes.find(recordType);
+    return it == r.conn->db->changes.end() ? 0 : it->second->Position();
+}
+
+int ReadChanges(int recordType, uint64_t* position, const ChangeVisitor& visit, TaskHandle handle,
+                int dbn) {
+    Call r = Resolve(handle, dbn, "ReadChanges", true);
+    if (!r.conn) return r.status;
+    const auto it = r.conn->db->changes.find(recordType);
+    if (it == r.conn->db->changes.end())
+        return Report(r.task, kErrRecordType, "ReadChanges", std::to_string(recordType));
+    return it->second->Read(position, visit) ? kOkay : kNotFound;
 }
 
 uint64_t CommittedVersion(int recordType, TaskHandle handle, int dbn) {
@@ -1365,6 +1532,7 @@ static int Insert(int recordType, const void* record, const int64_t* arrival, Ta
         if (rec->arrival) ArrivalTaken(c, recordType, given);
         const sqlite3_int64 rowid = sqlite3_last_insert_rowid(c.sql);
         if (memory) MoveMemoryKeys(c, *rec, rowid, record, true);
+        if (rec->changes) c.changes.Add(recordType, nullptr, record, size_t(rec->size));
         MakeCurrent(c, recordType, rowid, record, rec->size);
         if (rec->arrival) KnowArrival(c, given);
         return static_cast<int>(kOkay);
@@ -1418,11 +1586,12 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
     return Write(*r.task, c, call, std::span(&type, 1), [&] {
         // Only the key columns whose value changes are written, so unchanged indexes stay as
         // they are.
-        // A record with memory keys is read as it was, to move their entries.
+        // A record with memory keys, or whose type keeps its changes, is read as it was, to move
+        // their entries and to tell what changed.
         TypeStmts& ts = Stmts(c, c.curType);
         uint64_t changed = 0;
         const std::vector<int> columns = KeyColumns(schema, *rec);
-        const bool memory = HasMemoryKeys(schema, *rec);
+        const bool memory = HasMemoryKeys(schema, *rec) || rec->changes;
         std::vector<std::string> keys;
         std::string before;
         for (int k : columns)
@@ -1453,8 +1622,7 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             DbEngineReset reset{old};
             sqlite3_bind_int64(old, 1, c.curRowid);
             const int rc = Step(old);
-            if (rc == SQLITE_DONE)
-                return Report(r.task, kErrNoCurrent, call, "record deleted");
+            if (rc == SQLITE_DONE) return Report(r.task, kErrNoCurrent, call, "record deleted");
             if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
             for (size_t i = 0; i < keys.size() && !stored; ++i) {
                 const size_t n =
@@ -1527,8 +1695,14 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             if (moved) {
                 LogMemoryUndo(c, *rec, c.curRowid, before.data(), false);
                 LogMemoryUndo(c, *rec, c.curRowid, record, true);
+                // The record's entries moved: a walk along a key kept in memory reads again.
+                for (int k : rec->keys)
+                    if (const auto it = c.keyStmts.find(k);
+                        schema.Key(k)->memory && it != c.keyStmts.end())
+                        it->second->ahead.Drop();
             }
         }
+        if (rec->changes) c.changes.Add(type, before.data(), record, size_t(rec->size));
         const bool arrivalKept = c.arrivalKnown && !renew;
         MakeCurrent(c, c.curType, c.curRowid, record, rec->size);
         if (renew) KnowArrival(c, next);
@@ -1557,9 +1731,10 @@ int Delete(TaskHandle handle, int dbn) {
     const int type = c.curType;
     const DbRecordType& rec = *c.db->schema.Record(type);
     return Write(*r.task, c, "Delete", std::span(&type, 1), [&] {
-        // A record with memory keys is read first, to take its entries out of them.
+        // A record with memory keys, or whose type keeps its changes, is read first, to take
+        // its entries out of them and to tell what went.
         std::string before;
-        if (HasMemoryKeys(c.db->schema, rec)) {
+        if (HasMemoryKeys(c.db->schema, rec) || rec.changes) {
             sqlite3_stmt* s = Prepare(c, Stmts(c, type).read, [&] {
                 return "SELECT rec FROM " + TableName(type) + " WHERE id = ?1";
             });
@@ -1584,6 +1759,7 @@ int Delete(TaskHandle handle, int dbn) {
         if (sqlite3_changes(c.sql) == 0)
             return Report(r.task, kErrNoCurrent, "Delete", "record deleted");
         if (!before.empty()) MoveMemoryKeys(c, rec, c.curRowid, before.data(), false);
+        if (rec.changes) c.changes.Add(type, before.data(), nullptr, size_t(rec.size));
         c.curType = 0; // the record-order position stays, so RecNext goes on after it
         return static_cast<int>(kOkay);
     });
@@ -1689,11 +1865,12 @@ static int TrFinish(TaskHandle handle, bool commit) {
     }
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn) continue;
-        if (commit && status == kOkay && !Commit(*c, &error)) status = kErrStorage;
+        if (commit && status == kOkay && !CommitWithChanges(*c, &error)) status = kErrStorage;
         if (!commit || status != kOkay) {
             Exec(c->sql, "ROLLBACK", nullptr);
             UndoMemoryKeys(*c, 0);
         }
+        c->changes.Clear();
         c->undo.clear();
         c->undoRecords.clear();
         c->undoMarks.clear();
@@ -1748,6 +1925,7 @@ static int SavepointEnd(TaskHandle handle, bool undo) {
         if (undo && !c->undoMarks.empty()) UndoMemoryKeys(*c, c->undoMarks.back());
         if (!DbEngineRun(*c, c->release, "RELEASE part", &error)) status = kErrStorage;
         if (!c->undoMarks.empty()) c->undoMarks.pop_back();
+        c->changes.EndMark(undo);
         --c->savepoints;
     }
     --task->savepoints;
@@ -1939,6 +2117,7 @@ int CopyFilesIn(const std::vector<std::string>& names, const std::string& source
             if (InsertRecords(c.sql, schema, *rec, records, mode == CopyMode::Add, &error) != kOkay)
                 return Report(r.task, kErrStorage, "CopyFilesIn", error);
             RebuildMemoryKeys(c, rec->type);
+            if (rec->changes) c.changes.Reset(rec->type);
         }
         return static_cast<int>(kOkay);
     });

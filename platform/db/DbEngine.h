@@ -47,6 +47,7 @@
 // locks. The program runs as a single instance and nothing else opens these files while it has
 // them open; once closed they are ordinary SQLite files (the sqlite3 tool can check them).
 
+#include "platform/db/DbChanges.h"
 #include "platform/db/DbStatus.h"
 
 #include <cstdint>
@@ -90,6 +91,18 @@ uint64_t TypeVersion(int recordType, TaskHandle task, int dbn);
 // (0 when it committed none): while TypeVersion still answers it, nothing else changed them.
 uint64_t CommittedVersion(int recordType, TaskHandle task, int dbn);
 
+// --- committed changes of a record type marked "changes" (DbChanges.h) ---
+// The number of the latest change committed to the type's records: a reader that reads the
+// position, reads the records and finds the position as it was read them as of that change.
+// 0 while a commit of changes is under way, and for a type that keeps none.
+uint64_t ChangesPosition(int recordType, TaskHandle task, int dbn);
+// Hands `visit` each change committed after *position, oldest first (the record before and
+// after it; null when it was added or deleted), and moves *position to the latest: kOkay.
+// kNotFound, nothing visited, when they are no longer all kept: the reader reads the records
+// again. `visit` must not call the engine.
+int ReadChanges(int recordType, uint64_t* position, const ChangeVisitor& visit, TaskHandle task,
+                int dbn);
+
 // --- keys: positions are per task and key ---
 // A find lands on the first entry of the value (entries of one value are in order of
 // insertion); a find that fails leaves the key positioned between the neighbours of the value.
@@ -112,7 +125,7 @@ int RecCurrentId(int64_t* id, TaskHandle task, int dbn);
 int RecSetCurrent(int recordType, int64_t id, TaskHandle task, int dbn);
 // RecWrite of a current record the caller holds as stored (`stored`), which is not read again.
 int RecWriteOver(const void* stored, const void* record, TaskHandle task, int dbn);
-int Delete(TaskHandle task, int dbn);                       // deletes the current record
+int Delete(TaskHandle task, int dbn); // deletes the current record
 
 // --- transactions: one per task, over every database it has open ---
 // A second TrBegin while one is active is refused (kErrTrActive).

@@ -5,6 +5,7 @@
 // be granted what it asks for sleeps on a condition variable that only a release (or a
 // refused request that other threads queue behind) wakes, so waiting costs no processor time.
 
+#include "platform/db/DbChanges.h"
 #include "platform/db/DbCheckpoint.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbMemoryKeys.h"
@@ -50,6 +51,9 @@ struct SharedDb {
     std::unique_ptr<Checkpointer> checkpointer;
     // The entries of the schema's memory keys (locked inside).
     MemoryKeys memoryKeys;
+    // The committed changes of the record types that keep them, by type (each locked inside;
+    // made with the schema before the database is shared).
+    std::unordered_map<int, std::unique_ptr<ChangeJournal>> changes;
 
     SharedDb() = default;
     SharedDb(const SharedDb&) = delete;

@@ -127,6 +127,18 @@ public:
         return m_tail->count ? Slot(m_tail, m_tail->count - 1) : nullptr;
     }
 
+    // Up to `most` entries after `p` (from the first with none), appended to *out.
+    void Gather(const Probe* p, size_t most, std::vector<MemoryEntry>* out) const {
+        const Leaf* leaf = p ? Descend(*p, nullptr) : m_head;
+        size_t at = p ? Bound(leaf->bytes.data(), leaf->count, *p, true) : 0;
+        for (; leaf && most > 0; leaf = leaf->next, at = 0)
+            for (; at < leaf->count && most > 0; ++at, --most) {
+                const unsigned char* slot = Slot(leaf, at);
+                out->emplace_back(std::string(reinterpret_cast<const char*>(slot), m_valueSize),
+                                  SlotRowid(slot + m_valueSize));
+            }
+    }
+
     // The entry of `slot` in *out, whose string keeps its capacity.
     bool Give(const unsigned char* slot, MemoryEntry* out) const {
         if (!slot) return false;
@@ -389,6 +401,17 @@ bool MemoryKeys::Step(int key, std::string_view value, std::int64_t rowid, bool 
     const Entries& entries = *k->second;
     assert(value.size() == entries.ValueSize());
     return entries.Give(forward ? entries.After(p, true) : entries.Before(p), out);
+}
+
+void MemoryKeys::Following(int key, std::string_view value, std::int64_t rowid, bool fromFirst,
+                           size_t most, std::vector<MemoryEntry>* out) const {
+    const Probe p = MakeProbe(value, rowid);
+    std::shared_lock lock(m_mutex);
+    const auto k = m_keys.find(key);
+    if (k == m_keys.end()) return;
+    const Entries& entries = *k->second;
+    assert(fromFirst || value.size() == entries.ValueSize());
+    entries.Gather(fromFirst ? nullptr : &p, most, out);
 }
 
 bool MemoryKeys::End(int key, bool first, MemoryEntry* out) const {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace zdb {
 
@@ -66,6 +67,10 @@ public:
               MemoryEntry* out) const;
     // The first or last entry; false when the key has none.
     bool End(int key, bool first, MemoryEntry* out) const;
+    // Up to `most` entries after (value, rowid) in key order, or from the key's first entry
+    // when `fromFirst`, appended to *out: one look-up for all of them.
+    void Following(int key, std::string_view value, std::int64_t rowid, bool fromFirst, size_t most,
+                   std::vector<MemoryEntry>* out) const;
 
 private:
     class Entries;                     // one key's entries

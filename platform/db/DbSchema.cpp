@@ -170,15 +170,22 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
             m_name = t[1];
         } else if (stmt == "record") {
             int type = 0, size = 0;
-            if ((t.size() != 4 && (t.size() != 5 || t[4] != "arrival")) || !ToInt(t[1], &type) ||
-                !ToInt(t[3], &size) || size <= 0)
+            bool arrival = false, changes = false;
+            bool flagsRead = t.size() >= 4 && t.size() <= 6;
+            for (size_t i = 4; flagsRead && i < t.size(); ++i) {
+                bool& flag = t[i] == "arrival" ? arrival : changes;
+                flagsRead = (t[i] == "arrival" || t[i] == "changes") && !flag;
+                flag = true;
+            }
+            if (!flagsRead || !ToInt(t[1], &type) || !ToInt(t[3], &size) || size <= 0)
                 return fail("bad record statement");
             if (m_records.count(type)) return fail("record type " + t[1] + " declared twice");
             current = &m_records[type];
             current->type = type;
             current->name = t[2];
             current->size = size;
-            current->arrival = t.size() == 5;
+            current->arrival = arrival;
+            current->changes = changes;
         } else if (stmt == "field") {
             DbField f;
             if (!current) return fail("field outside a record");
@@ -199,8 +206,8 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
             DbKey k;
             if (!current) return fail("key outside a record");
             if ((t.size() != 5 && !(t.size() == 6 && (t[5] == "spare" || t[5] == "memory"))) ||
-                !ToInt(t[1], &k.id) ||
-                (t[3] != "unique" && t[3] != "duplicate") || (t.size() == 6 && t[3] == "unique"))
+                !ToInt(t[1], &k.id) || (t[3] != "unique" && t[3] != "duplicate") ||
+                (t.size() == 6 && t[3] == "unique"))
                 return fail("bad key statement");
             if (m_keys.count(k.id)) return fail("key " + t[1] + " declared twice");
             if (current->keys.size() >= 64)
@@ -289,8 +296,8 @@ std::string DbSchema::LayoutStamp(int type) const {
     auto field = [](const DbField& f) {
         return std::to_string(f.offset) + " " + KindOf(f.kind).name + " " + std::to_string(f.width);
     };
-    std::string out = "size " + std::to_string(rec->size) + (rec->arrival ? " arrival" : "") +
-                      "; fields";
+    std::string out =
+        "size " + std::to_string(rec->size) + (rec->arrival ? " arrival" : "") + "; fields";
     for (const DbField& f : rec->fields)
         out.append(" ").append(field(f)).append(",");
     for (int id : rec->keys) {

@@ -4,7 +4,7 @@
 // their components, and the numbered data and key files. The format, one statement a line:
 //
 //     database <Name>
-//     record <type> <NAME> <size> [arrival]
+//     record <type> <NAME> <size> [arrival] [changes]
 //     field <const> <NAME> <offset> <kind> <width>
 //     key <const> <NAME> unique|duplicate <FIELD>[,<FIELD>...] [spare|memory]
 //     file <number> "<file name>" record <type>
@@ -23,6 +23,10 @@
 // arrival, not part of the record): a walk in record order (RecFirst, RecNext) goes by it instead
 // of by row, so that a writer may rewrite a record in place and append what it held and still
 // have the walk meet them in the order they came (see DbFollowing.h).
+//
+// A record type marked `changes` keeps its latest committed changes in memory (see
+// ReadChanges in DbEngine.h), so that a reader that added its records up keeps its figures by
+// what changed instead of adding them all up again. It is no part of the stored layout.
 //
 // A key's lookup value (what a caller passes to find a key) lays its components out as a C
 // structure would: each component at the next offset aligned to its natural alignment (1 for
@@ -75,6 +79,7 @@ struct DbRecordType {
     std::vector<DbField> fields;
     std::vector<int> keys; // key constants, in schema order
     bool arrival = false;  // walked in record order by arrival: see the format above
+    bool changes = false;  // keeps its latest committed changes: see the format above
 };
 
 struct DbFile {

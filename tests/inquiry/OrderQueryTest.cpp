@@ -11,8 +11,11 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <climits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,6 +170,120 @@ TEST_F(OrderQueryTest, TotalsFollowTheBookAndTheCriteriaWhilePaging) {
     EXPECT_EQ(Key(q, kEnd).error, 0);
     EXPECT_EQ(m_result.buyTotal, 0);
     EXPECT_EQ(m_result.sellTotal, 10);
+}
+
+TEST_F(OrderQueryTest, TotalsKeptAsOrdersChangeEqualARecount) {
+    // Orders of the inquiry's contract and of another are entered, modified, cancelled, traded
+    // and refused in a random order, alone or in groups that are committed or rolled back,
+    // with a page between some of them: the totals of every page are those of a recount.
+    std::mt19937 random(139);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    std::vector<OrderTradeRecord> orders; // the latest state written of each order
+    int32_t fills = 0;
+    const auto write = [&] {
+        const int what = orders.empty() ? 0 : pick(6);
+        if (what == 0) {
+            OrderTradeRecord o =
+                Order(double(orders.size() + 1), int16_t(1 + pick(2)), 745000000 + pick(8) * 25000,
+                      500 + int32_t(orders.size()), pick(3) ? "USDINR" : "EURINR");
+            SetFieldText(o.cAccountNumber, pick(2) ? "ACC1" : "ACC2");
+            o.lTotalVolRemaining = o.lVolume = 1 + pick(40);
+            orders.push_back(o);
+            return gLocalDB->StoreOrderState(o, kSlot);
+        }
+        OrderTradeRecord& o = orders[size_t(pick(int(orders.size())))];
+        OrderTradeRecord next = o;
+        switch (what) {
+        case 1: // a modification
+        case 2: // a modification the host refused: history beside the order's state
+            next.iOrderTradeStatus = OrderKind::kModified;
+            next.lTotalVolRemaining = 1 + pick(40);
+            next.lLastModified += 1000;
+            if (what == 2)
+                return gLocalDB->StoreOrderAnswer(next, CLocalDB::AnswerRule::Beside, kSlot);
+            break;
+        case 3: // a cancellation
+            next.iOrderTradeStatus = OrderKind::kCancelled;
+            break;
+        default: { // a fill of part or all of what is open
+            OrderTradeRecord trade = o;
+            trade.iOrderTradeStatus = OrderKind::kTrade;
+            trade.lFillNumber = ++fills;
+            trade.lFillQty = 1 + pick(std::max(o.lTotalVolRemaining, 1));
+            trade.lActivityTime = 900 + fills;
+            const auto fill = [&trade](OrderTradeRecord& state) {
+                state.lTotalVolRemaining = std::max(state.lTotalVolRemaining - trade.lFillQty, 0);
+                state.iOrderTradeStatus =
+                    state.lTotalVolRemaining ? OrderKind::kPartlyTraded : OrderKind::kFullyTraded;
+            };
+            fill(next);
+            const int16_t stored = gLocalDB->StoreTrade(trade, fill, kSlot);
+            if (stored == 0) o = next;
+            return stored;
+        }
+        }
+        const int16_t stored = gLocalDB->StoreOrderState(next, kSlot);
+        if (stored == 0) o = next;
+        return stored;
+    };
+    // The model: every stored record read and the current orders of the contract the account
+    // filter takes added up by side.
+    const auto recount = [](QByteArrayView account) {
+        double totals[2] = {};
+        const DbTaskBlock& b = Block(kSlot);
+        for (int r = zdb::RecFirst(IdvRec::ORDER_TRADE, b.task, b.dbn); r == zdb::kOkay;
+             r = zdb::RecNext(IdvRec::ORDER_TRADE, b.task, b.dbn)) {
+            OrderTradeRecord o{};
+            EXPECT_EQ(zdb::RecRead(&o, b.task, b.dbn), zdb::kOkay);
+            const int16_t kind = o.iOrderTradeStatus;
+            if (FieldText(o.cSymbol) == "USDINR" && o.iLatestStatus != LatestStatus::kSuperseded &&
+                (kind == OrderKind::kEntered || kind == OrderKind::kModified ||
+                 kind == OrderKind::kPartlyTraded) &&
+                (account == "ALL" || TrimmedFieldText(o.cAccountNumber) == account))
+                totals[o.iBuySell - 1] += o.lTotalVolRemaining;
+        }
+        return std::pair{totals[0], totals[1]};
+    };
+
+    CFOOrderQuery q;
+    StartPage(q);
+    const K keys[] = {kDown, kDown, kUp, kHome, kEnd};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        if (pick(4) == 0) {
+            // A group of writes kept or undone together.
+            const bool keep = pick(2);
+            const std::vector<OrderTradeRecord> before = orders;
+            const int32_t fillsBefore = fills;
+            ASSERT_EQ(gLocalDB->BeginTransactions(kSlot), 0);
+            for (int n = 1 + pick(3); n > 0; --n)
+                ASSERT_GE(write(), 0);
+            if (keep) {
+                ASSERT_EQ(gLocalDB->EndTransactions(kSlot), 0);
+            } else {
+                ASSERT_EQ(gLocalDB->AbortTransactions(kSlot), 0);
+                orders = before;
+                fills = fillsBefore;
+            }
+        } else {
+            ASSERT_GE(write(), 0);
+        }
+        if (pick(2)) continue;
+        if (pick(20) == 0)
+            SetFieldText(m_criteria.account,
+                         FieldText(m_criteria.account) == "ALL" ? "ACC2" : "ALL");
+        Key(q, keys[pick(5)]);
+        const auto [buy, sell] = recount(TrimmedFieldText(m_criteria.account));
+        ASSERT_EQ(m_result.buyTotal, buy);
+        ASSERT_EQ(m_result.sellTotal, sell);
+    }
+    // A fresh inquiry adds up the same.
+    CFOOrderQuery fresh;
+    StartPage(fresh);
+    const auto [buy, sell] = recount(TrimmedFieldText(m_criteria.account));
+    EXPECT_EQ(m_result.buyTotal, buy);
+    EXPECT_EQ(m_result.sellTotal, sell);
+    EXPECT_GT(buy + sell, 0);
 }
 
 TEST_F(OrderQueryTest, TheCriteriaChooseTheRows) {

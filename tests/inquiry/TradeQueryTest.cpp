@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -517,6 +519,108 @@ TEST_F(TradeQueryTest, TotalsFollowTheTradesStoredWhilePaging) {
     q.NextPage();
     EXPECT_EQ(q.m_Totals.buy.count, 6);
     EXPECT_EQ(q.m_Totals.sell.count, 2);
+}
+
+TEST_F(TradeQueryTest, TotalsKeptAsTradesChangeEqualARecount) {
+    // Trades of the inquiry's contract and of another are stored, modified and cancelled in a
+    // random order, alone or in groups that are committed or rolled back, with a page between
+    // some of them: the totals of every page are those of a recount, to the unit.
+    std::mt19937 random(139);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    std::vector<OrderTradeRecord> trades; // the live record of each trade
+    const auto write = [&] {
+        const int what = trades.empty() ? 0 : pick(4);
+        if (what < 2) {
+            OrderTradeRecord t = Trade(int32_t(trades.size() + 1), 1000 + int32_t(trades.size()),
+                                       int16_t(1 + pick(2)), pick(3) ? "USDINR" : "EURINR");
+            t.lFillQty = 1 + pick(500);
+            t.lFillPrice = 745000000 + pick(4000) * 2500;
+            trades.push_back(t);
+            return gLocalDB->StoreTrade(
+                t, [](OrderTradeRecord&) {}, kTradeQuerySlot);
+        }
+        OrderTradeRecord& live = trades[size_t(pick(int(trades.size())))];
+        OrderTradeRecord change = live;
+        if (what == 2) {
+            change.lFillQty = 1 + pick(500);
+            change.lFillPrice = 745000000 + pick(4000) * 2500;
+        } else {
+            change.iOrderTradeStatus = OrderKind::kTradeCancelled;
+        }
+        const int16_t stored = gLocalDB->StoreTradeChange(change, live, kTradeQuerySlot);
+        if (stored == 0) live = change;
+        return stored;
+    };
+    // The model: every stored record read and the contract's live trades added up by side.
+    const auto recount = [] {
+        int64_t count[2] = {}, quantity[2] = {};
+        __int128 value[2] = {};
+        const DbTaskBlock& b = Block(kTradeQuerySlot);
+        for (int r = zdb::RecFirst(IdvRec::ORDER_TRADE, b.task, b.dbn); r == zdb::kOkay;
+             r = zdb::RecNext(IdvRec::ORDER_TRADE, b.task, b.dbn)) {
+            OrderTradeRecord t{};
+            EXPECT_EQ(zdb::RecRead(&t, b.task, b.dbn), zdb::kOkay);
+            if (FieldText(t.cSymbol) != "USDINR" || t.iLatestStatus != LatestStatus::kTrade ||
+                t.iOrderTradeStatus != OrderKind::kTrade)
+                continue;
+            ++count[t.iBuySell - 1];
+            quantity[t.iBuySell - 1] += t.lFillQty;
+            value[t.iBuySell - 1] += __int128{t.lFillQty} * t.lFillPrice;
+        }
+        TradeTotals out{};
+        for (int side = 0; side < 2; ++side) {
+            TradeQueryConsumer::SideTotals& s = side ? out.sell : out.buy;
+            s = {int32_t(count[side]), int32_t(quantity[side]), double(value[side]) * 1e-7, 0};
+            if (s.quantity) s.averagePrice = s.value / s.quantity;
+        }
+        return out;
+    };
+    const auto expectTotals = [&](const CTradeQuery& q) {
+        const TradeTotals model = recount();
+        for (const auto& [shown, counted] :
+             {std::pair{q.m_Totals.buy, model.buy}, {q.m_Totals.sell, model.sell}}) {
+            EXPECT_EQ(shown.count, counted.count);
+            EXPECT_EQ(shown.quantity, counted.quantity);
+            EXPECT_EQ(shown.value, counted.value);
+            EXPECT_EQ(shown.averagePrice, counted.averagePrice);
+        }
+    };
+
+    // The inquiry starts on a contract with trades.
+    while (recount().buy.count + recount().sell.count < 4)
+        ASSERT_GE(write(), 0);
+    CFOTradeQuery q;
+    q.Start(Criteria_(), 1);
+    expectTotals(q);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        if (pick(4) == 0) {
+            const bool keep = pick(2);
+            const std::vector<OrderTradeRecord> before = trades;
+            ASSERT_EQ(gLocalDB->BeginTransactions(kTradeQuerySlot), 0);
+            for (int n = 1 + pick(3); n > 0; --n)
+                ASSERT_GE(write(), 0);
+            if (keep) {
+                ASSERT_EQ(gLocalDB->EndTransactions(kTradeQuerySlot), 0);
+            } else {
+                ASSERT_EQ(gLocalDB->AbortTransactions(kTradeQuerySlot), 0);
+                trades = before;
+            }
+        } else {
+            ASSERT_GE(write(), 0);
+        }
+        if (pick(2)) continue;
+        // A page read brings its totals (a key at an end of the list keeps the page shown).
+        int (CTradeQuery::*const keys[])() = {&CTradeQuery::NextPage, &CTradeQuery::PrevPage,
+                                              &CTradeQuery::FirstPage, &CTradeQuery::LastPage};
+        if ((q.*keys[pick(4)])() != 1) continue;
+        expectTotals(q);
+        if (HasFailure()) return;
+    }
+    CFOTradeQuery fresh;
+    fresh.Start(Criteria_(), 1);
+    expectTotals(fresh);
+    EXPECT_GT(fresh.m_Totals.buy.count + fresh.m_Totals.sell.count, 0);
 }
 
 TEST_F(TradeQueryTest, FiltersOfPagesAndTotalsAgree) {

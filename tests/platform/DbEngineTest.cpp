@@ -16,8 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <random>
 #include <future>
+#include <random>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1391,9 +1391,9 @@ file 5 "mitem.kb" key 1004
     // The file holds no column and no index of the memory key; a file whose table holds records
     // under the key kept in the file is refused by the schema that keeps it in memory.
     sqlite3* sql = nullptr;
-    ASSERT_EQ(sqlite3_open((DbRoot() + QStringLiteral("/Twins/Twins.db")).toUtf8().constData(),
-                           &sql),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open((DbRoot() + QStringLiteral("/Twins/Twins.db")).toUtf8().constData(), &sql),
+        SQLITE_OK);
     sqlite3_stmt* s = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(sql, "SELECT sql FROM sqlite_master WHERE tbl_name='r10001'", -1,
                                  &s, nullptr),
@@ -1412,4 +1412,241 @@ file 5 "mitem.kb" key 1004
     TaskHandle refused = ReportingTask();
     EXPECT_EQ(Open("Twins", "s", refused), kErrLayout);
     CloseTask(refused);
+}
+
+TEST_F(DbEngineTest, FiguresKeptByTheCommittedChangesEqualARecountThroughRollbacks) {
+    // Two types that keep their changes, one with a key in memory and one with a key in the
+    // file (a rewrite reads the record as it was either way).
+    InstallSchema("Ledger", R"(database Ledger
+record 10000 ITEM 24 changes
+field 0 ID 0 int32 4
+field 1 NAME 4 text 12
+field 2 PRICE 16 double 8
+key 3 ITEM_ID duplicate ID
+record 10001 MITEM 24 arrival changes
+field 1000 ID 0 int32 4
+field 1001 NAME 4 text 12
+field 1002 PRICE 16 double 8
+key 1003 MITEM_ID duplicate ID memory
+record 10002 OTHER 24
+field 2000 ID 0 int32 4
+field 2001 NAME 4 text 12
+field 2002 PRICE 16 double 8
+file 0 "item.dat" record 10000
+file 1 "item.ka" key 3
+file 2 "mitem.dat" record 10001
+file 3 "mitem.ka" key 1003
+file 4 "other.dat" record 10002
+)");
+    const TaskHandle writer = OpenDb("Ledger");
+    const TaskHandle reader = OpenDb("Ledger");
+    // A reader's figure of a type: the records and the sum of their prices.
+    struct Figure {
+        int64_t count = 0;
+        double sum = 0;
+        uint64_t position = 0;
+    };
+    const auto recount = [&](int type) {
+        Figure f;
+        for (int s = RecFirst(type, reader, 0); s == kOkay; s = RecNext(type, reader, 0)) {
+            Item item{};
+            EXPECT_EQ(RecRead(&item, reader, 0), kOkay);
+            ++f.count;
+            f.sum += item.price;
+        }
+        return f;
+    };
+    const auto keepUp = [&](int type, Figure& f) {
+        const auto apply = [&f](const void* before, const void* after) {
+            for (const auto& [record, sign] : {std::pair{before, -1}, {after, 1}}) {
+                if (!record) continue;
+                f.count += sign;
+                f.sum += sign * static_cast<const Item*>(record)->price;
+            }
+        };
+        if (f.position != 0 && ReadChanges(type, &f.position, apply, reader, 0) == kOkay)
+            return false;
+        const uint64_t at = ChangesPosition(type, reader, 0);
+        f = recount(type);
+        f.position = ChangesPosition(type, reader, 0) == at ? at : 0;
+        return true;
+    };
+    EXPECT_EQ(ChangesPosition(kItem + 2, reader, 0), 0u); // a type that keeps no changes
+    Figure figures[2];
+    int recounts = 0;
+    std::mt19937 random(11);
+    for (int round = 0; round < 150; ++round) {
+        const int action = int(random() % 6); // 0, 1: committed, 2: aborted, 3: a part rolled
+                                              // back, 4: outside a transaction, 5: emptied
+        const bool inTxn = action != 4 && action != 5;
+        if (inTxn) {
+            ASSERT_EQ(TrBegin("ledger", writer), kOkay);
+        }
+        if (action == 3) {
+            ASSERT_EQ(SavepointBegin(writer), kOkay);
+        }
+        for (const auto& [type, key] : {std::pair{kItem, 3}, {kItem + 1, 1003}}) {
+            if (action == 5) {
+                if (round % 20 == 0) {
+                    ASSERT_EQ(InitFile(type == kItem ? 0 : 2, writer, 0), kOkay);
+                }
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const int32_t id = int32_t(random() % 8);
+                const int what =
+                    int(random() % 4); // 0: add, 1: rewrite, 2: rewrite over, 3: delete
+                if (what != 0 && KeyFind(key, &id, writer, 0) == kOkay) {
+                    Item item{};
+                    ASSERT_EQ(RecRead(&item, writer, 0), kOkay);
+                    if (what == 3) {
+                        ASSERT_EQ(Delete(writer, 0), kOkay);
+                        continue;
+                    }
+                    Item next = item;
+                    next.price = double(random() % 100);
+                    if (random() % 2) next.id = int32_t(random() % 8);
+                    ASSERT_EQ(what == 1 ? RecWrite(&next, writer, 0)
+                                        : RecWriteOver(&item, &next, writer, 0),
+                              kOkay);
+                    continue;
+                }
+                const Item item = MakeItem(id, "n", double(random() % 100));
+                ASSERT_EQ(FillNew(type, &item, writer, 0), kOkay);
+            }
+        }
+        if (action == 3) {
+            ASSERT_EQ(SavepointRollback(writer), kOkay);
+        }
+        if (inTxn) {
+            ASSERT_EQ(action == 2 ? TrAbort(writer) : TrEnd(writer), kOkay);
+        }
+        if (random() % 3 == 0) continue; // the reader skips a round now and then
+        for (int i = 0; i < 2; ++i) {
+            recounts += keepUp(kItem + i, figures[i]);
+            const Figure truth = recount(kItem + i);
+            ASSERT_EQ(figures[i].count, truth.count) << "round " << round;
+            ASSERT_EQ(figures[i].sum, truth.sum) << "round " << round;
+        }
+    }
+    // The first reading and each emptying made the reader add up again; nothing else did.
+    EXPECT_GE(recounts, 2);
+    EXPECT_LE(recounts, 2 + 2 * 8);
+
+    // Past what the journal keeps, the reader is told to add up again.
+    uint64_t position = ChangesPosition(kItem, reader, 0);
+    ASSERT_EQ(TrBegin("many", writer), kOkay);
+    for (size_t i = 0; i <= ChangeJournal::kKept; ++i) {
+        const Item item = MakeItem(1, "m", 1);
+        ASSERT_EQ(FillNew(kItem, &item, writer, 0), kOkay);
+    }
+    ASSERT_EQ(TrEnd(writer), kOkay);
+    const auto none = [](const void*, const void*) {};
+    EXPECT_EQ(ReadChanges(kItem, &position, none, reader, 0), kNotFound);
+
+    // A position of the database before it was closed is none of the database opened again.
+    position = ChangesPosition(kItem, reader, 0);
+    CloseTask(reader);
+    CloseTask(writer);
+    const TaskHandle again = OpenDb("Ledger");
+    ASSERT_EQ(TrBegin("again", again), kOkay);
+    for (int i = 0; i < 6000; ++i) { // as many changes again as the first had
+        const Item item = MakeItem(1, "r", 1);
+        ASSERT_EQ(FillNew(kItem, &item, again, 0), kOkay);
+    }
+    ASSERT_EQ(TrEnd(again), kOkay);
+    EXPECT_EQ(ReadChanges(kItem, &position, none, again, 0), kNotFound);
+    CloseTask(again);
+}
+
+TEST_F(DbEngineTest, AWalkAlongAKeyInMemoryMeetsWhatIsWrittenWhileItGoesOnAsAKeyInTheFile) {
+    // A long walk reads the records of a key kept in memory ahead, many at once: what is written
+    // while it goes on is met as a walk along its twin in the file meets it.
+    InstallSchema("Walks", R"(database Walks
+record 10000 ITEM 24
+field 0 ID 0 int32 4
+field 1 NAME 4 text 12
+field 2 PRICE 16 double 8
+key 3 ITEM_ID duplicate ID
+record 10001 MITEM 24
+field 1000 ID 0 int32 4
+field 1001 NAME 4 text 12
+field 1002 PRICE 16 double 8
+key 1003 MITEM_ID duplicate ID memory
+file 0 "item.dat" record 10000
+file 1 "item.ka" key 3
+file 2 "mitem.dat" record 10001
+file 3 "mitem.ka" key 1003
+)");
+    const TaskHandle t = OpenDb("Walks");
+    const TaskHandle other = OpenDb("Walks");
+    // Rewrites the record of `id` (the first of its id) to `to` and `name`.
+    const auto rewrite = [](TaskHandle task, int key, int32_t id, int32_t to, const char* name) {
+        const Item item = MakeItem(to, name);
+        return KeyFind(key, &id, task, 0) == kOkay && RecWrite(&item, task, 0) == kOkay;
+    };
+    const struct {
+        const char* what;
+        // Run with the walk on the record of id 10; false when a call failed.
+        std::function<bool(int type, int key)> change;
+    } cases[] = {
+        {"another task adds records ahead and behind",
+         [&](int type, int) {
+             const Item ahead = MakeItem(12, "a"), behind = MakeItem(3, "b");
+             return FillNew(type, &ahead, other, 0) == kOkay &&
+                    FillNew(type, &behind, other, 0) == kOkay;
+         }},
+        {"another task deletes a record ahead",
+         [&](int, int key) {
+             const int32_t id = 20;
+             return KeyFind(key, &id, other, 0) == kOkay && Delete(other, 0) == kOkay;
+         }},
+        {"another task moves a record from ahead to behind",
+         [&](int, int key) { return rewrite(other, key, 15, 5, "m"); }},
+        {"this task's transaction moves a record from behind to ahead and goes back",
+         [&](int, int key) {
+             const int32_t id = 10;
+             return TrBegin("walk", t) == kOkay && rewrite(t, key, 4, 13, "f") &&
+                    KeyFind(key, &id, t, 0) == kOkay;
+         }},
+        {"this task's transaction moves the record it stands on ahead",
+         [&](int, int) {
+             const Item item = MakeItem(14, "s");
+             return TrBegin("walk", t) == kOkay && RecWrite(&item, t, 0) == kOkay;
+         }},
+        {"another task's transaction adds a record ahead that it has not committed",
+         [&](int type, int) {
+             const Item item = MakeItem(16, "u");
+             return TrBegin("open", other) == kOkay && FillNew(type, &item, other, 0) == kOkay;
+         }},
+    };
+    for (const auto& c : cases) {
+        std::string walks[2];
+        for (const auto& [type, key] : {std::pair{kItem, 3}, {kItem + 1, 1003}}) {
+            ASSERT_EQ(Initialize(t, 0), kOkay);
+            for (int32_t id = 1; id <= 40; ++id) {
+                const Item item = MakeItem(id, ("n" + std::to_string(id)).c_str());
+                ASSERT_EQ(FillNew(type, &item, t, 0), kOkay);
+            }
+            ASSERT_EQ(KeyFirst(key, t, 0), kOkay);
+            for (int s = 1; s < 10; ++s)
+                ASSERT_EQ(KeyNext(key, t, 0), kOkay);
+            ASSERT_EQ(CurrentName(t), "n10");
+            ASSERT_TRUE(c.change(type, key)) << c.what;
+            std::string& walked = walks[type - kItem];
+            for (int s = KeyNext(key, t, 0); s == kOkay; s = KeyNext(key, t, 0))
+                walked += CurrentName(t) + ",";
+            if (InTransaction(t)) {
+                EXPECT_EQ(TrEnd(t), kOkay);
+            }
+            if (InTransaction(other)) {
+                EXPECT_EQ(TrAbort(other), kOkay);
+            }
+        }
+        EXPECT_EQ(walks[1], walks[0]) << c.what;
+        EXPECT_NE(walks[0].find("n40,"), std::string::npos) << c.what;
+    }
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(t);
+    CloseTask(other);
 }

@@ -81,6 +81,8 @@ TEST(DbSchemaTest, RejectsFaultyStatementsNamingTheLine) {
         {"database D\nrecord 1 A 4\nfile 0 \"a.dat record 1\n",
          "line 3: unterminated quoted string"},
         {"database D\nrecord 1 A 4\nrecord 1 B 4\n", "line 3: record type 1 declared twice"},
+        {"database D\nrecord 1 A 4 changes changes\n", "line 2: bad record statement"},
+        {"database D\nrecord 1 A 4 arrival later\n", "line 2: bad record statement"},
         {"database D\nindex 1\n", "line 2: unknown statement 'index'"},
         {"database D\nrecord 1 A 4\nfield 1 F 0 int32 4\nkey 2 K unique F spare\n",
          "line 4: bad key statement"},
