@@ -556,7 +556,7 @@ TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
     SaveGrab(w->grab().toImage(), "previous-trades-criteria.png");
 
     // The criteria: every caption, and each field with its text whole.
-    using W = PreviousTradesInqW;
+    using Trades = PreviousTradesInqW;
     EXPECT_EQ(w->TitleLine().trimmed(), "Previous Trades");
     QStringList captions;
     for (const QLabel* label : w->findChildren<QLabel*>())
@@ -568,11 +568,14 @@ TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
                                      "Mkt", "Opt. Type", "Pos", "Series", "St.Time", "Strike",
                                      "Symbol", "TM", "Type"}));
     const std::pair<int, const char*> fields[] = {
-        {W::kMarketField, "N"},    {W::kInstrumentField, "FUTCUR"}, {W::kSymbolField, "USDINR"},
-        {W::kSeriesField, ""},     {W::kExpiryField, "27JAN2022"},  {W::kStrikeField, ""},
-        {W::kOptionTypeField, ""}, {W::kMemberField, "M0001"},      {W::kBranchField, "3"},
-        {W::kDealerField, "7"},    {W::kForField, "ALL"},           {W::kPosField, "ALL"},
-        {W::kTypeField, "ALL"},    {W::kStartField, "HH:MM"},       {W::kEndField, "HH:MM"}};
+        {Trades::kMarketField, "N"},         {Trades::kInstrumentField, "FUTCUR"},
+        {Trades::kSymbolField, "USDINR"},    {Trades::kSeriesField, ""},
+        {Trades::kExpiryField, "27JAN2022"}, {Trades::kStrikeField, ""},
+        {Trades::kOptionTypeField, ""},      {Trades::kMemberField, "M0001"},
+        {Trades::kBranchField, "3"},         {Trades::kDealerField, "7"},
+        {Trades::kForField, "ALL"},          {Trades::kPosField, "ALL"},
+        {Trades::kTypeField, "ALL"},         {Trades::kStartField, "HH:MM"},
+        {Trades::kEndField, "HH:MM"}};
     for (const auto& [field, text] : fields) {
         SCOPED_TRACE(field);
         const CGEdit* edit = w->Field(field);
@@ -589,9 +592,10 @@ TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
     // The list: the contract's line, the trades under their headings each text within its
     // column, and the totals.
     EXPECT_EQ(w->TitleLine(), "                     Previous  Trades  as  of  10:00:00");
-    EXPECT_EQ(Row(*w, W::kSummaryGridId, 0), (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022",
-                                                          "", "", "", "0.0000", "0", "", "0"}));
-    CGGrid* trades = w->Grid(W::kTradeGridId);
+    EXPECT_EQ(Row(*w, Trades::kSummaryGridId, 0),
+              (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022", "", "", "", "0.0000", "0", "",
+                           "0"}));
+    CGGrid* trades = w->Grid(Trades::kTradeGridId);
     QStringList headings;
     for (int c = 0; c < int(trades->GetColumnCount()); ++c)
         headings << trades->GetColumnTitle(c);
@@ -609,11 +613,11 @@ TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
     const QFontMetrics metrics(trades->GetFont());
     for (int r = 0; r < 4; ++r) {
         SCOPED_TRACE(r);
-        EXPECT_EQ(Row(*w, W::kTradeGridId, r), rows[r]);
+        EXPECT_EQ(Row(*w, Trades::kTradeGridId, r), rows[r]);
         for (int c = 0; c < int(trades->GetColumnCount()); ++c)
             EXPECT_LE(metrics.horizontalAdvance(rows[r][c]), trades->GetColumnWidth(c));
     }
-    EXPECT_EQ(Row(*w, W::kTotalsGridId, 0),
+    EXPECT_EQ(Row(*w, Trades::kTotalsGridId, 0),
               (QStringList{"2", "6", "447015.00", "74.5025", "1", "3", "223507.50", "74.5025"}));
 }
 
