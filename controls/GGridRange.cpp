@@ -34,7 +34,7 @@ QString Aligned(const QString& text, int width, int align) {
 // A cell's text as a line with the separator holds it: where the separator is a comma, a text
 // holding a comma, a quote or a line end is quoted so that it stays one field.
 QString GGridRangeField(const QString& text, const QString& separator) {
-    return separator.contains(QLatin1Char(',')) ? CsvText::Field(text) : text;
+    return separator.contains(QLatin1Char(',')) ? CsvText::Escape(text) : text;
 }
 
 } // namespace

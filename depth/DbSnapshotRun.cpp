@@ -160,13 +160,13 @@ CDbSnapshotRun::Row CDbSnapshotRun::ContractRow(const MktInfoRecord& r, Snapshot
                                       figures.constData(), m_CrcTable.data());
     if (row.checksum == state.checksum) return row;
     // The contract's texts come from the host: one holding a comma stays one field.
-    const QByteArray symbol = CsvText::Field(state.symbol);
+    const QByteArray symbol = CsvText::Escape(state.symbol);
     QByteArray head;
     if (cm) {
-        head = time + ',' + symbol + ',' + CsvText::Field(state.series) + ',' +
+        head = time + ',' + symbol + ',' + CsvText::Escape(state.series) + ',' +
                QByteArray::number(r.bookType) + ',';
     } else {
-        head = time + ',' + CsvText::Field(state.instrument) + ',' + symbol + ',' + state.expiry +
+        head = time + ',' + CsvText::Escape(state.instrument) + ',' + symbol + ',' + state.expiry +
                ',' + (state.strike.isEmpty() ? QByteArray("XX") : state.strike) + ',' +
                (state.optionType.isEmpty() ? QByteArray("XX") : state.optionType) + ',' +
                QByteArray::number(state.caLevel) + ',' + QByteArray::number(r.bookType) + ',';
@@ -195,7 +195,7 @@ CDbSnapshotRun::Row CDbSnapshotRun::AssetRow(const AssetRecord& a, SnapshotState
     row.checksum = gHandler.UpdateCrc(int(figures.size()), DbSnapshot::kCrcStart,
                                       figures.constData(), m_CrcTable.data());
     if (row.checksum == state.checksum) return row;
-    row.line = time + ",ASSET," + CsvText::Field(state.symbol) + ",XX,XX,XX,XX,XX,XX,XX,XX,XX," +
+    row.line = time + ",ASSET," + CsvText::Escape(state.symbol) + ",XX,XX,XX,XX,XX,XX,XX,XX,XX," +
                figures + ",XX,XX,XX,XX,XX,XX,XX,XX,XX,XX,XX\n";
     row.kind = kSnapCD;
     return row;

@@ -155,14 +155,14 @@ int CPortfolioEngine::SaveNetPositionFile(const QString& path) {
         const QByteArray line =
             QString::asprintf(
                 "%s,%s,%s,%s,%s,%ld,%.*lf,%ld,%.*lf,%d,%d,%3s,%s,%s\n",
-                CsvText::Field(FieldText(r.instrumentName)).constData(),
-                CsvText::Field(FieldText(r.symbol)).constData(),
+                CsvText::Escape(FieldText(r.instrumentName)).constData(),
+                CsvText::Escape(FieldText(r.symbol)).constData(),
                 ExpiryText(r.expiryDate).constData(), PortfolioFilesStrikeText(r).constData(),
-                CsvText::Field(FieldText(r.optionType)).constData(), long(r.buyQty), kValueDecimals,
-                r.buyValue, long(r.sellQty), kValueDecimals, r.sellValue, FileUserId(),
-                int(s.m_nBranch), r.clientPro == kClientAccount ? "CLI" : "PRO",
-                CsvText::Field(FieldText(r.accountCode)).constData(),
-                CsvText::Field(FieldText(r.participant)).constData())
+                CsvText::Escape(FieldText(r.optionType)).constData(), long(r.buyQty),
+                kValueDecimals, r.buyValue, long(r.sellQty), kValueDecimals, r.sellValue,
+                FileUserId(), int(s.m_nBranch), r.clientPro == kClientAccount ? "CLI" : "PRO",
+                CsvText::Escape(FieldText(r.accountCode)).constData(),
+                CsvText::Escape(FieldText(r.participant)).constData())
                 .toLatin1();
         text += line;
     }

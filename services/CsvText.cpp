@@ -12,13 +12,13 @@ template <class Text> bool CsvTextNeedsQuotes(const Text& text) {
 
 } // namespace
 
-QByteArray Field(QByteArrayView text) {
+QByteArray Escape(QByteArrayView text) {
     if (!CsvTextNeedsQuotes(text)) return text.toByteArray();
     QByteArray quoted = text.toByteArray().replace('"', "\"\"");
     return '"' + quoted + '"';
 }
 
-QString Field(const QString& text) {
+QString Escape(const QString& text) {
     if (!CsvTextNeedsQuotes(text)) return text;
     return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
            QLatin1Char('"');
@@ -28,7 +28,7 @@ QByteArray Line(const QList<QByteArray>& fields) {
     QByteArray line;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i) line += ',';
-        line += Field(fields[i]);
+        line += Escape(fields[i]);
     }
     return line;
 }
@@ -37,7 +37,7 @@ QString Line(const QStringList& fields) {
     QString line;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i) line += QLatin1Char(',');
-        line += Field(fields[i]);
+        line += Escape(fields[i]);
     }
     return line;
 }

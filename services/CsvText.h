@@ -13,12 +13,12 @@
 
 namespace CsvText {
 
-// The field as a line holds it.
-QByteArray Field(QByteArrayView text);
-inline QByteArray Field(const QByteArray& text) {
-    return Field(QByteArrayView(text));
+// The field as a line holds it: quoted where it holds a comma, a quote or a line end.
+QByteArray Escape(QByteArrayView text);
+inline QByteArray Escape(const QByteArray& text) {
+    return Escape(QByteArrayView(text));
 }
-QString Field(const QString& text);
+QString Escape(const QString& text);
 
 // The fields, each as a line holds it, joined by commas.
 QByteArray Line(const QList<QByteArray>& fields);
