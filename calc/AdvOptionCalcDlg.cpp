@@ -14,6 +14,7 @@
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
 #include "protocol/FieldText.h"
+#include "services/CsvText.h"
 #include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -712,12 +713,12 @@ bool CAdvOptionCalcDlg::WriteResultsCsv(const QString& path) const {
     QStringList titles;
     for (const AdvColumn& c : kAdvResultColumns)
         titles << QString::fromLatin1(c.title).left(255);
-    QByteArray text = titles.join(QLatin1Char(',')).toLatin1() + '\n';
+    QByteArray text = CsvText::Line(titles).toLatin1() + '\n';
     for (int i = 0; i < m_pResults->topLevelItemCount(); ++i) {
         QStringList cells;
         for (int c = 0; c < kResultColumns; ++c)
             cells << m_pResults->topLevelItem(i)->text(c);
-        text += cells.join(QLatin1Char(',')).toLatin1() + '\n';
+        text += CsvText::Line(cells).toLatin1() + '\n';
     }
     // Replaced whole: an export that fails keeps the file as it was and says so.
     if (zfs::WriteWholeTextFile(path, text) == zfs::ERROR_SUCCESS) return true;

@@ -289,15 +289,17 @@ public:
     int GetSelEndRow() const { return RangeEndRow(); }
     int GetSelStartCol() const { return RangeStartCol(); }
     int GetSelEndCol() const { return RangeEndCol(); }
-    // The range as text: with a file name, comma-separated in place of that file, replaced
-    // whole (none returned); without, tab-separated in data for the caller to put on the
-    // clipboard. A file that cannot be written is left as it was, reported to the user, and the
-    // data comes back for the clipboard. None when no range is set (a named file is untouched).
+    // The range as text: with a file name, comma-separated in place of that file (a cell
+    // holding a comma, a quote or a line end in quotes), replaced whole (none returned);
+    // without, tab-separated in data for the caller to put on the clipboard. A file that cannot be
+    // written is left as it was, reported to the user, and the data comes back for the clipboard.
+    // None when no range is set (a named file is untouched).
     std::unique_ptr<QMimeData> CopySelection(const QString& fileName, bool heading);
     // Ctrl+C, Ctrl+Insert: the range with its heading to the clipboard.
     void OnEditCopy();
-    // One line per row of the cells of a range, each padded to its column's widest text.
-    // -2 and -3 name the visible edge and the range selection's bound.
+    // One line per row of the cells of a range, each padded to its column's widest text; with
+    // a separator holding a comma, a padded cell holding a comma, a quote or a line end is put
+    // in quotes. -2 and -3 name the visible edge and the range selection's bound.
     bool GetRangeText(QStringList& lines, int startRow, int startCol, int endRow, int endCol,
                       bool heading, bool empty, const QString& separator);
     static QString PadText(const QString& text, int count, bool rightAligned);

@@ -6,6 +6,7 @@
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
+#include "services/CsvText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -28,6 +29,12 @@ QString Aligned(const QString& text, int width, int align) {
     if (align == GridAlign::Centre)
         return CGGrid::PadText(CGGrid::PadText(text, spaces / 2, false), spaces - spaces / 2, true);
     return CGGrid::PadText(text, spaces, false);
+}
+
+// A cell's text as a line with the separator holds it: where the separator is a comma, a text
+// holding a comma, a quote or a line end is quoted so that it stays one field.
+QString GGridRangeField(const QString& text, const QString& separator) {
+    return separator.contains(QLatin1Char(',')) ? CsvText::Escape(text) : text;
 }
 
 } // namespace
@@ -79,7 +86,7 @@ std::unique_ptr<QMimeData> CGGrid::CopySelection(const QString& fileName, bool h
             QStringList titles;
             for (int cp = startCol; cp <= endCol; ++cp)
                 if (GetColumnWidth(cols[size_t(cp)]) > 0)
-                    titles << GetColumnTitle(cols[size_t(cp)]);
+                    titles << GGridRangeField(GetColumnTitle(cols[size_t(cp)]), separator);
             lines << titles.join(separator) + QLatin1Char('\n');
         }
         QStringList rowLines;
@@ -91,7 +98,9 @@ std::unique_ptr<QMimeData> CGGrid::CopySelection(const QString& fileName, bool h
                 const int column = cols[size_t(cp)];
                 if (GetColumnWidth(column) <= 0) continue;
                 const GridCell& cell = CellAt(row, column);
-                fields << ((cell.attributes & GridAttr::RangeSelected) ? cell.text : QString());
+                fields << ((cell.attributes & GridAttr::RangeSelected)
+                               ? GGridRangeField(cell.text, separator)
+                               : QString());
             }
             rowLines << fields.join(separator);
         }
@@ -153,8 +162,9 @@ bool CGGrid::GetRangeText(QStringList& lines, int startRow, int startCol, int en
     if (heading) {
         QStringList titles;
         for (int cp = startCol; cp <= endCol; ++cp)
-            titles << Aligned(GetColumnTitle(cols[size_t(cp)]), widths[size_t(cp - startCol)],
-                              GridAlign::Centre);
+            titles << GGridRangeField(Aligned(GetColumnTitle(cols[size_t(cp)]),
+                                              widths[size_t(cp - startCol)], GridAlign::Centre),
+                                      separator);
         lines << titles.join(separator);
     }
     for (int rp = startRow; rp <= endRow; ++rp) {
@@ -162,8 +172,10 @@ bool CGGrid::GetRangeText(QStringList& lines, int startRow, int startCol, int en
         QStringList fields;
         for (int cp = startCol; cp <= endCol; ++cp) {
             const int column = cols[size_t(cp)];
-            fields << Aligned(CellAt(row, column).text, widths[size_t(cp - startCol)],
-                              GetItemAlign(row, column));
+            fields << GGridRangeField(Aligned(CellAt(row, column).text,
+                                              widths[size_t(cp - startCol)],
+                                              GetItemAlign(row, column)),
+                                      separator);
         }
         lines << fields.join(separator);
     }

@@ -8,6 +8,7 @@
 #include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "protocol/Wire.h"
+#include "services/CsvText.h"
 #include "services/ExchangeTime.h"
 #include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
@@ -158,13 +159,15 @@ CDbSnapshotRun::Row CDbSnapshotRun::ContractRow(const MktInfoRecord& r, Snapshot
     row.checksum = gHandler.UpdateCrc(int(figures.size()), DbSnapshot::kCrcStart,
                                       figures.constData(), m_CrcTable.data());
     if (row.checksum == state.checksum) return row;
+    // The contract's texts come from the host: one holding a comma stays one field.
+    const QByteArray symbol = CsvText::Escape(state.symbol);
     QByteArray head;
     if (cm) {
-        head = time + ',' + state.symbol + ',' + state.series + ',' +
+        head = time + ',' + symbol + ',' + CsvText::Escape(state.series) + ',' +
                QByteArray::number(r.bookType) + ',';
     } else {
-        head = time + ',' + state.instrument + ',' + state.symbol + ',' + state.expiry + ',' +
-               (state.strike.isEmpty() ? QByteArray("XX") : state.strike) + ',' +
+        head = time + ',' + CsvText::Escape(state.instrument) + ',' + symbol + ',' + state.expiry +
+               ',' + (state.strike.isEmpty() ? QByteArray("XX") : state.strike) + ',' +
                (state.optionType.isEmpty() ? QByteArray("XX") : state.optionType) + ',' +
                QByteArray::number(state.caLevel) + ',' + QByteArray::number(r.bookType) + ',';
     }
@@ -192,8 +195,8 @@ CDbSnapshotRun::Row CDbSnapshotRun::AssetRow(const AssetRecord& a, SnapshotState
     row.checksum = gHandler.UpdateCrc(int(figures.size()), DbSnapshot::kCrcStart,
                                       figures.constData(), m_CrcTable.data());
     if (row.checksum == state.checksum) return row;
-    row.line = time + ",ASSET," + state.symbol + ",XX,XX,XX,XX,XX,XX,XX,XX,XX," + figures +
-               ",XX,XX,XX,XX,XX,XX,XX,XX,XX,XX,XX\n";
+    row.line = time + ",ASSET," + CsvText::Escape(state.symbol) + ",XX,XX,XX,XX,XX,XX,XX,XX,XX," +
+               figures + ",XX,XX,XX,XX,XX,XX,XX,XX,XX,XX,XX\n";
     row.kind = kSnapCD;
     return row;
 }

@@ -9,6 +9,7 @@
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "protocol/FieldText.h"
+#include "services/CsvText.h"
 #include "services/GlobalHandler.h"
 
 #include <QSaveFile>
@@ -85,8 +86,8 @@ bool Save(const QString& path, const std::vector<SecurityListRow>& rows) {
         QStringList cells;
         for (int i = 0; i < kListFields; ++i)
             cells << (i > 0 && row.cells[size_t(i)].isEmpty() ? QStringLiteral("XX")
-                                                             : row.cells[size_t(i)]);
-        text += cells.join(QLatin1Char(',')).toLatin1() + "\r\n";
+                                                              : row.cells[size_t(i)]);
+        text += CsvText::Line(cells).toLatin1() + "\r\n";
     }
     return file.write(text) == text.size() && file.commit();
 }
@@ -101,21 +102,23 @@ bool Load(const QString& path, std::vector<SecurityListRow>* rows) {
     int number = 1;
     while (file.readLine(&line)) {
         ++number;
-        const QString text = QString::fromLatin1(line).chopped(line.endsWith('\n') ? 1 : 0);
-        std::array<QString, kListFields> f;
-        qsizetype at = 0;
-        bool whole = true;
-        for (int i = 0; i < kListFields - 1 && whole; ++i) {
-            const qsizetype comma = text.indexOf(QLatin1Char(','), at);
-            whole = comma >= 0;
-            if (whole) f[size_t(i)] = text.mid(at, comma - at);
-            at = comma + 1;
-        }
-        if (!whole) {
+        // A quoted field may hold line ends: the line goes on in the next one.
+        QByteArray more;
+        while (CsvText::Unclosed(line) && file.readLine(&more))
+            line += more;
+        if (line.endsWith('\n')) line.chop(1);
+        const QList<QByteArray> fields = CsvText::Split(line);
+        if (fields.size() < kListFields) {
             qWarning("security list line %d skipped: fewer than eight fields", number);
             continue;
         }
-        f[kListFields - 1] = text.mid(at); // the name may hold commas
+        std::array<QString, kListFields> f;
+        for (int i = 0; i < kListFields; ++i)
+            f[size_t(i)] = QString::fromLatin1(fields[i]);
+        // A name written without quotes by earlier versions may hold commas: the rest of the
+        // line is the name.
+        for (qsizetype i = kListFields; i < fields.size(); ++i)
+            f[kListFields - 1] += QLatin1Char(',') + QString::fromLatin1(fields[i]);
         if (DbSnapshot::MarketLetterToBookIndex(f[0]) < 0) continue;
         const int32_t id = ListLookup(f);
         if (id < 0) continue;
@@ -127,8 +130,8 @@ bool Load(const QString& path, std::vector<SecurityListRow>* rows) {
         SecurityListRow row;
         row.id = id;
         for (int i = 0; i < kListFields; ++i)
-            row.cells[size_t(i)] = i > 0 && f[size_t(i)] == QLatin1String("XX") ? QString()
-                                                                                 : f[size_t(i)];
+            row.cells[size_t(i)] =
+                i > 0 && f[size_t(i)] == QLatin1String("XX") ? QString() : f[size_t(i)];
         rows->push_back(row);
     }
     return true;

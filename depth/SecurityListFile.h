@@ -1,7 +1,8 @@
 #pragma once
 
 // The security list file of the DB snapshot dialog: its "Selected Security List" kept as CSV
-// text, a header line and one line per row of the eight column texts (an empty cell as "XX").
+// text, a header line and one line per row of the eight column texts (an empty cell as "XX", a
+// text holding a comma, a quote or a line end in quotes).
 // Reading matches each line again against the local database, so a line becomes a row only
 // while its contract, asset or index is known. No widgets: the dialog shows the rows.
 
@@ -28,7 +29,8 @@ inline constexpr const char* kHeader =
 // Writes the rows; false when the file cannot be written, the file as it was before kept.
 bool Save(const QString& path, const std::vector<SecurityListRow>& rows);
 // The rows of the file whose contract, asset or index the local database knows, each id once;
-// false when the file cannot be read. A line that does not hold eight fields is skipped.
+// false when the file cannot be read. A line of fewer than eight fields is skipped; in a line of
+// more (a name saved without quotes) the rest of the line is the name.
 bool Load(const QString& path, std::vector<SecurityListRow>* rows);
 
 } // namespace SecurityListFile

@@ -5,6 +5,7 @@
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
+#include "services/CsvText.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -29,16 +30,6 @@ constexpr int kCollViewWidths[3] = {100, 210, 100};
 
 QString CollViewShown(const QString& limit) {
     return limit == QLatin1String(kCollViewUnlimitedText) ? QStringLiteral("Unlimited") : limit;
-}
-
-// A CSV field: one holding a comma, a quote or a line end is quoted, its quotes doubled, so
-// a name with a comma stays one field.
-QString CollViewCsvField(QString text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 } // namespace
@@ -200,13 +191,14 @@ QString CCollateralLimitView::ExportTo(const QString& path) const {
     QStringList titles;
     for (const char* t : kCollViewTitles)
         titles << QString::fromLatin1(t);
-    lines << titles.join(QLatin1Char(','));
+    lines << CsvText::Line(titles);
+    // A name holding a comma stays one field.
     for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = m_pList->topLevelItem(i);
         QStringList fields;
         for (int column = 0; column < 3; ++column)
-            fields << CollViewCsvField(item->text(column));
-        lines << fields.join(QLatin1Char(','));
+            fields << item->text(column);
+        lines << CsvText::Line(fields);
     }
     return ReportFile::Write(path, lines, "\r\n");
 }

@@ -14,6 +14,7 @@
 #include "platform/fs/FileOps.h"
 #include "platform/win/MessageBox.h"
 #include "protocol/FieldText.h"
+#include "services/CsvText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 
@@ -94,19 +95,28 @@ int CMarketWatch::ReadImportFile(const QString& path) {
         return 0;
     }
     const auto clean = [](QByteArray line) { return line.replace('\r', QByteArray()); };
-    const QByteArray header = clean(pieces[0]);
-    const qsizetype commas = header.count(',');
-    QStringList titles = QString::fromLatin1(header).split(u',');
+    // A quoted field may hold line ends: its line goes on in the next piece.
+    qsizetype next = 0;
+    const auto takeLine = [&] {
+        QByteArray line = clean(pieces[next++]);
+        while (CsvText::Unclosed(line) && next < pieces.size())
+            line += '\n' + clean(pieces[next++]);
+        QStringList fields;
+        for (const QByteArray& field : CsvText::Split(line))
+            fields << QString::fromLatin1(field);
+        return fields;
+    };
+    const QStringList titles = takeLine();
     if (!CheckImportTitles(titles)) {
         ImportBox(kTooFewTitles);
         return 0;
     }
     std::vector<QStringList> lines;
-    for (qsizetype i = 1; i < pieces.size() && int(lines.size()) < kMaxLines; ++i) {
-        const QByteArray line = clean(pieces[i]);
-        const bool last = lastUnended && i == pieces.size() - 1;
-        if (!last && line.count(',') != commas) continue;
-        lines.push_back(QString::fromLatin1(line).split(u','));
+    while (next < pieces.size() && int(lines.size()) < kMaxLines) {
+        QStringList fields = takeLine();
+        const bool last = lastUnended && next == pieces.size();
+        if (!last && fields.size() != titles.size()) continue;
+        lines.push_back(std::move(fields));
     }
     if (lines.empty()) {
         ImportBox(kNoRecords);

@@ -14,6 +14,7 @@
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
 #include "protocol/FieldText.h"
+#include "services/CsvText.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -442,14 +443,14 @@ bool CMarketWatch::WriteCsv(const QString& path) const {
             shown.push_back(columns[static_cast<size_t>(p)]);
     QByteArray text = "Mkt";
     for (const int c : shown)
-        text += ',' + grid.GetColumnTitle(c).toLatin1();
+        text += ',' + CsvText::Escape(grid.GetColumnTitle(c).toLatin1());
     text += '\n';
     for (int p = top; p <= bottom; ++p) {
         const int row = rows[static_cast<size_t>(p)];
         if (grid.GetRowHeight(row) <= 0) continue;
         text += gHandler.MarketTypeToText(std::max(GetRowKind(row), 0)).toLatin1();
         for (const int c : shown)
-            text += ',' + grid.GetItemText(row, c).toLatin1();
+            text += ',' + CsvText::Escape(grid.GetItemText(row, c).toLatin1());
         text += '\n';
     }
     // Replaced whole: an export that fails keeps the file as it was and says so.

@@ -23,8 +23,32 @@ QByteArray BlankLine(const LineLayout& layout) {
     return line;
 }
 
+namespace {
+
+// Whether the text holds the layout's commas in their places up to the last column read: a line
+// written in the fixed columns, by the program or to its layout.
+bool OrderLineInPlace(QByteArrayView text, const LineLayout& layout) {
+    const auto commaAfter = [&](Column c) {
+        const qsizetype at = c.start + c.width;
+        return at < text.size() && text[at] == ',';
+    };
+    return commaAfter(kKindColumn) &&
+           std::all_of(layout.read.begin(), layout.read.end(), commaAfter);
+}
+
+} // namespace
+
 QByteArray ReadLine(QByteArrayView text, const LineLayout& layout) {
     QByteArray line = BlankLine(layout);
+    // A line in the fixed columns is read by place, so that a remark holding a comma stays in
+    // its column; any other is read from comma to comma.
+    if (OrderLineInPlace(text, layout)) {
+        SetColumn(line, kKindColumn, text.sliced(kKindColumn.start, kKindColumn.width));
+        for (const Column c : layout.read)
+            SetColumn(line, c, text.sliced(c.start, c.width));
+        if (line[0] == ' ') line[0] = '1';
+        return line;
+    }
     qsizetype comma = text.indexOf(',');
     SetColumn(line, kKindColumn, comma < 0 ? text : text.first(comma));
     if (line[0] == ' ') line[0] = '1';

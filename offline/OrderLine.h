@@ -40,6 +40,8 @@ inline constexpr Column kKindColumn{0, 13};
 QByteArray BlankLine(const LineLayout& layout);
 // The line read from one line of a file (its line end already taken off): each column copied
 // to its fixed place and width, a blank line kind read as "1", order number and status blank.
+// A line with the layout's commas in their places is read by place (a remark may hold a comma),
+// any other from comma to comma.
 QByteArray ReadLine(QByteArrayView text, const LineLayout& layout);
 
 // The column's text and the same without trailing blanks.

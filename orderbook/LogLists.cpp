@@ -1,5 +1,6 @@
 #include "orderbook/LogLists.h"
 
+#include "services/CsvText.h"
 #include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
 
@@ -135,10 +136,6 @@ template <class Row, class Time> void SortLatestFirst(std::vector<Row*>& rows, T
     LogListsSortByKey<Time>(rows, false, [time](const Row& row) { return row.*time; });
 }
 
-QString Joined(const QStringList& fields) {
-    return fields.join(QLatin1Char(','));
-}
-
 } // namespace
 
 // --- the order log ---
@@ -210,9 +207,9 @@ QStringList OrderExportLines(const std::vector<OrderLogRow*>& rows) {
                                      "Type,Order No,B/S,Quantity,Price,Pro/Cli,Account")};
     for (const OrderLogRow* r : rows)
         if (!r->Hidden)
-            lines << Joined({r->Instrument, r->Symbol1, r->Symbol2, r->Expiry, r->StrikePrice,
-                             r->OptionType, r->OrderNo, r->Side, r->Quantity, r->Price, r->ProCli,
-                             r->Account});
+            lines << CsvText::Line({r->Instrument, r->Symbol1, r->Symbol2, r->Expiry,
+                                    r->StrikePrice, r->OptionType, r->OrderNo, r->Side, r->Quantity,
+                                    r->Price, r->ProCli, r->Account});
     return lines;
 }
 
@@ -280,9 +277,9 @@ QStringList TradeExportLines(const std::vector<TradeLogRow*>& rows) {
                                      "Type")};
     for (const TradeLogRow* r : rows)
         if (!r->Hidden)
-            lines << Joined({r->Instrument, r->Symbol, r->Expiry, r->StrikePrice, r->OptionType,
-                             r->OrderNo, r->TradeNo, r->ProCli, r->Account, r->Side, r->Quantity,
-                             r->Price, r->TimeText, r->TradeType});
+            lines << CsvText::Line({r->Instrument, r->Symbol, r->Expiry, r->StrikePrice,
+                                    r->OptionType, r->OrderNo, r->TradeNo, r->ProCli, r->Account,
+                                    r->Side, r->Quantity, r->Price, r->TimeText, r->TradeType});
     return lines;
 }
 

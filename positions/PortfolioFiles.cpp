@@ -17,6 +17,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/OrderEntryRecord.h"
+#include "services/CsvText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
@@ -149,17 +150,19 @@ int CPortfolioEngine::SaveNetPositionFile(const QString& path) {
     const CMarketSession& s = Session();
     QByteArray text;
     for (const CumNetPosRecord& r : map) {
+        // The texts of the contract and the account as a line holds them: one with a comma
+        // stays one field.
         const QByteArray line =
             QString::asprintf(
                 "%s,%s,%s,%s,%s,%ld,%.*lf,%ld,%.*lf,%d,%d,%3s,%s,%s\n",
-                FieldText(r.instrumentName).toByteArray().constData(),
-                FieldText(r.symbol).toByteArray().constData(), ExpiryText(r.expiryDate).constData(),
-                PortfolioFilesStrikeText(r).constData(),
-                FieldText(r.optionType).toByteArray().constData(), long(r.buyQty), kValueDecimals,
-                r.buyValue, long(r.sellQty), kValueDecimals, r.sellValue, FileUserId(),
-                int(s.m_nBranch), r.clientPro == kClientAccount ? "CLI" : "PRO",
-                FieldText(r.accountCode).toByteArray().constData(),
-                FieldText(r.participant).toByteArray().constData())
+                CsvText::Escape(FieldText(r.instrumentName)).constData(),
+                CsvText::Escape(FieldText(r.symbol)).constData(),
+                ExpiryText(r.expiryDate).constData(), PortfolioFilesStrikeText(r).constData(),
+                CsvText::Escape(FieldText(r.optionType)).constData(), long(r.buyQty),
+                kValueDecimals, r.buyValue, long(r.sellQty), kValueDecimals, r.sellValue,
+                FileUserId(), int(s.m_nBranch), r.clientPro == kClientAccount ? "CLI" : "PRO",
+                CsvText::Escape(FieldText(r.accountCode)).constData(),
+                CsvText::Escape(FieldText(r.participant)).constData())
                 .toLatin1();
         text += line;
     }
@@ -261,9 +264,13 @@ int CPortfolioEngine::UploadNetPositionFile(const QString& path) {
     zfs::TextFile in;
     if (in.open(path, zfs::TextFile::Mode::Read) != 0) return kUnreadable;
     QList<QByteArray> lines;
-    QByteArray line;
-    while (in.readLine(&line))
+    QByteArray line, more;
+    while (in.readLine(&line)) {
+        // A quoted field may hold line ends: the line goes on in the next one.
+        while (CsvText::Unclosed(line) && in.readLine(&more))
+            line += more;
         lines.append(line);
+    }
     in.close();
     if (lines.isEmpty()) return kNoLines;
 
@@ -274,7 +281,7 @@ int CPortfolioEngine::UploadNetPositionFile(const QString& path) {
     bool refused = false;
     for (QByteArray text : lines) {
         if (text.endsWith('\n')) text.chop(1);
-        QList<QByteArray> fields = text.split(',');
+        QList<QByteArray> fields = CsvText::Split(text);
         CumNetPosRecord record;
         int error = 0;
         bool accepted = ParseNetPositionLine(fields, record, error);
@@ -292,7 +299,7 @@ int CPortfolioEngine::UploadNetPositionFile(const QString& path) {
             fields.append(QByteArray());
         fields[kLineFields] =
             accepted ? QByteArray() : QByteArray("Err#") + QByteArray::number(error);
-        out += fields.join(',') + '\n';
+        out += CsvText::Line(fields) + '\n';
     }
     // Every line's outcome replaces the ".out" file whole before anything is stored: an outcome
     // file that cannot be written stores nothing and keeps the one there was.

@@ -172,6 +172,12 @@ TEST_F(AdvOptionCalcTest, SaveWritesTheSixteenTitlesFirst) {
         EXPECT_EQ(f.readAll(), saved) << point;
         f.close();
     }
+
+    // A symbol holding a comma or a quote stays in its column.
+    m_dialog->Results()->topLevelItem(0)->setText(0, QStringLiteral("US,\"D\""));
+    ASSERT_TRUE(m_dialog->WriteResultsCsv(QStringLiteral("D:\\calc\\IVGreekValues_BS.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().split('\n')[1].startsWith("\"US,\"\"D\"\"\",20JAN2027,100.0000,CE,"));
 }
 
 TEST_F(AdvOptionCalcTest, ReopeningRecomputesAndEmptiesTheContracts) {

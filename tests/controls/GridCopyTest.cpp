@@ -142,4 +142,37 @@ TEST_F(GridCopyTest, RangeTextPadsByAlignment) {
     EXPECT_FALSE(grid->GetRangeText(lines, -2, 0, -2, 1, false, true, QStringLiteral(" ")));
 }
 
+// A cell holding a comma or a quote stays one field of a comma-separated file, its padding
+// inside the quotes; the blank-padded and tab forms keep the text as it is.
+TEST_F(GridCopyTest, CommaFormsQuoteACellThatHoldsACommaOrAQuote) {
+    MakeQuotes();
+    grid->SetItemText(0, 0, QStringLiteral("SHAH, R"), 0);
+    grid->SetItemText(1, 0, QStringLiteral("a \"b\" & \"c\""), 0);
+    struct Case {
+        QString separator;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {QStringLiteral("      ,"),
+         {"\"SHAH, R    \"      ,10 ", "\"a \"\"b\"\" & \"\"c\"\"\"      ,200"}},
+        {QStringLiteral("   "), {"SHAH, R       10 ", "a \"b\" & \"c\"   200"}},
+        {QStringLiteral("\t"), {"SHAH, R    \t10 ", "a \"b\" & \"c\"\t200"}},
+    };
+    for (const Case& c : cases) {
+        QStringList lines;
+        ASSERT_TRUE(grid->GetRangeText(lines, 0, 0, 1, 1, false, true, c.separator));
+        EXPECT_EQ(lines, c.lines) << c.separator.toStdString();
+    }
+
+    grid->SelectRange(0, 0, 1, 1);
+    EXPECT_EQ(grid->CopySelection(QStringLiteral("quotes.csv"), true), nullptr);
+    QFile file(sandbox.workFolder() + QStringLiteral("/quotes.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("Sym,Qty\n\"SHAH, R\",10\n\"a \"\"b\"\" & \"\"c\"\"\",200"));
+    const std::unique_ptr<QMimeData> data = grid->CopySelection(QString(), false);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), QStringLiteral("SHAH, R\t10\na \"b\" & \"c\"\t200"));
+}
+
 } // namespace

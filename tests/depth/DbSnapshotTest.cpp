@@ -13,6 +13,7 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "services/CsvText.h"
 #include "tests/depth/Goldens.h"
 #include "tests/localdb/HandlerContracts.h"
 
@@ -159,6 +160,22 @@ TEST_F(DbSnapshotTest, RowsOfBothMarketsGoToTheirFilesWithTheirFields) {
     const QList<QByteArray> cm = Rows("FCM_MBPData_16Dec2026.csv");
     ASSERT_EQ(cm.size(), 1);
     EXPECT_EQ(cm[0].count(',') + 1, 32);
+}
+
+// A symbol from the host holding a comma or a quote stays in its column.
+TEST_F(DbSnapshotTest, ASymbolHoldingACommaStaysInItsColumn) {
+    constexpr int32_t kOdd = 1003;
+    Store(Contract(kOdd, "FUTCUR", "US,\"D\"", Expiry(2027, 1, 27)));
+    Store(ComRec::MKT_INFO, Market(kOdd, 823450000, 10));
+    CDbSnapshotRun run;
+    run.Begin(Settings());
+    ASSERT_EQ(run.TakeSnapshot(SnapAt(10, 15, 30)), CDbSnapshotRun::Done);
+    run.Stop();
+    const QList<QByteArray> cd = Rows("CD_MBPData_16Dec2026.csv");
+    ASSERT_FALSE(cd.isEmpty());
+    EXPECT_TRUE(cd[0].startsWith("10:15:30,FUTCUR,\"US,\"\"D\"\"\",27JAN2027,"))
+        << cd[0].constData();
+    EXPECT_EQ(CsvText::Split(cd[0]).size(), 37);
 }
 
 TEST_F(DbSnapshotTest, OnlyRecordsWhoseFiguresChangedGetANewRow) {
@@ -340,6 +357,37 @@ TEST_F(DbSnapshotTest, TheSecurityListFileKeepsContractsAndAssets) {
         EXPECT_EQ(File("MBP_List.csv"), before);
     }
     EXPECT_FALSE(SecurityListFile::Load(QStringLiteral("C:\\snap\\none.csv"), &back));
+}
+
+// A name holding a comma, quotes or a line end stays in its column and loads back whole; a list
+// an earlier version saved without quotes loads as it did, the rest of the line its name.
+TEST_F(DbSnapshotTest, TheSecurityListKeepsNamesHoldingCommasAndQuotes) {
+    const QString path = QStringLiteral("C:\\snap\\MBP_List.csv");
+    const std::vector<SecurityListRow> rows = {
+        ListRow({"N", "OPTCUR", "USDINR", "", "27JAN2027", "83.0000", "CE", "USD, \"INR\"\ncall"},
+                kSnapOption),
+        ListRow({"N", "FUTCUR", "USDINR", "", "27JAN2027", "", "", "US dollar"}, kSnapFuture),
+    };
+    ASSERT_TRUE(SecurityListFile::Save(path, rows));
+    EXPECT_TRUE(
+        File("MBP_List.csv")
+            .endsWith("\r\nN,OPTCUR,USDINR,XX,27JAN2027,83.0000,CE,\"USD, \"\"INR\"\"\ncall\"\r\n"
+                      "N,FUTCUR,USDINR,XX,27JAN2027,XX,XX,US dollar\r\n"));
+    std::vector<SecurityListRow> back;
+    ASSERT_TRUE(SecurityListFile::Load(path, &back));
+    ASSERT_EQ(back.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(back[i].cells, rows[i].cells) << i;
+
+    QFile f(folder + QStringLiteral("/MBP_List.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Market, Instrument, Symbol, Series, Expiry Date, Strike Price, Option Type, Name\r\n"
+            "N,FUTCUR,EURINR,XX,27JAN2027,XX,XX,Euro, old \"form\"\r\n");
+    f.close();
+    ASSERT_TRUE(SecurityListFile::Load(path, &back));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].id, kSnapSmall);
+    EXPECT_EQ(back[0].cells[7], QStringLiteral("Euro, old \"form\""));
 }
 
 namespace {

@@ -387,6 +387,29 @@ TEST_F(MarketWatchKeysTest, CsvExportLeavesOutHiddenColumns) {
     }
 }
 
+// A symbol holding a comma or a quote stays in its column of the export, and the import puts
+// the contract back in a row.
+TEST_F(MarketWatchKeysTest, AnExportedSymbolHoldingACommaImportsBack) {
+    constexpr int32_t kOddSymbol = 35009;
+    Store(Contract(kOddSymbol, "FUTCUR", "US,\"D\"", Expiry(2031, 1, 29)));
+    ASSERT_EQ(Add(kOddSymbol, 0), 0);
+    grid->SelectRange(0, 0, 0, int(grid->GetColumnCount()) - 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd.csv"));
+    ASSERT_TRUE(watch->WriteCsv(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("N,FUTCUR,\"US,\"\"D\"\"\",29JAN2031,"))
+        << lines[1].constData();
+
+    QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\ZOVACDDATA-PLW")));
+    grid->SelectRow(3);
+    EXPECT_EQ(watch->ReadImportFile(path), 1);
+    EXPECT_EQ(watch->GetRowToken(3), kOddSymbol);
+}
+
 TEST_F(MarketWatchKeysTest, RowCommandsEraseAndTransact) {
     wintest::Target mainFrame;
     std::vector<int> commands;

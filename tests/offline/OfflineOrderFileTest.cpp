@@ -4,6 +4,7 @@
 #include "offline/OfflineCodes.h"
 #include "platform/fault/FaultInjection.h"
 #include "tests/offline/OfflineFixture.h"
+#include "tests/offline/SpdLineText.h"
 
 namespace {
 
@@ -45,6 +46,29 @@ TEST_F(OfflineFileTest, ReaderPadsColumnsAndReadsOnlyWhatALineReaches) {
         EXPECT_EQ(line[13], ',') << c.text;
         EXPECT_EQ(line[218], ',') << c.text;
     }
+}
+
+// A remark holding a comma stays in its column when a saved file is loaded again, and the
+// columns after it keep their own texts; the spread layout reads the same way.
+TEST_F(OfflineFileTest, ARemarkHoldingACommaLoadsBackInItsColumn) {
+    OrderEntryRecord e = COfflnOrderFile::LineToEntry(LineText().Set("flag", "1").Line());
+    SetFieldText(e.remarks, "SHAH, R 5");
+    file.StoreEntry(e, -1);
+    ASSERT_EQ(file.SaveFile(".\\basket.txt"), 0);
+    COfflnOrderFile again;
+    std::vector<OfflineOrderRow> rows;
+    ASSERT_EQ(again.LoadFile(".\\basket.txt", rows), 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].remarks, "SHAH, R 5");
+    EXPECT_EQ(again.Line(0), file.Line(0));
+    OrderEntryRecord back{};
+    ASSERT_TRUE(again.GetEntry(0, &back));
+    EXPECT_EQ(FieldText(back.remarks), "SHAH, R 5");
+    EXPECT_EQ(back.orderType, 1);
+
+    const QByteArray spread = spd::ReadLine(SpdText().Set("rem", "A,B").Set("flag", "1").Text());
+    EXPECT_EQ(ColumnTrimmed(spread, spd::kRemarks), "A,B");
+    EXPECT_EQ(ColumnTrimmed(spread, spd::kOrderTypeFlag), "1");
 }
 
 TEST_F(OfflineFileTest, LoadTakesEitherLineEndAndALastLineWithoutOne) {

@@ -2,10 +2,12 @@
 // and from the host's confirmations, the keys, and a message too short for its code.
 
 #include "orderbook/LogCodes.h"
+#include "orderbook/LogLists.h"
 #include "orderbook/LogText.h"
 #include "orderbook/OrderLogBook.h"
 #include "orderbook/TradeLogBook.h"
 #include "responses/HostTransaction.h"
+#include "services/CsvText.h"
 #include "tests/orderbook/LogFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,34 @@
 namespace {
 
 using namespace logtest;
+
+// An account or a symbol holding a comma or a quote stays in its column of the exports.
+TEST(LogExports, TextsHoldingCommasOrQuotesStayInTheirColumns) {
+    OrderLogRow order;
+    order.Instrument = QStringLiteral("FUTCUR");
+    order.Symbol1 = QStringLiteral("US,D");
+    order.Account = QStringLiteral("C\"1");
+    order.ProCli = QStringLiteral("CLI");
+    TradeLogRow trade;
+    trade.Symbol = QStringLiteral("US,D");
+    trade.Account = QStringLiteral("A,\"B\"");
+    trade.TradeType = QStringLiteral("RL");
+    struct Case {
+        QStringList lines;
+        const char* row;
+    };
+    const Case cases[] = {
+        {LogLists::OrderExportLines({&order}), "FUTCUR,\"US,D\",,,,,,,,,CLI,\"C\"\"1\""},
+        {LogLists::TradeExportLines({&trade}), ",\"US,D\",,,,,,,\"A,\"\"B\"\"\",,,,,RL"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.lines.size(), 2);
+        EXPECT_EQ(c.lines[1], QLatin1String(c.row));
+        EXPECT_EQ(CsvText::Split(c.lines[1].toLatin1()).size(),
+                  CsvText::Split(c.lines[0].toLatin1()).size())
+            << c.row;
+    }
+}
 
 TEST(LogCodes, StoredAndLiveCodesMapToTheirTexts) {
     struct Case {

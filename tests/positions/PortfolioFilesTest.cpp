@@ -97,6 +97,27 @@ TEST_F(PortfolioFilesTest, SavedPositionsUploadAsTheyWere) {
     EXPECT_EQ(Disk(".\\Again.txt").split('\n'), lines);
 }
 
+// A symbol holding a comma and quotes stays one field of the saved file, and the file uploads
+// as it was, its ".out" lines showing each line as read.
+TEST_F(PortfolioFilesTest, ASymbolHoldingACommaAndQuotesComesBackWhole) {
+    pdb->contracts.push_back(Contract(3001, "FUTCUR", "US,\"D\"", kJan28));
+    pdb->cumulative.clear();
+    pdb->trades = {Trade(pdb->contracts.back(), 1, 2, 825000000, kClientAccount, 'P', "C1")};
+    SetFieldText(pdb->trades[0].cParticipant, "P0001");
+    ASSERT_EQ(portfolio.SaveNetPositionFile(QStringLiteral(".\\NetPosition.txt")), 1);
+    const QByteArray saved = Disk(".\\NetPosition.txt");
+    EXPECT_EQ(saved,
+              "FUTCUR,\"US,\"\"D\"\"\",28JAN2026,-1.0000000,XX,2,1.6500000,0,0.0000000,7,3,CLI,"
+              "C1,P0001\r\n")
+        << saved.constData();
+    pdb->trades.clear();
+    ASSERT_EQ(portfolio.UploadNetPositionFile(QStringLiteral(".\\NetPosition.txt")), 0);
+    ASSERT_EQ(pdb->cumulative.size(), 1u);
+    EXPECT_EQ(FieldText(pdb->cumulative[0].symbol), "US,\"D\"");
+    EXPECT_EQ(pdb->cumulative[0].buyQty, 2);
+    EXPECT_EQ(Disk(".\\NetPosition.out"), saved.chopped(2) + ",\r\n");
+}
+
 // Values carry a paisa: a premium's last tick comes back from the file as it went in. Files
 // written with four decimals are read as well.
 TEST_F(PortfolioFilesTest, ValuesComeBackToThePaisa) {
