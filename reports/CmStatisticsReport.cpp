@@ -397,8 +397,7 @@ void CCmReportGenerator::PrintPageHeader(int kind) {
 }
 
 void CCmReportGenerator::PrintNewPage(int kind) {
-    m_PrinterDC.EndPage();
-    m_PrinterDC.StartPage();
+    NextPrintPage();
     m_Print.row = 1;
     PrintPageHeader(kind);
 }
@@ -440,11 +439,8 @@ void CCmReportGenerator::PrintDataLine(const QByteArray& data, int kind) {
     const QByteArray& book = t.fields[kCmStatBook];
     if ((book != m_Print.bookText && !m_Print.firstLine) || m_Print.bookBreak) {
         PrintBookTotals();
-        m_PrinterDC.EndPage();
-        m_PrinterDC.StartPage();
-        m_Print.row = 1;
         m_Print.bookText = book;
-        PrintPageHeader(0);
+        PrintNewPage(0);
         m_Print.bookBreak = false;
     }
     m_Print.bookText = book;
@@ -491,7 +487,7 @@ bool CCmReportGenerator::PrintStatisticsReport(QByteArrayView packet, const QStr
     }
     m_Print.row = 1;
     m_Print.firstLine = true;
-    m_PrinterDC.StartPage();
+    StartPrintout();
     PrintAt(25, LoadTitle(IDS_RPT_CM_EXCHANGE_NAME, kLineWidth));
     PrintBufferLine();
     // The header names the book type of the first line.
@@ -520,11 +516,8 @@ bool CCmReportGenerator::PrintStatisticsReport(QByteArrayView packet, const QStr
     PrintBufferLine();
     PrintAt(20, kind == 0 ? kCmStatisticsEnd : kCmStatisticsIndexEnd);
     PrintBufferLine();
-    const bool pageEnded = m_PrinterDC.EndPage();
-    const bool documentEnded = m_PrinterDC.EndDocument();
-    m_PrinterDC.Close();
-    // A printout whose end was refused is not whole: it is not spooled.
-    return pageEnded && documentEnded;
+    // A printout with a page or an end the printer refused is not whole: it is not spooled.
+    return EndPrintout();
 }
 
 void CCmReportGenerator::PrintFootnote(QByteArrayView packet) {

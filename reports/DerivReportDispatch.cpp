@@ -630,8 +630,7 @@ void CDerivReportGenerator::PrintBlank(int lines) {
 }
 
 void CDerivReportGenerator::PrintNewPage(QByteArrayView packet) {
-    if (m_nPrintPage > 0 && !(m_PrinterDC.EndPage() && m_PrinterDC.StartPage()))
-        m_bPageRefused = true;
+    if (m_nPrintPage > 0) NextPrintPage();
     m_nPrintLine = 1;
     PrintStatisticsPageHeader(packet);
 }
@@ -659,7 +658,7 @@ int CDerivReportGenerator::PrintStatistics(QByteArrayView packet, const QString&
                         QLatin1String(kDispatchPrintingError), win::MB_OK);
         return 0;
     }
-    m_bPageRefused = !m_PrinterDC.StartPage();
+    StartPrintout();
     BeginReportPage();
     QByteArray line;
     while (data.readLine(&line)) {
@@ -692,12 +691,9 @@ int CDerivReportGenerator::PrintStatistics(QByteArrayView packet, const QString&
         PrintBuffer();
     }
     if (m_bFootnote) PrintFootnote(packet);
-    const bool pageEnded = m_PrinterDC.EndPage();
-    const bool documentEnded = m_PrinterDC.EndDocument();
     data.close();
-    m_PrinterDC.Close();
     // A page or the document the printer refused: the report is not printed.
-    return pageEnded && documentEnded && !m_bPageRefused ? 1 : 0;
+    return EndPrintout() ? 1 : 0;
 }
 
 void CDerivReportGenerator::PrintStatisticsPageHeader(QByteArrayView packet) {

@@ -273,7 +273,6 @@ private:
     int m_nPrintLines = 0;
     int m_nPrintLine = 1;
     int m_nPrintPage = 0;
-    bool m_bPageRefused = false; // the printer refused a page of the current printout
     QByteArray m_szPrintLine;
     QFont m_PrintFont;
 };

@@ -465,6 +465,21 @@ void CReportGenerator::EnterStream(ReportStream stream) {
     StreamEntered();
 }
 
+void CReportGenerator::StartPrintout() {
+    m_bPageRefused = !m_PrinterDC.StartPage();
+}
+
+void CReportGenerator::NextPrintPage() {
+    if (!(m_PrinterDC.EndPage() && m_PrinterDC.StartPage())) m_bPageRefused = true;
+}
+
+bool CReportGenerator::EndPrintout() {
+    const bool pageEnded = m_PrinterDC.EndPage();
+    const bool documentEnded = m_PrinterDC.EndDocument();
+    m_PrinterDC.Close();
+    return pageEnded && documentEnded && !m_bPageRefused;
+}
+
 int CReportGenerator::WriteReportLine(zfs::TextFile& file, QByteArrayView text) {
     if (!file.isOpen()) return 0;
     return file.write(text.toByteArray()) ? 1 : 0;

@@ -263,6 +263,15 @@ protected:
     // not take all its lines: its files are closed, so that nothing more of it is written; true
     // when it stopped. With `flush`, what the files buffer is written first.
     bool StopIfUnwritten(bool flush, int code);
+
+    // Drawn printing's pages on the device context: the first page of a printout, each next
+    // one, and the end of the last page and of the document, the printer then closed.
+    // EndPrintout is true only when the printer took every page and the end: a printout with a
+    // page the printer refused is not printed.
+    void StartPrintout();
+    void NextPrintPage();
+    bool EndPrintout();
+
     // The print choice of the interactive or broadcast reports for the user `key` (his id as
     // text): the print flag from that user's stored settings of `settingsMarket`, else the
     // answer of the Report Printing Option dialog, which goes into the settings (saved when the
@@ -314,4 +323,5 @@ private:
     ReportStream m_Stream = ReportStream::kInteractive;
     QByteArray m_szOtherReportName;
     std::int32_t m_nOtherReportUserId = 0;
+    bool m_bPageRefused = false; // the printer refused a page of the printout under way
 };
