@@ -3,14 +3,18 @@
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/NetPositionRecords.h"
+#include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
+#include "platform/fs/TextFile.h"
 #include "positions/PositionContracts.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -24,7 +28,8 @@ constexpr qsizetype kLineEnd = 2; // CR LF
 
 // A field of a line: `width` characters from `at`, ended at the first blank among the first
 // `blankWithin` of them.
-QByteArray NetPosUploadReaderField(const QByteArray& line, int at, int width, int blankWithin = -1) {
+QByteArray NetPosUploadReaderField(const QByteArray& line, int at, int width,
+                                   int blankWithin = -1) {
     QByteArray text = line.mid(at, width);
     const qsizetype blank = text.left(blankWithin < 0 ? width : blankWithin).indexOf(' ');
     if (blank >= 0) text.truncate(blank);
@@ -65,19 +70,44 @@ void CNetPosUploadReader::SetLastError(int code, const QString& text) {
 }
 
 int CNetPosUploadReader::Process(const QString& path) {
-    if (!OpenFile(path)) {
+    m_nErrorCount = 0;
+    m_Valid.clear();
+    if (!ReadFile(path)) {
         m_nErrorCount = -1;
         return -1;
     }
+    const QByteArray original = m_Image;
     ReadAll();
-    m_File.close();
+    // The marks reach the file before anything is stored: a file that cannot take them stays
+    // as it was, and the upload fails whole rather than tell codes the file does not hold.
+    if (m_Image != original && zfs::WriteWholeFile(path, m_Image) != zfs::ERROR_SUCCESS) {
+        SetLastError(0, QStringLiteral("Could not write file %1").arg(path));
+        m_nErrorCount = -1;
+        return -1;
+    }
+    for (const OpNpRecord& rec : m_Valid) {
+        OpNpKey key{};
+        key.token = rec.token;
+        std::memcpy(key.accountCode, rec.accountCode, sizeof key.accountCode);
+        // A position the database does not take is counted, never passed for stored.
+        if (gLocalDB->UpdateNetPos(key, rec, kNetPosUploadReaderSlot) != 0) ++m_nErrorCount;
+    }
     return m_nErrorCount;
 }
 
-int CNetPosUploadReader::OpenFile(const QString& path) {
-    if (m_File.open(path, zfs::TextFile::Mode::Update) == zfs::ERROR_SUCCESS) return 1;
-    SetLastError(0, QStringLiteral("Could not open file %1").arg(path));
-    return 0;
+bool CNetPosUploadReader::ReadFile(const QString& path) {
+    // Opened for reading and writing, as the marks will be written into it.
+    zfs::TextFile file;
+    if (file.open(path, zfs::TextFile::Mode::Update) != zfs::ERROR_SUCCESS) {
+        SetLastError(0, QStringLiteral("Could not open file %1").arg(path));
+        return false;
+    }
+    m_Image.resize(file.size());
+    if (file.readRaw(m_Image.data(), m_Image.size()) != m_Image.size()) {
+        SetLastError(0, QStringLiteral("Could not read file %1").arg(path));
+        return false;
+    }
+    return true;
 }
 
 int CNetPosUploadReader::CheckLayout(const QByteArray& line) {
@@ -156,35 +186,22 @@ int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* 
     return 1;
 }
 
-qint64 CNetPosUploadReader::MarkPiece(qint64 start, int code) {
+qsizetype CNetPosUploadReader::MarkPiece(qsizetype start, int code) {
     // The piece runs to the next line feed (the file's end without one).
-    m_File.seek(start);
-    const qint64 size = m_File.size();
-    qint64 end = size;
-    QByteArray rest(int(std::min<qint64>(size - start, 1 << 20)), '\0');
-    const qint64 n = m_File.readRaw(rest.data(), rest.size());
-    const qsizetype lf = n > 0 ? QByteArrayView(rest.constData(), n).indexOf('\n') : -1;
-    qint64 textEnd = end;
-    if (lf >= 0) {
-        end = start + lf + 1;
-        textEnd = end - kLineEnd;
-    }
+    const qsizetype lf = m_Image.indexOf('\n', start);
+    const qsizetype end = lf >= 0 ? lf + 1 : m_Image.size();
+    const qsizetype textEnd = lf >= 0 ? end - kLineEnd : end;
     const QByteArray text = ',' + QByteArray::number(code);
-    if (textEnd - text.size() >= start) {
-        m_File.seek(textEnd - text.size());
-        m_File.write(text);
-    }
+    if (textEnd - text.size() >= start) m_Image.replace(textEnd - text.size(), text.size(), text);
     return end;
 }
 
-int CNetPosUploadReader::ReadAll() {
-    m_nErrorCount = 0;
-    qint64 pos = 0;
-    for (;;) {
-        m_File.seek(pos);
-        QByteArray line(kLineSize, '\0');
-        const qint64 n = m_File.readRaw(line.data(), kLineSize);
-        if (n <= 0) break;
+void CNetPosUploadReader::ReadAll() {
+    qsizetype pos = 0;
+    while (pos < m_Image.size()) {
+        // A short last piece reads as its bytes and zeros.
+        const QByteArray line = m_Image.mid(pos, kLineSize).leftJustified(kLineSize, '\0');
+        const qsizetype n = std::min<qsizetype>(kLineSize, m_Image.size() - pos);
         if (n < kLineSize || !CheckLayout(line)) {
             if (n < kLineSize)
                 SetLastError(kBadLayout, QStringLiteral("Invalid data record format"));
@@ -202,18 +219,12 @@ int CNetPosUploadReader::ReadAll() {
             rec.sellCloseQty = TextNumber(NetPosUploadReaderField(line, kQuantitiesAt[3], 9));
             rec.marketPrice = TextDecimal(NetPosUploadReaderField(line, kPriceAt, 11));
             rec.token = security.token;
-            OpNpKey key{};
-            key.token = rec.token;
-            std::memcpy(key.accountCode, rec.accountCode, sizeof key.accountCode);
-            // A position the database does not take is counted, never passed for stored.
-            if (gLocalDB->UpdateNetPos(key, rec, kNetPosUploadReaderSlot) != 0) ++m_nErrorCount;
+            m_Valid.push_back(rec);
         } else {
-            m_File.seek(pos + kCodeAt);
-            m_File.write(QByteArray::number(m_nLastError).leftJustified(kCodeWidth, ' ', true));
+            m_Image.replace(pos + kCodeAt, kCodeWidth,
+                            QByteArray::number(m_nLastError).leftJustified(kCodeWidth, ' ', true));
             ++m_nErrorCount;
         }
         pos += kLineSize;
     }
-    m_File.flush();
-    return 1;
 }

@@ -180,7 +180,8 @@ CmDuration CmDurationOf(const CmOrderRecord& r) {
 } // namespace
 
 CCmReportGenerator::CCmReportGenerator() : CReportGenerator(0) {
-    m_Context.line = QByteArray(kLineWidth, ' ');
+    m_Interactive.line = QByteArray(kLineWidth, ' ');
+    m_Broadcast.line = QByteArray(kLineWidth, ' ');
     m_Print.line = QByteArray(kLineWidth, ' ');
 }
 
@@ -204,34 +205,38 @@ int CCmReportGenerator::ProcessReportRecord(QByteArrayView packet, int flags) {
     // A spooled packet lies in a 512-byte slot: only its own length is the packet.
     if (header->length > qsizetype(sizeof(MessageHeader)) && header->length < packet.size())
         packet = packet.first(header->length);
-    CmReportContext& c = m_Context;
     const int code = header->transCode;
+    const PacketStream stream(*this, code);
+    CmReportContext& c = Context();
     const bool statistics =
         code == ReportCode::kMarketStatistics || code == ReportCode::kMarketStatisticsCm;
 
     switch (packet[40]) {
     case 'H': {
-        m_nNormalRecords = m_nSecondRecords = m_nThirdRecords = 0;
-        m_bSecondSection = m_bThirdSection = false;
-        m_bBreakD = m_bBreakQ = false;
-        m_bHeadingPending = false;
-        m_bSeriesSeparator = false;
-        m_bFootnote = false;
-        m_Print.separatorPrinted = false;
+        // What the statistics keep between their packets is the broadcast stream's.
+        if (Broadcasting()) {
+            m_nNormalRecords = m_nSecondRecords = m_nThirdRecords = 0;
+            m_bSecondSection = m_bThirdSection = false;
+            m_bBreakD = m_bBreakQ = false;
+            m_bSeriesSeparator = false;
+            m_bFootnote = false;
+            m_Print.separatorPrinted = false;
+        }
         if (!BeginReport(packet)) return -1;
         PruneOldReports(code, c.userType);
         // Report pages are as long as the printer's, when there is one.
         if (SetPrinterLines(-10, QString())) m_PrinterDC.Close();
-        if (!ReopenReportFile(m_ReportFile, c.reportPath, kCreateWrite)) {
+        if (!ReopenReportFile(CurrentReportFile(), c.reportPath, kCreateWrite)) {
             win::MessageBox(0, QStringLiteral("Report file could not be created !"),
                             QLatin1String(kCmCreationError), win::MB_OK);
             return -1;
         }
         zfs::MakeWritable(c.reportPath);
         c.reportOpen = true;
-        // Only the order and trade reports have a second data file.
-        m_ThirdFile.close();
-        const bool dataOpen = ReopenReportFile(m_DataFile, c.dataPath, kCreateWrite) &&
+        // Only the order and trade reports, all of the interactive stream, have a second data
+        // file.
+        if (!Broadcasting()) m_ThirdFile.close();
+        const bool dataOpen = ReopenReportFile(CurrentDataFile(), c.dataPath, kCreateWrite) &&
                               (!CmReportIsOrderReport(code) ||
                                ReopenReportFile(m_ThirdFile, c.secondDataPath, kCreateWrite));
         if (!dataOpen) {
@@ -293,14 +298,15 @@ int CCmReportGenerator::ProcessReportRecord(QByteArrayView packet, int flags) {
         }
         c.recordsReceived = true;
         c.firstPacket = false;
+        StopUnwrittenReport(false);
         return 1;
     case 'D':
-        m_bHeadingPending = true;
+        c.headingPending = true;
         m_bBreakD = true;
         if (statistics) m_bSecondSection = true;
         return 1;
     case 'Q':
-        m_bHeadingPending = true;
+        c.headingPending = true;
         m_bBreakQ = true;
         if (statistics) m_bThirdSection = true;
         return 1;
@@ -327,7 +333,7 @@ bool CCmReportGenerator::BeginReport(QByteArrayView packet) {
                  sizeof(CmReportHeaderPacket));
         return false;
     }
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
     const QFont font = c.font;
     QByteArray line = std::move(c.line);
     c = CmReportContext();
@@ -384,14 +390,10 @@ bool CCmReportGenerator::BeginReport(QByteArrayView packet) {
 int CCmReportGenerator::FinishReport(QByteArrayView packet) {
     Q_UNUSED(packet);
     using namespace ReportTotalKind;
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
     const int code = c.code;
     const int report = InteractiveReportOf(code);
     if (c.recordsReceived) {
-        if (report >= 0 && m_bRecordsSeen[size_t(report)]) {
-            if (m_hStatusWnd) win::PostMessage(m_hStatusWnd, Msg::ReportFinished, report + 1, 0);
-            m_bTrailerSeen[size_t(report)] = true;
-        }
         switch (code) {
         case ReportCode::kOpenOrders:
             WriteClosingTotals();
@@ -416,13 +418,19 @@ int CCmReportGenerator::FinishReport(QByteArrayView packet) {
     } else {
         WritePageHeader(code);
         WriteNoRecordsLine(code);
-        // Only an interactive report finishes anything in the download's status dialog.
-        if (report >= 0 && m_hStatusWnd)
-            win::PostMessage(m_hStatusWnd, Msg::ReportFinished, report + 1, 1);
     }
-    m_ReportFile.close();
-    m_DataFile.close();
-    m_ThirdFile.close();
+    // A report cut short is neither finished, stored, noted nor printed.
+    if (StopUnwrittenReport(true)) return 1;
+    // Only an interactive report finishes anything in the download's status dialog.
+    if (c.recordsReceived && report >= 0 && m_bRecordsSeen[size_t(report)]) {
+        if (m_hStatusWnd) win::PostMessage(m_hStatusWnd, Msg::ReportFinished, report + 1, 0);
+        m_bTrailerSeen[size_t(report)] = true;
+    }
+    if (!c.recordsReceived && report >= 0 && m_hStatusWnd)
+        win::PostMessage(m_hStatusWnd, Msg::ReportFinished, report + 1, 1);
+    CurrentReportFile().close();
+    CurrentDataFile().close();
+    if (!Broadcasting()) m_ThirdFile.close();
     AskPrintChoice(report >= 0);
 
     const QString folder = GetReportFolder(m_nMarket);
@@ -445,6 +453,17 @@ int CCmReportGenerator::FinishReport(QByteArrayView packet) {
     return 1;
 }
 
+bool CCmReportGenerator::StopUnwrittenReport(bool flush) {
+    CmReportContext& c = Context();
+    if (!StopIfUnwritten(flush, c.code)) return false;
+    c.recordState = -1;
+    return true;
+}
+
+void CCmReportGenerator::StreamEntered() {
+    m_pContext = Broadcasting() ? &m_Broadcast : &m_Interactive;
+}
+
 void CCmReportGenerator::AskPrintChoice(bool interactive) {
     QString key = QStringLiteral("0");
     int market = m_nMarket;
@@ -461,9 +480,9 @@ void CCmReportGenerator::AskPrintChoice(bool interactive) {
 }
 
 int CCmReportGenerator::UpdateRequestFile() {
-    const int number = m_Context.kindDigit.toInt();
+    const int number = Context().kindDigit.toInt();
     if (number < 1) return 0;
-    return StoreReportDate(m_RequestImage, m_nReportUserId, number, m_Context.reportDate);
+    return StoreReportDate(m_RequestImage, m_nReportUserId, number, Context().reportDate);
 }
 
 int CCmReportGenerator::SetPrinterLines(int adjustment, const QString& outputPath) {
@@ -474,19 +493,19 @@ int CCmReportGenerator::SetPrinterLines(int adjustment, const QString& outputPat
 
 QFont CCmReportGenerator::MakeFont(int height, const QString& faceName) {
     QFont font = CReportGenerator::MakeFont(height, faceName);
-    m_Context.font = font;
-    m_Context.fontMade = true;
+    Context().font = font;
+    Context().fontMade = true;
     return font;
 }
 
 // --- lines ---
 
 void CCmReportGenerator::BlankLine(int width) {
-    m_Context.line.fill(' ', std::clamp(width, 0, int(kLineWidth)));
+    Context().line.fill(' ', std::clamp(width, 0, int(kLineWidth)));
 }
 
 void CCmReportGenerator::Put(int column, QByteArrayView text) {
-    QByteArray& line = m_Context.line;
+    QByteArray& line = Context().line;
     if (column < 0 || column >= line.size()) return;
     const qsizetype n = std::min<qsizetype>(text.size(), line.size() - column);
     if (n > 0) std::memcpy(line.data() + column, text.data(), size_t(n));
@@ -497,28 +516,28 @@ void CCmReportGenerator::PutRight(int first, int last, QByteArrayView text) {
 }
 
 void CCmReportGenerator::WriteRaw(QByteArrayView text) {
-    WriteReportLine(m_ReportFile, text);
+    WriteReportLine(CurrentReportFile(), text);
 }
 
 void CCmReportGenerator::WriteLine() {
-    WriteRaw(m_Context.line + '\n');
-    ++m_Context.lineNumber;
+    WriteRaw(Context().line + '\n');
+    ++Context().lineNumber;
 }
 
 void CCmReportGenerator::WriteBlankLine() {
-    BlankLine(CmReportIsOrderReport(m_Context.code) ? kOrderWidth : kLineWidth);
+    BlankLine(CmReportIsOrderReport(Context().code) ? kOrderWidth : kLineWidth);
     WriteLine();
 }
 
 bool CCmReportGenerator::PageBreakUnlessFits(int n) {
-    if (m_nLinesPerPage >= m_Context.lineNumber + n) return false;
+    if (m_nLinesPerPage >= Context().lineNumber + n) return false;
     PageBreak();
     return true;
 }
 
 void CCmReportGenerator::PageBreak() {
     WriteRaw("\f");
-    WritePageHeader(m_Context.code);
+    WritePageHeader(Context().code);
 }
 
 // --- pages and common lines ---
@@ -530,7 +549,7 @@ void CCmReportGenerator::WriteExchangeLine() {
 }
 
 void CCmReportGenerator::WritePageHeader(int code) {
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
     const bool orders = CmReportIsOrderReport(code);
     const bool statistics =
         code == ReportCode::kMarketStatistics || code == ReportCode::kMarketStatisticsCm;
@@ -557,8 +576,8 @@ void CCmReportGenerator::WritePageHeader(int code) {
         Put(64, date);
         WriteLine();
     }
-    if (m_bHeadingPending) {
-        m_bHeadingPending = false;
+    if (c.headingPending) {
+        c.headingPending = false;
         WriteBlankLine();
         if (m_bSecondSection) {
             BlankLine(width);
@@ -614,7 +633,7 @@ void CCmReportGenerator::WritePageHeader(int code) {
 }
 
 void CCmReportGenerator::WriteBranchDealerLines() {
-    const CmReportContext& c = m_Context;
+    const CmReportContext& c = Context();
     BlankLine(kOrderWidth);
     Put(0, LoadTitle(IDS_RPT_BRANCH_ID, 20));
     Put(12, ReportPrintf("%-*.0d", 3, int(c.branchId)));
@@ -628,7 +647,7 @@ void CCmReportGenerator::WriteBranchDealerLines() {
 
 void CCmReportGenerator::WriteTotalLine(int kind, double quantity, double value) {
     using namespace ReportTotalKind;
-    const CmReportContext& c = m_Context;
+    const CmReportContext& c = Context();
     const bool buy = kind % 2 == 0;
     const bool known =
         (kind >= kContractBuy && kind <= kBranchSell) || kind == kGrandBuy || kind == kGrandSell;
@@ -696,10 +715,10 @@ void CCmReportGenerator::WriteGrossTotal(double bought, double sold) {
 
 void CCmReportGenerator::AddTotals(bool buy, double quantity, double value) {
     using namespace ReportTotalKind;
-    const std::int16_t userType = m_Context.userType;
+    const std::int16_t userType = Context().userType;
     if (userType != 4 && userType != 5) return;
     auto add = [&](int buyKind) {
-        ReportTotal& total = m_Context.totals[size_t(buy ? buyKind : buyKind + 1)];
+        ReportTotal& total = Context().totals[size_t(buy ? buyKind : buyKind + 1)];
         total.quantity += quantity;
         total.value += value;
     };
@@ -713,18 +732,18 @@ void CCmReportGenerator::AddTotals(bool buy, double quantity, double value) {
 }
 
 void CCmReportGenerator::ClearTotals(int buyKind, int sellKind) {
-    m_Context.totals[size_t(buyKind)] = ReportTotal();
-    m_Context.totals[size_t(sellKind)] = ReportTotal();
+    Context().totals[size_t(buyKind)] = ReportTotal();
+    Context().totals[size_t(sellKind)] = ReportTotal();
 }
 
 bool CCmReportGenerator::TotalsZero(int buyKind, int sellKind) const {
-    const auto& totals = m_Context.totals;
+    const auto& totals = Context().totals;
     return totals[size_t(buyKind)].quantity == 0 && totals[size_t(buyKind)].value == 0 &&
            totals[size_t(sellKind)].quantity == 0 && totals[size_t(sellKind)].value == 0;
 }
 
 void CCmReportGenerator::WriteTotalPair(int buyKind, int sellKind) {
-    const auto& totals = m_Context.totals;
+    const auto& totals = Context().totals;
     WriteTotalLine(buyKind, totals[size_t(buyKind)].quantity, totals[size_t(buyKind)].value);
     WriteTotalLine(sellKind, totals[size_t(sellKind)].quantity, totals[size_t(sellKind)].value);
     ClearTotals(buyKind, sellKind);
@@ -735,12 +754,12 @@ void CCmReportGenerator::WriteClosingTotals() {
     static constexpr int kCorporate[] = {kContractBuy, kBranchBuy, kGrandBuy};
     static constexpr int kBranch[] = {kAccountBuy, kContractBuy, kDealerBuy, kBranchBuy};
     std::span<const int> kinds;
-    if (m_Context.userType == 4) kinds = kCorporate;
-    if (m_Context.userType == 5) kinds = kBranch;
+    if (Context().userType == 4) kinds = kCorporate;
+    if (Context().userType == 5) kinds = kBranch;
     for (int buyKind : kinds) {
         for (int kind : {buyKind, buyKind + 1}) {
-            if (m_nLinesPerPage < m_Context.lineNumber) PageBreak();
-            const ReportTotal& total = m_Context.totals[size_t(kind)];
+            if (m_nLinesPerPage < Context().lineNumber) PageBreak();
+            const ReportTotal& total = Context().totals[size_t(kind)];
             WriteTotalLine(kind, total.quantity, total.value);
         }
         // The report's own totals stay for the trades' gross total.
@@ -753,7 +772,7 @@ void CCmReportGenerator::WriteClosingTotals() {
 void CCmReportGenerator::BeginRecordPacket(QByteArrayView packet, bool trades) {
     const std::optional<ReportRecordPacket> fixed = ReadMessage<ReportRecordPacket>(packet);
     if (!fixed) return;
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
     const std::int16_t branch = FromWire(fixed->branchId);
     if (c.branchId == 0) c.branchId = branch;
     const qsizetype recordSize = trades ? sizeof(CmTradeRecord) : sizeof(CmOrderRecord);
@@ -772,7 +791,7 @@ void CCmReportGenerator::BeginRecordPacket(QByteArrayView packet, bool trades) {
 
 CmRecordPacket CCmReportGenerator::ReadRecordPacket(QByteArrayView packet, qsizetype recordSize) {
     CmRecordPacket p;
-    const char* records = CheckedRecords(packet, recordSize, m_Context.code, p.count);
+    const char* records = CheckedRecords(packet, recordSize, Context().code, p.count);
     if (!records) {
         p.count = 0;
         return p;
@@ -793,7 +812,7 @@ bool CCmReportGenerator::CloseDealerGroup(std::int16_t dealer) {
         securityTotals = true;
     }
     WriteTotalPair(kDealerBuy, kDealerSell);
-    m_Context.dealerId = dealer;
+    Context().dealerId = dealer;
     WriteBranchDealerLines();
     return securityTotals;
 }
@@ -802,7 +821,7 @@ void CCmReportGenerator::WriteSecurityLines(QByteArrayView symbol, QByteArrayVie
                                             std::int16_t bookType, bool securityTotalsWritten,
                                             bool log) {
     using namespace ReportTotalKind;
-    const CmReportContext& c = m_Context;
+    const CmReportContext& c = Context();
     bool symbolChanged = false;
     if (c.symbol.isEmpty()) {
         WriteSymbolLine(symbol, series);
@@ -825,7 +844,7 @@ void CCmReportGenerator::WriteSecurityLines(QByteArrayView symbol, QByteArrayVie
 }
 
 void CCmReportGenerator::WriteSymbolLine(QByteArrayView symbol, QByteArrayView series) {
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
     c.symbol = symbol.toByteArray();
     c.series = series.toByteArray();
     const QByteArrayView word = CmReportFirstWord(symbol);
@@ -840,7 +859,7 @@ void CCmReportGenerator::WriteBookTypeLine(std::int16_t bookType, bool first) {
         WriteBlankLine();
         PageBreakUnlessFits(6);
     }
-    m_Context.bookType = bookType;
+    Context().bookType = bookType;
     BlankLine(kOrderWidth);
     Put(0, GetMarketTypeText(bookType));
     WriteLine();
@@ -876,7 +895,7 @@ void CCmReportGenerator::WriteOrderRecords(QByteArrayView packet, bool log) {
     using namespace CmOrderTerms;
     const CmRecordPacket p = ReadRecordPacket(packet, sizeof(CmOrderRecord));
     const std::int16_t packetBranch = p.branch;
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
 
     for (int i = 0; i < p.count; ++i) {
         const CmOrderRecord r =
@@ -1029,7 +1048,7 @@ constexpr size_t kCmAccountSlot = 9;
 
 void CCmReportGenerator::WriteOrderDataLines(const CmOrderRecord& r, std::int16_t branch,
                                              const OrderTexts& t, bool log) {
-    const CmReportContext& c = m_Context;
+    const CmReportContext& c = Context();
     const QByteArray branchText = ReportPrintf("%4d", int(branch));
     const QByteArray dealerText = ReportPrintf("%4d", int(r.dealerId));
     const QByteArray market = GetMarketTypeText(r.bookType);
@@ -1087,7 +1106,7 @@ void CCmReportGenerator::WriteTradeRecords(QByteArrayView packet) {
     using namespace ReportTotalKind;
     const CmRecordPacket p = ReadRecordPacket(packet, sizeof(CmTradeRecord));
     const std::int16_t packetBranch = p.branch;
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
 
     for (int i = 0; i < p.count; ++i) {
         const CmTradeRecord r =

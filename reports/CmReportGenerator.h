@@ -10,6 +10,10 @@
 // stores a copy of the finished report under its request-list name ("TRPT" + user + ".A0" +
 // kind), notes the report's date in the user's request file and prints the reports.
 //
+// A download's interactive reports and the broadcast reports (market statistics and indices)
+// are two streams, each with its report context and files: a broadcast under way keeps its
+// report when a download's reports are written, and the other way round.
+//
 // The order and trade reports keep the exchange's fixed columns in their report lines; their
 // data files carry the whole order number, account and status text, which other programs read.
 
@@ -27,12 +31,14 @@
 
 class CReportPrintOptionDlg;
 
-// The state of the report being written: one block reused for every report.
+// The state of the report being written: one block per stream, reused for each of its reports.
 struct CmReportContext {
     QFont font;              // the report font
     bool fontMade = false;   // the font was made for the current report
     bool reportOpen = false; // a report file is open for the current report
-    int recordState = 0;     // records are taken while it is not negative
+    // Records are taken while it is not negative; negative once the report stopped because its
+    // files did not take its lines.
+    int recordState = 0;
     int pageNumber = 0;
     int lineNumber = 0; // lines on the page; 1 after a page header
     bool recordsReceived = false;
@@ -47,13 +53,14 @@ struct CmReportContext {
     std::int16_t branchId = 0;
     QByteArray branchText; // 25
     std::int16_t dealerId = 0;
-    QByteArray account;        // 10, the account group of a branch manager's report
-    std::int16_t userType = 0; // 0 dealer, 4 corporate manager, 5 branch manager
-    QByteArray symbol;         // 10, the current security
-    QByteArray series;         // 2
-    std::int16_t bookType = 0; // 1 normal, 2 odd lot, 3 retail debt, 4 auction
-    bool firstPacket = false;  // set by a header, cleared after the first record packet
-    QByteArray line;           // the line being built, kLineWidth blank-filled columns
+    QByteArray account;          // 10, the account group of a branch manager's report
+    std::int16_t userType = 0;   // 0 dealer, 4 corporate manager, 5 branch manager
+    QByteArray symbol;           // 10, the current security
+    QByteArray series;           // 2
+    std::int16_t bookType = 0;   // 1 normal, 2 odd lot, 3 retail debt, 4 auction
+    bool firstPacket = false;    // set by a header, cleared after the first record packet
+    bool headingPending = false; // a section marker asks for its heading on the next page
+    QByteArray line;             // the line being built, kLineWidth blank-filled columns
     QString reportPath;
     QString dataPath;
     QString secondDataPath; // order and trade reports: the data path with "NOD"/"NLD"/"NTT"
@@ -177,8 +184,9 @@ public:
 
     // --- state ---
 
-    CmReportContext& Context() { return m_Context; }
-    const CmReportContext& Context() const { return m_Context; }
+    // The current stream's report context: outside a packet the interactive stream's.
+    CmReportContext& Context() { return *m_pContext; }
+    const CmReportContext& Context() const { return *m_pContext; }
     int LinesPerPage() const { return m_nLinesPerPage; }
     void SetLinesPerPage(int lines) { m_nLinesPerPage = lines; }
     const QByteArray& StoredReportName() const { return m_szReportName; }
@@ -225,16 +233,21 @@ private:
                              const OrderTexts& texts, bool log);
     // The trailer: closing lines, files closed and stored, print choice.
     int FinishReport(QByteArrayView packet);
+    // The current report stops when its files did not take all its lines (StopIfUnwritten): its
+    // later records are refused and its trailer ends nothing. True when it stopped.
+    bool StopUnwrittenReport(bool flush);
+    void StreamEntered() override;
 
-    // The report being written.
-    CmReportContext m_Context;
+    // The reports being written: a download's interactive reports and the broadcast reports.
+    CmReportContext m_Interactive;
+    CmReportContext m_Broadcast;
+    CmReportContext* m_pContext = &m_Interactive;
     int m_nLinesPerPage = kLinesPerPage;
     CCmReportRequest m_RequestImage;
     std::unique_ptr<CReportPrintOptionDlg> m_pPrintOptionDlg;
 
     // Market statistics: section and book-break flags, the record counts of the three
     // sections, the book-type text, the kept total lines.
-    bool m_bHeadingPending = false;
     bool m_bSecondSection = false; // a 'D' was seen
     bool m_bThirdSection = false;  // a 'Q' was seen
     bool m_bBreakD = false;        // a book-type break asked by 'D'

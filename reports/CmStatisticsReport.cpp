@@ -131,7 +131,7 @@ void CCmReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
                  qlonglong(room));
         return;
     }
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
     for (int i = 0; i < count; ++i) {
         CmStatisticsRecord r;
         std::memcpy(&r, packet.data() + sizeof *frame + qsizetype(i) * qsizetype(sizeof r),
@@ -194,7 +194,7 @@ void CCmReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
             CmStatisticsPut(data, field.start, f[k].left(field.width));
         }
         data[kLineWidth] = '\n';
-        WriteReportLine(m_DataFile, data);
+        WriteReportLine(CurrentDataFile(), data);
 
         if (hasSeries) {
             c.bookQuantity += quantity;
@@ -212,7 +212,7 @@ void CCmReportGenerator::WriteStatisticsRecords(QByteArrayView packet) {
 }
 
 void CCmReportGenerator::WriteStatisticsTotals(int kind, double quantity, double value) {
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
     QByteArray quantityText;
     QByteArray valueText;
     gHandler.FormatLong9(quantity, quantityText);
@@ -244,7 +244,7 @@ void CCmReportGenerator::WriteStatisticsTotals(int kind, double quantity, double
 }
 
 void CCmReportGenerator::WriteStatisticsClosing() {
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
     WriteBlankLine();
     WriteStatisticsTotals(0, c.bookQuantity, c.bookValue);
     PageBreakUnlessFits(0);
@@ -300,7 +300,7 @@ void CCmReportGenerator::WriteIndexRecord(int index, QByteArrayView packet) {
         CmStatisticsPut(data, comma + 1, texts[k].left(9));
     }
     data[kLineWidth] = '\n';
-    WriteReportLine(m_DataFile, data);
+    WriteReportLine(CurrentDataFile(), data);
 }
 
 void CCmReportGenerator::StoreSubSectorIndex(int index, QByteArrayView packet) {
@@ -322,7 +322,7 @@ void CCmReportGenerator::WriteIndexHierarchy(QByteArrayView packet) {
 // --- the trailer of a broadcast report ---
 
 void CCmReportGenerator::FinishBroadcastReport(QByteArrayView packet) {
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
     const bool statistics = c.code != ReportCode::kMarketIndices;
     const int position = statistics ? kRptMarketStatistics : kRptMarketIndices;
     const QString printPath = statistics ? m_strStatisticsPath : m_strIndicesPath;
@@ -351,7 +351,7 @@ void CCmReportGenerator::FinishBroadcastReport(QByteArrayView packet) {
 
 void CCmReportGenerator::PrintBufferLine() {
     PrintTextAt(m_Print.charWidth, m_Print.row * m_Print.lineHeight,
-                QString::fromLatin1(m_Print.line), m_Context.font);
+                QString::fromLatin1(m_Print.line), Context().font);
     ++m_Print.row;
     m_Print.line.fill(' ', kLineWidth);
 }
@@ -361,7 +361,7 @@ void CCmReportGenerator::PrintAt(int column, QByteArrayView text) {
 }
 
 void CCmReportGenerator::PrintPageHeader(int kind) {
-    CmReportContext& c = m_Context;
+    CmReportContext& c = Context();
     const bool statistics = kind == 0;
     ++m_Print.pages;
     QByteArray date;
@@ -397,8 +397,7 @@ void CCmReportGenerator::PrintPageHeader(int kind) {
 }
 
 void CCmReportGenerator::PrintNewPage(int kind) {
-    m_PrinterDC.EndPage();
-    m_PrinterDC.StartPage();
+    NextPrintPage();
     m_Print.row = 1;
     PrintPageHeader(kind);
 }
@@ -440,11 +439,8 @@ void CCmReportGenerator::PrintDataLine(const QByteArray& data, int kind) {
     const QByteArray& book = t.fields[kCmStatBook];
     if ((book != m_Print.bookText && !m_Print.firstLine) || m_Print.bookBreak) {
         PrintBookTotals();
-        m_PrinterDC.EndPage();
-        m_PrinterDC.StartPage();
-        m_Print.row = 1;
         m_Print.bookText = book;
-        PrintPageHeader(0);
+        PrintNewPage(0);
         m_Print.bookBreak = false;
     }
     m_Print.bookText = book;
@@ -491,7 +487,7 @@ bool CCmReportGenerator::PrintStatisticsReport(QByteArrayView packet, const QStr
     }
     m_Print.row = 1;
     m_Print.firstLine = true;
-    m_PrinterDC.StartPage();
+    StartPrintout();
     PrintAt(25, LoadTitle(IDS_RPT_CM_EXCHANGE_NAME, kLineWidth));
     PrintBufferLine();
     // The header names the book type of the first line.
@@ -520,11 +516,8 @@ bool CCmReportGenerator::PrintStatisticsReport(QByteArrayView packet, const QStr
     PrintBufferLine();
     PrintAt(20, kind == 0 ? kCmStatisticsEnd : kCmStatisticsIndexEnd);
     PrintBufferLine();
-    const bool pageEnded = m_PrinterDC.EndPage();
-    const bool documentEnded = m_PrinterDC.EndDocument();
-    m_PrinterDC.Close();
-    // A printout whose end was refused is not whole: it is not spooled.
-    return pageEnded && documentEnded;
+    // A printout with a page or an end the printer refused is not whole: it is not spooled.
+    return EndPrintout();
 }
 
 void CCmReportGenerator::PrintFootnote(QByteArrayView packet) {

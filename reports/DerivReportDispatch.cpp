@@ -17,7 +17,6 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 
-#include <QScopeGuard>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -96,9 +95,7 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
     if (header->length > qsizetype(sizeof(MessageHeader)) && header->length < packet.size())
         packet = packet.first(header->length);
     const int code = header->transCode;
-    // The packet works on its report's stream; between packets the interactive one is current.
-    const auto leave = qScopeGuard([this] { EnterStream(m_StateA); });
-    EnterStream(StreamOf(code));
+    const PacketStream stream(*this, code);
     ReportState& s = *m_pCurrent;
     zfs::TextFile& reportFile = CurrentReportFile();
     zfs::TextFile& dataFile = CurrentDataFile();
@@ -156,7 +153,7 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
             m_StatsTotals.typeQuantity = 0;
             m_StatsTotals.typeValue = 0;
             m_bSecondSection = true;
-            StopIfUnwritten(false);
+            StopIfUnwritten(false, code);
         }
         return 1;
     case 'R':
@@ -215,7 +212,7 @@ int CDerivReportGenerator::DispatchReportPacket(QByteArrayView packet, int marke
             break;
         }
         s.recordsWritten = true;
-        StopIfUnwritten(false);
+        StopIfUnwritten(false, code);
         return 1;
     case 'T':
         if (!reportFile.isOpen()) return 1;
@@ -268,7 +265,7 @@ void CDerivReportGenerator::FinishReport(QByteArrayView packet, int market) {
     }
     WriteEndOfReport(code);
     // A report cut short is neither finished, stored nor printed.
-    if (StopIfUnwritten(true)) return;
+    if (StopIfUnwritten(true, code)) return;
     if (s.recordsWritten && report >= 0 && m_bRecordsSeen[report]) {
         if (m_hStatusWnd) win::PostMessage(m_hStatusWnd, Msg::ReportFinished, report + 1, 0);
         m_bTrailerSeen[report] = true;
@@ -332,32 +329,7 @@ void CDerivReportGenerator::ConfirmPrint(int kind) {
 int CDerivReportGenerator::UpdateRequestFile() {
     // The request list numbers its kinds by the report's kind digit.
     const ReportState& s = *m_pCurrent;
-    return StoreReportDate(m_RequestImage, s.headerUserId, s.kindDigit.toInt(), s.reportDate);
-}
-
-bool CDerivReportGenerator::StopIfUnwritten(bool flush) {
-    zfs::TextFile& report = CurrentReportFile();
-    zfs::TextFile& data = CurrentDataFile();
-    if (!report.isOpen()) return false;
-    if (flush) {
-        report.flush();
-        if (data.isOpen()) data.flush();
-    }
-    if (!report.writeFailed() && !data.writeFailed()) return false;
-    report.close();
-    data.close();
-    StopReport(m_pCurrent->code);
-    return true;
-}
-
-ReportState& CDerivReportGenerator::StreamOf(int code) {
-    return InteractiveReportOf(code) >= 0 ? m_StateA : m_StateB;
-}
-
-void CDerivReportGenerator::EnterStream(ReportState& stream) {
-    m_pCurrent = &stream;
-    m_szReportName = stream.storedName;
-    m_nReportUserId = stream.headerUserId;
+    return StoreReportDate(m_RequestImage, m_nReportUserId, s.kindDigit.toInt(), s.reportDate);
 }
 
 // --- spread market statistics ---
@@ -658,8 +630,7 @@ void CDerivReportGenerator::PrintBlank(int lines) {
 }
 
 void CDerivReportGenerator::PrintNewPage(QByteArrayView packet) {
-    if (m_nPrintPage > 0 && !(m_PrinterDC.EndPage() && m_PrinterDC.StartPage()))
-        m_bPageRefused = true;
+    if (m_nPrintPage > 0) NextPrintPage();
     m_nPrintLine = 1;
     PrintStatisticsPageHeader(packet);
 }
@@ -687,7 +658,7 @@ int CDerivReportGenerator::PrintStatistics(QByteArrayView packet, const QString&
                         QLatin1String(kDispatchPrintingError), win::MB_OK);
         return 0;
     }
-    m_bPageRefused = !m_PrinterDC.StartPage();
+    StartPrintout();
     BeginReportPage();
     QByteArray line;
     while (data.readLine(&line)) {
@@ -720,12 +691,9 @@ int CDerivReportGenerator::PrintStatistics(QByteArrayView packet, const QString&
         PrintBuffer();
     }
     if (m_bFootnote) PrintFootnote(packet);
-    const bool pageEnded = m_PrinterDC.EndPage();
-    const bool documentEnded = m_PrinterDC.EndDocument();
     data.close();
-    m_PrinterDC.Close();
     // A page or the document the printer refused: the report is not printed.
-    return pageEnded && documentEnded && !m_bPageRefused ? 1 : 0;
+    return EndPrintout() ? 1 : 0;
 }
 
 void CDerivReportGenerator::PrintStatisticsPageHeader(QByteArrayView packet) {

@@ -175,7 +175,6 @@ bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fil
     s.tmName = FieldText(header->tmName).toByteArray();
     s.userName = FieldText(header->userName).toByteArray();
     m_nReportUserId = userId;
-    s.headerUserId = userId;
 
     const DerivReportNames* names = nullptr;
     for (const DerivReportNames& row : kDerivReportNames)
@@ -185,7 +184,6 @@ bool CDerivReportGenerator::TakeHeader(QByteArrayView packet, bool swap, int fil
             QByteArray("TRPT") +
             QString::asprintf(MakeZeroPadFormat(5).constData(), int(userId)).toLatin1() + "." +
             names->storedSuffix;
-        s.storedName = m_szReportName;
         s.kindDigit = names->kindDigit;
         const int report = InteractiveReportOf(s.code);
         if (report >= 0) {

@@ -49,8 +49,6 @@ struct ReportState {
     QString reportPath;
     QString dataPath;
     QByteArray kindDigit;
-    QByteArray storedName;         // the report's stored file name ("TRPT00007.A01")
-    std::int32_t headerUserId = 0; // the user id of the report's header
 
     bool ContractEmpty() const;
 };
@@ -239,17 +237,8 @@ private:
     void PrintBlank(int lines);
     void PrintNewPage(QByteArrayView packet);
     void WriteSpreadPair(const SpreadStatisticsRecord& r);
-    // The stream of a report code: the broadcast reports' or the interactive reports'.
-    ReportState& StreamOf(int code);
-    // Makes a stream current, with its report's stored name and user id.
-    void EnterStream(ReportState& stream);
-    // The current report stops when its files did not take all its lines (see StopReport),
-    // its files closed so that its later packets are not taken; true when it stopped. With
-    // `flush`, what the files buffer is written first.
-    bool StopIfUnwritten(bool flush);
-    bool Broadcasting() const { return m_pCurrent == &m_StateB; }
-    zfs::TextFile& CurrentReportFile() { return Broadcasting() ? m_BcastReportFile : m_ReportFile; }
-    zfs::TextFile& CurrentDataFile() { return Broadcasting() ? m_BcastDataFile : m_DataFile; }
+    // The report state of the stream entered.
+    void StreamEntered() override { m_pCurrent = Broadcasting() ? &m_StateB : &m_StateA; }
 
     // Members of the generator, besides the base's.
     QString m_strStatsPrintPath;       // report file of the last market statistics report
@@ -265,11 +254,9 @@ private:
     bool m_bStatisticsIncomplete = false; // a statistics packet was refused
     std::array<std::array<std::array<QByteArray, 2>, 5>, 2> m_szStatsTotalTexts;
     QByteArray m_szMarketText = "NORMAL ";
-    ReportState m_StateA; // the interactive reports, in the base's report and data files
-    ReportState m_StateB; // the broadcast reports, in the two files below
+    ReportState m_StateA; // the interactive reports
+    ReportState m_StateB; // the broadcast reports
     ReportState* m_pCurrent = &m_StateA;
-    zfs::TextFile m_BcastReportFile;
-    zfs::TextFile m_BcastDataFile;
     CDerivReportRequest m_RequestImage;
     bool m_b448Statistics = false; // the 448-byte statistics packets of the copy
     int m_nReportKind = 0;         // 0 broadcast, 1 interactive
@@ -286,7 +273,6 @@ private:
     int m_nPrintLines = 0;
     int m_nPrintLine = 1;
     int m_nPrintPage = 0;
-    bool m_bPageRefused = false; // the printer refused a page of the current printout
     QByteArray m_szPrintLine;
     QFont m_PrintFont;
 };

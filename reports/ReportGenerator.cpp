@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,31 @@ void ReportGeneratorBlankAfterEndLine(QByteArray& text, int position) {
     if (at < 0) return;
     const qsizetype lineEnd = text.indexOf('\n', at);
     if (lineEnd >= 0) std::fill(text.begin() + lineEnd + 1, text.end(), ' ');
+}
+
+// The position of a report code (-1 for other codes).
+int ReportGeneratorPositionOf(int code) {
+    switch (code) {
+    case ReportCode::kOpenOrders:
+        return kRptOpenOrders;
+    case ReportCode::kOrderLog:
+        return kRptOrderLog;
+    case ReportCode::kTradesDoneToday:
+        return kRptTradesDoneToday;
+    case ReportCode::kMarketStatisticsCm:
+    case ReportCode::kMarketStatistics:
+        return kRptMarketStatistics;
+    case ReportCode::kMarketIndices:
+        return kRptMarketIndices;
+    case ReportCode::kSpreadOrderLog:
+        return kRptSpreadOrderLog;
+    case ReportCode::kSpreadTradesToday:
+        return kRptSpreadTradesToday;
+    case ReportCode::kSpreadMarketStatistics:
+        return kRptSpreadMarketStatistics;
+    default:
+        return -1;
+    }
 }
 
 } // namespace
@@ -400,8 +426,58 @@ void CReportGenerator::StopReport(int code) {
         m_bComplete[size_t(report)] = false;
         m_bInteractiveStopped = true;
     }
+    if (const int position = ReportGeneratorPositionOf(code); position >= 0)
+        m_PendingPaths[size_t(position)].clear();
     qWarning("Report %d stopped: its files cannot be written", code);
     ShowStoreError();
+}
+
+bool CReportGenerator::StopIfUnwritten(bool flush, int code) {
+    zfs::TextFile& report = CurrentReportFile();
+    if (!report.isOpen()) return false;
+    // Only the files this report opened speak for it: a closed one may still carry the failure
+    // of an earlier report.
+    zfs::TextFile* const files[] = {&report, &CurrentDataFile(),
+                                    Broadcasting() ? nullptr : &m_ThirdFile};
+    bool failed = false;
+    for (zfs::TextFile* file : files) {
+        if (!file || !file->isOpen()) continue;
+        if (flush) file->flush();
+        failed = failed || file->writeFailed();
+    }
+    if (!failed) return false;
+    for (zfs::TextFile* file : files)
+        if (file) file->close();
+    StopReport(code);
+    return true;
+}
+
+CReportGenerator::ReportStream CReportGenerator::StreamOf(int code) {
+    return InteractiveReportOf(code) >= 0 ? ReportStream::kInteractive : ReportStream::kBroadcast;
+}
+
+void CReportGenerator::EnterStream(ReportStream stream) {
+    if (stream != m_Stream) {
+        std::swap(m_szReportName, m_szOtherReportName);
+        std::swap(m_nReportUserId, m_nOtherReportUserId);
+        m_Stream = stream;
+    }
+    StreamEntered();
+}
+
+void CReportGenerator::StartPrintout() {
+    m_bPageRefused = !m_PrinterDC.StartPage();
+}
+
+void CReportGenerator::NextPrintPage() {
+    if (!(m_PrinterDC.EndPage() && m_PrinterDC.StartPage())) m_bPageRefused = true;
+}
+
+bool CReportGenerator::EndPrintout() {
+    const bool pageEnded = m_PrinterDC.EndPage();
+    const bool documentEnded = m_PrinterDC.EndDocument();
+    m_PrinterDC.Close();
+    return pageEnded && documentEnded && !m_bPageRefused;
 }
 
 int CReportGenerator::WriteReportLine(zfs::TextFile& file, QByteArrayView text) {

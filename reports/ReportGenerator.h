@@ -225,9 +225,53 @@ public:
     void ClearInteractiveStopped() { m_bInteractiveStopped = false; }
 
 protected:
+    // --- the two streams of reports ---
+    // A download's interactive reports, replayed from the spool when the download ends, and the
+    // broadcast reports (market statistics, market indices and the like), which arrive at any
+    // time, also while a download's reports are being written. Each stream has its report and
+    // data files, its report's stored name (m_szReportName) and its header's user id
+    // (m_nReportUserId); the interactive one also the second data file. A packet works on its
+    // report's stream; between packets the interactive one is current.
+    enum class ReportStream { kInteractive, kBroadcast };
+    static ReportStream StreamOf(int code);
+    // Makes a stream current: its files, stored name and user id; then StreamEntered lets the
+    // derived generator take that stream's report state.
+    void EnterStream(ReportStream stream);
+    virtual void StreamEntered() {}
+    bool Broadcasting() const { return m_Stream == ReportStream::kBroadcast; }
+    zfs::TextFile& CurrentReportFile() { return Broadcasting() ? m_BcastReportFile : m_ReportFile; }
+    zfs::TextFile& CurrentDataFile() { return Broadcasting() ? m_BcastDataFile : m_DataFile; }
+    // The stream of a packet's report code, current while it lives.
+    class PacketStream {
+    public:
+        PacketStream(CReportGenerator& generator, int code) : m_generator(generator) {
+            generator.EnterStream(StreamOf(code));
+        }
+        ~PacketStream() { m_generator.EnterStream(ReportStream::kInteractive); }
+        PacketStream(const PacketStream&) = delete;
+        PacketStream& operator=(const PacketStream&) = delete;
+
+    private:
+        CReportGenerator& m_generator;
+    };
+
     // A report whose lines could not be written stops there: told once, marked incomplete
-    // (an interactive one), and written no further by the caller.
+    // (an interactive one), no longer waiting to be printed, and written no further by the
+    // caller.
     void StopReport(int code);
+    // The current stream's report of `code` stops (StopReport) when one of its open files did
+    // not take all its lines: its files are closed, so that nothing more of it is written; true
+    // when it stopped. With `flush`, what the files buffer is written first.
+    bool StopIfUnwritten(bool flush, int code);
+
+    // Drawn printing's pages on the device context: the first page of a printout, each next
+    // one, and the end of the last page and of the document, the printer then closed.
+    // EndPrintout is true only when the printer took every page and the end: a printout with a
+    // page the printer refused is not printed.
+    void StartPrintout();
+    void NextPrintPage();
+    bool EndPrintout();
+
     // The print choice of the interactive or broadcast reports for the user `key` (his id as
     // text): the print flag from that user's stored settings of `settingsMarket`, else the
     // answer of the Report Printing Option dialog, which goes into the settings (saved when the
@@ -263,10 +307,21 @@ protected:
     // Cleared by the report window when a trailer's count disagrees with the records received.
     std::array<bool, kInteractiveReports> m_bComplete = {true, true, true, true, true};
     bool m_bInteractiveStopped = false;
+    // The interactive stream's report, data and second data files, and the broadcast stream's
+    // report and data files.
     zfs::TextFile m_ReportFile;
     zfs::TextFile m_DataFile;
     zfs::TextFile m_ThirdFile;
+    zfs::TextFile m_BcastReportFile;
+    zfs::TextFile m_BcastDataFile;
 
 private:
     int OpenWithMessages(zfs::TextFile& file, const QString& path, int mode, bool reopen);
+
+    // The stream whose files, stored name and user id are current, and the stored name and
+    // user id of the other one.
+    ReportStream m_Stream = ReportStream::kInteractive;
+    QByteArray m_szOtherReportName;
+    std::int32_t m_nOtherReportUserId = 0;
+    bool m_bPageRefused = false; // the printer refused a page of the printout under way
 };

@@ -1,5 +1,6 @@
 // The upload of clients' opening positions: valid lines stored, rejected lines marked in place.
 
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "positions/NetPosUploadReader.h"
 #include "tests/positions/NetPosFixture.h"
@@ -122,4 +123,24 @@ TEST_F(NetPosUploadTest, AStoreThatFailsIsCountedAndTheFileMustOpen) {
     EXPECT_EQ(reader.Process(QLatin1String(kPath)), 1);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("C1"));
+}
+
+// The marks reach the file whole or not at all: a file that cannot take them (its replacement
+// not written, or not put in its place) is left as it was, nothing of it is stored, and the
+// upload is told as failed instead of naming codes the file does not hold.
+TEST_F(NetPosUploadTest, MarksThatCannotBeWrittenLeaveTheFileWholeAndStoreNothing) {
+    const QByteArray file = Future("C1", "10") + Future("", "1");
+    for (const char* point : {"file.write", "file.rename"}) {
+        SCOPED_TRACE(point);
+        fault::ScopedReset reset;
+        fault::FailOnCall(point, 1);
+        EXPECT_EQ(Upload(file), file);
+        EXPECT_EQ(Status(), QStringLiteral("Could not open specified file"));
+        EXPECT_TRUE(db->stored.empty());
+        EXPECT_EQ(QDir(zfs::NativePath(QStringLiteral("D:\\UP"))).entryList(QDir::Files),
+                  QStringList{QStringLiteral("opening.txt")});
+    }
+    // Once the file takes them, the upload goes as before.
+    EXPECT_EQ(Upload(file).mid(119 + 107, 10), QByteArray("532       "));
+    EXPECT_EQ(db->stored.size(), 1u);
 }

@@ -1,4 +1,6 @@
 #include "reports/CmReportGenerator.h"
+#include "platform/fault/FaultInjection.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/MsgTarget.h"
 #include "printing/PrinterDC.h"
 #include "reports/ReportRequest.h"
@@ -404,6 +406,47 @@ TEST_F(CmReportTest, OnlyAnInteractiveReportTellsTheDownloadDialogItEnded) {
     const std::vector<std::pair<int, int>> expected = {{2, 1}, {3, 0}};
     EXPECT_EQ(status.seen, expected);
     EXPECT_TRUE(Get(File("15060023.DMS")).contains("NO MARKET STATISTICS RECORDS"));
+}
+
+// A report whose files do not take its lines stops there: told once, incomplete, its later
+// records not taken, so nothing cut is stored, noted in the request file or printed. The next
+// report is written whole.
+TEST_F(CmReportTest, AReportWhoseLinesCannotBeWrittenStopsOnceAndIsNotStored) {
+    fault::ScopedReset reset;
+    win::CMessageBoxResponder boxes;
+    PrintOptionAnswerer no(false);
+    win::Final<CmTestFinishedReports> status;
+    status.CreateHandle();
+    CCmReportGenerator g;
+    g.SetStatusWindow(status.GetSafeHwnd());
+    const std::vector<QByteArray> log = CmTestOrderLogStream();
+    ASSERT_EQ(g.ProcessReportRecord(log[0], 0), 1);
+    fault::FailOnCall("file.write", 1); // the first line of the first record packet
+    EXPECT_EQ(g.ProcessReportRecord(log[1], 0), 1);
+    EXPECT_EQ(g.ProcessReportRecord(log[2], 0), -1);
+    EXPECT_EQ(g.ProcessReportRecord(log[3], 0), 1);
+    // A broadcast report whose lines fail at its trailer.
+    ASSERT_EQ(g.ProcessReportRecord(CmTestHeader(1833, 0), 0), 1);
+    fault::FailOnCall("file.write", 1);
+    EXPECT_EQ(g.ProcessReportRecord(PacketBuilder(1833, 'T', 44).Bytes(), 0), 1);
+    wintest::DeliverPosted();
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    for (const auto& box : boxes.Boxes())
+        EXPECT_EQ(box.text, QStringLiteral("Error Storing Data.Quitting.."));
+    EXPECT_FALSE(g.IsComplete(kIntOrderLog));
+    EXPECT_TRUE(g.InteractiveReportStopped());
+    EXPECT_TRUE(status.seen.empty());
+    EXPECT_TRUE(no.questions.isEmpty());
+    for (const int position : {kRptOrderLog, kRptMarketStatistics})
+        EXPECT_TRUE(g.PendingPath(position).isEmpty()) << position;
+    for (const char* name : {"TRPT00023.A02", "TRPT00023.RRQ", "TRPT0000.A04"})
+        EXPECT_FALSE(Exists(File(name))) << name;
+
+    for (const QByteArray& packet : {CmTestHeader(1836, 0), PacketBuilder(1836, 'T', 44).Bytes()})
+        EXPECT_EQ(g.ProcessReportRecord(packet, 0), 1);
+    EXPECT_TRUE(Get(File("TRPT00023.A05")).contains("NO MARKET INDICES"));
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
 }
 
 TEST_F(CmReportTest, PacketsOutsideAReportOrPastTheirLengthAreRefused) {

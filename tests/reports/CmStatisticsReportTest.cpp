@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -129,12 +131,12 @@ QByteArray CmSubSectors(const char* industry, const char* sector,
 
 // A printer that keeps the rows it was given ("<row> <text>") and its page and document calls;
 // given an output file, it writes them there at the document's end, as a printer writes its
-// output to a file port. With `refuseEnd` it writes the file but answers that the document's
-// end failed.
+// output to a file port. It refuses the `nth` call named `refused` (an end of the document it
+// refuses still writes the file).
 class CmStatsDevice final : public CPrinterDevice {
 public:
-    explicit CmStatsDevice(QStringList& calls, bool refuseEnd = false)
-        : m_calls(calls), m_refuseEnd(refuseEnd) {}
+    explicit CmStatsDevice(QStringList& calls, QString refused = QString(), int nth = 1)
+        : m_calls(calls), m_refused(std::move(refused)), m_nth(nth) {}
     QSize PhysicalPageSize() const override { return {5400, 2400}; }
     QPoint PrintingOffset() const override { return {0, 0}; }
     bool DefaultTextMetrics(PrinterTextMetrics& metrics) const override {
@@ -145,11 +147,11 @@ public:
     bool StartPage() override { return Log(QStringLiteral("StartPage")); }
     bool EndPage() override { return Log(QStringLiteral("EndPage")); }
     bool EndDoc() override {
-        Log(QStringLiteral("EndDoc"));
-        if (m_output.isEmpty()) return true;
+        const bool ended = Log(QStringLiteral("EndDoc"));
+        if (m_output.isEmpty()) return ended;
         QFile file(m_output);
         return file.open(QIODevice::WriteOnly) &&
-               file.write(m_calls.join(QLatin1Char('\n')).toLatin1() + '\n') > 0 && !m_refuseEnd;
+               file.write(m_calls.join(QLatin1Char('\n')).toLatin1() + '\n') > 0 && ended;
     }
     bool SetOutputFile(const QString& path) override {
         m_calls << QStringLiteral("Output ") + QFileInfo(path).fileName();
@@ -166,10 +168,11 @@ public:
 private:
     bool Log(const QString& call) {
         m_calls << call;
-        return true;
+        return call != m_refused || m_calls.count(call) != m_nth;
     }
     QStringList& m_calls;
-    bool m_refuseEnd;
+    QString m_refused;
+    int m_nth;
     QString m_output;
 };
 
@@ -318,17 +321,31 @@ TEST_F(CmStatisticsReportTest, ADataFileGoneAtPrintTimeIsToldAndTheStoredCopyIsS
               Get(kCmStatsFolder + QStringLiteral("15060023.DMS")));
 }
 
-// A printout whose end the printer refused is not sent raw as though it were whole.
-TEST_F(CmStatisticsReportTest, APrintoutWhoseEndIsRefusedIsToldAndNotSpooled) {
-    QStringList calls;
-    CPrinterDC::SetDeviceMaker([&calls] { return std::make_unique<CmStatsDevice>(calls, true); });
-    CCmReportGenerator g;
-    PrintOptionAnswerer yes(true);
-    Run(g, CmStatsStream());
-    EXPECT_TRUE(calls.contains(QStringLiteral("EndDoc")));
-    EXPECT_TRUE(jobs.empty());
-    ASSERT_EQ(BoxRecords().size(), 1u);
-    EXPECT_EQ(BoxRecords()[0].text, QStringLiteral("MS Report cant be printed"));
+// A printout with a page or an end the printer refused is not sent raw as though it were whole:
+// the page break between the book types (its end or the next page's start) or the last end.
+TEST_F(CmStatisticsReportTest, APrintoutWhosePageOrEndIsRefusedIsToldAndNotSpooled) {
+    const struct {
+        const char* call;
+        int nth;
+    } cases[] = {{"EndDoc", 1}, {"EndPage", 1}, {"StartPage", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.nth));
+        QStringList calls;
+        CPrinterDC::SetDeviceMaker([&calls, &c] {
+            return std::make_unique<CmStatsDevice>(calls, QLatin1String(c.call), c.nth);
+        });
+        const size_t boxes = BoxRecords().size();
+        CCmReportGenerator g;
+        PrintOptionAnswerer yes(true);
+        Run(g, CmStatsStream());
+        EXPECT_EQ(calls.last(), QStringLiteral("EndDoc"));
+        EXPECT_TRUE(jobs.empty());
+        ASSERT_EQ(BoxRecords().size(), boxes + 1);
+        EXPECT_EQ(BoxRecords().back().text, QStringLiteral("MS Report cant be printed"));
+        // The stored copy is made all the same.
+        EXPECT_EQ(Get(kCmStatsFolder + QStringLiteral("TRPT0000.A04")),
+                  Get(kCmStatsFolder + QStringLiteral("15060023.DMS")));
+    }
 }
 
 TEST_F(CmStatisticsReportTest, APrintedIndexReportIsDrawnFromItsDataFile) {

@@ -323,6 +323,16 @@ TEST_F(ReportDispatchTest, AReportWhoseLinesCannotBeWrittenStopsOnceAndIsNotStor
     EXPECT_TRUE(no.questions.isEmpty());
     for (const char* name : {"TRPT00007.A06", "TRPT00007.RRQ", "TRPT0000.A08"})
         EXPECT_FALSE(Exists(Path(QLatin1String(name)))) << name;
+
+    // A statistics broadcast whose files take nothing stops; the index report after it opens no
+    // data file, and the failure of the report before is not its own: it is written and stored.
+    Feed(g, {DispatchHeader(kDispatchStatisticsCode)});
+    fault::FailOnCall("file.write", 1, 1000);
+    Feed(g, {DispatchStatisticsRecords()});
+    fault::Reset();
+    Feed(g, {DispatchHeader(1836), DispatchTrailer(1836)});
+    EXPECT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_TRUE(Exists(Path(QStringLiteral("TRPT00007.A05"))));
 }
 
 TEST_F(ReportDispatchTest, PacketsClaimingMoreThanTheyHoldAreRefusedWhole) {

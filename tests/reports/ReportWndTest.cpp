@@ -117,6 +117,40 @@ QByteArray WndTestStatisticsTrailer() {
     return p.Bytes();
 }
 
+// The capital market's packets: a header of user 23 (its id in 16 bits at 78), a trades packet
+// of one trade, a market statistics packet of one security.
+QByteArray WndTestCmHeader(std::int16_t code) {
+    PacketBuilder p(code, 'H', 108);
+    p.I32(42, std::int32_t(ReportHostTime(2026, 6, 15, 18, 0, 0)))
+        .Text(48, "12345")
+        .Text(53, "ZOVA SECURITIES PVT LTD")
+        .I16(78, 23);
+    return p.Bytes();
+}
+QByteArray WndTestCmTrade() {
+    PacketBuilder p(kWndTestTrades, 'R', 72 + 76);
+    p.I16(42, 3).I16(70, 1);
+    p.Text(72, "RELIANCE")
+        .Text(82, "EQ")
+        .I16(84, 1)
+        .I32(86, 100)
+        .I32(90, 245050)
+        .F64(94, 2001)
+        .I16(102, 23)
+        .I16(104, 1)
+        .Text(106, "ACC1")
+        .Text(116, "12345")
+        .I16(138, 2)
+        .I32(140, 5001)
+        .I32(144, std::int32_t(ReportHostTime(2026, 6, 15, 11, 42, 10)));
+    return p.Bytes();
+}
+QByteArray WndTestCmStatistics(const char* symbol) {
+    PacketBuilder p(1833, 'R', 44 + 58);
+    p.I16(42, 1).Text(44, symbol).Text(54, "EQ").I16(56, 1).I32(74, 100);
+    return p.Bytes();
+}
+
 } // namespace
 
 class ReportWndTest : public ReportSandbox {
@@ -383,29 +417,8 @@ TEST_F(ReportWndTest, TheCapitalMarketsDownloadGoesToItsOwnGenerator) {
     PrintOptionAnswerer no(false);
     const win::HWND oldLink = gApp.m_hReportNetworkWnd[0].exchange(m_link->GetSafeHwnd());
     Start(0);
-    // The capital market's header: the user id in 16 bits at 78.
-    PacketBuilder header(kWndTestTrades, 'H', 108);
-    header.I32(42, std::int32_t(ReportHostTime(2026, 6, 15, 18, 0, 0)))
-        .Text(48, "12345")
-        .Text(53, "ZOVA SECURITIES PVT LTD")
-        .I16(78, 23);
-    PacketBuilder trade(kWndTestTrades, 'R', 72 + 76);
-    trade.I16(42, 3).I16(70, 1);
-    trade.Text(72, "RELIANCE")
-        .Text(82, "EQ")
-        .I16(84, 1)
-        .I32(86, 100)
-        .I32(90, 245050)
-        .F64(94, 2001)
-        .I16(102, 23)
-        .I16(104, 1)
-        .Text(106, "ACC1")
-        .Text(116, "12345")
-        .I16(138, 2)
-        .I32(140, 5001)
-        .I32(144, std::int32_t(ReportHostTime(2026, 6, 15, 11, 42, 10)));
-    Packet(header.Bytes(), 0);
-    Packet(trade.Bytes(), 0);
+    Packet(WndTestCmHeader(kWndTestTrades), 0);
+    Packet(WndTestCmTrade(), 0);
     Packet(WndTestTrailer(3), 0);
     m_wnd->OnConnectionFinished();
     wintest::DeliverPosted();
@@ -418,6 +431,52 @@ TEST_F(ReportWndTest, TheCapitalMarketsDownloadGoesToItsOwnGenerator) {
     EXPECT_FALSE(Exists(QStringLiteral("D:\\ZovaCDData-PLW\\CDReports\\050300023.DTD")));
     m_wnd->StatusDialog().hide();
     gApp.m_hReportNetworkWnd[0] = oldLink;
+}
+
+// The same in the capital market: its statistics broadcast under way (a section begun) and a
+// download's trades report written beside it are each the report their packets give alone.
+TEST_F(ReportWndTest, ACapitalMarketBroadcastUnderWayKeepsItsReportWhenADownloadEnds) {
+    PrintOptionAnswerer no(false);
+    const win::HWND oldLink = gApp.m_hReportNetworkWnd[0].exchange(m_link->GetSafeHwnd());
+    const auto restore = qScopeGuard([&] {
+        m_wnd->StatusDialog().hide();
+        gApp.m_hReportNetworkWnd[0] = oldLink;
+    });
+    const std::vector<QByteArray> broadcast = {
+        WndTestCmHeader(1833), WndTestCmStatistics("INFY"), PacketBuilder(1833, 'D', 44).Bytes(),
+        WndTestCmStatistics("TCS"), PacketBuilder(1833, 'T', 72).Bytes()};
+    const std::vector<QByteArray> download = {WndTestCmHeader(kWndTestTrades), WndTestCmTrade(),
+                                              WndTestTrailer(3)};
+    Start(0);
+    for (int i = 0; i < 3; ++i)
+        Packet(broadcast[size_t(i)], 0);
+    for (const QByteArray& packet : download)
+        Packet(packet, 0);
+    m_wnd->OnConnectionFinished();
+    wintest::DeliverPosted();
+    for (int i = 3; i < 5; ++i)
+        Packet(broadcast[size_t(i)], 0);
+
+    const QString folder = QStringLiteral("D:\\ZovaPlusData-PLW\\CMReports\\");
+    const auto file = [&folder](const char* name) { return Get(folder + QLatin1String(name)); };
+    const QByteArray statistics = file("15060023.DMS");
+    const QByteArray data = file("15060023.DMD");
+    for (const char* text :
+         {"INFY", "TCS", "GRAND TOTAL QUANTITY  :", "END OF MARKET STATISTICS REPORT"})
+        EXPECT_TRUE(statistics.contains(text)) << text;
+    EXPECT_EQ(file("TRPT0000.A04"), statistics);
+    const QByteArray trades = file("15060023.DTD");
+    EXPECT_TRUE(trades.contains("END OF TRADES DONE TODAY REPORT"));
+    EXPECT_EQ(file("TRPT00023.A03"), trades);
+
+    for (const auto& packets : {broadcast, download}) {
+        CCmReportGenerator alone;
+        for (const QByteArray& packet : packets)
+            alone.DispatchReportPacket(packet, 0);
+    }
+    EXPECT_EQ(file("15060023.DMS"), statistics);
+    EXPECT_EQ(file("15060023.DMD"), data);
+    EXPECT_EQ(file("15060023.DTD"), trades);
 }
 
 // The market statistics' trailer asks whether to print; the index report's header that comes
