@@ -244,8 +244,13 @@ int WriteWholeNativeFile(const QString& native, const QByteArray& bytes) {
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return FileOpsLastError(native);
     int rc = ERROR_SUCCESS;
+    // The file keeps the permissions it had (a new one is its owner's alone, as the temporary).
+    struct stat old {};
     if (!WriteAll(fd, bytes.constData(), size_t(bytes.size())))
         rc = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+    else if (::stat(Encoded(native).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+             ::fchmod(fd, old.st_mode & 07777) != 0)
+        rc = FileOpsLastError(native);
     else if (::fsync(fd) != 0)
         rc = ERROR_WRITE_FAULT;
     if (::close(fd) != 0 && rc == ERROR_SUCCESS) rc = ERROR_WRITE_FAULT;

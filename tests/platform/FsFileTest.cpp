@@ -157,6 +157,18 @@ TEST_F(FsFileTest, WholeFilesAreReadWithinABoundAndReplacedWhole) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("first"));
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{"chosen.csv"});
+
+    // A file replaced keeps its permissions, read-only among them.
+    for (const QFileDevice::Permissions kept : {QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther,
+                                                QFileDevice::ReadOwner | QFileDevice::ReadGroup}) {
+        ASSERT_TRUE(QFile::setPermissions(chosen, kept));
+        ASSERT_EQ(WriteWholeNativeFile(chosen, "third"), ERROR_SUCCESS);
+        EXPECT_EQ(QFile::permissions(chosen) & 0x7077, kept & 0x7077) << int(kept);
+    }
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("third"));
 }
 
 TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {
