@@ -247,9 +247,10 @@ wait_for 30 taken 2060 3 || fail "the kill switch answered Yes (Alt+Y) cancelled
 echo "kill switch"
 
 # Ctrl+Shift+O: the order limits sheet, whose fourth page (the order limits) asks the exchange
-# for the dealer's limits (5254) when it first shows. Tab puts the focus on OK; from there
-# Ctrl+Tab, Ctrl+Page Down and Ctrl+Tab go to that page. Opened again, Ctrl+Shift+Tab and
-# Ctrl+Page Up go round backwards to it.
+# for the dealer's limits (5254) when it first shows. The sheet opens with its tabs focused: Tab
+# puts the focus on the first field of the shown page; from that field Ctrl+Tab, Ctrl+Page Down
+# and Ctrl+Tab go to that page. Opened again, Ctrl+Shift+Tab and Ctrl+Page Up go round backwards
+# to it.
 order_limits_page() {
   local asked
   asked=$(requests 5254)
