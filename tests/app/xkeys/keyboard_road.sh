@@ -257,6 +257,7 @@ order_limits_page() {
   key ctrl+shift+o
   wait_for 10 window_shown "^Order Limits" || fail "Ctrl+Shift+O opened no order limits sheet"
   key Tab
+  grab "11-order-limits-tab-$1"
   key "$@"
   wait_for 10 taken 5254 $((asked + 1)) || fail "$* in the order limits sheet showed no order limits"
   grab "11-order-limits-$1"
