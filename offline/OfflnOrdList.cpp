@@ -784,8 +784,13 @@ void COfflnOrdList::TellUnwritten(bool confirmed) {
     QString text = QStringLiteral("Error: %1 of line %2 could not be written to the result file.")
                        .arg(outcome)
                        .arg(m_pEngine->UnwrittenLine() + 1);
-    // Whatever follows would go unrecorded as well.
+    // Whatever follows would go unrecorded as well. An order still awaited ends its wait here,
+    // as at its time-out; its answer, when it comes, still goes over its own line.
     if (m_bSending) {
+        if (m_pEngine->TimeOut()) {
+            ++m_nFailed;
+            SetRemark(m_nLastSentItem, QString::number(m_pEngine->OfflineError()));
+        }
         m_pEngine->StopSending();
         gApp.m_bOfflineSheetSending = 0;
         LeaveSending();

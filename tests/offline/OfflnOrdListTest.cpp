@@ -229,6 +229,29 @@ TEST_F(OfflnOrdListTest, AResultThatCannotBeWrittenStopsTheRunAndSaysSo) {
     EXPECT_EQ(told[0].text, refused);
     EXPECT_EQ(told[1].text, confirmed);
     EXPECT_EQ(told[1].caption, "Offline Order Entry");
+
+    // A late answer that cannot be written while the next order is awaited: that order's wait
+    // ends as at its time-out, and its own answer still lands on its line and in the counts.
+    page->List()->clearSelection();
+    for (const int item : {0, 2})
+        page->List()->topLevelItem(item)->setSelected(true);
+    Click(ctl::kSend);
+    Pump();
+    const int32_t timedOut = host.sequence;
+    FireTimer(kAckTimer);
+    FireTimer(kPacingTimer);
+    ASSERT_EQ(host.sent.size(), 4u);
+    fault::FailOnCall("file.write", 1);
+    Reply(Ack(timedOut, 1100000000000013.0));
+    EXPECT_EQ(page->Message(), "Error: Order number 1100000000000013 of line 1 could not be "
+                               "written to the result file. Offline order processing stopped.");
+    EXPECT_EQ(Remark(2), "18100");
+    EXPECT_EQ(page->Failed(), 1);
+    Reply(Ack(host.sequence, 1100000000000014.0));
+    EXPECT_EQ(Remark(2), "1100000000000014");
+    EXPECT_EQ(ColumnText(ResultSlot(2), col::kOrderNumber), "1100000000000014");
+    EXPECT_EQ(page->Message(), "2 Orders Placed : 2 Successful : 0 Failed");
+    EXPECT_EQ(boxes.Boxes().size(), 3u);
 }
 
 TEST_F(OfflnOrdListTest, StopDuringAWaitEndsTheRunAtTheNextStep) {
