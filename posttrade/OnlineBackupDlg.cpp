@@ -910,6 +910,17 @@ QString COnlineBackupDlg::ResultText(int result) {
         return QStringLiteral("Order and/or Trade: BUY/SELL OPEN/CLOSE choice must be given.");
     case 63:
         return QStringLiteral("Exercise: EX or EX Rejection choice must be given");
+    case 64:
+        return QStringLiteral("Could not read the Orders from the local database");
+    case 65:
+        return QStringLiteral("Could not read the Trades from the local database");
+    case 66:
+        return QStringLiteral("Could not read the Spread Orders from the local database");
+    case 67:
+        return QStringLiteral("Could not read the Exercise Requests from the local database");
+    case 68:
+        return QStringLiteral(
+            "Could not read the Position Liquidation Requests from the local database");
     default:
         return {};
     }
