@@ -93,7 +93,8 @@ struct BcastRelayThread {
         });
         return all;
     }
-    // After the windows were forgotten: `before` runs on the thread first.
+    // Once the windows are forgotten: they go on their thread (`before` runs there first), then
+    // the thread ends.
     void Stop(const std::function<void()>& before = {}) {
         thread.Run([&] {
             if (before) before();

@@ -207,10 +207,11 @@ struct BcastPathStage {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
 
         networkThread.Run([this] {
-            network = CreateBcastNetworkWnd(kMarketCD, routes.Tables(), 'S',
-                                            {QStringLiteral("UDP"), QString::fromLatin1(shape.group),
-                                             portText, QStringLiteral("127.0.0.1")},
-                                            QByteArray("\x01\x06", 2));
+            network =
+                CreateBcastNetworkWnd(kMarketCD, routes.Tables(), 'S',
+                                      {QStringLiteral("UDP"), QString::fromLatin1(shape.group),
+                                       portText, QStringLiteral("127.0.0.1")},
+                                      QByteArray("\x01\x06", 2));
         });
         return network && Subscribed() &&
                !watch->GetGrid()->GetVisibleCellRect(shape.rowsUsed - 1, MW::Col::Ltp).isEmpty();

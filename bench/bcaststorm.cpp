@@ -51,7 +51,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -138,11 +138,11 @@ QByteArray StormDatagram(int first, int32_t moved, int32_t probe = 0) {
         int32_t token = kFirstToken + (first + i) % kContracts;
         if (token == kProbe) token = kProbe + 1;
         const bool isProbe = probe != 0 && i == 0;
-        d.records.append(SimRecord{
-            SimMessage{SimWire::MarketPictures(
-                {PictureAt(isProbe ? kProbe : token, isProbe ? probe : kFirstPrice + moved, kTick,
-                           kFirstPrice)})},
-            true});
+        d.records.append(
+            SimRecord{SimMessage{SimWire::MarketPictures(
+                          {PictureAt(isProbe ? kProbe : token,
+                                     isProbe ? probe : kFirstPrice + moved, kTick, kFirstPrice)})},
+                      true});
     }
     for (int i = 0; i < kTickersPerDatagram; ++i)
         d.records.append(
@@ -411,9 +411,8 @@ void Settle(const std::function<QString()>& shows, const QString& last) {
 }
 
 // The figures of a storm of `ms` that both readers report.
-void ReportStorm(benchmark::State& state, int ms, int64_t taken, Feeder& feeder,
-                 const Watch& watch, const CellPaints& paints, KeyPoster& poster,
-                 const KeyTarget& keys) {
+void ReportStorm(benchmark::State& state, int ms, int64_t taken, Feeder& feeder, const Watch& watch,
+                 const CellPaints& paints, KeyPoster& poster, const KeyTarget& keys) {
     state.counters["fed_rec_s"] = double(feeder.Records()) * 1000 / ms;
     state.counters["taken_rec_s"] = double(taken) * 1000 / ms;
     state.counters["rss_peak_MB"] = Mb(watch.rssPeak);
@@ -538,7 +537,8 @@ public:
     BareReader(const char* group, const QString& portText, BareCell& cell) : m_cell(cell) {
         m_fd = JoinGroup(group, portText);
         const int buffer = 32768; // as the program's link asks
-        m_ok = m_fd >= 0 && ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) == 0 &&
+        m_ok = m_fd >= 0 &&
+               ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) == 0 &&
                lzo_init() == LZO_E_OK;
         if (m_ok) m_thread = std::thread([this] { Run(); });
     }
