@@ -356,7 +356,7 @@ void COfflnOrdList::EnableListButtons() {
 void COfflnOrdList::OnLoad() {
     ClearLines();
     const QString name =
-        s_fnChooseFile(false, UserFileName(Spread() ? kSpdBasketFile : kBasketFile));
+        zfs::UserPath(s_fnChooseFile(false, UserFileName(Spread() ? kSpdBasketFile : kBasketFile)));
     if (name.isEmpty()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetMessage(QStringLiteral("Loading order file."));
@@ -500,7 +500,7 @@ void COfflnOrdList::OnDelete() {
 
 void COfflnOrdList::OnSave() {
     const QString name =
-        s_fnChooseFile(true, UserFileName(Spread() ? kSpdBasketFile : kBasketFile));
+        zfs::UserPath(s_fnChooseFile(true, UserFileName(Spread() ? kSpdBasketFile : kBasketFile)));
     if (name.isEmpty()) {
         SetMessage({});
     } else if (Spread()) {
@@ -562,7 +562,9 @@ void COfflnOrdList::OnBrowse() {
 }
 
 void COfflnOrdList::OnGenerate() {
-    const QString name = static_cast<QLineEdit*>(m_Controls[ctl::kConvertFile])->text();
+    // The field names a file of this machine, chosen or typed.
+    const QString name =
+        zfs::UserPath(static_cast<QLineEdit*>(m_Controls[ctl::kConvertFile])->text());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetMessage(QStringLiteral("Loading order file."));
     m_pList->clear();
