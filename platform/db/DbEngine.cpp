@@ -396,6 +396,14 @@ void StartReadAhead(const Conn& c, int type, ReadAhead& ra) {
     ra.version = VersionOf(c, type);
 }
 
+// Serves the next row read ahead: its record becomes current.
+const ReadAhead::Row* TakeAhead(Conn& c, int type, ReadAhead& ra) {
+    const ReadAhead::Row* row = &ra.rows[ra.next++];
+    const std::string_view rec = ra.Record(*row);
+    MakeCurrent(c, type, row->id, rec.data(), static_cast<int>(rec.size()));
+    return row;
+}
+
 // The row after row `at` (and key value `key`, for a key's order) when it was read ahead and is
 // still as stored; it is served (made current) and the read-ahead moves past it.
 const ReadAhead::Row* ServeAhead(Conn& c, int type, ReadAhead& ra, sqlite3_int64 at,
@@ -404,10 +412,7 @@ const ReadAhead::Row* ServeAhead(Conn& c, int type, ReadAhead& ra, sqlite3_int64
     if (!on || ra.next >= ra.rows.size() || on->order != at || (key && ra.Key(*on) != *key) ||
         ra.version != VersionOf(c, type))
         return nullptr;
-    const ReadAhead::Row* row = &ra.rows[ra.next++];
-    const std::string_view rec = ra.Record(*row);
-    MakeCurrent(c, type, row->id, rec.data(), static_cast<int>(rec.size()));
-    return row;
+    return TakeAhead(c, type, ra);
 }
 
 // This connection writes records of `type`: the rows read ahead of them are dropped, but for a
@@ -788,6 +793,21 @@ int KeyScanEnd(int keyConst, TaskHandle handle, int dbn, bool first, const char*
     return StepKey(*r.task, *r.conn, *key, s, call);
 }
 
+// Stands a step forward on the row it served; with none, the walk is past the end: it keeps no
+// memory, and the next step starts from the other end.
+int LandAhead(ReadAhead& ra, const ReadAhead::Row* row, KeyPos& pos) {
+    if (!row) {
+        ra.Release();
+        pos.valid = false;
+        pos.rowid = 0;
+        return kNotFound;
+    }
+    pos.valid = true;
+    pos.value = ra.Key(*row);
+    pos.rowid = row->id;
+    return kOkay;
+}
+
 // A step forward along a key in the file, from the position `pos`: the entries after it among
 // the equal values, then those of the values after it, each found by the index in its order
 // (a row-value comparison would scan every equal key before the position, making a walk along a
@@ -842,19 +862,9 @@ int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& 
                 return StorageError(task, c, call);
             }
         }
-        if (ra.rows.empty()) {
-            ra.Release();
-            pos.valid = false; // past the end: the next step starts from the other end
-            return kNotFound;
-        }
-        row = &ra.rows[ra.next++];
-        const std::string_view rec = ra.Record(*row);
-        MakeCurrent(c, key.recordType, row->id, rec.data(), static_cast<int>(rec.size()));
+        row = ra.rows.empty() ? nullptr : TakeAhead(c, key.recordType, ra);
     }
-    pos.valid = true;
-    pos.value = ra.Key(*row);
-    pos.rowid = row->id;
-    return kOkay;
+    return LandAhead(ra, row, pos);
 }
 
 // The records of the entries of a key kept in memory, read ahead in the entries' order; an entry
@@ -958,20 +968,9 @@ int MemoryKeyStepForward(Task& task, Conn& c, const DbKey& key, KeyPos& pos, con
             }
             from = entries.back();
         }
-        if (ra.rows.empty()) {
-            ra.Release();
-            pos.valid = false; // past the end: the next step starts from the other end
-            pos.rowid = 0;
-            return kNotFound;
-        }
-        row = &ra.rows[ra.next++];
-        const std::string_view rec = ra.Record(*row);
-        MakeCurrent(c, key.recordType, row->id, rec.data(), static_cast<int>(rec.size()));
+        row = ra.rows.empty() ? nullptr : TakeAhead(c, key.recordType, ra);
     }
-    pos.valid = true;
-    pos.value = ra.Key(*row);
-    pos.rowid = row->id;
-    return kOkay;
+    return LandAhead(ra, row, pos);
 }
 
 int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* call) {
