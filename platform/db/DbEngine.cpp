@@ -124,7 +124,9 @@ struct KeyStmts {
 
 struct TypeStmts {
     Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival, rows;
-    std::vector<std::string> keys;                               // the key columns an insert binds
+    std::vector<std::string> keys; // the key columns an insert binds
+    std::vector<std::string>
+        rewritten; // the key columns a rewrite encodes (kept for their capacity)
     std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
     ReadAhead ahead;
 };
@@ -1591,10 +1593,14 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
         uint64_t changed = 0;
         const std::vector<int> columns = KeyColumns(schema, *rec);
         const bool memory = HasMemoryKeys(schema, *rec) || rec->changes;
-        std::vector<std::string> keys;
+        // The new key columns, each encoded only when it may have changed: with the record as
+        // stored at hand, a column whose fields hold the same bytes keeps its value.
+        std::vector<std::string>& keys = ts.rewritten;
+        keys.resize(columns.size());
+        const auto encode = [&](size_t i) {
+            schema.EncodeFromRecord(*schema.Key(columns[i]), record, &keys[i]);
+        };
         std::string before;
-        for (int k : columns)
-            keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
         const bool held = !stored && c.asStored && (!renew || c.arrivalKnown) &&
                           static_cast<int>(c.cache.size()) == rec->size;
         if (held) {
@@ -1602,10 +1608,18 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             if (renew) *renew = c.curArrival;
         }
         if (stored) {
-            for (size_t i = 0; i < keys.size(); ++i)
-                if (schema.EncodeFromRecord(*schema.Key(columns[i]), stored) != keys[i])
-                    changed |= uint64_t{1} << i;
+            std::string was;
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const DbKey& key = *schema.Key(columns[i]);
+                if (schema.SameKeyFields(key, stored, record)) continue;
+                encode(i);
+                schema.EncodeFromRecord(key, stored, &was);
+                if (was != keys[i]) changed |= uint64_t{1} << i;
+            }
             if (memory) before.assign(static_cast<const char*>(stored), size_t(rec->size));
+        } else {
+            for (size_t i = 0; i < keys.size(); ++i)
+                encode(i);
         }
         // The arrival is read with the old keys, for a rewrite that renews it.
         if (stored ? renew != nullptr && !held : !keys.empty() || memory || renew) {
