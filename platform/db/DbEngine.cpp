@@ -498,7 +498,7 @@ void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const
     std::string value;
     for (int k : rec.keys) {
         const DbKey& key = *schema.Key(k);
-        if (!key.memory) continue;
+        if (!key.memory || !key.Holds(record)) continue;
         schema.EncodeFromRecord(key, record, &value);
         if (add)
             c.db->memoryKeys.Insert(k, value, rowid);
@@ -541,7 +541,7 @@ void UndoMemoryKeys(Conn& c, size_t mark) {
         const char* record = c.undoRecords.data() + u.at;
         for (int k : schema.Record(u.type)->keys) {
             const DbKey& key = *schema.Key(k);
-            if (!key.memory) continue;
+            if (!key.memory || !key.Holds(record)) continue;
             schema.EncodeFromRecord(key, record, &value);
             if (u.inserted)
                 c.db->memoryKeys.Erase(k, value, u.rowid);
@@ -1692,17 +1692,21 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             return Report(r.task, kErrNoCurrent, call, "record deleted");
         if (renew) ArrivalTaken(c, type, next);
         if (memory) {
-            // The entries of the keys whose fields changed move; a value is encoded only then.
+            // The entries of the keys whose fields changed move, and those of the keys that hold
+            // the record only before or after leave or join; a value is encoded only then.
             bool moved = false;
             std::string was, now;
             for (int k : rec->keys) {
                 const DbKey& key = *schema.Key(k);
-                if (!key.memory || schema.SameKeyFields(key, before.data(), record)) continue;
-                schema.EncodeFromRecord(key, before.data(), &was);
-                schema.EncodeFromRecord(key, record, &now);
-                if (was == now) continue;
-                c.db->memoryKeys.Erase(k, was, c.curRowid);
-                c.db->memoryKeys.Insert(k, now, c.curRowid);
+                if (!key.memory) continue;
+                const bool held = key.Holds(before.data()), holds = key.Holds(record);
+                if (!held && !holds) continue;
+                if (held && holds && schema.SameKeyFields(key, before.data(), record)) continue;
+                if (held) schema.EncodeFromRecord(key, before.data(), &was);
+                if (holds) schema.EncodeFromRecord(key, record, &now);
+                if (held && holds && was == now) continue;
+                if (held) c.db->memoryKeys.Erase(k, was, c.curRowid);
+                if (holds) c.db->memoryKeys.Insert(k, now, c.curRowid);
                 moved = true;
             }
             if (moved) {
