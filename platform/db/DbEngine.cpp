@@ -118,12 +118,12 @@ struct ReadAhead {
 };
 
 struct KeyStmts {
-    Stmt findEq, sameAfter, after, prev, first, last;
+    Stmt findEq, holds, sameAfter, after, prev, first, last;
     ReadAhead ahead;
 };
 
 struct TypeStmts {
-    Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival, rows;
+    Stmt read, exists, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival, rows;
     std::vector<std::string> keys; // the key columns an insert binds
     std::vector<std::string>
         rewritten; // the key columns a rewrite encodes (kept for their capacity)
@@ -1404,6 +1404,50 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
     MakeCurrent(c, key->recordType, s, 1);
     if (arrival) KnowArrival(c, sqlite3_column_int64(s, 2));
     return kOkay;
+}
+
+int KeyHolds(int keyConst, const void* value, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "KeyHolds", true);
+    if (!r.conn) return r.status;
+    const DbKey* key = KeyOf(*r.task, *r.conn, keyConst, "KeyHolds");
+    if (!key) return kErrKey;
+    Conn& c = *r.conn;
+    const std::string encoded = c.db->schema.EncodeFromValue(*key, value);
+    const auto answer = [&](sqlite3_stmt* s, sqlite3_int64 rowid) {
+        if (!s) return StorageError(*r.task, c, "KeyHolds");
+        DbEngineReset reset{s};
+        if (key->memory)
+            sqlite3_bind_int64(s, 1, rowid);
+        else
+            sqlite3_bind_blob(s, 1, encoded.data(), static_cast<int>(encoded.size()),
+                              SQLITE_STATIC);
+        const int rc = Step(s);
+        if (rc == SQLITE_ROW) return static_cast<int>(kOkay);
+        return rc == SQLITE_DONE ? static_cast<int>(kNotFound)
+                                 : StorageError(*r.task, c, "KeyHolds");
+    };
+    if (!key->memory)
+        return answer(Prepare(c, Stmts(c, *key).holds,
+                              [&] {
+                                  return "SELECT 1 FROM " + TableName(key->recordType) + " WHERE " +
+                                         KeyColumn(key->id) + " = ?1 LIMIT 1";
+                              }),
+                      0);
+    // An entry whose record this connection cannot see yet (another task's transaction is
+    // writing it) does not count.
+    MemoryEntry e;
+    for (bool found = c.db->memoryKeys.Seek(key->id, encoded, 0, true, &e);
+         found && e.first == encoded;
+         found = c.db->memoryKeys.Step(key->id, e.first, e.second, true, &e)) {
+        const int status = answer(Prepare(c, Stmts(c, key->recordType).exists,
+                                          [&] {
+                                              return "SELECT 1 FROM " + TableName(key->recordType) +
+                                                     " WHERE id = ?1";
+                                          }),
+                                  e.second);
+        if (status != kNotFound) return status;
+    }
+    return kNotFound;
 }
 
 int KeyNext(int key, TaskHandle task, int dbn) {

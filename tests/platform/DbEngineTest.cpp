@@ -1434,6 +1434,24 @@ file 6 "mitem.kc" key 1005
         ASSERT_EQ(answers(t, 1003), answers(t, 3)) << "round " << round;
         ASSERT_EQ(answers(t, 1004), answers(t, 4)) << "round " << round;
         ASSERT_EQ(held(t, 1005, false), held(t, 3, true)) << "round " << round;
+        // Whether a value is held, asked of either key, as a find answers it; the asking moves
+        // neither the current record nor a key's position.
+        std::vector<int> found;
+        for (int32_t id = 0; id <= 6; ++id) {
+            const IdPrice value{id, 0, 1.5};
+            found.push_back(KeyFind(3, &value, t, 0));
+        }
+        std::string second = "none";
+        if (KeyFirst(4, t, 0) == kOkay && KeyNext(4, t, 0) == kOkay) second = CurrentName(t);
+        if (KeyFirst(4, t, 0) != kOkay) continue;
+        const std::string first = CurrentName(t);
+        for (int32_t id = 0; id <= 6; ++id) {
+            const IdPrice value{id, 0, 1.5};
+            ASSERT_EQ(KeyHolds(1003, &value, t, 0), found[size_t(id)]) << "round " << round;
+            ASSERT_EQ(KeyHolds(3, &value, t, 0), found[size_t(id)]) << "round " << round;
+        }
+        ASSERT_EQ(CurrentName(t), first);
+        ASSERT_EQ(KeyNext(4, t, 0) == kOkay ? CurrentName(t) : "none", second);
     }
     const std::string before = answers(t, 3);
     const std::string byName = answers(t, 4);
