@@ -51,9 +51,9 @@ public:
 
     // Trade confirmations waiting together are applied as a group, in one transaction of the
     // local database: each is formatted and stored, and its record kept, as Dispatch does; its
-    // lines are shown (and its slip posted, and the logs told) only once the group is committed. A group that
-    // cannot be committed leaves nothing behind, and its confirmations are dispatched again
-    // one by one, each retried or reported alone.
+    // lines are shown (its slip posted, the logs told) only once the group is committed. A
+    // group that cannot be committed leaves nothing behind, and its confirmations are
+    // dispatched again one by one, each retried or reported alone.
     //
     // Whether a message may join a group: a trade confirmation, not a rejection, in a reply
     // once the message-area download is over.

@@ -10,6 +10,7 @@
 #include "tests/localdb/LocalDbFixture.h"
 #include "tests/messages/RelayStorm.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 
 #include <map>
@@ -37,7 +38,9 @@ TEST_F(RelayKillTest, WhatTheLogsShowedIsStoredWithItsMessageRecord) {
     storm.start(BuiltProgram(QStringLiteral("zova-messages-helper")), {DbRoot()});
     ASSERT_TRUE(storm.waitForStarted());
     QByteArray out;
-    while (out.count('\n') < 501 && storm.state() == QProcess::Running) {
+    // A child that shows nothing in time is killed all the same, and fails below.
+    const QDeadlineTimer deadline(60000);
+    while (out.count('\n') < 501 && storm.state() == QProcess::Running && !deadline.hasExpired()) {
         storm.waitForReadyRead(10000);
         out += storm.readAllStandardOutput();
     }

@@ -1,12 +1,13 @@
 // Child process of the relay kill test: enters the orders of the storm into the individual
 // database "User7" below the database root, then feeds their trade confirmations to the reply
 // relay as the network window posts them, a few at a time from a thread of its own (about as
-// fast as the relay takes them), so that the relay takes them in its own groups. A window of the trade log's kind prints "<fill number>"
-// for each confirmation the relay passes on to it (once its group is committed), until the
-// process is killed.
+// fast as the relay takes them), so that the relay takes them in its own groups. A window of the
+// trade log's kind prints "<fill number>" for each confirmation the relay passes on to it (once its
+// group is committed), until the process is killed.
 //
 //   zova-messages-helper <database root>
 
+#include "tests/messages/RelayStorm.h"
 #include "localdb/LocalDB.h"
 #include "localdb/ThreadTasks.h"
 #include "messages/MessageFormatter.h"
@@ -17,7 +18,6 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
-#include "tests/messages/RelayStorm.h"
 
 #include <QCoreApplication>
 
