@@ -17,9 +17,10 @@
 // the program's burst; per_s its confirmations a second and bare_per_s the reference's, ratio the
 // program's time over the reference's. gui_cpu_us (bare_gui_cpu_us) is the GUI thread's CPU time
 // per confirmation during a burst: what applying and painting cost the thread that takes the
-// dealer's keys. Both check their results: after each burst, what the screen shows; at the end,
-// what they stored (every order's current state carries exactly its fills, every trade and
-// message is there) and every fill in the trade log once.
+// dealer's keys; paints (bare_paints) the paints of widgets during a burst. Both check their
+// results: after each burst, what the screen shows; at the end, what they stored (every order's
+// current state carries exactly its fills, every trade and message is there) and every fill in
+// the trade log once.
 
 #include "bench/BareConfirmations.h"
 #include "bench/BareTradeScreen.h"
@@ -402,19 +403,34 @@ private:
     bool m_ready = false, m_stop = false, m_checkAsked = false, m_checked = false;
 };
 
+// The paints of every widget, while it is installed on the application.
+class PaintCount : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int64_t paints = 0;
+};
+
 // What a side's bursts took, added up.
 struct Bursts {
     int64_t confirmations = 0;
+    int64_t bursts = 0;
     std::chrono::duration<double, std::milli> wall{0};
     std::chrono::duration<double, std::micro> guiCpu{0};
+    PaintCount painted;
 };
 
 template <class Side> double Measure(Side& side, Bursts& bursts) {
+    qApp->installEventFilter(&bursts.painted);
     const auto cpu = ThreadCpuTime();
     const auto start = Clock::now();
     side.Burst(kBurst);
     const std::chrono::duration<double> took = Clock::now() - start;
     bursts.guiCpu += ThreadCpuTime() - cpu;
+    qApp->removeEventFilter(&bursts.painted);
+    ++bursts.bursts;
     bursts.wall += took;
     bursts.confirmations += kBurst;
     return took.count();
@@ -442,6 +458,8 @@ void Burst(benchmark::State& state) {
     state.counters["bare_per_s"] = n * 1000 / theirs.wall.count();
     state.counters["gui_cpu_us"] = mine.guiCpu.count() / n;
     state.counters["bare_gui_cpu_us"] = theirs.guiCpu.count() / n;
+    state.counters["paints"] = double(mine.painted.paints) / double(mine.bursts);
+    state.counters["bare_paints"] = double(theirs.painted.paints) / double(theirs.bursts);
     state.counters["ratio"] = mine.wall / theirs.wall;
     if (!program.Check()) state.SkipWithError("the program stored or shows something else");
     if (!bare.Check()) state.SkipWithError("the bare reference stored or shows something else");
