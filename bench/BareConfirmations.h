@@ -4,7 +4,8 @@
 // SQLite: prepared statements on tables of the individual database's layout, indexes and
 // connection settings, the keys the schema keeps in memory held in the program's container of
 // them (zdb::MemoryKeys), the log copied back on a thread of its own as the program's
-// checkpointer does. Shared by the benchmarks of the reply relay and of what a dealer sees of a trade.
+// checkpointer does. Shared by the benchmarks of the reply relay and of what a dealer sees of a
+// trade.
 
 #include "bench/BenchDatabases.h"
 #include "localdb/MessageRecords.h"
@@ -169,9 +170,8 @@ public:
         zdb::MemoryEntry found;
         if (m_memory.Seek(IdvKey::ORDER_TRADE_INDEXL, fill, 0, true, &found) && found.first == fill)
             Fail("a new trade was found stored");
-        Supersede(order, [&](OrderTradeRecord& next) {
-            CHostTransaction::ApplyFillToOrder(trade, next);
-        });
+        Supersede(order,
+                  [&](OrderTradeRecord& next) { CHostTransaction::ApplyFillToOrder(trade, next); });
         trade.iOrderTradeStatus = OrderKind::kTrade;
         trade.iLatestStatus = LatestStatus::kTrade;
         Add(trade);
@@ -285,6 +285,62 @@ public:
         return sound && trades == m_trades && messages == m_trades && m_trades == fills.LastFill();
     }
 
+    // The trade record of a fill of one unit, as the confirmation builds it: the order's
+    // contract and terms, and what the message tells of the fill and its parties.
+    static OrderTradeRecord TradeRecord(const TradeMessage& m) {
+        OrderTradeRecord t = OpenOrder(int(FromWire(m.dOrderNumber)));
+        t.lVolume = FromWire(m.lVolume);
+        t.lTotalVolRemaining = FromWire(m.lTotalVolRemaining);
+        t.lVolFilledToday = FromWire(m.lVolFilledToday);
+        t.lFillNumber = FromWire(m.lFillNumber);
+        t.lFillQty = FromWire(m.lFillQty);
+        t.lFillPrice = FromWire(m.lFillPrice);
+        t.lActivityTime = FromWire(m.lTradeTime);
+        t.lLastModified = t.lActivityTime;
+        SetFieldText(t.cBrokerId, FieldText(m.cBrokerId));
+        SetFieldText(t.cAccountNumber, TrimmedFieldText(m.cAccount));
+        SetFieldText(t.cParticipant, TrimmedFieldText(m.cParticipant));
+        t.iMarketType = 1; // of the regular lot book
+        t.cOpenClose = m.cOpenClose;
+        t.cCoverUncover = 'U';
+        t.cDuration = '3';  // no term of duration given
+        t.iTradeOrigin = 1; // of an order stored here
+        return t;
+    }
+    // The message-area record of the confirmation: its header fields and the two lines the
+    // dealer reads, as the program writes them for these contracts (the futures' asset of
+    // StageFuturesAsset) and parties.
+    static MessageRecord Record(const TradeMessage& m) {
+        MessageRecord r{};
+        const int32_t fill = FromWire(m.lFillNumber);
+        const int32_t quantity = FromWire(m.lFillQty);
+        const double price = FromWire(m.lFillPrice) / 1e7;
+        // The host's time counts from a midnight of the exchange's clock.
+        const int32_t time = FromWire(m.lTradeTime) % 86400;
+        r.logTime = m.header.logTime;
+        r.seqLow = uint32_t(fill);
+        SetFieldText(r.category, "TRD");
+        SetFieldText(r.symbol, "USDINR");
+        SetFieldText(r.member, "M0001");
+        SetFieldText(r.instrument, "FUTCUR");
+        SetFieldText(r.optionType, "XX");
+        r.strike = -1;
+        r.reserved652[2] = '1'; // the trade's machine is named (the stream's byte)
+        r.lineCount = 2;
+        std::snprintf(r.lines[0], sizeof r.lines[0],
+                      "%02d:%02d:%02d  M/C :%d  TRD : BOUGHT for Ord %.0f   O U FUTCUR USDINR "
+                      "01JAN1980 N  %d OF",
+                      time / 3600, time / 60 % 60, time % 60, kStream % 10,
+                      FromWire(m.dOrderNumber), quantity);
+        std::snprintf(r.lines[1], sizeof r.lines[1],
+                      "\t\t%d at %.*f Amt %.2f Trd %d   Usr 0   Br 0  \t",
+                      FromWire(m.lTotalVolRemaining) + quantity, int(kFuturesDecimals), price,
+                      quantity * kFuturesLot * price, fill);
+        r.market = kSlot;
+        r.stream = int16_t(kStream);
+        return r;
+    }
+
 private:
     [[noreturn]] static void Fail(const char* what) {
         std::fprintf(stderr, "bare reference: %s\n", what);
@@ -362,7 +418,8 @@ private:
             for (size_t i = 0; i < m_fileKeys.size(); ++i)
                 if (changed >> i & 1)
                     sets += ", " + zdb::KeyColumn(m_fileKeys[i]) + " = ?" + std::to_string(++n);
-            if (arrival) sets += std::string(", ") + zdb::kArrivalColumn + " = ?" + std::to_string(++n);
+            if (arrival)
+                sets += std::string(", ") + zdb::kArrivalColumn + " = ?" + std::to_string(++n);
             Prepare(&s, "UPDATE " + zdb::TableName(IdvRec::ORDER_TRADE) + " SET " + sets +
                             " WHERE id = ?" + std::to_string(n + 1));
         }
@@ -393,62 +450,6 @@ private:
             m_memory.Erase(key, value, id);
         }
     }
-    // The trade record of a fill of one unit, as the confirmation builds it: the order's
-    // contract and terms, and what the message tells of the fill and its parties.
-    static OrderTradeRecord TradeRecord(const TradeMessage& m) {
-        OrderTradeRecord t = OpenOrder(int(FromWire(m.dOrderNumber)));
-        t.lVolume = FromWire(m.lVolume);
-        t.lTotalVolRemaining = FromWire(m.lTotalVolRemaining);
-        t.lVolFilledToday = FromWire(m.lVolFilledToday);
-        t.lFillNumber = FromWire(m.lFillNumber);
-        t.lFillQty = FromWire(m.lFillQty);
-        t.lFillPrice = FromWire(m.lFillPrice);
-        t.lActivityTime = FromWire(m.lTradeTime);
-        t.lLastModified = t.lActivityTime;
-        SetFieldText(t.cBrokerId, FieldText(m.cBrokerId));
-        SetFieldText(t.cAccountNumber, TrimmedFieldText(m.cAccount));
-        SetFieldText(t.cParticipant, TrimmedFieldText(m.cParticipant));
-        t.iMarketType = 1; // of the regular lot book
-        t.cOpenClose = m.cOpenClose;
-        t.cCoverUncover = 'U';
-        t.cDuration = '3';  // no term of duration given
-        t.iTradeOrigin = 1; // of an order stored here
-        return t;
-    }
-    // The message-area record of the confirmation: its header fields and the two lines the
-    // dealer reads, as the program writes them for these contracts (the futures' asset of
-    // StageFuturesAsset) and parties.
-    static MessageRecord Record(const TradeMessage& m) {
-        MessageRecord r{};
-        const int32_t fill = FromWire(m.lFillNumber);
-        const int32_t quantity = FromWire(m.lFillQty);
-        const double price = FromWire(m.lFillPrice) / 1e7;
-        // The host's time counts from a midnight of the exchange's clock.
-        const int32_t time = FromWire(m.lTradeTime) % 86400;
-        r.logTime = m.header.logTime;
-        r.seqLow = uint32_t(fill);
-        SetFieldText(r.category, "TRD");
-        SetFieldText(r.symbol, "USDINR");
-        SetFieldText(r.member, "M0001");
-        SetFieldText(r.instrument, "FUTCUR");
-        SetFieldText(r.optionType, "XX");
-        r.strike = -1;
-        r.reserved652[2] = '1'; // the trade's machine is named (the stream's byte)
-        r.lineCount = 2;
-        std::snprintf(r.lines[0], sizeof r.lines[0],
-                      "%02d:%02d:%02d  M/C :%d  TRD : BOUGHT for Ord %.0f   O U FUTCUR USDINR "
-                      "01JAN1980 N  %d OF",
-                      time / 3600, time / 60 % 60, time % 60, kStream % 10,
-                      FromWire(m.dOrderNumber), quantity);
-        std::snprintf(r.lines[1], sizeof r.lines[1],
-                      "\t\t%d at %.*f Amt %.2f Trd %d   Usr 0   Br 0  \t",
-                      FromWire(m.lTotalVolRemaining) + quantity, int(kFuturesDecimals), price,
-                      quantity * kFuturesLot * price, fill);
-        r.market = kSlot;
-        r.stream = int16_t(kStream);
-        return r;
-    }
-
     QTemporaryDir m_dir;
     zdb::DbSchema m_schema;
     const zdb::DbRecordType* m_record = nullptr;

@@ -45,6 +45,7 @@ public:
                 QDir(folder).removeRecursively();
         });
         (void)removal;
+        m_root = root;
         if (!gLocalDB) gLocalDB = new CLocalDB; // an application object may have made it
         if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
             gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bench", "", -1,
@@ -53,12 +54,16 @@ public:
             std::abort();
     }
 
+    // The SQLite file of the database `name`.
+    QString DataFile(const char* name) const { return m_root + '/' + name + '/' + name + ".db"; }
+
 private:
     static QStringList& Folders() {
         static QStringList folders;
         return folders;
     }
     QTemporaryDir m_dir;
+    QString m_root;
 };
 
 // The i-th of a run of currency futures on asset 1 from a first token, each expiring a day

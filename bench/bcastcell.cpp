@@ -17,27 +17,11 @@
 // times, in microseconds, beside their mean.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_bcastcell
 
-#include "app/BcastWindows.h"
-#include "bench/BenchDatabases.h"
+#include "bench/BcastStage.h"
 #include "bench/BenchOnce.h"
 #include "bench/WidgetBenchMain.h"
-#include "comm/BcastNetworkWnd.h"
-#include "comm/BcastRelayWnd.h"
-#include "comm/BcastSubscriptionWnd.h"
-#include "comm/NetworkSite.h"
-#include "controls/GGrid.h"
-#include "localdb/BcastDBHandlers.h"
-#include "marketwatch/MarketWatch.h"
-#include "marketwatch/MarketWatchDefs.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
-#include "services/ExchangeTime.h"
-#include "services/GlobalHandler.h"
-#include "shell/AppData.h"
-#include "shell/RoutingTable.h"
-#include "shell/WindowKinds.h"
-#include "tests/platform/WinTestSupport.h"
-#include "tools/hostsim/HostSimulator.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>
@@ -45,15 +29,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <arpa/inet.h>
 #include <lzo/lzo1x.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -75,14 +56,6 @@ double Micros(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
-// Runs the calling thread's events for the time given.
-void RunEventsFor(int ms) {
-    bool over = false;
-    QTimer::singleShot(ms, Qt::PreciseTimer, [&over] { over = true; });
-    while (!over)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
 // Runs the calling thread's events until done() holds; false when a second passed first.
 template <class Done> bool RunEventsUntil(Done done) {
     bool late = false;
@@ -95,61 +68,13 @@ template <class Done> bool RunEventsUntil(Done done) {
     return done();
 }
 
-// A port of the process's own on the group: another program on the machine may listen on the
-// group too.
-QString PortText(int offset) {
-    return QString::number(20000 + (QCoreApplication::applicationPid() * 13 + offset) % 40000);
-}
-
-// A socket that sends to a multicast group by the loopback interface.
-class GroupSender {
-public:
-    GroupSender(const char* group, const QString& portText) {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        in_addr loopback{};
-        loopback.s_addr = htonl(INADDR_LOOPBACK);
-        const unsigned char loop = 1;
-        m_ok = m_fd >= 0 &&
-               ::setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback) == 0 &&
-               ::setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) == 0;
-        m_to.sin_family = AF_INET;
-        m_to.sin_port = htons(SimWire::BroadcastPort(portText));
-        ::inet_pton(AF_INET, group, &m_to.sin_addr);
-    }
-    ~GroupSender() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    GroupSender(const GroupSender&) = delete;
-    GroupSender& operator=(const GroupSender&) = delete;
-
-    bool Ok() const { return m_ok; }
-    bool Send(const QByteArray& datagram) const {
-        return m_ok &&
-               ::sendto(m_fd, datagram.constData(), size_t(datagram.size()), 0,
-                        reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to) == datagram.size();
-    }
-
-private:
-    int m_fd = -1;
-    bool m_ok = false;
-    sockaddr_in m_to{};
-};
-
 // A datagram of the stream holding one compressed market picture of a contract.
 QByteArray Picture(int32_t token, int32_t ltp) {
-    SimWire::SimPicture p;
-    p.token = token;
-    p.volume = 1000;
-    p.ltp = ltp;
-    p.buyQty = 100;
-    p.buyPrice = ltp - kTick;
-    p.sellQty = 200;
-    p.sellPrice = ltp + kTick;
-    p.close = kFirstPrice;
-    p.high = ltp + 100000;
-    p.low = ltp - 100000;
-    return SimWire::Datagram(
-        SimDatagram{0, kStream, {SimRecord{SimMessage{SimWire::MarketPictures({p})}, true}}});
+    return SimWire::Datagram(SimDatagram{
+        0,
+        kStream,
+        {SimRecord{SimMessage{SimWire::MarketPictures({PictureAt(token, ltp, kTick, kFirstPrice)})},
+                   true}}});
 }
 
 // The datagrams of a run: each changes the price of the next of the rows used.
@@ -212,123 +137,24 @@ private:
     Clock::time_point m_painted;
 };
 
-// A worker thread of the program's, with the local databases open on it.
-class DbWorker : public wintest::Worker {
-protected:
-    bool InitInstance() override {
-        return gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bcast", "", -1,
-                                      nullptr) == 0 &&
-               gLocalDB->OpenDatabase("", "", 0, kUser, "s", "bcastU", "", 1, nullptr) == 0;
-    }
-};
-
-// The program's windows of the broadcast path on their threads, and a market watch of kRows
-// contracts on a screen of its own.
+// The broadcast path with a market watch of kRows contract rows, the datagrams changing the first
+// kRowsUsed, and the paints of the changed cell watched.
 struct Stage {
-    Stage() : databases(kUser) {
-        gApp.m_Sessions[kMarketCD].m_nUserId = 7;
-        gApp.m_nCurrentMarket = kMarketCD;
-        for (CConfigStore& store : gApp.m_ConfigStores)
-            SetFieldText(store.m_Profile.LogDrive, "D");
-        gApp.InstallPathInputs();
-        gApp.InstallNetworkSite();
-        InstallBroadcastWindows();
-        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
-        StageFuturesAsset(kFirstPrice);
-        for (int i = 0; i < kRows; ++i)
-            if (gLocalDB->UpdateContractFromHost(BenchFuture(kFirstToken, i), 0) != 0) return;
-        gHandler.m_MarketWatchRegistry.entries[0] = {1, kRows};
-        gHandler.m_MarketWatchRegistry.names[0] = QStringLiteral("MW1");
-        routes.Build();
-
-        if (!relayThread.Start() || !storeThread.Start() || !networkThread.Start()) return;
-        relayThread.Run([this] {
-            subscription = Register(std::make_unique<win::Final<CBcastSubscriptionWnd>>(),
-                                    kWndBcastSubscription);
-            relay = Register(std::make_unique<win::Final<CBcastRelayWnd>>(), kWndBcastRelay);
-        });
-        storeThread.Run([this] {
-            store = Register(std::make_unique<win::Final<CInqDBHandler>>(), kWndInqDBHandler);
-        });
-
-        CMarketWatch::Process() = CMarketWatch::Shared();
-        screen.resize(1900, 500);
-        watch = std::make_unique<win::Final<CMarketWatch>>();
-        watch->setParent(&screen);
-        watch->setGeometry(0, 0, 1900, 500);
-        watch->CreateHandle();
-        for (int row = 0; row < kRows; ++row) {
-            ContractRecord c{};
-            if (gLocalDB->GetSecRecordByToken(kFirstToken + row, &c) != 0 ||
-                watch->AddContractRow(ContractKeyOf(c), row, 1, 0, 1, nullptr) != 0)
-                return;
-        }
-        registered.emplace_back(kWndMarketWatch,
-                                gApp.m_WindowKinds.Register(kWndMarketWatch, watch.get()));
-        watch->GetGrid()->viewport()->installEventFilter(&paints);
-        screen.show();
-        QCoreApplication::processEvents();
-        // The subscriptions reach the subscription window before the first datagram.
-        for (int tries = 0; !Subscribed() && tries < 500; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-
-        networkThread.Run([this] {
-            network = CreateBcastNetworkWnd(kMarketCD, routes.Tables(), 'S',
-                                            {QStringLiteral("UDP"), QString::fromLatin1(kGroup),
-                                             portText, QStringLiteral("127.0.0.1")},
-                                            QByteArray("\x01\x06", 2));
-        });
-        ready = network && Subscribed() && sender.Ok() &&
-                !watch->GetGrid()->GetVisibleCellRect(kRowsUsed - 1, MW::Col::Ltp).isEmpty();
-    }
-    ~Stage() {
-        networkThread.Run([this] { network.reset(); });
-        networkThread.Stop();
-        for (const auto& [kind, slot] : registered)
-            gApp.m_WindowKinds.Unregister(kind, slot);
-        if (watch) watch->DestroyHandle();
-        watch.reset();
-        storeThread.Run([this] { store.reset(); });
-        storeThread.Stop();
-        relayThread.Run([this] {
-            relay.reset();
-            subscription.reset();
-        });
-        relayThread.Stop();
-        SetNetworkSite(nullptr);
-        SetSubscriptionSite(nullptr);
+    Stage() {
+        if (path.staged) path.watch->GetGrid()->viewport()->installEventFilter(&paints);
+        ready = path.Open() && sender.Ok();
     }
 
-    // Made on the calling thread and known by its kind.
-    template <class Window>
-    std::unique_ptr<Window> Register(std::unique_ptr<Window> window, int kind) {
-        window->CreateHandle();
-        registered.emplace_back(kind, gApp.m_WindowKinds.Register(kind, window.get()));
-        return window;
-    }
-    bool Subscribed() {
-        bool all = true;
-        relayThread.Run([&] {
-            for (int row = 0; row < kRowsUsed; ++row)
-                all = all && subscription && subscription->FindEntry(kFirstToken + row, 1);
-        });
-        return all;
-    }
-
-    BenchDatabases databases;
-    TxRoutingTable routes;
-    const QString portText = PortText(0);
-    GroupSender sender{kGroup, portText};
-    DbWorker relayThread, storeThread;
-    wintest::Worker networkThread;
-    std::unique_ptr<CBcastSubscriptionWnd> subscription;
-    std::unique_ptr<CBcastRelayWnd> relay;
-    std::unique_ptr<CInqDBHandler> store;
-    std::unique_ptr<CBcastNetworkWnd> network;
-    QWidget screen;
-    std::unique_ptr<CMarketWatch> watch;
-    std::vector<std::pair<int, int>> registered; // the kinds and slots of the windows
     CellPaintWatch paints;
+    BcastPathStage path{{.user = kUser,
+                         .group = kGroup,
+                         .firstToken = kFirstToken,
+                         .firstPrice = kFirstPrice,
+                         .contracts = kRows,
+                         .rows = kRows,
+                         .rowsUsed = kRowsUsed,
+                         .tickers = false}};
+    GroupSender sender{kGroup, path.portText};
     bool ready = false;
 };
 
@@ -348,7 +174,7 @@ void DatagramToPaintedCell(benchmark::State& state) {
         state.SkipWithError("the broadcast path could not be set up");
         return;
     }
-    CGGrid* grid = stage.watch->GetGrid();
+    CGGrid* grid = stage.path.watch->GetGrid();
     Feed feed;
     std::vector<double> times;
     for (auto _ : state) {
@@ -415,20 +241,8 @@ private:
 class BareReceiver {
 public:
     BareReceiver(const char* group, const QString& portText, BareCell& cell) : m_cell(cell) {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int on = 1;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(SimWire::BroadcastPort(portText));
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        ip_mreq membership{};
-        ::inet_pton(AF_INET, group, &membership.imr_multiaddr);
-        membership.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
-        m_ok = m_fd >= 0 && ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-               ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-               ::setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) ==
-                   0 &&
-               lzo_init() == LZO_E_OK;
+        m_fd = JoinGroup(group, portText);
+        m_ok = m_fd >= 0 && lzo_init() == LZO_E_OK;
         if (m_ok) m_thread = std::thread([this] { Run(); });
     }
     ~BareReceiver() {
@@ -475,7 +289,7 @@ void BareDatagramToPaintedCell(benchmark::State& state) {
     BareCell cell;
     cell.show();
     QCoreApplication::processEvents();
-    const QString portText = PortText(1);
+    const QString portText = GroupPortText(1);
     BareReceiver receiver(kGroup, portText, cell);
     const GroupSender sender(kGroup, portText);
     if (!receiver.Ok()) {

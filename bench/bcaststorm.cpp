@@ -27,30 +27,13 @@
 // thread whenever the cell took the one before; the same keys go to the same focused window.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_bcaststorm
 
-#include "app/BcastWindows.h"
-#include "bench/BenchDatabases.h"
+#include "bench/BcastStage.h"
 #include "bench/BenchOnce.h"
 #include "bench/WidgetBenchMain.h"
-#include "comm/BcastNetworkWnd.h"
 #include "comm/BcastOutbox.h"
-#include "comm/BcastRelayWnd.h"
-#include "comm/BcastSubscriptionWnd.h"
-#include "comm/NetworkSite.h"
-#include "controls/GGrid.h"
-#include "localdb/BcastDBHandlers.h"
-#include "marketwatch/MarketWatch.h"
-#include "marketwatch/MarketWatchDefs.h"
-#include "marketwatch/MktWatchDBHandler.h"
 #include "platform/win/ThreadState.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
-#include "services/ExchangeTime.h"
-#include "services/GlobalHandler.h"
-#include "shell/AppData.h"
-#include "shell/RoutingTable.h"
-#include "shell/WindowKinds.h"
-#include "tests/platform/WinTestSupport.h"
-#include "tools/hostsim/HostSimulator.h"
 
 #include <QCoreApplication>
 #include <QInputDevice>
@@ -60,9 +43,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <arpa/inet.h>
 #include <lzo/lzo1x.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,7 +51,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -122,18 +103,6 @@ int FlipMs() {
     return BenchOnce() ? 100 : 500;
 }
 
-// Runs the calling thread's events for the time given.
-void RunEventsFor(int ms) {
-    bool over = false;
-    QTimer::singleShot(ms, Qt::PreciseTimer, [&over] { over = true; });
-    while (!over)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
-QString PortText(int offset) {
-    return QString::number(20000 + (QCoreApplication::applicationPid() * 17 + offset) % 40000);
-}
-
 QString PriceText(int32_t price) {
     return QString::number(double(price) / 1e7, 'f', 4);
 }
@@ -160,21 +129,6 @@ QByteArray Tickers(int first, int32_t price, int32_t oi) {
     return SimWire::TickerTrades(trades);
 }
 
-SimWire::SimPicture Picture(int32_t token, int32_t ltp, int32_t volume) {
-    SimWire::SimPicture p;
-    p.token = token;
-    p.volume = volume;
-    p.ltp = ltp;
-    p.buyQty = 100;
-    p.buyPrice = ltp - kTick;
-    p.sellQty = 200;
-    p.sellPrice = ltp + kTick;
-    p.close = kFirstPrice;
-    p.high = ltp + 100000;
-    p.low = ltp - 100000;
-    return p;
-}
-
 // Four pictures and two tickers of the contracts from `first` (the probe's picture at `probe`
 // in place of the first when given).
 QByteArray StormDatagram(int first, int32_t moved, int32_t probe = 0) {
@@ -184,48 +138,17 @@ QByteArray StormDatagram(int first, int32_t moved, int32_t probe = 0) {
         int32_t token = kFirstToken + (first + i) % kContracts;
         if (token == kProbe) token = kProbe + 1;
         const bool isProbe = probe != 0 && i == 0;
-        d.records.append(SimRecord{
-            SimMessage{SimWire::MarketPictures(
-                {Picture(isProbe ? kProbe : token, isProbe ? probe : kFirstPrice + moved, 1000)})},
-            true});
+        d.records.append(
+            SimRecord{SimMessage{SimWire::MarketPictures(
+                          {PictureAt(isProbe ? kProbe : token,
+                                     isProbe ? probe : kFirstPrice + moved, kTick, kFirstPrice)})},
+                      true});
     }
     for (int i = 0; i < kTickersPerDatagram; ++i)
         d.records.append(
             SimRecord{SimMessage{Tickers(first + 4 * i, kFirstPrice + moved, 5000 + moved)}, true});
     return SimWire::Datagram(d);
 }
-
-// A socket that sends to a multicast group by the loopback interface.
-class GroupSender {
-public:
-    GroupSender(const char* group, const QString& portText) {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        in_addr loopback{};
-        loopback.s_addr = htonl(INADDR_LOOPBACK);
-        const unsigned char loop = 1;
-        m_ok = m_fd >= 0 &&
-               ::setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback) == 0 &&
-               ::setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) == 0;
-        m_to.sin_family = AF_INET;
-        m_to.sin_port = htons(SimWire::BroadcastPort(portText));
-        ::inet_pton(AF_INET, group, &m_to.sin_addr);
-    }
-    ~GroupSender() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    GroupSender(const GroupSender&) = delete;
-    GroupSender& operator=(const GroupSender&) = delete;
-    bool Ok() const { return m_ok; }
-    bool Send(const QByteArray& datagram) const {
-        return ::sendto(m_fd, datagram.constData(), size_t(datagram.size()), 0,
-                        reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to) == datagram.size();
-    }
-
-private:
-    int m_fd = -1;
-    bool m_ok = false;
-    sockaddr_in m_to{};
-};
 
 // The storm: the background datagrams in turn, the probe's datagram every kProbeEvery, its price
 // flipped every flip period; at `rate` records a second, or as fast as the socket takes them.
@@ -468,149 +391,70 @@ void ReportKeys(benchmark::State& state, KeyPoster& poster, const KeyTarget& tar
     state.counters["keys_lost"] = lost;
 }
 
-// A worker thread of the program's, with the local databases open on it.
-class DbWorker : public wintest::Worker {
-protected:
-    bool InitInstance() override {
-        return gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "storm", "", -1,
-                                      nullptr) == 0 &&
-               gLocalDB->OpenDatabase("", "", 0, kUser, "s", "stormU", "", 1, nullptr) == 0;
-    }
-};
+// Feeds the storm and posts the keys for `ms` on their threads while the GUI thread takes its
+// events.
+void RunStorm(Feeder& feeder, KeyPoster& poster, int ms) {
+    feeder.Run(ms);
+    poster.Run(ms);
+    RunEventsFor(ms);
+    feeder.Join();
+    poster.Join();
+}
 
-// The program's windows of the broadcast path on their threads, a market watch of kRows
-// contracts and the window with the focus on a screen of their own.
+// The storm is over: what waits drains until the probe's cell `shows` the last price (for ten
+// seconds at most), then memory is watched for a while more.
+void Settle(const std::function<QString()>& shows, const QString& last) {
+    const Clock::time_point over = Clock::now();
+    while (shows() != last && Clock::now() - over < std::chrono::seconds(10))
+        RunEventsFor(10);
+    RunEventsFor(AfterMs());
+}
+
+// The figures of a storm of `ms` that both readers report.
+void ReportStorm(benchmark::State& state, int ms, int64_t taken, Feeder& feeder, const Watch& watch,
+                 const CellPaints& paints, KeyPoster& poster, const KeyTarget& keys) {
+    state.counters["fed_rec_s"] = double(feeder.Records()) * 1000 / ms;
+    state.counters["taken_rec_s"] = double(taken) * 1000 / ms;
+    state.counters["rss_peak_MB"] = Mb(watch.rssPeak);
+    state.counters["rss_growth_MB"] = Mb(watch.rssPeak - watch.rssStart);
+    state.counters["rss_after_MB"] = Mb(ResidentBytes());
+    state.counters["queue_peak"] = double(watch.queuePeak);
+    ReportFlips(state, feeder.Flips(), paints.painted);
+    ReportKeys(state, poster, keys);
+}
+
+// The broadcast path with every window a feed of pictures and tickers reaches, a market watch of
+// kRows of the kContracts contracts, and the window with the focus on the same screen.
 struct Stage {
-    Stage() : databases(kUser) {
-        gApp.m_Sessions[kMarketCD].m_nUserId = 7;
-        gApp.m_nCurrentMarket = kMarketCD;
-        for (CConfigStore& store : gApp.m_ConfigStores)
-            SetFieldText(store.m_Profile.LogDrive, "D");
-        gApp.InstallPathInputs();
-        gApp.InstallNetworkSite();
-        InstallBroadcastWindows();
-        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
-        StageFuturesAsset(kFirstPrice);
-        for (int i = 0; i < kContracts; ++i)
-            if (gLocalDB->UpdateContractFromHost(BenchFuture(kFirstToken, i), 0) != 0) return;
-        gHandler.m_MarketWatchRegistry.entries[0] = {1, kRows};
-        gHandler.m_MarketWatchRegistry.names[0] = QStringLiteral("MW1");
-        routes.Build();
-
-        if (!relayThread.Start() || !storeThread.Start() || !networkThread.Start()) return;
-        relayThread.Run([this] {
-            subscription = Register(std::make_unique<win::Final<CBcastSubscriptionWnd>>(),
-                                    kWndBcastSubscription);
-            relay = Register(std::make_unique<win::Final<CBcastRelayWnd>>(), kWndBcastRelay);
-            ticker =
-                Register(std::make_unique<win::Final<CTickerRelayWnd>>(), kWndTickerThreadHandler);
-        });
-        // The market-watch store is a hidden view: made on the GUI thread, its messages on the
-        // store's.
-        watchStore = std::make_unique<win::Final<CMktWatchDBHandler>>();
-        storeThread.Run([this] {
-            store = Register(std::make_unique<win::Final<CInqDBHandler>>(), kWndInqDBHandler);
-            watchStore->CreateHandle();
-            registered.emplace_back(
-                kWndMktWatchDBHandler,
-                gApp.m_WindowKinds.Register(kWndMktWatchDBHandler, watchStore.get()));
-        });
-
-        CMarketWatch::Process() = CMarketWatch::Shared();
-        screen.resize(1900, 600);
-        watch = std::make_unique<win::Final<CMarketWatch>>();
-        watch->setParent(&screen);
-        watch->setGeometry(0, 0, 1900, 500);
-        watch->CreateHandle();
-        for (int row = 0; row < kRows; ++row) {
-            ContractRecord c{};
-            if (gLocalDB->GetSecRecordByToken(kFirstToken + row, &c) != 0 ||
-                watch->AddContractRow(ContractKeyOf(c), row, 1, 0, 1, nullptr) != 0)
-                return;
-        }
-        registered.emplace_back(kWndMarketWatch,
-                                gApp.m_WindowKinds.Register(kWndMarketWatch, watch.get()));
-        keys.setParent(&screen);
+    Stage() {
+        if (!path.staged) return;
+        path.screen.resize(1900, 600);
+        keys.setParent(&path.screen);
         keys.move(0, 520);
-        screen.show();
+        ready = path.Open();
         keys.setFocus();
-        QCoreApplication::processEvents();
-        for (int tries = 0; !Subscribed() && tries < 500; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-
-        networkThread.Run([this] {
-            network = CreateBcastNetworkWnd(kMarketCD, routes.Tables(), 'S',
-                                            {QStringLiteral("UDP"), QString::fromLatin1(kGroup),
-                                             portText, QStringLiteral("127.0.0.1")},
-                                            QByteArray("\x01\x06", 2));
-        });
-        ready = network && Subscribed() &&
-                !watch->GetGrid()->GetVisibleCellRect(kRows - 1, MW::Col::Ltp).isEmpty();
-    }
-    ~Stage() {
-        networkThread.Run([this] { network.reset(); });
-        networkThread.Stop();
-        for (const auto& [kind, slot] : registered)
-            gApp.m_WindowKinds.Unregister(kind, slot);
-        if (watch) watch->DestroyHandle();
-        watch.reset();
-        storeThread.Run([this] {
-            store.reset();
-            if (watchStore) watchStore->DestroyHandle();
-        });
-        storeThread.Stop();
-        watchStore.reset();
-        relayThread.Run([this] {
-            ticker.reset();
-            relay.reset();
-            subscription.reset();
-        });
-        relayThread.Stop();
-        SetNetworkSite(nullptr);
-        SetSubscriptionSite(nullptr);
-    }
-
-    template <class Window>
-    std::unique_ptr<Window> Register(std::unique_ptr<Window> window, int kind) {
-        window->CreateHandle();
-        registered.emplace_back(kind, gApp.m_WindowKinds.Register(kind, window.get()));
-        return window;
-    }
-    bool Subscribed() {
-        bool all = true;
-        relayThread.Run([&] {
-            for (int row = 0; row < kRows; ++row)
-                all = all && subscription && subscription->FindEntry(kFirstToken + row, 1);
-        });
-        return all;
     }
     std::vector<win::detail::ThreadState*> Queues() {
         return {win::detail::ThreadState::Gui(),
-                win::detail::ThreadState::FromId(networkThread.ThreadId()),
-                win::detail::ThreadState::FromId(relayThread.ThreadId()),
-                win::detail::ThreadState::FromId(storeThread.ThreadId())};
+                win::detail::ThreadState::FromId(path.networkThread.ThreadId()),
+                win::detail::ThreadState::FromId(path.relayThread.thread.ThreadId()),
+                win::detail::ThreadState::FromId(path.storeThread.ThreadId())};
     }
     int Delivered() {
         int delivered = 0;
-        networkThread.Run([&] { delivered = network->DeliveredCount(); });
+        path.networkThread.Run([&] { delivered = path.network->DeliveredCount(); });
         return delivered;
     }
 
-    BenchDatabases databases;
-    TxRoutingTable routes;
-    const QString portText = PortText(0);
-    DbWorker relayThread, storeThread;
-    wintest::Worker networkThread;
-    std::unique_ptr<CBcastSubscriptionWnd> subscription;
-    std::unique_ptr<CBcastRelayWnd> relay;
-    std::unique_ptr<CTickerRelayWnd> ticker;
-    std::unique_ptr<CInqDBHandler> store;
-    std::unique_ptr<CMktWatchDBHandler> watchStore;
-    std::unique_ptr<CBcastNetworkWnd> network;
-    QWidget screen;
-    std::unique_ptr<CMarketWatch> watch;
+    BcastPathStage path{{.user = kUser,
+                         .group = kGroup,
+                         .firstToken = kFirstToken,
+                         .firstPrice = kFirstPrice,
+                         .contracts = kContracts,
+                         .rows = kRows,
+                         .rowsUsed = kRows,
+                         .tickers = true}};
     KeyTarget keys;
-    std::vector<std::pair<int, int>> registered;
     bool ready = false;
 };
 
@@ -620,14 +464,14 @@ void ProgramUnderStorm(benchmark::State& state) {
         state.SkipWithError("the broadcast path could not be set up");
         return;
     }
-    CGGrid* grid = stage.watch->GetGrid();
+    CGGrid* grid = stage.path.watch->GetGrid();
     CellPaints paints([grid] { return grid->GetVisibleCellRect(0, MW::Col::Ltp); },
                       [grid] { return grid->GetItemText(0, MW::Col::Ltp); });
     grid->viewport()->installEventFilter(&paints);
     for (auto _ : state) {
         stage.keys.Reset();
         stage.keys.setFocus();
-        Feeder feeder(kGroup, stage.portText, int(state.range(0)));
+        Feeder feeder(kGroup, stage.path.portText, int(state.range(0)));
         KeyPoster poster;
         poster.m_target = &stage.keys;
         const uint64_t merged = BcastLoad::Merged();
@@ -636,19 +480,10 @@ void ProgramUnderStorm(benchmark::State& state) {
         Watch watch;
         watch.Start(stage.Queues());
         const int ms = StormMs();
-        feeder.Run(ms);
-        poster.Run(ms);
-        RunEventsFor(ms);
-        feeder.Join();
-        poster.Join();
+        RunStorm(feeder, poster, ms);
         const int taken = stage.Delivered() - delivered;
-        // The storm is over: what waits drains, and the probe shows its last price.
         const QString last = PriceText(feeder.ProbePrice());
-        const Clock::time_point over = Clock::now();
-        while (grid->GetItemText(0, MW::Col::Ltp) != last &&
-               Clock::now() - over < std::chrono::seconds(10))
-            RunEventsFor(10);
-        RunEventsFor(AfterMs());
+        Settle([grid] { return grid->GetItemText(0, MW::Col::Ltp); }, last);
         watch.Stop();
         state.SetIterationTime(double(ms) / 1000);
         if (grid->GetItemText(0, MW::Col::Ltp) != last) {
@@ -656,16 +491,9 @@ void ProgramUnderStorm(benchmark::State& state) {
                                                .arg(grid->GetItemText(0, MW::Col::Ltp), last)));
             break;
         }
-        state.counters["fed_rec_s"] = double(feeder.Records()) * 1000 / ms;
-        state.counters["taken_rec_s"] = double(taken) * 1000 / ms;
-        state.counters["rss_peak_MB"] = Mb(watch.rssPeak);
-        state.counters["rss_growth_MB"] = Mb(watch.rssPeak - watch.rssStart);
-        state.counters["rss_after_MB"] = Mb(ResidentBytes());
-        state.counters["queue_peak"] = double(watch.queuePeak);
         state.counters["merged"] = double(BcastLoad::Merged() - merged);
         state.counters["dropped"] = double(BcastLoad::Dropped() - dropped);
-        ReportFlips(state, feeder.Flips(), paints.painted);
-        ReportKeys(state, poster, stage.keys);
+        ReportStorm(state, ms, taken, feeder, watch, paints, poster, stage.keys);
     }
     grid->viewport()->removeEventFilter(&paints);
 }
@@ -707,20 +535,9 @@ private:
 class BareReader {
 public:
     BareReader(const char* group, const QString& portText, BareCell& cell) : m_cell(cell) {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int on = 1;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(SimWire::BroadcastPort(portText));
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        ip_mreq membership{};
-        ::inet_pton(AF_INET, group, &membership.imr_multiaddr);
-        membership.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+        m_fd = JoinGroup(group, portText);
         const int buffer = 32768; // as the program's link asks
-        m_ok = m_fd >= 0 && ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-               ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-               ::setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) ==
-                   0 &&
+        m_ok = m_fd >= 0 &&
                ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) == 0 &&
                lzo_init() == LZO_E_OK;
         if (m_ok) m_thread = std::thread([this] { Run(); });
@@ -803,7 +620,7 @@ void BareReaderUnderStorm(benchmark::State& state) {
     screen.show();
     keys.setFocus();
     QCoreApplication::processEvents();
-    const QString portText = PortText(1);
+    const QString portText = GroupPortText(1);
     BareReader reader(kGroup, portText, cell);
     if (!reader.Ok()) {
         state.SkipWithError("the bare reader could not join the group");
@@ -819,31 +636,17 @@ void BareReaderUnderStorm(benchmark::State& state) {
         watch.Start({win::detail::ThreadState::Gui()});
         const int ms = StormMs();
         const int64_t before = reader.Records();
-        feeder.Run(ms);
-        poster.Run(ms);
-        RunEventsFor(ms);
-        feeder.Join();
-        poster.Join();
+        RunStorm(feeder, poster, ms);
         const int64_t taken = reader.Records() - before;
         const QString last = PriceText(feeder.ProbePrice());
-        const Clock::time_point over = Clock::now();
-        while (cell.Text() != last && Clock::now() - over < std::chrono::seconds(10))
-            RunEventsFor(10);
-        RunEventsFor(AfterMs());
+        Settle([&cell] { return cell.Text(); }, last);
         watch.Stop();
         state.SetIterationTime(double(ms) / 1000);
         if (cell.Text() != last) {
             state.SkipWithError("the bare cell does not show the probe's last price");
             break;
         }
-        state.counters["fed_rec_s"] = double(feeder.Records()) * 1000 / ms;
-        state.counters["taken_rec_s"] = double(taken) * 1000 / ms;
-        state.counters["rss_peak_MB"] = Mb(watch.rssPeak);
-        state.counters["rss_growth_MB"] = Mb(watch.rssPeak - watch.rssStart);
-        state.counters["rss_after_MB"] = Mb(ResidentBytes());
-        state.counters["queue_peak"] = double(watch.queuePeak);
-        ReportFlips(state, feeder.Flips(), paints.painted);
-        ReportKeys(state, poster, keys);
+        ReportStorm(state, ms, taken, feeder, watch, paints, poster, keys);
     }
     cell.removeEventFilter(&paints);
 }

@@ -3,31 +3,39 @@
 // order's state and adds the trade, the message record of the message area, the traded totals
 // and the two lines. The orders are taken in a fixed random order and each fill's number is new.
 //
-// The program (the relay's dispatcher on the individual database of the run) and a bare reference
-// (the same database work straight on SQLite, with prepared statements on tables of the same
-// layout, indexes and connection settings, the keys the schema keeps in memory held in the
-// program's container of them, the log copied back by the program's checkpointer on a thread of
-// its own as the program's is: the duplicate look-up, the read of the order's current record, its
-// update in place to the new state, the inserts of the state before as history, of the trade and
-// of the message record) take turns in rounds, so that both meet the same load of the machine;
-// which goes first changes from one round to the next.
+// The program (the relay's dispatcher on the individual database of the run) and two references
+// take turns in rounds, so that all meet the same load of the machine; which goes first changes
+// from one round to the next:
+// - the bare reference: the same database work straight on SQLite, with prepared statements on
+//   tables of the same layout, indexes and connection settings, the keys the schema keeps in
+//   memory held in the program's container of them and encoded by the program's schema, the log
+//   copied back by the program's checkpointer on a thread of its own as the program's is: the
+//   duplicate look-up, the read of the order's current record, its update in place to the new
+//   state, the inserts of the state before as history, of the trade and of the message record;
+// - the plain reference (PlainConfirmations.h): plain SQLite on the same tables, file indexes,
+//   settings and checkpointer, six statements a confirmation, with nothing of the program's: no
+//   keys in memory, key columns encoded by its own few lines. What the program spends beyond it
+//   is the price of the keys the windows read in memory and of the program's own machinery.
 //
 // - Single: one confirmation at a time, nothing else waiting: the relay's group of one. The time
 //   shown is the program's wall time of a confirmation; us and cpu_us its wall time and the CPU
-//   time of the applying thread, bare_us and bare_cpu_us the reference's, ratio the program's
-//   wall time over the reference's.
+//   time of the applying thread, bare_us and bare_cpu_us the bare reference's, plain_us and
+//   plain_cpu_us the plain one's; ratio is the program's wall time over the bare reference's,
+//   plain_ratio over the plain one's and plain_cpu_ratio its CPU time over the plain one's.
 // - Burst: a burst of confirmations waiting, applied as the relay takes them from its queue
 //   (CReplyRelayWnd::ApplyGroup): in groups of up to kGroupCount confirmations or kGroupTime (the
 //   argument, in milliseconds; 3 was the relay's bound before), one transaction each, lines shown
 //   after the commit; the sustained rate. The time and items_per_second shown are the program's;
-//   bare_per_s the reference's rate and ratio the program's time over the reference's. group is
+//   bare_per_s and plain_per_s the references' rates, the ratios as above. group is
 //   the mean size of the groups, group_ms their mean time (how long the first confirmation of a
 //   group waits for its lines), commit_ms how much of it the commit took (bare_: the reference's).
 //
-// Both check what they stored at the end: every order's current state carries exactly its
+// Each side checks what it stored at the end: every order's current state carries exactly its
 // fills, every trade is there, and the messages are stored (the program: the last sequence of
-// the stream; the bare reference: its count); and the two stored the same records, byte for
-// byte: the orders' states, the trades, the message records with their two lines.
+// the stream; the references: their count); and the sides stored the same records, byte for
+// byte: the orders' states, the trades, the message records with their two lines. The plain
+// reference's tables are made as the program's are (the same statements in the file's schema)
+// and hold the same rows, key columns and places in the order of arrival included.
 // kb_written (bare_kb_written) is the bytes the process wrote (the database files, the
 // write-ahead log and its checkpoints) during a side's rounds, per confirmation: a checkpoint
 // that a side's commits started may end in the other side's round, which the change of turns
@@ -35,6 +43,7 @@
 
 #include "bench/BareConfirmations.h"
 #include "bench/BenchDatabases.h"
+#include "bench/PlainConfirmations.h"
 #include "localdb/RecordKeys.h"
 #include "messages/MessageFormatter.h"
 #include "messages/ReplyRelayWnd.h"
@@ -43,6 +52,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -64,7 +75,6 @@ int64_t WrittenBytes() {
         if (line.startsWith("wchar:")) return line.mid(6).trimmed().toLongLong();
     return 0;
 }
-
 
 // The time the groups' ends took (the commit, the lines shown), summed.
 std::chrono::duration<double, std::milli>& CommitTime() {
@@ -95,7 +105,7 @@ int RunGroup(std::chrono::milliseconds time, Begin begin, Add add, End end, More
 
 class Program {
 public:
-    Program() : m_databases("User7"), m_dispatcher(&m_formatter, nullptr) {
+    Program() : m_databases(kUser), m_dispatcher(&m_formatter, nullptr) {
         // The contract of the trades, stored as logon stores it: the lines take its decimals
         // and lot multiplier (its asset's).
         StageFuturesAsset(745000000);
@@ -120,20 +130,21 @@ public:
     int Group(int left, std::chrono::milliseconds time = CReplyRelayWnd::kGroupTime) {
         int given = 0;
         bool begun = false;
-        return RunGroup(time, [&] { begun = m_dispatcher.BeginGroup(); },
-                        [&] {
-                            const QByteArray message = NextConfirmation(m_fills);
-                            ++given;
-                            if (!m_dispatcher.Groupable(message)) Fail("not groupable");
-                            if (begun)
-                                m_dispatcher.AddToGroup(message);
-                            else
-                                m_dispatcher.Dispatch(message);
-                        },
-                        [&] {
-                            if (begun) m_dispatcher.EndGroup();
-                        },
-                        [&] { return begun && given < left; });
+        return RunGroup(
+            time, [&] { begun = m_dispatcher.BeginGroup(); },
+            [&] {
+                const QByteArray message = NextConfirmation(m_fills);
+                ++given;
+                if (!m_dispatcher.Groupable(message)) Fail("not groupable");
+                if (begun)
+                    m_dispatcher.AddToGroup(message);
+                else
+                    m_dispatcher.Dispatch(message);
+            },
+            [&] {
+                if (begun) m_dispatcher.EndGroup();
+            },
+            [&] { return begun && given < left; });
     }
 
     // Every order's current state carries its fills, every fill is stored as a trade, and the
@@ -171,7 +182,10 @@ public:
         return out.Sorted();
     }
 
+    std::string DataFile() const { return m_databases.DataFile(kUser).toStdString(); }
+
 private:
+    static constexpr char kUser[] = "User7";
     [[noreturn]] static void Fail(const char* what) {
         std::fprintf(stderr, "program: %s\n", what);
         std::abort();
@@ -197,12 +211,13 @@ public:
     // One group of confirmations from the burst, `left` of it waiting; its size.
     int Group(int left, std::chrono::milliseconds time = CReplyRelayWnd::kGroupTime) {
         int given = 0;
-        return RunGroup(time, [&] { m_store.Exec("BEGIN IMMEDIATE"); },
-                        [&] {
-                            m_store.Confirm(NextConfirmation(m_fills));
-                            ++given;
-                        },
-                        [&] { m_store.Exec("COMMIT"); }, [&] { return given < left; });
+        return RunGroup(
+            time, [&] { m_store.Exec("BEGIN IMMEDIATE"); },
+            [&] {
+                m_store.Confirm(NextConfirmation(m_fills));
+                ++given;
+            },
+            [&] { m_store.Exec("COMMIT"); }, [&] { return given < left; });
     }
 
     // Every order's current state carries its fills, every trade is stored once, and so is
@@ -219,6 +234,83 @@ BareReference& Bare() {
     static BareReference bare;
     return bare;
 }
+
+// --- the plain reference ---
+
+class PlainReference {
+public:
+    PlainReference() : m_store(kOrders) {}
+
+    // One group of confirmations from the burst, `left` of it waiting; its size.
+    int Group(int left, std::chrono::milliseconds time = CReplyRelayWnd::kGroupTime) {
+        int given = 0;
+        return RunGroup(
+            time, [&] { m_store.Exec("BEGIN IMMEDIATE"); },
+            [&] {
+                m_store.Confirm(NextConfirmation(m_fills));
+                ++given;
+            },
+            [&] { m_store.Exec("COMMIT"); }, [&] { return given < left; });
+    }
+
+    bool Check() { return m_store.Check(m_fills); }
+    const std::string& DataFile() const { return m_store.Path(); }
+
+private:
+    PlainConfirmationStore m_store;
+    FillStream m_fills{kOrders};
+};
+
+PlainReference& Plain() {
+    static PlainReference plain;
+    return plain;
+}
+
+// What a database file holds, read on a connection of its own once the writers are idle: the
+// statements that made the order and message tables and their indexes, and the tables' rows
+// (every column but the row id).
+struct FileContents {
+    std::string schema;
+    StoredRecords orders, messages;
+
+    explicit FileContents(const std::string& path) {
+        sqlite3* sql = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &sql, SQLITE_OPEN_READONLY, "unix-excl") != SQLITE_OK) {
+            sqlite3_close_v2(sql);
+            return;
+        }
+        const auto each = [sql](const char* query, auto use) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(sql, query, -1, &s, nullptr) == SQLITE_OK)
+                while (sqlite3_step(s) == SQLITE_ROW)
+                    use(s);
+            sqlite3_finalize(s);
+        };
+        each("SELECT sql FROM sqlite_master WHERE tbl_name IN ('r10008', 'r10000') ORDER BY name",
+             [&](sqlite3_stmt* s) {
+                 schema.append(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
+                     .append("\n");
+             });
+        const auto rows = [&](const char* query, StoredRecords& out) {
+            each(query, [&](sqlite3_stmt* s) {
+                std::string row;
+                for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                    const int64_t number = sqlite3_column_int64(s, i);
+                    if (sqlite3_column_type(s, i) == SQLITE_INTEGER)
+                        row.append(reinterpret_cast<const char*>(&number), sizeof number);
+                    else
+                        row.append(static_cast<const char*>(sqlite3_column_blob(s, i)),
+                                   size_t(sqlite3_column_bytes(s, i)));
+                }
+                out.Add(row.data(), row.size());
+            });
+            out.Sorted();
+        };
+        rows("SELECT rec, k8063, k8068, k8075, k8076, arr FROM r10008", orders);
+        rows("SELECT rec, k24, k25, k26, k27, k28, k29 FROM r10000", messages);
+        sqlite3_close_v2(sql);
+    }
+};
 
 // CPU time of the calling thread.
 std::chrono::duration<double, std::milli> ThreadCpuTime() {
@@ -263,34 +355,51 @@ void Report(benchmark::State& state, const Rounds& r, const std::string& side) {
     state.counters[side + "commit_ms"] = r.commit.count() / double(r.groups);
 }
 
-// Rounds of `count` confirmations that the program and the bare reference take in turns; an
-// iteration's time is the program's round.
-template <class ProgramRound, class BareRound>
-void TakeTurns(benchmark::State& state, int count, ProgramRound programRound, BareRound bareRound) {
+// Rounds of `count` confirmations that the program and the references take in turns (`round`
+// runs one side's: the program, the bare or the plain reference); an iteration's time is the
+// program's round.
+template <class Round> void TakeTurns(benchmark::State& state, int count, Round round) {
     Program& program = TheProgram();
     BareReference& bare = Bare();
-    Rounds mine, theirs;
-    bool programFirst = true;
+    PlainReference& plain = Plain();
+    Rounds mine, bares, plains;
+    int first = 0;
     for (auto _ : state) {
         double seconds = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == programFirst)
-                seconds = Measure(mine, count, [&] { return programRound(program); });
-            else
-                Measure(theirs, count, [&] { return bareRound(bare); });
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((first + turn) % 3) {
+            case 0:
+                seconds = Measure(mine, count, [&] { return round(program); });
+                break;
+            case 1:
+                Measure(bares, count, [&] { return round(bare); });
+                break;
+            default:
+                Measure(plains, count, [&] { return round(plain); });
+            }
         }
-        programFirst = !programFirst;
+        first = (first + 1) % 3;
         state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * count);
     Report(state, mine, "");
-    Report(state, theirs, "bare_");
-    state.counters["ratio"] = mine.wall / theirs.wall;
+    Report(state, bares, "bare_");
+    Report(state, plains, "plain_");
+    state.counters["ratio"] = mine.wall / bares.wall;
+    state.counters["plain_ratio"] = mine.wall / plains.wall;
+    state.counters["plain_cpu_ratio"] = mine.cpu / plains.cpu;
     if (!program.Check()) state.SkipWithError("the program stored something else");
     if (!bare.Check()) state.SkipWithError("the bare reference stored something else");
+    if (!plain.Check()) state.SkipWithError("the plain reference stored something else");
     if (program.Stored<OrderTradeRecord>(IdvRec::ORDER_TRADE) != bare.Stored(IdvRec::ORDER_TRADE) ||
         program.Stored<MessageRecord>(IdvRec::MESSAGE) != bare.Stored(IdvRec::MESSAGE))
-        state.SkipWithError("the two sides stored different records");
+        state.SkipWithError("the program and the bare reference stored different records");
+    const FileContents programs(program.DataFile()), plainly(plain.DataFile());
+    if (programs.schema.empty() || programs.schema != plainly.schema)
+        state.SkipWithError("the plain reference's tables are not made as the program's");
+    if (programs.orders.digests.empty() || programs.orders != plainly.orders ||
+        programs.messages != plainly.messages)
+        state.SkipWithError("the program and the plain reference stored different rows");
 }
 
 constexpr int kSingles = 100; // confirmations of a round of single ones
@@ -301,7 +410,7 @@ void Single(benchmark::State& state) {
             side.Group(1);
         return kSingles;
     };
-    TakeTurns(state, kSingles, singles, singles);
+    TakeTurns(state, kSingles, singles);
 }
 BENCHMARK(Single)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
@@ -313,13 +422,15 @@ void Burst(benchmark::State& state) {
             i += side.Group(kBurst - i, bound);
         return groups;
     };
-    TakeTurns(state, kBurst, burst, burst);
+    TakeTurns(state, kBurst, burst);
 }
 BENCHMARK(Burst)
     ->Arg(CReplyRelayWnd::kGroupTime.count())
     ->Arg(30)
     ->Arg(3)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 } // namespace
 

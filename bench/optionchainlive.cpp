@@ -13,7 +13,7 @@
 // Both check the last option's price and that its volatility was shown.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_optionchainlive
 
-#include "bench/BenchDatabases.h"
+#include "bench/BcastRelayStage.h"
 #include "bench/BenchOnce.h"
 #include "bench/WidgetBenchMain.h"
 #include "comm/BcastRelayWnd.h"
@@ -129,27 +129,11 @@ public:
     bool GreeksOn() const override { return true; }
 };
 
-class LiveDbWorker : public wintest::Worker {
-protected:
-    bool InitInstance() override {
-        return gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "live", "", -1,
-                                      nullptr) == 0 &&
-               gLocalDB->OpenDatabase("", "", 0, kLiveUser, "s", "liveU", "", 1, nullptr) == 0;
-    }
-};
-
 struct Stage {
     Stage() : databases(kLiveUser) {
         qputenv("ZOVA_REGISTRY", registry.filePath(QStringLiteral("registry.reg")).toLocal8Bit());
-        for (CConfigStore& store : gApp.m_ConfigStores)
-            SetFieldString(store.m_Profile.LogDrive, QStringLiteral("D"));
-        gApp.m_Sessions[kMarketCD].m_nUserId = 7;
-        gApp.m_nCurrentMarket = kMarketCD;
-        gApp.InstallPathInputs();
-        gApp.InstallNetworkSite();
+        StageBroadcastSession(kLiveSpot);
         SetSubscriptionSite(&site);
-        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
-        StageFuturesAsset(kLiveSpot);
         InstrumentRecord option{};
         option.instrumentId = 1001;
         SetFieldText(option.instrumentName, "OPTCUR");
@@ -169,19 +153,13 @@ struct Stage {
         }
         gHandler.AddContractDecimals(kLiveFirstToken, "USDINR", 4);
 
-        if (!relayThread.Start()) std::abort();
-        relayThread.Run([this] {
-            subscription = Register(std::make_unique<win::Final<CBcastSubscriptionWnd>>(),
-                                    kWndBcastSubscription);
-            relay = Register(std::make_unique<win::Final<CBcastRelayWnd>>(), kWndBcastRelay);
-        });
+        if (!relayThread.Start(windows)) std::abort();
         screen.resize(1000, 700);
         chain = std::make_unique<win::Final<COptionChain>>();
         chain->setParent(&screen);
         chain->setGeometry(0, 0, 1000, 700);
         chain->CreateHandle();
-        registered.emplace_back(kWndOptionChain,
-                                gApp.m_WindowKinds.Register(kWndOptionChain, chain.get()));
+        windows.Add(kWndOptionChain, chain.get());
         screen.show();
         if (chain->ShowView(0, nullptr) != 1) std::abort();
         chain->HeaderEdit(COptionChain::kSymbolEdit)->setText(QStringLiteral("USDINR"));
@@ -193,14 +171,9 @@ struct Stage {
         ready = Subscribed() && chain->Grid()->GetRowCount() == uint32_t(kLiveStrikes);
     }
     ~Stage() {
-        for (const auto& [kind, slot] : registered)
-            gApp.m_WindowKinds.Unregister(kind, slot);
+        windows.Forget();
         if (chain) chain->DestroyHandle();
         chain.reset();
-        relayThread.Run([this] {
-            relay.reset();
-            subscription.reset();
-        });
         relayThread.Stop();
         SetNetworkSite(nullptr);
         SetSubscriptionSite(nullptr);
@@ -209,31 +182,16 @@ struct Stage {
         // make its folder again.
         zreg::RegFlushKey(zreg::HKEY_CURRENT_USER);
     }
-    template <class Window>
-    std::unique_ptr<Window> Register(std::unique_ptr<Window> window, int kind) {
-        window->CreateHandle();
-        registered.emplace_back(kind, gApp.m_WindowKinds.Register(kind, window.get()));
-        return window;
-    }
-    bool Subscribed() {
-        bool all = true;
-        relayThread.Run([&] {
-            for (int i = 0; i < kLiveOptions; ++i)
-                all = all && subscription && subscription->FindEntry(kLiveFirstToken + i, 1);
-        });
-        return all;
-    }
+    bool Subscribed() { return relayThread.Subscribed(kLiveFirstToken, kLiveOptions); }
 
     QTemporaryDir registry;
     BenchDatabases databases;
     LiveSite site;
     std::vector<ContractRecord> contracts;
-    LiveDbWorker relayThread;
-    std::unique_ptr<CBcastSubscriptionWnd> subscription;
-    std::unique_ptr<CBcastRelayWnd> relay;
+    WindowsByKind windows;
+    BcastRelayThread relayThread{kLiveUser};
     QWidget screen;
     std::unique_ptr<COptionChain> chain;
-    std::vector<std::pair<int, int>> registered;
     bool ready = false;
 };
 
@@ -263,7 +221,7 @@ void BM_ChainBurstToPaint(benchmark::State& state) {
     const int lastOption = kLiveOptions - 1;
     const int lastRow = lastOption / 2;
     const ChainSideColumns& lastSide = IsCallOption(lastOption) ? kCallColumns : kPutColumns;
-    const win::HWND relay = s.relay->GetSafeHwnd();
+    const win::HWND relay = s.relayThread.relay->GetSafeHwnd();
     int n = 0;
     for (auto _ : state) {
         ++n;

@@ -412,6 +412,15 @@ BareBook* TheBareBook(benchmark::State& state) {
     return book.get();
 }
 
+// The rows of both sides of the page the bare book stands on, read as a window shows them: false
+// when there are none or the totals are wrong.
+bool PageRead(BareBook& book) {
+    int buys = 0, sells = 0;
+    book.Rows(1, &buys);
+    book.Rows(2, &sells);
+    return buys + sells > 0 && book.TotalsRight();
+}
+
 void BareStart(benchmark::State& state) {
     BareBook* book = TheBareBook(state);
     if (!book) return;
@@ -432,12 +441,8 @@ void BarePageDown(benchmark::State& state) {
     BareBook* book = TheBareBook(state);
     if (!book || !book->Start()) return;
     for (auto _ : state) {
-        int buys = 0, sells = 0;
         const bool read = book->PageDown();
-        book->Rows(1, &buys);
-        book->Rows(2, &sells);
-        if (!read || buys + sells == 0 || !book->TotalsRight())
-            state.SkipWithError("paging failed");
+        if (!read || !PageRead(*book)) state.SkipWithError("paging failed");
         benchmark::DoNotOptimize(book);
     }
 }
@@ -446,13 +451,9 @@ void BarePageDownWhileConfirming(benchmark::State& state) {
     BareBook* book = TheBareBook(state);
     if (!book || !book->Start()) return;
     for (auto _ : state) {
-        int buys = 0, sells = 0;
         bool read = false;
         state.SetIterationTime(Seconds([&] { read = book->PageDown(); }));
-        book->Rows(1, &buys);
-        book->Rows(2, &sells);
-        if (!read || buys + sells == 0 || !book->TotalsRight())
-            state.SkipWithError("paging failed");
+        if (!read || !PageRead(*book)) state.SkipWithError("paging failed");
         benchmark::DoNotOptimize(book);
         if (!book->Store(book->live.Next())) state.SkipWithError("a write failed");
     }

@@ -9,6 +9,7 @@
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/PricingInputs.h"
 #include "localdb/SecurityRecords.h"
+#include "platform/fs/Drives.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/DialogItems.h"
@@ -220,7 +221,7 @@ void CAdvOptionCalcDlg::BuildTemplate() {
                 (GarmanKohlhagen() ? QStringLiteral("GK") : QStringLiteral("BS")) +
                 QStringLiteral(".csv"),
             QStringLiteral("Comma Separated Values (*.csv);;Plain Text (*.txt)"));
-        if (!path.isEmpty()) WriteResultsCsv(path);
+        if (!path.isEmpty()) WriteResultsCsv(zfs::UserPath(path));
     });
     button(IdExit, "E&xit", [this] { hide(); });
 

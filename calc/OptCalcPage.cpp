@@ -561,11 +561,13 @@ void COptCalcPage::SaveAs() {
         zfs::CreateFolder(folder);
         folder = zfs::NativePath(folder);
     }
+    // After a save the dialog offers the name alone, in the folder it was last in.
+    const QString name = QStringLiteral("Calculations_opt.txt");
     const QString path = QFileDialog::getSaveFileName(
-        this, QString(), folder + QStringLiteral("/Calculations_opt.txt"),
+        this, QString(), folder.isEmpty() ? name : folder + QLatin1Char('/') + name,
         QStringLiteral("Text Files(*.TXT) (*.txt);;Word Files(*.DOC) (*.doc);;All files(*.*) (*)"));
     if (path.isEmpty()) return;
-    SaveTo(path);
+    SaveTo(zfs::UserPath(path));
 }
 
 bool COptCalcPage::SaveTo(const QString& path) {

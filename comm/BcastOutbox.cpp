@@ -3,6 +3,7 @@
 #include "platform/win/MsgTarget.h"
 #include "platform/win/Timers.h"
 #include "protocol/MessageHeader.h"
+#include "protocol/RecordList.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr size_t kBcastOutboxCountAt = 40;
-constexpr size_t kBcastOutboxRecordsAt = 42;
+using RecordList::kCountAt;
+using RecordList::kRecordsAt;
 constexpr int kBcastOutboxMarketCM = 0;
 constexpr int kBcastOutboxMarketCD = 1;
 constexpr size_t kBcastOutboxTickerRecord = 26;
@@ -35,7 +36,7 @@ const RecordShape* MergingShape(std::span<const uint8_t> m, int market) {
     static constexpr RecordShape kPicturesCD{MbpLayout::kOnlyMbpRecordCD, true, 4, 1};
     static constexpr RecordShape kPicturesCM{MbpLayout::kOnlyMbpRecordCM, false, 2, 1};
     static constexpr RecordShape kTickersCD{kBcastOutboxTickerRecord, true, 4, 2};
-    if (m.size() < kBcastOutboxRecordsAt) return nullptr;
+    if (m.size() < kRecordsAt) return nullptr;
     const int16_t code = ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode));
     const RecordShape* shape = nullptr;
     if (code == TransCode::OnlyMbpBcast &&
@@ -46,8 +47,8 @@ const RecordShape* MergingShape(std::span<const uint8_t> m, int market) {
     else if (code == TransCode::TickerTrade && market == kBcastOutboxMarketCD)
         shape = &kTickersCD;
     if (!shape) return nullptr;
-    const int count = Wire::GetI16(m.data() + kBcastOutboxCountAt);
-    if (count < 1 || kBcastOutboxRecordsAt + size_t(count) * shape->size > m.size()) return nullptr;
+    const int count = Wire::GetI16(m.data() + kCountAt);
+    if (count < 1 || kRecordsAt + size_t(count) * shape->size > m.size()) return nullptr;
     return shape;
 }
 
@@ -119,12 +120,10 @@ void CBcastOutbox::Put(uint32_t msg, std::span<const uint8_t> m, win::WORD w) {
     }
     const int market = int(w & 0xFF);
     if (const RecordShape* shape = MergingShape(m, market)) {
-        const int count = Wire::GetI16(m.data() + kBcastOutboxCountAt);
+        const int count = Wire::GetI16(m.data() + kCountAt);
         for (int i = 0; i < count; ++i) {
-            const auto record =
-                m.subspan(kBcastOutboxRecordsAt + size_t(i) * shape->size, shape->size);
-            Merge(RecordKey(*shape, market, record.data()), msg, m.first(kBcastOutboxRecordsAt),
-                  record, w);
+            const auto record = m.subspan(kRecordsAt + size_t(i) * shape->size, shape->size);
+            Merge(RecordKey(*shape, market, record.data()), msg, m.first(kRecordsAt), record, w);
         }
     } else {
         whole.bytes.assign(m.begin(), m.end());
@@ -218,7 +217,7 @@ void CBcastOutbox::Merge(uint64_t key, uint32_t msg, std::span<const uint8_t> he
     std::memcpy(item.bytes.data(), header.data(), header.size());
     const int16_t length = int16_t(item.bytes.size());
     std::memcpy(item.bytes.data() + offsetof(MessageHeader, length), &length, sizeof length);
-    Wire::PutU16(item.bytes.data() + kBcastOutboxCountAt, 1);
+    Wire::PutU16(item.bytes.data() + kCountAt, 1);
     std::memcpy(item.bytes.data() + header.size(), record.data(), record.size());
     const size_t before = m_waiting.size();
     Add(std::move(item));

@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // --- the page ---
 
 CPropertyPage::CPropertyPage(int templateId, const QString& caption)
@@ -129,6 +131,40 @@ void CPropertySheet::StepPage(int step) {
         m_pTabs->setCurrentIndex(index);
         return;
     }
+}
+
+bool CPropertySheet::focusNextPrevChild(bool next) {
+    // The window's focus chain holds the controls in the order they were made or joined the
+    // sheet, so the buttons come before a page's controls: the stops are taken in three rows,
+    // each in its chain order, the tabs (and whatever else the sheet holds) first, then the shown
+    // page's controls, then the buttons.
+    std::vector<QWidget*> rows[3];
+    QWidget* page = m_pTabs->currentWidget();
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        // A control that hands its focus to another is reached through that one.
+        if (w->focusProxy() || !w->isEnabled() || !w->isVisibleTo(this) ||
+            !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        rows[page && page->isAncestorOf(w) ? 1 : m_pButtons->isAncestorOf(w) ? 2 : 0].push_back(w);
+    }
+    std::vector<QWidget*> stops;
+    for (const auto& row : rows)
+        stops.insert(stops.end(), row.begin(), row.end());
+    if (stops.empty()) return false;
+    // The stop that holds the focus: the control itself, or the one it is a part of.
+    QWidget* focus = focusWidget();
+    auto at = std::find(stops.begin(), stops.end(), focus);
+    if (at == stops.end())
+        at = std::find_if(stops.begin(), stops.end(),
+                          [focus](QWidget* w) { return focus && w->isAncestorOf(focus); });
+    const int count = int(stops.size());
+    int index;
+    if (at == stops.end())
+        index = next ? 0 : count - 1;
+    else
+        index = (int(at - stops.begin()) + (next ? 1 : count - 1)) % count;
+    stops[size_t(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void CPropertySheet::Prepare() {

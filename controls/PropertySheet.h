@@ -6,6 +6,9 @@
 // Ctrl+Page Down show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the previous one, wherever
 // the focus is in the sheet.
 //
+// Tab goes from the tabs to the shown page's fields in their order, then to the buttons and
+// round again (Shift+Tab backwards), whenever the page's controls were made.
+//
 // OK and Apply ask the shown page to let go (OnKillActive), then every filled page in order to
 // apply (OnApply); a page that answers false stays open and stops the rest. OK then closes the
 // sheet. Cancel hands every filled page OnCancel. Apply is enabled while a page says it is
@@ -104,6 +107,7 @@ public:
 protected:
     virtual void OnInitDialog() {}
     void reject() override { PressCancel(); }
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The shown page changes to another (a click on its tab, or SetActivePage): the shown one

@@ -69,7 +69,7 @@ QString SnapDlgChooseFolder(QWidget* parent, const QString& title) {
 }
 
 QString SnapDlgChooseFile(QWidget* parent, const QString& current) {
-    return QFileDialog::getSaveFileName(parent, QString(), current,
+    return QFileDialog::getSaveFileName(parent, QString(), zfs::NativePath(zfs::UserPath(current)),
                                         QStringLiteral("Comma Separated Value Files (*.csv)"),
                                         nullptr, QFileDialog::DontConfirmOverwrite);
 }
@@ -82,10 +82,10 @@ QString SnapDlgUnlessXX(const QString& text) {
     return text == QLatin1String("XX") ? QString() : text;
 }
 
-// A folder field's text without one trailing backslash, as the program's path.
+// A folder field's text without one trailing backslash: a folder of this machine, chosen or typed.
 bool SnapDlgFolderExists(QString folder) {
     if (folder.endsWith(QLatin1Char('\\'))) folder.chop(1);
-    const QString native = zfs::NativePath(folder);
+    const QString native = zfs::NativePath(zfs::UserPath(folder));
     return !native.isEmpty() && QFileInfo(native).isDir();
 }
 
@@ -432,7 +432,8 @@ int CDBSnapshotDlg::ValidateSettings() {
     if (start + interval > end)
         return refuse("Time interval invalid for specified start and end time", "DBSnapShot",
                       win::MB_ICONWARNING, m_pInterval);
-    const qsizetype slash = m_strSecurityFile.lastIndexOf(QLatin1Char('\\'));
+    const qsizetype slash = std::max(m_strSecurityFile.lastIndexOf(QLatin1Char('\\')),
+                                     m_strSecurityFile.lastIndexOf(QLatin1Char('/')));
     if (slash < 0 || slash == m_strSecurityFile.size() - 1)
         return refuse("Invalid Security File Name", kCaption, win::MB_ICONWARNING,
                       m_pSecurityFile);
@@ -448,8 +449,8 @@ int CDBSnapshotDlg::ValidateSettings() {
     if (m_bSelectedOnly && m_pSelected->topLevelItemCount() == 0)
         return refuse("Please select securities to snapshot", kCaption, win::MB_ICONERROR,
                       nullptr);
-    m_strCMPath = DbSnapshot::WithBackslash(m_pCMPath->text());
-    m_strCDPath = DbSnapshot::WithBackslash(m_pCDPath->text());
+    m_strCMPath = DbSnapshot::WithBackslash(zfs::UserPath(m_pCMPath->text()));
+    m_strCDPath = DbSnapshot::WithBackslash(zfs::UserPath(m_pCDPath->text()));
     return 1;
 }
 
@@ -878,16 +879,16 @@ void CDBSnapshotDlg::OnSaveFile() {
     m_tStart = PickerTime(m_pStart);
     m_tEnd = PickerTime(m_pEnd);
     m_nInterval = IntervalSeconds();
-    m_strSecurityFile = m_pSecurityFile->text();
-    m_strCMPath = DbSnapshot::WithBackslash(m_pCMPath->text());
-    m_strCDPath = DbSnapshot::WithBackslash(m_pCDPath->text());
+    m_strSecurityFile = zfs::UserPath(m_pSecurityFile->text());
+    m_strCMPath = DbSnapshot::WithBackslash(zfs::UserPath(m_pCMPath->text()));
+    m_strCDPath = DbSnapshot::WithBackslash(zfs::UserPath(m_pCDPath->text()));
     m_bOverwrite = m_pOverwrite->isChecked() ? 1 : 0;
     m_bSelectedOnly = m_pSelectedOnly->isChecked() ? 1 : 0;
     SaveSettings();
 }
 
 void CDBSnapshotDlg::OnBrowseSecurityFile() {
-    const QString path = s_fnChooseFile(this, m_pSecurityFile->text());
+    const QString path = zfs::UserPath(s_fnChooseFile(this, m_pSecurityFile->text()));
     if (path.isEmpty()) return;
     m_pSecurityFile->setText(path);
     m_strSecurityFile = path;
@@ -897,13 +898,13 @@ void CDBSnapshotDlg::OnBrowseSecurityFile() {
 
 void CDBSnapshotDlg::OnKillFocusSecurityFile() {
     if (m_pSecurityFile->text() == m_strSecurityFile) return;
-    m_strSecurityFile = m_pSecurityFile->text();
+    m_strSecurityFile = zfs::UserPath(m_pSecurityFile->text());
     if (m_bSelectedOnly) LoadSecurityFile(m_strSecurityFile);
 }
 
 void CDBSnapshotDlg::BrowseFolder(QLineEdit* field, const char* title, QWidget* next) {
     const QString folder = s_fnChooseFolder(this, QString::fromLatin1(title));
     if (folder.isEmpty()) return;
-    field->setText(DbSnapshot::WithBackslash(folder));
+    field->setText(DbSnapshot::WithBackslash(zfs::UserPath(folder)));
     if (next) next->setFocus();
 }

@@ -97,7 +97,8 @@ QString FolderOf(const QString& path) {
 }
 
 QString ChooseFile(QWidget* parent, const QString& folder, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, QString(), folder.isEmpty() ? QString() : zfs::NativePath(folder),
+    QFileDialog dialog(parent, QString(),
+                       folder.isEmpty() ? QString() : zfs::NativePath(zfs::UserPath(folder)),
                        Latin(kFileFilter));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
@@ -595,7 +596,8 @@ int CClientMasterDlg::StoreFolders() {
 
 void CClientMasterDlg::OnSave() {
     m_pStatus->setEnabled(true);
-    const QString path = s_fnChooseSaveFile ? s_fnChooseSaveFile(this, m_strSaveFolder) : QString();
+    const QString path =
+        zfs::UserPath(s_fnChooseSaveFile ? s_fnChooseSaveFile(this, m_strSaveFolder) : QString());
     bool saved = false;
     if (!path.isEmpty()) {
         ClientListView::WaitCursor wait;
@@ -612,8 +614,8 @@ void CClientMasterDlg::OnSave() {
 
 void CClientMasterDlg::OnBrowse() {
     m_pStatus->setEnabled(true);
-    const QString path =
-        s_fnChooseUploadFile ? s_fnChooseUploadFile(this, m_strUploadFolder) : QString();
+    const QString path = zfs::UserPath(
+        s_fnChooseUploadFile ? s_fnChooseUploadFile(this, m_strUploadFolder) : QString());
     if (path.isEmpty()) return;
     if (zfs::FindFile(path) != zfs::ERROR_SUCCESS) {
         SetStatus(Latin(kNoSuchFile));
@@ -630,7 +632,8 @@ void CClientMasterDlg::OnUpload() {
 
 void CClientMasterDlg::UploadClientFile() {
     m_pStatus->setEnabled(true);
-    const QString name = m_pFileName->text();
+    // The field names a file of this machine, chosen or typed.
+    const QString name = zfs::UserPath(m_pFileName->text());
     if (name.isEmpty()) {
         SetStatus(Latin(kEnterFileName));
         m_pFileName->setFocus();

@@ -1,6 +1,7 @@
 #include "limits/ValueLimitPage.h"
 
 #include "limits/ValueLimitRequest.h"
+#include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -472,7 +473,8 @@ void CValueLimitPage::OnUploadButton() {
         m_Upload.Stop();
         return;
     }
-    const QString path = m_pFile->text().trimmed();
+    // The field names a file of this machine, chosen or typed.
+    const QString path = zfs::UserPath(m_pFile->text().trimmed());
     if (path.isEmpty()) {
         SetStatus(gHandler.GetBulkUploadStatusText(CLimitUpload::kNoFileName));
         return;

@@ -14,6 +14,7 @@
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/MessageHeader.h"
+#include "protocol/RecordList.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
@@ -44,8 +45,8 @@ const Inputs& GetInputs() {
 
 namespace {
 
-constexpr int kCountAt = 40;
-constexpr int kRecordsAt = 42;
+using RecordList::kCountAt;
+using RecordList::kRecordsAt;
 constexpr int kMarketCM = 0;
 constexpr int kMarketCD = 1;
 constexpr int16_t kCommon = -1; // the common database's slot
@@ -316,7 +317,7 @@ win::LRESULT StoreAuctionStatus(std::span<uint8_t> m) {
 // The record count at 40 of a message whose records of the given size follow from 42, or -1
 // when the count is negative or the records run past the message.
 int FittingCount(std::span<const uint8_t> m, size_t recordSize) {
-    if (m.size() < size_t(kRecordsAt)) return -1;
+    if (m.size() < kRecordsAt) return -1;
     const int count = Wire::GetI16(m.data() + kCountAt);
     if (count < 0 || kRecordsAt + size_t(count) * recordSize > m.size()) {
         qWarning("broadcast dropped: its count %d does not fit its length %zu", count, m.size());

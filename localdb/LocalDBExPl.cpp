@@ -138,13 +138,5 @@ int16_t CLocalDB::ReadOfflnPrintExPl(std::vector<ExPlRecord>& out, const int pri
 }
 
 int16_t CLocalDB::GetExPlInfo(std::vector<ExPlRecord>& out) {
-    out.clear();
-    const DbTaskBlock* b = Block(kBackupSlot);
-    if (!b) return kNoneTaken;
-    ReadOperation(m_db, *b, IdvRec::EXPL, [&]() -> int16_t {
-        ForEachRecord<ExPlRecord>(m_db, *b, IdvRec::EXPL,
-                                  [&](const ExPlRecord& rec) { out.push_back(rec); });
-        return kDone;
-    });
-    return out.empty() ? kNoneTaken : kDone;
+    return ReadAllRecords(m_db, Block(kBackupSlot), IdvRec::EXPL, out);
 }

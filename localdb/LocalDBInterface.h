@@ -251,6 +251,8 @@ public:
     virtual int16_t GetAllExPlNum(std::vector<double>& numbers, int16_t slot) = 0;
     virtual int16_t ReadOfflnPrintExPl(std::vector<ExPlRecord>& out, const int printTypes[3],
                                        int16_t slot, double from, double to) = 0;
+    // Every record in record order: 0, -2 none, -3 not read (the lock refused or the engine
+    // failed; nothing handed back).
     virtual int16_t GetExPlInfo(std::vector<ExPlRecord>& out) = 0;
 
     virtual int16_t UpdtIndexOnBcast(QByteArrayView message) = 0;
@@ -400,6 +402,8 @@ public:
     virtual int16_t ReadOrderTradeIndexG(const OrderTradeIndexG* key, OrderTradeRecord* out,
                                          int16_t slot) = 0;
     virtual void GetSpdDisplayRecordsForOutOrdVList(std::vector<SpdOrderRecord>& out) = 0;
+    // Every record in record order: 0, -2 none, -3 not read (the lock refused or the engine
+    // failed; nothing handed back).
     virtual int16_t GetSpreadInfo(std::vector<SpdOrderRecord>& out) = 0;
     virtual int16_t ReadOrderTradeIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out,
                                          int16_t slot, int flag) = 0;
@@ -708,6 +712,8 @@ public:
                                       ActivityConsumer& log) = 0;
     virtual void GetDisplayRecordsForPrvTrdVList(std::vector<OrderTradeRecord>& out) = 0;
     virtual void GetDisplayRecordsForOutOrdVList(std::vector<OrderTradeRecord>& out) = 0;
+    // Every record in record order: 0, -2 none, -3 not read (the lock refused or the engine
+    // failed; nothing handed back).
     virtual int16_t GetOrderTradeInfo(std::vector<OrderTradeRecord>& out, int16_t slot) = 0;
     virtual int16_t GetAuctionOrderTradeInfo(std::vector<OrderTradeRecord>& out, int16_t slot) = 0;
     virtual int16_t GetOrdTrdNumberList(std::vector<double>& out, int type, int16_t slot) = 0;

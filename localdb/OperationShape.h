@@ -12,6 +12,7 @@
 #include "localdb/RDMAppDatabase.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace DbResult {
 inline constexpr int16_t kDone = 0;
@@ -157,6 +158,25 @@ Lookup WalkRecords(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t record
     for (; !DbFailed(r); r = db.RecNext(recordType, block.dbn, &rec, block.task))
         use(rec);
     return LookupOf(r);
+}
+
+// Every record of a type in record order into `out`, under lock "r": 0 when it holds records,
+// -2 when it is empty, -3 when the slot has no database, the lock is refused or the engine failed
+// on the way. A failed read leaves `out` empty, so that no caller takes a failure for an empty
+// table or a part of the table for the whole.
+template <class Record>
+int16_t ReadAllRecords(CRDMAppDatabase& db, const DbTaskBlock* block, int32_t recordType,
+                       std::vector<Record>& out) {
+    out.clear();
+    if (!block) return DbResult::kLockRefused;
+    const int16_t result = ReadOperation(db, *block, recordType, [&]() -> int16_t {
+        const Lookup end = WalkRecords<Record>(db, *block, recordType,
+                                               [&](const Record& rec) { out.push_back(rec); });
+        if (end == Lookup::Failed) return DbResult::kLockRefused;
+        return out.empty() ? DbResult::kFailed : DbResult::kDone;
+    });
+    if (result != DbResult::kDone && result != DbResult::kFailed) out.clear();
+    return result;
 }
 
 // The same in the order of one of the type's keys, from the key's first entry.

@@ -176,18 +176,6 @@ int16_t TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeT
     });
 }
 
-// Every record of a table in record order.
-int16_t AllRecords(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
-                   std::vector<OrderTradeRecord>& out) {
-    out.clear();
-    ListRead(db, b, t.record, kFailed, [&]() -> int16_t {
-        WalkRecords<OrderTradeRecord>(db, *b, t.record,
-                                      [&](const OrderTradeRecord& rec) { out.push_back(rec); });
-        return kDone;
-    });
-    return out.empty() ? kFailed : kDone;
-}
-
 // The order numbers of the current orders (type 1) or the trade numbers (type 2) of a table;
 // the auction book's list leaves out the current records without an order number.
 int16_t NumberList(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
@@ -394,10 +382,10 @@ void CLocalDB::GetDisplayRecordsForOutOrdVList(std::vector<OrderTradeRecord>& ou
 // --- whole tables and number lists ---
 
 int16_t CLocalDB::GetOrderTradeInfo(std::vector<OrderTradeRecord>& out, int16_t slot) {
-    return AllRecords(m_db, Block(slot), kOrderTrades, out);
+    return ReadAllRecords(m_db, Block(slot), kOrderTrades.record, out);
 }
 int16_t CLocalDB::GetAuctionOrderTradeInfo(std::vector<OrderTradeRecord>& out, int16_t slot) {
-    return AllRecords(m_db, Block(slot), kAuctionOrderTrades, out);
+    return ReadAllRecords(m_db, Block(slot), kAuctionOrderTrades.record, out);
 }
 
 int16_t CLocalDB::GetOrdTrdNumberList(std::vector<double>& out, int type, int16_t slot) {

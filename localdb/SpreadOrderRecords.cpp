@@ -145,17 +145,7 @@ void CLocalDB::GetSpdDisplayRecordsForOutOrdVList(std::vector<SpdOrderRecord>& o
 }
 
 int16_t CLocalDB::GetSpreadInfo(std::vector<SpdOrderRecord>& out) {
-    out.clear();
-    const DbTaskBlock* b = Block(1);
-    if (!b) return kFailed;
-    ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
-        SpdOrderRecord rec;
-        for (int32_t r = m_db.RecFirst(SPD_ORDER, b->dbn, &rec, b->task); DbOk(r);
-             r = m_db.RecNext(SPD_ORDER, b->dbn, &rec, b->task))
-            out.push_back(rec);
-        return kDone;
-    });
-    return out.empty() ? kFailed : kDone;
+    return ReadAllRecords(m_db, Block(1), SPD_ORDER, out);
 }
 
 int16_t CLocalDB::LDBReadSpdOrd(SpdOrderCriteria criteria) {

@@ -12,6 +12,7 @@
 #include "localdb/TmpOrdRecords.h"
 #include "marketwatch/MarketWatchCells.h"
 #include "protocol/MessageHeader.h"
+#include "protocol/RecordList.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
@@ -27,8 +28,8 @@ namespace {
 
 using namespace MW;
 
-constexpr int kCountAt = 40;
-constexpr int kRecordsAt = 42;
+using RecordList::kCountAt;
+using RecordList::kRecordsAt;
 constexpr int kErrorCodeAt = 12;
 constexpr int kOddLot = 2;
 // The implied volatility a stored snapshot keeps (a double).
@@ -380,7 +381,7 @@ void CMarketWatch::UpdateFromOnlyMbp(
     std::span<const uint8_t> m,
     const std::shared_ptr<const std::vector<SubscriptionEntry>>& entries,
     const std::vector<DerivedQuote>* quotes) {
-    if (m.size() < size_t(kRecordsAt)) return;
+    if (m.size() < kRecordsAt) return;
     const int count = Local16(m.data() + kCountAt);
     const int fitting = std::clamp(count, 0, int((m.size() - kRecordsAt) / kOnlyMbpCD.size));
     if (fitting > 0 && quotes) UpdateFromDerivedQuotes(*quotes);
@@ -476,7 +477,7 @@ void CMarketWatch::UpdateFromRoundRobin(std::span<const uint8_t> m,
                                         const std::vector<SubscriptionEntry>* entries, int market) {
     const bool cd = market == kMarketCD;
     const int size = cd ? kRoundRobinCD : kRoundRobinCM;
-    if (m.size() < size_t(kRecordsAt)) return;
+    if (m.size() < kRecordsAt) return;
     const int count = Local16(m.data() + kCountAt);
     const int fitting = std::clamp(count, 0, int((m.size() - kRecordsAt) / size_t(size)));
     const std::vector<int> rows = RowsInOrder();
@@ -513,7 +514,7 @@ void CMarketWatch::UpdateFromRoundRobinCM(std::span<const uint8_t> m,
 }
 
 void CMarketWatch::UpdateOpenInterest(std::span<const uint8_t> m) {
-    if (m.size() < size_t(kRecordsAt)) return;
+    if (m.size() < kRecordsAt) return;
     const int count = Local16(m.data() + kCountAt);
     const int fitting = std::clamp(count, 0, int((m.size() - kRecordsAt) / kTickerRecord));
     const std::vector<int> rows = RowsInOrder();

@@ -426,7 +426,7 @@ bool COfflnOrderFile::MarkRecordError(int index, int code) {
     QByteArray line = m_Lines[std::size_t(index)];
     SetColumn(line, col::kOrderNumber, {});
     SetColumn(line, col::kStatus, ErrorMark(code));
-    return WriteSlot(m_strResultFile, kLineSlot, index, line);
+    return WriteSlot(m_strResultFile, kOrderLayout, index, line);
 }
 
 bool COfflnOrderFile::MarkRecordSent(int index, double orderNumber) {
@@ -434,7 +434,7 @@ bool COfflnOrderFile::MarkRecordSent(int index, double orderNumber) {
     QByteArray line = m_Lines[std::size_t(index)];
     SetColumn(line, col::kOrderNumber, QByteArray::number(orderNumber, 'f', 0));
     SetColumn(line, col::kStatus, {});
-    return WriteSlot(m_strResultFile, kLineSlot, index, line);
+    return WriteSlot(m_strResultFile, kOrderLayout, index, line);
 }
 
 QString COfflnOrderFile::GetErrorText(int code) {

@@ -221,7 +221,8 @@ public:
     // that still comes is taken until the next run starts; false when none was awaited.
     bool TimeOut();
     // Ends the run: the 9020 end request posted with the count of confirmed orders when a
-    // start request was posted. Always 0.
+    // start request was posted; the acknowledgement of an order still awaited is taken as a late
+    // one until the next run starts. Always 0.
     int StopSending();
     // Posts the 9020 end request; true when posted.
     bool ReportOfflineDone();
@@ -235,6 +236,9 @@ public:
     // where it was (the result file is written all the same).
     int LateLine() const { return m_nLateLine; }
     bool Awaiting() const { return m_nAwaitedSequence != 0; }
+    // The line whose outcome the last SendNext, SendNextSpd, OnHostReply or TimeOut could not
+    // write into its slot of the result file; -1 when there was none to write or it was written.
+    int UnwrittenLine() const { return m_nUnwrittenLine; }
 
     int Count() const { return int(m_Lines.size()); }
     const QByteArray& Line(int index) const { return m_Lines[std::size_t(index)]; }
@@ -242,9 +246,10 @@ public:
 
     // --- spread orders (SpreadOrderFile.cpp) ---
     // 0 loaded, 1 cannot open, 2 a leg names a contract missing from the local database or
-    // carries a strike or option type (then both lists and `rows` are empty). Every line is
-    // checked as it is loaded: one that fails carries "ERR #" and its code in its status
-    // column, in the list, in its row and in the file, which is rewritten with the lines read.
+    // carries a strike or option type (then both lists and `rows` are empty), 3 loaded but the
+    // file could not be rewritten with its lines' marks. Every line is checked as it is loaded:
+    // one that fails carries "ERR #" and its code in its status column, in the list, in its row
+    // and in the file, which is rewritten with the lines read.
     int LoadSpdFile(const QString& path, std::vector<SpdOfflineOrderRow>& rows);
     // 0 saved, 1 cannot create. A save names the result file.
     int SaveSpdFile(const QString& path);
@@ -292,6 +297,11 @@ public:
 
 private:
     int StartRun(bool empty);
+    // Writes the outcome of line `index` of the run's kind: "ERR #" and `code`, or with code 0
+    // the host's order number; UnwrittenLine() names the line when the write fails.
+    void MarkRunLine(int index, int code, double orderNumber);
+    // The order awaited becomes one whose acknowledgement may still come.
+    void KeepAwaitedLate();
     // An acknowledgement of an order whose wait timed out: kOther when it is none.
     int TakeLateAck(int16_t code, int16_t error, int32_t sequence, double orderNumber);
     int SaveLines(const QString& path, const std::vector<QByteArray>& lines);
@@ -328,4 +338,5 @@ private:
     };
     std::vector<LateAck> m_LateAcks;
     int m_nLateLine = -1;
+    int m_nUnwrittenLine = -1;
 };

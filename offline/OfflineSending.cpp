@@ -153,6 +153,7 @@ int COfflnOrderFile::StartRun(bool empty) {
 }
 
 int COfflnOrderFile::SendNext(int index) {
+    m_nUnwrittenLine = -1;
     if (index < 0 || index >= Count() || !m_pSender) return send::kNoLine;
     m_nCurrentIndex = index;
     m_nAwaitedSequence = 0;
@@ -169,14 +170,14 @@ int COfflnOrderFile::SendNext(int index) {
         m_nOfflineError = code;
         m_nLastError = IDS_OFFLINE_INVALID_VALUES;
         m_strLastError = StringTable::LoadString(IDS_OFFLINE_INVALID_VALUES);
-        MarkRecordError(index, code);
+        if (!MarkRecordError(index, code)) m_nUnwrittenLine = index;
         return send::kRefused;
     }
     int messageId = 0;
     if (!m_pSender->Validate(entry, &messageId, &m_strLastError)) {
         m_nLastError = messageId;
         m_nOfflineError = MapEntryError(messageId);
-        MarkRecordError(index, m_nOfflineError);
+        if (!MarkRecordError(index, m_nOfflineError)) m_nUnwrittenLine = index;
         return send::kRefused;
     }
     if (entry.accountKind == int16_t(EntryProCli::kCli))
@@ -199,6 +200,7 @@ int COfflnOrderFile::SendNext(int index) {
 }
 
 int COfflnOrderFile::SendNextSpd(int index) {
+    m_nUnwrittenLine = -1;
     if (index < 0 || index >= SpdCount() || !m_pSender) return send::kNoLine;
     m_nCurrentIndex = index;
     m_nAwaitedSequence = 0;
@@ -220,7 +222,7 @@ int COfflnOrderFile::SendNextSpd(int index) {
             return send::kRefused;
         }
         m_nOfflineError = code;
-        MarkSpdRecordError(index, code);
+        if (!MarkSpdRecordError(index, code)) m_nUnwrittenLine = index;
         return send::kRefused;
     }
     m_nNextIndex = index + 1;
@@ -230,6 +232,7 @@ int COfflnOrderFile::SendNextSpd(int index) {
 }
 
 int COfflnOrderFile::OnHostReply(QByteArrayView message) {
+    m_nUnwrittenLine = -1;
     if (message.size() < qsizetype(sizeof(MessageHeader))) return send::kOther;
     const MessageHeader header = ReadAt<MessageHeader>(message.data());
     const auto* body = reinterpret_cast<const uint8_t*>(message.data());
@@ -248,19 +251,23 @@ int COfflnOrderFile::OnHostReply(QByteArrayView message) {
     m_nAwaitedSequence = 0;
     if (header.errorCode != 0) {
         m_nOfflineError = header.errorCode;
-        if (m_bSpreadRun)
-            MarkSpdRecordError(m_nCurrentIndex, m_nOfflineError);
-        else
-            MarkRecordError(m_nCurrentIndex, m_nOfflineError);
+        MarkRunLine(m_nCurrentIndex, m_nOfflineError, 0);
         return send::kRejected;
     }
     m_dLastOrderNumber = FromWire(ReadAt<double>(body, kOrderNumberAt));
-    if (m_bSpreadRun)
-        MarkSpdRecordSent(m_nCurrentIndex, m_dLastOrderNumber);
-    else
-        MarkRecordSent(m_nCurrentIndex, m_dLastOrderNumber);
+    MarkRunLine(m_nCurrentIndex, err::kNone, m_dLastOrderNumber);
     ++m_nConfirmed;
     return send::kConfirmed;
+}
+
+void COfflnOrderFile::MarkRunLine(int index, int code, double orderNumber) {
+    bool written = false;
+    if (code != err::kNone)
+        written = m_bSpreadRun ? MarkSpdRecordError(index, code) : MarkRecordError(index, code);
+    else
+        written = m_bSpreadRun ? MarkSpdRecordSent(index, orderNumber)
+                               : MarkRecordSent(index, orderNumber);
+    m_nUnwrittenLine = written ? -1 : index;
 }
 
 int COfflnOrderFile::TakeLateAck(int16_t code, int16_t error, int32_t sequence,
@@ -289,31 +296,37 @@ int COfflnOrderFile::TakeLateAck(int16_t code, int16_t error, int32_t sequence,
         // Counted in the end request while the run goes on.
         if (m_nConfirmed >= 0) ++m_nConfirmed;
     }
-    WriteSlot(ack.resultFile, ack.spread ? spd::kLineSlot : kLineSlot, ack.index, line);
+    const bool written = WriteSlot(ack.resultFile, ack.spread ? spd::kLayout : kOrderLayout,
+                                   ack.index, line);
+    m_nUnwrittenLine = written ? -1 : ack.index;
     return error != 0 ? send::kLateRejected : send::kLateConfirmed;
 }
 
-bool COfflnOrderFile::TimeOut() {
-    if (m_nAwaitedSequence == 0) return false;
+void COfflnOrderFile::KeepAwaitedLate() {
     const std::vector<QByteArray>& lines = m_bSpreadRun ? m_SpdLines : m_Lines;
     if (m_nCurrentIndex >= 0 && m_nCurrentIndex < int(lines.size()))
         m_LateAcks.push_back({m_nAwaitedSequence, m_nAwaitedCode, m_bSpreadRun, m_nCurrentIndex,
                               lines[std::size_t(m_nCurrentIndex)], m_strResultFile});
     m_nAwaitedSequence = 0;
+}
+
+bool COfflnOrderFile::TimeOut() {
+    m_nUnwrittenLine = -1;
+    if (m_nAwaitedSequence == 0) return false;
+    KeepAwaitedLate();
     m_nOfflineError = err::kNoAcknowledgement;
-    if (m_bSpreadRun)
-        MarkSpdRecordError(m_nCurrentIndex, m_nOfflineError);
-    else
-        MarkRecordError(m_nCurrentIndex, m_nOfflineError);
+    MarkRunLine(m_nCurrentIndex, m_nOfflineError, 0);
     return true;
 }
 
 int COfflnOrderFile::StopSending() {
     // Every start request the host saw gets its end, with what this run had confirmed.
     if (m_bStartPosted) ReportOfflineDone();
+    // An order still awaiting its acknowledgement is held by the host all the same: its answer,
+    // when it comes, goes over its own line.
+    if (m_nAwaitedSequence != 0) KeepAwaitedLate();
     m_nCurrentIndex = -1;
     m_nNextIndex = -1;
-    m_nAwaitedSequence = 0;
     m_pSender.reset();
     m_nConfirmed = -1;
     return 0;

@@ -3,6 +3,8 @@
 #include "offline/OfflnOrd.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/MessageBoxTypes.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
@@ -354,7 +356,7 @@ void COfflnOrdList::EnableListButtons() {
 void COfflnOrdList::OnLoad() {
     ClearLines();
     const QString name =
-        s_fnChooseFile(false, UserFileName(Spread() ? kSpdBasketFile : kBasketFile));
+        zfs::UserPath(s_fnChooseFile(false, UserFileName(Spread() ? kSpdBasketFile : kBasketFile)));
     if (name.isEmpty()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetMessage(QStringLiteral("Loading order file."));
@@ -396,6 +398,12 @@ void COfflnOrdList::OnLoad() {
         break;
     case 2:
         SetMessage(QStringLiteral("Error: Invalid file detected"));
+        break;
+    case 3:
+        SetMessage(QStringLiteral("%1 order(s) loaded, Error in %2 order(s). Error: the marks "
+                                  "could not be written to the order file")
+                       .arg(count)
+                       .arg(errors));
         break;
     default:
         SetMessage(QStringLiteral("Error: Invalid order limits detected"));
@@ -492,7 +500,7 @@ void COfflnOrdList::OnDelete() {
 
 void COfflnOrdList::OnSave() {
     const QString name =
-        s_fnChooseFile(true, UserFileName(Spread() ? kSpdBasketFile : kBasketFile));
+        zfs::UserPath(s_fnChooseFile(true, UserFileName(Spread() ? kSpdBasketFile : kBasketFile)));
     if (name.isEmpty()) {
         SetMessage({});
     } else if (Spread()) {
@@ -554,7 +562,9 @@ void COfflnOrdList::OnBrowse() {
 }
 
 void COfflnOrdList::OnGenerate() {
-    const QString name = static_cast<QLineEdit*>(m_Controls[ctl::kConvertFile])->text();
+    // The field names a file of this machine, chosen or typed.
+    const QString name =
+        zfs::UserPath(static_cast<QLineEdit*>(m_Controls[ctl::kConvertFile])->text());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetMessage(QStringLiteral("Loading order file."));
     m_pList->clear();
@@ -675,6 +685,7 @@ void COfflnOrdList::SendStep() {
         // A spread line its load checks marked keeps its remark.
         if (!Spread() || m_pEngine->OfflineError() != 0)
             SetRemark(item, QString::number(m_pEngine->OfflineError()));
+        if (m_pEngine->UnwrittenLine() >= 0) return TellUnwritten(false);
         StartPacing();
     } else {
         SetMessage(QStringLiteral("Waiting for order requested"));
@@ -706,6 +717,7 @@ void COfflnOrdList::OnTimer(int id) {
     } else if (id == kAckTimer && m_pEngine->TimeOut()) {
         ++m_nFailed;
         SetRemark(m_nLastSentItem, QString::number(m_pEngine->OfflineError()));
+        if (m_pEngine->UnwrittenLine() >= 0) return TellUnwritten(false);
         StartPacing();
     }
 }
@@ -733,7 +745,10 @@ win::LRESULT COfflnOrdList::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam
                 ++m_nFailed;
                 SetRemark(m_nLastSentItem, QString::number(m_pEngine->OfflineError()));
             }
-            StartPacing();
+            if (m_pEngine->UnwrittenLine() >= 0)
+                TellUnwritten(result == send::kConfirmed);
+            else
+                StartPacing();
         } else if (result == send::kLateConfirmed || result == send::kLateRejected) {
             TakeLateAcknowledgement(result == send::kLateConfirmed);
         }
@@ -758,7 +773,34 @@ void COfflnOrdList::TakeLateAcknowledgement(bool confirmed) {
                                 : QString::number(m_pEngine->OfflineError()));
         if (confirmed) item->setSelected(false);
     }
-    if (!m_bSending) ShowSummary();
+    if (m_pEngine->UnwrittenLine() >= 0)
+        TellUnwritten(confirmed);
+    else if (!m_bSending)
+        ShowSummary();
+}
+
+void COfflnOrdList::TellUnwritten(bool confirmed) {
+    const QString outcome =
+        confirmed ? QStringLiteral("Order number %1").arg(m_pEngine->LastOrderNumber(), 0, 'f', 0)
+                  : QStringLiteral("The mark \"ERR #%1\"").arg(m_pEngine->OfflineError());
+    QString text = QStringLiteral("Error: %1 of line %2 could not be written to the result file.")
+                       .arg(outcome)
+                       .arg(m_pEngine->UnwrittenLine() + 1);
+    // Whatever follows would go unrecorded as well. An order still awaited ends its wait here,
+    // as at its time-out; its answer, when it comes, still goes over its own line.
+    if (m_bSending) {
+        if (m_pEngine->TimeOut()) {
+            ++m_nFailed;
+            SetRemark(m_nLastSentItem, QString::number(m_pEngine->OfflineError()));
+        }
+        m_pEngine->StopSending();
+        gApp.m_bOfflineSheetSending = 0;
+        LeaveSending();
+        text += QStringLiteral(" Offline order processing stopped.");
+    }
+    SetMessage(text);
+    win::MessageBox(GetSafeHwnd(), text, QLatin1String(kSheetCaption),
+                    win::MB_OK | win::MB_ICONSTOP);
 }
 
 void COfflnOrdList::ShowSummary() {

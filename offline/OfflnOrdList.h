@@ -116,6 +116,10 @@ private:
     void SetRemark(int item, const QString& text);
     // An order whose wait timed out acknowledged after all: its row and the counters follow.
     void TakeLateAcknowledgement(bool confirmed);
+    // The engine could not write a line's outcome (the host's order number when `confirmed`, else
+    // its error mark) into the result file: the line and the outcome are shown on the page and in
+    // a box, and a run stops, since what follows would go unrecorded as well.
+    void TellUnwritten(bool confirmed);
     // "n Orders Placed : n Successful : n Failed".
     void ShowSummary();
 

@@ -122,10 +122,18 @@ QByteArray ErrorMark(int code) {
     return "ERR #" + QByteArray::number(code);
 }
 
-bool WriteSlot(const QString& path, int slot, int index, const QByteArray& line) {
+bool WriteSlot(const QString& path, const LineLayout& layout, int index, const QByteArray& line) {
     zfs::TextFile file;
-    if (path.isEmpty() || file.open(path, zfs::TextFile::Mode::UpdateCreate) != 0) return false;
-    return file.seek(qint64(index) * slot) && file.write(line) && file.flush();
+    if (path.isEmpty() || index < 0 || file.open(path, zfs::TextFile::Mode::Update) != 0)
+        return false;
+    // A file saved again since, or cut, holds another line or none in this slot: writing there
+    // would put this line's outcome over another order.
+    const qint64 at = qint64(index) * layout.Slot();
+    const int own = layout.orderNumber.start;
+    QByteArray held(own, '\0');
+    if (!file.seek(at) || file.readRaw(held.data(), own) != own || held != line.first(own))
+        return false;
+    return file.seek(at) && file.write(line) && file.flush();
 }
 
 bool ReplaceWithLines(const QString& path, const std::vector<QByteArray>& lines) {

@@ -67,8 +67,10 @@ qint64 ExpiryHostTime(QByteArrayView dateText);
 // The status column's text for an offline error code.
 QByteArray ErrorMark(int code);
 
-// Writes the line into slot `index` (of `slot` bytes) of the file, created when missing.
-bool WriteSlot(const QString& path, int slot, int index, const QByteArray& line);
+// Writes the line over its own slot `index` of a result file of the layout's lines. False, and
+// nothing written, when the file is missing, when the slot does not hold that line (its columns
+// before the order number) or when the write fails.
+bool WriteSlot(const QString& path, const LineLayout& layout, int index, const QByteArray& line);
 // Replaces the file whole with the lines in text mode (each "\n" as CR LF on disk), through a
 // temporary file: false, the file as it was, when it cannot be written.
 bool ReplaceWithLines(const QString& path, const std::vector<QByteArray>& lines);

@@ -123,6 +123,7 @@ int COfflnOrderFile::LoadSpdFile(const QString& path, std::vector<SpdOfflineOrde
     if (file.open(path, zfs::TextFile::Mode::Update) != 0) return 1;
     COrderRequest request;
     std::vector<QByteArray> read;
+    bool marked = false;
     QByteArray text;
     while (file.readLine(&text)) {
         if (text.endsWith('\n')) text.chop(1);
@@ -133,8 +134,10 @@ int COfflnOrderFile::LoadSpdFile(const QString& path, std::vector<SpdOfflineOrde
             rows.clear();
             return 2;
         }
-        if (const int code = CheckSpdRecord(line, request))
+        if (const int code = CheckSpdRecord(line, request)) {
             SetColumn(line, kStatus, ErrorMark(code));
+            marked = true;
+        }
         rows.push_back(SpreadOrderFileRowOfLine(line, SpdCount()));
         m_SpdLines.push_back(line);
         read.push_back(line);
@@ -142,7 +145,7 @@ int COfflnOrderFile::LoadSpdFile(const QString& path, std::vector<SpdOfflineOrde
     // The marks of this load go into the file, replaced whole; what followed the last line is
     // cut.
     file.close();
-    ReplaceWithLines(path, read);
+    if (!ReplaceWithLines(path, read) && marked) return 3;
     return 0;
 }
 
@@ -334,7 +337,7 @@ bool COfflnOrderFile::MarkSpdRecordError(int index, int code) {
     QByteArray line = m_SpdLines[std::size_t(index)];
     SetColumn(line, spd::kOrderNumber, {});
     SetColumn(line, spd::kStatus, ErrorMark(code));
-    return WriteSlot(m_strResultFile, spd::kLineSlot, index, line);
+    return WriteSlot(m_strResultFile, spd::kLayout, index, line);
 }
 
 bool COfflnOrderFile::MarkSpdRecordSent(int index, double orderNumber) {
@@ -342,7 +345,7 @@ bool COfflnOrderFile::MarkSpdRecordSent(int index, double orderNumber) {
     QByteArray line = m_SpdLines[std::size_t(index)];
     SetColumn(line, spd::kOrderNumber, QByteArray::number(orderNumber, 'f', 0));
     SetColumn(line, spd::kStatus, {});
-    return WriteSlot(m_strResultFile, spd::kLineSlot, index, line);
+    return WriteSlot(m_strResultFile, spd::kLayout, index, line);
 }
 
 void COfflnOrderFile::OfferClientMasterAdd(QByteArrayView account) {

@@ -571,7 +571,8 @@ void CNetPosEngineFO::OnSave() {
         return;
     }
     m_Page[kStatus].enabled = true;
-    const QString path = m_Host.saveFileName ? m_Host.saveFileName(m_strSaveFolder) : QString();
+    const QString path =
+        zfs::UserPath(m_Host.saveFileName ? m_Host.saveFileName(m_strSaveFolder) : QString());
     if (path.isEmpty() || !WriteReportFile(path)) {
         SetStatus(QStringLiteral("File not saved "));
         return;
@@ -592,7 +593,8 @@ void CNetPosEngineFO::OnExit() {
 
 void CNetPosEngineFO::BrowseUploadFile() {
     SetStatus(QString());
-    const QString path = m_Host.openFileName ? m_Host.openFileName(m_strUploadFolder) : QString();
+    const QString path =
+        zfs::UserPath(m_Host.openFileName ? m_Host.openFileName(m_strUploadFolder) : QString());
     if (path.isEmpty()) return;
     if (!QFileInfo::exists(zfs::NativePath(path))) {
         SetStatus(QStringLiteral("File does not exists "));
@@ -605,7 +607,8 @@ void CNetPosEngineFO::BrowseUploadFile() {
 }
 
 void CNetPosEngineFO::UploadFile() {
-    const QString path = m_Page[kUploadFile].text;
+    // The field names a file of this machine, chosen or typed.
+    const QString path = zfs::UserPath(m_Page[kUploadFile].text);
     if (path.isEmpty()) {
         SetStatus(QStringLiteral("Please Enter the File Name"));
         return;

@@ -2,6 +2,7 @@
 
 #include "localdb/ClientRecords.h"
 #include "localdb/LocalDB.h"
+#include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Win.h"
@@ -98,10 +99,12 @@ CNetPosPageFO::CNetPosPageFO() : CPropertyPage(kTemplateId, QStringLiteral("CD")
                 QApplication::restoreOverrideCursor();
     };
     host.saveFileName = [this](const QString& folder) {
-        return QFileDialog::getSaveFileName(this, QString(), folder, QLatin1String(kFileFilter));
+        return QFileDialog::getSaveFileName(this, QString(), zfs::NativePath(zfs::UserPath(folder)),
+                                            QLatin1String(kFileFilter));
     };
     host.openFileName = [this](const QString& folder) {
-        return QFileDialog::getOpenFileName(this, QString(), folder, QLatin1String(kFileFilter));
+        return QFileDialog::getOpenFileName(this, QString(), zfs::NativePath(zfs::UserPath(folder)),
+                                            QLatin1String(kFileFilter));
     };
     host.printing = [] {
         const CPrintView* view = CPrintView::GetPrintView();

@@ -857,7 +857,7 @@ void CPortfolioMonitorDlg::OnClearAll() {
 }
 
 QString CPortfolioMonitorDlg::ChooseFile(FileChoice choice, const QString& folder) {
-    if (m_fnChooseFile) return m_fnChooseFile(choice, folder);
+    if (m_fnChooseFile) return zfs::UserPath(m_fnChooseFile(choice, folder));
     const bool open = choice == FileChoice::Upload;
     const QString filter =
         choice == FileChoice::SquareOff
@@ -871,7 +871,7 @@ QString CPortfolioMonitorDlg::ChooseFile(FileChoice choice, const QString& folde
     dialog.selectFile(choice == FileChoice::SquareOff ? QStringLiteral("SquareOff")
                                                       : QStringLiteral("NetPosition"));
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
+               ? zfs::UserPath(dialog.selectedFiles().first())
                : QString();
 }
 

@@ -113,7 +113,8 @@ QString GvFolderOf(const QString& path) {
 }
 
 QString GvChooseFile(QWidget* parent, const QString& folder, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, QString(), folder.isEmpty() ? QString() : zfs::NativePath(folder),
+    QFileDialog dialog(parent, QString(),
+                       folder.isEmpty() ? QString() : zfs::NativePath(zfs::UserPath(folder)),
                        GvLatin(kGvDlgFileFilter));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
@@ -679,8 +680,8 @@ void CGiveUpTrdDlg::OnAnswer(QByteArrayView message) {
 // --- upload ---
 
 void CGiveUpTrdDlg::OnBrowse() {
-    const QString path =
-        s_fnChooseUploadFile ? s_fnChooseUploadFile(this, m_strUploadFolder) : QString();
+    const QString path = zfs::UserPath(
+        s_fnChooseUploadFile ? s_fnChooseUploadFile(this, m_strUploadFolder) : QString());
     if (path.isEmpty()) return;
     if (zfs::FindFile(path) != zfs::ERROR_SUCCESS) {
         SetStatus(GvLatin(kGvNoSuchFile));
@@ -699,7 +700,8 @@ void CGiveUpTrdDlg::ProcessUploadFile() {
     m_Data.StartUpload();
     std::erase_if(m_Sent, [](const SentRequest& r) { return r.upload; });
     m_bUploadInProgress = false;
-    const QString name = m_pFileName->text();
+    // The field names a file of this machine, chosen or typed.
+    const QString name = zfs::UserPath(m_pFileName->text());
     if (name.isEmpty()) {
         SetStatus(GvLatin(kGvEnterFileName));
         m_pFileName->setFocus();
@@ -791,7 +793,8 @@ void CGiveUpTrdDlg::OnSave() {
         SetStatus(GvLatin(kGvNoDataToSave));
         return;
     }
-    const QString path = s_fnChooseSaveFile ? s_fnChooseSaveFile(this, m_strSaveFolder) : QString();
+    const QString path =
+        zfs::UserPath(s_fnChooseSaveFile ? s_fnChooseSaveFile(this, m_strSaveFolder) : QString());
     if (!path.isEmpty() && SaveRowsToFile(path, false)) {
         m_strSaveFolder = GvFolderOf(path);
         SetStatus(GvLatin(kGvSaved));
@@ -805,7 +808,7 @@ void CGiveUpTrdDlg::OnSave() {
 void CGiveUpTrdDlg::OnSaveAll() {
     SetStatus(QString());
     const QString path =
-        s_fnChooseSaveFile ? s_fnChooseSaveFile(this, m_strSaveAllFolder) : QString();
+        zfs::UserPath(s_fnChooseSaveFile ? s_fnChooseSaveFile(this, m_strSaveAllFolder) : QString());
     if (!path.isEmpty() && SaveRowsToFile(path, true)) {
         m_strSaveAllFolder = GvFolderOf(path);
         SetStatus(GvLatin(kGvAllSaved));

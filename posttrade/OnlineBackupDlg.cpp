@@ -324,9 +324,9 @@ void COnlineBackupDlg::BuildTemplate() {
     connect(startStop, &QPushButton::clicked, this, [this] { OnStartStop(); });
     connect(timed, &QCheckBox::clicked, this, [this] { OnTimedBackupCheck(); });
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString folder =
-            QFileDialog::getExistingDirectory(this, QStringLiteral("Select a Starting Directory"),
-                                              zfs::NativePath(Edit(IdDirectory)->text()));
+        const QString folder = zfs::UserPath(QFileDialog::getExistingDirectory(
+            this, QStringLiteral("Select a Starting Directory"),
+            zfs::NativePath(zfs::UserPath(Edit(IdDirectory)->text()))));
         if (folder.isEmpty()) return;
         Edit(IdDirectory)->setText(folder);
         m_strDirectory = folder;
@@ -774,7 +774,8 @@ void COnlineBackupDlg::OnStartStop() {
 }
 
 bool COnlineBackupDlg::CheckTargetsBeforeStart() {
-    const QString directory = Edit(IdDirectory)->text();
+    // The field names a folder of this machine, chosen or typed.
+    const QString directory = zfs::UserPath(Edit(IdDirectory)->text());
     if (directory.isEmpty()) {
         SetStatusText(QStringLiteral("Directory Field is empty"));
         return false;
@@ -909,6 +910,17 @@ QString COnlineBackupDlg::ResultText(int result) {
         return QStringLiteral("Order and/or Trade: BUY/SELL OPEN/CLOSE choice must be given.");
     case 63:
         return QStringLiteral("Exercise: EX or EX Rejection choice must be given");
+    case 64:
+        return QStringLiteral("Could not read the Orders from the local database");
+    case 65:
+        return QStringLiteral("Could not read the Trades from the local database");
+    case 66:
+        return QStringLiteral("Could not read the Spread Orders from the local database");
+    case 67:
+        return QStringLiteral("Could not read the Exercise Requests from the local database");
+    case 68:
+        return QStringLiteral(
+            "Could not read the Position Liquidation Requests from the local database");
     default:
         return {};
     }
@@ -939,7 +951,8 @@ bool COnlineBackupDlg::CheckOfflineUser() {
 
 bool COnlineBackupDlg::PrepareCriteria(bool timed) {
     const int c = GetCurrentCategory();
-    const QString directory = Edit(IdDirectory)->text();
+    // The field names a folder of this machine, chosen or typed.
+    const QString directory = zfs::UserPath(Edit(IdDirectory)->text());
     if (directory.isEmpty()) {
         SetStatusText(QStringLiteral("Directory Field is empty"));
         return false;

@@ -31,6 +31,9 @@ namespace {
 constexpr const char* kBkpCaption = "ZOVA-CDS";
 constexpr int kBkpExpiryTimeOfDay = 52200; // an expiry is at 14:30
 constexpr double kBkpNoBound = -1.0;
+// A local database read that found nothing; any other answer than 0 or this one is a read that
+// failed, which says nothing about the records.
+constexpr int16_t kBkpNoRecords = -2;
 // The longest file a commit reads (a temporary file, or a target that timed runs add to).
 constexpr qint64 kBkpMaxFile = qint64(1) << 31;
 
@@ -349,20 +352,29 @@ bool COnlineBackupWriter::PrepareFiles(int category) {
 
 // --- orders and trades ---
 
-bool COnlineBackupWriter::SecurityName(const ContractKey& key, QByteArray& name) {
+int COnlineBackupWriter::SecurityName(const ContractKey& key, QByteArray& name) {
     // A run reads the contracts once each: a day's records are on few of them.
     const QByteArray lookup(reinterpret_cast<const char*>(&key), sizeof key);
     auto known = m_securityNames.constFind(lookup);
     if (known == m_securityNames.constEnd()) {
         ContractRecord contract{};
-        const bool found = gLocalDB->GetSecRecordByDescriptor(key, &contract, 1) == 0;
+        const int16_t read = gLocalDB->GetSecRecordByDescriptor(key, &contract, 1);
+        if (read != 0 && read != kBkpNoRecords) return kNotRead;
         known = m_securityNames.insert(
-            lookup,
-            found ? std::optional(FieldText(contract.securityName).toByteArray()) : std::nullopt);
+            lookup, read == 0 ? std::optional(FieldText(contract.securityName).toByteArray())
+                              : std::nullopt);
     }
-    if (!*known) return false;
+    if (!*known) return kMissing;
     name = **known;
-    return true;
+    return kFound;
+}
+
+bool COnlineBackupWriter::ReadAll(int16_t read, std::initializer_list<int> categories) {
+    if (read == 0) return true;
+    if (read != kBkpNoRecords)
+        for (int c : categories)
+            if (InRun(c)) m_readFailed[c] = true;
+    return false;
 }
 
 int COnlineBackupWriter::WriteOrderTradeFiles(int bookType) {
@@ -379,12 +391,12 @@ int COnlineBackupWriter::WriteOrderTradeFiles(int bookType) {
         FlushLines(BackupCategory::Order, m_orderLines);
         FlushLines(BackupCategory::Trade, m_tradeLines);
     };
+    const std::initializer_list<int> both = {BackupCategory::Order, BackupCategory::Trade};
     if (m_cMarketType == 'X' || m_cMarketType == 'N') {
-        if (gLocalDB->GetOrderTradeInfo(records, 1) == 0) pass(false);
+        if (ReadAll(gLocalDB->GetOrderTradeInfo(records, 1), both)) pass(false);
     }
     if (m_cMarketType == 'A' || m_cMarketType == 'X') {
-        records.clear();
-        if (gLocalDB->GetAuctionOrderTradeInfo(records, 1) == 0) {
+        if (ReadAll(gLocalDB->GetAuctionOrderTradeInfo(records, 1), both)) {
             pass(true);
             return 1;
         }
@@ -500,10 +512,16 @@ void COnlineBackupWriter::FormatRecord(OrderTradeRecord& r, bool auction) {
                  r.lStrikePrice == -1 ? QByteArrayView("XX") : FieldText(r.cOptionType));
     key.caLevel = 99;
     const bool order = r.iOrderTradeStatus <= 8;
+    const int category = order ? BackupCategory::Order : BackupCategory::Trade;
     QByteArray name;
-    if (!SecurityName(key, name)) {
-        m_skipped.append({order ? int(BackupCategory::Order) : int(BackupCategory::Trade),
-                          order ? r.dOrderNumber : double(r.lFillNumber)});
+    switch (SecurityName(key, name)) {
+    case kFound:
+        break;
+    case kMissing:
+        m_skipped.append({category, order ? r.dOrderNumber : double(r.lFillNumber)});
+        return;
+    default:
+        m_readFailed[category] = true;
         return;
     }
     if (order && m_bIncludeOrder && (m_orderTradeMode == 1 || m_orderTradeMode == 3))
@@ -602,10 +620,14 @@ void COnlineBackupWriter::FormatTradeLine(const OrderTradeRecord& r, const QByte
 void COnlineBackupWriter::WriteSpreadFile(int bookType) {
     if (!PrepareFiles(BackupCategory::Spread)) return;
     std::vector<SpdOrderRecord> records;
-    if (gLocalDB->GetSpreadInfo(records) != 0) return;
+    if (!ReadAll(gLocalDB->GetSpreadInfo(records), {BackupCategory::Spread})) return;
     for (const SpdOrderRecord& r : records) {
         if (r.iOrderTradeStatus > 8 || !MatchSpreadRecord(r, bookType)) continue;
-        if (!FormatSpreadRecord(r)) m_skipped.append({int(BackupCategory::Spread), r.dOrderNumber});
+        const int named = FormatSpreadRecord(r);
+        if (named == kMissing)
+            m_skipped.append({int(BackupCategory::Spread), r.dOrderNumber});
+        else if (named != kFound)
+            m_readFailed[BackupCategory::Spread] = true;
     }
     FlushLines(BackupCategory::Spread, m_spreadLines);
 }
@@ -647,7 +669,7 @@ bool COnlineBackupWriter::MatchSpreadRecord(const SpdOrderRecord& r, int bookTyp
            !BkpAboveBound(r.dOrderNumber, c.dSpreadEndNo);
 }
 
-bool COnlineBackupWriter::FormatSpreadRecord(const SpdOrderRecord& r) {
+int COnlineBackupWriter::FormatSpreadRecord(const SpdOrderRecord& r) {
     struct Leg {
         const char* instrument;
         const char* symbol;
@@ -667,10 +689,10 @@ bool COnlineBackupWriter::FormatSpreadRecord(const SpdOrderRecord& r) {
         SetFieldText(key.optionType, key.strikePrice == -1 ? QByteArrayView("XX")
                                                            : FieldText(legs[i].leg.cOptionType));
         key.caLevel = 99;
-        if (!SecurityName(key, names[i])) return false;
+        if (const int named = SecurityName(key, names[i]); named != kFound) return named;
     }
     FormatSpreadLine(r, names);
-    return true;
+    return kFound;
 }
 
 void COnlineBackupWriter::FormatSpreadLine(const SpdOrderRecord& record,
@@ -763,13 +785,19 @@ int COnlineBackupWriter::WriteExercisePlFiles() {
     if ((m_exPlMode == 5 || m_exPlMode == 6) && !PrepareFiles(BackupCategory::PositionLiquidation))
         return 43;
     std::vector<ExPlRecord> records;
-    if (gLocalDB->GetExPlInfo(records) != 0) return 1;
+    if (!ReadAll(gLocalDB->GetExPlInfo(records),
+                 {BackupCategory::Exercise, BackupCategory::PositionLiquidation}))
+        return 1;
     for (const ExPlRecord& r : records) {
         const bool exercise = r.entryMode == 'E' && m_exPlMode != 5;
         const bool liquidation = r.entryMode == 'P' && m_exPlMode != 4;
         if (r.kind != 1 || !(exercise || liquidation)) continue;
         ContractRecord contract{};
-        if (MatchExPlRecord(r, contract))
+        const int matched = MatchExPlRecord(r, contract);
+        if (matched == kNotRead)
+            m_readFailed[exercise ? BackupCategory::Exercise
+                                  : BackupCategory::PositionLiquidation] = true;
+        else if (matched == kFound)
             FormatExPlLine(r, FieldText(contract.securityName).toByteArray(), contract);
     }
     FlushLines(BackupCategory::Exercise, m_exLines);
@@ -777,32 +805,36 @@ int COnlineBackupWriter::WriteExercisePlFiles() {
     return 1;
 }
 
-bool COnlineBackupWriter::MatchExPlRecord(const ExPlRecord& r, ContractRecord& contract) const {
+int COnlineBackupWriter::MatchExPlRecord(const ExPlRecord& r, ContractRecord& contract) const {
     const OnlineBackupCriteria& c = *m_pCriteria;
-    if (r.kind == 0) return false;
-    if (!BkpAccountMatches(c.szClientAccount, FieldText(r.account))) return false;
+    if (r.kind == 0) return kMissing;
+    if (!BkpAccountMatches(c.szClientAccount, FieldText(r.account))) return kMissing;
     int64_t expiry, strike;
-    if (!ContractBounds(expiry, strike)) return false;
-    if (gLocalDB->GetSecurityData(r.token, &contract) != 0) return false;
-    if (!BkpIsAnyText(c.szInstrument, FieldText(contract.instrumentName), {"ALL"})) return false;
-    if (c.szSymbol[0] && FieldText(contract.symbol) != QByteArrayView(c.szSymbol)) return false;
-    if (!BkpIsAnyText(c.szOptionType, FieldText(contract.optionType), {"ALL", "XX"})) return false;
-    if (expiry != -1 && expiry != contract.expiryDate) return false;
-    if (strike != -1 && strike != contract.strikePrice) return false;
+    if (!ContractBounds(expiry, strike)) return kMissing;
+    if (const int16_t read = gLocalDB->GetSecurityData(r.token, &contract); read != 0)
+        return read == kBkpNoRecords ? kMissing : kNotRead;
+    if (!BkpIsAnyText(c.szInstrument, FieldText(contract.instrumentName), {"ALL"})) return kMissing;
+    if (c.szSymbol[0] && FieldText(contract.symbol) != QByteArrayView(c.szSymbol)) return kMissing;
+    if (!BkpIsAnyText(c.szOptionType, FieldText(contract.optionType), {"ALL", "XX"}))
+        return kMissing;
+    if (expiry != -1 && expiry != contract.expiryDate) return kMissing;
+    if (strike != -1 && strike != contract.strikePrice) return kMissing;
     if (!InWindow(r.entryMode == 'E' ? BackupCategory::Exercise
                                      : BackupCategory::PositionLiquidation,
                   r.logTime))
-        return false;
+        return kMissing;
     if (r.entryMode == 'E') {
         const BackupCategoryOptions& ex = m_options[BackupCategory::Exercise];
         if (BkpBelowBound(r.explNumber, c.dExerciseStartNo) ||
             BkpAboveBound(r.explNumber, c.dExerciseEndNo))
-            return false;
+            return kMissing;
         if ((r.exerciseChoice == 1 && !ex.bOption1) || (r.exerciseChoice == 2 && !ex.bOption2))
-            return false;
-        return true;
+            return kMissing;
+        return kFound;
     }
-    return !BkpBelowBound(r.explNumber, c.dPlStartNo) && !BkpAboveBound(r.explNumber, c.dPlEndNo);
+    return BkpBelowBound(r.explNumber, c.dPlStartNo) || BkpAboveBound(r.explNumber, c.dPlEndNo)
+               ? kMissing
+               : kFound;
 }
 
 void COnlineBackupWriter::FormatExPlLine(const ExPlRecord& r, const QByteArray& securityName,
@@ -863,8 +895,15 @@ int COnlineBackupWriter::CommitFiles() {
         if (m_tempFailed[c]) return BackupResult::kCannotRead + BkpCodeOffset(c);
         if (m_targetFailed[c]) return BackupResult::kCannotMake + BkpCodeOffset(c);
     }
+    // A category whose records could not be read from the local database is left as it is:
+    // its file does not change, and its window is taken again by the next run.
+    int notRead = 0;
     for (int c : kBkpRunOrder) {
         if (!InRun(c)) continue;
+        if (m_readFailed[c]) {
+            if (!notRead) notRead = BackupResult::kDatabaseNotRead + BkpCodeOffset(c);
+            continue;
+        }
         const QString temp = QString::fromLatin1(BkpTempPath(m_strDataFolder, c));
         QByteArray& bytes = contents[c];
         // A temporary file that cannot be read is no run without data.
@@ -887,12 +926,12 @@ int COnlineBackupWriter::CommitFiles() {
             c == BackupCategory::Spread ||
             (c == BackupCategory::Exercise && m_exPlMode == 4 && m_orderTradeMode == 0) ||
             (c == BackupCategory::PositionLiquidation && m_exPlMode == 5 && m_orderTradeMode == 0);
-        if (stop) return result;
+        if (stop) return notRead ? notRead : result;
     }
     std::uint64_t free = 0;
     if (m_freeSpace(m_strDestFolder, &free) != 0 || needed >= free) return BackupResult::kNoSpace;
     for (int c : kBkpRunOrder) {
-        if (!InRun(c)) continue;
+        if (!InRun(c) || m_readFailed[c]) continue;
         QByteArray bytes = contents[c];
         if (m_timedRun && bytes.isEmpty()) continue;
         bytes.replace('\n', "\r\n");
@@ -909,5 +948,5 @@ int COnlineBackupWriter::CommitFiles() {
         if (zfs::WriteWholeFile(target, bytes) != 0) return failed;
         m_filed[c] = true;
     }
-    return anyData ? BackupResult::kDone : result;
+    return notRead ? notRead : anyData ? BackupResult::kDone : result;
 }

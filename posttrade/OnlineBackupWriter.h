@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 struct OrderTradeRecord;
@@ -37,6 +38,8 @@ inline constexpr int kNoCategory = 60;
 inline constexpr int kNoCategoryRestricted = 61;
 inline constexpr int kNoSide = 62;
 inline constexpr int kNoExerciseChoice = 63;
+// The local database could not be read; likewise 64 to 68.
+inline constexpr int kDatabaseNotRead = 64;
 } // namespace BackupResult
 
 // The dialog's choices for one category.
@@ -158,7 +161,14 @@ public:
     int m_timedRun = 0;
 
 private:
+    // What a look-up of a record's contract found: the contract, none (the record is left out
+    // and named), or nothing because the local database could not be read.
+    enum : int { kFound, kMissing, kNotRead };
+
     int WriteOrderTradeFiles(int bookType);
+    // A whole-table read's answer: true when it handed back records; a read that failed fails
+    // those of the categories that take part in the run.
+    bool ReadAll(int16_t read, std::initializer_list<int> categories);
     void WriteSpreadFile(int bookType);
     int WriteExercisePlFiles();
     // Creates a category's temporary file empty and its target (kept in a timed run).
@@ -170,12 +180,14 @@ private:
     bool InWindow(int category, int64_t time) const;
     bool MatchNumberRange(const OrderTradeRecord& record) const;
     bool MatchSpreadRecord(const SpdOrderRecord& record, int bookType) const;
-    bool MatchExPlRecord(const ExPlRecord& record, struct ContractRecord& contract) const;
+    // kFound when the request is in the run, kMissing when not.
+    int MatchExPlRecord(const ExPlRecord& record, struct ContractRecord& contract) const;
     void FormatRecord(OrderTradeRecord& record, bool auction);
-    bool FormatSpreadRecord(const SpdOrderRecord& record);
+    // Whether the legs' contracts were found (kFound: the line is made).
+    int FormatSpreadRecord(const SpdOrderRecord& record);
     void FlushLines(int category, QList<QByteArray>& lines);
-    // The name of the contract of a descriptor; false when the local database has none.
-    bool SecurityName(const struct ContractKey& key, QByteArray& name);
+    // The name of the contract of a descriptor.
+    int SecurityName(const struct ContractKey& key, QByteArray& name);
     int GetOrderTradeMode() const;
     bool AnyCategorySelected() const;
     bool HasSideChoice() const;
@@ -199,6 +211,7 @@ private:
     QList<QByteArray> m_plLines;
     QList<BackupSkippedRecord> m_skipped;
     bool m_tempFailed[BackupCategory::Count] = {};
+    bool m_readFailed[BackupCategory::Count] = {}; // the local database could not be read
     bool m_targetFailed[BackupCategory::Count] = {};
     bool m_filed[BackupCategory::Count] = {};
     int64_t m_categoryStart[BackupCategory::Count] = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN,

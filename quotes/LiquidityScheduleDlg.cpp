@@ -5,6 +5,7 @@
 #include "inquiry/ComInquiryWnd.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
+#include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
 #include "printing/ListReport.h"
@@ -449,7 +450,8 @@ void CLiquidityScheduleDlg::OnSave() {
         return;
     }
     const QString path = s_fnChooseSaveFile(
-        this, gHandler.GetPath(kMarketCD, 3) + QLatin1Char('/') + QLatin1String(kSaveName));
+        this, zfs::NativePath(gHandler.GetPath(kMarketCD, 3) + QLatin1Char('\\') +
+                              QLatin1String(kSaveName)));
     if (path.isEmpty()) return;
     SetStatus(QStringLiteral("Saving the data       "));
     QStringList lines{QStringLiteral("Start Liquidity Schedule Report"), QString(), QString()};

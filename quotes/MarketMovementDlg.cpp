@@ -6,6 +6,7 @@
 #include "inquiry/InquiryListKit.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
+#include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
 #include "printing/PrintView.h"
@@ -654,7 +655,8 @@ QString CMarketMovementDlg::SaveText() const {
 
 void CMarketMovementDlg::OnSave() {
     const QString folder = gHandler.GetPath(gApp.m_nCurrentMarket, 3);
-    const QString path = s_fnChooseSaveFile(this, folder + QStringLiteral("/MktMovement"));
+    const QString path =
+        s_fnChooseSaveFile(this, zfs::NativePath(folder + QStringLiteral("\\MktMovement")));
     if (path.isEmpty()) return;
     // A report that cannot be written says so and names the file.
     const QString failure =

@@ -11,6 +11,7 @@
 #include "localdb/VolIrateRecords.h"
 #include "platform/win/MessageQueue.h"
 #include "protocol/FieldText.h"
+#include "protocol/RecordList.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
@@ -44,11 +45,10 @@ void DropStrike(StrikeLadder& ladder, int32_t strike) {
     ladder.strikes.erase(it);
 }
 
-// The relayed messages: a record count at 40, the records from 42. The relay has turned every
-// number the chain reads to local order but the best bid and offer of a depth record, which
-// stay as they travel.
-constexpr size_t kCountAt = 40;
-constexpr size_t kRecordsAt = 42;
+// The relayed messages are record lists. The relay has turned every number the chain reads to
+// local order but the best bid and offer of a depth record, which stay as they travel.
+using RecordList::kCountAt;
+using RecordList::kRecordsAt;
 constexpr size_t kDepthRecord = MbpLayout::kOnlyMbpRecordCD;      // 214
 constexpr size_t kUnderlyingRecord = MbpLayout::kOnlyMbpRecordCM; // 192
 constexpr size_t kWatchRecord = 86;

@@ -549,7 +549,7 @@ void CColorConfig::OnSchemeChosen() {
 
 void CColorConfig::OnSaveSchemeAs() {
     const QString folder = ColourFolder();
-    const QString chosen = AskFile(this, folder + kSchemeFileStart);
+    const QString chosen = zfs::UserPath(AskFile(this, folder + kSchemeFileStart));
     if (chosen.isEmpty()) return;
     // The scheme in use is copied from the folder the dialog ended in.
     const QFileInfo target(chosen);

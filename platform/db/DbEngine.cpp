@@ -124,7 +124,9 @@ struct KeyStmts {
 
 struct TypeStmts {
     Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival, rows;
-    std::vector<std::string> keys;                               // the key columns an insert binds
+    std::vector<std::string> keys; // the key columns an insert binds
+    std::vector<std::string>
+        rewritten; // the key columns a rewrite encodes (kept for their capacity)
     std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
     ReadAhead ahead;
 };
@@ -396,6 +398,14 @@ void StartReadAhead(const Conn& c, int type, ReadAhead& ra) {
     ra.version = VersionOf(c, type);
 }
 
+// Serves the next row read ahead: its record becomes current.
+const ReadAhead::Row* TakeAhead(Conn& c, int type, ReadAhead& ra) {
+    const ReadAhead::Row* row = &ra.rows[ra.next++];
+    const std::string_view rec = ra.Record(*row);
+    MakeCurrent(c, type, row->id, rec.data(), static_cast<int>(rec.size()));
+    return row;
+}
+
 // The row after row `at` (and key value `key`, for a key's order) when it was read ahead and is
 // still as stored; it is served (made current) and the read-ahead moves past it.
 const ReadAhead::Row* ServeAhead(Conn& c, int type, ReadAhead& ra, sqlite3_int64 at,
@@ -404,10 +414,7 @@ const ReadAhead::Row* ServeAhead(Conn& c, int type, ReadAhead& ra, sqlite3_int64
     if (!on || ra.next >= ra.rows.size() || on->order != at || (key && ra.Key(*on) != *key) ||
         ra.version != VersionOf(c, type))
         return nullptr;
-    const ReadAhead::Row* row = &ra.rows[ra.next++];
-    const std::string_view rec = ra.Record(*row);
-    MakeCurrent(c, type, row->id, rec.data(), static_cast<int>(rec.size()));
-    return row;
+    return TakeAhead(c, type, ra);
 }
 
 // This connection writes records of `type`: the rows read ahead of them are dropped, but for a
@@ -788,6 +795,21 @@ int KeyScanEnd(int keyConst, TaskHandle handle, int dbn, bool first, const char*
     return StepKey(*r.task, *r.conn, *key, s, call);
 }
 
+// Stands a step forward on the row it served; with none, the walk is past the end: it keeps no
+// memory, and the next step starts from the other end.
+int LandAhead(ReadAhead& ra, const ReadAhead::Row* row, KeyPos& pos) {
+    if (!row) {
+        ra.Release();
+        pos.valid = false;
+        pos.rowid = 0;
+        return kNotFound;
+    }
+    pos.valid = true;
+    pos.value = ra.Key(*row);
+    pos.rowid = row->id;
+    return kOkay;
+}
+
 // A step forward along a key in the file, from the position `pos`: the entries after it among
 // the equal values, then those of the values after it, each found by the index in its order
 // (a row-value comparison would scan every equal key before the position, making a walk along a
@@ -842,19 +864,9 @@ int KeyStepForward(Task& task, Conn& c, const DbKey& key, KeyStmts& ks, KeyPos& 
                 return StorageError(task, c, call);
             }
         }
-        if (ra.rows.empty()) {
-            ra.Release();
-            pos.valid = false; // past the end: the next step starts from the other end
-            return kNotFound;
-        }
-        row = &ra.rows[ra.next++];
-        const std::string_view rec = ra.Record(*row);
-        MakeCurrent(c, key.recordType, row->id, rec.data(), static_cast<int>(rec.size()));
+        row = ra.rows.empty() ? nullptr : TakeAhead(c, key.recordType, ra);
     }
-    pos.valid = true;
-    pos.value = ra.Key(*row);
-    pos.rowid = row->id;
-    return kOkay;
+    return LandAhead(ra, row, pos);
 }
 
 // The records of the entries of a key kept in memory, read ahead in the entries' order; an entry
@@ -958,20 +970,9 @@ int MemoryKeyStepForward(Task& task, Conn& c, const DbKey& key, KeyPos& pos, con
             }
             from = entries.back();
         }
-        if (ra.rows.empty()) {
-            ra.Release();
-            pos.valid = false; // past the end: the next step starts from the other end
-            pos.rowid = 0;
-            return kNotFound;
-        }
-        row = &ra.rows[ra.next++];
-        const std::string_view rec = ra.Record(*row);
-        MakeCurrent(c, key.recordType, row->id, rec.data(), static_cast<int>(rec.size()));
+        row = ra.rows.empty() ? nullptr : TakeAhead(c, key.recordType, ra);
     }
-    pos.valid = true;
-    pos.value = ra.Key(*row);
-    pos.rowid = row->id;
-    return kOkay;
+    return LandAhead(ra, row, pos);
 }
 
 int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* call) {
@@ -1592,10 +1593,14 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
         uint64_t changed = 0;
         const std::vector<int> columns = KeyColumns(schema, *rec);
         const bool memory = HasMemoryKeys(schema, *rec) || rec->changes;
-        std::vector<std::string> keys;
+        // The new key columns, each encoded only when it may have changed: with the record as
+        // stored at hand, a column whose fields hold the same bytes keeps its value.
+        std::vector<std::string>& keys = ts.rewritten;
+        keys.resize(columns.size());
+        const auto encode = [&](size_t i) {
+            schema.EncodeFromRecord(*schema.Key(columns[i]), record, &keys[i]);
+        };
         std::string before;
-        for (int k : columns)
-            keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
         const bool held = !stored && c.asStored && (!renew || c.arrivalKnown) &&
                           static_cast<int>(c.cache.size()) == rec->size;
         if (held) {
@@ -1603,10 +1608,18 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             if (renew) *renew = c.curArrival;
         }
         if (stored) {
-            for (size_t i = 0; i < keys.size(); ++i)
-                if (schema.EncodeFromRecord(*schema.Key(columns[i]), stored) != keys[i])
-                    changed |= uint64_t{1} << i;
+            std::string was;
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const DbKey& key = *schema.Key(columns[i]);
+                if (schema.SameKeyFields(key, stored, record)) continue;
+                encode(i);
+                schema.EncodeFromRecord(key, stored, &was);
+                if (was != keys[i]) changed |= uint64_t{1} << i;
+            }
             if (memory) before.assign(static_cast<const char*>(stored), size_t(rec->size));
+        } else {
+            for (size_t i = 0; i < keys.size(); ++i)
+                encode(i);
         }
         // The arrival is read with the old keys, for a rewrite that renews it.
         if (stored ? renew != nullptr && !held : !keys.empty() || memory || renew) {

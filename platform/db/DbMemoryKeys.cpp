@@ -162,9 +162,15 @@ private:
         std::array<Node*, kMaxFanout + 1> child;
         std::array<unsigned char, kNodeBytes> keys; // count - 1 separators, one more before a split
     };
-    // The inner nodes passed from the root down to a leaf, and the child taken in each.
+    // The inner nodes passed from the root down to a leaf, and the child taken in each; only
+    // the first `depth` steps are set (the rest is left unwritten: a path is made for every
+    // insert and erase).
+    struct Step {
+        Inner* node;
+        size_t child;
+    };
     struct Path {
-        std::array<std::pair<Inner*, size_t>, kMaxDepth> steps;
+        std::array<Step, kMaxDepth> steps;
         int depth = 0;
     };
 

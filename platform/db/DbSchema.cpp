@@ -86,7 +86,7 @@ bool ToInt(const std::string& s, int* v) {
 
 // Writes the byte-comparable form of one component read from src (f.width bytes) at out;
 // answers where it ends.
-char* EncodeComponent(const DbField& f, const unsigned char* src, char* out) {
+char* EncodeComponent(const DbKeyComponent& f, const unsigned char* src, char* out) {
     auto bigEndian = [&out](uint64_t v, int width) {
         for (int i = width - 1; i >= 0; --i)
             *out++ = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -228,7 +228,8 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
                 const int align = KindOf(it->kind).align;
                 maxAlign = std::max(maxAlign, align);
                 offset = (offset + align - 1) / align * align;
-                k.components.push_back({static_cast<int>(it - current->fields.begin()), offset});
+                k.components.push_back({static_cast<int>(it - current->fields.begin()), offset,
+                                        it->offset, it->kind, it->width});
                 offset += it->width;
                 k.encodedSize += it->width;
             }
@@ -317,32 +318,25 @@ std::string DbSchema::EncodeFromRecord(const DbKey& key, const void* record) con
 }
 
 void DbSchema::EncodeFromRecord(const DbKey& key, const void* record, std::string* out) const {
-    const DbRecordType& rec = m_records.at(key.recordType);
     out->resize(static_cast<size_t>(key.encodedSize));
     char* at = out->data();
-    for (const DbKeyComponent& c : key.components) {
-        const DbField& f = rec.fields[static_cast<size_t>(c.field)];
-        at = EncodeComponent(f, static_cast<const unsigned char*>(record) + f.offset, at);
-    }
+    for (const DbKeyComponent& c : key.components)
+        at = EncodeComponent(c, static_cast<const unsigned char*>(record) + c.recordOffset, at);
 }
 
 bool DbSchema::SameKeyFields(const DbKey& key, const void* a, const void* b) const {
-    const DbRecordType& rec = m_records.at(key.recordType);
     return std::all_of(key.components.begin(), key.components.end(), [&](const DbKeyComponent& c) {
-        const DbField& f = rec.fields[static_cast<size_t>(c.field)];
-        return std::memcmp(static_cast<const char*>(a) + f.offset,
-                           static_cast<const char*>(b) + f.offset,
-                           static_cast<size_t>(f.width)) == 0;
+        return std::memcmp(static_cast<const char*>(a) + c.recordOffset,
+                           static_cast<const char*>(b) + c.recordOffset,
+                           static_cast<size_t>(c.width)) == 0;
     });
 }
 
 std::string DbSchema::EncodeFromValue(const DbKey& key, const void* value) const {
-    const DbRecordType& rec = m_records.at(key.recordType);
     std::string out(static_cast<size_t>(key.encodedSize), '\0');
     char* at = out.data();
     for (const DbKeyComponent& c : key.components)
-        at = EncodeComponent(rec.fields[static_cast<size_t>(c.field)],
-                             static_cast<const unsigned char*>(value) + c.valueOffset, at);
+        at = EncodeComponent(c, static_cast<const unsigned char*>(value) + c.valueOffset, at);
     return out;
 }
 

@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zdb {
@@ -58,6 +59,11 @@ struct DbField {
 struct DbKeyComponent {
     int field = 0;       // index into the record's fields
     int valueOffset = 0; // offset of the component in the lookup value
+    // The field's place, kind and width in the record, kept here so that a key is encoded
+    // without looking its record type up.
+    int recordOffset = 0;
+    FieldKind kind = FieldKind::Bytes;
+    int width = 0;
 };
 
 struct DbKey {
@@ -121,7 +127,7 @@ public:
 private:
     std::string m_name;
     std::map<int, DbRecordType> m_records;
-    std::map<int, DbKey> m_keys;
+    std::unordered_map<int, DbKey> m_keys; // looked up on every write: by hash
     std::vector<DbFile> m_files;
 };
 

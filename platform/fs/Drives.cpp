@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <mutex>
 
 namespace zfs {
 
@@ -65,6 +68,23 @@ QString WorkingDriveFolder() {
     return SplitDrivePath(QDir::currentPath(), drive, rest) ? drive : QString();
 }
 
+// The folders the user chose files in (or chose) in this run; several threads map paths.
+std::mutex g_userFoldersMutex;
+QSet<QString> g_userFolders;
+
+// An absolute Linux path of the user's, "\\" taken as a separator, without "." and "..".
+QString MachinePath(const QString& path) {
+    QString slashed = path;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(slashed);
+}
+
+// Whether a cleaned absolute path is a folder the user chose or lies directly in one.
+bool InUserFolder(const QString& path) {
+    std::lock_guard lock(g_userFoldersMutex);
+    return g_userFolders.contains(path) || g_userFolders.contains(QFileInfo(path).path());
+}
+
 } // namespace
 
 QString DrivesRoot() {
@@ -106,6 +126,8 @@ QString NativePath(const QString& path) {
         rest = path.mid(2);
     } else if (path.startsWith(QLatin1Char('/')) && SplitDrivePath(path, base, rest)) {
         floor = base; // a Linux path on one of the drives (the database engine's folders)
+    } else if (path.startsWith(QLatin1Char('/')) && InUserFolder(MachinePath(path))) {
+        return MachinePath(path);
     } else if (path.startsWith(QLatin1Char('\\')) || path.startsWith(QLatin1Char('/'))) {
         // A drive's root without its letter: the working folder's drive, else drive C.
         base = floor = WorkingDriveFolder();
@@ -128,6 +150,17 @@ QString NativePath(const QString& path) {
             current.endsWith(QLatin1Char('/')) ? current + name : current + QLatin1Char('/') + name;
     }
     return current;
+}
+
+QString UserPath(const QString& path) {
+    if (!path.startsWith(QLatin1Char('/'))) return path;
+    const QString native = MachinePath(path);
+    const QFileInfo info(native);
+    {
+        std::lock_guard lock(g_userFoldersMutex);
+        g_userFolders.insert(info.isDir() ? native : info.path());
+    }
+    return native;
 }
 
 QString CurrentFolder() {

@@ -9,11 +9,12 @@
 //   ".\appln.log", "a.txt", "..\b" -> relative to the working folder
 //   "\ZOVACDDB-PLW", "/ZOVACDDB-PLW" -> on the drive of the working folder (drive C when it
 //                          lies on none)
-//   "<drives root>/D/x"  -> itself: a Linux path is taken as such only on one of the drives
+//   "<drives root>/D/x"  -> itself: a Linux path is taken as such only on one of the drives,
+//                          or in a folder the user chose for this run (see UserPath)
 //
 // "\" and "/" both separate; doubled separators count as one. ".." never leaves a drive, nor,
 // for a relative path, the working folder when that lies on no drive: no path maps outside the
-// drives root or the working folder.
+// drives root, the working folder or the folders the user chose.
 // Each component that exists is found without regard to case (the program spells one folder
 // in several cases); a new one takes the spelling given. Trailing blanks and dots of a
 // component are dropped, as the original file system drops them, unless an entry with them
@@ -33,6 +34,15 @@ QStringList DriveLetters();
 
 // The Linux path of a path of the program (see above); empty for an empty path.
 QString NativePath(const QString& path);
+
+// A path the user gave as one of this machine (chose in a file dialog, or typed where a path of
+// this machine is meant), as the file calls take it. An absolute Linux path is that file, "\"
+// separating as "/" does: from now on, for this run, NativePath takes a path in its folder (the
+// path itself when it names a folder) as itself, so the file is read and written exactly there,
+// and so are the files the program keeps beside it (an upload's error file). Any other text is
+// a path of the program and comes back as it is. Paths from the host or the program's own
+// settings never pass here, so they stay on the drives.
+QString UserPath(const QString& path);
 
 // The working folder, which the program's relative paths and ".\" name.
 QString CurrentFolder();

@@ -1,20 +1,24 @@
 // The property sheet's page keys, typed into the sheet's window as the window system delivers
 // them (through the application's shortcuts to the control with the focus): Ctrl+Tab and
 // Ctrl+Page Down show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the previous one, from a
-// field of a page as from the sheet's buttons.
+// field of a page as from the sheet's buttons. Tab goes through the tabs, the shown page's
+// fields and the buttons.
 
 #include "controls/PropertySheet.h"
 #include "controls/GEdit.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest/qtestkeyboard.h>
+#include <QtTest/qtestmouse.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-// A page with one typed field; it lets go of the focus unless told to keep it.
+// A page with a typed field made with it and a second one made when the page is first shown;
+// it lets go of the focus unless told to keep it.
 class FieldPage : public CPropertyPage {
 public:
     explicit FieldPage(int number)
@@ -22,9 +26,14 @@ public:
           field(new win::Final<CGEdit>(0, 0, -1, this)) {
         (new QVBoxLayout(this))->addWidget(field);
     }
+    void OnInitDialog() override {
+        late = new win::Final<CGEdit>(0, 0, -1, this);
+        layout()->addWidget(late);
+    }
     bool OnKillActive() override { return !keep; }
 
     CGEdit* field;
+    CGEdit* late = nullptr;
     bool keep = false;
 };
 
@@ -87,6 +96,47 @@ TEST_F(PropertySheetTest, APageThatKeepsTheFocusAndAWizardStay) {
     sheet.SetWizardMode();
     Key(pages[0]->field, Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
+}
+
+TEST_F(PropertySheetTest, TabGoesThroughTheShownPagesFieldsThenTheButtons) {
+    QWidget* tabs = sheet.findChild<QTabBar*>();
+    QWidget* ok = sheet.Button(CPropertySheet::kIdOk);
+    QWidget* cancel = sheet.Button(CPropertySheet::kIdCancel);
+    QWidget* apply = sheet.Button(CPropertySheet::kIdApply);
+    const auto type = [this](Qt::Key key) {
+        QTest::keyClick(sheet.windowHandle(), key,
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget();
+    };
+    // The stops of a page in order, round from the tabs back to them; Shift+Tab walks them
+    // backwards.
+    const auto walk = [&](const char* name, const std::vector<QWidget*>& stops) {
+        for (size_t i = 1; i < stops.size(); ++i)
+            EXPECT_EQ(type(Qt::Key_Tab), stops[i]) << name << ": Tab to stop " << i;
+        EXPECT_EQ(type(Qt::Key_Tab), stops[0]) << name << ": Tab round";
+        for (size_t i = stops.size(); i-- > 0;)
+            EXPECT_EQ(type(Qt::Key_Backtab), stops[i]) << name << ": Shift+Tab to stop " << i;
+    };
+
+    // The sheet opens with the tabs focused; the first Tab reaches the page's first field.
+    ASSERT_EQ(QApplication::focusWidget(), tabs);
+    walk("first page", {tabs, pages[0]->field, pages[0]->late, ok, cancel});
+    pages[0]->SetModified();
+    walk("Apply enabled", {tabs, pages[0]->field, pages[0]->late, ok, cancel, apply});
+
+    // A page shown by Ctrl+Tab from a field: its first field has the focus, its own stops follow.
+    Key(pages[0]->late, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), pages[1]->field);
+    walk("second page", {pages[1]->field, pages[1]->late, ok, cancel, apply, tabs});
+
+    // A page shown by a click on its tab while OK has the focus.
+    ok->setFocus();
+    QTabBar* bar = sheet.findChild<QTabBar*>();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+    ASSERT_EQ(sheet.GetActiveIndex(), 3);
+    walk("clicked page", {ok, cancel, apply, tabs, pages[3]->field, pages[3]->late});
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // kind that record what the tasks tell them and the answers posted to them, and a stand-in for
 // the interactive network window that records the requests posted to it.
 
+#include "controls/GEdit.h"
+#include "inquiry/ComInquiryWnd.h"
 #include "inquiry/InquiryRequests.h"
 #include "platform/win/MessageBox.h"
 #include "protocol/FieldText.h"
@@ -27,6 +29,8 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace inqtest {
@@ -307,6 +311,20 @@ void ExpectExportGoldens(Export exportList, const char* file, const char* golden
         const QByteArray expected = QByteArray(golden) + (text ? "-export.txt" : "-export.csv");
         EXPECT_EQ(QString::fromLatin1(f.readAll()), Golden(expected.constData()))
             << name.toStdString();
+    }
+}
+
+// Each parameter field (by its index) of an inquiry window is shown inside the window with its
+// text, whole. Called under ASSERT_NO_FATAL_FAILURE: a field that is not shown ends the test.
+inline void ExpectFieldsShown(const CComInquiryWnd& window,
+                              std::span<const std::pair<int, const char*>> fields) {
+    for (const auto& [field, text] : fields) {
+        SCOPED_TRACE(field);
+        const CGEdit* edit = window.Field(field);
+        ASSERT_TRUE(edit->isVisible());
+        EXPECT_EQ(edit->text(), text);
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+        EXPECT_TRUE(window.rect().contains(edit->geometry()));
     }
 }
 

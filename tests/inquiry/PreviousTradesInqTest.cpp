@@ -576,14 +576,7 @@ TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
         {Trades::kForField, "ALL"},          {Trades::kPosField, "ALL"},
         {Trades::kTypeField, "ALL"},         {Trades::kStartField, "HH:MM"},
         {Trades::kEndField, "HH:MM"}};
-    for (const auto& [field, text] : fields) {
-        SCOPED_TRACE(field);
-        const CGEdit* edit = w->Field(field);
-        ASSERT_TRUE(edit->isVisible());
-        EXPECT_EQ(edit->text(), text);
-        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
-        EXPECT_TRUE(w->rect().contains(edit->geometry()));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFieldsShown(*w, fields));
 
     w->Submit();
     Deliver();

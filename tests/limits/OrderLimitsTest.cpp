@@ -8,12 +8,14 @@
 #include "limits/OrderLimitsPage.h"
 #include "limits/SpdOrdLim.h"
 #include "platform/fs/Drives.h"
+#include "platform/win/DialogItems.h"
 #include "services/DataPaths.h"
 #include "services/PriceDiffLimits.h"
 #include "shell/LogonValues.h"
 #include "tests/limits/LimitsFixture.h"
 #include "tests/support/SourceTree.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -520,6 +522,16 @@ TEST_F(OrderLimitsTest, TheSheetsTabsFollowTheMarketsAndItsOkStoresNothing) {
             SaveGrab(sheet.grab().toImage(),
                      qPrintable(QStringLiteral("order-limits-%1.png").arg(i)));
         }
+        // Opened on its first page, the sheet's first Tab reaches the page's first field.
+        ASSERT_TRUE(sheet.SetActivePage(0));
+        sheet.show();
+        sheet.activateWindow();
+        QApplication::setActiveWindow(&sheet);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &tab);
+        EXPECT_EQ(QApplication::focusWidget(),
+                  sheet.findChild<QComboBox*>(win::DialogItemName(COrdPrcLimits::kIdInstrument)));
+        SaveGrab(sheet.grab().toImage(), "order-limits-tab.png");
     }
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
     Session(kMarketCM, kUserDealer);

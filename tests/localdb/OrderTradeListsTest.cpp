@@ -3,14 +3,17 @@
 // offline print selection, a contract's records from a position, trades by account, and the
 // trades of a spread order's legs; the auction book's twins on its own table.
 
+#include "localdb/ExPlRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeQueries.h"
 #include "localdb/ShellInputs.h"
 #include "localdb/SpreadOrderRecords.h"
+#include "platform/fault/FaultInjection.h"
 #include "tests/localdb/OrderTradeFixture.h"
 
 #include <array>
 #include <climits>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -28,6 +31,14 @@ std::vector<double> OrderTradeListsNumbers(const std::vector<OrderTradeRecord>& 
 
 // The previous-trades query of the tests: its page holds the buy trades it is handed; it may
 // move its search key once, on a chosen trade.
+// A whole-table read into a list that holds a stale entry: the answer and the entries handed
+// back.
+template <class Record, class Get> std::pair<int16_t, size_t> ReadInto(Get get) {
+    std::vector<Record> out(1);
+    const int16_t result = get(out);
+    return {result, out.size()};
+}
+
 class FakeTradeQuery : public TradeQueryConsumer {
 public:
     OrderTradeTrades SearchKey(TradeBook book) const override { return key[int(book)]; }
@@ -283,6 +294,59 @@ TEST_F(OrderTradeListsTest, TheOrderAndTradeLogsListTheirRecords) {
     Db().GetDisplayRecordsForPrvTrdVList(trades);
     EXPECT_EQ(OrderTradeListsNumbers(trades), (std::vector<double>{9001, 9006}));
     LocalDbShell::SetInputs({});
+}
+
+// The whole-table reads of the backup tell a table they could not read (the lock refused, or
+// the engine failing after the first record) from an empty one, and never hand back a part of
+// a table as the whole of it.
+TEST_F(OrderTradeListsTest, WholeTableReadsTellAFailureFromAnEmptyTable) {
+    CLocalDB& db = Db();
+    const auto two = [](int32_t type, auto record) {
+        return std::function<void()>([type, record] {
+            for (int i = 0; i < 2; ++i)
+                ReferenceDbFixture::Store(type, record, kSlot);
+        });
+    };
+    using Answer = std::pair<int16_t, size_t>;
+    struct Table {
+        const char* name;
+        int32_t type;
+        std::function<void()> storeTwo;
+        std::function<Answer()> read;
+    };
+    const Table tables[] = {
+        {"GetOrderTradeInfo", IdvRec::ORDER_TRADE,
+         two(IdvRec::ORDER_TRADE, Order(101, kEntered, 1)),
+         [&] {
+             return ReadInto<OrderTradeRecord>(
+                 [&](auto& o) { return db.GetOrderTradeInfo(o, kSlot); });
+         }},
+        {"GetAuctionOrderTradeInfo", IdvRec::AUCTION_ORDER_TRADE,
+         two(IdvRec::AUCTION_ORDER_TRADE, Order(201, kEntered, 1)),
+         [&] {
+             return ReadInto<OrderTradeRecord>(
+                 [&](auto& o) { return db.GetAuctionOrderTradeInfo(o, kSlot); });
+         }},
+        {"GetSpreadInfo", IdvRec::SPD_ORDER, two(IdvRec::SPD_ORDER, SpdOrderRecord{}),
+         [&] { return ReadInto<SpdOrderRecord>([&](auto& o) { return db.GetSpreadInfo(o); }); }},
+        {"GetExPlInfo", IdvRec::EXPL, two(IdvRec::EXPL, ExPlRecord{}),
+         [&] { return ReadInto<ExPlRecord>([&](auto& o) { return db.GetExPlInfo(o); }); }},
+    };
+    fault::ScopedReset disarm;
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.read(), Answer(-2, 0)) << "empty";
+        t.storeTwo();
+        EXPECT_EQ(t.read(), Answer(0, 2));
+        {
+            LockHeldElsewhere refused(t.type, LockHeldElsewhere::Reading, kSlot);
+            EXPECT_EQ(t.read(), Answer(-3, 0)) << "lock refused";
+        }
+        fault::FailOnCall("db.step", 2);
+        EXPECT_EQ(t.read(), Answer(-3, 0)) << "failed after the first record";
+        fault::Reset();
+        EXPECT_EQ(t.read(), Answer(0, 2));
+    }
 }
 
 TEST_F(OrderTradeListsTest, WholeTablesAndNumberListsOfEitherBook) {

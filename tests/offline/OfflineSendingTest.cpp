@@ -2,6 +2,7 @@
 // time, and only the acknowledgement of the order sent written into that order's slot.
 
 #include "offline/OfflineCodes.h"
+#include "platform/fault/FaultInjection.h"
 #include "tests/offline/OfflineFixture.h"
 #include "tests/offline/SpdLineText.h"
 
@@ -143,6 +144,77 @@ TEST_F(OfflineSendingTest, AnOrderNeverAcknowledgedIsMarkedWhenItTimesOut) {
     file.StopSending();
 }
 
+TEST_F(OfflineSendingTest, AnOutcomeThatCannotBeWrittenNamesItsLine) {
+    const fault::ScopedReset disarm;
+    // The operation with the next write into the result file failing.
+    const auto failing = [](auto operation) {
+        fault::FailOnCall("file.write", 1);
+        return operation();
+    };
+    host.refuse["1"] = 10039;
+    ASSERT_EQ(file.StartSending(), send::kReady);
+    EXPECT_EQ(failing([&] { return file.SendNext(0); }), send::kRefused);
+    EXPECT_EQ(file.UnwrittenLine(), 0);
+    ASSERT_EQ(file.SendNext(1), send::kSent);
+    EXPECT_EQ(failing([&] { return file.OnHostReply(Ack(host.sequence, 1100000000000007.0)); }),
+              send::kConfirmed);
+    EXPECT_EQ(file.UnwrittenLine(), 1);
+    ASSERT_EQ(file.SendNext(2), send::kSent);
+    EXPECT_EQ(failing([&] { return file.OnHostReply(Ack(host.sequence, 0, 2001, 16283)); }),
+              send::kRejected);
+    EXPECT_EQ(file.UnwrittenLine(), 2);
+    ASSERT_EQ(file.SendNext(3), send::kSent);
+    const int32_t late = host.sequence;
+    EXPECT_TRUE(failing([&] { return file.TimeOut(); }));
+    EXPECT_EQ(file.UnwrittenLine(), 3);
+    EXPECT_EQ(failing([&] { return file.OnHostReply(Ack(late, 1100000000000008.0)); }),
+              send::kLateConfirmed);
+    EXPECT_EQ(file.UnwrittenLine(), 3);
+    // an outcome written names none
+    ASSERT_EQ(file.SendNext(4), send::kSent);
+    EXPECT_EQ(file.OnHostReply(Ack(host.sequence, 1100000000000009.0)), send::kConfirmed);
+    EXPECT_EQ(file.UnwrittenLine(), -1);
+    file.StopSending();
+    for (const int unwritten : {0, 1, 2, 3})
+        EXPECT_EQ(Slot(unwritten), SavedSlot(unwritten)) << unwritten;
+}
+
+TEST_F(OfflineSendingTest, AnAnswerAfterTheStopReachesItsOwnLineAndNeverAnother) {
+    ASSERT_TRUE(file.RequestOfflineDelay());
+    ASSERT_EQ(file.StartSending(), send::kReady);
+    ASSERT_EQ(file.SendNext(2), send::kSent);
+    const int32_t stopped = host.sequence;
+    file.StopSending();
+    EXPECT_FALSE(file.Awaiting());
+    EXPECT_EQ(file.OnHostReply(Ack(stopped, 1100000000000001.0)), send::kLateConfirmed);
+    EXPECT_EQ(file.LateLine(), 2);
+    EXPECT_EQ(ColumnText(Slot(2), col::kOrderNumber), "1100000000000001");
+    EXPECT_EQ(file.OnHostReply(Ack(stopped, 1100000000000001.0)), send::kOther); // once
+    for (const int untouched : {0, 1, 3, 4, 5})
+        EXPECT_EQ(Slot(untouched), SavedSlot(untouched)) << untouched;
+
+    // Late answers to a result file saved again with other lines, then gone: nothing is written
+    // over another order's line, no file is made, and the line is named.
+    ASSERT_EQ(file.StartSending(), send::kReady);
+    ASSERT_EQ(file.SendNext(3), send::kSent);
+    const int32_t first = host.sequence;
+    EXPECT_TRUE(file.TimeOut());
+    ASSERT_EQ(file.SendNext(4), send::kSent);
+    const int32_t second = host.sequence;
+    EXPECT_TRUE(file.TimeOut());
+    file.StopSending();
+    ASSERT_EQ(file.DeleteRecord(0), 0);
+    ASSERT_EQ(file.SaveFile(".\\offlnres.txt"), 0);
+    const QByteArray resaved = ReadDisk("offlnres.txt");
+    EXPECT_EQ(file.OnHostReply(Ack(first, 1100000000000002.0)), send::kLateConfirmed);
+    EXPECT_EQ(file.UnwrittenLine(), 3);
+    EXPECT_EQ(ReadDisk("offlnres.txt"), resaved);
+    ASSERT_TRUE(QFile::remove(Disk("offlnres.txt")));
+    EXPECT_EQ(file.OnHostReply(Ack(second, 0, 2001, 16283)), send::kLateRejected);
+    EXPECT_EQ(file.UnwrittenLine(), 4);
+    EXPECT_FALSE(QFile::exists(Disk("offlnres.txt")));
+}
+
 TEST_F(OfflineSendingTest, AnOrderNotPostedIsCountedButItsLineIsNotMarked) {
     ASSERT_EQ(file.StartSending(), send::kReady);
     host.notPosted = true;
@@ -212,6 +284,20 @@ TEST_F(OfflineSendingTest, SpreadLinesAreSentAndAcknowledgedInTheirOwnSlots) {
     EXPECT_EQ(spread.OnHostReply(Ack(host.sequence, 1100000000000051.0)), send::kOther);
     EXPECT_EQ(spread.OnHostReply(Ack(host.sequence, 1100000000000052.0, 2101)), send::kConfirmed);
     EXPECT_EQ(ColumnText(slot(2), spd::kOrderNumber), "1100000000000052");
+    EXPECT_EQ(slot(1), before.mid(spd::kLineSlot, spd::kLineSlot));
+    {
+        const fault::ScopedReset disarm;
+        ASSERT_EQ(spread.SendNextSpd(1), send::kSent);
+        fault::FailOnCall("file.write", 1);
+        EXPECT_EQ(spread.OnHostReply(Ack(host.sequence, 1100000000000053.0, 2101)),
+                  send::kConfirmed);
+        EXPECT_EQ(spread.UnwrittenLine(), 1);
+        host.spreadRefusal = 18051;
+        fault::FailOnCall("file.write", 1);
+        EXPECT_EQ(spread.SendNextSpd(1), send::kRefused);
+        EXPECT_EQ(spread.UnwrittenLine(), 1);
+        host.spreadRefusal = 0;
+    }
     EXPECT_EQ(slot(1), before.mid(spd::kLineSlot, spd::kLineSlot));
     host.notPosted = true;
     EXPECT_EQ(spread.SendNextSpd(1), send::kRefused);

@@ -4,6 +4,7 @@
 #include "offline/OfflnOrdList.h"
 #include "offline/OfflnEdit.h"
 #include "offline/OfflnOrd.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
@@ -17,6 +18,7 @@
 #include "tests/offline/OfflineFixture.h"
 #include "tests/offline/SpdLineText.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -178,6 +180,78 @@ TEST_F(OfflnOrdListTest, ALateAcknowledgementCountsItsOrderPlaced) {
     EXPECT_EQ(ColumnText(ResultSlot(3), col::kOrderNumber), "1100000000000032");
     Reply(Ack(host.sequence, 1100000000000032.0));
     EXPECT_EQ(page->Successful(), 2);
+}
+
+TEST_F(OfflnOrdListTest, AResultThatCannotBeWrittenStopsTheRunAndSaysSo) {
+    const fault::ScopedReset disarm;
+    const win::CMessageBoxResponder boxes;
+    host.refuse["5"] = 10039; // line 4
+    LoadAndSelect({1, 4, 5});
+    Click(ctl::kSend);
+    Pump();
+    Reply(DelayReply(2));
+    Reply(Ack(host.sequence, 1100000000000011.0));
+    // The refusal of line 4 cannot be marked.
+    fault::FailOnCall("file.write", 1);
+    FireTimer(kPacingTimer);
+    const QString refused = "Error: The mark \"ERR #1566\" of line 5 could not be written to the "
+                            "result file. Offline order processing stopped.";
+    EXPECT_EQ(page->Message(), refused);
+    EXPECT_EQ(Remark(4), "1566");
+    EXPECT_EQ(gApp.m_bOfflineSheetSending, 0);
+    EXPECT_EQ(Control(ctl::kSend)->text(), "&Send");
+    EXPECT_EQ(Period(kPacingTimer), 0u);
+    Pump();
+    EXPECT_EQ(host.sent.size(), 1u); // line 5 is not sent
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[1].mid(40, 6).toHex(), "000000000001");
+
+    // The confirmation of line 5 cannot be written: the host holds the order, so its row shows
+    // the number and leaves the selection; the file does not claim it.
+    page->List()->clearSelection();
+    page->List()->topLevelItem(5)->setSelected(true);
+    Click(ctl::kSend);
+    Pump();
+    ASSERT_EQ(host.sent.size(), 2u);
+    ASSERT_TRUE(QFile::remove(zfs::NativePath(
+        gHandler.GetPath(kMarketCD, DataPaths::kUserDataFolder) + QStringLiteral("\\offlnres.txt"))));
+    Reply(Ack(host.sequence, 1100000000000012.0));
+    const QString confirmed = "Error: Order number 1100000000000012 of line 6 could not be "
+                              "written to the result file. Offline order processing stopped.";
+    EXPECT_EQ(page->Message(), confirmed);
+    EXPECT_EQ(Remark(5), "1100000000000012");
+    EXPECT_FALSE(page->List()->topLevelItem(5)->isSelected());
+    EXPECT_EQ(Control(ctl::kSend)->text(), "&Send");
+    EXPECT_TRUE(ResultSlot(5).isEmpty());
+    SaveGrab(sheet->grab().toImage(), "offline-order-result-not-written.png");
+    const std::vector<win::MessageBoxRecord> told = boxes.Boxes();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].text, refused);
+    EXPECT_EQ(told[1].text, confirmed);
+    EXPECT_EQ(told[1].caption, "Offline Order Entry");
+
+    // A late answer that cannot be written while the next order is awaited: that order's wait
+    // ends as at its time-out, and its own answer still lands on its line and in the counts.
+    page->List()->clearSelection();
+    for (const int item : {0, 2})
+        page->List()->topLevelItem(item)->setSelected(true);
+    Click(ctl::kSend);
+    Pump();
+    const int32_t timedOut = host.sequence;
+    FireTimer(kAckTimer);
+    FireTimer(kPacingTimer);
+    ASSERT_EQ(host.sent.size(), 4u);
+    fault::FailOnCall("file.write", 1);
+    Reply(Ack(timedOut, 1100000000000013.0));
+    EXPECT_EQ(page->Message(), "Error: Order number 1100000000000013 of line 1 could not be "
+                               "written to the result file. Offline order processing stopped.");
+    EXPECT_EQ(Remark(2), "18100");
+    EXPECT_EQ(page->Failed(), 1);
+    Reply(Ack(host.sequence, 1100000000000014.0));
+    EXPECT_EQ(Remark(2), "1100000000000014");
+    EXPECT_EQ(ColumnText(ResultSlot(2), col::kOrderNumber), "1100000000000014");
+    EXPECT_EQ(page->Message(), "2 Orders Placed : 2 Successful : 0 Failed");
+    EXPECT_EQ(boxes.Boxes().size(), 3u);
 }
 
 TEST_F(OfflnOrdListTest, StopDuringAWaitEndsTheRunAtTheNextStep) {

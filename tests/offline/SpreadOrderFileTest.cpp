@@ -145,7 +145,7 @@ TEST_F(SpreadFileTest, LoadMarksFailingLinesInFileAndRowsAndChecksAgainOnReload)
 }
 
 // The marks of a load replace the dealer's file whole: a write that fails at any point leaves the
-// file as it was, never cut between the old lines and the marked ones.
+// file as it was, never cut between the old lines and the marked ones, and the load says so.
 TEST_F(SpreadFileTest, MarksThatCannotBeWrittenLeaveTheFileAsItWas) {
     const QByteArray tail = "   and some words after the status column";
     const QByteArray text = SpdText().Set("side1", "1").Text() + tail + "\r\n" + SpdText().Text() +
@@ -160,15 +160,18 @@ TEST_F(SpreadFileTest, MarksThatCannotBeWrittenLeaveTheFileAsItWas) {
             WriteDisk("spdbasket.txt", text);
             COfflnOrderFile load;
             rows.clear();
+            int loaded = -1;
             {
                 fault::ScopedReset disarm;
                 fault::FailOnCall(point, call, 10);
-                ASSERT_EQ(load.LoadSpdFile(".\\spdbasket.txt", rows), 0);
+                loaded = load.LoadSpdFile(".\\spdbasket.txt", rows);
             }
             ASSERT_EQ(rows.size(), 3u);
             EXPECT_EQ(rows[0].status, "ERR #16633");
             const QByteArray disk = ReadDisk("spdbasket.txt");
             EXPECT_TRUE(disk == text || disk == whole) << point << call << "\n" << disk.constData();
+            // the lines are loaded all the same; marks that did not reach the file are told
+            EXPECT_EQ(loaded, disk == whole ? 0 : 3) << point << call;
         }
     }
 }

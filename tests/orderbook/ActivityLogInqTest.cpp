@@ -452,14 +452,7 @@ TEST_F(ActivityLogInqTest, GrabOfTheResultList) {
         {W::kSeriesField, ""},     {W::kExpiryField, "DDMMMYYYY"},  {W::kStrikeField, ""},
         {W::kOptionTypeField, ""}, {W::kMemberField, "M0001"},      {W::kBranchField, "3"},
         {W::kDealerField, "7"},    {W::kForField, "ALL"},           {W::kPosField, "ALL"}};
-    for (const auto& [field, text] : fields) {
-        SCOPED_TRACE(field);
-        const CGEdit* edit = w->Field(field);
-        ASSERT_TRUE(edit->isVisible());
-        EXPECT_EQ(edit->text(), text);
-        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
-        EXPECT_TRUE(w->rect().contains(edit->geometry()));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFieldsShown(*w, fields));
     ExchangeTime::SetClock({});
 }
 

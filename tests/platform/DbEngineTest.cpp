@@ -1295,6 +1295,46 @@ file 2 "item.kb" key 4
     CloseTask(t);
 }
 
+// A rewrite writes the key columns whose fields changed and only those: a look-up by a changed
+// key finds the record at its new value and no longer at the old one, and a key whose field
+// changed only past the end of its text keeps its value. Each way a rewrite learns the record
+// as stored.
+TEST_F(DbEngineTest, ARewriteMovesTheKeysWhoseFieldsChanged) {
+    enum class Way { ReadInATransaction, GivenAsStored, OutsideATransaction };
+    const TaskHandle t = OpenDb("Items");
+    int32_t id = 0;
+    for (const Way way : {Way::ReadInATransaction, Way::GivenAsStored, Way::OutsideATransaction})
+        for (const int change : {0, 1, 2}) { // the id, the name, the name's bytes past its end
+            SCOPED_TRACE(testing::Message() << "way " << int(way) << ", change " << change);
+            const int32_t was = ++id, now = change == 0 ? 1000 + was : was;
+            char name[12] = {}, renamed[12] = {};
+            std::snprintf(name, sizeof name, "n%d", was);
+            std::snprintf(renamed, sizeof renamed, change == 1 ? "m%d" : "n%d", was);
+            const Item stored = MakeItem(was, name);
+            Item next = MakeItem(now, renamed);
+            if (change == 2) next.name[sizeof next.name - 1] = 'x';
+            ASSERT_EQ(FillNew(kItem, &stored, t, 0), kOkay);
+            const bool inTransaction = way == Way::ReadInATransaction;
+            ASSERT_EQ(inTransaction ? TrBegin("rewrite", t) : kOkay, kOkay);
+            ASSERT_EQ(KeyFind(kItemId, &was, t, 0), kOkay);
+            ASSERT_EQ(CurrentName(t), name);
+            ASSERT_EQ(way == Way::GivenAsStored ? RecWriteOver(&stored, &next, t, 0)
+                                                : RecWrite(&next, t, 0),
+                      kOkay);
+            ASSERT_EQ(inTransaction ? TrEnd(t) : kOkay, kOkay);
+            ASSERT_EQ(KeyFind(kItemId, &now, t, 0), kOkay);
+            Item read{};
+            ASSERT_EQ(RecRead(&read, t, 0), kOkay);
+            EXPECT_EQ(std::memcmp(&read, &next, sizeof read), 0);
+            EXPECT_EQ(KeyFind(kItemId, &was, t, 0), now == was ? kOkay : kNotFound);
+            EXPECT_EQ(KeyFind(kItemName, renamed, t, 0), kOkay);
+            EXPECT_EQ(CurrentName(t), renamed);
+            EXPECT_EQ(KeyFind(kItemName, name, t, 0), change == 1 ? kNotFound : kOkay);
+        }
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(t);
+}
+
 TEST_F(DbEngineTest, AMemoryKeyAnswersAsAKeyInTheFileThroughRollbacksAndReopening) {
     const QByteArray twins = R"(database Twins
 record 10000 ITEM 24

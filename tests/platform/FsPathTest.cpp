@@ -1,4 +1,6 @@
 #include "platform/fs/Drives.h"
+#include "platform/fs/FsErrors.h"
+#include "platform/fs/TextFile.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
@@ -69,6 +71,54 @@ TEST_F(FsPathTest, WindowsPathsMapOntoTheDrivesAndTheWorkingFolder) {
     for (const Case& k : cases)
         EXPECT_EQ(NativePath(k.windows), k.native) << k.windows.toStdString();
     EXPECT_EQ(NativePath(QString()), QString());
+}
+
+// A file the user chose outside the drives is read and written there, and so are the files the
+// program keeps beside it; nothing else leaves the drives.
+TEST_F(FsPathTest, UserChosenPathIsTakenAsItIsAndOnlyItsFolderLeavesTheDrives) {
+    const QString outside = root() + QStringLiteral("/home/dealer");
+    const QString sibling = root() + QStringLiteral("/home/other");
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(sibling));
+    const QString c = drivesRoot() + QStringLiteral("/C");
+    const QString chosen = outside + QStringLiteral("/orders.csv");
+
+    // Before the user chose it, a Linux path from elsewhere stays on the drives.
+    EXPECT_EQ(NativePath(chosen), c + chosen);
+
+    EXPECT_EQ(UserPath(chosen), chosen);
+    EXPECT_EQ(UserPath(QStringLiteral("D:\\x.csv")), QStringLiteral("D:\\x.csv"));
+    EXPECT_EQ(UserPath(QString()), QString());
+    struct Case {
+        QString given;
+        QString native;
+    } cases[] = {
+        {chosen, chosen},
+        {outside + QStringLiteral("/orders.out"), outside + QStringLiteral("/orders.out")},
+        {outside + QStringLiteral("\\backup.txt"), outside + QStringLiteral("/backup.txt")},
+        {outside, outside},
+        // Neither below it, nor beside it, nor above it.
+        {outside + QStringLiteral("/sub/x"), c + outside + QStringLiteral("/sub/x")},
+        {outside + QStringLiteral("/../other/x"), c + sibling + QStringLiteral("/x")},
+        {sibling + QStringLiteral("/x"), c + sibling + QStringLiteral("/x")},
+        {root() + QStringLiteral("/home"), c + root() + QStringLiteral("/home")},
+        {QStringLiteral("/etc/passwd"), c + QStringLiteral("/etc/passwd")},
+        // The program's own paths keep mapping onto the drives.
+        {QStringLiteral("D:\\ZOVACDDB-PLW\\x"), drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW/x")},
+        {QStringLiteral("\\ZOVACDDATA-PLW\\x"), c + QStringLiteral("/ZOVACDDATA-PLW/x")},
+        {QStringLiteral("/ZOVACDDATA-PLW/x"), c + QStringLiteral("/ZOVACDDATA-PLW/x")},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(NativePath(k.given), k.native) << k.given.toStdString();
+    ASSERT_EQ(WriteWholeTextFile(UserPath(chosen), "A1,B\n"), ERROR_SUCCESS);
+    QFile written(chosen);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("A1,B\r\n"));
+    EXPECT_FALSE(QFile::exists(c + chosen));
+
+    // A folder the user chose (a field's text may end in a backslash) holds the files put in it.
+    EXPECT_EQ(UserPath(outside + QStringLiteral("/sub\\")), outside + QStringLiteral("/sub"));
+    EXPECT_EQ(NativePath(outside + QStringLiteral("/sub\\x.csv")), outside + QStringLiteral("/sub/x.csv"));
 }
 
 TEST_F(FsPathTest, DriveRootWithoutALetterIsTheWorkingFoldersDrive) {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtEndian>
 
@@ -267,6 +268,24 @@ TEST_F(GiveUpDlgTest, AnUploadOfTheSavedPendingListSendsEveryLineAndRecordsTheAn
     const QByteArray errors = FileText(CGiveUpTrdData::ErrorFilePath());
     EXPECT_TRUE(errors.startsWith("\r\n502     ,S   ,")) << errors.data();
     EXPECT_TRUE(errors.endsWith(",          999")) << errors.data();
+}
+
+// A file chosen outside the drives is written there and read back from there.
+TEST_F(GiveUpDlgTest, AFileChosenOutsideTheDrivesIsSavedAndUploadedThere) {
+    Open();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString chosen = home.filePath(QStringLiteral("pending.txt"));
+    CGiveUpTrdDlg::s_fnChooseSaveFile = [chosen](QWidget*, const QString&) { return chosen; };
+    Click(CGiveUpTrdDlg::kIdSave);
+    EXPECT_EQ(dlg->StatusText(), " GvUp Trd details saved in file successfully ");
+    QFile written(chosen);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().count("\r\n"), 3);
+    EXPECT_FALSE(QFile::exists(zfs::DrivesRoot() + QStringLiteral("/C") + chosen));
+    Item<QLineEdit>(CGiveUpTrdDlg::kIdFileName)->setText(chosen);
+    Click(CGiveUpTrdDlg::kIdUpload);
+    EXPECT_EQ(SentTrades(), (std::vector<int>{501, 502, 503}));
 }
 
 TEST_F(GiveUpDlgTest, UploadOutcomesOnTheStatusLine) {

@@ -737,7 +737,8 @@ TEST_F(OnlineBackupDlgTest, TimedBackupsAskBeforeReplacingAndAppend) {
 }
 
 // A tick that fails leaves its window to the next tick; a category that the failed tick did
-// file is not written again.
+// file is not written again. Records the local database could not hand over are no tick
+// without records.
 TEST_F(OnlineBackupDlgTest, AFailedTickLeavesItsWindowToTheNext) {
     Store(IdvRec::ORDER_TRADE, Order(1001), 1); // 09:30
     Store(IdvRec::ORDER_TRADE, Trade(1001, 501), 1);
@@ -750,6 +751,7 @@ TEST_F(OnlineBackupDlgTest, AFailedTickLeavesItsWindowToTheNext) {
         zfs::DeleteFile(path);
         ASSERT_EQ(zfs::CreateFolder(path), 0);
     };
+    std::unique_ptr<LockHeldElsewhere> held;
     struct Case {
         const char* name;
         std::function<void()> fail, mend;
@@ -760,6 +762,12 @@ TEST_F(OnlineBackupDlgTest, AFailedTickLeavesItsWindowToTheNext) {
          "There  is not enough space on the disc"},
         {"trade temporary file", [&] { folderFor(tempTrades); },
          [&] { zfs::RemoveFolder(tempTrades); }, "Could not Open Trade File to Read"},
+        {"orders and trades not read from the local database",
+         [&] {
+             held = std::make_unique<LockHeldElsewhere>(IdvRec::ORDER_TRADE,
+                                                        LockHeldElsewhere::Reading, 1);
+         },
+         [&] { held.reset(); }, "Could not read the Orders from the local database"},
         {"trade target made", [&] { folderFor(tradeTarget); },
          [&] { zfs::RemoveFolder(tradeTarget); }, "Could not make the Trade File"},
         {"trade target, after the orders were filed", [] { fault::FailOnCall("file.rename", 2); },

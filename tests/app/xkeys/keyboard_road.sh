@@ -247,15 +247,17 @@ wait_for 30 taken 2060 3 || fail "the kill switch answered Yes (Alt+Y) cancelled
 echo "kill switch"
 
 # Ctrl+Shift+O: the order limits sheet, whose fourth page (the order limits) asks the exchange
-# for the dealer's limits (5254) when it first shows. Tab puts the focus on OK; from there
-# Ctrl+Tab, Ctrl+Page Down and Ctrl+Tab go to that page. Opened again, Ctrl+Shift+Tab and
-# Ctrl+Page Up go round backwards to it.
+# for the dealer's limits (5254) when it first shows. The sheet opens with its tabs focused: Tab
+# puts the focus on the first field of the shown page; from that field Ctrl+Tab, Ctrl+Page Down
+# and Ctrl+Tab go to that page. Opened again, Ctrl+Shift+Tab and Ctrl+Page Up go round backwards
+# to it.
 order_limits_page() {
   local asked
   asked=$(requests 5254)
   key ctrl+shift+o
   wait_for 10 window_shown "^Order Limits" || fail "Ctrl+Shift+O opened no order limits sheet"
   key Tab
+  grab "11-order-limits-tab-$1"
   key "$@"
   wait_for 10 taken 5254 $((asked + 1)) || fail "$* in the order limits sheet showed no order limits"
   grab "11-order-limits-$1"
