@@ -8,6 +8,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/MessageHeader.h"
+#include "protocol/RecordList.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr int kCountAt = 40;
-constexpr int kRecordsAt = 42;
+using RecordList::kCountAt;
+using RecordList::kRecordsAt;
 constexpr int kTokenAt = 40;
 constexpr int kMarketCM = 0;
 constexpr int kMarketCD = 1;
@@ -168,12 +169,12 @@ win::LRESULT CTickerRelayWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM block)
     const std::span<const uint8_t> m = PooledMessage(block);
     const int market = int(wParam & 0xFF);
     if (!m.empty() && (market == kMarketCD || market == kMarketCM) &&
-        CodeOf(m) == TransCode::TickerTrade && m.size() >= size_t(kRecordsAt)) {
+        CodeOf(m) == TransCode::TickerTrade && m.size() >= kRecordsAt) {
         const int recordSize = market == kMarketCD ? kTickerRecordCD : kTickerRecordCM;
         const int count = Wire::GetI16(m.data() + kCountAt);
         // Only the records the message holds.
         const int fitting = std::max(
-            0, std::min<int>(count, int((m.size() - size_t(kRecordsAt)) / size_t(recordSize))));
+            0, std::min<int>(count, int((m.size() - kRecordsAt) / size_t(recordSize))));
         const std::vector<win::HWND> tickers =
             Windows(market == kMarketCD ? kCDTickerKind : kCMTickerKind);
         CSubscriptionSite& site = SubscriptionSite();
@@ -184,7 +185,7 @@ win::LRESULT CTickerRelayWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM block)
                 held = true;
             }
             const std::span<const uint8_t> record =
-                m.subspan(size_t(kRecordsAt + i * recordSize), size_t(recordSize));
+                m.subspan(kRecordsAt + size_t(i) * size_t(recordSize), size_t(recordSize));
             for (const win::HWND ticker : tickers)
                 if (win::IsWindow(ticker)) site.HandTickerRecord(ticker, record, market);
             if (held && (i % kLockBatch == kLockBatch - 1 || i == fitting - 1))

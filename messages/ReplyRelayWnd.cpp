@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -65,6 +67,10 @@ CReplyDispatcher::~CReplyDispatcher() {
 }
 
 void CReplyDispatcher::Dispatch(QByteArrayView message) {
+    Dispatch(message, true);
+}
+
+void CReplyDispatcher::Dispatch(QByteArrayView message, bool toLogs) {
     if (message.size() < kReplyRelayWndHeader) return;
     CMarketSession& session = gApp.m_Sessions[kMarket];
     const int16_t code = Code(message);
@@ -83,7 +89,7 @@ void CReplyDispatcher::Dispatch(QByteArrayView message) {
         int16_t length = 0;
         std::memcpy(&length, inner.constData() + offsetof(MessageHeader, length), sizeof length);
         inner.truncate(std::clamp<qsizetype>(length, kReplyRelayWndHeader, inner.size()));
-        Dispatch(inner);
+        Dispatch(inner, false);
         return;
     }
     MessageRecord record{};
@@ -96,13 +102,16 @@ void CReplyDispatcher::Dispatch(QByteArrayView message) {
     } else {
         stream = StreamOf(message, IsBroadcast());
         int handled = 0;
+        const uint64_t refused = CHostTransaction::RefusedStores();
         if (m_pFormatter) m_pFormatter->Dispatch(&handled, message, code, &record, &flags);
+        toLogs = toLogs && m_pFormatter && CHostTransaction::RefusedStores() == refused;
     }
     if (flags & MessageFlag::kShow) PostToMessageServers(message, record);
     if (flags & MessageFlag::kStore) {
         record.stream = int16_t(stream);
         StoreMessageRecord(message, record);
     }
+    if (toLogs) PostToLogs(message);
 }
 
 bool CReplyDispatcher::Groupable(QByteArrayView message) const {
@@ -138,8 +147,10 @@ void CReplyDispatcher::EndGroup() {
     CHostTransaction* host = GetHostTransaction();
     if (host && host->CommitGroup()) {
         m_pFormatter->ReleasePosts();
-        for (const Grouped& g : group)
+        for (const Grouped& g : group) {
             if (g.flags & MessageFlag::kShow) PostToMessageServers(g.message, g.record);
+            PostToLogs(g.message);
+        }
     } else {
         m_pFormatter->DropPosts();
         for (const Grouped& g : group)
@@ -198,6 +209,22 @@ void CReplyDispatcher::PostToMessageServers(QByteArrayView message, const Messag
                 server, Msg::HostMessage, win::WPARAM(block), copy,
                 [](win::WPARAM w) { std::free(reinterpret_cast<void*>(w)); }))
             std::free(block);
+    }
+}
+
+void CReplyDispatcher::PostToLogs(QByteArrayView message) {
+    const int16_t code = Code(message);
+    const auto takes = [code](std::span<const int16_t> codes) {
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    };
+    for (const auto& [kind, codes] :
+         {std::pair{kPrevTradesListKind, std::span<const int16_t>(kTradeLogCodes)},
+          std::pair{kOutstandingListKind, std::span<const int16_t>(kOrderLogCodes)}}) {
+        if (!takes(codes)) continue;
+        const WindowKindTable::Snapshot logs = gApp.m_WindowKinds.Windows(kind);
+        for (int i = 0; i < logs.count; ++i)
+            gHandler.PostDataMessage(logs.handles[size_t(i)], Msg::HostMessage, uint16_t(kMarket),
+                                     message.data(), int(message.size()));
     }
 }
 

@@ -31,6 +31,11 @@ public:
                                                        2081, 5441, 5446, 5581};
     static constexpr int kPrevTradesListKind = 64;
     static constexpr int kOutstandingListKind = 65;
+    // The answers the trade log and the order log take, passed on to them by the relay once
+    // stored, so that a log never shows what the local database may not hold.
+    static constexpr int16_t kTradeLogCodes[] = {2222, 2282, 2287};
+    static constexpr int16_t kOrderLogCodes[] = {2012, 2073, 2074, 2075, 2124, 2130,
+                                                 2136, 2212, 2222, 9002, 9004};
 
     // formatter: the message server's (market 1); owner: the relay, whose timer retries the
     // download requests.
@@ -40,14 +45,15 @@ public:
     virtual void SetRouteByte(int routeByte) { m_nRouteByte = routeByte; }
     virtual bool IsBroadcast() const { return m_nRouteByte > 1; }
 
-    // One message (header in local order).
+    // One message (header in local order). A log's answer goes on to the open logs once it is
+    // stored; one whose store the database refused does not.
     void Dispatch(QByteArrayView message);
 
     // Trade confirmations waiting together are applied as a group, in one transaction of the
     // local database: each is formatted and stored, and its record kept, as Dispatch does; its
-    // lines are shown (and its slip posted) only once the group is committed. A group that
-    // cannot be committed leaves nothing behind, and its confirmations are dispatched again
-    // one by one, each retried or reported alone.
+    // lines are shown (its slip posted, the logs told) only once the group is committed. A
+    // group that cannot be committed leaves nothing behind, and its confirmations are
+    // dispatched again one by one, each retried or reported alone.
     //
     // Whether a message may join a group: a trade confirmation, not a rejection, in a reply
     // once the message-area download is over.
@@ -64,8 +70,12 @@ public:
     bool HoldsDownloadLocks(int market) const { return m_bLocksHeld[size_t(market)]; }
 
 private:
+    // toLogs: false for a message of the download, which the logs read from the database.
+    void Dispatch(QByteArrayView message, bool toLogs);
     void OnPartEnd();
     void PostToMessageServers(QByteArrayView message, const MessageRecord& record);
+    // Passes a log's answer on to the open logs that take its code.
+    static void PostToLogs(QByteArrayView message);
     void StoreMessageRecord(QByteArrayView message, MessageRecord& record);
     // Adds a record of a market while its download runs: under the message locks, which the
     // first record of a part takes and the end of the part gives back.

@@ -141,7 +141,16 @@ CHostTransaction::RetryRefused(const std::function<StoreStep()>& attempt) {
     }
 }
 
+namespace {
+thread_local uint64_t tRefusedStores = 0; // its thread's own
+} // namespace
+
+uint64_t CHostTransaction::RefusedStores() {
+    return tRefusedStores;
+}
+
 void CHostTransaction::AppendNotStoredLine(MessageRecord& record, QByteArrayView what) {
+    ++tRefusedStores;
     // After the last line of the text; when the text fills every line, at the end of the last.
     RecordLines out(record, std::clamp<int>(record.lineCount, 1, MessageRecord::kLines) - 1);
     out.NextLine();

@@ -225,6 +225,8 @@ public:
     // neither shown nor stored (a duplicate trade), else 1.
     int Format(HostTxOp op, QByteArray& message, MessageRecord& record,
                const ConfirmationTexts& texts);
+    // The stores the texts of the calling thread told the dealer were refused, so far.
+    static uint64_t RefusedStores();
 
     // Order texts: each stores first (where it stores), then writes the order text and its
     // final words.
@@ -616,7 +618,8 @@ private:
     // it every time.
     bool RetryAnswerWrite(QByteArrayView answer, double orderNumber,
                           const std::function<int16_t()>& write) const;
-    // The line after the text that tells the dealer what the database could not keep.
+    // The line after the text that tells the dealer what the database could not keep; it counts
+    // the refusal.
     static void AppendNotStoredLine(MessageRecord& record, QByteArrayView what);
     bool StoreTradeRecords(OrderTradeRecord& trade, bool auction);
     // The pieces of the give-up texts.

@@ -205,6 +205,9 @@ protected:
         return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
     }
 
+    // The window of a kind that the network window finds.
+    void SetSiteWindow(int kind, win::HWND window) { m_site.windows[kind] = window; }
+
     CReplyRelayWnd* m_relay = nullptr;
 
 private:

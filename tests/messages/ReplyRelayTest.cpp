@@ -7,6 +7,7 @@
 #include "platform/win/MessageQueue.h"
 #include "responses/HostTransaction.h"
 #include "tests/messages/ConfirmationMessages.h"
+#include "tests/messages/LogStandIn.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/messages/NetworkStandIn.h"
 #include "tests/platform/WinTestSupport.h"
@@ -350,5 +351,46 @@ TEST_F(ReplyRelayTest, AGroupFailingAtAnyStatementIsAppliedAgainOneByOneAndShown
     for (int n = 1; n <= clean.statements; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(group(n), clean);
+    }
+}
+
+TEST_F(ReplyRelayTest, TheLogsTakeAGroupsConfirmationsOnceTheyAreStored) {
+    gApp.m_Sessions[kMarket].m_bDownloadComplete = 1;
+    fault::ScopedReset reset;
+    relay->SetGroupTime(std::chrono::seconds(10));
+    win::Final<LogStandIn> trades(CReplyDispatcher::kPrevTradesListKind);
+    win::Final<LogStandIn> orders(CReplyDispatcher::kOutstandingListKind);
+    const struct {
+        const char* what;
+        int failFirst; // the commits that fail, from the group's
+        size_t taken;  // fills each log takes
+    } cases[] = {
+        {"the group committed", 0, 3},
+        {"the group's commit failed, each stored alone", 1, 3},
+        {"every store refused", 1000000, 0},
+    };
+    int32_t fill = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        trades.taken.clear();
+        orders.taken.clear();
+        if (c.failFirst) fault::FailOnCall("db.commit", 1, c.failFirst);
+        // Three confirmations queued before the relay takes the first.
+        for (int i = 0; i < 3; ++i) {
+            const TradeMessage m = msgtest::Bought(557, ++fill, At(11, 0, i));
+            BlockDescriptor* copy = gHandler.CopyToMessageBuffer(&m, int(sizeof m));
+            ASSERT_TRUE(win::PostMessage(relay->GetSafeHwnd(), Msg::HostMessage,
+                                         win::WPARAM(kMarket << 8) | win::WPARAM(kMarket),
+                                         win::LPARAM(copy)));
+        }
+        Settle();
+        fault::Reset();
+        for (const LogStandIn* log : {&trades, &orders}) {
+            ASSERT_EQ(log->taken.size(), c.taken);
+            for (const LogStandIn::Taken& t : log->taken) {
+                EXPECT_EQ(t.code, 2222);
+                EXPECT_TRUE(t.stored);
+            }
+        }
     }
 }

@@ -1,10 +1,12 @@
 // The order log and the trade log against the exchange simulator, through the market's
-// interactive link in a worker thread and the routing of the host's answers: an order filled at
-// once leaves the order log and its fill shows in the trade log; an order only confirmed stays
-// until it is cancelled.
+// interactive link in a worker thread, the routing of the host's answers and the reply relay that
+// stores them and passes them on to the logs: an order filled at once leaves the order log and
+// its fill shows in the trade log; an order only confirmed stays until it is cancelled.
 
 #include "comm/InteractiveNetworkWnd.h"
 #include "controls/VirtualList.h"
+#include "messages/MessageFormatter.h"
+#include "messages/ReplyRelayWnd.h"
 #include "services/Messages.h"
 #include "tests/orderbook/LogFixture.h"
 #include "tests/orders/OrderLink.h"
@@ -24,6 +26,11 @@ protected:
         QString error;
         ASSERT_TRUE(scenario.LoadFile(SourcePath(scenarioFile), &error)) << error.toStdString();
         sim.Load(scenario);
+        // The relay runs in the test's thread, on its databases.
+        gApp.SetThreadSlot(kRelaySlot, win::GetCurrentThreadId());
+        gApp.m_bIndividualDbOpen[kRelaySlot][kMarketCD] = 1;
+        relay.CreateHandle();
+        gApp.m_WindowKinds.Register(kWndReplyRelay, &relay);
         StartOrderLink(sim, networkThread, network, counter);
         orders = Open<COutstandingVListWnd>();
         trades = Open<CPrevTradesVListWnd>();
@@ -34,6 +41,10 @@ protected:
         if (network) StopOrderLink(networkThread, network);
         orders.reset();
         trades.reset();
+        const int slot = gApp.m_WindowKinds.FindWindowIndex(kWndReplyRelay, &relay);
+        if (slot >= 0) gApp.m_WindowKinds.Unregister(kWndReplyRelay, slot);
+        gApp.m_bIndividualDbOpen[kRelaySlot][kMarketCD] = 0;
+        gApp.SetThreadSlot(kRelaySlot, 0);
         LogFixture::TearDown();
     }
     // An order request (2000, or 2070 to cancel) of the member for 100 USDINR futures.
@@ -45,7 +56,10 @@ protected:
                                  0, &m, int(sizeof m));
     }
 
+    static constexpr int kRelaySlot = 3;
     wintest::Watchdog watchdog{"the order logs end to end"};
+    CMessageFormatter formatter{nullptr};
+    win::Final<CReplyRelayWnd> relay{&formatter};
     CHostSimulator sim;
     wintest::Worker networkThread;
     std::unique_ptr<CInteractiveNetworkWnd> network;
