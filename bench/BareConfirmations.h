@@ -391,7 +391,7 @@ private:
         const sqlite3_int64 id = sqlite3_last_insert_rowid(m_sql);
         std::string value;
         for (const int key : record.keys)
-            if (Key(key).memory) {
+            if (Key(key).memory && Key(key).Holds(r)) {
                 m_schema.EncodeFromRecord(Key(key), r, &value);
                 m_memory.Insert(key, value, id);
             }
@@ -432,12 +432,14 @@ private:
         if (Step(s) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
         std::string before, after;
         for (const int key : m_memoryKeys) {
-            if (m_schema.SameKeyFields(Key(key), &was, &now)) continue;
-            m_schema.EncodeFromRecord(Key(key), &was, &before);
-            m_schema.EncodeFromRecord(Key(key), &now, &after);
-            if (before == after) continue;
-            m_memory.Erase(key, before, id);
-            m_memory.Insert(key, after, id);
+            const bool held = Key(key).Holds(&was), holds = Key(key).Holds(&now);
+            if (!held && !holds) continue;
+            if (held && holds && m_schema.SameKeyFields(Key(key), &was, &now)) continue;
+            if (held) m_schema.EncodeFromRecord(Key(key), &was, &before);
+            if (holds) m_schema.EncodeFromRecord(Key(key), &now, &after);
+            if (held && holds && before == after) continue;
+            if (held) m_memory.Erase(key, before, id);
+            if (holds) m_memory.Insert(key, after, id);
         }
     }
     // Deletes the record `id` that holds `was`, with its memory entries.
@@ -446,6 +448,7 @@ private:
         if (Step(m_delete) != SQLITE_DONE) Fail(sqlite3_errmsg(m_sql));
         std::string value;
         for (const int key : m_memoryKeys) {
+            if (!Key(key).Holds(&was)) continue;
             m_schema.EncodeFromRecord(Key(key), &was, &value);
             m_memory.Erase(key, value, id);
         }

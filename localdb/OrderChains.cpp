@@ -35,9 +35,9 @@ OrderChainsFollower OrderChainsFollowerOf(const DbTaskBlock& b, const OrderTrade
 // Whether a record of the order already stands at the value `next` takes along the contract's
 // activity key, whose equal entries keep row order: the new state must then come after it in
 // row order. Only the ordinary books' table is looked at. The task stays on the record it stands
-// on, the order's `current` one, or is put back there.
+// on, the order's current one.
 Lookup OrderChainsActivityTaken(const DbTaskBlock& b, int32_t recordType,
-                                const OrderTradeIndexB& current, const OrderTradeRecord& next) {
+                                const OrderTradeRecord& next) {
     if (recordType != IdvRec::ORDER_TRADE) return Lookup::Missing;
     OrderTradeActivity k{};
     std::memcpy(k.contract.cInstrumentName, next.cInstrumentName,
@@ -54,12 +54,9 @@ Lookup OrderChainsActivityTaken(const DbTaskBlock& b, int32_t recordType,
     k.iOrderTradeStatus = next.iOrderTradeStatus;
     k.lFillNumber = next.lFillNumber;
     k.lActivityTime = next.lActivityTime;
-    const int found = zdb::KeyFind(IdvKey::ORDER_TRADE_ACTIVITY, &k, b.task, b.dbn);
+    const int found = zdb::KeyHolds(IdvKey::ORDER_TRADE_ACTIVITY, &k, b.task, b.dbn);
     if (found == zdb::kNotFound) return Lookup::Missing;
-    if (found != zdb::kOkay) return Lookup::Failed;
-    return zdb::KeyFind(IdvKey::ORDER_TRADE_INDEXB, &current, b.task, b.dbn) == zdb::kOkay
-               ? Lookup::Found
-               : Lookup::Failed;
+    return found == zdb::kOkay ? Lookup::Found : Lookup::Failed;
 }
 
 } // namespace
@@ -69,8 +66,6 @@ namespace OrderChains {
 bool Supersede(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType, OrderTradeRecord was,
                OrderTradeRecord next) {
     next.iLatestStatus = was.iLatestStatus;
-    const OrderTradeIndexB at{
-        was.dOrderNumber, was.iLatestStatus, {}, was.lActivityTime, was.lFillNumber};
     OrderChainsFollower f = OrderChainsFollowerOf(b, was);
     // A trade's answers are appended where they come (it keeps its place among the day's
     // trades), so what follows a trade is never taken as having come beside it.
@@ -78,7 +73,7 @@ bool Supersede(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType, Or
     was.iLatestStatus = LatestStatus::kSuperseded;
     if (f.failed) return false;
     const Lookup taken =
-        f.beside || f.last ? Lookup::Missing : OrderChainsActivityTaken(b, recordType, at, next);
+        f.beside || f.last ? Lookup::Missing : OrderChainsActivityTaken(b, recordType, next);
     if (taken == Lookup::Failed) return false;
     // In the order of arrival (the whole-table walks) the state superseded keeps its place and
     // the new state comes last, as though the one were left where it stands and the other added.

@@ -118,12 +118,12 @@ struct ReadAhead {
 };
 
 struct KeyStmts {
-    Stmt findEq, sameAfter, after, prev, first, last;
+    Stmt findEq, holds, sameAfter, after, prev, first, last;
     ReadAhead ahead;
 };
 
 struct TypeStmts {
-    Stmt read, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival, rows;
+    Stmt read, exists, insert, oldKeys, del, recNext, recAhead, follow, arrival, lastArrival, rows;
     std::vector<std::string> keys; // the key columns an insert binds
     std::vector<std::string>
         rewritten; // the key columns a rewrite encodes (kept for their capacity)
@@ -498,7 +498,7 @@ void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const
     std::string value;
     for (int k : rec.keys) {
         const DbKey& key = *schema.Key(k);
-        if (!key.memory) continue;
+        if (!key.memory || !key.Holds(record)) continue;
         schema.EncodeFromRecord(key, record, &value);
         if (add)
             c.db->memoryKeys.Insert(k, value, rowid);
@@ -541,7 +541,7 @@ void UndoMemoryKeys(Conn& c, size_t mark) {
         const char* record = c.undoRecords.data() + u.at;
         for (int k : schema.Record(u.type)->keys) {
             const DbKey& key = *schema.Key(k);
-            if (!key.memory) continue;
+            if (!key.memory || !key.Holds(record)) continue;
             schema.EncodeFromRecord(key, record, &value);
             if (u.inserted)
                 c.db->memoryKeys.Erase(k, value, u.rowid);
@@ -1406,6 +1406,50 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
     return kOkay;
 }
 
+int KeyHolds(int keyConst, const void* value, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "KeyHolds", true);
+    if (!r.conn) return r.status;
+    const DbKey* key = KeyOf(*r.task, *r.conn, keyConst, "KeyHolds");
+    if (!key) return kErrKey;
+    Conn& c = *r.conn;
+    const std::string encoded = c.db->schema.EncodeFromValue(*key, value);
+    const auto answer = [&](sqlite3_stmt* s, sqlite3_int64 rowid) {
+        if (!s) return StorageError(*r.task, c, "KeyHolds");
+        DbEngineReset reset{s};
+        if (key->memory)
+            sqlite3_bind_int64(s, 1, rowid);
+        else
+            sqlite3_bind_blob(s, 1, encoded.data(), static_cast<int>(encoded.size()),
+                              SQLITE_STATIC);
+        const int rc = Step(s);
+        if (rc == SQLITE_ROW) return static_cast<int>(kOkay);
+        return rc == SQLITE_DONE ? static_cast<int>(kNotFound)
+                                 : StorageError(*r.task, c, "KeyHolds");
+    };
+    if (!key->memory)
+        return answer(Prepare(c, Stmts(c, *key).holds,
+                              [&] {
+                                  return "SELECT 1 FROM " + TableName(key->recordType) + " WHERE " +
+                                         KeyColumn(key->id) + " = ?1 LIMIT 1";
+                              }),
+                      0);
+    // An entry whose record this connection cannot see yet (another task's transaction is
+    // writing it) does not count.
+    MemoryEntry e;
+    for (bool found = c.db->memoryKeys.Seek(key->id, encoded, 0, true, &e);
+         found && e.first == encoded;
+         found = c.db->memoryKeys.Step(key->id, e.first, e.second, true, &e)) {
+        const int status = answer(Prepare(c, Stmts(c, key->recordType).exists,
+                                          [&] {
+                                              return "SELECT 1 FROM " + TableName(key->recordType) +
+                                                     " WHERE id = ?1";
+                                          }),
+                                  e.second);
+        if (status != kNotFound) return status;
+    }
+    return kNotFound;
+}
+
 int KeyNext(int key, TaskHandle task, int dbn) {
     return KeyStep(key, task, dbn, true, "KeyNext");
 }
@@ -1692,17 +1736,21 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             return Report(r.task, kErrNoCurrent, call, "record deleted");
         if (renew) ArrivalTaken(c, type, next);
         if (memory) {
-            // The entries of the keys whose fields changed move; a value is encoded only then.
+            // The entries of the keys whose fields changed move, and those of the keys that hold
+            // the record only before or after leave or join; a value is encoded only then.
             bool moved = false;
             std::string was, now;
             for (int k : rec->keys) {
                 const DbKey& key = *schema.Key(k);
-                if (!key.memory || schema.SameKeyFields(key, before.data(), record)) continue;
-                schema.EncodeFromRecord(key, before.data(), &was);
-                schema.EncodeFromRecord(key, record, &now);
-                if (was == now) continue;
-                c.db->memoryKeys.Erase(k, was, c.curRowid);
-                c.db->memoryKeys.Insert(k, now, c.curRowid);
+                if (!key.memory) continue;
+                const bool held = key.Holds(before.data()), holds = key.Holds(record);
+                if (!held && !holds) continue;
+                if (held && holds && schema.SameKeyFields(key, before.data(), record)) continue;
+                if (held) schema.EncodeFromRecord(key, before.data(), &was);
+                if (holds) schema.EncodeFromRecord(key, record, &now);
+                if (held && holds && was == now) continue;
+                if (held) c.db->memoryKeys.Erase(k, was, c.curRowid);
+                if (holds) c.db->memoryKeys.Insert(k, now, c.curRowid);
                 moved = true;
             }
             if (moved) {

@@ -107,6 +107,9 @@ int ReadChanges(int recordType, uint64_t* position, const ChangeVisitor& visit, 
 // A find lands on the first entry of the value (entries of one value are in order of
 // insertion); a find that fails leaves the key positioned between the neighbours of the value.
 int KeyFind(int key, const void* value, TaskHandle task, int dbn);
+// Whether the key holds an entry of the value whose record the task can read (kOkay) or none
+// (kNotFound); the task's key positions and current record stay as they are.
+int KeyHolds(int key, const void* value, TaskHandle task, int dbn);
 int KeyNext(int key, TaskHandle task, int dbn); // from no position: the first entry
 int KeyPrev(int key, TaskHandle task, int dbn); // from no position: the last entry
 int KeyFirst(int key, TaskHandle task, int dbn);

@@ -132,7 +132,48 @@ char* EncodeComponent(const DbKeyComponent& f, const unsigned char* src, char* o
     return out;
 }
 
+bool IntegerKind(FieldKind kind) {
+    return kind != FieldKind::Text && kind != FieldKind::Bytes && kind != FieldKind::Double;
+}
+
+// The filter of a memory key marked `only`: "<FIELD>=<n>[,<n>...]", an integer field of the
+// record.
+bool ParseOnly(const DbRecordType& rec, const std::string& text, DbKey* key) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) return false;
+    const std::string name = text.substr(0, equals);
+    const auto field = std::find_if(rec.fields.begin(), rec.fields.end(),
+                                    [&](const DbField& f) { return f.name == name; });
+    if (field == rec.fields.end() || !IntegerKind(field->kind)) return false;
+    std::stringstream values(text.substr(equals + 1));
+    std::string part;
+    while (std::getline(values, part, ',')) {
+        int v = 0;
+        if (!ToInt(part, &v)) return false;
+        key->onlyValues.push_back(v);
+    }
+    if (key->onlyValues.empty()) return false;
+    key->onlyOffset = field->offset;
+    key->onlyKind = field->kind;
+    key->onlyWidth = field->width;
+    return true;
+}
+
 } // namespace
+
+bool DbKey::Holds(const void* record) const {
+    if (onlyWidth == 0) return true;
+    // The field's bytes (little-endian), sign-extended for a signed kind.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, static_cast<const char*>(record) + onlyOffset,
+                static_cast<size_t>(onlyWidth));
+    const int shift = 64 - 8 * onlyWidth;
+    const bool sign = onlyKind == FieldKind::Int8 || onlyKind == FieldKind::Int16 ||
+                      onlyKind == FieldKind::Int32 || onlyKind == FieldKind::Int64;
+    const std::int64_t v = sign && shift > 0 ? static_cast<std::int64_t>(bits << shift) >> shift
+                                             : static_cast<std::int64_t>(bits);
+    return std::find(onlyValues.begin(), onlyValues.end(), v) != onlyValues.end();
+}
 
 bool DbSchema::Load(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
@@ -205,9 +246,11 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
         } else if (stmt == "key") {
             DbKey k;
             if (!current) return fail("key outside a record");
-            if ((t.size() != 5 && !(t.size() == 6 && (t[5] == "spare" || t[5] == "memory"))) ||
+            const bool only = t.size() == 8 && t[5] == "memory" && t[6] == "only";
+            if ((t.size() != 5 && !(t.size() == 6 && (t[5] == "spare" || t[5] == "memory")) &&
+                 !only) ||
                 !ToInt(t[1], &k.id) || (t[3] != "unique" && t[3] != "duplicate") ||
-                (t.size() == 6 && t[3] == "unique"))
+                (t.size() > 5 && t[3] == "unique"))
                 return fail("bad key statement");
             if (m_keys.count(k.id)) return fail("key " + t[1] + " declared twice");
             if (current->keys.size() >= 64)
@@ -215,7 +258,9 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
             k.name = t[2];
             k.unique = t[3] == "unique";
             k.spare = t.size() == 6 && t[5] == "spare";
-            k.memory = t.size() == 6 && t[5] == "memory";
+            k.memory = t.size() >= 6 && t[5] == "memory";
+            if (only && !ParseOnly(*current, t[7], &k))
+                return fail("key " + k.name + ": bad 'only' " + t[7]);
             k.recordType = current->type;
             int offset = 0, maxAlign = 1;
             std::stringstream parts(t[4]);

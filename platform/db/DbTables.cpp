@@ -177,6 +177,7 @@ bool BuildMemoryKeys(sqlite3* sql, const DbSchema& schema, const DbRecordType& r
             if (sqlite3_column_bytes(s, 1) != rec.size) break;
             const void* record = sqlite3_column_blob(s, 1);
             for (auto& [key, entries] : built) {
+                if (!key->Holds(record)) continue;
                 schema.EncodeFromRecord(*key, record, &value);
                 entries.Add(value, sqlite3_column_int64(s, 0));
             }

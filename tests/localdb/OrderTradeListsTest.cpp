@@ -296,6 +296,58 @@ TEST_F(OrderTradeListsTest, TheOrderAndTradeLogsListTheirRecords) {
     LocalDbShell::SetInputs({});
 }
 
+// The keys that hold only the trades (or, for the logs, the current orders and the trades) give
+// their readers what they gave when every record was held: a superseded state and a current
+// order that look like a trade in every other field are met by none of the trade readers.
+TEST_F(OrderTradeListsTest, KeysHeldForSomeRecordKindsAnswerTheirReadersAsBefore) {
+    LocalDbShell::Inputs inputs;
+    inputs.tradingMemberId = [](int market) { return QByteArray(market == 1 ? "M0001" : ""); };
+    LocalDbShell::SetInputs(std::move(inputs));
+    CLocalDB& db = Db();
+    const auto as = [](OrderTradeRecord r, int16_t latest) {
+        r.iLatestStatus = latest;
+        return r;
+    };
+    const OrderTradeRecord trade = AccountTrade(101, 9001, kTrade, "A");
+    const OrderTradeRecord lookalike = AccountTrade(102, 9002, kTrade, "A");
+    OrderTradeRecord approval = AccountTrade(101, 9001, kGiveUpApproved, "G");
+    OrderTradeRecord staleApproval = as(approval, LatestStatus::kSuperseded);
+    SetFieldText(staleApproval.cAccountNumber, "Z");
+    Store({as(trade, LatestStatus::kSuperseded), as(lookalike, LatestStatus::kSuperseded),
+           as(lookalike, LatestStatus::kCurrent), trade, staleApproval, approval});
+
+    std::vector<OrderTradeRecord> out;
+    ASSERT_EQ(db.GetTradesData({LatestStatus::kTrade, 1, "A", 0}, out), 0);
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{9001}));
+    out.clear();
+    ASSERT_EQ(db.GetTradesData({LatestStatus::kSuperseded, 1, "A", 0}, out), 0);
+    EXPECT_TRUE(out.empty());
+    out = {trade};
+    db.UpdateTrdAccFromGiveUp(out);
+    EXPECT_STREQ(out[0].cAccountNumber, "G");
+    out.clear();
+    ASSERT_EQ(db.GetAllLatestTrdes({LatestStatus::kSuperseded, 0, 0}, out, kSlot), 0);
+    ASSERT_EQ(out.size(), 2u); // the trade and its give-up approval
+    for (const OrderTradeRecord& r : out)
+        EXPECT_EQ(r.iLatestStatus, LatestStatus::kTrade);
+
+    EXPECT_EQ(db.CheckForDuplicateTrade({9001, LatestStatus::kTrade, 1}, kSlot), 1);
+    EXPECT_EQ(db.CheckForDuplicateTrade({9002, LatestStatus::kTrade, 1}, kSlot), 0);
+    OrderTradeRecord read{};
+    const OrderTradeIndexL side{9001, LatestStatus::kTrade, 1};
+    ASSERT_EQ(db.ReadOrderTradeIndexL(&side, &read, kSlot), 0);
+    EXPECT_EQ(read.iLatestStatus, LatestStatus::kTrade);
+
+    std::vector<OrderTradeRecord> orders, trades;
+    db.GetDisplayRecordsForOutOrdVList(orders);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].dOrderNumber, 102);
+    EXPECT_EQ(orders[0].iLatestStatus, LatestStatus::kCurrent);
+    db.GetDisplayRecordsForPrvTrdVList(trades);
+    EXPECT_EQ(OrderTradeListsNumbers(trades), (std::vector<double>{9001, 9001}));
+    LocalDbShell::SetInputs({});
+}
+
 // The whole-table reads of the backup tell a table they could not read (the lock refused, or
 // the engine failing after the first record) from an empty one, and never hand back a part of
 // a table as the whole of it.

@@ -1349,12 +1349,14 @@ field 1001 NAME 4 text 12
 field 1002 PRICE 16 double 8
 key 1003 MITEM_ID duplicate ID,PRICE memory
 key 1004 MITEM_NAME duplicate NAME memory
+key 1005 MITEM_EVEN duplicate ID,PRICE memory only ID=0,2,4
 file 0 "item.dat" record 10000
 file 1 "item.ka" key 3
 file 2 "mitem.dat" record 10001
 file 3 "mitem.ka" key 1003
 file 4 "item.kb" key 4
 file 5 "mitem.kb" key 1004
+file 6 "mitem.kc" key 1005
 )";
     InstallSchema("Twins", twins);
     struct IdPrice {
@@ -1378,6 +1380,22 @@ file 5 "mitem.kb" key 1004
             KeyFind(key, &value, t, 0);
             if (KeyPrev(key, t, 0) == kOkay) out += CurrentName(t);
         }
+        return out;
+    };
+    // The names along a key both ways; `even`: only the records of an even id, as the key that
+    // holds only those answers.
+    const auto held = [](TaskHandle t, int key, bool even) {
+        std::string out;
+        const auto add = [&] {
+            Item item{};
+            if (RecRead(&item, t, 0) != kOkay) out += "?";
+            if (!even || item.id % 2 == 0) out += CurrentName(t) + ",";
+        };
+        for (int s = KeyFirst(key, t, 0); s == kOkay; s = KeyNext(key, t, 0))
+            add();
+        out += "|";
+        for (int s = KeyLast(key, t, 0); s == kOkay; s = KeyPrev(key, t, 0))
+            add();
         return out;
     };
     TaskHandle t = OpenDb("Twins");
@@ -1415,9 +1433,30 @@ file 5 "mitem.kb" key 1004
         ASSERT_EQ(action == 1 ? TrAbort(t) : TrEnd(t), kOkay);
         ASSERT_EQ(answers(t, 1003), answers(t, 3)) << "round " << round;
         ASSERT_EQ(answers(t, 1004), answers(t, 4)) << "round " << round;
+        ASSERT_EQ(held(t, 1005, false), held(t, 3, true)) << "round " << round;
+        // Whether a value is held, asked of either key, as a find answers it; the asking moves
+        // neither the current record nor a key's position.
+        std::vector<int> found;
+        for (int32_t id = 0; id <= 6; ++id) {
+            const IdPrice value{id, 0, 1.5};
+            found.push_back(KeyFind(3, &value, t, 0));
+        }
+        std::string second = "none";
+        if (KeyFirst(4, t, 0) == kOkay && KeyNext(4, t, 0) == kOkay) second = CurrentName(t);
+        if (KeyFirst(4, t, 0) != kOkay) continue;
+        const std::string first = CurrentName(t);
+        for (int32_t id = 0; id <= 6; ++id) {
+            const IdPrice value{id, 0, 1.5};
+            ASSERT_EQ(KeyHolds(1003, &value, t, 0), found[size_t(id)]) << "round " << round;
+            ASSERT_EQ(KeyHolds(3, &value, t, 0), found[size_t(id)]) << "round " << round;
+        }
+        ASSERT_EQ(CurrentName(t), first);
+        ASSERT_EQ(KeyNext(4, t, 0) == kOkay ? CurrentName(t) : "none", second);
     }
     const std::string before = answers(t, 3);
     const std::string byName = answers(t, 4);
+    const std::string evens = held(t, 3, true);
+    EXPECT_GT(evens.size(), 20u);
     EXPECT_GT(before.size(), 40u);
     CloseTask(t);
     StopService();
@@ -1426,6 +1465,7 @@ file 5 "mitem.kb" key 1004
     EXPECT_EQ(answers(t, 1003), before);
     EXPECT_EQ(answers(t, 3), before);
     EXPECT_EQ(answers(t, 1004), byName);
+    EXPECT_EQ(held(t, 1005, false), evens);
     CloseTask(t);
 
     // The file holds no column and no index of the memory key; a file whose table holds records

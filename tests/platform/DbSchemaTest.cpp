@@ -88,6 +88,14 @@ TEST(DbSchemaTest, RejectsFaultyStatementsNamingTheLine) {
          "line 4: bad key statement"},
         {"database D\nrecord 1 A 4\nfield 1 F 0 int32 4\nkey 2 K duplicate F spared\n",
          "line 4: bad key statement"},
+        {"database D\nrecord 1 A 4\nfield 1 F 0 int32 4\nkey 2 K duplicate F spare only F=1\n",
+         "line 4: bad key statement"},
+        {"database D\nrecord 1 A 4\nfield 1 F 0 text 4\nkey 2 K duplicate F memory only F=1\n",
+         "line 4: key K: bad 'only' F=1"},
+        {"database D\nrecord 1 A 4\nfield 1 F 0 int32 4\nkey 2 K duplicate F memory only F=\n",
+         "line 4: key K: bad 'only' F="},
+        {"database D\nrecord 1 A 4\nfield 1 F 0 int32 4\nkey 2 K duplicate F memory only G=1\n",
+         "line 4: key K: bad 'only' G=1"},
     };
     for (const auto& c : cases) {
         DbSchema s;
