@@ -28,6 +28,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
+#include "services/LogAnswers.h"
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
@@ -238,6 +239,12 @@ CVListWnd::CVListWnd() {
     });
     OnMessage(Msg::ClientChosen,
               [this](win::WPARAM w, win::LPARAM l) { return OnClientChosen(w, l); });
+    // A stored group's answers all at once: the list paints them together.
+    OnMessage(Msg::LogAnswers, [this](win::WPARAM w, win::LPARAM l) {
+        for (const QByteArray& message : TakeLogAnswers(w, l))
+            TakeHostMessage(message);
+        return win::LRESULT(0);
+    });
 }
 
 CVListWnd::~CVListWnd() = default;
@@ -519,15 +526,6 @@ COutstandingVListWnd::COutstandingVListWnd() {
         Load();
         return win::LRESULT(0);
     });
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) {
-        const auto block = static_cast<intptr_t>(l);
-        uint8_t* data = nullptr;
-        if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data)
-            TakeHostMessage(QByteArrayView(reinterpret_cast<const char*>(data),
-                                           int(win::HIWORD(static_cast<std::uint32_t>(w)))));
-        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-        return win::LRESULT(0);
-    });
     OnMessage(Msg::OutstandingListCommand, [this](win::WPARAM w, win::LPARAM) {
         OnOrderCommand(int(w));
         return win::LRESULT(0);
@@ -788,15 +786,6 @@ CPrevTradesVListWnd::CPrevTradesVListWnd() {
     m_nWindowKind = kWndPrevTradesVList;
     OnMessage(Msg::RefreshLists, [this](win::WPARAM, win::LPARAM) {
         Load();
-        return win::LRESULT(0);
-    });
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) {
-        const auto block = static_cast<intptr_t>(l);
-        uint8_t* data = nullptr;
-        if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data)
-            TakeHostMessage(QByteArrayView(reinterpret_cast<const char*>(data),
-                                           int(win::HIWORD(static_cast<std::uint32_t>(w)))));
-        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
         return win::LRESULT(0);
     });
     OnMessage(Msg::PrevTradesListCommand, [this](win::WPARAM w, win::LPARAM) {

@@ -63,7 +63,8 @@ public:
     // The text the list shows at an item and column; a hidden row met there leaves the display.
     virtual QString CellText(int item, int column) = 0;
     virtual int DisplaySize() const = 0;
-    // 1225: one host message (header in local order, body as it travels).
+    // One answer of the reply relay (header in local order, body as it travels); the relay's
+    // runs (Msg::LogAnswers) come here one by one.
     virtual void TakeHostMessage(QByteArrayView message) = 0;
 
 protected:
@@ -133,7 +134,7 @@ public:
 
     // 1293: a new book from the local database, then the answers kept until it.
     void Load();
-    // 1225; without a book the answer is kept until the load.
+    // Without a book the answer is kept until the load.
     void TakeHostMessage(QByteArrayView message) override;
     // 1296: an order command of the application (3, 4, 13 or 14).
     void OnOrderCommand(int operation);
@@ -176,7 +177,7 @@ public:
 
     // 1293 once the download is complete: the stored trades, then the answers kept until it.
     void Load();
-    // 1225; before the load the answer is kept until it.
+    // Before the load the answer is kept until it.
     void TakeHostMessage(QByteArrayView message) override;
     // 1294: a trade command of the application (1 modification, 2 cancellation).
     void OnTradeCommand(int operation);
