@@ -241,8 +241,7 @@ CVListWnd::CVListWnd() {
               [this](win::WPARAM w, win::LPARAM l) { return OnClientChosen(w, l); });
     // A stored group's answers all at once: the list paints them together.
     OnMessage(Msg::LogAnswers, [this](win::WPARAM w, win::LPARAM l) {
-        for (const QByteArray& message : TakeLogAnswers(w, l))
-            TakeHostMessage(message);
+        TakeRun(TakeLogAnswers(w, l));
         return win::LRESULT(0);
     });
 }
@@ -387,7 +386,19 @@ void CVListWnd::RunCommand(int id) {
 }
 
 void CVListWnd::SetItemCount(int count) {
-    if (m_pList) m_pList->SetItemCount(count);
+    // Within a run the list takes its count once, at the run's end.
+    if (m_pList && !m_bTakingRun) m_pList->SetItemCount(count);
+}
+
+void CVListWnd::TakeRun(const std::vector<QByteArray>& run) {
+    if (run.empty()) return;
+    m_bTakingRun = true;
+    for (const QByteArray& message : run)
+        TakeHostMessage(message);
+    EndRun();
+    m_bTakingRun = false;
+    SetItemCount(DisplaySize());
+    Repaint();
 }
 
 void CVListWnd::Repaint() {
@@ -467,8 +478,7 @@ void CVListWnd::KeepUntilLoaded(QByteArrayView message) {
 void CVListWnd::ApplyKeptAnswers() {
     const std::vector<QByteArray> kept = std::move(m_KeptAnswers);
     m_KeptAnswers.clear();
-    for (const QByteArray& message : kept)
-        TakeHostMessage(message);
+    TakeRun(kept);
 }
 
 win::LRESULT CVListWnd::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam) {
@@ -877,11 +887,18 @@ void CPrevTradesVListWnd::TakeHostMessage(QByteArrayView m) {
     } else if (!stored) {
         TradeLogRow* kept = m_Book.SetAt(key, std::move(row));
         if (m_Filter.Passes(*kept)) {
-            m_Display.insert(m_Display.begin(), kept);
-            SetItemCount(int(m_Display.size()));
+            m_RunRows.push_back(kept);
+            if (!TakingRun()) EndRun();
         }
     }
     Repaint();
+}
+
+void CPrevTradesVListWnd::EndRun() {
+    // The newest first: the run's new rows go on top together.
+    m_Display.insert(m_Display.begin(), m_RunRows.rbegin(), m_RunRows.rend());
+    m_RunRows.clear();
+    SetItemCount(int(m_Display.size()));
 }
 
 QString CPrevTradesVListWnd::CellText(int item, int column) {

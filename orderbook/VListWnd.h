@@ -89,6 +89,11 @@ protected:
     void ClearPlaceFields();
     void SetItemCount(int count);
     void Repaint();
+    // Applies answers in their order, then sets the count and repaints once.
+    void TakeRun(const std::vector<QByteArray>& run);
+    bool TakingRun() const { return m_bTakingRun; }
+    // At the end of a run, before its count is set: what the log put off until then.
+    virtual void EndRun() {}
     // The selected item; with none, the first is selected. -1 for an empty list.
     int SelectedOrFirst();
     void ShowContextMenu(int item, QPoint at, const std::vector<std::pair<int, QString>>& items);
@@ -118,6 +123,7 @@ private:
     win::LRESULT OnClientChosen(win::WPARAM wParam, win::LPARAM lParam);
     void OpenClientPicker();
     bool m_bShrinkQueued = false;
+    bool m_bTakingRun = false;
     std::vector<QByteArray> m_KeptAnswers; // taken before the load, in their order
 };
 
@@ -200,12 +206,15 @@ private:
     void OnRightClick(int item, QPoint at) override;
     void OnHeaderClick(int column) override;
     int32_t TradeNumberAt(int item) const;
+    // Shows the new rows of a run (or of a single answer) on top.
+    void EndRun() override;
     // Whether an order is a spread order: the order log's word, else the stored spread orders.
     static bool IsSpreadOrder(double orderNumber);
 
     CTradeLogBook m_Book;
     bool m_bLoaded = false;
     std::vector<TradeLogRow*> m_Display;
+    std::vector<TradeLogRow*> m_RunRows; // new rows of the run being taken, oldest first
     LogLists::TradeFilter m_Filter;
 };
 
