@@ -8,23 +8,12 @@
 #include "tests/localdb/OrderTradeFixture.h"
 #include "tests/support/SourceTree.h"
 
-#include <QProcess>
-
 #include <map>
 #include <vector>
 
 namespace {
 
-class ConfirmationKillTest : public LocalDbFixture {
-protected:
-    void TearDown() override {
-        LocalDbFixture::TearDown();
-        if (m_serviceStarted) {
-            EXPECT_EQ(CLocalDB().TermTransactionFileService(), 0);
-        }
-    }
-    bool m_serviceStarted = false;
-};
+using ConfirmationKillTest = KillFixture;
 
 using ConfirmationKillState = OrderState;
 
@@ -40,28 +29,13 @@ const std::vector<ConfirmationKillState> kAfterStep[] = {
 
 TEST_F(ConfirmationKillTest, EveryCommittedConfirmationSurvivesAndNoneIsHalfWritten) {
     InstallSchemaFile(QStringLiteral("User7"), RealSchema(DbFiles::kIndividualSchema));
-    QProcess writer;
-    writer.setWorkingDirectory(workFolder());
-    writer.start(BuiltProgram(QStringLiteral("zova-localdb-helper")), {DbRoot()});
-    ASSERT_TRUE(writer.waitForStarted());
-    QByteArray out;
-    while (out.count('\n') < 600 && writer.state() == QProcess::Running) {
-        writer.waitForReadyRead(10000);
-        out += writer.readAllStandardOutput();
-    }
-    writer.kill();
-    ASSERT_TRUE(writer.waitForFinished());
-    out += writer.readAllStandardOutput();
-    ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit) << writer.readAllStandardError().data();
-
     // The last confirmation reported committed; the one after it may have committed unreported.
-    const QList<QByteArray> lines = out.trimmed().split('\n');
+    const QList<QByteArray> lines = RunUntilKilled("zova-localdb-helper", {}, 600);
     ASSERT_GE(lines.size(), 600);
     const QList<QByteArray> last = lines.back().split(' ');
     const int lastOrder = last[0].toInt(), lastStep = last[1].toInt();
 
-    ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
-    m_serviceStarted = true;
+    ASSERT_NO_FATAL_FAILURE(RestartService());
     Open("User7", 1);
     std::map<double, std::vector<ConfirmationKillState>> chains;
     const DbTaskBlock& b = Block(1);

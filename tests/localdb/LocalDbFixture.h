@@ -10,7 +10,12 @@
 #include "tests/platform/DbFixture.h"
 #include "tests/support/SourceTree.h"
 
+#include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -109,4 +114,55 @@ protected:
         CLocalDB db;
         EXPECT_EQ(db.TermTransactionFileService(), 0);
     }
+};
+
+// A test that kills a helper program while it stores, then reads what survived: the helper
+// prints a line for each step it has committed, and the test opens the database after the kill.
+class KillFixture : public LocalDbFixture {
+protected:
+    void TearDown() override {
+        LocalDbFixture::TearDown();
+        if (m_serviceStarted) {
+            EXPECT_EQ(CLocalDB().TermTransactionFileService(), 0);
+        }
+    }
+
+    // Runs the built helper with the database root and args until it has printed `lines` lines
+    // (or a minute has passed), kills it and returns every line it printed; empty, with a
+    // failure, when it did not die by the kill.
+    QList<QByteArray> RunUntilKilled(const char* helper, const QStringList& args, int lines) {
+        QProcess child;
+        child.setWorkingDirectory(workFolder());
+        child.start(BuiltProgram(QLatin1String(helper)), QStringList{DbRoot()} + args);
+        if (!child.waitForStarted()) {
+            ADD_FAILURE() << helper << " did not start";
+            return {};
+        }
+        QByteArray out;
+        // A helper that prints nothing in time is killed all the same, and the caller fails.
+        const QDeadlineTimer deadline(60000);
+        while (out.count('\n') < lines && child.state() == QProcess::Running &&
+               !deadline.hasExpired()) {
+            child.waitForReadyRead(10000);
+            out += child.readAllStandardOutput();
+        }
+        child.kill();
+        child.waitForFinished();
+        out += child.readAllStandardOutput();
+        if (child.exitStatus() != QProcess::CrashExit) {
+            ADD_FAILURE() << helper << " ended before the kill: "
+                          << child.readAllStandardError().constData();
+            return {};
+        }
+        return out.trimmed().split('\n');
+    }
+
+    // The engine's service on the killed helper's files, as a restarted program starts it.
+    void RestartService() {
+        ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
+        m_serviceStarted = true;
+    }
+
+private:
+    bool m_serviceStarted = false;
 };

@@ -10,53 +10,26 @@
 #include "tests/localdb/LocalDbFixture.h"
 #include "tests/messages/RelayStorm.h"
 
-#include <QDeadlineTimer>
-#include <QProcess>
-
 #include <map>
 #include <set>
 
 namespace {
 
-class RelayKillTest : public LocalDbFixture {
-protected:
-    void TearDown() override {
-        LocalDbFixture::TearDown();
-        if (m_serviceStarted) {
-            EXPECT_EQ(CLocalDB().TermTransactionFileService(), 0);
-        }
-    }
-    bool m_serviceStarted = false;
-};
+using RelayKillTest = KillFixture;
 
 } // namespace
 
 TEST_F(RelayKillTest, WhatTheLogsShowedIsStoredWithItsMessageRecord) {
     InstallSchemaFile(QStringLiteral("User7"), RealSchema(DbFiles::kIndividualSchema));
-    QProcess storm;
-    storm.setWorkingDirectory(workFolder());
-    storm.start(BuiltProgram(QStringLiteral("zova-messages-helper")), {DbRoot()});
-    ASSERT_TRUE(storm.waitForStarted());
-    QByteArray out;
-    // A child that shows nothing in time is killed all the same, and fails below.
-    const QDeadlineTimer deadline(60000);
-    while (out.count('\n') < 501 && storm.state() == QProcess::Running && !deadline.hasExpired()) {
-        storm.waitForReadyRead(10000);
-        out += storm.readAllStandardOutput();
-    }
-    storm.kill();
-    ASSERT_TRUE(storm.waitForFinished());
-    out += storm.readAllStandardOutput();
-    ASSERT_EQ(storm.exitStatus(), QProcess::CrashExit) << storm.readAllStandardError().data();
-    QList<QByteArray> lines = out.trimmed().split('\n');
+    QList<QByteArray> lines = RunUntilKilled("zova-messages-helper", {}, 501);
+    ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines.takeFirst(), "ready");
     ASSERT_GE(lines.size(), 500);
     std::set<int32_t> shown;
     for (const QByteArray& line : lines)
         EXPECT_TRUE(shown.insert(line.toInt()).second) << "shown twice: " << line.data();
 
-    ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
-    m_serviceStarted = true;
+    ASSERT_NO_FATAL_FAILURE(RestartService());
     Open("User7", TradeStorm::kSlot);
     const DbTaskBlock& b = Block(TradeStorm::kSlot);
     struct OrderView {

@@ -11,22 +11,13 @@
 #include "tests/localdb/LocalDbFixture.h"
 #include "tests/responses/TradeStorm.h"
 
-#include <QProcess>
-
 #include <map>
 #include <set>
 
 namespace {
 
-class TradeKillTest : public LocalDbFixture {
+class TradeKillTest : public KillFixture {
 protected:
-    void TearDown() override {
-        LocalDbFixture::TearDown();
-        if (m_serviceStarted) {
-            EXPECT_EQ(CLocalDB().TermTransactionFileService(), 0);
-        }
-    }
-
     struct OrderView {
         int current = 0;    // records with the latest flag
         int remaining = -1; // of the current record
@@ -67,29 +58,16 @@ TEST_F(TradeKillTest, NoAcknowledgedTradeOfAGroupIsLostAndNoGroupIsHalfWritten) 
 
 void TradeKillTest::Storm(int size) {
     InstallSchemaFile(QStringLiteral("User7"), RealSchema(DbFiles::kIndividualSchema));
-    QProcess storm;
-    storm.setWorkingDirectory(workFolder());
-    storm.start(BuiltProgram(QStringLiteral("zova-responses-helper")),
-                {DbRoot(), QString::number(size)});
-    ASSERT_TRUE(storm.waitForStarted());
-    QByteArray out;
-    while (out.count('\n') < 500 && storm.state() == QProcess::Running) {
-        storm.waitForReadyRead(10000);
-        out += storm.readAllStandardOutput();
-    }
-    storm.kill();
-    ASSERT_TRUE(storm.waitForFinished());
-    out += storm.readAllStandardOutput();
-    ASSERT_EQ(storm.exitStatus(), QProcess::CrashExit) << storm.readAllStandardError().data();
-    QList<QByteArray> lines = out.trimmed().split('\n');
+    QList<QByteArray> lines =
+        RunUntilKilled("zova-responses-helper", {QString::number(size)}, 500);
+    ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines.takeFirst(), "ready");
     ASSERT_GE(lines.size(), 499);
     std::set<int32_t> acknowledged;
     for (const QByteArray& line : lines)
         acknowledged.insert(line.toInt());
 
-    ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
-    m_serviceStarted = true;
+    ASSERT_NO_FATAL_FAILURE(RestartService());
     Open("User7", TradeStorm::kSlot);
     size_t stored = 0;
     for (const auto& [order, view] : Orders()) {
