@@ -12,6 +12,7 @@
 #include "protocol/TransCodes.h"
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
+#include "services/LogAnswers.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
@@ -111,7 +112,10 @@ void CReplyDispatcher::Dispatch(QByteArrayView message, bool toLogs) {
         record.stream = int16_t(stream);
         StoreMessageRecord(message, record);
     }
-    if (toLogs) PostToLogs(message);
+    if (toLogs) {
+        const QByteArray answer = message.toByteArray();
+        PostToLogs({&answer, 1});
+    }
 }
 
 bool CReplyDispatcher::Groupable(QByteArrayView message) const {
@@ -147,10 +151,13 @@ void CReplyDispatcher::EndGroup() {
     CHostTransaction* host = GetHostTransaction();
     if (host && host->CommitGroup()) {
         m_pFormatter->ReleasePosts();
+        std::vector<QByteArray> answers;
+        answers.reserve(group.size());
         for (const Grouped& g : group) {
             if (g.flags & MessageFlag::kShow) PostToMessageServers(g.message, g.record);
-            PostToLogs(g.message);
+            answers.push_back(g.message);
         }
+        PostToLogs(answers);
     } else {
         m_pFormatter->DropPosts();
         for (const Grouped& g : group)
@@ -212,19 +219,19 @@ void CReplyDispatcher::PostToMessageServers(QByteArrayView message, const Messag
     }
 }
 
-void CReplyDispatcher::PostToLogs(QByteArrayView message) {
-    const int16_t code = Code(message);
-    const auto takes = [code](std::span<const int16_t> codes) {
-        return std::find(codes.begin(), codes.end(), code) != codes.end();
-    };
+void CReplyDispatcher::PostToLogs(std::span<const QByteArray> messages) {
     for (const auto& [kind, codes] :
          {std::pair{kPrevTradesListKind, std::span<const int16_t>(kTradeLogCodes)},
           std::pair{kOutstandingListKind, std::span<const int16_t>(kOrderLogCodes)}}) {
-        if (!takes(codes)) continue;
         const WindowKindTable::Snapshot logs = gApp.m_WindowKinds.Windows(kind);
+        if (logs.count == 0) continue;
+        LogAnswerRun run;
+        for (const QByteArray& message : messages)
+            if (std::find(codes.begin(), codes.end(), Code(message)) != codes.end())
+                run.push_back(message);
+        if (run.empty()) continue;
         for (int i = 0; i < logs.count; ++i)
-            gHandler.PostDataMessage(logs.handles[size_t(i)], Msg::HostMessage, uint16_t(kMarket),
-                                     message.data(), int(message.size()));
+            PostLogAnswers(logs.handles[size_t(i)], run);
     }
 }
 

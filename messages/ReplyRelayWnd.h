@@ -18,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CMessageFormatter;
@@ -74,8 +75,9 @@ private:
     void Dispatch(QByteArrayView message, bool toLogs);
     void OnPartEnd();
     void PostToMessageServers(QByteArrayView message, const MessageRecord& record);
-    // Passes a log's answer on to the open logs that take its code.
-    static void PostToLogs(QByteArrayView message);
+    // Passes the messages on to the open logs, each log those whose codes it takes, in their
+    // order and in one run.
+    static void PostToLogs(std::span<const QByteArray> messages);
     void StoreMessageRecord(QByteArrayView message, MessageRecord& record);
     // Adds a record of a market while its download runs: under the message locks, which the
     // first record of a part takes and the end of the part gives back.

@@ -28,6 +28,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
+#include "services/LogAnswers.h"
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
@@ -238,6 +239,11 @@ CVListWnd::CVListWnd() {
     });
     OnMessage(Msg::ClientChosen,
               [this](win::WPARAM w, win::LPARAM l) { return OnClientChosen(w, l); });
+    // A stored group's answers all at once: the list paints them together.
+    OnMessage(Msg::LogAnswers, [this](win::WPARAM w, win::LPARAM l) {
+        TakeRun(TakeLogAnswers(w, l));
+        return win::LRESULT(0);
+    });
 }
 
 CVListWnd::~CVListWnd() = default;
@@ -380,7 +386,19 @@ void CVListWnd::RunCommand(int id) {
 }
 
 void CVListWnd::SetItemCount(int count) {
-    if (m_pList) m_pList->SetItemCount(count);
+    // Within a run the list takes its count once, at the run's end.
+    if (m_pList && !m_bTakingRun) m_pList->SetItemCount(count);
+}
+
+void CVListWnd::TakeRun(const std::vector<QByteArray>& run) {
+    if (run.empty()) return;
+    m_bTakingRun = true;
+    for (const QByteArray& message : run)
+        TakeHostMessage(message);
+    EndRun();
+    m_bTakingRun = false;
+    SetItemCount(DisplaySize());
+    Repaint();
 }
 
 void CVListWnd::Repaint() {
@@ -460,8 +478,7 @@ void CVListWnd::KeepUntilLoaded(QByteArrayView message) {
 void CVListWnd::ApplyKeptAnswers() {
     const std::vector<QByteArray> kept = std::move(m_KeptAnswers);
     m_KeptAnswers.clear();
-    for (const QByteArray& message : kept)
-        TakeHostMessage(message);
+    TakeRun(kept);
 }
 
 win::LRESULT CVListWnd::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam) {
@@ -517,15 +534,6 @@ COutstandingVListWnd::COutstandingVListWnd() {
     m_nWindowKind = kWndOutstandingVList;
     OnMessage(Msg::RefreshLists, [this](win::WPARAM, win::LPARAM) {
         Load();
-        return win::LRESULT(0);
-    });
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) {
-        const auto block = static_cast<intptr_t>(l);
-        uint8_t* data = nullptr;
-        if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data)
-            TakeHostMessage(QByteArrayView(reinterpret_cast<const char*>(data),
-                                           int(win::HIWORD(static_cast<std::uint32_t>(w)))));
-        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
         return win::LRESULT(0);
     });
     OnMessage(Msg::OutstandingListCommand, [this](win::WPARAM w, win::LPARAM) {
@@ -790,15 +798,6 @@ CPrevTradesVListWnd::CPrevTradesVListWnd() {
         Load();
         return win::LRESULT(0);
     });
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) {
-        const auto block = static_cast<intptr_t>(l);
-        uint8_t* data = nullptr;
-        if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data)
-            TakeHostMessage(QByteArrayView(reinterpret_cast<const char*>(data),
-                                           int(win::HIWORD(static_cast<std::uint32_t>(w)))));
-        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-        return win::LRESULT(0);
-    });
     OnMessage(Msg::PrevTradesListCommand, [this](win::WPARAM w, win::LPARAM) {
         OnTradeCommand(int(w));
         return win::LRESULT(0);
@@ -888,11 +887,18 @@ void CPrevTradesVListWnd::TakeHostMessage(QByteArrayView m) {
     } else if (!stored) {
         TradeLogRow* kept = m_Book.SetAt(key, std::move(row));
         if (m_Filter.Passes(*kept)) {
-            m_Display.insert(m_Display.begin(), kept);
-            SetItemCount(int(m_Display.size()));
+            m_RunRows.push_back(kept);
+            if (!TakingRun()) EndRun();
         }
     }
     Repaint();
+}
+
+void CPrevTradesVListWnd::EndRun() {
+    // The newest first: the run's new rows go on top together.
+    m_Display.insert(m_Display.begin(), m_RunRows.rbegin(), m_RunRows.rend());
+    m_RunRows.clear();
+    SetItemCount(int(m_Display.size()));
 }
 
 QString CPrevTradesVListWnd::CellText(int item, int column) {

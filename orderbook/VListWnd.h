@@ -63,7 +63,8 @@ public:
     // The text the list shows at an item and column; a hidden row met there leaves the display.
     virtual QString CellText(int item, int column) = 0;
     virtual int DisplaySize() const = 0;
-    // 1225: one host message (header in local order, body as it travels).
+    // One answer of the reply relay (header in local order, body as it travels); the relay's
+    // runs (Msg::LogAnswers) come here one by one.
     virtual void TakeHostMessage(QByteArrayView message) = 0;
 
 protected:
@@ -88,6 +89,11 @@ protected:
     void ClearPlaceFields();
     void SetItemCount(int count);
     void Repaint();
+    // Applies answers in their order, then sets the count and repaints once.
+    void TakeRun(const std::vector<QByteArray>& run);
+    bool TakingRun() const { return m_bTakingRun; }
+    // At the end of a run, before its count is set: what the log put off until then.
+    virtual void EndRun() {}
     // The selected item; with none, the first is selected. -1 for an empty list.
     int SelectedOrFirst();
     void ShowContextMenu(int item, QPoint at, const std::vector<std::pair<int, QString>>& items);
@@ -117,6 +123,7 @@ private:
     win::LRESULT OnClientChosen(win::WPARAM wParam, win::LPARAM lParam);
     void OpenClientPicker();
     bool m_bShrinkQueued = false;
+    bool m_bTakingRun = false;
     std::vector<QByteArray> m_KeptAnswers; // taken before the load, in their order
 };
 
@@ -133,7 +140,7 @@ public:
 
     // 1293: a new book from the local database, then the answers kept until it.
     void Load();
-    // 1225; without a book the answer is kept until the load.
+    // Without a book the answer is kept until the load.
     void TakeHostMessage(QByteArrayView message) override;
     // 1296: an order command of the application (3, 4, 13 or 14).
     void OnOrderCommand(int operation);
@@ -176,7 +183,7 @@ public:
 
     // 1293 once the download is complete: the stored trades, then the answers kept until it.
     void Load();
-    // 1225; before the load the answer is kept until it.
+    // Before the load the answer is kept until it.
     void TakeHostMessage(QByteArrayView message) override;
     // 1294: a trade command of the application (1 modification, 2 cancellation).
     void OnTradeCommand(int operation);
@@ -199,12 +206,15 @@ private:
     void OnRightClick(int item, QPoint at) override;
     void OnHeaderClick(int column) override;
     int32_t TradeNumberAt(int item) const;
+    // Shows the new rows of a run (or of a single answer) on top.
+    void EndRun() override;
     // Whether an order is a spread order: the order log's word, else the stored spread orders.
     static bool IsSpreadOrder(double orderNumber);
 
     CTradeLogBook m_Book;
     bool m_bLoaded = false;
     std::vector<TradeLogRow*> m_Display;
+    std::vector<TradeLogRow*> m_RunRows; // new rows of the run being taken, oldest first
     LogLists::TradeFilter m_Filter;
 };
 

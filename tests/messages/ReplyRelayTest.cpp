@@ -13,6 +13,7 @@
 #include "tests/platform/WinTestSupport.h"
 #include "tests/protocol/BlockPoolSupport.h"
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -362,20 +363,23 @@ TEST_F(ReplyRelayTest, TheLogsTakeAGroupsConfirmationsOnceTheyAreStored) {
     win::Final<LogStandIn> orders(CReplyDispatcher::kOutstandingListKind);
     const struct {
         const char* what;
-        int failFirst; // the commits that fail, from the group's
-        size_t taken;  // fills each log takes
+        int failFirst;             // the commits that fail, from the group's
+        std::vector<size_t> runs;  // the runs each log takes: the group whole, or each alone
     } cases[] = {
-        {"the group committed", 0, 3},
-        {"the group's commit failed, each stored alone", 1, 3},
-        {"every store refused", 1000000, 0},
+        {"the group committed", 0, {3}},
+        {"the group's commit failed, each stored alone", 1, {1, 1, 1}},
+        {"every store refused", 1000000, {}},
     };
     int32_t fill = 900;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        trades.taken.clear();
-        orders.taken.clear();
+        for (LogStandIn* log : {&trades, &orders}) {
+            log->taken.clear();
+            log->runs.clear();
+        }
         if (c.failFirst) fault::FailOnCall("db.commit", 1, c.failFirst);
         // Three confirmations queued before the relay takes the first.
+        const int32_t first = fill + 1;
         for (int i = 0; i < 3; ++i) {
             const TradeMessage m = msgtest::Bought(557, ++fill, At(11, 0, i));
             BlockDescriptor* copy = gHandler.CopyToMessageBuffer(&m, int(sizeof m));
@@ -386,11 +390,29 @@ TEST_F(ReplyRelayTest, TheLogsTakeAGroupsConfirmationsOnceTheyAreStored) {
         Settle();
         fault::Reset();
         for (const LogStandIn* log : {&trades, &orders}) {
-            ASSERT_EQ(log->taken.size(), c.taken);
-            for (const LogStandIn::Taken& t : log->taken) {
-                EXPECT_EQ(t.code, 2222);
-                EXPECT_TRUE(t.stored);
+            EXPECT_EQ(log->runs, c.runs);
+            // Each stored fill once, in the order it came.
+            ASSERT_EQ(log->taken.size(), c.runs.empty() ? 0u : 3u);
+            for (size_t i = 0; i < log->taken.size(); ++i) {
+                EXPECT_EQ(log->taken[i].code, 2222);
+                EXPECT_EQ(log->taken[i].fill, first + int32_t(i));
+                EXPECT_TRUE(log->taken[i].stored);
             }
         }
     }
+}
+
+TEST_F(ReplyRelayTest, ARunForALogThatClosedComesBack) {
+    gApp.m_Sessions[kMarket].m_bDownloadComplete = 1;
+    const int before = BlocksOut();
+    auto trades = std::make_unique<win::Final<LogStandIn>>(CReplyDispatcher::kPrevTradesListKind);
+    const TradeMessage m = msgtest::Bought(557, 950, At(11, 0, 0));
+    BlockDescriptor* copy = gHandler.CopyToMessageBuffer(&m, int(sizeof m));
+    ASSERT_EQ(win::SendMessage(relay->GetSafeHwnd(), Msg::HostMessage,
+                               win::WPARAM(kMarket << 8) | win::WPARAM(kMarket),
+                               win::LPARAM(copy)),
+              1);
+    trades.reset(); // it closes before its queue is handled
+    // The run's block comes back, and the run with it (the leak check sees the run).
+    EXPECT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == before; }, 2000));
 }

@@ -10,11 +10,13 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "responses/HostTransaction.h"
+#include "services/LogAnswers.h"
 #include "services/OrderPreset.h"
 #include "shell/HiddenComboBox.h"
 #include "tests/controls/ControlsTestSupport.h"
 #include "tests/limits/ClientDialogProbe.h"
 #include "tests/orderbook/LogFixture.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
@@ -140,6 +142,41 @@ TEST_F(LogWindowsTest, AnAnswerThatComesBeforeTheLoadIsAppliedOnceAfterIt) {
     EXPECT_EQ(Column(*trades, 6), QStringList({"5", "6", "3"}));
     EXPECT_EQ(Column(*trades, 8), QStringList({"2", "1", "2"}));
     EXPECT_EQ(trades->Book().Count(), 4u);
+}
+
+// The reply relay hands a log a stored group's answers in one run: the log shows what it would
+// have shown taking them one by one, each fill once and the newest on top.
+TEST_F(LogWindowsTest, ARunShowsWhatTheAnswersOneByOneWould) {
+    Store(IdvRec::ORDER_TRADE, StoredTrade(1.0, 3, 1, kEntry + 1, 1), kSlot);
+    TradeMessage modified = Trade(Code::TradeModified, 1.0, 3, 1);
+    modified.lNewTradeQty = ToWire(int32_t(1));
+    const auto bytes = [](const TradeMessage& m) { return Bytes(&m, sizeof m); };
+    const std::vector<QByteArray> run = {
+        bytes(Trade(Code::TradeConfirmed, 1.0, 5, 1)),
+        bytes(Trade(Code::TradeConfirmed, 1.0, 5, 2)),
+        bytes(Trade(Code::TradeConfirmed, 1.0, 7, 1)),
+        bytes(Trade(Code::TradeConfirmed, 1.0, 5, 2)), // the same confirmation again
+        bytes(Trade(Code::TradeCancelled, 1.0, 5, 1)),
+        bytes(modified),
+        bytes(Trade(Code::TradeConfirmed, 1.0, 8, 1)),
+    };
+    std::vector<QStringList> oneByOne;
+    {
+        auto one = Open<CPrevTradesVListWnd>();
+        one->Load();
+        for (const QByteArray& m : run)
+            one->TakeHostMessage(m);
+        for (const int column : {6, 7, 8})
+            oneByOne.push_back(Column(*one, column));
+    }
+    EXPECT_EQ(oneByOne[0], QStringList({"8", "7", "5", "3"}));
+    auto together = Open<CPrevTradesVListWnd>();
+    together->Load();
+    ASSERT_TRUE(PostLogAnswers(together->GetSafeHwnd(), run));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return together->Book().Count() == 5; }));
+    EXPECT_EQ(together->List()->GetItemCount(), together->DisplaySize());
+    for (const int column : {6, 7, 8})
+        EXPECT_EQ(Column(*together, column), oneByOne[size_t(column - 6)]) << column;
 }
 
 // A modification updates its own row where it stands: the dealer's column sort stays, and only

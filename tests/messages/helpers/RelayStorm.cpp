@@ -15,6 +15,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/MsgTarget.h"
 #include "services/GlobalHandler.h"
+#include "services/LogAnswers.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
@@ -35,15 +36,14 @@ constexpr int kFeedAtOnce = 25; // confirmations posted together, then a pause
 class ShownLog : public win::CMsgTarget {
 public:
     ShownLog() {
-        OnMessage(Msg::HostMessage, [](win::WPARAM, win::LPARAM l) {
-            uint8_t* data = nullptr;
-            if (gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock) && data) {
+        OnMessage(Msg::LogAnswers, [](win::WPARAM w, win::LPARAM l) {
+            for (const QByteArray& message : TakeLogAnswers(w, l)) {
                 TradeMessage fill;
-                std::memcpy(&fill, data, sizeof fill);
+                if (message.size() < qsizetype(sizeof fill)) continue;
+                std::memcpy(&fill, message.constData(), sizeof fill);
                 std::printf("%d\n", FromWire(fill.lFillNumber));
-                std::fflush(stdout);
             }
-            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+            std::fflush(stdout);
             return win::LRESULT(0);
         });
     }
