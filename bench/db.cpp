@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -332,15 +333,16 @@ struct Day {
         for (const int k : schema.Record(IdvRec::ORDER_TRADE)->keys) {
             const zdb::DbKey& key = *schema.Key(k);
             if (!key.memory) continue;
-            std::pair<std::string, int64_t> first{schema.EncodeFromRecord(key, &records[0]), 1};
-            auto last = first;
-            for (int i = 1; i < kDayRecords; ++i) {
+            // A key that holds only some kinds of records ends at the first and last it holds.
+            std::optional<std::pair<std::string, int64_t>> first, last;
+            for (int i = 0; i < kDayRecords; ++i) {
+                if (!key.Holds(&records[size_t(i)])) continue;
                 std::pair<std::string, int64_t> e{schema.EncodeFromRecord(key, &records[size_t(i)]),
                                                   i + 1};
-                first = std::min(first, e);
-                last = std::max(last, e);
+                if (!first || e < *first) first = e;
+                if (!last || *last < e) last = e;
             }
-            ends.push_back({k, {first.second, last.second}});
+            if (first) ends.push_back({k, {first->second, last->second}});
         }
     }
 };
@@ -396,7 +398,10 @@ void BM_BareOpenDay(benchmark::State& state) {
         for (const auto& [key, rows] : day.ends)
             ok = ok && open->keys.End(key, true, &first) && open->keys.End(key, false, &last) &&
                  first.second == rows.first && last.second == rows.second;
-        if (!ok) state.SkipWithError("the bare open failed");
+        if (!ok) {
+            state.SkipWithError("the bare open failed");
+            break;
+        }
         state.PauseTiming();
         open.reset();
         state.ResumeTiming();
@@ -418,7 +423,10 @@ void BM_OpenDay(benchmark::State& state) {
                  !DbFailed(db.KeyLast(0, key, task)) &&
                  !DbFailed(db.RecCurrentId(0, &last, task)) && first == rows.first &&
                  last == rows.second;
-        if (!ok) state.SkipWithError("the open failed");
+        if (!ok) {
+            state.SkipWithError("the open failed");
+            break;
+        }
         state.PauseTiming();
         db.CloseTask(task);
         state.ResumeTiming();

@@ -235,11 +235,18 @@ void BareSqlitePages(benchmark::State& state) {
     for (auto _ : state) {
         if (page % (kPageUps + 1) == 0) key = bare.Newest();
         Page shown;
-        if (!bare.OlderPage(key, filter, shown)) state.SkipWithError("the walk failed");
+        if (!bare.OlderPage(key, filter, shown)) {
+            state.SkipWithError("the walk failed");
+            break;
+        }
         state.PauseTiming();
-        if (page < int64_t(WindowPages().size()) && shown != WindowPages()[size_t(page)])
-            state.SkipWithError("a page differs from the window's");
+        const bool same =
+            page >= int64_t(WindowPages().size()) || shown == WindowPages()[size_t(page)];
         state.ResumeTiming();
+        if (!same) {
+            state.SkipWithError("a page differs from the window's");
+            break;
+        }
         ++page;
     }
 }
