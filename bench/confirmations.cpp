@@ -202,11 +202,12 @@ Program& TheProgram() {
     return program;
 }
 
-// --- the bare reference ---
+// --- the references ---
 
-class BareReference {
+// A reference: its own store of the same rows, fed the same burst in the relay's groups.
+template <class Store> class Reference {
 public:
-    BareReference() : m_store(kOrders) {}
+    Reference() : m_store(kOrders) {}
 
     // One group of confirmations from the burst, `left` of it waiting; its size.
     int Group(int left, std::chrono::milliseconds time = CReplyRelayWnd::kGroupTime) {
@@ -223,43 +224,22 @@ public:
     // Every order's current state carries its fills, every trade is stored once, and so is
     // every message.
     bool Check() { return m_store.Check(m_fills); }
-    StoredRecords Stored(int type) { return m_store.Stored(type); }
+    Store& Stores() { return m_store; }
 
 private:
-    BareConfirmationStore m_store;
+    Store m_store;
     FillStream m_fills{kOrders};
 };
+
+// The bare reference: the program's own keys kept in memory over plain statements.
+using BareReference = Reference<BareConfirmationStore>;
+// The plain reference: the same rows and file indexes, and nothing of the program's.
+using PlainReference = Reference<PlainConfirmationStore>;
 
 BareReference& Bare() {
     static BareReference bare;
     return bare;
 }
-
-// --- the plain reference ---
-
-class PlainReference {
-public:
-    PlainReference() : m_store(kOrders) {}
-
-    // One group of confirmations from the burst, `left` of it waiting; its size.
-    int Group(int left, std::chrono::milliseconds time = CReplyRelayWnd::kGroupTime) {
-        int given = 0;
-        return RunGroup(
-            time, [&] { m_store.Exec("BEGIN IMMEDIATE"); },
-            [&] {
-                m_store.Confirm(NextConfirmation(m_fills));
-                ++given;
-            },
-            [&] { m_store.Exec("COMMIT"); }, [&] { return given < left; });
-    }
-
-    bool Check() { return m_store.Check(m_fills); }
-    const std::string& DataFile() const { return m_store.Path(); }
-
-private:
-    PlainConfirmationStore m_store;
-    FillStream m_fills{kOrders};
-};
 
 PlainReference& Plain() {
     static PlainReference plain;
@@ -391,10 +371,11 @@ template <class Round> void TakeTurns(benchmark::State& state, int count, Round 
     if (!program.Check()) state.SkipWithError("the program stored something else");
     if (!bare.Check()) state.SkipWithError("the bare reference stored something else");
     if (!plain.Check()) state.SkipWithError("the plain reference stored something else");
-    if (program.Stored<OrderTradeRecord>(IdvRec::ORDER_TRADE) != bare.Stored(IdvRec::ORDER_TRADE) ||
-        program.Stored<MessageRecord>(IdvRec::MESSAGE) != bare.Stored(IdvRec::MESSAGE))
+    if (program.Stored<OrderTradeRecord>(IdvRec::ORDER_TRADE) !=
+            bare.Stores().Stored(IdvRec::ORDER_TRADE) ||
+        program.Stored<MessageRecord>(IdvRec::MESSAGE) != bare.Stores().Stored(IdvRec::MESSAGE))
         state.SkipWithError("the program and the bare reference stored different records");
-    const FileContents programs(program.DataFile()), plainly(plain.DataFile());
+    const FileContents programs(program.DataFile()), plainly(plain.Stores().Path());
     if (programs.schema.empty() || programs.schema != plainly.schema)
         state.SkipWithError("the plain reference's tables are not made as the program's");
     if (programs.orders.digests.empty() || programs.orders != plainly.orders ||
