@@ -1,7 +1,11 @@
 #pragma once
 
-// The main frame of the benchmarks that open the program's message windows.
+// The main frame and the session of the benchmarks that open the program's message windows.
 
+#include "bench/BareConfirmations.h"
+#include "bench/BenchDatabases.h"
+#include "protocol/FieldText.h"
+#include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/MainFrameAccess.h"
 
@@ -36,3 +40,25 @@ private:
     QMainWindow m_window;
     QMdiArea* m_area;
 };
+
+// A dealer logged on to `market` whose local database holds `orders` open orders (numbers 1 on),
+// the download done and the message area ready: what the message windows and logs need to open.
+inline bool StageMessageSession(int market, int orders, int16_t slot) {
+    for (int first = 1; first <= orders; first += 1000) {
+        if (gLocalDB->BeginTransactions(slot) != 0) return false;
+        for (int i = first; i < first + 1000 && i <= orders; ++i)
+            if (gLocalDB->StoreOrderState(confirmbench::OpenOrder(i), slot) != 0) return false;
+        if (gLocalDB->EndTransactions(slot) != 0) return false;
+    }
+    gApp.InstallPathInputs();
+    gApp.m_nCurrentMarket = gApp.m_nLogonMarket = market;
+    CMarketSession& session = gApp.m_Sessions[market];
+    session.m_bLoggedOn = 1;
+    session.m_bDownloadComplete = 1;
+    session.m_bMessageAreaReady = 1;
+    session.m_nDownloadParts = 1;
+    SetFieldText(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
+    gHandler.AddContractDecimals(1001, "USDINR", 4);
+    StageFuturesAsset(745000000); // the trade log's instrument list
+    return true;
+}

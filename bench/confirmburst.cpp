@@ -103,22 +103,7 @@ protected:
 class Program {
 public:
     Program() {
-        for (int first = 1; first <= kOrders; first += 1000) {
-            if (gLocalDB->BeginTransactions(kSlot) != 0) Fail("orders not stored");
-            for (int i = first; i < first + 1000 && i <= kOrders; ++i)
-                if (gLocalDB->StoreOrderState(OpenOrder(i), kSlot) != 0) Fail("orders not stored");
-            if (gLocalDB->EndTransactions(kSlot) != 0) Fail("orders not stored");
-        }
-        gApp.InstallPathInputs();
-        gApp.m_nCurrentMarket = gApp.m_nLogonMarket = kMarket;
-        CMarketSession& session = gApp.m_Sessions[kMarket];
-        session.m_bLoggedOn = 1;
-        session.m_bDownloadComplete = 1;
-        session.m_bMessageAreaReady = 1;
-        session.m_nDownloadParts = 1;
-        SetFieldText(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
-        gHandler.AddContractDecimals(1001, "USDINR", 4);
-        StageFuturesAsset(745000000); // the trade log's instrument list
+        if (!StageMessageSession(kMarket, kOrders, kSlot)) Fail("orders not stored");
 
         m_main = std::make_unique<BenchMainFrame>();
         InstallMessageArea();

@@ -110,22 +110,7 @@ double OrderOf(const QByteArray& m) {
 class Program {
 public:
     Program() {
-        for (int first = 1; first <= kOrders; first += 1000) {
-            if (gLocalDB->BeginTransactions(kSlot) != 0) std::abort();
-            for (int i = first; i < first + 1000 && i <= kOrders; ++i)
-                if (gLocalDB->StoreOrderState(OpenOrder(i), kSlot) != 0) std::abort();
-            if (gLocalDB->EndTransactions(kSlot) != 0) std::abort();
-        }
-        gApp.InstallPathInputs();
-        gApp.m_nCurrentMarket = gApp.m_nLogonMarket = kMarket;
-        CMarketSession& session = gApp.m_Sessions[kMarket];
-        session.m_bLoggedOn = 1;
-        session.m_bDownloadComplete = 1;
-        session.m_bMessageAreaReady = 1;
-        session.m_nDownloadParts = 1;
-        SetFieldText(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
-        gHandler.AddContractDecimals(1001, "USDINR", 4);
-        StageFuturesAsset(745000000); // the trade log's instrument list
+        if (!StageMessageSession(kMarket, kOrders, kSlot)) std::abort();
 
         m_main = std::make_unique<BenchMainFrame>();
         InstallMessageArea();
