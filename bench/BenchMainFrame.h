@@ -4,6 +4,8 @@
 
 #include "bench/BareConfirmations.h"
 #include "bench/BenchDatabases.h"
+#include "localdb/LocalDB.h"
+#include "localdb/OrderTradeRecords.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -60,5 +62,23 @@ inline bool StageMessageSession(int market, int orders, int16_t slot) {
     SetFieldText(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
     gHandler.AddContractDecimals(1001, "USDINR", 4);
     StageFuturesAsset(745000000); // the trade log's instrument list
+    return true;
+}
+
+// Every order's current state carries its fills, and every fill is stored as a trade, in the
+// program's local database.
+inline bool StoredFills(const confirmbench::FillStream& fills, int orders, int16_t slot) {
+    for (int order = 1; order <= orders; ++order) {
+        const OrderTradeIndexB key = CurrentOrderKey(order);
+        OrderTradeRecord state;
+        if (gLocalDB->ReadOrderTradeIndexB(&key, &state, slot, 0) != 0 ||
+            state.lTotalVolRemaining != confirmbench::kRoom - fills.FillsOf(order))
+            return false;
+    }
+    for (int32_t fill = 1; fill <= fills.LastFill(); ++fill) {
+        const OrderTradeIndexL key{fill, LatestStatus::kTrade, 1};
+        OrderTradeRecord trade;
+        if (gLocalDB->ReadOrderTradeIndexL(&key, &trade, slot) != 0) return false;
+    }
     return true;
 }

@@ -164,18 +164,7 @@ public:
     // Every order's current state carries its fills, every fill is stored as a trade and is in
     // the trade log once.
     bool Check() const {
-        for (int order = 1; order <= kOrders; ++order) {
-            const OrderTradeIndexB key = CurrentOrderKey(order);
-            OrderTradeRecord state;
-            if (gLocalDB->ReadOrderTradeIndexB(&key, &state, kSlot, 0) != 0 ||
-                state.lTotalVolRemaining != kRoom - fills.FillsOf(order))
-                return false;
-        }
-        for (int32_t fill = 1; fill <= fills.LastFill(); ++fill) {
-            const OrderTradeIndexL key{fill, LatestStatus::kTrade, 1};
-            OrderTradeRecord trade;
-            if (gLocalDB->ReadOrderTradeIndexL(&key, &trade, kSlot) != 0) return false;
-        }
+        if (!StoredFills(fills, kOrders, kSlot)) return false;
         int32_t last[2] = {0, 0};
         gLocalDB->GetLastSeqNo(last, int16_t(kStream), kSlot);
         return last[0] == fills.LastFill() &&

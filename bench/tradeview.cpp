@@ -163,21 +163,7 @@ public:
     }
 
     // Every order's current state carries its fills, and every fill is stored as a trade.
-    bool Stored() const {
-        for (int order = 1; order <= kOrders; ++order) {
-            const OrderTradeIndexB key = CurrentOrderKey(order);
-            OrderTradeRecord state;
-            if (gLocalDB->ReadOrderTradeIndexB(&key, &state, kSlot, 0) != 0 ||
-                state.lTotalVolRemaining != kRoom - fills.FillsOf(order))
-                return false;
-        }
-        for (int32_t fill = 1; fill <= fills.LastFill(); ++fill) {
-            const OrderTradeIndexL key{fill, LatestStatus::kTrade, 1};
-            OrderTradeRecord trade;
-            if (gLocalDB->ReadOrderTradeIndexL(&key, &trade, kSlot) != 0) return false;
-        }
-        return true;
-    }
+    bool Stored() const { return StoredFills(fills, kOrders, kSlot); }
 
 private:
     [[noreturn]] static void Fail(const char* what) {
