@@ -215,13 +215,14 @@ TEST_F(MessageServerTest, ARunShowsTheLinesOfItsRecordsTakenOneByOne) {
     Settle();
     const auto oneByOne = shownNow();
     ASSERT_EQ(oneByOne.first.size(), 7);
+    ASSERT_FALSE(oneByOne.second.isEmpty());
 
     for (int w = 0; w < 2; ++w) {
         Window(w)->ReloadRing({}, kMarket);
         Window(w)->RefreshLines(1);
     }
     ASSERT_TRUE(shownNow().first.isEmpty());
-    ASSERT_TRUE(PostAnswerRun(Server()->GetSafeHwnd(), Msg::MessageRecords, run));
-    Settle();
+    // The windows show the whole run as soon as the formatter has taken it, before any paint.
+    Formatter()->ShowMessageRecords(run);
     EXPECT_EQ(shownNow(), oneByOne);
 }
