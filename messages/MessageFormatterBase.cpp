@@ -13,6 +13,8 @@
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cstring>
 
@@ -253,6 +255,19 @@ void CMessageFormatterBase::ShowMessageRecord(QByteArrayView message,
     }
     if (std::find(std::begin(kNeverShown), std::end(kNeverShown), code) == std::end(kNeverShown))
         SendRecordLines(MessageFlag::kShow, record, message);
+}
+
+void CMessageFormatterBase::ShowMessageRecords(std::span<const ShownRecord> run) {
+    QPointer<CMessageWindow> held[2];
+    for (size_t k = 0; k < m_Windows.size(); ++k)
+        if (auto* w = dynamic_cast<CMessageWindow*>(win::CMsgTarget::FromHandle(m_Windows[k]))) {
+            w->HoldLines();
+            held[k] = w;
+        }
+    for (const ShownRecord& shown : run)
+        ShowMessageRecord(shown.message, shown.block);
+    for (const QPointer<CMessageWindow>& w : held)
+        if (w) w->ReleaseLines();
 }
 
 void CMessageFormatterBase::ShowText(QByteArrayView text, win::WPARAM wParam) {

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class COnlineFilterDlg;
 
@@ -73,7 +74,7 @@ struct MessageCodeEntry {
     MessageFamily family;
 };
 
-// The two forms of message 1229 and the record block of 1225 to the message server.
+// The two forms of message 1229 and the records of stored messages to the message server.
 namespace MessageText {
 // Formatter to a message window: wParam low word the line count, high word the market.
 inline constexpr int kOutputSize = 1000;
@@ -82,7 +83,7 @@ inline constexpr int kOutputSize = 1000;
 inline constexpr win::WPARAM kCurrentMarketMark = 0x100;
 } // namespace MessageText
 
-// wParam of 1225 to the message server: a heap block of the market index and the record.
+// A record to show in the message area: the market index and the record.
 #pragma pack(push, 1)
 struct MessageServerRecord {
     int32_t market;
@@ -90,6 +91,14 @@ struct MessageServerRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(MessageServerRecord) == 696);
+
+// A stored message the message server shows: the message (header in local order) and its record.
+struct ShownRecord {
+    QByteArray message;
+    MessageServerRecord block;
+};
+// What the relay hands the message server at once (Msg::MessageRecords, services/LogAnswers.h).
+using MessageRecordRun = std::vector<ShownRecord>;
 
 class CMessageFormatterBase {
 public:
@@ -126,10 +135,12 @@ public:
     void WritePrefix(MessageRecord& record, QByteArrayView message, MessageFamily family) const;
 
     // --- the main thread's path ---
-    // A record that reached the message server (1225): the end of a download part (7031)
+    // A record that reached the message server: the end of a download part (7031)
     // reloads the windows from the stored messages and lets the held replies go; any other is
     // shown, except the records of 3035 and 3055.
     virtual void ShowMessageRecord(QByteArrayView message, const MessageServerRecord& block);
+    // The records of a run, in their order: the message windows redraw once, at its end.
+    void ShowMessageRecords(std::span<const ShownRecord> run);
     // A free text (1229 to the server): dropped before the market's message area is ready;
     // otherwise the current time, a tab and the text cut into lines, shown in the first window
     // and stored.

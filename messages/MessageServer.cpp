@@ -9,6 +9,7 @@
 #include "platform/win/WinMessages.h"
 #include "protocol/BlockPool.h"
 #include "services/GlobalHandler.h"
+#include "services/LogAnswers.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
@@ -27,8 +28,8 @@ CMessageServer::CMessageServer() {
     COnlineFilterDlg* filters[2] = {m_Filters[0].get(), m_Filters[1].get()};
     m_pFormatter = std::make_unique<CMessageFormatter>(filters);
 
-    OnMessage(Msg::HostMessage,
-              [this](win::WPARAM w, win::LPARAM l) { return OnMessageRecord(w, l); });
+    OnMessage(Msg::MessageRecords,
+              [this](win::WPARAM w, win::LPARAM l) { return OnMessageRecords(w, l); });
     OnMessage(Msg::StatusText,
               [this](win::WPARAM w, win::LPARAM l) { return OnMessageText(w, l); });
     OnMessage(Msg::OpenWindow, [this](win::WPARAM w, win::LPARAM l) {
@@ -117,13 +118,12 @@ void CMessageServer::SendMessageDownloadRequest(uint64_t start, int stream, int 
     gApp.m_bMsgDownload = 1;
 }
 
-win::LRESULT CMessageServer::OnMessageRecord(win::WPARAM wParam, win::LPARAM lParam) {
-    auto* block = reinterpret_cast<MessageServerRecord*>(wParam);
-    if (block)
-        if (CMessageFormatter* formatter = GetFormatter(block->market))
-            formatter->ShowMessageRecord(PostedMessage(lParam), *block);
-    gHandler.FreeMessageBuffer(lParam, CGlobalHandler::PoolBlock);
-    gHandler.FreeMessageBuffer(intptr_t(wParam), CGlobalHandler::HeapBlock);
+win::LRESULT CMessageServer::OnMessageRecords(win::WPARAM wParam, win::LPARAM lParam) {
+    MessageRecordRun run = TakeAnswerRun<MessageRecordRun>(wParam, lParam);
+    std::erase_if(run, [this](const ShownRecord& shown) {
+        return GetFormatter(shown.block.market) != m_pFormatter.get();
+    });
+    m_pFormatter->ShowMessageRecords(run);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // CMessageServer: the hidden hub of the message area (window kind 19). It owns the formatter of
-// the currency-derivatives market and the two online filters, takes the records of host
-// messages (1225) and the free texts of other parts (1229) and has the formatter show them in
+// the currency-derivatives market and the two online filters, takes the records of stored
+// host messages (a run per stored group) and the free texts of other parts (1229) and has the formatter show them in
 // the message windows, and at logon asks the host for the messages the user missed (the
 // message-area download, 7000).
 
@@ -48,7 +48,7 @@ public:
     bool DownloadRequestPending() const { return m_Sender.Pending(); }
 
 private:
-    win::LRESULT OnMessageRecord(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT OnMessageRecords(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT OnMessageText(win::WPARAM wParam, win::LPARAM lParam);
 
     std::array<std::unique_ptr<COnlineFilterDlg>, 2> m_Filters;

@@ -25,6 +25,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -97,11 +98,20 @@ win::LRESULT CMessageWindow::OnMessageLines(win::WPARAM wParam, win::LPARAM lPar
     const auto* text = reinterpret_cast<const char*>(lParam);
     m_Ring.AddText(text, MessageText::kOutputSize, int(win::LOWORD(wParam)),
                    int(win::HIWORD(wParam)));
-    if (!gApp.m_bMsgDownload) {
+    if (m_nHeld > 0) {
+        m_bLinesWaiting = true;
+    } else if (!gApp.m_bMsgDownload) {
         ClearLines();
         RefreshLines(1);
     }
     return 1;
+}
+
+void CMessageWindow::ReleaseLines() {
+    if (m_nHeld > 0 && --m_nHeld > 0) return;
+    if (!std::exchange(m_bLinesWaiting, false) || gApp.m_bMsgDownload) return;
+    ClearLines();
+    RefreshLines(1);
 }
 
 void CMessageWindow::ClearLines() {

@@ -62,6 +62,9 @@ public:
     void ShowDownloadLine(const QString& text, int market);
     // The download ended: the lines again, left-aligned.
     void EndDownload();
+    // Lines that arrive between the two go in the ring and are drawn once, at the release.
+    void HoldLines() { ++m_nHeld; }
+    void ReleaseLines();
 
     const CMessageRing& Ring() const { return m_Ring; }
     // The lines in the grid, newest first.
@@ -105,4 +108,6 @@ private:
     QStringList m_ShownLines;
     CColourBlock m_Colours; // back colour, then the text colour of market 1's lines
     CGGrid* m_pGrid = nullptr;
+    int m_nHeld = 0;
+    bool m_bLinesWaiting = false; // lines came while held
 };

@@ -107,7 +107,8 @@ void CReplyDispatcher::Dispatch(QByteArrayView message, bool toLogs) {
         if (m_pFormatter) m_pFormatter->Dispatch(&handled, message, code, &record, &flags);
         toLogs = toLogs && m_pFormatter && CHostTransaction::RefusedStores() == refused;
     }
-    if (flags & MessageFlag::kShow) PostToMessageServers(message, record);
+    if (flags & MessageFlag::kShow)
+        PostToMessageServers({{message.toByteArray(), {kMarket, record}}});
     if (flags & MessageFlag::kStore) {
         record.stream = int16_t(stream);
         StoreMessageRecord(message, record);
@@ -151,12 +152,14 @@ void CReplyDispatcher::EndGroup() {
     CHostTransaction* host = GetHostTransaction();
     if (host && host->CommitGroup()) {
         m_pFormatter->ReleasePosts();
+        MessageRecordRun shown;
         std::vector<QByteArray> answers;
         answers.reserve(group.size());
         for (const Grouped& g : group) {
-            if (g.flags & MessageFlag::kShow) PostToMessageServers(g.message, g.record);
+            if (g.flags & MessageFlag::kShow) shown.push_back({g.message, {kMarket, g.record}});
             answers.push_back(g.message);
         }
+        if (!shown.empty()) PostToMessageServers(shown);
         PostToLogs(answers);
     } else {
         m_pFormatter->DropPosts();
@@ -197,25 +200,11 @@ void CReplyDispatcher::OnRequestTimer() {
     m_Sender.OnTimer(m_pOwner->GetSafeHwnd(), session.m_bLoggedOn && !session.m_bDownloadComplete);
 }
 
-void CReplyDispatcher::PostToMessageServers(QByteArrayView message, const MessageRecord& record) {
+void CReplyDispatcher::PostToMessageServers(const MessageRecordRun& run) {
     const WindowKindTable::Snapshot servers = gApp.m_WindowKinds.Windows(kWndMessageServer);
     for (int i = 0; i < servers.count; ++i) {
         const win::HWND server = servers.handles[size_t(i)];
-        if (!win::IsWindow(server)) continue;
-        BlockDescriptor* copy = gHandler.CopyToMessageBuffer(message.data(), int(message.size()));
-        if (!copy) return;
-        auto* block = static_cast<MessageServerRecord*>(std::malloc(sizeof(MessageServerRecord)));
-        if (!block) {
-            gHandler.FreeMessageBuffer(intptr_t(copy), CGlobalHandler::PoolBlock);
-            return;
-        }
-        block->market = kMarket;
-        block->record = record;
-        // Dropped undelivered (the server closed first), the copy and the record come back.
-        if (!gHandler.PostMessageBuffer(
-                server, Msg::HostMessage, win::WPARAM(block), copy,
-                [](win::WPARAM w) { std::free(reinterpret_cast<void*>(w)); }))
-            std::free(block);
+        if (win::IsWindow(server)) PostAnswerRun(server, Msg::MessageRecords, run);
     }
 }
 

@@ -74,7 +74,8 @@ private:
     // toLogs: false for a message of the download, which the logs read from the database.
     void Dispatch(QByteArrayView message, bool toLogs);
     void OnPartEnd();
-    void PostToMessageServers(QByteArrayView message, const MessageRecord& record);
+    // Passes the records to show on to the message servers, in their order and in one run.
+    static void PostToMessageServers(const MessageRecordRun& run);
     // Passes the messages on to the open logs, each log those whose codes it takes, in their
     // order and in one run.
     static void PostToLogs(std::span<const QByteArray> messages);

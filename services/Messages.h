@@ -55,6 +55,9 @@ inline constexpr uint32_t UploadNextLine = 1630;
 // From the reply relay to the order log and the trade log: stored answers, in their order (a
 // LogAnswerRun on the heap, the receiver's; an empty pooled block). See services/LogAnswers.h.
 inline constexpr uint32_t LogAnswers = 1631;
+// From the reply relay to the message server: the records of stored messages to show, in their
+// order (a MessageRecordRun on the heap, the receiver's; an empty pooled block).
+inline constexpr uint32_t MessageRecords = 1632;
 // To the window that opened the client picker: the chosen client's account and participant (a
 // pooled 76-byte ClientRecord), or wParam 1 and no block when the picker was cancelled.
 inline constexpr uint32_t ClientChosen = 1627;

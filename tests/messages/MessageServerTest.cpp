@@ -2,9 +2,13 @@
 // the texts and records it hands to the formatter.
 
 #include "platform/win/Timers.h"
+#include "services/LogAnswers.h"
 #include "shell/GlobalHandlerShell.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/messages/NetworkStandIn.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -165,30 +169,60 @@ TEST_F(MessageServerTest, TextsAndRecordsReachTheWindows) {
     EXPECT_EQ(gLocalDB->GetLastMessageTime(&time, kMarket), 0);
 
     // The record of a host message, as the relay posts it.
-    auto* block = static_cast<MessageServerRecord*>(std::malloc(sizeof(MessageServerRecord)));
-    *block = {};
-    block->market = kMarket;
-    block->record.lineCount = 1;
-    std::strcpy(block->record.lines[0], "10:00:00  M/C :1  ");
-    const QByteArray message = Message(2073, At(10, 0, 0));
-    BlockDescriptor* copy = gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
-    ASSERT_TRUE(win::PostMessage(Server()->GetSafeHwnd(), Msg::HostMessage, win::WPARAM(block),
-                                 win::LPARAM(copy)));
+    ShownRecord shown{Message(2073, At(10, 0, 0)), {kMarket, {}}};
+    shown.block.record.lineCount = 1;
+    std::strcpy(shown.block.record.lines[0], "10:00:00  M/C :1  ");
+    ASSERT_TRUE(PostAnswerRun(Server()->GetSafeHwnd(), Msg::MessageRecords, MessageRecordRun{shown}));
     Settle();
     EXPECT_EQ(Window(0)->Ring().Line(0), QByteArray("10:00:00  M/C :1  "));
 
     // The end of the download: the windows are reloaded from the stored messages, the held
     // replies are let go and the download flag is cleared.
     gApp.m_bMsgDownload = 1;
-    auto* end = static_cast<MessageServerRecord*>(std::malloc(sizeof(MessageServerRecord)));
-    *end = {kMarket, {}};
-    const QByteArray partEnd = Message(7031, 0, 40);
-    BlockDescriptor* endCopy = gHandler.CopyToMessageBuffer(partEnd.constData(), 40);
-    ASSERT_TRUE(win::PostMessage(Server()->GetSafeHwnd(), Msg::HostMessage, win::WPARAM(end),
-                                 win::LPARAM(endCopy)));
+    ASSERT_TRUE(PostAnswerRun(Server()->GetSafeHwnd(), Msg::MessageRecords,
+                              MessageRecordRun{{Message(7031, 0, 40), {kMarket, {}}}}));
     Settle();
     EXPECT_EQ(gApp.m_bMsgDownload, 0);
     EXPECT_EQ(network.replays, 1);
     EXPECT_EQ(Window(0)->Ring().Count(), 1); // the stored free text only
     EXPECT_EQ(Window(0)->Ring().Line(0).left(9), QByteArray("12:34:56\t"));
+}
+
+TEST_F(MessageServerTest, ARunShowsTheLinesOfItsRecordsTakenOneByOne) {
+    MakeArea();
+    // Records of one and of two lines, one of them the system's.
+    MessageRecordRun run;
+    for (int i = 0; i < 5; ++i) {
+        ShownRecord shown{Message(2073, At(10, 0, i)), {kMarket, {}}};
+        MessageRecord& r = shown.block.record;
+        r.lineCount = int16_t(1 + i % 2);
+        std::snprintf(r.lines[0], sizeof r.lines[0], "10:00:0%d  M/C :1  fill %d", i, i);
+        std::snprintf(r.lines[1], sizeof r.lines[1], "\t\tof %d", i);
+        if (i == 3) std::memcpy(r.category, "SYS", 3);
+        run.push_back(shown);
+    }
+    const auto shownNow = [] {
+        QList<QByteArray> lines;
+        for (int w = 0; w < 2; ++w)
+            for (int i = 0; i < Window(w)->Ring().Count(); ++i)
+                lines << Window(w)->Ring().Line(i);
+        return std::pair{lines, Window(0)->ShownLines() + Window(1)->ShownLines()};
+    };
+
+    for (const ShownRecord& shown : run)
+        ASSERT_TRUE(
+            PostAnswerRun(Server()->GetSafeHwnd(), Msg::MessageRecords, MessageRecordRun{shown}));
+    Settle();
+    const auto oneByOne = shownNow();
+    ASSERT_EQ(oneByOne.first.size(), 7);
+    ASSERT_FALSE(oneByOne.second.isEmpty());
+
+    for (int w = 0; w < 2; ++w) {
+        Window(w)->ReloadRing({}, kMarket);
+        Window(w)->RefreshLines(1);
+    }
+    ASSERT_TRUE(shownNow().first.isEmpty());
+    // The windows show the whole run as soon as the formatter has taken it, before any paint.
+    Formatter()->ShowMessageRecords(run);
+    EXPECT_EQ(shownNow(), oneByOne);
 }
