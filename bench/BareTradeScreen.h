@@ -4,6 +4,8 @@
 // trade log's visible rows as texts, painted in one widget of the three windows' size. Shared by
 // the benchmarks that set the program's message window and logs beside it.
 
+#include "bench/BareConfirmations.h"
+
 #include <QPainter>
 #include <QSize>
 #include <QString>
@@ -11,6 +13,7 @@
 
 #include <array>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 namespace confirmbench {
@@ -75,5 +78,18 @@ protected:
         ++painted;
     }
 };
+
+// The rows of `orders` open orders (numbers 1 on), listed in the screen's order log, shown.
+inline void ShowOpenOrders(int orders, std::unordered_map<double, BareRow>& rows,
+                           BareScreen& screen) {
+    rows.reserve(size_t(orders));
+    for (int i = 1; i <= orders; ++i) {
+        const QString number = QString::number(i);
+        rows[double(i)] = MakeRow(number, number, OpenOrder(i).lTotalVolRemaining);
+    }
+    for (auto& [number, row] : rows)
+        screen.orderRows.push_back(&row);
+    screen.show();
+}
 
 } // namespace confirmbench

@@ -222,14 +222,7 @@ struct Shown {
 class Bare {
 public:
     Bare() {
-        m_orders.reserve(size_t(kOrders));
-        for (int i = 1; i <= kOrders; ++i) {
-            const QString number = QString::number(i);
-            m_orders[double(i)] = MakeRow(number, number, OpenOrder(i).lTotalVolRemaining);
-        }
-        for (auto& [number, row] : m_orders)
-            m_screen.orderRows.push_back(&row);
-        m_screen.show();
+        ShowOpenOrders(kOrders, m_orders, m_screen);
         QApplication::processEvents();
         m_worker = std::thread([this] { Work(); });
         std::unique_lock lock(m_lock);

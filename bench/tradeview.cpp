@@ -208,14 +208,7 @@ BENCHMARK(ProgramConfirmation)->UseRealTime()->Unit(benchmark::kMicrosecond)->Mi
 class Bare {
 public:
     Bare() : m_store(kOrders) {
-        m_orders.reserve(size_t(kOrders));
-        for (int i = 1; i <= kOrders; ++i) {
-            const QString number = QString::number(i);
-            m_orders[double(i)] = MakeRow(number, number, OpenOrder(i).lTotalVolRemaining);
-        }
-        for (auto& [number, row] : m_orders)
-            m_screen.orderRows.push_back(&row);
-        m_screen.show();
+        ShowOpenOrders(kOrders, m_orders, m_screen);
         Settle();
     }
 

@@ -76,8 +76,8 @@ TEST_F(FsPathTest, WindowsPathsMapOntoTheDrivesAndTheWorkingFolder) {
 // A file the user chose outside the drives is read and written there, and so are the files the
 // program keeps beside it; nothing else leaves the drives.
 TEST_F(FsPathTest, UserChosenPathIsTakenAsItIsAndOnlyItsFolderLeavesTheDrives) {
-    const QString outside = root() + QStringLiteral("/home/dealer");
-    const QString sibling = root() + QStringLiteral("/home/other");
+    const QString outside = root() + QStringLiteral("/chosen/dealer");
+    const QString sibling = root() + QStringLiteral("/chosen/other");
     ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/sub")));
     ASSERT_TRUE(QDir().mkpath(sibling));
     const QString c = drivesRoot() + QStringLiteral("/C");
@@ -101,7 +101,7 @@ TEST_F(FsPathTest, UserChosenPathIsTakenAsItIsAndOnlyItsFolderLeavesTheDrives) {
         {outside + QStringLiteral("/sub/x"), c + outside + QStringLiteral("/sub/x")},
         {outside + QStringLiteral("/../other/x"), c + sibling + QStringLiteral("/x")},
         {sibling + QStringLiteral("/x"), c + sibling + QStringLiteral("/x")},
-        {root() + QStringLiteral("/home"), c + root() + QStringLiteral("/home")},
+        {root() + QStringLiteral("/chosen"), c + root() + QStringLiteral("/chosen")},
         {QStringLiteral("/etc/passwd"), c + QStringLiteral("/etc/passwd")},
         // The program's own paths keep mapping onto the drives.
         {QStringLiteral("D:\\ZOVACDDB-PLW\\x"), drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW/x")},

@@ -32,7 +32,7 @@ constexpr int kMarket = CReplyDispatcher::kMarket;
 constexpr int kRelaySlot = 3;
 constexpr int kFeedAtOnce = 25; // confirmations posted together, then a pause
 
-// The trade log's stand-in: what the relay passes on to it is shown, so acknowledged.
+// The storm's own trade log: what the relay passes on to it is shown, so acknowledged.
 class ShownLog : public win::CMsgTarget {
 public:
     ShownLog() {
