@@ -110,7 +110,7 @@ protected:
                        s);
     }
     // A record inserted by a statement of PrepareInsert: its key columns bound, its entries put
-    // into the keys kept in memory.
+    // into the keys kept in memory that hold it.
     bool InsertRecord(sqlite3_stmt* insert, int type, const void* record) {
         const zdb::DbRecordType& layout = *m_schema.Record(type);
         std::vector<std::string> columns;
@@ -123,7 +123,7 @@ protected:
         if (!ok || Step(insert) != SQLITE_DONE) return false;
         const int64_t id = sqlite3_last_insert_rowid(m_db);
         for (const int key : layout.keys)
-            if (m_schema.Key(key)->memory)
+            if (m_schema.Key(key)->memory && m_schema.Key(key)->Holds(record))
                 m_memory[key].emplace(m_schema.EncodeFromRecord(*m_schema.Key(key), record), id);
         return true;
     }
@@ -139,7 +139,7 @@ protected:
                        s);
     }
     // Row `id`, which held `before`, rewritten with `record` by a statement of PrepareUpdate: its
-    // key columns bound, its entries moved in the keys kept in memory.
+    // key columns bound, its entries moved in the keys kept in memory that hold it.
     bool UpdateRecord(sqlite3_stmt* update, int type, int64_t id, const void* before,
                       const void* record) {
         const zdb::DbRecordType& layout = *m_schema.Record(type);
@@ -153,10 +153,11 @@ protected:
         ok = ok && sqlite3_bind_int64(update, int(columns.size()) + 2, id) == SQLITE_OK;
         if (!ok || Step(update) != SQLITE_DONE || sqlite3_changes(m_db) != 1) return false;
         for (const int key : layout.keys) {
-            if (!m_schema.Key(key)->memory) continue;
+            const zdb::DbKey& k = *m_schema.Key(key);
+            if (!k.memory) continue;
             auto& entries = m_memory[key];
-            entries.erase({m_schema.EncodeFromRecord(*m_schema.Key(key), before), id});
-            entries.emplace(m_schema.EncodeFromRecord(*m_schema.Key(key), record), id);
+            if (k.Holds(before)) entries.erase({m_schema.EncodeFromRecord(k, before), id});
+            if (k.Holds(record)) entries.emplace(m_schema.EncodeFromRecord(k, record), id);
         }
         return true;
     }

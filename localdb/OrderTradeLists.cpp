@@ -550,11 +550,14 @@ int16_t CLocalDB::GetOrderNoFormAccCPCode(OrderTradeAccount criteria, std::set<d
 
 int16_t CLocalDB::GetOrderNoFormAccCPCodeG(OrderTradeSLBook contract, QByteArrayView account,
                                            QByteArrayView counterParty, std::set<double>& orders) {
+    // From the contract to the end along the trades' key, which begins with the contract as the
+    // stop-loss book does: the stop-loss book holds no trades.
+    const OrderTradeTrades from{contract.contract, 0, 0, 0, 0, 0, 0, {}};
     const DbTaskBlock* b = Block(kListSlot);
     return ListRead(m_db, b, ORDER_TRADE, kLockRefused, [&]() -> int16_t {
         WalkFrom<OrderTradeRecord>(
-            m_db, *b, IdvKey::ORDER_TRADE_SLBOOK, true,
-            GE(m_db, *b, IdvKey::ORDER_TRADE_SLBOOK, &contract), [&](const OrderTradeRecord& r) {
+            m_db, *b, IdvKey::ORDER_TRADE_TRADES, true,
+            GE(m_db, *b, IdvKey::ORDER_TRADE_TRADES, &from), [&](const OrderTradeRecord& r) {
                 if (OfContract(r, contract.contract) &&
                     TextMatches(FieldText(r.cAccountNumber), account) &&
                     TextMatches(FieldText(r.cParticipant), counterParty) &&

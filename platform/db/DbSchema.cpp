@@ -136,8 +136,8 @@ bool IntegerKind(FieldKind kind) {
     return kind != FieldKind::Text && kind != FieldKind::Bytes && kind != FieldKind::Double;
 }
 
-// The filter of a memory key marked `only`: "<FIELD>=<n>[,<n>...]", an integer field of the
-// record.
+// One filter of a memory key marked `only`: "<FIELD>=<n>[,<n>...]", an integer field of the
+// record named once.
 bool ParseOnly(const DbRecordType& rec, const std::string& text, DbKey* key) {
     const size_t equals = text.find('=');
     if (equals == std::string::npos) return false;
@@ -145,34 +145,40 @@ bool ParseOnly(const DbRecordType& rec, const std::string& text, DbKey* key) {
     const auto field = std::find_if(rec.fields.begin(), rec.fields.end(),
                                     [&](const DbField& f) { return f.name == name; });
     if (field == rec.fields.end() || !IntegerKind(field->kind)) return false;
+    DbKey::Filter filter{field->offset, field->kind, field->width, {}};
+    for (const DbKey::Filter& other : key->only)
+        if (other.offset == filter.offset) return false;
     std::stringstream values(text.substr(equals + 1));
     std::string part;
     while (std::getline(values, part, ',')) {
         int v = 0;
         if (!ToInt(part, &v)) return false;
-        key->onlyValues.push_back(v);
+        filter.values.push_back(v);
     }
-    if (key->onlyValues.empty()) return false;
-    key->onlyOffset = field->offset;
-    key->onlyKind = field->kind;
-    key->onlyWidth = field->width;
+    if (filter.values.empty()) return false;
+    key->only.push_back(std::move(filter));
     return true;
+}
+
+// The value of an integer field of a record: its bytes (little-endian), sign-extended for a
+// signed kind.
+std::int64_t IntegerAt(const void* record, const DbKey::Filter& f) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, static_cast<const char*>(record) + f.offset, static_cast<size_t>(f.width));
+    const int shift = 64 - 8 * f.width;
+    const bool sign = f.kind == FieldKind::Int8 || f.kind == FieldKind::Int16 ||
+                      f.kind == FieldKind::Int32 || f.kind == FieldKind::Int64;
+    return sign && shift > 0 ? static_cast<std::int64_t>(bits << shift) >> shift
+                             : static_cast<std::int64_t>(bits);
 }
 
 } // namespace
 
 bool DbKey::Holds(const void* record) const {
-    if (onlyWidth == 0) return true;
-    // The field's bytes (little-endian), sign-extended for a signed kind.
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, static_cast<const char*>(record) + onlyOffset,
-                static_cast<size_t>(onlyWidth));
-    const int shift = 64 - 8 * onlyWidth;
-    const bool sign = onlyKind == FieldKind::Int8 || onlyKind == FieldKind::Int16 ||
-                      onlyKind == FieldKind::Int32 || onlyKind == FieldKind::Int64;
-    const std::int64_t v = sign && shift > 0 ? static_cast<std::int64_t>(bits << shift) >> shift
-                                             : static_cast<std::int64_t>(bits);
-    return std::find(onlyValues.begin(), onlyValues.end(), v) != onlyValues.end();
+    for (const Filter& f : only)
+        if (std::find(f.values.begin(), f.values.end(), IntegerAt(record, f)) == f.values.end())
+            return false;
+    return true;
 }
 
 bool DbSchema::Load(const std::string& path, std::string* error) {
@@ -246,7 +252,7 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
         } else if (stmt == "key") {
             DbKey k;
             if (!current) return fail("key outside a record");
-            const bool only = t.size() == 8 && t[5] == "memory" && t[6] == "only";
+            const bool only = t.size() >= 8 && t[5] == "memory" && t[6] == "only";
             if ((t.size() != 5 && !(t.size() == 6 && (t[5] == "spare" || t[5] == "memory")) &&
                  !only) ||
                 !ToInt(t[1], &k.id) || (t[3] != "unique" && t[3] != "duplicate") ||
@@ -259,8 +265,9 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
             k.unique = t[3] == "unique";
             k.spare = t.size() == 6 && t[5] == "spare";
             k.memory = t.size() >= 6 && t[5] == "memory";
-            if (only && !ParseOnly(*current, t[7], &k))
-                return fail("key " + k.name + ": bad 'only' " + t[7]);
+            for (size_t i = 7; only && i < t.size(); ++i)
+                if (!ParseOnly(*current, t[i], &k))
+                    return fail("key " + k.name + ": bad 'only' " + t[i]);
             k.recordType = current->type;
             int offset = 0, maxAlign = 1;
             std::stringstream parts(t[4]);

@@ -7,8 +7,8 @@
 //     record <type> <NAME> <size> [arrival] [changes]
 //     field <const> <NAME> <offset> <kind> <width>
 //     key <const> <NAME> unique|duplicate <FIELD>[,<FIELD>...] [spare|memory [only
-//     <FIELD>=<n>[,<n>...]]] file <number> "<file name>" record <type> file <number> "<file name>"
-//     key <const>
+//     <FIELD>=<n>[,<n>...] [<FIELD>=<n>[,<n>...]...]]]
+//     file <number> "<file name>" record <type> file <number> "<file name>" key <const>
 //
 // '#' starts a comment; field and key statements belong to the record above them; file
 // numbers run from 0 in the order of the file statements. A spare key (a duplicate key that
@@ -17,9 +17,9 @@
 // whole table. A memory key (a duplicate key that only windows find through) has neither column
 // nor index in the file: its entries are kept in order in memory, built from the records when the
 // database is opened (see DbMemoryKeys.h), so that a write of the record moves no index entry of
-// it on disk. A memory key marked `only` holds the records whose integer field named there has
-// one of the values given, and no others: the kinds of record its readers look up through it, so
-// that a write of another kind moves no entry of it.
+// it on disk. A memory key marked `only` holds the records whose integer fields named there each
+// have one of the values given for it, and no others: the kinds of record its readers look up
+// through it, so that a write of another kind moves no entry of it.
 //
 // A record type marked `arrival` keeps with each record the order in which records came (its
 // arrival, not part of the record): a walk in record order (RecFirst, RecNext) goes by it instead
@@ -78,12 +78,16 @@ struct DbKey {
     std::vector<DbKeyComponent> components;
     int valueSize = 0;   // bytes of a lookup value
     int encodedSize = 0; // bytes of the stored key column
-    // A memory key marked `only`: the integer field it filters by (its place, kind and width in
-    // the record) and the values of the records it holds; onlyWidth 0 when it holds every record.
-    int onlyOffset = 0;
-    FieldKind onlyKind = FieldKind::Int32;
-    int onlyWidth = 0;
-    std::vector<std::int64_t> onlyValues;
+    // A memory key marked `only`: the integer fields it filters by (each one's place, kind and
+    // width in the record) and the values each may have in the records it holds; none when it
+    // holds every record.
+    struct Filter {
+        int offset = 0;
+        FieldKind kind = FieldKind::Int32;
+        int width = 0;
+        std::vector<std::int64_t> values;
+    };
+    std::vector<Filter> only;
 
     // Whether the key holds an entry of this record (of the key's type).
     bool Holds(const void* record) const;

@@ -8,12 +8,15 @@
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "tests/inquiry/OrderQueryFixture.h"
+#include "tests/support/SourceTree.h"
 
 #include <QtEndian>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -284,6 +287,100 @@ TEST_F(OrderQueryTest, TotalsKeptAsOrdersChangeEqualARecount) {
     EXPECT_EQ(m_result.buyTotal, buy);
     EXPECT_EQ(m_result.sellTotal, sell);
     EXPECT_GT(buy + sell, 0);
+}
+
+// The book keys hold only the records a page can show (current or trade records of an order kind;
+// the stop-loss book only those of the stop-loss book type). A table holding every kind of
+// record, lookalikes included, is read page by page, with its totals and the moves between
+// contracts, once through books that hold every record and once through the schema's: each
+// answer is the same.
+TEST_F(OrderQueryTest, BooksHoldingOnlyWhatAPageShowsAnswerAsWholeBooks) {
+    std::vector<OrderTradeRecord> table;
+    double number = 100;
+    int32_t fill = 0;
+    const int16_t kinds[] = {OrderKind::kEntered,          OrderKind::kModified,
+                             OrderKind::kPartlyTraded,     OrderKind::kFullyTraded,
+                             OrderKind::kCancelled,        OrderKind::kSystemCancelled,
+                             OrderKind::kTrade,            OrderKind::kParticipantChanged,
+                             OrderKind::kTradeCancelled,   OrderKind::kGiveUpApproved,
+                             OrderKind::kGiveUpRejected};
+    // JPYINR holds no record a page shows: its orders are gone and its trades remain.
+    for (const char* symbol : {"EURINR", "JPYINR", "USDINR"})
+        for (const int16_t bookType : {int16_t(1), int16_t(3)})
+            for (const int16_t side : {int16_t(1), int16_t(2)})
+                for (const int16_t kind : kinds)
+                    for (const int16_t latest :
+                         {LatestStatus::kSuperseded, LatestStatus::kCurrent, LatestStatus::kTrade}) {
+                        ++number;
+                        const bool tradeKind = kind >= OrderKind::kTrade;
+                        if (std::strcmp(symbol, "JPYINR") == 0 && !tradeKind &&
+                            latest != LatestStatus::kSuperseded)
+                            continue;
+                        OrderTradeRecord r = Order(number, side, 745000000 + int32_t(number) * 25000,
+                                                   500 + int32_t(number) % 7, symbol, bookType);
+                        r.iOrderTradeStatus = kind;
+                        r.iLatestStatus = latest;
+                        r.lTotalVolRemaining = int32_t(number) % 9 + 1;
+                        // Trade kinds and trade records carry a fill number, as do a few others.
+                        if (tradeKind || latest == LatestStatus::kTrade || int(number) % 5 == 0)
+                            r.lFillNumber = ++fill;
+                        if (int(number) % 4 == 0) SetFieldText(r.cAccountNumber, "ACC2");
+                        table.push_back(r);
+                    }
+    // The pages, totals and contracts every book choice, account and key meets.
+    const auto observe = [&] {
+        std::ostringstream out;
+        const std::pair<int32_t, const char*> contracts[] = {
+            {kToken, "USDINR"}, {kToken + 1, "EURINR"}, {0, ""}};
+        for (const auto& [token, symbol] : contracts)
+            for (const char* book : {"ALL", "Regular Lot", "Stop Loss"})
+                for (const char* account : {"ALL", "ACC2"}) {
+                    m_contract = Criteria(token, "FUTCUR", symbol, *symbol ? "27JAN2022" : "",
+                                          "-1", "XX", book);
+                    AskForContract();
+                    SetFieldText(m_criteria.account, account);
+                    CFOOrderQuery q;
+                    const auto note = [&](const Page& p) {
+                        out << p << " totals " << m_result.buyTotal << ' ' << m_result.sellTotal
+                            << ' ' << m_contract.symbol << '\n';
+                    };
+                    note(StartPage(q));
+                    for (const K key : {kDown, kDown, kDown, kEnd, kUp, kUp, kHome, kDown, kEnd,
+                                        kDown, kUp, kUp, kUp, kUp})
+                        note(Key(q, key));
+                }
+        return out.str();
+    };
+    const auto stage = [&] {
+        for (const OrderTradeRecord& r : table)
+            StoreOrders({r});
+    };
+
+    stage();
+    const std::string held = observe();
+    // The same table on books that hold every record.
+    QFile file(SourcePath("resources/db/") + QLatin1String(DbFiles::kIndividualSchema));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray whole;
+    int stripped = 0;
+    for (QByteArray line : file.readAll().split('\n')) {
+        const int only = line.indexOf(" memory only ");
+        if (only > 0 && (line.startsWith("key 8062 ") || line.startsWith("key 8067 ") ||
+                         line.startsWith("key 8069 "))) {
+            line.truncate(only + 7);
+            ++stripped;
+        }
+        whole.append(line).append('\n');
+    }
+    ASSERT_EQ(stripped, 3);
+    ASSERT_EQ(gLocalDB->CloseDatabase(kSlot, nullptr), 0);
+    InstallSchema(QStringLiteral("Whole"), whole);
+    Open("Whole", kSlot);
+    stage();
+    EXPECT_EQ(observe(), held);
+    // The table shows rows on every book and moves between contracts.
+    for (const char* seen : {"buy 1", "sell 1", "EURINR\n", "USDINR\n"})
+        EXPECT_NE(held.find(seen), std::string::npos) << seen;
 }
 
 TEST_F(OrderQueryTest, TheCriteriaChooseTheRows) {

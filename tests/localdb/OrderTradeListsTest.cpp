@@ -581,7 +581,16 @@ TEST_F(OrderTradeListsTest, TradesByAccountAndCounterParty) {
     ASSERT_EQ(db.GetOrderNoFormAccCPCode({0, "", "P1234"}, numbers), 0);
     EXPECT_EQ(numbers, (std::set<double>{102}));
 
-    // By contract: a future matches criteria that name no strike and no option type.
+    // By contract: a future matches criteria that name no strike and no option type. A trade
+    // kind in a superseded or current record, and a trade of a later contract, are none of its
+    // trades.
+    OrderTradeRecord superseded = AccountTrade(110, 9010, kTrade, "A");
+    superseded.iLatestStatus = LatestStatus::kSuperseded;
+    OrderTradeRecord current = AccountTrade(111, 9011, kTrade, "A");
+    current.iLatestStatus = LatestStatus::kCurrent;
+    OrderTradeRecord later = AccountTrade(112, 9012, kTrade, "A");
+    SetFieldText(later.cSymbol, "ZARINR");
+    Store({superseded, current, later});
     OrderTradeSLBook contract{};
     SetFieldText(contract.contract.cInstrumentName, "FUTCUR");
     SetFieldText(contract.contract.cSymbol, "USDINR");

@@ -109,10 +109,11 @@ TEST_F(OutstandingOrderBooksTest, APageOfASideEndsAtItsLimitAtTheQuerysStopOrAtT
     // (7.60); a buy order of another contract sorts before them.
     OrderTradeRecord modified1 = BookOrder(1, 1, 74500000, 100);
     modified1.iLatestStatus = LatestStatus::kSuperseded;
-    // A trade of the contract follows its orders.
+    // A trade of the contract is no entry of the book; an order of a later contract follows.
     Store({BookOrder(7, 1, 74000000, 10, "EURINR"), BookOrder(1, 1, 74500000, 150), modified1,
            BookOrder(5, 2, 76000000, 100), BookOrder(3, 1, 74000000, 50),
-           BookOrder(2, 1, 75000000, 200), BookOrder(6, 2, 75500000, 300), Trade(2, 9001, 1000)});
+           BookOrder(2, 1, 75000000, 200), BookOrder(6, 2, 75500000, 300), Trade(2, 9001, 1000),
+           BookOrder(8, 1, 74000000, 10, "ZARINR")});
     struct Row {
         const char* name;
         int16_t mode;

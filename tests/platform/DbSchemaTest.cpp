@@ -96,6 +96,8 @@ TEST(DbSchemaTest, RejectsFaultyStatementsNamingTheLine) {
          "line 4: key K: bad 'only' F="},
         {"database D\nrecord 1 A 4\nfield 1 F 0 int32 4\nkey 2 K duplicate F memory only G=1\n",
          "line 4: key K: bad 'only' G=1"},
+        {"database D\nrecord 1 A 4\nfield 1 F 0 int32 4\nkey 2 K duplicate F memory only F=1 F=2\n",
+         "line 4: key K: bad 'only' F=2"},
     };
     for (const auto& c : cases) {
         DbSchema s;
@@ -143,4 +145,29 @@ TEST(DbSchemaTest, EncodedKeysCompareAsTheirComponents) {
     const int16_t ca = 1;
     std::memcpy(record + 40, &ca, 2);
     EXPECT_EQ(s.EncodeFromRecord(contract, record), contractKey("USD", "", 1));
+}
+
+// A key marked `only` holds a record when each field it names has one of its values, signed
+// fields compared by their signed value.
+TEST(DbSchemaTest, AKeyOnlyForSomeValuesHoldsTheRecordsWhoseFieldsAllMatch) {
+    DbSchema s;
+    std::string error;
+    ASSERT_TRUE(s.Parse("database D\nrecord 1 A 8\nfield 1 KIND 0 int16 2\n"
+                        "field 2 STATUS 2 int16 2\nfield 3 N 4 uint8 1\n"
+                        "key 4 ALL duplicate N memory\n"
+                        "key 5 SOME duplicate N memory only STATUS=1,2 KIND=-1,3\n",
+                        &error))
+        << error;
+    struct Row {
+        int16_t kind, status;
+        bool held;
+    };
+    const Row rows[] = {{3, 1, true}, {-1, 2, true}, {3, 0, false}, {2, 1, false}, {-1, -1, false}};
+    for (const Row& row : rows) {
+        unsigned char record[8]{};
+        std::memcpy(record, &row.kind, 2);
+        std::memcpy(record + 2, &row.status, 2);
+        EXPECT_TRUE(s.Key(4)->Holds(record));
+        EXPECT_EQ(s.Key(5)->Holds(record), row.held) << row.kind << " " << row.status;
+    }
 }
