@@ -63,7 +63,7 @@ public:
 
     void Insert(const Probe& p) {
         Path path;
-        Leaf* leaf = Descend(p, &path);
+        Leaf* leaf = Reach(p, &path);
         const size_t at = Bound(leaf->bytes.data(), leaf->count, p, false);
         if (at < leaf->count && Compare(Slot(leaf, at), p) == 0) return;
         unsigned char* slot = Slot(leaf, at);
@@ -72,6 +72,8 @@ public:
         std::memcpy(slot + m_valueSize, p.rowid, 8);
         if (++leaf->count <= m_leafCap) return;
         // A leaf over its capacity gives its upper half to a new leaf after it.
+        if (path.depth < 0) Descend(p, &path);
+        m_finger.leaf = nullptr;
         Leaf* right = new Leaf;
         const size_t keep = leaf->count / 2;
         right->count = leaf->count - keep;
@@ -86,13 +88,18 @@ public:
 
     void Erase(const Probe& p) {
         Path path;
-        Leaf* leaf = Descend(p, &path);
+        Leaf* leaf = Reach(p, &path);
         const size_t at = Bound(leaf->bytes.data(), leaf->count, p, false);
         if (at == leaf->count || Compare(Slot(leaf, at), p) != 0) return;
         unsigned char* slot = Slot(leaf, at);
         std::memmove(slot, slot + m_slot, (leaf->count - at - 1) * m_slot);
         --leaf->count;
+        if (leaf->count >= m_leafCap / 4 && leaf->count > 0) return;
+        // A leaf left empty, or under a quarter full, may leave the tree or take in its
+        // neighbour: the nodes above it are needed.
+        if (path.depth < 0) Descend(p, &path);
         if (path.depth == 0) return;
+        m_finger.leaf = nullptr;
         auto& [parent, i] = path.steps[size_t(path.depth - 1)];
         if (leaf->count == 0) return RemoveLeaf(path, leaf);
         // A leaf left under a quarter full takes in its neighbour under the same parent when
@@ -171,7 +178,18 @@ private:
     };
     struct Path {
         std::array<Step, kMaxDepth> steps;
-        int depth = 0;
+        int depth = 0; // -1: not made (the leaf was reached through the finger)
+    };
+    // The leaf the last insert or erase went to, and the separators around it (those of the
+    // nearest nodes above that have one on that side): the entries it may hold lie from `low`
+    // (when set) up to below `high` (when set). Writes of one key tend to land near one
+    // another (numbers and times that grow, the entries of one order), so the next write that
+    // falls in that range goes to the leaf without the walk down from the root. Any change of
+    // the tree's shape drops it.
+    struct Finger {
+        Leaf* leaf = nullptr;
+        bool hasLow = false, hasHigh = false;
+        std::vector<unsigned char> low, high;
     };
 
     // The tree of the slots: sorted, laid into leaves from the left, the inner levels made over
@@ -262,6 +280,7 @@ private:
     // The leaf where `p` belongs: in each inner node the child after every separator at or
     // below `p`.
     Leaf* Descend(const Probe& p, Path* path) const {
+        if (path) path->depth = 0;
         Node* node = m_root;
         while (!node->leaf) {
             Inner* inner = static_cast<Inner*>(node);
@@ -270,6 +289,31 @@ private:
             node = inner->child[i];
         }
         return static_cast<Leaf*>(node);
+    }
+
+    // The leaf where `p` belongs for a write: the finger's when `p` lies in its range (the
+    // path left unmade), else the one reached from the root, which the finger then keeps.
+    Leaf* Reach(const Probe& p, Path* path) {
+        Finger& f = m_finger;
+        if (f.leaf && (!f.hasLow || Compare(f.low.data(), p) <= 0) &&
+            (!f.hasHigh || Compare(f.high.data(), p) > 0)) {
+            path->depth = -1;
+            return f.leaf;
+        }
+        Leaf* leaf = Descend(p, path);
+        const unsigned char* low = nullptr;
+        const unsigned char* high = nullptr;
+        for (int d = 0; d < path->depth; ++d) {
+            const auto [inner, i] = path->steps[size_t(d)];
+            if (i > 0) low = inner->keys.data() + (i - 1) * m_slot;
+            if (i + 1 < inner->count) high = inner->keys.data() + i * m_slot;
+        }
+        f.leaf = leaf;
+        f.hasLow = low != nullptr;
+        f.hasHigh = high != nullptr;
+        if (low) f.low.assign(low, low + m_slot);
+        if (high) f.high.assign(high, high + m_slot);
+        return leaf;
     }
 
     // Puts `right`, split off the node at the end of `path`, after it in its parent with the
@@ -349,6 +393,7 @@ private:
     Node* m_root;
     Leaf* m_head; // the first and last leaves
     Leaf* m_tail;
+    Finger m_finger; // changed by the writes alone, under the keys' exclusive lock
 };
 
 MemoryKeys::MemoryKeys() = default;

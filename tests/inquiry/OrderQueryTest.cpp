@@ -298,26 +298,26 @@ TEST_F(OrderQueryTest, BooksHoldingOnlyWhatAPageShowsAnswerAsWholeBooks) {
     std::vector<OrderTradeRecord> table;
     double number = 100;
     int32_t fill = 0;
-    const int16_t kinds[] = {OrderKind::kEntered,          OrderKind::kModified,
-                             OrderKind::kPartlyTraded,     OrderKind::kFullyTraded,
-                             OrderKind::kCancelled,        OrderKind::kSystemCancelled,
-                             OrderKind::kTrade,            OrderKind::kParticipantChanged,
-                             OrderKind::kTradeCancelled,   OrderKind::kGiveUpApproved,
-                             OrderKind::kGiveUpRejected};
+    const int16_t kinds[] = {
+        OrderKind::kEntered,        OrderKind::kModified,           OrderKind::kPartlyTraded,
+        OrderKind::kFullyTraded,    OrderKind::kCancelled,          OrderKind::kSystemCancelled,
+        OrderKind::kTrade,          OrderKind::kParticipantChanged, OrderKind::kTradeCancelled,
+        OrderKind::kGiveUpApproved, OrderKind::kGiveUpRejected};
     // JPYINR holds no record a page shows: its orders are gone and its trades remain.
     for (const char* symbol : {"EURINR", "JPYINR", "USDINR"})
         for (const int16_t bookType : {int16_t(1), int16_t(3)})
             for (const int16_t side : {int16_t(1), int16_t(2)})
                 for (const int16_t kind : kinds)
-                    for (const int16_t latest :
-                         {LatestStatus::kSuperseded, LatestStatus::kCurrent, LatestStatus::kTrade}) {
+                    for (const int16_t latest : {LatestStatus::kSuperseded, LatestStatus::kCurrent,
+                                                 LatestStatus::kTrade}) {
                         ++number;
                         const bool tradeKind = kind >= OrderKind::kTrade;
                         if (std::strcmp(symbol, "JPYINR") == 0 && !tradeKind &&
                             latest != LatestStatus::kSuperseded)
                             continue;
-                        OrderTradeRecord r = Order(number, side, 745000000 + int32_t(number) * 25000,
-                                                   500 + int32_t(number) % 7, symbol, bookType);
+                        OrderTradeRecord r =
+                            Order(number, side, 745000000 + int32_t(number) * 25000,
+                                  500 + int32_t(number) % 7, symbol, bookType);
                         r.iOrderTradeStatus = kind;
                         r.iLatestStatus = latest;
                         r.lTotalVolRemaining = int32_t(number) % 9 + 1;
@@ -335,8 +335,8 @@ TEST_F(OrderQueryTest, BooksHoldingOnlyWhatAPageShowsAnswerAsWholeBooks) {
         for (const auto& [token, symbol] : contracts)
             for (const char* book : {"ALL", "Regular Lot", "Stop Loss"})
                 for (const char* account : {"ALL", "ACC2"}) {
-                    m_contract = Criteria(token, "FUTCUR", symbol, *symbol ? "27JAN2022" : "",
-                                          "-1", "XX", book);
+                    m_contract = Criteria(token, "FUTCUR", symbol, *symbol ? "27JAN2022" : "", "-1",
+                                          "XX", book);
                     AskForContract();
                     SetFieldText(m_criteria.account, account);
                     CFOOrderQuery q;

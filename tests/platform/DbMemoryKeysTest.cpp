@@ -175,3 +175,60 @@ TEST(DbMemoryKeysTest, AKeyBuiltAtOnceAnswersAsAnOrderedSetAndGoesOnChanging) {
         EXPECT_EQ(Differences(keys, 7, model, draw()), "");
     }
 }
+
+// Writes that land side by side, as a day's numbers and times do: runs of growing and of falling
+// rowids under a few values, an entry moved from one place to the next as a rewritten record's,
+// and leaves emptied from either end, split and merged along the way. The key answers as an
+// ordered set of the same entries throughout.
+TEST(DbMemoryKeysTest, WritesSideBySideAnswerAsAnOrderedSet) {
+    for (const size_t valueSize : {size_t{2}, size_t{200}}) {
+        SCOPED_TRACE(valueSize);
+        MemoryKeys keys;
+        keys.Reset(7, valueSize);
+        std::set<MemoryEntry> model;
+        std::mt19937 random(139);
+        const auto value = [&](int n) {
+            std::string v(valueSize, 'a');
+            v.front() = char(n * 60);
+            return v;
+        };
+        const auto check = [&](int step) {
+            ASSERT_EQ(
+                Differences(keys, 7, model, {value(int(random() % 4)), int64_t(random() % 9000)}),
+                "")
+                << "step " << step;
+            if (!model.empty()) {
+                ASSERT_EQ(Differences(keys, 7, model, *model.begin()), "") << "step " << step;
+                ASSERT_EQ(Differences(keys, 7, model, *model.rbegin()), "") << "step " << step;
+            }
+        };
+        int step = 0;
+        // Growing runs under values 1 and 3, a falling one under 2, taken in turns.
+        for (int64_t i = 0; i < 3000; ++i, ++step) {
+            Change(keys, model, {value(1 + 2 * (i % 2)), i}, true);
+            Change(keys, model, {value(2), 8000 - i}, true);
+            if (step % 100 == 0) check(step);
+        }
+        ASSERT_TRUE(WalksAsTheSet(keys, 7, model));
+        // An entry moved from one rowid to the next, and a neighbour put in beside it.
+        for (int64_t i = 0; i < 1500; ++i, ++step) {
+            Change(keys, model, {value(1 + 2 * (i % 2)), i}, false);
+            Change(keys, model, {value(1 + 2 * (i % 2)), 4000 + i}, true);
+            Change(keys, model, {value(0), i}, true);
+            if (step % 100 == 0) check(step);
+        }
+        ASSERT_TRUE(WalksAsTheSet(keys, 7, model));
+        // Taken out from the front of one run and the back of another.
+        for (int64_t i = 0; i < 3000; ++i, ++step) {
+            Change(keys, model, {value(2), 5001 + i}, false);
+            if (i < 1500) Change(keys, model, {value(0), i}, false);
+            if (step % 100 == 0) check(step);
+        }
+        ASSERT_TRUE(WalksAsTheSet(keys, 7, model));
+        while (!model.empty()) {
+            Change(keys, model, *model.begin(), false);
+            if (++step % 100 == 0) check(step);
+        }
+        EXPECT_TRUE(WalksAsTheSet(keys, 7, model));
+    }
+}
