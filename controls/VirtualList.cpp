@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -40,8 +41,9 @@ public:
         m_Headers.insert(m_Headers.begin() + column, header);
         endInsertColumns();
     }
-    void SetCount(int count) {
+    bool SetCount(int count) {
         count = std::max(count, 0);
+        if (count == m_nCount) return false;
         if (count > m_nCount) {
             beginInsertRows({}, m_nCount, count - 1);
             m_nCount = count;
@@ -51,6 +53,7 @@ public:
             m_nCount = count;
             endRemoveRows();
         }
+        return true;
     }
     int Count() const { return m_nCount; }
 
@@ -77,6 +80,11 @@ CVirtualList::CVirtualList(QWidget* parent, int id)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setSectionsClickable(true);
+    // The scroll bars paint their whole rectangle: a new range, and the scroll area's restacking
+    // of both bars at each layout, repaints the bar alone, not the window, frame and bar holder
+    // beneath it.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        bar->setAutoFillBackground(true);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (onHeaderClick) onHeaderClick(column);
     });
@@ -102,13 +110,23 @@ void CVirtualList::SetItemCount(int count) {
     // The selection stays on its item number, as an owner-data list keeps it.
     const int selected = GetSelectedItem();
     m_bSelecting = true;
-    m_pModel->SetCount(count);
+    // A new count is laid out at once, so that the scroll range and the rows paint in one pass
+    // rather than again after the view's own delayed layout.
+    if (m_pModel->SetCount(count)) doItemsLayout();
     if (selected >= 0 && selected < count && GetSelectedItem() != selected) SelectItem(selected);
     m_bSelecting = false;
 }
 
 int CVirtualList::GetItemCount() const {
     return m_pModel->Count();
+}
+
+std::pair<int, int> CVirtualList::ShownItems() const {
+    const int count = GetItemCount();
+    const int first = count > 0 ? rowAt(0) : -1;
+    if (first < 0) return {-1, -1};
+    const int last = rowAt(viewport()->height() - 1);
+    return {first, last < 0 ? count - 1 : last};
 }
 
 int CVirtualList::GetSelectedItem() const {

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <utility>
 
 class CVirtualListModel;
 
@@ -29,6 +30,8 @@ public:
     // Sets the item count without asking again for the texts of the rows already shown.
     void SetItemCount(int count);
     int GetItemCount() const;
+    // The first and the last item in view, {-1, -1} for none.
+    std::pair<int, int> ShownItems() const;
     int GetSelectedItem() const; // -1 when none
     void SelectItem(int item);   // -1 clears the selection
     // Repaints the visible cells, asking their texts again.

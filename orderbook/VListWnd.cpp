@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -393,16 +394,22 @@ void CVListWnd::SetItemCount(int count) {
 void CVListWnd::TakeRun(const std::vector<QByteArray>& run) {
     if (run.empty()) return;
     m_bTakingRun = true;
+    m_bRepaintDue = false;
     for (const QByteArray& message : run)
         TakeHostMessage(message);
     EndRun();
     m_bTakingRun = false;
+    // A new count lays the list out and repaints it; otherwise it repaints only if an answer
+    // changed what it shows.
     SetItemCount(DisplaySize());
-    Repaint();
+    if (m_bRepaintDue) Repaint();
 }
 
 void CVListWnd::Repaint() {
-    if (m_pList) m_pList->Redraw();
+    if (m_bTakingRun)
+        m_bRepaintDue = true;
+    else if (m_pList)
+        m_pList->Redraw();
 }
 
 void CVListWnd::ShrinkLater() {
@@ -609,7 +616,7 @@ void COutstandingVListWnd::TakeRow(std::unique_ptr<OrderLogRow> row, double numb
     *stored = *row;
     const bool passes = m_Filter.Passes(*stored);
     if (shown && passes) {
-        Repaint();
+        RepaintIfInView(stored);
         return;
     }
     // Otherwise the row joins or leaves the display: a row the filters now refuse goes, one
@@ -628,7 +635,21 @@ void COutstandingVListWnd::TakeRow(std::unique_ptr<OrderLogRow> row, double numb
 }
 
 void COutstandingVListWnd::Hide(double orderNumber) {
-    if (OrderLogRow* row = m_pBook->Lookup(orderNumber)) row->Hidden = 1;
+    if (OrderLogRow* row = m_pBook->Lookup(orderNumber)) {
+        row->Hidden = 1;
+        RepaintIfInView(row);
+    }
+}
+
+void COutstandingVListWnd::RepaintIfInView(const OrderLogRow* row) {
+    // A row out of view is drawn as it is now when it comes into view; a hidden one leaves the
+    // display then.
+    if (!m_pList) return;
+    const auto [first, last] = m_pList->ShownItems();
+    if (first < 0) return;
+    const auto begin = m_Display.begin() + std::min<std::ptrdiff_t>(first, std::ssize(m_Display));
+    const auto end = m_Display.begin() + std::min<std::ptrdiff_t>(last + 1, std::ssize(m_Display));
+    if (std::find(begin, end, row) != end) Repaint();
 }
 
 void COutstandingVListWnd::TakeHostMessage(QByteArrayView m) {
@@ -667,12 +688,14 @@ void COutstandingVListWnd::TakeHostMessage(QByteArrayView m) {
         if (OrderLogRow* row = m_pBook->Lookup(DoubleAt(m, 98))) {
             const int32_t price = Int32At(m, Int16At(m, 116) == 3 ? 144 : 140);
             row->Price = Price(std::fabs(double(price)), BytesAt(m, 64, 10));
+            RepaintIfInView(row);
         }
         break;
     case VListCode::StopLossTriggered:
         if (OrderLogRow* row = m_pBook->Lookup(DoubleAt(m, 40))) {
             row->Price = Price(std::fabs(double(Int32At(m, 86))), BytesAt(m, 142, 10));
             if (uint8_t(m[91]) & 0x08) row->Hidden = 1;
+            RepaintIfInView(row);
         }
         break;
     case VListCode::TradeConfirmed:
@@ -682,12 +705,12 @@ void COutstandingVListWnd::TakeHostMessage(QByteArrayView m) {
                 row->Quantity = QString::number(remaining);
             else
                 row->Hidden = 1;
+            RepaintIfInView(row);
         }
         break;
     default:
         return;
     }
-    Repaint();
 }
 
 QString COutstandingVListWnd::CellText(int item, int column) {

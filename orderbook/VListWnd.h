@@ -88,8 +88,10 @@ protected:
     // Clear: empties Symbol, Expiry, Pro/Cli and Account, shuts Account and selects "ALL".
     void ClearPlaceFields();
     void SetItemCount(int count);
+    // Within a run, the list repaints once at its end.
     void Repaint();
-    // Applies answers in their order, then sets the count and repaints once.
+    // Applies answers in their order, then sets the count and repaints once, if anything shown
+    // changed.
     void TakeRun(const std::vector<QByteArray>& run);
     bool TakingRun() const { return m_bTakingRun; }
     // At the end of a run, before its count is set: what the log put off until then.
@@ -124,6 +126,7 @@ private:
     void OpenClientPicker();
     bool m_bShrinkQueued = false;
     bool m_bTakingRun = false;
+    bool m_bRepaintDue = false;            // within a run: an answer changed what the list shows
     std::vector<QByteArray> m_KeptAnswers; // taken before the load, in their order
 };
 
@@ -165,6 +168,8 @@ private:
     void OnHeaderClick(int column) override;
     void TakeRow(std::unique_ptr<OrderLogRow> row, double number, bool add);
     void Hide(double orderNumber);
+    // Repaints the list if it shows the row.
+    void RepaintIfInView(const OrderLogRow* row);
     double OrderNumberAt(int item) const;
     void Launch(int16_t operation, double orderNumber, int16_t source);
 

@@ -21,6 +21,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,94 @@ TEST_F(LogWindowsTest, ARunShowsWhatTheAnswersOneByOneWould) {
     EXPECT_EQ(together->List()->GetItemCount(), together->DisplaySize());
     for (const int column : {6, 7, 8})
         EXPECT_EQ(Column(*together, column), oneByOne[size_t(column - 6)]) << column;
+}
+
+// The paints of every widget while it is installed on the application.
+class PaintTally : public QObject {
+public:
+    PaintTally() { qApp->installEventFilter(this); }
+    ~PaintTally() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++m_paints[receiver];
+        return false;
+    }
+    int Of(const QObject* widget) const {
+        const auto at = m_paints.find(widget);
+        return at == m_paints.end() ? 0 : at->second;
+    }
+    // The paints of a window and everything in it.
+    int Within(const QWidget* window) const {
+        int paints = Of(window);
+        for (const QWidget* child : window->findChildren<QWidget*>())
+            paints += Of(child);
+        return paints;
+    }
+
+private:
+    std::map<const QObject*, int> m_paints;
+};
+
+// A stored group's fills repaint what they change, once: the trade log its rows and the scroll
+// bars whose range moved, never the window and the list's frame beneath them; the order log only
+// when an order it shows was filled.
+TEST_F(LogWindowsTest, ARunRepaintsOnlyWhatItChangedOnce) {
+    for (int i = 0; i < 40; ++i) {
+        Store(IdvRec::ORDER_TRADE, StoredOrder(1.0 + i, kEntry + i), kSlot);
+        Store(IdvRec::ORDER_TRADE, StoredTrade(1.0 + i, 100 + i, 1, kEntry + i, 1), kSlot);
+    }
+    auto orders = Open<COutstandingVListWnd>();
+    auto trades = Open<CPrevTradesVListWnd>();
+    for (CVListWnd* log :
+         {static_cast<CVListWnd*>(orders.get()), static_cast<CVListWnd*>(trades.get())}) {
+        log->resize(512, 190);
+        log->show();
+    }
+    orders->Load();
+    trades->Load();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    CVirtualList* tradeList = trades->List();
+    ASSERT_TRUE(tradeList->verticalScrollBar()->isVisible());
+    ASSERT_TRUE(tradeList->horizontalScrollBar()->isVisible());
+    const int first = orders->List()->rowAt(0);
+    const int last = orders->List()->rowAt(orders->List()->viewport()->height() - 1);
+    ASSERT_GE(first, 0);
+    ASSERT_LT(last + 1, orders->DisplaySize());
+    const auto numberAt = [&](int item) {
+        return orders->Display()[std::size_t(item)]->OrderNo.toDouble();
+    };
+
+    int32_t fill = 1000;
+    const struct {
+        double order;
+        int orderLogPaints;
+    } cases[] = {{numberAt(last + 1), 0}, {numberAt(first), 1}};
+    for (const auto& c : cases) {
+        std::vector<QByteArray> run;
+        for (int i = 0; i < 3; ++i) {
+            TradeMessage m = Trade(Code::TradeConfirmed, c.order, ++fill);
+            m.lTotalVolRemaining = ToWire(int32_t(100 - fill % 100));
+            run.push_back(Bytes(&m, sizeof m));
+        }
+        const std::size_t trades0 = trades->Book().Count();
+        PaintTally tally;
+        ASSERT_TRUE(PostLogAnswers(orders->GetSafeHwnd(), run));
+        ASSERT_TRUE(PostLogAnswers(trades->GetSafeHwnd(), run));
+        ASSERT_TRUE(wintest::PumpUntil([&] { return trades->Book().Count() == trades0 + 3; }));
+        settle();
+        EXPECT_EQ(orders->Book()->Lookup(c.order)->Quantity, QString::number(100 - fill % 100));
+        EXPECT_EQ(trades->Display().front()->TradeNo, QString::number(fill));
+        EXPECT_EQ(tally.Of(tradeList->viewport()), 1) << c.order;
+        EXPECT_LE(tally.Of(tradeList->verticalScrollBar()), 1) << c.order;
+        EXPECT_LE(tally.Of(tradeList->horizontalScrollBar()), 1) << c.order;
+        EXPECT_EQ(tally.Of(trades.get()) + tally.Of(tradeList), 0) << c.order;
+        EXPECT_EQ(tally.Within(orders.get()), c.orderLogPaints) << c.order;
+    }
+    SaveGrab(orders->grab().toImage(), "order-log-after-runs.png");
+    SaveGrab(trades->grab().toImage(), "trade-log-after-runs.png");
 }
 
 // A modification updates its own row where it stands: the dealer's column sort stays, and only
