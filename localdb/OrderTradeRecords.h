@@ -269,8 +269,9 @@ static_assert(offsetof(StopNotification, entryTime) == 44);
 
 // --- the book keys and the account keys ---
 
-// ORDER_TRADE_BOOK: a contract's orders by side, price and time, the regular order book. The
-// orders (fill number 0) come before the contract's trades. A page of one side reads from a
+// ORDER_TRADE_BOOK: a contract's open orders by side, price and time, the regular order book: the
+// records of an order kind (entered, modified, partly traded) that are not superseded; history
+// and trades are no entries of it. A page of one side reads from a
 // value whose side marker, price and time bound it: (1, -2147483647, 0) before the first buy
 // order, (3, 2147483647, 2147483647) after the last sell order. Order number and latest status
 // end the key, so that a page goes on right after the last row it showed, even among orders of
@@ -306,8 +307,9 @@ static_assert(offsetof(OrderTradeBook, iBookType) == 54);
 static_assert(offsetof(OrderTradeBook, dOrderNumber) == 56);
 static_assert(offsetof(OrderTradeBook, iLatestStatus) == 64);
 
-// ORDER_TRADE_SLBOOK: the stop-loss order book, by side, trigger price and time, then order
-// number and latest status, so that a page can go on right after the last row it showed.
+// ORDER_TRADE_SLBOOK: the stop-loss order book (the open orders of the stop-loss book type), by
+// side, trigger price and time, then order number and latest status, so that a page can go on
+// right after the last row it showed.
 struct OrderTradeSLBook {
     OrderContract contract;
     int16_t iBookType;
@@ -328,7 +330,7 @@ static_assert(offsetof(OrderTradeSLBook, lLastModified) == 48);
 static_assert(offsetof(OrderTradeSLBook, dOrderNumber) == 56);
 static_assert(offsetof(OrderTradeSLBook, iLatestStatus) == 64);
 
-// ORDER_TRADE_CMBOOK: the capital-market order book.
+// ORDER_TRADE_CMBOOK: the capital-market order book, of the open orders as the regular book.
 struct OrderTradeCMBook {
     char cInstrumentName[7];
     char cSymbol[11];
