@@ -1,18 +1,46 @@
 #include "responses/RecordLines.h"
 
+#include "services/FloatFormat.h"
+
 #include <QByteArray>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// The text "%.*f" makes of a value, written into `text` (of `size` bytes); its length.
+int FixedDecimalText(double value, int decimals, char* text, int size) {
+    const int length = FixedChars(value, decimals, text, size);
+    if (length >= 0) return length;
+    return std::min(std::snprintf(text, size_t(size), "%.*f", decimals, value), size - 1);
+}
+
+} // namespace
+
 RecordLines& RecordLines::operator<<(QByteArrayView text) {
     char* line = Line();
-    size_t length = strnlen(line, MessageRecord::kLineSize);
-    for (qsizetype i = 0; i < text.size() && length < size_t(MessageRecord::kLineChars); ++i)
-        line[length++] = text[i];
-    line[length] = '\0';
+    const size_t length = strnlen(line, MessageRecord::kLineSize);
+    const size_t room =
+        size_t(MessageRecord::kLineChars) - std::min(length, size_t(MessageRecord::kLineChars));
+    const size_t taken = std::min(size_t(text.size()), room);
+    if (taken > 0) std::memcpy(line + length, text.data(), taken);
+    line[length + taken] = '\0';
     return *this;
+}
+
+RecordLines& RecordLines::Number(int64_t value) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return *this << QByteArrayView(text, end - text);
+}
+
+RecordLines& RecordLines::Fixed(double value, int decimals) {
+    char text[420]; // a double's 309 whole digits, a sign, the point and 99 decimals
+    return *this << QByteArrayView(
+               text, FixedDecimalText(value, std::clamp(decimals, 0, 99), text, int(sizeof text)));
 }
 
 RecordLines& RecordLines::Blanks(int n) {
@@ -59,6 +87,9 @@ QByteArray Printed(const char* format, long value) {
 
 QByteArray PriceText(int32_t price, int decimals) {
     char text[48];
-    std::snprintf(text, sizeof text, "%3.*f", std::clamp(decimals, 0, 9), double(price) * 1e-7);
-    return QByteArray(text);
+    const int length =
+        FixedDecimalText(double(price) * 1e-7, std::clamp(decimals, 0, 9), text, int(sizeof text));
+    constexpr int kLeast = 3;
+    if (length >= kLeast) return QByteArray(text, length);
+    return QByteArray(kLeast - length, ' ').append(text, length);
 }

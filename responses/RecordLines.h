@@ -16,6 +16,10 @@ public:
 
     RecordLines& operator<<(QByteArrayView text);
     RecordLines& operator<<(char c) { return *this << QByteArrayView(&c, 1); }
+    // A whole number in decimal digits (a minus before a negative one).
+    RecordLines& Number(int64_t value);
+    // A number with `decimals` decimals (0 to 99), as "%.*f" prints it.
+    RecordLines& Fixed(double value, int decimals);
     // n blanks.
     RecordLines& Blanks(int n);
     // Makes the line end in exactly n blanks.

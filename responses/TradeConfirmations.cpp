@@ -534,15 +534,14 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     RecordLines out(record);
     QByteArray time;
     gHandler.FormatHostTime(FromWire(m.lTradeTime), time);
-    QByteArray number;
-    gHandler.AppendWireDouble(&m.dOrderNumber, number);
     out << time << "  "
-        << "M/C :"
-        << QByteArray::number(int(int8_t(m.header.reserved2[kTradeConfirmationsMachineByteAt])) %
-                              10)
-        << "  "
+        << "M/C :";
+    out.Number(int(int8_t(m.header.reserved2[kTradeConfirmationsMachineByteAt])) % 10);
+    out << "  "
         << "TRD" << ' ' << ':' << ' ' << (side == kTradeConfirmationsBuy ? "BOUGHT" : "SOLD") << ' '
-        << "for Ord" << ' ' << number << ' '
+        << "for Ord" << ' ';
+    out.Fixed(FromWire(m.dOrderNumber), 0);
+    out << "  " << ' '
         << (m.cOpenClose == 'O'   ? "O"
             : m.cOpenClose == 'C' ? "C"
                                   : "****")
@@ -582,7 +581,7 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
                                       ? TradeLineContract(symbol)
                                       : LineContract{kDefaultPriceDecimals, kDefaultMultiplier};
     const auto price = uint32_t(FromWire(m.lFillPrice));
-    out << QByteArray::number(int64_t(FromWire(m.lTotalVolRemaining)) + fill) << ' ' << "at" << ' ';
+    out.Number(int64_t(FromWire(m.lTotalVolRemaining)) + fill) << ' ' << "at" << ' ';
     if (price > uint32_t(INT_MAX))
         out << "***";
     else
@@ -590,7 +589,8 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     const double value =
         gHandler.ComputeTradeValue(double(fill) * security.multiplier, int32_t(price),
                                    TrimmedFieldText(m.contract.instrument));
-    out << ' ' << "Amt" << ' ' << Printed("%.2lf", value) << ' ';
+    out << ' ' << "Amt" << ' ';
+    out.Fixed(value, 2) << ' ';
 
     bool clientShown;
     if (auction)
@@ -606,19 +606,17 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
             out.SetTrailingBlanks(1);
         }
     }
-    QByteArray fillNumber;
-    gHandler.AppendWireLong(&m.lFillNumber, fillNumber);
-    out << "Trd" << ' ' << fillNumber << ' ';
+    out << "Trd" << ' ';
+    out.Number(FromWire(m.lFillNumber)) << "  " << ' ';
     const QByteArrayView participant = TrimmedFieldText(m.cParticipant);
     if ((auction || broker == own) && !participant.isEmpty() &&
         QByteArrayView(m.cParticipant, 5) != own) {
         out << "Pcpt" << ' ' << FieldText(m.cParticipant);
         out.SetTrailingBlanks(1);
     }
-    QByteArray user;
-    gHandler.AppendWireLong(&m.lTraderId, user);
-    out << "Usr" << ' ' << user << ' ' << "Br" << ' ' << QByteArray::number(TradeBranch(m)) << "  "
-        << '\t';
+    out << "Usr" << ' ';
+    out.Number(FromWire(m.lTraderId)) << "  " << ' ' << "Br" << ' ';
+    out.Number(TradeBranch(m)) << "  " << '\t';
 }
 
 int CHostTransaction::FormatTradeConfirmation(QByteArrayView message, MessageRecord& record) {

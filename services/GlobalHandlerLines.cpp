@@ -43,14 +43,6 @@ template <class T> T WireValue(const CGlobalHandler& handler, const void* field)
     return value;
 }
 
-// The part of a field up to its first blank or NUL, at most n bytes.
-QByteArray UpToBlank(const char* field, int n) {
-    int length = 0;
-    while (length < n && field[length] != ' ' && field[length] != '\0')
-        ++length;
-    return QByteArray(field, length);
-}
-
 } // namespace
 
 int CGlobalHandler::MaxColumnTextWidth(const QAbstractItemModel* list, int column) const {
@@ -115,7 +107,8 @@ void CGlobalHandler::AppendWireQuantity(const void* field, QByteArray& text, boo
     while (leading < quantity.size() && quantity[leading] == ' ')
         ++leading;
     if (!noBlank) text += ' ';
-    text += quantity.mid(leading, std::max(0, kQuantityWidth - leading));
+    text += QByteArrayView(quantity).sliced(leading).first(
+        std::min<qsizetype>(quantity.size() - leading, std::max(0, kQuantityWidth - leading)));
 }
 
 void CGlobalHandler::SetTrailingBlanks(QByteArray& text, int n) const {
@@ -130,6 +123,18 @@ void CGlobalHandler::FormatInstrumentSymbol(const char* field, QByteArray& out) 
     constexpr int kInstrument = 6;
     constexpr int kSymbol = 10;
     constexpr int kWidth = 17;
-    out = UpToBlank(field, kInstrument) + ' ' + UpToBlank(field + kInstrument, kSymbol);
-    if (out.size() < kWidth) out += QByteArray(kWidth - out.size(), ' ');
+    char text[kInstrument + 1 + kSymbol];
+    int length = 0;
+    // The part of a field up to its first blank or NUL, at most n bytes.
+    const auto upToBlank = [&](const char* from, int n) {
+        for (int i = 0; i < n && from[i] != ' ' && from[i] != '\0'; ++i)
+            text[length++] = from[i];
+    };
+    upToBlank(field, kInstrument);
+    text[length++] = ' ';
+    upToBlank(field + kInstrument, kSymbol);
+    static_assert(sizeof text >= size_t(kWidth));
+    while (length < kWidth)
+        text[length++] = ' ';
+    out = QByteArray(text, length);
 }

@@ -69,7 +69,20 @@ void CGlobalHandler::FormatPriceShort(double value, QByteArray& out) const {
 }
 
 void CGlobalHandler::FormatLong9(double value, QByteArray& out) const {
-    out = value > kMaxLong9 ? QByteArray(kOverflowText) : Printf("%9.0f", value);
+    if (value > kMaxLong9) {
+        out = kOverflowText;
+        return;
+    }
+    // "%9.0f" written without the formatter where the digits are the same.
+    constexpr int kLong9Width = 9;
+    char text[kPriceTextSize];
+    const int length = FixedChars(value, 0, text, int(sizeof text));
+    if (length < 0)
+        out = Printf("%9.0f", value);
+    else if (length >= kLong9Width)
+        out = QByteArray(text, length);
+    else
+        out = QByteArray(kLong9Width - length, ' ').append(text, length);
 }
 
 void CGlobalHandler::FormatQuantity(int value, QByteArray& out) const {

@@ -90,8 +90,17 @@ QByteArray CivilDateText(const Civil& c, bool spaced) {
     return text;
 }
 
+// HH:MM:SS (as "%02d:%02d:%02d" prints it).
 QByteArray TimeText(const Civil& c) {
-    return Sprintf("%02d:%02d:%02d", c.hour, c.minute, c.second);
+    if (c.hour < 0 || c.minute < 0 || c.second < 0)
+        return Sprintf("%02d:%02d:%02d", c.hour, c.minute, c.second);
+    char text[3 * 10 + 2];
+    char* at = PutDigits(text, c.hour, 2);
+    *at++ = ':';
+    at = PutDigits(at, c.minute, 2);
+    *at++ = ':';
+    at = PutDigits(at, c.second, 2);
+    return QByteArray(text, at - text);
 }
 
 // Host times below 0 or past 9999 are not valid dates and show as 1980-01-01 00:00.

@@ -70,8 +70,17 @@ void ChangeJournal::EndCommit(const PendingChanges* committed) {
             m_floor = ++m_last;
             continue;
         }
-        const size_t n = (c.before + c.after) * m_size;
-        m_entries.push_back({c.before, c.after, committed->m_bytes.substr(c.at, n)});
+        // Once the journal is full, the oldest entry's room takes the new change.
+        Entry entry;
+        if (m_entries.size() >= kKept) {
+            entry = std::move(m_entries.front());
+            m_entries.pop_front();
+            ++m_floor;
+        }
+        entry.before = c.before;
+        entry.after = c.after;
+        entry.bytes.assign(committed->m_bytes, c.at, (c.before + c.after) * m_size);
+        m_entries.push_back(std::move(entry));
         ++m_last;
     }
     for (; m_entries.size() > kKept; ++m_floor)

@@ -15,9 +15,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -159,6 +162,52 @@ TEST_F(TradeConfirmationTest, AFillBecomesTheOrdersNewStateATradeAndEveryWatchsT
     // The other side of the same trade number is a trade of its own.
     EXPECT_EQ(Confirm(Fill(777, 501, 3, 0, 2)), 1);
     EXPECT_EQ(TradeOf(501).lFillNumber, 501);
+}
+
+// The lines' numbers read as printf prints them, whatever the host sends: large, negative and
+// fractional order numbers, fill numbers and users at the ends of their range, fill prices of
+// every size.
+TEST_F(TradeConfirmationTest, TheLinesShowEveryNumberAsPrintfDoes) {
+    const auto printed = [](const char* format, auto value) {
+        char text[420];
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    struct Case {
+        double order;
+        int32_t fillNumber, quantity, price, user;
+    } cases[] = {
+        {1234, 601, 10, 745000000, kUser},
+        {123456789012345678.0, 602, 3, 1, 0},
+        {-77, -1, 1, 5000, -1},
+        {1234.5, INT32_MIN, 7, 2147483647, INT32_MIN},
+        {2.5, INT32_MAX, 2, 999999, INT32_MAX},
+        {1234.4999, 603, 9, 0, 7},
+        {-0.3, 604, 1, 745012345, 7},
+        {1e20, 605, 4, 12345678, 7},
+        {1e300, 606, 1, 745000000, 7},
+        {std::nan(""), 607, 1, 745000000, 7},
+        {-std::numeric_limits<double>::infinity(), 608, 1, 745000000, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(printed("%.17g", c.order));
+        TradeMessage m = Fill(c.order, c.fillNumber, c.quantity, 0);
+        m.lFillPrice = ToWire(c.price);
+        m.lTraderId = ToWire(c.user);
+        MessageRecord r{};
+        ASSERT_EQ(Confirm(m, &r), 1);
+        // A line ends at its 150th character.
+        const std::string first = "10:15:30  M/C :1  TRD : BOUGHT for Ord " +
+                                  printed("%.0f", c.order) + "   O U FUTCUR USDINR 27JAN2022 N  " +
+                                  std::to_string(c.quantity) + " OF";
+        EXPECT_EQ(Line(r, 0), first.substr(0, MessageRecord::kLineChars));
+        const double value =
+            gHandler.ComputeTradeValue(double(c.quantity) * 1000, c.price, "FUTCUR");
+        EXPECT_EQ(Line(r, 1), "\t\t" + std::to_string(c.quantity) + " at " +
+                                  printed("%3.4f", double(c.price) * 1e-7) + " Amt " +
+                                  printed("%.2lf", value) + " Trd " + std::to_string(c.fillNumber) +
+                                  "   Usr " + std::to_string(c.user) + "   Br 9  \t");
+    }
 }
 
 TEST_F(TradeConfirmationTest, FillsRefillTheDisclosedQuantityAndLowerTheMinimumFill) {

@@ -78,6 +78,9 @@ TEST(MessageFieldTexts, WireFieldsAppended) {
         {{0x00, 0x01, 0xE2, 0x40}, false, " 123456"}, // three leading blanks: at most 7
         {{0x00, 0x00, 0x00, 0x05}, true, "5"},
         {{0x3B, 0x9A, 0xCA, 0x00}, false, " ***"}, // too wide for the quantity text
+        {{0xFF, 0xFF, 0xFF, 0xFB}, false, " -5"},
+        {{0xF8, 0xA4, 0x32, 0xEB}, false, " -123456789"},
+        {{0x80, 0x00, 0x00, 0x00}, true, "-214748364"}, // cut at ten characters
     };
     for (const Case& c : cases) {
         QByteArray text;

@@ -115,6 +115,14 @@ TEST(PriceText, OverflowMarkerBoundaries) {
     EXPECT_EQ(out, "        5");
     h.FormatLong9(999999999.4, out);
     EXPECT_EQ(out, "***");
+    // Below the limit the text is printf's, the exact halves and the negatives included.
+    for (const double value :
+         {0.0, -0.0, -0.4, 2.5, 3.5, 12.49, -1234567890.0, 999999998.6, -1e300, 5e-324}) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%9.0f", value);
+        h.FormatLong9(value, out);
+        EXPECT_EQ(out, QByteArray(expected)) << value;
+    }
 }
 
 TEST(PriceText, TypedDecimalsBecomeExactImpliedDecimalDigits) {
