@@ -134,41 +134,40 @@ bool CReplyDispatcher::BeginGroup() {
 }
 
 void CReplyDispatcher::AddToGroup(QByteArrayView message) {
-    Grouped grouped{message.toByteArray(), {}, 0};
+    MessageRecord record{};
+    MessageFlags flags = 0;
     int handled = 0;
-    m_pFormatter->Dispatch(&handled, message, Code(message), &grouped.record, &grouped.flags);
-    if (grouped.flags & MessageFlag::kStore) {
-        // Stored as Dispatch stores it, shown as Dispatch shows it (before the store's marks).
-        MessageRecord stored = grouped.record;
-        stored.stream = int16_t(StreamOf(message, false));
-        StoreMessageRecord(message, stored);
+    m_pFormatter->Dispatch(&handled, message, Code(message), &record, &flags);
+    QByteArray copy = message.toByteArray();
+    // Shown as Dispatch shows it (before the store's marks), stored as Dispatch stores it.
+    if (flags & MessageFlag::kShow) m_groupShown.push_back({copy, {kMarket, record}});
+    if (flags & MessageFlag::kStore) {
+        record.stream = int16_t(StreamOf(message, false));
+        StoreMessageRecord(message, record);
     }
-    m_group.push_back(std::move(grouped));
+    m_groupMessages.push_back(std::move(copy));
 }
 
 void CReplyDispatcher::EndGroup() {
-    std::vector<Grouped> group;
-    group.swap(m_group);
+    std::vector<QByteArray> messages;
+    MessageRecordRun shown;
+    messages.swap(m_groupMessages);
+    shown.swap(m_groupShown);
     CHostTransaction* host = GetHostTransaction();
     if (host && host->CommitGroup()) {
         m_pFormatter->ReleasePosts();
-        MessageRecordRun shown;
-        std::vector<QByteArray> answers;
-        answers.reserve(group.size());
-        for (const Grouped& g : group) {
-            if (g.flags & MessageFlag::kShow) shown.push_back({g.message, {kMarket, g.record}});
-            answers.push_back(g.message);
-        }
         if (!shown.empty()) PostToMessageServers(shown);
-        PostToLogs(answers);
+        PostToLogs(messages);
     } else {
         m_pFormatter->DropPosts();
-        for (const Grouped& g : group)
-            Dispatch(g.message);
+        for (const QByteArray& message : messages)
+            Dispatch(message);
     }
     // The next group fills the room this one took.
-    group.clear();
-    if (m_group.empty()) m_group.swap(group);
+    messages.clear();
+    shown.clear();
+    if (m_groupMessages.empty()) m_groupMessages.swap(messages);
+    if (m_groupShown.empty()) m_groupShown.swap(shown);
 }
 
 void CReplyDispatcher::OnPartEnd() {

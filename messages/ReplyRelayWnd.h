@@ -84,15 +84,11 @@ private:
     // first record of a part takes and the end of the part gives back.
     void AddDuringDownload(const MessageRecord& record, int market);
 
-    // A confirmation of the open group: its message and what formatting it gave.
-    struct Grouped {
-        QByteArray message;
-        MessageRecord record;
-        MessageFlags flags;
-    };
-
     CMessageFormatter* m_pFormatter;
-    std::vector<Grouped> m_group;
+    // The open group: its confirmations in order, and the records of those the message servers
+    // show. A group takes the room the one before it took.
+    std::vector<QByteArray> m_groupMessages;
+    MessageRecordRun m_groupShown;
     const win::CMsgTarget* m_pOwner;
     int m_nRouteByte = 0;
     CDownloadRequestSender m_Sender;
