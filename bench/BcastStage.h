@@ -202,8 +202,10 @@ struct BcastPathStage {
         if (!staged) return false;
         screen.show();
         QCoreApplication::processEvents();
-        // The subscriptions reach the subscription window before the first datagram.
-        for (int tries = 0; !Subscribed() && tries < 500; ++tries)
+        // The subscriptions reach the subscription window before the first datagram (a loaded
+        // machine can take seconds to carry them).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!Subscribed() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
 
         networkThread.Run([this] {
