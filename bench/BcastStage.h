@@ -204,9 +204,7 @@ struct BcastPathStage {
         QCoreApplication::processEvents();
         // The subscriptions reach the subscription window before the first datagram (a loaded
         // machine can take seconds to carry them).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!Subscribed() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        wintest::PumpUntil([this] { return Subscribed(); }, 20000);
 
         networkThread.Run([this] {
             network =
