@@ -202,9 +202,9 @@ struct BcastPathStage {
         if (!staged) return false;
         screen.show();
         QCoreApplication::processEvents();
-        // The subscriptions reach the subscription window before the first datagram.
-        for (int tries = 0; !Subscribed() && tries < 500; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The subscriptions reach the subscription window before the first datagram (a loaded
+        // machine can take seconds to carry them).
+        wintest::PumpUntil([this] { return Subscribed(); }, 20000);
 
         networkThread.Run([this] {
             network =

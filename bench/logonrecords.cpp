@@ -158,10 +158,11 @@ Database& Db() {
 // `copy` tried until it copies the log back whole: a pass of the checkpointer's thread under way
 // keeps it out until it ends.
 template <class Copy> bool UntilCopied(Copy copy) {
-    for (int tries = 0; tries < 500; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
         if (copy()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    } while (std::chrono::steady_clock::now() < deadline);
     return false;
 }
 

@@ -166,8 +166,7 @@ struct Stage {
         chain->HeaderEdit(COptionChain::kExpiryEdit)->setText(QStringLiteral("29JAN2031"));
         if (chain->BuildChain(QString(), QString(), 0) != COptionChain::kBuilt) std::abort();
         QCoreApplication::processEvents();
-        for (int tries = 0; !Subscribed() && tries < 1000; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        wintest::PumpUntil([this] { return Subscribed(); }, 20000);
         ready = Subscribed() && chain->Grid()->GetRowCount() == uint32_t(kLiveStrikes);
     }
     ~Stage() {
