@@ -75,14 +75,16 @@ void CGlobalHandler::FormatLong9(double value, QByteArray& out) const {
     }
     // "%9.0f" written without the formatter where the digits are the same.
     constexpr int kLong9Width = 9;
-    char text[kPriceTextSize];
-    const int length = FixedChars(value, 0, text, int(sizeof text));
-    if (length < 0)
+    char text[kLong9Width + kPriceTextSize];
+    char* const digits = text + kLong9Width;
+    const int length = FixedChars(value, 0, digits, kPriceTextSize);
+    if (length < 0) {
         out = Printf("%9.0f", value);
-    else if (length >= kLong9Width)
-        out = QByteArray(text, length);
-    else
-        out = QByteArray(kLong9Width - length, ' ').append(text, length);
+        return;
+    }
+    const int blanks = std::max(0, kLong9Width - length);
+    std::memset(digits - blanks, ' ', size_t(blanks));
+    out = QByteArray(digits - blanks, blanks + length);
 }
 
 void CGlobalHandler::FormatQuantity(int value, QByteArray& out) const {
