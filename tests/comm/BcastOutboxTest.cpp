@@ -230,6 +230,9 @@ TEST_F(BcastOutboxTest, WhatPassesTheRoomKeptIsDroppedAndCounted) {
         for (size_t i = received + travelling; i < received + travelling + outbox.WaitingCount();
              ++i)
             evenWaiting += i % 2 == 0 ? 1 : 0;
+        // What travels reaches the window before the test ends (no word is given back later).
+        ASSERT_TRUE(wintest::PumpUntil([&] { return outbox.Travelling() == 0; }, 20000));
+        EXPECT_EQ(window.Count(Msg::HostMessage), received + travelling);
         std::vector<int> numbers;
         for (const Received& r : window.Of(Msg::HostMessage)) {
             int i = 0;
