@@ -9,17 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// The text "%.*f" makes of a value, written into `text` (of `size` bytes); its length.
-int FixedDecimalText(double value, int decimals, char* text, int size) {
-    const int length = FixedChars(value, decimals, text, size);
-    if (length >= 0) return length;
-    return std::min(std::snprintf(text, size_t(size), "%.*f", decimals, value), size - 1);
-}
-
-} // namespace
-
 RecordLines& RecordLines::operator<<(QByteArrayView text) {
     char* line = Line();
     const size_t length = strnlen(line, MessageRecord::kLineSize);
@@ -40,7 +29,7 @@ RecordLines& RecordLines::Number(int64_t value) {
 RecordLines& RecordLines::Fixed(double value, int decimals) {
     char text[420]; // a double's 309 whole digits, a sign, the point and 99 decimals
     return *this << QByteArrayView(
-               text, FixedDecimalText(value, std::clamp(decimals, 0, 99), text, int(sizeof text)));
+               text, FixedField(value, 0, std::clamp(decimals, 0, 99), text, int(sizeof text)));
 }
 
 RecordLines& RecordLines::Blanks(int n) {
@@ -87,9 +76,6 @@ QByteArray Printed(const char* format, long value) {
 
 QByteArray PriceText(int32_t price, int decimals) {
     char text[48];
-    const int length =
-        FixedDecimalText(double(price) * 1e-7, std::clamp(decimals, 0, 9), text, int(sizeof text));
-    constexpr int kLeast = 3;
-    if (length >= kLeast) return QByteArray(text, length);
-    return QByteArray(kLeast - length, ' ').append(text, length);
+    return QByteArray(text, FixedField(double(price) * 1e-7, 3, std::clamp(decimals, 0, 9), text,
+                                       int(sizeof text)));
 }

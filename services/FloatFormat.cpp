@@ -1,7 +1,10 @@
 #include "services/FloatFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 void BuildFloatFormat(QByteArray& format, int width, int precision, int force) {
     if (force) width = 3;
@@ -20,6 +23,17 @@ int FixedChars(double value, int decimals, char* text, int size) {
     const auto [end, error] =
         std::to_chars(text, text + size, value, std::chars_format::fixed, decimals);
     return error == std::errc() ? int(end - text) : -1;
+}
+
+int FixedField(double value, int width, int decimals, char* text, int size) {
+    const int length = FixedChars(value, decimals, text, size);
+    if (length < 0)
+        return std::clamp(std::snprintf(text, size_t(size), "%*.*f", width, decimals, value), 0,
+                          size - 1);
+    const int blanks = std::clamp(width - length, 0, size - length);
+    std::memmove(text + blanks, text, size_t(length));
+    std::memset(text, ' ', size_t(blanks));
+    return blanks + length;
 }
 
 QString FixedText(double value, int decimals) {

@@ -17,3 +17,8 @@ QString FixedText(double value, int decimals);
 // formatters round their own way, infinities and NaN) or the text does not fit: the caller then
 // takes its formatter.
 int FixedChars(double value, int decimals, char* text, int size);
+
+// The text "%<width>.<decimals>f" prints (decimals 0 to 99), written into `text` of `size` bytes
+// through FixedChars where it gives the same digits, through the formatter otherwise; its length
+// (at most size - 1 where the formatter had to write it).
+int FixedField(double value, int width, int decimals, char* text, int size);

@@ -49,14 +49,10 @@ void CGlobalHandler::FormatPrice(double value, QByteArray& out, int decimals, sh
         const int places = std::clamp(decimals, 0, kMostPriceDecimals);
         const double whole = value / kUnitsPerWhole;
         char text[kPriceTextSize];
-        int length = FixedChars(whole, places, text, int(sizeof text));
-        if (length < 0) length = std::snprintf(text, sizeof text, "%3.*f", places, whole);
-        length = std::clamp(length, 0, int(sizeof text) - 1);
-        const int blanks = std::max(0, kLeastPriceWidth - length);
+        const int length = FixedField(whole, kLeastPriceWidth, places, text, int(sizeof text));
         // Into the caller's own text where it has room.
-        out.resize(blanks + length);
-        std::memset(out.data(), ' ', size_t(blanks));
-        std::memcpy(out.data() + blanks, text, size_t(length));
+        out.resize(length);
+        std::memcpy(out.data(), text, size_t(length));
     }
 }
 
@@ -73,18 +69,9 @@ void CGlobalHandler::FormatLong9(double value, QByteArray& out) const {
         out = kOverflowText;
         return;
     }
-    // "%9.0f" written without the formatter where the digits are the same.
     constexpr int kLong9Width = 9;
-    char text[kLong9Width + kPriceTextSize];
-    char* const digits = text + kLong9Width;
-    const int length = FixedChars(value, 0, digits, kPriceTextSize);
-    if (length < 0) {
-        out = Printf("%9.0f", value);
-        return;
-    }
-    const int blanks = std::max(0, kLong9Width - length);
-    std::memset(digits - blanks, ' ', size_t(blanks));
-    out = QByteArray(digits - blanks, blanks + length);
+    char text[kPriceTextSize];
+    out = QByteArray(text, FixedField(value, kLong9Width, 0, text, int(sizeof text)));
 }
 
 void CGlobalHandler::FormatQuantity(int value, QByteArray& out) const {

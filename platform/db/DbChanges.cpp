@@ -83,8 +83,6 @@ void ChangeJournal::EndCommit(const PendingChanges* committed) {
         m_entries.push_back(std::move(entry));
         ++m_last;
     }
-    for (; m_entries.size() > kKept; ++m_floor)
-        m_entries.pop_front();
 }
 
 bool ChangeJournal::Read(uint64_t* position, const ChangeVisitor& visit) const {
