@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <numeric>
+#include <type_traits>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace zdb {
 
@@ -16,6 +21,7 @@ constexpr size_t kNodeBytes = 4096; // the slots of a leaf, the separators of an
 constexpr size_t kMaxFanout = 64;   // children of an inner node
 constexpr size_t kMaxValue = 1000;  // bytes of a value: a node holds at least three slots
 constexpr int kMaxDepth = 32;
+constexpr size_t kNodeAlign = alignof(std::max_align_t); // where each node of a key's arena starts
 
 // What the entries are compared with: a value of the key's size and a rowid in slot form.
 struct Probe {
@@ -40,6 +46,94 @@ std::int64_t SlotRowid(const unsigned char* rowid) {
     return static_cast<std::int64_t>(bits ^ (uint64_t{1} << 63));
 }
 
+// Where a key's nodes live: carved from blocks of the key's own, so that they lie together, away
+// from the rest of the heap, and are given back all at once when the key goes. Once a key has
+// grown large its blocks are huge pages where the system offers them: a walk down a large tree
+// touches nodes far apart, and each one on a page of its own would miss the address cache. A node
+// freed is kept for the next one of its size.
+class NodeArena {
+public:
+    NodeArena() = default;
+    ~NodeArena() {
+        for (const Block& b : m_blocks)
+            if (b.mapped)
+                munmap(b.at, b.size);
+            else
+                ::operator delete(b.at);
+    }
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+
+    // Room for a node of `size` bytes (a multiple of kNodeAlign; a key has nodes of two sizes).
+    void* Take(size_t size) {
+        assert(size % kNodeAlign == 0 && size <= kSmallBlock);
+        if (void*& freed = Freed(size)) {
+            void* node = freed;
+            freed = *static_cast<void**>(node);
+            return node;
+        }
+        if (m_left < size) Grow();
+        void* node = m_next;
+        m_next += size;
+        m_left -= size;
+        return node;
+    }
+    void Give(void* node, size_t size) {
+        void*& freed = Freed(size);
+        *static_cast<void**>(node) = freed;
+        freed = node;
+    }
+
+private:
+    static constexpr size_t kSmallBlock = 64 * 1024;
+    static constexpr size_t kHugePage = 2 * 1024 * 1024;
+    struct Block {
+        void* at;
+        size_t size;
+        bool mapped;
+    };
+    struct FreeList {
+        size_t size;
+        void* head; // the last node freed, which holds the one freed before it
+    };
+
+    void*& Freed(size_t size) {
+        for (FreeList& f : m_free)
+            if (f.size == size) return f.head;
+        return m_free.emplace_back(FreeList{size, nullptr}).head;
+    }
+
+    void Grow() {
+        Block b{nullptr, kSmallBlock, false};
+        if (m_held >= kHugePage) b = Huge();
+        if (!b.at) b = {::operator new(kSmallBlock), kSmallBlock, false};
+        m_blocks.push_back(b);
+        m_held += b.size;
+        m_next = static_cast<unsigned char*>(b.at);
+        m_left = b.size;
+    }
+    // A block of one huge page, aligned to it; none when the system gives no such mapping.
+    static Block Huge() {
+        const size_t span = 2 * kHugePage;
+        void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) return {};
+        const auto start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+        if (aligned > start) munmap(raw, aligned - start);
+        if (const uintptr_t end = aligned + kHugePage; end < start + span)
+            munmap(reinterpret_cast<void*>(end), start + span - end);
+        void* at = reinterpret_cast<void*>(aligned);
+        madvise(at, kHugePage, MADV_HUGEPAGE);
+        return {at, kHugePage, true};
+    }
+
+    std::vector<Block> m_blocks;
+    std::vector<FreeList> m_free;
+    unsigned char* m_next = nullptr;
+    size_t m_left = 0;
+    size_t m_held = 0; // bytes of the blocks taken
+};
+
 } // namespace
 
 // The entries of one key, as slots (the value's bytes, then the rowid's) in order in the leaves
@@ -55,7 +149,6 @@ public:
         assert(valueSize <= kMaxValue && gathered.size() % m_slot == 0);
         Make(gathered);
     }
-    ~Entries() { Free(m_root); }
     Entries(const Entries&) = delete;
     Entries& operator=(const Entries&) = delete;
 
@@ -74,7 +167,7 @@ public:
         // A leaf over its capacity gives its upper half to a new leaf after it.
         if (path.depth < 0) Descend(p, &path);
         m_finger.leaf = nullptr;
-        Leaf* right = new Leaf;
+        Leaf* right = New<Leaf>();
         const size_t keep = leaf->count / 2;
         right->count = leaf->count - keep;
         std::memcpy(right->bytes.data(), Slot(leaf, keep), right->count * m_slot);
@@ -216,7 +309,7 @@ private:
         std::vector<const unsigned char*> lowest; // the lowest entry below each
         Leaf* prev = nullptr;
         for (size_t j = 0; j < leaves; ++j) {
-            Leaf* leaf = new Leaf;
+            Leaf* leaf = New<Leaf>();
             const size_t from = j * n / leaves, to = (j + 1) * n / leaves;
             for (size_t i = from; i < to; ++i)
                 std::memcpy(Slot(leaf, i - from), given(order[i]), m_slot);
@@ -234,7 +327,7 @@ private:
             std::vector<Node*> up;
             std::vector<const unsigned char*> upLowest;
             for (size_t j = 0; j < nodes; ++j) {
-                Inner* inner = new Inner;
+                Inner* inner = New<Inner>();
                 const size_t from = j * below / nodes, to = (j + 1) * below / nodes;
                 std::copy(level.begin() + long(from), level.begin() + long(to),
                           inner->child.begin());
@@ -277,6 +370,13 @@ private:
         }
         return low;
     }
+    // Asks for the whole of a node at once (as much as a leaf takes): a search within it then
+    // waits for memory once instead of once a comparison.
+    static void Prefetch(const Node* node) {
+        const auto* at = reinterpret_cast<const char*>(node);
+        for (size_t offset = 0; offset < sizeof(Leaf); offset += 64)
+            __builtin_prefetch(at + offset);
+    }
     // The leaf where `p` belongs: in each inner node the child after every separator at or
     // below `p`.
     Leaf* Descend(const Probe& p, Path* path) const {
@@ -287,6 +387,7 @@ private:
             const size_t i = Bound(inner->keys.data(), inner->count - 1, p, true);
             if (path) path->steps[size_t(path->depth++)] = {inner, i};
             node = inner->child[i];
+            Prefetch(node);
         }
         return static_cast<Leaf*>(node);
     }
@@ -331,7 +432,7 @@ private:
             if (++inner->count <= m_fanout) return;
             // The upper half of the children goes to a new node; the separator between the
             // halves goes up (it stays in the left node's bytes, past its separators).
-            Inner* next = new Inner;
+            Inner* next = New<Inner>();
             const size_t keep = inner->count / 2;
             next->count = inner->count - keep;
             std::copy(children + long(keep), children + inner->count, next->child.begin());
@@ -341,7 +442,7 @@ private:
             key = inner->keys.data() + (keep - 1) * m_slot;
             right = next;
         }
-        Inner* root = new Inner;
+        Inner* root = New<Inner>();
         root->count = 2;
         root->child[0] = m_root;
         root->child[1] = right;
@@ -354,7 +455,7 @@ private:
     void RemoveLeaf(Path& path, Leaf* leaf) {
         (leaf->prev ? leaf->prev->next : m_head) = leaf->next;
         (leaf->next ? leaf->next->prev : m_tail) = leaf->prev;
-        delete leaf;
+        Delete(leaf);
         while (path.depth > 0) {
             const auto [inner, i] = path.steps[size_t(--path.depth)];
             const auto children = inner->child.begin();
@@ -366,26 +467,26 @@ private:
                 std::memmove(at, at + m_slot, after * m_slot);
             }
             if (--inner->count > 0) break;
-            delete inner;
+            Delete(inner);
         }
         while (!m_root->leaf && m_root->count == 1) {
             Inner* old = static_cast<Inner*>(m_root);
             m_root = old->child[0];
-            delete old;
+            Delete(old);
         }
     }
 
-    static void Free(Node* node) {
-        if (node->leaf) {
-            delete static_cast<Leaf*>(node);
-            return;
-        }
-        Inner* inner = static_cast<Inner*>(node);
-        for (size_t i = 0; i < inner->count; ++i)
-            Free(inner->child[i]);
-        delete inner;
+    // A node made in the key's arena, and one given back to it.
+    template <class N> N* New() { return new (m_arena.Take(NodeSize<N>())) N; }
+    template <class N> void Delete(N* node) {
+        static_assert(std::is_trivially_destructible_v<N>);
+        m_arena.Give(node, NodeSize<N>());
+    }
+    template <class N> static constexpr size_t NodeSize() {
+        return (sizeof(N) + kNodeAlign - 1) / kNodeAlign * kNodeAlign;
     }
 
+    NodeArena m_arena; // made first, gone last: it holds the nodes
     const size_t m_valueSize;
     const size_t m_slot;
     const size_t m_leafCap; // slots a leaf keeps
