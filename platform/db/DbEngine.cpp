@@ -477,11 +477,6 @@ void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr, bool committe
 
 // --- memory keys ---
 
-bool HasMemoryKeys(const DbSchema& schema, const DbRecordType& rec) {
-    return std::any_of(rec.keys.begin(), rec.keys.end(),
-                       [&](int k) { return schema.Key(k)->memory; });
-}
-
 // Logs for undo that the entries of the record (of type `rec`) joined (`inserted`) or left the
 // memory keys of its type.
 void LogMemoryUndo(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const void* record,
@@ -496,14 +491,13 @@ void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const
     const DbSchema& schema = c.db->schema;
     bool moved = false;
     std::string value;
-    for (int k : rec.keys) {
-        const DbKey& key = *schema.Key(k);
+    for (const DbKey& key : rec.keyList) {
         if (!key.memory || !key.Holds(record)) continue;
         schema.EncodeFromRecord(key, record, &value);
         if (add)
-            c.db->memoryKeys.Insert(k, value, rowid);
+            c.db->memoryKeys.Insert(key.id, value, rowid);
         else
-            c.db->memoryKeys.Erase(k, value, rowid);
+            c.db->memoryKeys.Erase(key.id, value, rowid);
         moved = true;
     }
     if (moved) LogMemoryUndo(c, rec, rowid, record, add);
@@ -513,7 +507,7 @@ void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const
 // many records at once); logged for undo.
 void RebuildMemoryKeys(Conn& c, int type) {
     const DbRecordType& rec = *c.db->schema.Record(type);
-    if (!HasMemoryKeys(c.db->schema, rec)) return;
+    if (!rec.memoryKeys) return;
     BuildMemoryKeys(c.sql, c.db->schema, rec, c.db->memoryKeys);
     c.undo.push_back({type, 0, c.undoRecords.size(), false, true});
 }
@@ -539,14 +533,13 @@ void UndoMemoryKeys(Conn& c, size_t mark) {
         // Every entry of the record: one a rewrite left as it was is erased by the undoing of
         // the state written and put back by that of the state before it.
         const char* record = c.undoRecords.data() + u.at;
-        for (int k : schema.Record(u.type)->keys) {
-            const DbKey& key = *schema.Key(k);
+        for (const DbKey& key : schema.Record(u.type)->keyList) {
             if (!key.memory || !key.Holds(record)) continue;
             schema.EncodeFromRecord(key, record, &value);
             if (u.inserted)
-                c.db->memoryKeys.Erase(k, value, u.rowid);
+                c.db->memoryKeys.Erase(key.id, value, u.rowid);
             else
-                c.db->memoryKeys.Insert(k, value, u.rowid);
+                c.db->memoryKeys.Insert(key.id, value, u.rowid);
         }
     }
     if (mark < c.undo.size()) {
@@ -632,25 +625,17 @@ int StorageError(Task& task, Conn& c, const char* call) {
     return Report(&task, kErrStorage, call, sqlite3_errmsg(c.sql));
 }
 
-// The keys of the record type that have a column in its table, in schema order.
-std::vector<int> KeyColumns(const DbSchema& schema, const DbRecordType& rec) {
-    std::vector<int> keys;
-    for (int k : rec.keys)
-        if (!schema.Key(k)->memory) keys.push_back(k);
-    return keys;
-}
-
 // The arrival after the last of a type's table (null when it is empty), read from its index.
 std::string NextArrivalSql(int type) {
     return std::string("(SELECT max(") + kArrivalColumn + ") FROM " + TableName(type) + ") + 1";
 }
 
 // The insert of a record of the type with its key columns.
-std::string InsertSql(const DbSchema& schema, const DbRecordType& rec) {
+std::string InsertSql(const DbRecordType& rec) {
     std::string cols = "rec", params = "?1";
     int param = 1;
-    for (int k : KeyColumns(schema, rec)) {
-        cols += ", " + KeyColumn(k);
+    for (const size_t i : rec.columnKeys) {
+        cols += ", " + KeyColumn(rec.keyList[i].id);
         params += ", ?" + std::to_string(++param);
     }
     if (rec.arrival) {
@@ -663,8 +648,8 @@ std::string InsertSql(const DbSchema& schema, const DbRecordType& rec) {
 }
 
 // The parameter of an insert that takes the record's arrival (null: the next one).
-int ArrivalParam(const DbSchema& schema, const DbRecordType& rec) {
-    return static_cast<int>(KeyColumns(schema, rec).size()) + 2;
+int ArrivalParam(const DbRecordType& rec) {
+    return static_cast<int>(rec.columnKeys.size()) + 2;
 }
 
 // The arrival after the last of the type's records (1 for an empty table) into *next.
@@ -690,7 +675,7 @@ void ArrivalTaken(Conn& c, int type, sqlite3_int64 given) {
 }
 
 sqlite3_stmt* InsertStmt(Conn& c, int type, const DbRecordType& rec) {
-    return Prepare(c, Stmts(c, type).insert, [&] { return InsertSql(c.db->schema, rec); });
+    return Prepare(c, Stmts(c, type).insert, [&] { return InsertSql(rec); });
 }
 
 // Binds the record and its key columns to parameters 1..n+1 of an insert or update, the columns
@@ -699,20 +684,14 @@ sqlite3_stmt* InsertStmt(Conn& c, int type, const DbRecordType& rec) {
 bool BindRecord(sqlite3_stmt* s, const DbSchema& schema, const DbRecordType& rec,
                 const void* record, std::vector<std::string>* keys) {
     sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
-    size_t n = 0;
-    bool memory = false;
-    for (int k : rec.keys) {
-        const DbKey& key = *schema.Key(k);
-        memory = memory || key.memory;
-        if (key.memory) continue;
-        if (keys->size() == n) keys->emplace_back();
-        schema.EncodeFromRecord(key, record, &(*keys)[n++]);
-    }
+    const size_t n = rec.columnKeys.size();
     keys->resize(n);
+    for (size_t i = 0; i < n; ++i)
+        schema.EncodeFromRecord(rec.keyList[rec.columnKeys[i]], record, &(*keys)[i]);
     for (size_t i = 0; i < n; ++i)
         sqlite3_bind_blob(s, static_cast<int>(i) + 2, (*keys)[i].data(),
                           static_cast<int>((*keys)[i].size()), SQLITE_STATIC);
-    return memory;
+    return rec.memoryKeys;
 }
 
 bool IsUniqueViolation(sqlite3* sql) {
@@ -1570,7 +1549,7 @@ static int Insert(int recordType, const void* record, const int64_t* arrival, Ta
                 return StorageError(*r.task, c, call);
         }
         const bool memory = BindRecord(s, schema, *rec, record, &Stmts(c, recordType).keys);
-        if (rec->arrival) sqlite3_bind_int64(s, ArrivalParam(schema, *rec), given);
+        if (rec->arrival) sqlite3_bind_int64(s, ArrivalParam(*rec), given);
         if (Step(s) != SQLITE_DONE)
             return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate)
                                             : StorageError(*r.task, c, call);
@@ -1635,15 +1614,14 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
         // their entries and to tell what changed.
         TypeStmts& ts = Stmts(c, c.curType);
         uint64_t changed = 0;
-        const std::vector<int> columns = KeyColumns(schema, *rec);
-        const bool memory = HasMemoryKeys(schema, *rec) || rec->changes;
+        const std::vector<size_t>& columns = rec->columnKeys;
+        const auto column = [&](size_t i) -> const DbKey& { return rec->keyList[columns[i]]; };
+        const bool memory = rec->memoryKeys || rec->changes;
         // The new key columns, each encoded only when it may have changed: with the record as
         // stored at hand, a column whose fields hold the same bytes keeps its value.
         std::vector<std::string>& keys = ts.rewritten;
         keys.resize(columns.size());
-        const auto encode = [&](size_t i) {
-            schema.EncodeFromRecord(*schema.Key(columns[i]), record, &keys[i]);
-        };
+        const auto encode = [&](size_t i) { schema.EncodeFromRecord(column(i), record, &keys[i]); };
         std::string before;
         const bool held = !stored && c.asStored && (!renew || c.arrivalKnown) &&
                           static_cast<int>(c.cache.size()) == rec->size;
@@ -1654,7 +1632,7 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
         if (stored) {
             std::string was;
             for (size_t i = 0; i < keys.size(); ++i) {
-                const DbKey& key = *schema.Key(columns[i]);
+                const DbKey& key = column(i);
                 if (schema.SameKeyFields(key, stored, record)) continue;
                 encode(i);
                 schema.EncodeFromRecord(key, stored, &was);
@@ -1669,8 +1647,8 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
         if (stored ? renew != nullptr && !held : !keys.empty() || memory || renew) {
             sqlite3_stmt* old = Prepare(c, ts.oldKeys, [&] {
                 std::string cols;
-                for (int k : columns)
-                    cols += (cols.empty() ? "" : ", ") + KeyColumn(k);
+                for (size_t i = 0; i < columns.size(); ++i)
+                    cols += (cols.empty() ? "" : ", ") + KeyColumn(column(i).id);
                 if (memory) cols += cols.empty() ? "rec" : ", rec";
                 if (rec->arrival) cols += (cols.empty() ? "" : ", ") + std::string(kArrivalColumn);
                 return "SELECT " + cols + " FROM " + TableName(c.curType) + " WHERE id = ?1";
@@ -1713,7 +1691,7 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             std::string sets = "rec = ?1";
             for (size_t i = 0; i < keys.size(); ++i)
                 if (changed >> i & 1)
-                    sets += ", " + KeyColumn(columns[i]) + " = ?" + std::to_string(++param);
+                    sets += ", " + KeyColumn(column(i).id) + " = ?" + std::to_string(++param);
             if (changed & kRenewed)
                 sets += std::string(", ") + kArrivalColumn + " = ?" + std::to_string(++param);
             return "UPDATE " + TableName(c.curType) + " SET " + sets + " WHERE id = ?" +
@@ -1740,8 +1718,7 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             // the record only before or after leave or join; a value is encoded only then.
             bool moved = false;
             std::string was, now;
-            for (int k : rec->keys) {
-                const DbKey& key = *schema.Key(k);
+            for (const DbKey& key : rec->keyList) {
                 if (!key.memory) continue;
                 const bool held = key.Holds(before.data()), holds = key.Holds(record);
                 if (!held && !holds) continue;
@@ -1749,17 +1726,17 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
                 if (held) schema.EncodeFromRecord(key, before.data(), &was);
                 if (holds) schema.EncodeFromRecord(key, record, &now);
                 if (held && holds && was == now) continue;
-                if (held) c.db->memoryKeys.Erase(k, was, c.curRowid);
-                if (holds) c.db->memoryKeys.Insert(k, now, c.curRowid);
+                if (held) c.db->memoryKeys.Erase(key.id, was, c.curRowid);
+                if (holds) c.db->memoryKeys.Insert(key.id, now, c.curRowid);
                 moved = true;
             }
             if (moved) {
                 LogMemoryUndo(c, *rec, c.curRowid, before.data(), false);
                 LogMemoryUndo(c, *rec, c.curRowid, record, true);
                 // The record's entries moved: a walk along a key kept in memory reads again.
-                for (int k : rec->keys)
-                    if (const auto it = c.keyStmts.find(k);
-                        schema.Key(k)->memory && it != c.keyStmts.end())
+                for (const DbKey& key : rec->keyList)
+                    if (const auto it = c.keyStmts.find(key.id);
+                        key.memory && it != c.keyStmts.end())
                         it->second->ahead.Drop();
             }
         }
@@ -1795,7 +1772,7 @@ int Delete(TaskHandle handle, int dbn) {
         // A record with memory keys, or whose type keeps its changes, is read first, to take
         // its entries out of them and to tell what went.
         std::string before;
-        if (HasMemoryKeys(c.db->schema, rec) || rec.changes) {
+        if (rec.memoryKeys || rec.changes) {
             sqlite3_stmt* s = Prepare(c, Stmts(c, type).read, [&] {
                 return "SELECT rec FROM " + TableName(type) + " WHERE id = ?1";
             });
@@ -2089,7 +2066,7 @@ int InsertRecords(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
         }
     }
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(sql, InsertSql(schema, rec).c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(sql, InsertSql(rec).c_str(), -1, &s, nullptr) != SQLITE_OK) {
         *error = sqlite3_errmsg(sql);
         return kErrStorage;
     }
@@ -2101,7 +2078,7 @@ int InsertRecords(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
         if (rec.arrival) {
             int64_t arrival = 0;
             std::memcpy(&arrival, data.data() + rec.size, sizeof arrival);
-            sqlite3_bind_int64(s, ArrivalParam(schema, rec), base + arrival);
+            sqlite3_bind_int64(s, ArrivalParam(rec), base + arrival);
         }
         const int rc = Step(s);
         if (rc == SQLITE_DONE) continue;

@@ -288,6 +288,9 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
             if (k.components.empty()) return fail("key " + k.name + " has no component");
             k.valueSize = (offset + maxAlign - 1) / maxAlign * maxAlign;
             current->keys.push_back(k.id);
+            if (!k.memory) current->columnKeys.push_back(current->keyList.size());
+            current->memoryKeys = current->memoryKeys || k.memory;
+            current->keyList.push_back(k);
             m_keys[k.id] = k;
         } else if (stmt == "file") {
             DbFile f;

@@ -99,8 +99,14 @@ struct DbRecordType {
     int size = 0;
     std::vector<DbField> fields;
     std::vector<int> keys; // key constants, in schema order
-    bool arrival = false;  // walked in record order by arrival: see the format above
-    bool changes = false;  // keeps its latest committed changes: see the format above
+    // The same keys as declared, kept with the record for the writes, which go through all of
+    // them: the places in keyList of those that have a column in the table, and whether any is
+    // kept in memory.
+    std::vector<DbKey> keyList;
+    std::vector<size_t> columnKeys;
+    bool memoryKeys = false;
+    bool arrival = false; // walked in record order by arrival: see the format above
+    bool changes = false; // keeps its latest committed changes: see the format above
 };
 
 struct DbFile {
