@@ -166,7 +166,7 @@ public:
         if (++leaf->count <= m_leafCap) return;
         // A leaf over its capacity gives its upper half to a new leaf after it.
         if (path.depth < 0) Descend(p, &path);
-        m_finger.leaf = nullptr;
+        DropFingers();
         Leaf* right = New<Leaf>();
         const size_t keep = leaf->count / 2;
         right->count = leaf->count - keep;
@@ -192,7 +192,7 @@ public:
         // neighbour: the nodes above it are needed.
         if (path.depth < 0) Descend(p, &path);
         if (path.depth == 0) return;
-        m_finger.leaf = nullptr;
+        DropFingers();
         auto& [parent, i] = path.steps[size_t(path.depth - 1)];
         if (leaf->count == 0) return RemoveLeaf(path, leaf);
         // A leaf left under a quarter full takes in its neighbour under the same parent when
@@ -273,12 +273,13 @@ private:
         std::array<Step, kMaxDepth> steps;
         int depth = 0; // -1: not made (the leaf was reached through the finger)
     };
-    // The leaf the last insert or erase went to, and the separators around it (those of the
+    // A leaf a recent insert or erase went to, and the separators around it (those of the
     // nearest nodes above that have one on that side): the entries it may hold lie from `low`
-    // (when set) up to below `high` (when set). Writes of one key tend to land near one
-    // another (numbers and times that grow, the entries of one order), so the next write that
-    // falls in that range goes to the leaf without the walk down from the root. Any change of
-    // the tree's shape drops it.
+    // (when set) up to below `high` (when set). Writes of one key tend to land near where
+    // recent ones did (numbers and times that grow, each side's and each state's at its own
+    // end, the entries of one order), so a write that falls in the range of one of the last few
+    // leaves goes there without the walk down from the root. Any change of the tree's shape
+    // drops them all.
     struct Finger {
         Leaf* leaf = nullptr;
         bool hasLow = false, hasHigh = false;
@@ -392,15 +393,15 @@ private:
         return static_cast<Leaf*>(node);
     }
 
-    // The leaf where `p` belongs for a write: the finger's when `p` lies in its range (the
-    // path left unmade), else the one reached from the root, which the finger then keeps.
+    // The leaf where `p` belongs for a write: a finger's when `p` lies in its range (the path
+    // left unmade), else the one reached from the root, which the oldest finger then keeps.
     Leaf* Reach(const Probe& p, Path* path) {
-        Finger& f = m_finger;
-        if (f.leaf && (!f.hasLow || Compare(f.low.data(), p) <= 0) &&
-            (!f.hasHigh || Compare(f.high.data(), p) > 0)) {
-            path->depth = -1;
-            return f.leaf;
-        }
+        for (const Finger& f : m_fingers)
+            if (f.leaf && (!f.hasLow || Compare(f.low.data(), p) <= 0) &&
+                (!f.hasHigh || Compare(f.high.data(), p) > 0)) {
+                path->depth = -1;
+                return f.leaf;
+            }
         Leaf* leaf = Descend(p, path);
         const unsigned char* low = nullptr;
         const unsigned char* high = nullptr;
@@ -409,12 +410,19 @@ private:
             if (i > 0) low = inner->keys.data() + (i - 1) * m_slot;
             if (i + 1 < inner->count) high = inner->keys.data() + i * m_slot;
         }
+        Finger& f = m_fingers[m_oldestFinger];
+        m_oldestFinger = (m_oldestFinger + 1) % m_fingers.size();
         f.leaf = leaf;
         f.hasLow = low != nullptr;
         f.hasHigh = high != nullptr;
         if (low) f.low.assign(low, low + m_slot);
         if (high) f.high.assign(high, high + m_slot);
         return leaf;
+    }
+
+    void DropFingers() {
+        for (Finger& f : m_fingers)
+            f.leaf = nullptr;
     }
 
     // Puts `right`, split off the node at the end of `path`, after it in its parent with the
@@ -494,7 +502,9 @@ private:
     Node* m_root;
     Leaf* m_head; // the first and last leaves
     Leaf* m_tail;
-    Finger m_finger; // changed by the writes alone, under the keys' exclusive lock
+    // Changed by the writes alone, under the keys' exclusive lock.
+    std::array<Finger, 4> m_fingers;
+    size_t m_oldestFinger = 0;
 };
 
 MemoryKeys::MemoryKeys() = default;
