@@ -232,3 +232,37 @@ TEST(DbMemoryKeysTest, WritesSideBySideAnswerAsAnOrderedSet) {
         EXPECT_TRUE(WalksAsTheSet(keys, 7, model));
     }
 }
+
+// A key holding megabytes of nodes (well past the point where its room is taken in large
+// blocks), thinned out so that freed nodes are taken again, then emptied by a reset and grown
+// again: it answers as the ordered set throughout.
+TEST(DbMemoryKeysTest, AKeyOfManyMegabytesAnswersAsAnOrderedSetAndAfterAReset) {
+    MemoryKeys keys;
+    keys.Reset(7, 200);
+    std::mt19937 random(2);
+    const auto value = [](int64_t n) {
+        std::string v(200, 'a');
+        v.front() = char(n % 251);
+        v[1] = char(n / 251 % 251);
+        return v;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::set<MemoryEntry> model;
+        for (int64_t i = 0; i < 20000; ++i)
+            Change(keys, model, {value(int64_t(random() % 20000)), i}, true);
+        ASSERT_TRUE(WalksAsTheSet(keys, 7, model));
+        for (int step = 0; step < 16000; ++step) {
+            const MemoryEntry probe{value(int64_t(random() % 20000)), int64_t(random() % 60000)};
+            if (step % 2 == 0) Change(keys, model, HeldNear(model, probe), false);
+            else Change(keys, model, probe, true);
+            if (step % 1000 == 0) {
+                ASSERT_EQ(Differences(keys, 7, model, probe), "") << step;
+            }
+        }
+        ASSERT_TRUE(WalksAsTheSet(keys, 7, model));
+        keys.Reset(7, 200);
+        MemoryEntry e;
+        ASSERT_FALSE(keys.End(7, true, &e));
+    }
+}
