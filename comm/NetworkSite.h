@@ -32,7 +32,8 @@ public:
     // Session flags of a market.
     virtual bool IsLoggedOn(int market) const;
     virtual int LoggedOnCount() const;
-    // Not 0 once the market's message download after logon has ended.
+    // Not 0 once the market's message download after logon has ended and been shown: held replies
+    // go from then on.
     virtual bool IsDownloadComplete(int market) const;
 
     // The application's flags: broadcasts are dropped while suspended; the network-error flag

@@ -400,7 +400,9 @@ public:
     int m_bMenuBarOn = 0;      // 1 while the main menu is shown on the frame
     int m_bToolbarPending = 0; // the toolbar was shown when the logon window came back
     int m_bScreenLocked = 0;   // 1 while the sign-off bar holds the screen locked
-    int m_bMsgDownload = 0;    // 1 while the host's message-area download is in progress
+    // 1 while the host's message-area download is in progress, until the message area has shown
+    // its end; read by the interactive network window's thread.
+    std::atomic<int> m_bMsgDownload{0};
     // 1 once the message server has emptied the day's stored messages: done once a run, the
     // server's first download request (main thread).
     int m_bMessageFilesReinitialised = 0;

@@ -34,9 +34,12 @@ public:
         return AppNetworkSiteValidMarket(market) && gApp.m_Sessions[market].m_bLoggedOn != 0;
     }
     int LoggedOnCount() const override { return gApp.GetLoggedOnMarketCount(); }
+    // The message area reloads its lines from the database when it takes the download's end:
+    // a reply let go before then would be stored in time for that reload and shown again after
+    // it, so the download counts as complete only once the message area has taken its end.
     bool IsDownloadComplete(int market) const override {
         return AppNetworkSiteValidMarket(market) &&
-               gApp.m_Sessions[market].m_bDownloadComplete != 0;
+               gApp.m_Sessions[market].m_bDownloadComplete != 0 && !gApp.m_bMsgDownload;
     }
     bool IsBroadcastSuspended() const override { return gApp.m_bBcastSuspended != 0; }
     void SetNetworkError(bool on) override { gApp.m_bNetworkError = on ? 1 : 0; }

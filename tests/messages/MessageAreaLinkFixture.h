@@ -43,6 +43,7 @@ protected:
             if (relay) gApp.m_WindowKinds.Unregister(kWndReplyRelay, relaySlot);
             relay.reset();
             gLocalDB->CloseDatabase(kMarket, nullptr);
+            gApp.m_bIndividualDbOpen[kRelayThread][kMarket] = 0;
         });
         networkThread.Run([&] { network.reset(); });
         relayThread.Stop();

@@ -33,7 +33,7 @@ private:
     ScopedValue<int> m_logonScreen{gApp.m_bLogonScreen};
     ScopedValue<int> m_freshLogon{gApp.m_bFreshLogon};
     ScopedValue<int> m_logonInProgress{gApp.m_bLogonInProgress};
-    ScopedValue<int> m_msgDownload{gApp.m_bMsgDownload};
+    ScopedValue<std::atomic<int>> m_msgDownload{gApp.m_bMsgDownload};
     ScopedValue<int> m_fullMsgMode{gApp.m_bFullMsgMode};
     ScopedValue<int> m_largeMsgWindow{gApp.m_bLargeMsgWindow};
     ScopedValue<int> m_menuBar{gApp.m_bMenuBarOn};

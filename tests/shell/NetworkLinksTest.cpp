@@ -95,6 +95,11 @@ TEST_F(NetworkLinksTest, TheNetworkWindowsSeeTheApplicationData) {
     EXPECT_FALSE(site.IsLoggedOn(2));
     EXPECT_EQ(site.LoggedOnCount(), 1);
     EXPECT_TRUE(site.IsDownloadComplete(1));
+    // The relay has taken the download's last part, but the message area has not yet shown it
+    // (reloaded its lines): held replies stay held until it has.
+    gApp.m_bMsgDownload = 1;
+    EXPECT_FALSE(site.IsDownloadComplete(1));
+    gApp.m_bMsgDownload = 0;
     site.ClearLoggedOn(1);
     EXPECT_EQ(gApp.m_Sessions[1].m_bLoggedOn, 0);
 

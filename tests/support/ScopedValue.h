@@ -4,6 +4,7 @@
 // changes: the value the test found is put back when the scope ends, so that no later test of
 // the process reads what this one left.
 
+#include <atomic>
 #include <utility>
 
 template <class T> class ScopedValue {
@@ -16,5 +17,18 @@ public:
 
 private:
     T& m_value;
+    T m_found;
+};
+
+// The same for a value that another thread reads.
+template <class T> class ScopedValue<std::atomic<T>> {
+public:
+    explicit ScopedValue(std::atomic<T>& value) : m_value(value), m_found(value.load()) {}
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+    ~ScopedValue() { m_value = m_found; }
+
+private:
+    std::atomic<T>& m_value;
     T m_found;
 };
