@@ -104,8 +104,7 @@ private:
     }
 
     void Grow() {
-        Block b{nullptr, kSmallBlock, false};
-        if (m_held >= kHugePage) b = Huge();
+        Block b = m_held >= kHugePage ? Huge() : Block{};
         if (!b.at) b = {::operator new(kSmallBlock), kSmallBlock, false};
         m_blocks.push_back(b);
         m_held += b.size;
