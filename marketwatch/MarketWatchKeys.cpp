@@ -279,6 +279,9 @@ void CMarketWatch::InsertRowAtCurrent() {
     const int empty = lastRow();
     const int position = std::max(grid.GetRowPosition(CurrentRow()), 0);
     grid.MoveRow(empty, position);
+    // The rows below moved down one place.
+    RequestStore(position, static_cast<int>(grid.GetRowCount()) - 1, m_nId, 0, 0, 1, 0,
+                 gApp.m_nCurrentMarket);
     grid.SelectRow(empty, 1);
     EditCurrentRow();
 }

@@ -89,6 +89,25 @@ int32_t Number(const CGGrid& grid, int row, int column) {
     return value;
 }
 
+// The writes of one change of the store, in one transaction: all of them are kept, or, when one
+// fails, none. A store whose every entry has its row record is found whole at the next logon,
+// however the program ended.
+template <class Work> bool Together(int market, Work work) {
+    const bool own = gLocalDB->BeginTransactions(Slot(market)) == 0;
+    const bool done = work();
+    if (!own) return done;
+    if (!done) {
+        gLocalDB->AbortTransactions(Slot(market));
+        return false;
+    }
+    return gLocalDB->EndTransactions(Slot(market)) == 0;
+}
+
+void ReportNotStored(int id) {
+    gHandler.WriteApplicationLog(
+        QStringLiteral("Market watch %1: the rows could not be stored").arg(id).toLatin1());
+}
+
 // The spare row a new store is filled with, under the key (token 0, market type -1) by which
 // the row writer takes a spare for a contract that has no row yet.
 MwRowRecord SpareRowImage() {
@@ -348,13 +367,36 @@ win::LRESULT CMktWatchDBHandler::OnRowNotice(win::WPARAM wParam, win::LPARAM blo
     MWRowNotice entry{};
     if (gLocalDB && win::HIWORD(wParam) >= sizeof entry) {
         std::memcpy(&entry, data, sizeof entry);
-        if (!MwMarketType::HasSecondToken(entry.marketType)) entry.secondToken = 0;
-        if (entry.marketType != MW::Kind::Spread) entry.rowFlag = 0;
-        gLocalDB->WriteMwListRecord({entry.mwNumber, entry.rowIndex}, &entry, 1,
-                                    Slot(gApp.m_nCurrentMarket));
+        // A spread's leg type and a cross-currency pair's match type are kept, as a save keeps
+        // them.
+        if (!MwMarketType::HasSecondToken(entry.marketType)) entry.secondToken = entry.rowFlag = 0;
+        const int market = gApp.m_nCurrentMarket;
+        const bool stored = Together(market, [&] {
+            return gLocalDB->WriteMwListRecord({entry.mwNumber, entry.rowIndex}, &entry, 1,
+                                               Slot(market)) == 0 &&
+                   KeepRowRecord(entry, market);
+        });
+        if (!stored) ReportNotStored(entry.mwNumber);
     }
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     return 0;
+}
+
+bool CMktWatchDBHandler::KeepRowRecord(const MwListRecord& entry, int market) const {
+    if (entry.token <= 0 || entry.marketType <= 0 || entry.marketType == MW::Kind::Asset)
+        return true;
+    MwRowRecord row{};
+    if (gLocalDB->GetSubSectorRecord({entry.token, entry.marketType, {}, entry.secondToken}, &row,
+                                     Slot(market)) == 0)
+        return true;
+    // The row's contract names it until the grid's values are stored with the row.
+    row.token = entry.token;
+    row.marketType = entry.marketType;
+    row.secondToken = entry.secondToken;
+    std::memset(row.status, ' ', sizeof row.status);
+    int16_t result = 0;
+    return gLocalDB->StoreMwRow(entry.token, entry.marketType, entry.secondToken, &row, &result,
+                                Slot(market), 1, 1) == 0;
 }
 
 win::LRESULT CMktWatchDBHandler::OnStoreRequest(const MWStoreRequest& request, const CGGrid* grid) {
@@ -366,22 +408,16 @@ win::LRESULT CMktWatchDBHandler::OnStoreRequest(const MWStoreRequest& request, c
         LoadStoreFile(market);
         return 1;
     }
-    if (request.purge) {
-        // The stored rows give way: to the grid's rows when the market watch is open, else the
-        // market watch goes from the registry.
-        FreeEntries(id, request.firstRow, RegisteredRows(id), market);
-        if (grid) {
-            MWStoreRequest save = request;
-            save.close = save.del = 0;
-            SaveGrid(save, *grid);
-        } else {
-            gHandler.UpdateMarketWatch(id, -1);
-        }
+    if (request.purge && !grid) {
+        // A market watch that is not open goes from the registry with its stored rows.
+        if (!Together(market, [&] { return FreeEntries(id, request.firstRow, market); }))
+            ReportNotStored(id);
+        gHandler.UpdateMarketWatch(id, -1);
         return 1;
     }
     if (request.del) {
         // A deleted market watch leaves no rows and no registry entry behind.
-        FreeEntries(id, 0, RegisteredRows(id), market);
+        if (!Together(market, [&] { return FreeEntries(id, 0, market); })) ReportNotStored(id);
         gHandler.UpdateMarketWatch(id, -1);
         if (market != gApp.m_nCurrentMarket) WriteStoreFile(market);
         CAppSettings().WritePaneInfo(market);
@@ -391,14 +427,16 @@ win::LRESULT CMktWatchDBHandler::OnStoreRequest(const MWStoreRequest& request, c
     return 1;
 }
 
-void CMktWatchDBHandler::FreeEntries(int id, int first, int last, int market) const {
-    const bool together = gLocalDB->BeginTransactions(Slot(market)) == 0;
+bool CMktWatchDBHandler::FreeEntries(int id, int first, int market) const {
+    const int last = RegisteredRows(id);
     for (int r = std::max(first, 0); r <= last; ++r) {
+        const MwListKey key{static_cast<int16_t>(id), static_cast<int16_t>(r)};
+        MwListRecord entry{};
+        if (gLocalDB->GetMwListRecord(key, &entry, Slot(market)) != 0) continue;
         const MwListRecord free = ListEntry(kFreeNumber, r, 0, kNoType, 0, 0);
-        gLocalDB->WriteMwListRecord({static_cast<int16_t>(id), static_cast<int16_t>(r)}, &free, 0,
-                                    Slot(market));
+        if (gLocalDB->WriteMwListRecord(key, &free, 0, Slot(market)) != 0) return false;
     }
-    if (together) gLocalDB->EndTransactions(Slot(market));
+    return true;
 }
 
 void CMktWatchDBHandler::SaveGrid(const MWStoreRequest& request, const CGGrid& grid) const {
@@ -416,28 +454,33 @@ void CMktWatchDBHandler::SaveGrid(const MWStoreRequest& request, const CGGrid& g
     first = std::max(first, 0);
     last = std::min(last, std::min(shown, MW::kMaxRows) - 1);
 
-    const bool snapshots = request.close || request.del;
-    const bool together = gLocalDB->BeginTransactions(Slot(market)) == 0;
-    for (int m = first; m <= last; ++m) {
-        const int row = order[static_cast<std::size_t>(m)];
-        const int32_t token = grid.GetRowData(row, MW::Word::Token);
-        const int type = static_cast<int>(
-            static_cast<uint32_t>(grid.GetRowData(row, MW::Word::Flags)) & MW::kKindMask);
-        const bool pair = MwMarketType::HasSecondToken(static_cast<int16_t>(type));
-        const int32_t second = pair ? grid.GetRowData(row, MW::Word::Second) : 0;
-        const MwListRecord entry =
-            token == 0 ? ListEntry(id, m, 0, kNoType, 0, 0)
-                       : ListEntry(id, m, token, type, second,
-                                   pair ? grid.GetRowData(row, MW::Word::LegType) : 0);
-        if (snapshots && token != 0 && type != MW::Kind::Asset) {
-            const MwRowRecord image = RowImage(grid, row, type);
-            gLocalDB->WriteMwRowRecord({token, static_cast<int16_t>(type), {}, second}, &image,
-                                       Slot(market));
+    // Each row goes with its row record, the values the grid shows; a purge gives up the stored
+    // rows past the grid's last filled row.
+    const auto store = [&] {
+        for (int m = first; m <= last; ++m) {
+            const int row = order[static_cast<std::size_t>(m)];
+            const int32_t token = grid.GetRowData(row, MW::Word::Token);
+            const int type = static_cast<int>(
+                static_cast<uint32_t>(grid.GetRowData(row, MW::Word::Flags)) & MW::kKindMask);
+            const bool pair = MwMarketType::HasSecondToken(static_cast<int16_t>(type));
+            const int32_t second = pair ? grid.GetRowData(row, MW::Word::Second) : 0;
+            const MwListRecord entry =
+                token == 0 ? ListEntry(id, m, 0, kNoType, 0, 0)
+                           : ListEntry(id, m, token, type, second,
+                                       pair ? grid.GetRowData(row, MW::Word::LegType) : 0);
+            if (token != 0 && type != MW::Kind::Asset) {
+                const MwRowRecord image = RowImage(grid, row, type);
+                if (gLocalDB->WriteMwRowRecord({token, static_cast<int16_t>(type), {}, second},
+                                               &image, Slot(market)) != 0)
+                    return false;
+            }
+            if (gLocalDB->WriteMwListRecord({static_cast<int16_t>(id), static_cast<int16_t>(m)},
+                                            &entry, 1, Slot(market)) != 0)
+                return false;
         }
-        gLocalDB->WriteMwListRecord({static_cast<int16_t>(id), static_cast<int16_t>(m)}, &entry, 1,
-                                    Slot(market));
-    }
-    if (together) gLocalDB->EndTransactions(Slot(market));
+        return !request.purge || FreeEntries(id, lastFilled + 1, market);
+    };
+    if (!Together(market, store)) ReportNotStored(id);
 
     // The recorded rows: through the last filled row.
     gHandler.UpdateMarketWatch(id, (lastFilled < 0 ? 0 : lastFilled) + 1);

@@ -43,8 +43,10 @@ private:
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM block);
 
     // Store requests.
-    void FreeEntries(int id, int first, int last, int market) const;
+    bool FreeEntries(int id, int first, int market) const;
     void SaveGrid(const MWStoreRequest& request, const CGGrid& grid) const;
+    // The row record that a stored entry needs: the one stored, else one its contract names.
+    bool KeepRowRecord(const MwListRecord& entry, int market) const;
     MwRowRecord RowImage(const CGGrid& grid, int row, int marketType) const;
 
     // Broadcast values.

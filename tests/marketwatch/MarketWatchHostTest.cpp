@@ -56,10 +56,12 @@ TEST_F(MarketWatchHostTest, AQuoteRequestIsPacedAndItsReplyKeptByTheStoreWindow)
     ASSERT_EQ(watch->AddContractRow(KeyOf(kFuture), 0, 0, 1, 0, nullptr), 0);
     ASSERT_EQ(watch->AddContractRow(KeyOf(kOption), 1, 0, 1, 0, nullptr), 0);
 
+    // The row is stored with the row at once; the host's reply brings its prices.
     MwRowRecord row{};
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
-            return gLocalDB->GetSubSectorRecord({kFuture, 1, {}, 0}, &row, kMarketCD) == 0;
+            return gLocalDB->GetSubSectorRecord({kFuture, 1, {}, 0}, &row, kMarketCD) == 0 &&
+                   row.column11 != 0;
         },
         10000));
     EXPECT_EQ(row.column9, 500);

@@ -5,9 +5,12 @@
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 #include "tests/platform/WinTestSupport.h"
 
+#include "platform/win/VirtualKeys.h"
 #include "protocol/Wire.h"
 
 #include <QFileInfo>
+
+#include <functional>
 
 using namespace mwtest;
 
@@ -69,6 +72,28 @@ protected:
                   1);
         for (int i = 0; i < 3; ++i)
             wintest::DeliverPosted();
+    }
+    // The rows a market watch shows, by place on the screen, as the store keeps them.
+    static std::vector<Row> Shown(CMarketWatch* watch) {
+        std::vector<Row> rows;
+        const std::vector<int>& order = watch->GetGrid()->GetRowOrderArray();
+        for (int place = 0; place < int(order.size()); ++place) {
+            const int row = order[size_t(place)];
+            if (watch->GetRowToken(row) == 0) continue;
+            const int kind = watch->GetRowKind(row);
+            const bool pair = kind == MW::Kind::Spread || kind == MW::Kind::CrossCurrency;
+            rows.push_back({place, kind, watch->GetRowToken(row), watch->GetSecondToken(row),
+                            pair ? watch->GetLegType(row) : 0});
+        }
+        return rows;
+    }
+    // A key of the grid as the grid reports it to the market watch.
+    static void GridKey(CMarketWatch* watch, int code, int key) {
+        NMGRID nm{};
+        nm.hdr = {watch->GetGrid()->GetSafeHwnd(), MW::kGridId, win::UINT(code)};
+        nm.extra = key;
+        win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                         reinterpret_cast<win::LPARAM>(&nm));
     }
     static int32_t OpenInterest(int32_t token) {
         TmpOrdValueRecord values{};
@@ -210,11 +235,12 @@ TEST_F(MktWatchDBHandlerTest, MarketWatchesAreSavedClosedReopenedAndDeleted) {
     ASSERT_EQ(watch->AddSpreadRow(3, kFuture, kFuture2, 2), 0);
     for (int i = 0; i < 3; ++i)
         wintest::DeliverPosted();
-    // Row notices and a plain save keep list entries only; the market watch keeps its entry.
+    // Each row is stored with its row record beside the spare ones; the market watch keeps its
+    // entry.
     EXPECT_EQ(Rows(1),
               (std::vector<Row>{
                   {0, 1, kFuture, 0, 0}, {2, 1, kOption, 0, 0}, {3, 5, kFuture, kFuture2, 2}}));
-    EXPECT_EQ(Count(IdvRec::MW_ROW, kMarketCD), 500);
+    EXPECT_EQ(Count(IdvRec::MW_ROW, kMarketCD), 503);
     EXPECT_EQ(gHandler.GetMarketWatchRows(1), 4);
 
     // Closed: the rows with their snapshots, and the id turns negative.
@@ -249,6 +275,83 @@ TEST_F(MktWatchDBHandlerTest, MarketWatchesAreSavedClosedReopenedAndDeleted) {
     CloseWatch(watch);
     EXPECT_TRUE(Rows(1).empty());
     EXPECT_EQ(gHandler.FindMarketWatch(1), -1);
+}
+
+// What the dealer does to the rows is in the store as soon as he has done it, each row with its
+// row record, so that a program killed at any moment comes back with the rows in their places.
+TEST_F(MktWatchDBHandlerTest, EveryRowChangeIsStoredAtOnceAndSurvivesAKill) {
+    OpenStore();
+    CMarketWatch* watch = OpenWatch();
+    ASSERT_EQ(watch->GetMarketWatchId(), 1);
+    CGGrid* grid = watch->GetGrid();
+    // Typed rows take no local picture: their quotes are asked of the host.
+    const auto typed = [&](int32_t token, int row) {
+        return watch->AddContractRow(KeyOf(token), row, 0, 1, 0, watch);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"a contract typed into the first row", [&] { ASSERT_EQ(typed(kFuture, 0), 0); }},
+        {"a contract typed below an empty row", [&] { ASSERT_EQ(typed(kFuture2, 2), 0); }},
+        {"a contract typed into the empty row", [&] { ASSERT_EQ(typed(kOption, 1), 0); }},
+        {"a spread", [&] { ASSERT_EQ(watch->AddSpreadRow(3, kFuture, kFuture2, 2), 0); }},
+        {"a cross-currency pair",
+         [&] { ASSERT_EQ(watch->AddCrossCurrencyRow(4, kFuture, kFuture2, 1), 0); }},
+        {"the first row's quote", [&] { watch->SnapshotRowByToken(0, 0, 0, 1, 0); }},
+        {"the keypad star on the third row",
+         [&] {
+             grid->SelectRow(2);
+             GridKey(watch, GridNotify::KeyUp, win::VK_MULTIPLY);
+         }},
+        {"a row inserted above the second and typed",
+         [&] {
+             grid->SelectRow(1);
+             GridKey(watch, GridNotify::KeyUp, win::VK_INSERT);
+             const int inserted = grid->GetCurRow();
+             ASSERT_EQ(grid->GetRowPosition(inserted), 1);
+             grid->EndRowEdit(0);
+             ASSERT_EQ(typed(kFuture2, inserted), 0);
+         }},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        for (int i = 0; i < 3; ++i)
+            wintest::DeliverPosted();
+        const std::vector<Row> shown = Shown(watch);
+        EXPECT_EQ(Rows(1), shown) << step.what;
+        for (const Row& r : shown) {
+            MwRowRecord record{};
+            EXPECT_EQ(
+                gLocalDB->GetSubSectorRecord({r[2], int16_t(r[1]), {}, r[3]}, &record, kMarketCD),
+                0)
+                << step.what << ": the row record of row " << r[0];
+        }
+        EXPECT_GE(gHandler.GetMarketWatchRows(1), shown.back()[0] + 1) << step.what;
+    }
+    const std::vector<Row> before = Shown(watch);
+    ASSERT_EQ(before, (std::vector<Row>{{0, 1, kFuture, 0, 0},
+                                        {1, 1, kFuture2, 0, 0},
+                                        {2, 1, kOption, 0, 0},
+                                        {4, 5, kFuture, kFuture2, 2},
+                                        {5, 7, kFuture, kFuture2, 1}}));
+
+    // Killed: neither the market watch nor the store window stores anything more, and the
+    // store file keeps what the last logoff wrote (nothing).
+    gApp.m_WindowKinds.Unregister(kWndMktWatchDBHandler, gApp.m_WindowKinds.FindWindowIndex(
+                                                             kWndMktWatchDBHandler, store.get()));
+    CloseWatch(watch);
+    CloseStore();
+    zfs::MakeWritable(StoreFile());
+    ASSERT_TRUE(QFile::remove(zfs::NativePath(StoreFile())));
+
+    // The next start: the pane list from the settings, the store kept as it is, the rows loaded.
+    gHandler.m_MarketWatchRegistry = MarketWatchRegistry();
+    CMarketWatch::Process() = CMarketWatch::Shared();
+    OpenStore();
+    watch = OpenWatch();
+    EXPECT_EQ(Shown(watch), before);
+    SaveGrab(watch->GetFrame()->grab().toImage(), "marketwatch-after-kill.png");
 }
 
 TEST_F(MktWatchDBHandlerTest, BroadcastValuesAreKeptWithinTheirMessages) {
