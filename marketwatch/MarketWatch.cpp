@@ -428,6 +428,8 @@ void CMarketWatch::OnColoursChanged() {
 
 int CMarketWatch::SetCaption(const QString& text) {
     if (!gHandler.RenameMarketWatch(m_nId, text)) return 0;
+    // A new name is kept in the settings at once, as the store keeps new rows.
+    if (text != m_strName) CAppSettings().WritePaneInfo(CurrentMarket());
     m_strName = text;
     return CMDIChildView::SetCaption(text);
 }

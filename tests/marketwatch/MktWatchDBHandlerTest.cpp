@@ -354,6 +354,26 @@ TEST_F(MktWatchDBHandlerTest, EveryRowChangeIsStoredAtOnceAndSurvivesAKill) {
     SaveGrab(watch->GetFrame()->grab().toImage(), "marketwatch-after-kill.png");
 }
 
+// The pane list in the settings follows the market watches as the dealer makes, names and closes
+// them, not only when he logs off.
+TEST_F(MktWatchDBHandlerTest, ThePaneListFollowsTheMarketWatchesAtOnce) {
+    const auto panes = [] {
+        QString text;
+        CAppSettings().ReadUserValue(QStringLiteral("PaneInfo"), text, kMarketCD);
+        return text;
+    };
+    OpenStore();
+    CMarketWatch* first = OpenWatch();
+    CMarketWatch* second = OpenWatch();
+    ASSERT_EQ(second->GetMarketWatchId(), 2);
+    EXPECT_EQ(panes(), QStringLiteral("1,0,MW1:2,1,MW2"));
+    ASSERT_EQ(second->SetCaption(QStringLiteral("Rupee")), 1);
+    EXPECT_EQ(panes(), QStringLiteral("1,0,MW1:2,1,Rupee"));
+    CMarketWatch::Process().closeRequested = 1;
+    CloseWatch(first);
+    EXPECT_EQ(panes(), QStringLiteral("-1,1,MW1:2,1,Rupee"));
+}
+
 TEST_F(MktWatchDBHandlerTest, BroadcastValuesAreKeptWithinTheirMessages) {
     OpenStore();
     // Ticker records: the count claims five, the message holds two.
