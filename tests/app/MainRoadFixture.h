@@ -204,7 +204,8 @@ protected:
         Sandbox::TearDown();
     }
 
-    // The schemas an installation puts in the database folder of drive D.
+    // The schemas an installation puts in the database folder of drive D (there already when an
+    // earlier start of the program in this test's folders installed them).
     static void InstallDatabaseSchemas() {
         const QString root = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"));
         const std::pair<QString, const char*> schemas[] = {
@@ -213,8 +214,10 @@ protected:
             {root + QStringLiteral("/INITIAL"), DbFiles::kIndividualSchema}};
         for (const auto& [folder, schema] : schemas) {
             ASSERT_TRUE(QDir().mkpath(folder));
-            ASSERT_TRUE(QFile::copy(SourcePath("resources/db/") + QLatin1String(schema),
-                                    folder + QLatin1Char('/') + schema));
+            const QString installed = folder + QLatin1Char('/') + schema;
+            ASSERT_TRUE(
+                QFile::exists(installed) ||
+                QFile::copy(SourcePath("resources/db/") + QLatin1String(schema), installed));
         }
     }
 

@@ -6,6 +6,7 @@
 
 void Sandbox::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
+    m_given = qEnvironmentVariable("ZOVA_SANDBOX_ROOT");
     m_oldRegistry = qgetenv("ZOVA_REGISTRY");
     m_oldDrives = qgetenv("ZOVA_DRIVES");
     m_oldWorkFolder = QDir::currentPath();
@@ -30,4 +31,3 @@ void RestoreEnv(const char* name, const QByteArray& value) {
     else
         qputenv(name, value);
 }
-
