@@ -16,9 +16,10 @@
 // - the opening: a table model of the grid's rows and 36 columns and a plain table view of the
 //   grid's size, font, header, row height and column widths made; the watch's 100 entries read in
 //   key order, each row's stored snapshot, contract, instrument and open interest read and its
-//   texts written as the market watch writes them; then, in one transaction, the watch's 101
-//   entries freed and its 100 rows written back (each looked up by market watch and row; a row
-//   without its entry takes the first free one).
+//   texts written as the market watch writes them; then, in one transaction, its 100 rows
+//   written back, each with its row record built from the texts it shows (the record looked up
+//   by its key and rewritten, the entry looked up by market watch and row; a row without its
+//   entry takes the first free one), and the entry past the last row looked up to be freed.
 // Both check what they stored or show: the rebuild the last row of the last watch, the opening
 // the token and symbol of its last row.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_marketwatch
@@ -27,13 +28,13 @@
 #include "bench/BareGridView.h"
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
+#include "bench/WidgetBenchMain.h"
 #include "controls/GGrid.h"
 #include "localdb/MarketWatchStoreRecords.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/TmpOrdRecords.h"
 #include "marketwatch/MarketWatchDefs.h"
-#include "bench/WidgetBenchMain.h"
 #include "marketwatch/MarketWatchStoreFile.h"
 #include "marketwatch/MktWatchDBHandler.h"
 #include "platform/fs/Drives.h"
@@ -167,7 +168,6 @@ void BM_MarketWatchOpened(benchmark::State& state) {
 }
 BENCHMARK(BM_MarketWatchOpened)->Unit(benchmark::kMillisecond);
 
-
 // --- the bare reference ---
 
 // What the grid of an opened market watch looks like, and its parent's size: the bare view
@@ -269,6 +269,8 @@ public:
                PrepareInsert(IdvRec::MW_ROW, &m_addRow) &&
                PrepareFind("id", IdvRec::MW_LIST, IdvKey::MW_LIST_KEY, &m_findEntry) &&
                PrepareFind("rec", IdvRec::MW_ROW, IdvKey::MW_ROW_KEY, &m_findRow) &&
+               PrepareFind("id, rec", IdvRec::MW_ROW, IdvKey::MW_ROW_KEY, &m_findRowId) &&
+               PrepareUpdate(IdvRec::MW_ROW, &m_rewriteRow) &&
                Prepare("SELECT rec, id FROM " + zdb::TableName(IdvRec::MW_LIST) + " WHERE " +
                            zdb::KeyColumn(IdvKey::MW_LIST_KEY) + " >= ?1 ORDER BY " +
                            zdb::KeyColumn(IdvKey::MW_LIST_KEY) + ", id LIMIT ?2",
@@ -318,9 +320,13 @@ public:
         for (qsizetype i = 1; ok && i < lines.size(); ++i) {
             const QList<QByteArray> n = lines[i].simplified().split(' ');
             if (n.size() != 6) continue;
-            const MwListRecord entry{int16_t(n[0].toInt()), int16_t(n[1].toInt()), n[3].toInt(),
-                                     int16_t(n[2].toInt()), {},
-                                     n[4].toInt(), n[5].toInt()};
+            const MwListRecord entry{int16_t(n[0].toInt()),
+                                     int16_t(n[1].toInt()),
+                                     n[3].toInt(),
+                                     int16_t(n[2].toInt()),
+                                     {},
+                                     n[4].toInt(),
+                                     n[5].toInt()};
             ContractRecord contract;
             if (!m_common.Find(m_contractByToken, entry.token, &contract)) continue;
             ok = AddEntry(entry, false);
@@ -364,19 +370,20 @@ public:
             probe.marketType = 1;
             MwRowRecord snapshot{};
             ContractRecord contract{};
-            if (!FindRow(probe, &snapshot) ||
-                !m_common.Find(m_contractByToken, e.token, &contract))
+            if (!FindRow(probe, &snapshot) || !m_common.Find(m_contractByToken, e.token, &contract))
                 continue;
             Fill(*watch, e.rowIndex, contract, snapshot);
         }
         bool ok = Exec("BEGIN");
-        for (int r = 0; ok && r <= kRowsEach; ++r)
-            ok = RewriteEntry({int16_t(id), int16_t(r)}, {-1, int16_t(r), 0, -1, {}, 0, 0}, false);
         for (int r = 0; ok && r < kRowsEach; ++r)
-            ok = RewriteEntry({int16_t(id), int16_t(r)},
+            ok = RewriteRow(Image(*watch, r)) &&
+                 RewriteEntry({int16_t(id), int16_t(r)},
                               {int16_t(id), int16_t(r), watch->tokens[size_t(r)], 1, {}, 0, 0},
                               true);
-        m_settings[QStringLiteral("PaneInfo")] = QStringLiteral("%1,%2,MW%1").arg(id).arg(kRowsEach);
+        ok = ok && RewriteEntry({int16_t(id), int16_t(kRowsEach)},
+                                {-1, int16_t(kRowsEach), 0, -1, {}, 0, 0}, false);
+        m_settings[QStringLiteral("PaneInfo")] =
+            QStringLiteral("%1,%2,MW%1").arg(id).arg(kRowsEach);
         return Exec("COMMIT") && ok ? std::move(watch) : nullptr;
     }
 
@@ -451,8 +458,66 @@ private:
         sqlite3_reset(m_readEntries);
         return rc == SQLITE_DONE;
     }
+    // A row record rewritten under its key, or added when there is none.
+    bool RewriteRow(const MwRowRecord& row) {
+        const std::string key = m_schema.EncodeFromRecord(*m_schema.Key(IdvKey::MW_ROW_KEY), &row);
+        if (!Blob(m_findRowId, 1, key.data(), key.size())) return false;
+        const int found = sqlite3_step(m_findRowId);
+        MwRowRecord before{};
+        const bool held =
+            found == SQLITE_ROW && sqlite3_column_bytes(m_findRowId, 1) == int(sizeof before);
+        const int64_t id = held ? sqlite3_column_int64(m_findRowId, 0) : 0;
+        if (held) std::memcpy(&before, sqlite3_column_blob(m_findRowId, 1), sizeof before);
+        sqlite3_reset(m_findRowId);
+        if (held) return UpdateRecord(m_rewriteRow, IdvRec::MW_ROW, id, &before, &row);
+        return found == SQLITE_DONE && InsertRecord(m_addRow, IdvRec::MW_ROW, &row);
+    }
+    // The row record of a contract row as the store builds it from the texts the row shows.
+    static MwRowRecord Image(const BareWatch& watch, int row) {
+        using namespace MW::Col;
+        const BareRowsModel& m = watch.model;
+        const auto number = [&](int column) { return m.Text(row, column).toInt(); };
+        const auto units = [&](int column, int decimals) {
+            const QString& text = m.Text(row, column);
+            const qsizetype dot = text.indexOf(QLatin1Char('.'));
+            const QString digits = dot < 0 ? text + QString(decimals, QLatin1Char('0'))
+                                           : text.left(dot) + text.mid(dot + 1).leftJustified(
+                                                                  decimals, QLatin1Char('0'), true);
+            return digits.toInt();
+        };
+        MwRowRecord r{};
+        r.token = watch.tokens[size_t(row)];
+        r.marketType = 1;
+        SetFieldText(r.instrument, m.Text(row, Instrument).toLatin1());
+        SetFieldText(r.symbol, m.Text(row, Symbol).toLatin1());
+        SetFieldText(r.optionType, m.Text(row, OptionType).toLatin1());
+        std::memset(r.status, ' ', sizeof r.status);
+        const QString trend = m.Text(row, LtpIndicator);
+        if (!trend.isEmpty()) r.status[2] = trend.at(0).toLatin1();
+        r.column9 = number(BuyVolume);
+        r.column11 = units(BuyPrice, 7);
+        r.column14 = number(SellVolume);
+        r.column12 = units(SellPrice, 7);
+        r.column15 = units(Ltp, 7);
+        r.column21 = number(TradedQuantity);
+        r.column27 = units(HighPrice, 7);
+        r.column28 = units(LowPrice, 7);
+        r.strikePrice = units(Strike, 7);
+        r.column25 = number(ContractOi);
+        r.column23a = r.column23b = int16_t(units(PercentChange, 2));
+        r.column23c = units(PercentChange, 2);
+        const QString money = m.Text(row, MoneyIndicator);
+        r.moneyness = money.isEmpty()                 ? MwMoneyness::kNone
+                      : money == QLatin1String("ITM") ? MwMoneyness::kInTheMoney
+                      : money == QLatin1String("OTM") ? MwMoneyness::kOutOfTheMoney
+                                                      : MwMoneyness::kAtTheMoney;
+        r.column29 = m.Text(row, CostOfCarry).toDouble();
+        r.column24 = units(PriceChange, 7);
+        return r;
+    }
     bool FindRow(const MwRowRecord& probe, MwRowRecord* out) {
-        const std::string key = m_schema.EncodeFromRecord(*m_schema.Key(IdvKey::MW_ROW_KEY), &probe);
+        const std::string key =
+            m_schema.EncodeFromRecord(*m_schema.Key(IdvKey::MW_ROW_KEY), &probe);
         const bool found = Blob(m_findRow, 1, key.data(), key.size()) &&
                            sqlite3_step(m_findRow) == SQLITE_ROW &&
                            sqlite3_column_bytes(m_findRow, 0) == int(sizeof *out);
@@ -500,9 +565,9 @@ private:
         m.Set(row, BuyPrice, price(s.column11));
         m.Set(row, SellPrice, price(s.column12));
         m.Set(row, Ltp, price(s.column15));
-        m.Set(row, LtpIndicator, s.status[2] == '+' || s.status[2] == '-'
-                                     ? QString(QChar::fromLatin1(s.status[2]))
-                                     : QString());
+        m.Set(row, LtpIndicator,
+              s.status[2] == '+' || s.status[2] == '-' ? QString(QChar::fromLatin1(s.status[2]))
+                                                       : QString());
         m.Set(row, UpdateIndicator, QStringLiteral("?"));
         m.Set(row, TradedQuantity, QString::number(s.column21));
         m.Set(row, PercentChange, QString::number(s.column23a / 100.0, 'f', 2));
@@ -518,6 +583,8 @@ private:
     sqlite3_stmt* m_addRow = nullptr;
     sqlite3_stmt* m_findEntry = nullptr;
     sqlite3_stmt* m_findRow = nullptr;
+    sqlite3_stmt* m_findRowId = nullptr;
+    sqlite3_stmt* m_rewriteRow = nullptr;
     sqlite3_stmt* m_readEntries = nullptr;
     sqlite3_stmt* m_rewriteEntry = nullptr;
     int m_contractByToken = -1;
