@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -39,25 +40,35 @@ private:
     struct Open {
         QPointer<QWidget> modal;
         QPointer<QWidget> before; // the active window when it opened
+        QPointer<QWidget> field;  // the widget that had the keyboard then
     };
 
     void Opened(QWidget* modal) {
         Forget(modal);
         QWidget* before = QApplication::activeWindow();
-        m_open.push_back({modal, before != modal ? before : nullptr});
+        if (before == modal) before = nullptr;
+        QWidget* field = QApplication::focusWidget();
+        m_open.push_back({modal, before, field && field->window() == before ? field : nullptr});
     }
 
     void Closed(QWidget* window) {
         QWidget* active = QApplication::activeWindow();
         QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
         QWidget* target = nullptr;
+        QWidget* field = nullptr;
         const auto it = std::find_if(m_open.begin(), m_open.end(),
                                      [window](const Open& o) { return o.modal == window; });
         if (it != m_open.end()) {
             target = it->before;
+            field = it->field;
             m_open.erase(it);
-            // A window the program activated meanwhile keeps the keyboard.
-            if (active && active != window) return;
+            // A window the program activated meanwhile keeps the keyboard. It is activated
+            // again all the same: a box answered before the window system's word of its
+            // activation came through leaves the window system's keyboard on the closed box.
+            if (active && active != window) {
+                if (active != target) field = nullptr;
+                target = active;
+            }
         } else if (active != window && (active || m_lastActive != window)) {
             // A window without the keyboard leaves it where it is.
             return;
@@ -68,6 +79,11 @@ private:
             target = modal;
         if (!target || target == window || !target->isVisible() || target->isMinimized()) return;
         target->activateWindow();
+        // The field that had the keyboard has it again, its text selected as Tab leaves it.
+        if (!field || field->window() != target || !field->isVisible() || !field->isEnabled())
+            return;
+        field->setFocus(Qt::TabFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
     }
 
     // Entries of windows that are gone or opened again.

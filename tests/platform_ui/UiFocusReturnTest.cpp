@@ -1,13 +1,16 @@
 // When a window that has the keyboard closes, a window of the program has it again: after a modal
-// window the one that had it when the modal window opened (else the modal window's owner), after
-// an owned window its owner; never against another modal window still open or a window the
-// program activated meanwhile.
+// window the one that had it when the modal window opened (else the modal window's owner) and
+// there the field that had it, after an owned window its owner; never against another modal
+// window still open or a window the program activated meanwhile.
 
 #include "platform/ui/FocusReturn.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -67,9 +70,29 @@ TEST_F(UiFocusReturn, AfterAModalWindowTheWindowThatHadTheKeyboard) {
     });
     EXPECT_EQ(QApplication::activeWindow(), &other);
 
-    // A window the program activated while the box was up keeps the keyboard.
+    // A window the program activated while the box was up keeps the keyboard, and the window
+    // system is told so again: a box answered before the window system's word of its activation
+    // came through has the window system's keyboard still.
     RunModal(&main, [&](QDialog&) { Activate(&main); });
     EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(QGuiApplication::focusWindow(), main.windowHandle());
+}
+
+TEST_F(UiFocusReturn, AfterAModalWindowTheFieldThatHadTheKeyboardWithItsTextSelected) {
+    auto* layout = new QVBoxLayout(&main);
+    auto* quantity = new QLineEdit(QStringLiteral("1000"), &main);
+    layout->addWidget(new QLineEdit(QStringLiteral("USDINR"), &main));
+    layout->addWidget(quantity);
+    for (QWidget* field : main.findChildren<QLineEdit*>())
+        field->show();
+    Activate(&main);
+    quantity->setFocus();
+    quantity->deselect();
+    // Whatever took the window's focus while the box was up (the window's frame here).
+    RunModal(&main, [&](QDialog&) { main.setFocus(); });
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(QApplication::focusWidget(), quantity);
+    EXPECT_EQ(quantity->selectedText(), QStringLiteral("1000"));
 }
 
 TEST_F(UiFocusReturn, AfterAnOwnedWindowItsOwner) {
