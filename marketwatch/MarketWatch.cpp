@@ -528,14 +528,15 @@ void CMarketWatch::resizeEvent(QResizeEvent* e) {
     if (m_pGrid) m_pGrid->setGeometry(rect());
 }
 
-void CMarketWatch::focusInEvent(QFocusEvent* e) {
-    CMDIChildView::focusInEvent(e);
+void CMarketWatch::OnSetFocus() {
+    CMDIChildView::OnSetFocus();
+    // Ctrl+Tab goes from here to the outstanding orders list.
+    gApp.m_bMarketWatchHadFocus = 1;
     if (!m_pGrid) return;
     m_pGrid->setFocus(Qt::OtherFocusReason);
     int row = m_pGrid->GetCurRow();
     if (row < 0 || row >= static_cast<int>(m_pGrid->GetRowCount())) row = 0;
     m_pGrid->SelectRow(row, 1);
-    gApp.m_bMarketWatchFocused = 1;
 }
 
 void CMarketWatch::SyncFrameScrollBar() {

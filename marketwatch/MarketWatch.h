@@ -365,7 +365,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
+    void OnSetFocus() override;
 
 private:
     // Creation and destruction (WM_CREATE, WM_DESTROY).

@@ -10,6 +10,7 @@
 #include "services/OrderPreset.h"
 #include "shell/ColorScheme.h"
 #include "shell/CommandIds.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
 #include "tests/platform/WinTestSupport.h"
@@ -693,6 +694,21 @@ TEST_F(MarketWatchKeysTest, EscapeHandsTheFocusBackToTheWindowThatSentTheUser) {
     escape();
     EXPECT_TRUE(gApp.m_FocusList.empty());
     EXPECT_TRUE(grid->hasFocus());
+}
+
+// Ctrl+Tab reaches the outstanding orders list only from the window that had the focus last: the
+// market watch says so whenever it takes the focus, by the program's hand or the window system's.
+TEST_F(MarketWatchKeysTest, TakingTheFocusMarksTheMarketWatchAsHavingHadIt) {
+    for (const bool byProgram : {true, false}) {
+        gApp.m_bMarketWatchHadFocus = 0;
+        grid->clearFocus();
+        if (byProgram)
+            gHandlerShell.FocusMarketWatch();
+        else
+            watch->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(gApp.m_bMarketWatchHadFocus, 1) << byProgram;
+        EXPECT_TRUE(grid->hasFocus()) << byProgram;
+    }
 }
 
 TEST_F(MarketWatchKeysTest, APaneTabsRightClickOpensTheMenuOfThatTabsMarketWatch) {

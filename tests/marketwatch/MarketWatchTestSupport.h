@@ -204,6 +204,7 @@ protected:
         gApp.m_FocusList.clear();
         gApp.m_bFocusTracking = 0;
         gApp.m_bMarketWatchFocused = 0;
+        gApp.m_bMarketWatchHadFocus = 0;
         for (auto& slot : gApp.m_nThreadSlots)
             slot = 0;
     }
