@@ -592,6 +592,8 @@ void CGiveUpTrdDlg::ApproveOrReject(int button) {
         }
     }
     EnableActions(false);
+    // The keyboard stays in the list, on the row decided, for Down to reach the next trade.
+    if (!selected.isEmpty()) m_pList->setFocus();
 }
 
 void CGiveUpTrdDlg::OnApproveAll() {
@@ -672,7 +674,8 @@ void CGiveUpTrdDlg::OnAnswer(QByteArrayView message) {
                std::end(kGvStatusBroadcasts)) {
         s_bApproveAllSent = false;
     }
-    m_pBuySell->setFocus();
+    // The list keeps the keyboard that Approve and Reject left in it.
+    if (focusWidget() != m_pList) m_pBuySell->setFocus();
     if (m_bUploadInProgress)
         SetStatus(GvLatin(m_Data.ApprovedWritten() > 0 ? kGvUploaded : kGvCheckErrors));
 }

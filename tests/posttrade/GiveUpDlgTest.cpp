@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtEndian>
+#include <QtTest/qtestkeyboard.h>
 
 #include <algorithm>
 #include <memory>
@@ -194,6 +195,40 @@ TEST_F(GiveUpDlgTest, AfterApproveAllEachButtonTakesTwoClicks) {
     reinterpret_cast<MessageHeader*>(status.data())->transCode = 6511;
     Answer(status);
     EXPECT_FALSE(CGiveUpTrdDlg::s_bApproveAllSent);
+}
+
+// By keys alone: Down onto a trade, Alt+P approves it; the keyboard stays in the list on that row
+// through the host's answer, so that Down and Alt+R reject the next trade.
+TEST_F(GiveUpDlgTest, ApproveAndRejectLeaveTheKeyboardInTheList) {
+    Open();
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    ASSERT_TRUE(wintest::PumpUntil([&] { return dlg->windowHandle()->isActive(); }, 5000));
+    QTreeWidget* list = dlg->List();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(dlg->windowHandle(), k, modifiers);
+        // A button's mnemonic presses it for a moment before it clicks.
+        const int before = int(link.requests.size());
+        wintest::PumpUntil([&] { return int(link.requests.size()) > before; }, 500);
+    };
+    const auto current = [&] { return list->currentItem() ? list->currentItem()->text(0) : ""; };
+
+    key(Qt::Key_Down);
+    key(Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(SentTrades(), std::vector<int>{502});
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    Answer(ResultBytes(Record(502, 1000000000000124, "PART02", 2), GiveUpCode::kApproved, 'A'));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(current(), "502");
+
+    key(Qt::Key_Down);
+    key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(SentTrades(), (std::vector<int>{502, 503}));
+    EXPECT_EQ(ReadMessage<MessageHeader>(link.requests[1])->transCode, 4503);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(Item<QComboBox>(CGiveUpTrdDlg::kIdBuySell)->currentIndex(), 0);
+    dlg->hide();
 }
 
 TEST_F(GiveUpDlgTest, RequestsArePacedAndExitDropsTheWaitingOnes) {
