@@ -163,7 +163,7 @@ int COutstandingOrdersInq::OnCancelConfirmed(win::WPARAM wParam, win::LPARAM lPa
         for (int r = 0; r < kOutstandingOrdersCancelRows; ++r) {
             if (OrderNumberAt(grid, r) != number || number == 0) continue;
             List(grid)->SetItemText(r, kCancelColumn, QStringLiteral("CXL"), 0);
-            List(grid)->update();
+            List(grid)->viewport()->update();
             return 0;
         }
     }

@@ -238,13 +238,14 @@ void COutstandingOrdersInq::FillOrderGrids() {
         m_pBuyGrid->SelectRow(0);
     else if (m_Page.sellCount > 0)
         m_pSellGrid->SelectRow(0);
-    m_pBuyGrid->update();
-    m_pSellGrid->update();
+    // The lists paint no cell as it is written: each is painted again whole.
+    m_pBuyGrid->viewport()->update();
+    m_pSellGrid->viewport()->update();
 }
 
 void COutstandingOrdersInq::ShowTitle() {
     m_pTitleGrid->SetItemText(0, 0, QString::fromLatin1(::FieldText(m_Page.title)), 0);
-    m_pTitleGrid->update();
+    m_pTitleGrid->viewport()->update();
 }
 
 void COutstandingOrdersInq::ShowTotals() {
@@ -255,8 +256,8 @@ void COutstandingOrdersInq::ShowTotals() {
     m_pSellTotalGrid->SetItemText(0, 0, QStringLiteral("Total Sell"), 0);
     std::snprintf(total, sizeof total, "%.0f", m_Page.sellTotal);
     m_pSellTotalGrid->SetItemText(0, 1, QString::fromLatin1(total), 0);
-    m_pBuyTotalGrid->update();
-    m_pSellTotalGrid->update();
+    m_pBuyTotalGrid->viewport()->update();
+    m_pSellTotalGrid->viewport()->update();
 }
 
 void COutstandingOrdersInq::ShowResultGrids(bool show) {
@@ -287,7 +288,7 @@ void COutstandingOrdersInq::OnColoursChanged() {
         grid->SetTextColor(text);
         grid->SetBkColorEntry(back, 0, -1, GridScope::All);
         grid->SetTextColorEntry(text, 0, -1, GridScope::All);
-        grid->update();
+        grid->viewport()->update();
     }
     for (CGGrid* list : {m_pBuyGrid, m_pSellGrid}) {
         list->SetSelRowBkColor(kWhite);

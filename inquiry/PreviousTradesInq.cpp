@@ -584,7 +584,7 @@ void CPreviousTradesInq::OnSummaryReply(QByteArrayView message, int market) {
     }
     for (int c = 8; c <= 11; ++c)
         m_pSummaryGrid->SetItemText(0, c, cells[c], 0);
-    m_pSummaryGrid->update();
+    m_pSummaryGrid->viewport()->update();
     m_pQuery->AwaitingReply = 0;
 }
 

@@ -250,7 +250,7 @@ void CPreviousTradesInq::OnColoursChanged() {
     m_pTradeGrid->SetGridLineColor(kPreviousTradesListBlack, 0);
     m_pTradeGrid->SetSelRowBkColor(kPreviousTradesListBlack);
     for (CGGrid* grid : {m_pSummaryGrid, m_pTradeGrid, m_pTotalsGrid})
-        grid->update();
+        grid->viewport()->update();
     update();
 }
 
@@ -311,7 +311,7 @@ void CPreviousTradesInq::FillPage(const Page& page) {
     m_bHostValues = 0;
     ShowEngineError();
     for (CGGrid* grid : {m_pSummaryGrid, m_pTradeGrid, m_pTotalsGrid})
-        grid->update();
+        grid->viewport()->update();
 }
 
 void CPreviousTradesInq::FillCMHostPage() {

@@ -133,7 +133,7 @@ void CSpdOutOrdDetails::MarkCancelled(double orderNumber) {
         for (int row = 0; row < RowCount(grid); ++row)
             if (OrderNumberAt(grid, row) == orderNumber) {
                 List(grid)->SetItemText(row, kCancelColumn, QStringLiteral("CXL"), 1);
-                List(grid)->update();
+                List(grid)->viewport()->update();
                 return;
             }
 }

@@ -303,7 +303,7 @@ void CSpdOutOrdDetails::OnColoursChanged() {
         grid->SetTextColorEntry(text, 0, -1, GridScope::All);
         grid->SetSelRowBkColor(win::RGB(255, 255, 255));
         grid->SetSelRowTextColor(win::RGB(0, 0, 0));
-        grid->update();
+        grid->viewport()->update();
     }
     for (int slot = 0; slot < kLabelCount; ++slot)
         if (CGLabel* label = GetLabel(slot)) {
@@ -422,7 +422,7 @@ void CSpdOutOrdDetails::EmptyLists() {
         grid->SetRowHeight(0, kSpdOutOrdDetailsRowHeight);
         for (int c = 0; c < kColumnCount; ++c)
             grid->SetItemText(0, c, QString(), 0);
-        grid->update();
+        grid->viewport()->update();
     }
     m_nBuyCount = m_nSellCount = 0;
 }
@@ -609,8 +609,8 @@ void CSpdOutOrdDetails::SelectFirstRows(bool sellFirst) {
         SelectRow(kBuyGridId, 0, true);
     else if (sell)
         SelectRow(kSellGridId, 0, true);
-    m_pBuy->update();
-    m_pSell->update();
+    m_pBuy->viewport()->update();
+    m_pSell->viewport()->update();
 }
 
 // --- Enter and the host inquiry ---

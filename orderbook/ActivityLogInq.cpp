@@ -578,7 +578,7 @@ int CActivityLogInq::Decimals() const {
 void CActivityLogInq::ShowActivityPage() {
     if (!m_pQuery) return;
     SetStatusLine(ActivityLog::FillPage(*m_pActivityGrid, *m_pQuery, m_nDirection, Decimals()));
-    m_pActivityGrid->update();
+    m_pActivityGrid->viewport()->update();
 }
 
 void CActivityLogInq::ShowResultGrids(bool show) {
@@ -811,7 +811,7 @@ void CActivityLogInq::OnColorsChanged() {
     }
     m_pActivityGrid->SetSelRowBkColor(kWhite);
     m_pActivityGrid->SetGridLineColor(kWhite, 1);
-    m_pHeaderGrid->update();
-    m_pActivityGrid->update();
+    m_pHeaderGrid->viewport()->update();
+    m_pActivityGrid->viewport()->update();
     update();
 }

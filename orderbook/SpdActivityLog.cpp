@@ -302,7 +302,7 @@ void CSpdActivityLog::OnColoursChanged() {
         grid->SetTextColor(text);
         grid->SetBkColorEntry(back, 0, -1, GridScope::All);
         grid->SetTextColorEntry(text, 0, -1, GridScope::All);
-        grid->update();
+        grid->viewport()->update();
     }
     m_pActivities->SetSelRowBkColor(win::ToColorRef(m_Line));
     m_pActivities->SetSelRowTextColor(back);

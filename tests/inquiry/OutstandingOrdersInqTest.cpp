@@ -31,6 +31,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -125,6 +128,20 @@ protected:
     }
     static void Post(OutstandingOrdersInqW& w, uint32_t message, const void* data, int size) {
         gHandler.PostDataMessage(&w, message, kMarketCD, data, size);
+        Deliver();
+    }
+    // The host's confirmation of a cancellation (2075, or the system's 9002), after the order's
+    // new state was stored as the host's answers store it.
+    static void CancelStored(OrderTradeRecord order) {
+        order.iOrderTradeStatus = OrderKind::kCancelled;
+        ASSERT_EQ(gLocalDB->StoreOrderAnswer(order, CLocalDB::AnswerRule::NewState,
+                                             kOutstandingOrdersInqSlot),
+                  0);
+    }
+    static void Confirm(OutstandingOrdersInqW& w, int code, double number) {
+        const double wire = ToWire(number);
+        gHandler.PostDataMessage(&w, Msg::OrderCancelledNotice, std::uint16_t(code), &wire,
+                                 int(sizeof wire));
         Deliver();
     }
 };
@@ -532,18 +549,6 @@ TEST_F(OutstandingOrdersInqTest, TheOwnListFollowsAConfirmedCancellation) {
         ExchangeTime::SetClock([unixTime] { return unixTime * 1000; });
         clock.OnTick();
     };
-    const auto confirm = [](OutstandingOrdersInqW& w, int code, double number) {
-        const double wire = ToWire(number);
-        gHandler.PostDataMessage(&w, Msg::OrderCancelledNotice, std::uint16_t(code), &wire,
-                                 int(sizeof wire));
-        Deliver();
-    };
-    const auto cancelStored = [](OrderTradeRecord order) {
-        order.iOrderTradeStatus = OrderKind::kCancelled;
-        ASSERT_EQ(gLocalDB->StoreOrderAnswer(order, CLocalDB::AnswerRule::NewState,
-                                             kOutstandingOrdersInqSlot),
-                  0);
-    };
     constexpr int kNumber = OutstandingOrdersInqW::kOrderNumberColumn;
     gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
     auto w = Open();
@@ -554,7 +559,7 @@ TEST_F(OutstandingOrdersInqTest, TheOwnListFollowsAConfirmedCancellation) {
     const QByteArray page = HostReply({3001}, {4001});
     Post(*w, Msg::HostMessage, page.constData(), int(page.size()));
     ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown);
-    confirm(*w, 2075, 4001);
+    Confirm(*w, 2075, 4001);
     EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn),
               (QStringList{"CXL", "", "", ""}));
     EXPECT_EQ(Column(*w, kSell, kNumber)[0], "4001");
@@ -575,8 +580,8 @@ TEST_F(OutstandingOrdersInqTest, TheOwnListFollowsAConfirmedCancellation) {
     w->Grid(kSell)->SelectRow(0);
 
     tickAt(1700003723);
-    cancelStored(sell1);
-    confirm(*w, 2075, 2001);
+    CancelStored(sell1);
+    Confirm(*w, 2075, 2001);
     EXPECT_EQ(Column(*w, kSell, kNumber), (QStringList{"2002", "", "", ""}));
     EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn),
               (QStringList{"", "", "", ""}));
@@ -587,18 +592,73 @@ TEST_F(OutstandingOrdersInqTest, TheOwnListFollowsAConfirmedCancellation) {
     w->show();
     SaveGrab(w->grab().toImage(), "outstanding-after-cancel.png");
 
-    cancelStored(buy);
-    confirm(*w, 9002, 1001);
+    CancelStored(buy);
+    Confirm(*w, 9002, 1001);
     EXPECT_EQ(Column(*w, kBuy, kNumber), (QStringList{"", "", "", ""}));
     EXPECT_EQ(Column(*w, kSell, kNumber)[0], "2002");
 
-    cancelStored(sell2);
-    confirm(*w, 2075, 2002);
+    CancelStored(sell2);
+    Confirm(*w, 2075, 2002);
     EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
     EXPECT_EQ(w->StatusLine(), "No Outstanding Orders");
     EXPECT_EQ(w->Engine(), nullptr);
     EXPECT_EQ(OutstandingOrdersInqW::CancelWatch().showingResults, false);
     SaveGrab(w->grab().toImage(), "outstanding-all-cancelled.png");
+}
+
+// What the screen shows of the list after a cancellation is what the list holds: every row that
+// changed is painted again, whether the cancelled order was on the first, a middle or the last
+// row. The screen is the window's picture as last painted; a fresh drawing of the list is what it
+// should be.
+TEST_F(OutstandingOrdersInqTest, TheScreenShowsTheListAfterACancellation) {
+    std::vector<OrderTradeRecord> buys;
+    for (int i = 0; i < 5; ++i)
+        buys.push_back(Order(1001 + i, 1, 745000000 - i * 1000000));
+    for (const OrderTradeRecord& o : buys)
+        StoreOrders({o});
+    auto w = OpenAndSubmit();
+    ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown);
+    w->show();
+    Deliver();
+    CGGrid* list = w->Grid(kBuy);
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        const QPoint at = list->viewport()->mapTo(w->window(), QPoint(0, 0));
+        return w->window()
+            ->screen()
+            ->grabWindow(w->window()->winId(), at.x(), at.y(), list->viewport()->width(),
+                         list->viewport()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto drawn = [&] {
+        return list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    ASSERT_EQ(onScreen(), drawn());
+
+    constexpr int kNumber = OutstandingOrdersInqW::kOrderNumberColumn;
+    const struct {
+        const char* where;
+        int row;
+        QStringList left;
+    } cases[] = {{"first", 0, {"1002", "1003", "1004", "1005"}},
+                 {"middle", 1, {"1002", "1004", "1005", ""}},
+                 {"last", 2, {"1002", "1004", "", ""}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        list->SelectRow(c.row);
+        const double number = Column(*w, kBuy, kNumber)[c.row].toDouble();
+        const auto order = std::find_if(buys.begin(), buys.end(), [&](const OrderTradeRecord& o) {
+            return o.dOrderNumber == number;
+        });
+        ASSERT_NE(order, buys.end());
+        CancelStored(*order);
+        Confirm(*w, 2075, number);
+        EXPECT_EQ(Column(*w, kBuy, kNumber), c.left);
+        const QImage screen = onScreen();
+        SaveGrab(screen, (std::string("outstanding-after-delete-") + c.where + ".png").c_str());
+        EXPECT_TRUE(screen == drawn());
+    }
 }
 
 TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
