@@ -195,12 +195,15 @@ constexpr Toggle kToggles[] = {
     {Cmd::DefaultFromMarketWatch, &Flip<&CAppData::m_bDefaultFromMW>, nullptr, nullptr},
 };
 
-// Flips the flag, says what now holds (OK button) and gives the focus back to the market watch
-// or the option chain.
+// Flips the flag and says what now holds (OK button): the box's close gives the keyboard back to
+// the field that had it, an order window's among them. A toggle that says nothing gives the focus
+// to the market watch or the option chain.
 void RunToggle(const Toggle& toggle) {
     const int flag = toggle.flip();
-    if (toggle.setText) Box(QLatin1String(flag ? toggle.setText : toggle.clearedText));
-    gHandlerShell.FocusMarketWatch();
+    if (toggle.setText)
+        Box(QLatin1String(flag ? toggle.setText : toggle.clearedText));
+    else
+        gHandlerShell.FocusMarketWatch();
 }
 
 // The dialogs that a command only runs modally.

@@ -564,6 +564,11 @@ TEST_F(AppCommandsTest, TogglesFlipTheirFlagAndSayWhatNowHolds) {
     gApp.m_bOptionGreeks = 0;
     gApp.m_bDefaultFromMW = 0;
     TargetView* watch = Open(kWndMarketWatch, true);
+    // An order window has the keyboard: a toggle that says what now holds leaves it there (the
+    // box's close gives it back to the field); the one that says nothing gives the focus to the
+    // market watch.
+    TargetView* order = Open(kWndOrder, true);
+    main->area->setActiveSubWindow(order->GetFrame());
     for (const auto& t : toggles) {
         const std::size_t before = responder->Boxes().size();
         Run(t.command);
@@ -575,8 +580,10 @@ TEST_F(AppCommandsTest, TogglesFlipTheirFlagAndSayWhatNowHolds) {
             t.on ? std::vector<QString>{QLatin1String(t.on), QLatin1String(t.off)}
                  : std::vector<QString>{};
         EXPECT_EQ(boxes, said) << t.command;
+        if (t.on) {
+            EXPECT_EQ(main->area->activeSubWindow(), order->GetFrame()) << t.command;
+        }
     }
-    // The focus goes back to the market watch.
     EXPECT_TRUE(watch->hasFocus() || watch->isAncestorOf(QApplication::focusWidget()) ||
                 main->area->activeSubWindow() == watch->GetFrame());
 }
