@@ -134,14 +134,14 @@ grab 0-uploaded
 type_text 1001; key Tab; type_text ZOVA1; key Tab; type_text 'Dealer#1'
 grab 1-logon
 key Return
-# The first logon asks whether to change the self-trade-prevention choice: No (Alt+N). Without a
-# window manager the program gives the keyboard back to the main frame itself when the box
-# closes, as after every modal box.
+# The first logon asks whether to change the self-trade-prevention choice: No (Alt+N), typed the
+# moment the question has the keys. Without a window manager the program gives the keyboard back
+# to the main frame itself when the box closes, as after every modal box, however fast the answer.
 wait_for 120 window_shown "Self Trade Prevention Option" || fail "the first logon asked no question"
 question=$(xdotool search --onlyvisible --name "Self Trade Prevention Option" | head -n 1)
 wait_for 10 focused "$question" || fail "the question did not take the keyboard"
-grab 2-self-trade-question
-key alt+n
+xdotool key alt+n
+grab 2-self-trade-answered
 wait_for 10 focused "$frame" ||
   fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the question"
 # The logon ends with the day's messages downloaded.
@@ -149,6 +149,17 @@ wait_for 240 taken 7000 1 || fail "the logon did not complete"
 sleep 2
 grab 3-logged-on
 echo "logged on"
+
+# A box answered the moment it has the keys gives the keyboard back all the same: the price focus
+# box (Ctrl+Shift+P) closed with Enter at once, ten times (the setting ends as it began).
+for ((box = 1; box <= 10; box++)); do
+  xdotool key ctrl+shift+p
+  wait_for 10 not focused "$frame" || fail "Ctrl+Shift+P showed no box (box $box)"
+  xdotool key Return
+  wait_for 10 focused "$frame" ||
+    fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after box $box"
+done
+echo "keyboard back after boxes answered at once"
 
 # Ctrl+Shift+P moves the price focus to the rupees and says so in a box, closed with Enter. F1 on
 # the market watch's blank first row: Tab to the symbol, and each field that Tab enters is typed
@@ -182,9 +193,21 @@ grab 7-row-added
 # F1 on that row, the price focus on the rupees: quantity, rupees, paisa, keypad Enter and the
 # right-hand Ctrl. Two orders of 2000, which stay in the exchange's book.
 buy() {
-  local quantity=$1 rupees=$2 paisa=$3 before
+  local quantity=$1 rupees=$2 paisa=$3 box=${4:-} before
   before=$(requests 2000)
   key F1
+  # Boxes over the order window give the keyboard back to its quantity, the text selected: the
+  # price focus box twice (the setting ends as it began).
+  if [[ -n "$box" ]]; then
+    for _ in 1 2; do
+      key ctrl+shift+p
+      wait_for 10 not focused "$frame" || fail "Ctrl+Shift+P over the order window showed no box"
+      grab 8-order-box
+      key Return
+      wait_for 10 focused "$frame" ||
+        fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after a box"
+    done
+  fi
   type_text "$quantity"; key Tab
   [[ -n "$rupees" ]] && { type_text "$rupees"; key Tab; }
   type_text "$paisa"
@@ -202,15 +225,33 @@ buy 2000 81 9800
 (($(wire_int "$order" 140) == 819800000)) || fail "the order's price is $(wire_int "$order" 140)"
 echo "orders in rupees sent"
 
-# Ctrl+Shift+P again puts the price focus back on the paisa (a new user's): the quantity, Tab to
-# the paisa.
+# Ctrl+Shift+P again puts the price focus back on the paisa (a new user's). F1, and two boxes over
+# the order window: the quantity typed over what the order window shows, Tab to the paisa.
 key ctrl+shift+p
 sleep 1
 key Return
-buy 1000 "" 3600
+buy 1500 "" 3600 box
 (($(wire_int "$order" 140) % 10000000 == 3600000)) ||
   fail "the order's price is $(wire_int "$order" 140)"
-echo "order in paisa sent"
+echo "order in paisa sent after a box over the order window"
+
+# F3: the dealer's outstanding orders of the row's contract (the two buys of 2000 left in the
+# book), the list with the keyboard. Ctrl+Tab goes back to the market watch and Ctrl+Tab again
+# into the list: Down and Delete cancel the second order (2070), the list follows the
+# confirmation, and Ctrl+Tab goes back to the market watch.
+cancels=$(requests 2070)
+key F3
+sleep 2
+grab 13-outstanding-orders
+key ctrl+Tab
+key ctrl+Tab
+key Down Delete
+wait_for 30 taken 2070 $((cancels + 1)) ||
+  fail "Ctrl+Tab, Ctrl+Tab, Down and Delete cancelled no order from the outstanding orders list"
+sleep 1
+grab 13-outstanding-orders-cancelled
+key ctrl+Tab
+echo "orders cancelled from the outstanding orders list"
 
 # Shift+F3 on the row: the band opens on the row's contract, open for trading since the session
 # began; keypad Enter asks for the count of its orders (1730), and the right-hand Ctrl alone
