@@ -13,6 +13,7 @@
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
+#include "bench/BenchBursts.h"
 #include "bench/BenchOnce.h"
 #include "inquiry/OrderQuery.h"
 #include "localdb/LocalDB.h"
@@ -26,7 +27,6 @@
 #include <QDate>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -271,11 +271,6 @@ void PageDownWhileConfirming(benchmark::State& state) {
     }
 }
 
-// The fills of a burst; fewer when the tests run the benchmarks once.
-int64_t Burst(const benchmark::State& state) {
-    return BenchOnce() ? std::min<int64_t>(state.range(0), 300) : state.range(0);
-}
-
 // Page Down after a burst of fills of another contract's orders and one write of the contract's
 // book (the totals change), as between two key presses of a busy day: the page is timed, the
 // writes are not.
@@ -286,7 +281,7 @@ void PageDownAfterFills(benchmark::State& state) {
     int32_t error = 0;
     query.Start(&stage.criteria, error, result);
     for (auto _ : state) {
-        for (int64_t i = 0; i < Burst(state); ++i)
+        for (int64_t i = 0; i < BurstWrites(state); ++i)
             if (!stage.StoreFill()) state.SkipWithError("a fill not stored");
         if (gLocalDB->StoreOrderState(stage.book.Next().state, kSlot) != 0)
             state.SkipWithError("a confirmation not stored");
@@ -542,7 +537,7 @@ void BarePageDownAfterFills(benchmark::State& state) {
     BareBook* book = TheBareBook(state);
     if (!book || !book->Start()) return;
     for (auto _ : state) {
-        for (int64_t i = 0; i < Burst(state); ++i)
+        for (int64_t i = 0; i < BurstWrites(state); ++i)
             if (!book->StoreFill()) state.SkipWithError("a fill not stored");
         if (!book->Store(book->live.Next())) state.SkipWithError("a write failed");
         bool read = false;
@@ -568,17 +563,9 @@ BENCHMARK(BarePageDownWhileConfirming)
     ->Unit(benchmark::kMicrosecond);
 // Bursts of 1, 300, 1,300 and 10,000 fills between pages, fewer pages the longer the burst;
 // each program figure beside its reference.
-const bool kAfterFills = [] {
-    for (const auto& [burst, pages] : {std::pair{1, 200}, {300, 40}, {1300, 20}, {10000, 5}})
-        for (const auto& [name, run] : {std::pair{"PageDownAfterFills", &PageDownAfterFills},
-                                        {"BarePageDownAfterFills", &BarePageDownAfterFills}})
-            benchmark::RegisterBenchmark(name, run)
-                ->Arg(burst)
-                ->Iterations(FixedCount(pages))
-                ->UseManualTime()
-                ->Unit(benchmark::kMicrosecond);
-    return true;
-}();
+const bool kAfterFills = RegisterBursts("PageDownAfterFills", &PageDownAfterFills,
+                                "BarePageDownAfterFills", &BarePageDownAfterFills,
+                                {{1, 200}, {300, 40}, {1300, 20}, {10000, 5}});
 
 } // namespace
 

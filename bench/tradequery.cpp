@@ -11,6 +11,7 @@
 
 #include "inquiry/TradeQuery.h"
 #include "bench/BenchDatabases.h"
+#include "bench/BenchBursts.h"
 #include "bench/BenchOnce.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
@@ -24,7 +25,6 @@
 #include <QDate>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -371,11 +371,6 @@ void BarePageDownWhileTrading(benchmark::State& state) {
     }
 }
 
-// The trades of a burst; fewer when the tests run the benchmarks once.
-int64_t Burst(const benchmark::State& state) {
-    return BenchOnce() ? std::min<int64_t>(state.range(0), 300) : state.range(0);
-}
-
 // Page Down after a burst of trades between two pages, in turn of another contract and of the
 // one asked: the page is timed, the writes are not.
 void PageDownAfterTrades(benchmark::State& state) {
@@ -383,7 +378,7 @@ void PageDownAfterTrades(benchmark::State& state) {
     CFOTradeQuery query;
     query.Start(stage.Criteria(), 1);
     for (auto _ : state) {
-        for (int64_t i = 0; i < Burst(state); ++i)
+        for (int64_t i = 0; i < BurstWrites(state); ++i)
             if (gLocalDB->StoreTrade(
                     stage.NextTrade(), [](OrderTradeRecord&) {}, kSlot) != 0)
                 state.SkipWithError("a trade not stored");
@@ -398,7 +393,7 @@ void BarePageDownAfterTrades(benchmark::State& state) {
     BareTrades bare;
     if (!bare.Start()) state.SkipWithError("read failed");
     for (auto _ : state) {
-        for (int64_t i = 0; i < Burst(state); ++i)
+        for (int64_t i = 0; i < BurstWrites(state); ++i)
             if (!bare.Store(stage.NextTrade())) state.SkipWithError("a trade not stored");
         int count = 0;
         bool paged = false;
@@ -428,17 +423,9 @@ BENCHMARK(BarePageDownWhileTrading)
 
 // Bursts of 1, 300, 1,300 and 5,000 trades between pages, fewer pages the longer the burst;
 // each program figure beside its reference.
-const bool kAfterTrades = [] {
-    for (const auto& [burst, pages] : {std::pair{1, 200}, {300, 40}, {1300, 20}, {5000, 5}})
-        for (const auto& [name, run] : {std::pair{"PageDownAfterTrades", &PageDownAfterTrades},
-                                        {"BarePageDownAfterTrades", &BarePageDownAfterTrades}})
-            benchmark::RegisterBenchmark(name, run)
-                ->Arg(burst)
-                ->Iterations(FixedCount(pages))
-                ->UseManualTime()
-                ->Unit(benchmark::kMicrosecond);
-    return true;
-}();
+const bool kAfterTrades = RegisterBursts("PageDownAfterTrades", &PageDownAfterTrades,
+                                "BarePageDownAfterTrades", &BarePageDownAfterTrades,
+                                {{1, 200}, {300, 40}, {1300, 20}, {5000, 5}});
 
 } // namespace
 
