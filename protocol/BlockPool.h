@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // Fixed-size message blocks that travel with posted window messages. Process-wide pools (128,
 // 512 and 1024 bytes) hand blocks out and take them back; blocks are reused through first-in
