@@ -248,7 +248,7 @@ TEST_F(BcastOutboxTest, MessagesThatDoNotMergeAreNeverDropped) {
         EXPECT_EQ(numbers.size() + outbox.WaitingCount(), size_t(kMessages));
     }
     const int received = int(window.Count(Msg::HostMessage));
-    EXPECT_EQ(released, (kMessages - received + 1) / 2); // the even ones still waiting
+    EXPECT_EQ(released, (kMessages - received) / 2); // the even ones still waiting
 }
 
 // A window held up while the storm's mix comes (pictures of 500 contracts and a market-by-order
