@@ -1,6 +1,5 @@
 #include "comm/BcastNetworkWnd.h"
 
-#include "comm/BcastOutbox.h"
 #include "comm/HostMessage.h"
 #include "comm/NetworkSite.h"
 #include "comm/UdpLink.h"
@@ -53,7 +52,6 @@ std::unique_ptr<CBcastNetworkWnd> CreateBcastNetworkWnd(int market, const TxRout
 
 void CBcastNetworkWnd::OnCreateLink() {
     m_pLink->Init();
-    win::SetTimer(GetSafeHwnd(), kLoadTimerId, kLoadReportMs);
     win::HWND frames[CNetworkSite::kMaxKindWindows];
     const int count = NetworkSite().KindWindows(kMainFrameKind, frames);
     for (int i = 0; i < count; ++i)
@@ -89,8 +87,6 @@ void CBcastNetworkWnd::OnTimer(uintptr_t id) {
             m_pLink->ClearDataSeen();
         else
             ShowStatusLine(QLatin1String(kIdleText));
-    } else if (id == kLoadTimerId) {
-        if (const QString news = BcastLoad::TakeNews(); !news.isEmpty()) ShowStatusLine(news);
     } else {
         CNetworkWindow::OnTimer(id);
     }

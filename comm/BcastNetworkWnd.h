@@ -8,14 +8,11 @@
 // The broadcast network window ("ZOVAPLUS FO Broadcast"): owns the broadcast link of its market
 // and routes every broadcast message, through an outbox per receiving window. A watchdog reports
 // a broadcast silent for 45 seconds on the status line; a lost link is reopened 10 seconds later
-// by itself. Every kLoadReportMs the status line tells how many records the outboxes merged and
-// how many messages they dropped so far, when that moved.
+// by itself.
 class CBcastNetworkWnd : public CNetworkWindow {
 public:
     static constexpr int kRestartMs = 10000;
     static constexpr char kIdleText[] = "BROADCAST CONFERENCE IDLE .";
-    static constexpr uintptr_t kLoadTimerId = 301;
-    static constexpr unsigned kLoadReportMs = 10000;
 
     // Builds the link the profile names when the market's channel letter is 'S'. streamIds: a
     // byte count, then the accepted stream ids.

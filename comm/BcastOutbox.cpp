@@ -9,9 +9,10 @@
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -59,22 +60,28 @@ uint64_t RecordKey(const RecordShape& shape, int market, const uint8_t* r) {
            (uint64_t(uint32_t(token)) << 16) | uint64_t(uint16_t(book));
 }
 
+std::atomic<uint64_t> s_lost{0};    // any thread
 std::atomic<uint64_t> s_merged{0};  // any thread
 std::atomic<uint64_t> s_dropped{0}; // any thread
-std::mutex s_newsMutex;             // guards the two below
-uint64_t s_toldMerged = 0;
-uint64_t s_toldDropped = 0;
 
 } // namespace
 
 // --- BcastLoad ---
 
+void BcastLoad::AddLost(uint64_t datagrams) {
+    s_lost.fetch_add(datagrams, std::memory_order_relaxed);
+}
+
 void BcastLoad::AddMerged(uint64_t records) {
     s_merged.fetch_add(records, std::memory_order_relaxed);
 }
 
-void BcastLoad::AddDropped(uint64_t messages) {
-    s_dropped.fetch_add(messages, std::memory_order_relaxed);
+void BcastLoad::AddDropped(uint64_t records) {
+    s_dropped.fetch_add(records, std::memory_order_relaxed);
+}
+
+uint64_t BcastLoad::Lost() {
+    return s_lost.load(std::memory_order_relaxed);
 }
 
 uint64_t BcastLoad::Merged() {
@@ -85,51 +92,80 @@ uint64_t BcastLoad::Dropped() {
     return s_dropped.load(std::memory_order_relaxed);
 }
 
-QString BcastLoad::TakeNews() {
-    const uint64_t merged = Merged();
-    const uint64_t dropped = Dropped();
-    std::lock_guard lock(s_newsMutex);
-    if (merged == s_toldMerged && dropped == s_toldDropped) return {};
-    s_toldMerged = merged;
-    s_toldDropped = dropped;
-    return QStringLiteral("BROADCAST FASTER THAN SHOWN: %1 RECORDS MERGED, %2 DROPPED")
-        .arg(merged)
-        .arg(dropped);
+QString BcastLoad::Text() {
+    return QStringLiteral("BROADCAST FASTER THAN SHOWN: %1 DATAGRAMS LOST, %2 RECORDS MERGED, "
+                          "%3 DROPPED")
+        .arg(Lost())
+        .arg(Merged())
+        .arg(Dropped());
+}
+
+QString BcastLoad::Watch::Poll(uint64_t nowMs) {
+    const uint64_t figures[3] = {Lost(), Merged(), Dropped()};
+    if (!m_started) {
+        // What moved before the watch began is no storm of now.
+        std::copy(std::begin(figures), std::end(figures), m_figures);
+        m_started = true;
+    }
+    if (!std::equal(std::begin(figures), std::end(figures), m_figures)) {
+        std::copy(std::begin(figures), std::end(figures), m_figures);
+        m_movedAt = nowMs;
+        m_moving = true;
+    }
+    if (m_moving && nowMs - m_movedAt > kQuietMs) m_moving = false;
+    return m_moving ? Text() : QString();
 }
 
 // --- CBcastOutbox ---
 
-CBcastOutbox::CBcastOutbox(win::HWND target)
-    : m_target(target), m_travelling(std::make_shared<std::atomic<int32_t>>(0)) {}
+uint64_t CBcastOutbox::Merges::Count() const {
+    return uint64_t(std::popcount(records)) + superseded;
+}
+
+CBcastOutbox::CBcastOutbox(win::HWND target, Keep keep)
+    : m_target(target), m_keep(keep), m_travelling(std::make_shared<std::atomic<int32_t>>(0)) {}
 
 CBcastOutbox::~CBcastOutbox() {
     Clear();
 }
 
-void CBcastOutbox::Put(uint32_t msg, std::span<const uint8_t> m, win::WORD w) {
+void CBcastOutbox::Put(uint32_t msg, std::span<const uint8_t> m, win::WORD w, Merges* merges) {
     if (m_gone) return;
     Item whole;
     whole.message = msg;
     whole.w = w;
-    if (m_waiting.empty() && Room()) {
+    if (Idle() && Room()) {
         whole.bytes.assign(m.begin(), m.end());
         const int posted = Post(whole);
         if (posted < 0) Clear();
-        if (posted == 0) Add(std::move(whole)); // no block to be had now
+        if (posted == 0) Append(std::move(whole)); // no block to be had now
         return;
     }
     const int market = int(w & 0xFF);
-    if (const RecordShape* shape = MergingShape(m, market)) {
+    uint64_t superseded = 0;
+    if (const RecordShape* shape = MergingShape(m, market); shape && m_keep == Keep::Latest) {
         const int count = Wire::GetI16(m.data() + kCountAt);
+        uint64_t replaced = 0;
         for (int i = 0; i < count; ++i) {
             const auto record = m.subspan(kRecordsAt + size_t(i) * shape->size, shape->size);
-            Merge(RecordKey(*shape, market, record.data()), msg, m.first(kRecordsAt), record, w);
+            if (Merge(RecordKey(*shape, market, record.data()), msg, m.first(kRecordsAt), record,
+                      w, superseded))
+                replaced |= uint64_t(1) << std::min(i, 63);
         }
+        if (merges) merges->records |= replaced;
+    } else if (shape) {
+        whole.every = true;
+        whole.records = Wire::GetI16(m.data() + kCountAt);
+        whole.bytes.assign(m.begin(), m.end());
+        AddEvery(std::move(whole));
     } else {
         whole.bytes.assign(m.begin(), m.end());
-        Add(std::move(whole));
-        m_run.clear(); // the records after it wait behind it
+        // Never dropped: the room it needs comes from records that later ones replace.
+        if (!Fits(Cost(whole))) superseded += DropSuperseded();
+        Append(std::move(whole));
+        m_runFrom = m_next; // the records after it wait behind it
     }
+    if (merges) merges->superseded = std::max(merges->superseded, superseded);
     Flush();
 }
 
@@ -145,7 +181,7 @@ void CBcastOutbox::PutWord(uint32_t msg, std::span<const uint8_t> m, win::WPARAM
         if (release) release(word);
         return;
     }
-    if (m_waiting.empty() && Room()) {
+    if (Idle() && Room()) {
         const int posted = Post(item);
         if (posted < 0) {
             if (release) release(word);
@@ -153,8 +189,9 @@ void CBcastOutbox::PutWord(uint32_t msg, std::span<const uint8_t> m, win::WPARAM
         }
         if (posted != 0) return;
     }
-    Add(std::move(item));
-    m_run.clear();
+    if (!Fits(Cost(item))) DropSuperseded();
+    Append(std::move(item));
+    m_runFrom = m_next;
     Flush();
 }
 
@@ -167,8 +204,10 @@ bool CBcastOutbox::Flush() {
             return false;
         }
         PopFront();
+        Unmark();
     }
-    return !m_waiting.empty();
+    Unmark();
+    return !Idle();
 }
 
 int CBcastOutbox::Post(const Item& item) {
@@ -186,28 +225,38 @@ int CBcastOutbox::Post(const Item& item) {
     return -1;
 }
 
-void CBcastOutbox::Add(Item item) {
-    // A message larger than any block was never posted; one that passes the room kept waits
-    // nowhere.
-    if (item.bytes.size() > size_t(CBlockPoolManager::kLargeBlock) ||
-        m_bytes + Cost(item) > kWaitingBytes) {
-        Drop(item);
+void CBcastOutbox::Append(Item item) {
+    // A message larger than any block is never posted.
+    if (item.bytes.size() > size_t(CBlockPoolManager::kLargeBlock)) {
+        Drop(item, std::max(item.records, 1));
         return;
     }
+    item.number = m_next++;
     m_bytes += Cost(item);
     m_waiting.push_back(std::move(item));
+    const auto at = std::prev(m_waiting.end());
+    if (at->every) m_everyOrder.push_back(at);
+    if (!at->key) return;
+    const auto [latest, fresh] = m_latest.try_emplace(at->key, at);
+    if (!fresh) {
+        latest->second = at;
+        ++m_superseded;
+    }
 }
 
-void CBcastOutbox::Merge(uint64_t key, uint32_t msg, std::span<const uint8_t> header,
-                         std::span<const uint8_t> record, win::WORD w) {
-    if (const auto at = m_run.find(key); at != m_run.end()) {
-        Item& item = m_waiting[size_t(at->second - m_front)];
+bool CBcastOutbox::Merge(uint64_t key, uint32_t msg, std::span<const uint8_t> header,
+                         std::span<const uint8_t> record, win::WORD w, uint64_t& superseded) {
+    const auto replace = [&](Item& item) {
         std::memcpy(item.bytes.data() + header.size(), record.data(), record.size());
         item.w = w;
         ++m_merged;
-        BcastLoad::AddMerged(1);
-        return;
-    }
+        return true;
+    };
+    if (const auto marked = m_marked.find(key); marked != m_marked.end())
+        return replace(marked->second);
+    auto latest = m_latest.find(key);
+    if (latest != m_latest.end() && latest->second->number >= m_runFrom)
+        return replace(*latest->second);
     // A message of the one record: the header with its length and a count of 1.
     Item item;
     item.key = key;
@@ -219,42 +268,111 @@ void CBcastOutbox::Merge(uint64_t key, uint32_t msg, std::span<const uint8_t> he
     std::memcpy(item.bytes.data() + offsetof(MessageHeader, length), &length, sizeof length);
     Wire::PutU16(item.bytes.data() + kCountAt, 1);
     std::memcpy(item.bytes.data() + header.size(), record.data(), record.size());
-    const size_t before = m_waiting.size();
-    Add(std::move(item));
-    if (m_waiting.size() > before) m_run[key] = m_front + before;
+    const size_t cost = Cost(item);
+    bool replaced = false;
+    if (!Fits(cost)) {
+        // Full: one record per contract, wherever it waits.
+        if (m_superseded) superseded += DropSuperseded();
+        latest = m_latest.find(key);
+        if (latest != m_latest.end()) {
+            Erase(latest->second);
+            ++m_merged;
+            replaced = true;
+        }
+        if (!Fits(cost)) {
+            // No room even so: the contract is marked, its latest record kept aside.
+            m_markedOrder.push_back(key);
+            m_marked.emplace(key, std::move(item));
+            return replaced;
+        }
+    }
+    Append(std::move(item));
+    return replaced;
+}
+
+void CBcastOutbox::AddEvery(Item item) {
+    // Full: the oldest messages of records go, as many as the new one needs.
+    while (!Fits(Cost(item)) && !m_everyOrder.empty()) {
+        Item& oldest = *m_everyOrder.front();
+        Drop(oldest, uint64_t(oldest.records));
+        Erase(m_everyOrder.front());
+    }
+    if (!Fits(Cost(item))) {
+        Drop(item, uint64_t(item.records));
+        return;
+    }
+    Append(std::move(item));
+}
+
+uint64_t CBcastOutbox::DropSuperseded() {
+    uint64_t dropped = 0;
+    for (auto at = m_waiting.begin(); m_superseded && at != m_waiting.end();) {
+        if (at->key && m_latest.at(at->key) != at) {
+            at = Erase(at);
+            ++dropped;
+        } else {
+            ++at;
+        }
+    }
+    m_merged += dropped;
+    return dropped;
+}
+
+void CBcastOutbox::Unmark() {
+    while (!m_markedOrder.empty()) {
+        const auto marked = m_marked.find(m_markedOrder.front());
+        if (!Fits(Cost(marked->second))) return;
+        Item item = std::move(marked->second);
+        m_marked.erase(marked);
+        m_markedOrder.pop_front();
+        Append(std::move(item));
+    }
+}
+
+CBcastOutbox::Items::iterator CBcastOutbox::Erase(Items::iterator at) {
+    if (at->key) {
+        const auto latest = m_latest.find(at->key);
+        if (latest->second == at)
+            m_latest.erase(latest);
+        else
+            --m_superseded;
+    }
+    if (at->every) {
+        // Only the oldest every message is ever taken out.
+        m_everyOrder.pop_front();
+    }
+    m_bytes -= Cost(*at);
+    return m_waiting.erase(at);
 }
 
 void CBcastOutbox::PopFront() {
-    Item& item = m_waiting.front();
-    if (item.key) {
-        const auto at = m_run.find(item.key);
-        if (at != m_run.end() && at->second == m_front) m_run.erase(at);
-    }
-    m_bytes -= Cost(item);
-    m_waiting.pop_front();
-    ++m_front;
+    Erase(m_waiting.begin());
 }
 
-void CBcastOutbox::Drop(Item& item) {
+void CBcastOutbox::Drop(Item& item, uint64_t counted) {
     if (item.ownWord && item.release) item.release(item.word);
     item.ownWord = false;
-    ++m_dropped;
-    BcastLoad::AddDropped(1);
+    m_dropped += counted;
+    BcastLoad::AddDropped(counted);
 }
 
 void CBcastOutbox::Clear() {
     // Gone with the window, or with the sender: not counted as dropped.
     for (Item& item : m_waiting)
         if (item.ownWord && item.release) item.release(item.word);
-    m_front += m_waiting.size();
     m_waiting.clear();
-    m_run.clear();
+    m_latest.clear();
+    m_everyOrder.clear();
+    m_marked.clear();
+    m_markedOrder.clear();
+    m_superseded = 0;
+    m_runFrom = m_next;
     m_bytes = 0;
 }
 
 // --- CBcastOutboxes ---
 
-CBcastOutbox& CBcastOutboxes::Of(win::HWND target) {
+CBcastOutbox& CBcastOutboxes::Of(win::HWND target, CBcastOutbox::Keep keep) {
     if (m_pLast && m_pLast->Target() == target) return *m_pLast;
     const auto found = m_outboxes.find(target);
     if (found != m_outboxes.end()) {
@@ -267,7 +385,7 @@ CBcastOutbox& CBcastOutboxes::Of(win::HWND target) {
                (entry.second->Idle() && !win::IsWindow(entry.second->Target()));
     });
     m_pLast =
-        m_outboxes.emplace(target, std::make_unique<CBcastOutbox>(target)).first->second.get();
+        m_outboxes.emplace(target, std::make_unique<CBcastOutbox>(target, keep)).first->second.get();
     return *m_pLast;
 }
 
@@ -278,15 +396,15 @@ void CBcastOutboxes::Waited(const CBcastOutbox& outbox) {
 }
 
 void CBcastOutboxes::Put(win::HWND target, uint32_t msg, std::span<const uint8_t> message,
-                         win::WORD w) {
-    CBcastOutbox& outbox = Of(target);
-    outbox.Put(msg, message, w);
+                         win::WORD w, CBcastOutbox::Keep keep, CBcastOutbox::Merges* merges) {
+    CBcastOutbox& outbox = Of(target, keep);
+    outbox.Put(msg, message, w, merges);
     Waited(outbox);
 }
 
 void CBcastOutboxes::PutWord(win::HWND target, uint32_t msg, std::span<const uint8_t> message,
                              win::WPARAM word, void (*release)(win::WPARAM)) {
-    CBcastOutbox& outbox = Of(target);
+    CBcastOutbox& outbox = Of(target, CBcastOutbox::Keep::Latest);
     outbox.PutWord(msg, message, word, release);
     Waited(outbox);
 }

@@ -83,6 +83,7 @@ const CNetworkWindow::Routing& CNetworkWindow::RoutingOf(int16_t code) {
 void CNetworkWindow::Route(const uint8_t* message, int length, win::WORD w) {
     const int16_t code = TransCodeOf(message);
     const Routing& routing = RoutingOf(code);
+    CBcastOutbox::Merges merges; // over all the windows, each record once
     for (int t = 0; t < TxRouteTables::kTables; ++t) {
         const TxRouteEntry* entry = routing.entries[size_t(t)];
         if (!entry || entry->bEnabled != 1) continue;
@@ -96,15 +97,16 @@ void CNetworkWindow::Route(const uint8_t* message, int length, win::WORD w) {
         }
         const int firstKind = t * TxRouteTables::kKindsPerTable;
         if (m_bReRouteDone || !routing.hold)
-            PostToKinds(entry->nKindMask, firstKind, message, length, w);
+            PostToKinds(entry->nKindMask, firstKind, message, length, w, merges);
         else
             m_held.push_back({QByteArray(reinterpret_cast<const char*>(message), length),
                               entry->nKindMask, firstKind});
     }
+    if (const uint64_t merged = merges.Count()) BcastLoad::AddMerged(merged);
 }
 
 void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* message, int length,
-                                 win::WORD w) {
+                                 win::WORD w, CBcastOutbox::Merges& merges) {
     // A market picture by price without error goes to the pictures of a store window that keeps
     // them, its latest record per contract and book waiting there; any other message ends the
     // run waiting before it, so that the store writes in the order of arrival. Through an
@@ -115,6 +117,10 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
     const uint32_t kinds = (mask >> 1) & ((1u << TxRouteTables::kKindsPerTable) - 1);
     for (uint32_t left = kinds; left; left &= left - 1) {
         const int k = std::countr_zero(left);
+        const CBcastOutbox::Keep keep =
+            firstKind + k == kTickerKind || firstKind + k == kAlertsKind
+                ? CBcastOutbox::Keep::Every
+                : CBcastOutbox::Keep::Latest;
         win::HWND windows[CNetworkSite::kMaxKindWindows];
         const int count = NetworkSite().KindWindows(firstKind + k, windows);
         for (int i = 0; i < count; ++i) {
@@ -129,7 +135,8 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
                 pictures->Seal();
             }
             if (m_bOutboxes) {
-                m_outboxes.Put(windows[i], Msg::HostMessage, std::span(message, size_t(length)), w);
+                m_outboxes.Put(windows[i], Msg::HostMessage, std::span(message, size_t(length)), w,
+                               keep, &merges);
                 continue;
             }
             const win::HWND to = windows[i];
@@ -160,12 +167,14 @@ CLatestPictures* CNetworkWindow::PicturesOf(win::HWND window) {
 
 int CNetworkWindow::ReRouteMessage() {
     for (int pass = 0; pass < kReplayPerPass && !m_held.empty(); ++pass) {
+        CBcastOutbox::Merges merges;
         const Held held = std::move(m_held.front());
         m_held.pop_front();
         // Replayed whole, with the length it came with.
         PostToKinds(held.mask, held.firstKind,
                     reinterpret_cast<const uint8_t*>(held.message.constData()),
-                    int(held.message.size()), win::WORD(m_nMarket));
+                    int(held.message.size()), win::WORD(m_nMarket), merges);
+        if (const uint64_t merged = merges.Count()) BcastLoad::AddMerged(merged);
     }
     return int(m_held.size());
 }

@@ -32,6 +32,10 @@ public:
     // Window kinds these windows address.
     static constexpr int kMainFrameKind = 0;
     static constexpr int kMessageServerKind = 19;
+    // The ticker and the price alerts show every trade and test every price: their records
+    // never merge on the way.
+    static constexpr int kTickerKind = 58;
+    static constexpr int kAlertsKind = 59;
     // The sub-code of a status line for the message server: 256 + market index.
     static constexpr int kStatusSubCode = 256;
 
@@ -99,7 +103,8 @@ private:
         uint32_t mask;
         int firstKind;
     };
-    void PostToKinds(uint32_t mask, int firstKind, const uint8_t* message, int length, win::WORD w);
+    void PostToKinds(uint32_t mask, int firstKind, const uint8_t* message, int length, win::WORD w,
+                     CBcastOutbox::Merges& merges);
     // The waiting pictures of a store window (CLatestPictures::Of), the last answer kept while
     // no window entered or removed its pictures.
     CLatestPictures* PicturesOf(win::HWND window);

@@ -1,5 +1,6 @@
 #include "comm/UdpLink.h"
 
+#include "comm/BcastOutbox.h"
 #include "comm/HostUnpack.h"
 #include "platform/net/Socket.h"
 #include "platform/win/Timers.h"
@@ -42,6 +43,8 @@ int CUdpLink::Open() {
         return 0;
     }
     net::SetReceiveBuffer(s, kReceiveBuffer);
+    net::CountDrops(s);
+    m_nDrops = 0;
     win::SetTimer(m_ownerWindow, m_owner->GetWatchdogTimerId(), kWatchdogMs);
     m_transport = s;
     return s;
@@ -66,7 +69,13 @@ bool CUdpLink::Accepts(int stream) const {
 void CUdpLink::Receive() {
     uint8_t datagram[HostUnpack::kDatagramMax];
     for (int read = 0; read < kDatagramsPerEvent; ++read) {
-        const int length = net::Recv(net::SOCKET(m_transport), datagram, sizeof datagram);
+        uint32_t drops = m_nDrops;
+        const int length =
+            net::RecvCounting(net::SOCKET(m_transport), datagram, sizeof datagram, &drops);
+        if (drops != m_nDrops) {
+            BcastLoad::AddLost(uint32_t(drops - m_nDrops)); // the kernel's count wraps
+            m_nDrops = drops;
+        }
         if (length == net::SOCKET_ERROR) return;
         if (length == 0) return;
         const int stream = int8_t(datagram[0]);

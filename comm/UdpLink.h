@@ -7,7 +7,8 @@
 #include <array>
 
 // The broadcast link over UDP multicast: joins the group on the interface of the local address
-// and unpacks every datagram of an accepted stream. Socket events arrive as message 1244 on the
+// and unpacks every datagram of an accepted stream. The datagrams the kernel drops at the socket
+// (its buffer full) are counted for the process (BcastLoad::Lost). Socket events arrive as message 1244 on the
 // owner's thread. Opening starts the owner's watchdog timer; nothing is shown when the link
 // cannot be opened: the watchdog then reports the idle broadcast.
 class CUdpLink : public CHostLink {
@@ -37,6 +38,7 @@ public:
 private:
     bool Accepts(int stream) const;
 
+    uint32_t m_nDrops = 0; // the kernel's count of drops at the socket, as last read
     int m_nStreams = 0;
     std::array<int32_t, kMaxStreams> m_nStreamIds{};
     QString m_strGroup;

@@ -38,14 +38,17 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
+constexpr int kBcastWatchMs = 1000; // how often the status bar looks at the broadcast's losses
 constexpr int kCmdToolbarLook = 7027;
 constexpr int kCmdCustomizeToolbar = 7028;
 constexpr int kCmdLogout = 32803;
@@ -144,6 +147,19 @@ CZOVAMain::~CZOVAMain() {
     qApp->removeEventFilter(this);
 }
 
+void CZOVAMain::ShowBcastLoad() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const QString text = m_BcastWatch.Poll(
+        uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+    if (text.isEmpty()) {
+        if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+            bar->hide();
+        return;
+    }
+    statusBar()->showMessage(text);
+    statusBar()->show();
+}
+
 bool CZOVAMain::Create() {
     // No sizing border and no maximise box; the whole screen from (0, 0).
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -183,6 +199,8 @@ bool CZOVAMain::Create() {
     m_pMdiArea->viewport()->installEventFilter(this);
     setCentralWidget(m_pMdiArea);
     gApp.m_pMainFrame = this;
+    connect(&m_BcastWatchTimer, &QTimer::timeout, this, [this] { ShowBcastLoad(); });
+    m_BcastWatchTimer.start(kBcastWatchMs);
 
     BuildMainMenu();
     SetMenuShown(false); // no menu while nobody is logged on

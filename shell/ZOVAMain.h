@@ -6,6 +6,7 @@
 // the sessions and the exchange clock, and the six worker threads it starts and stops. It is
 // the one window of kind 0 and the main-frame access of the child frames.
 
+#include "comm/BcastOutbox.h"
 #include "platform/win/MsgTarget.h"
 #include "shell/AboutBox.h"
 #include "shell/MainFrameAccess.h"
@@ -16,6 +17,7 @@
 #include <QFont>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 
 #include <functional>
@@ -178,6 +180,8 @@ private:
     int BuildWorkingSet(int market);
     void FillBondData();
     void SetProgress(int position);
+    // The broadcast's losses in the status bar while the storm lasts; no status bar otherwise.
+    void ShowBcastLoad();
 
     QMdiArea* m_pMdiArea = nullptr;
     QPointer<QToolBar> m_pToolbar;
@@ -194,4 +198,6 @@ private:
     QFont m_SmallTitleFont;
     QPointer<CSignOffBar> m_pSignOffBar;
     std::unique_ptr<CProgressBox> m_pProgressBox; // no parent: a window of its own
+    BcastLoad::Watch m_BcastWatch;
+    QTimer m_BcastWatchTimer;
 };

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -222,6 +223,10 @@ int SetSendBuffer(SOCKET s, int bytes) {
     return SetOption(s, SOL_SOCKET, SO_SNDBUF, bytes);
 }
 
+int CountDrops(SOCKET s) {
+    return SetOption(s, SOL_SOCKET, SO_RXQ_OVFL, 1);
+}
+
 bool ParseAddress(const QString& text, std::uint32_t* address) {
     const QByteArray bytes = text.trimmed().toLatin1();
     if (bytes.isEmpty()) {
@@ -283,13 +288,31 @@ int Send(SOCKET s, const void* data, int length) {
     return Done(int(::send(s, data, size_t(length), MSG_NOSIGNAL)));
 }
 
-int Recv(SOCKET s, void* buffer, int length) {
+int RecvCounting(SOCKET s, void* buffer, int length, std::uint32_t* drops) {
+    iovec part{buffer, size_t(length)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(std::uint32_t))];
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
     const int result = fault::ShouldFail("net.recv") ? (errno = ECONNRESET, -1)
-                                                     : int(::recv(s, buffer, size_t(length), 0));
+                                                     : int(::recvmsg(s, &message, 0));
     const int error = errno;
     // Reading re-arms the read event, whatever it gave.
     if (SocketState* st = Find(s)) SocketArm(*st);
-    return result < 0 ? Fail(error) : result;
+    if (result < 0) return Fail(error);
+    // The kernel adds the count only once it dropped anything.
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL &&
+            c->cmsg_len >= CMSG_LEN(sizeof(std::uint32_t)))
+            std::memcpy(drops, CMSG_DATA(c), sizeof(std::uint32_t));
+    return result;
+}
+
+int Recv(SOCKET s, void* buffer, int length) {
+    std::uint32_t drops = 0;
+    return RecvCounting(s, buffer, length, &drops);
 }
 
 bool WaitWritable(SOCKET s, int timeoutMs) {

@@ -76,6 +76,8 @@ int SetReuseAddress(SOCKET s, bool on);
 int SetNoDelay(SOCKET s, bool on);
 int SetReceiveBuffer(SOCKET s, int bytes);
 int SetSendBuffer(SOCKET s, int bytes);
+// Asks the kernel to tell, with each datagram received, how many it dropped at the socket so far.
+int CountDrops(SOCKET s);
 
 // The IPv4 address of a dotted text, in network order; an empty text and any text that reads
 // as 0 ("0.0.0.0") give the any-interface address. False for a text that is no address.
@@ -94,6 +96,9 @@ int Send(SOCKET s, const void* data, int length);
 // Receives up to length bytes (one datagram on a datagram socket, cut to length): the count,
 // 0 when a stream's peer has closed, or SOCKET_ERROR (kWouldBlock when nothing is waiting).
 int Recv(SOCKET s, void* buffer, int length);
+// Recv for a socket that counts its drops (CountDrops): `drops` takes the kernel's count of the
+// datagrams it dropped at the socket so far, when the datagram carries it (kept otherwise).
+int RecvCounting(SOCKET s, void* buffer, int length, std::uint32_t* drops);
 // Waits up to timeoutMs for the socket to take more bytes; false on time-out or error.
 bool WaitWritable(SOCKET s, int timeoutMs);
 

@@ -4,6 +4,7 @@
 
 #include "comm/UdpLink.h"
 #include "comm/BcastNetworkWnd.h"
+#include "comm/BcastOutbox.h"
 #include "platform/win/Timers.h"
 #include "tests/comm/FreePort.h"
 #include "tests/comm/NetTestSupport.h"
@@ -13,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <future>
 #include <numeric>
+#include <thread>
 
 using namespace nettest;
 
@@ -155,6 +158,43 @@ TEST_F(UdpLinkTest, ABurstIsDrainedInOrder) {
     std::vector<int> want(25);
     std::iota(want.begin(), want.end(), 0);
     EXPECT_EQ(values, want);
+}
+
+// A window thread that does not read while a burst comes: the datagrams the kernel drops at the
+// socket are counted, as the kernel tells with the next datagram read.
+TEST_F(UdpLinkTest, DatagramsTheKernelDropsAtTheSocketAreCounted) {
+    Make();
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
+    const uint64_t lostBefore = BcastLoad::Lost();
+    constexpr int kBurst = 300; // far more than the socket's buffer holds
+    std::promise<void> holding, sent;
+    std::thread hold([&] {
+        worker.Run([&] {
+            holding.set_value();
+            sent.get_future().wait();
+        });
+    });
+    holding.get_future().wait();
+    int burst = 0;
+    while (burst < kBurst && sim.SendDatagram(Tick(burst)))
+        ++burst;
+    sent.set_value();
+    hold.join();
+    ASSERT_EQ(burst, kBurst);
+    // Once the link has read what the socket kept, one more datagram tells the drops.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return subscription.Count(Msg::HostMessage) > 0; }, 5000));
+    for (size_t seen = 0; seen != subscription.Count(Msg::HostMessage);) {
+        seen = subscription.Count(Msg::HostMessage);
+        wintest::PumpUntil([] { return false; }, 100);
+    }
+    ASSERT_TRUE(sim.SendDatagram(Tick(kBurst)));
+    const auto lost = [&] { return BcastLoad::Lost() - lostBefore; };
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return subscription.Count(Msg::HostMessage) + lost() >= size_t(kBurst + 1); }, 5000));
+    ASSERT_TRUE(wintest::DeliverPosted());
+    EXPECT_GT(lost(), 0u);
+    EXPECT_EQ(subscription.Count(Msg::HostMessage) + lost(), size_t(kBurst + 1));
+    EXPECT_EQ(TickValue(subscription.Of(Msg::HostMessage).back()), kBurst);
 }
 
 TEST_F(UdpLinkTest, TheWatchdogReportsSilenceAndALostLinkIsReopened) {

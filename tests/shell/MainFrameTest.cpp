@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStatusBar>
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
@@ -439,6 +440,20 @@ TEST_F(MainFrameBehaviour, DisabledCommandsDoNotRunFromKeysMenusOrButtons) {
     gApp.m_bOptionGreeks = 0;
     emit qobject_cast<QMenu*>(greeks->parent())->aboutToShow();
     EXPECT_FALSE(greeks->isChecked());
+}
+
+// A storm: the broadcast's losses stay in sight in the status bar while they move; without one
+// the frame has no status bar.
+TEST_F(MainFrameBehaviour, TheBroadcastsLossesShowInTheStatusBarWhileTheStormLasts) {
+    const auto bar = [&] {
+        return frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    wintest::PumpUntil([] { return false; }, 1200); // the frame has looked once
+    EXPECT_TRUE(!bar() || bar()->isHidden());
+    BcastLoad::AddLost(31);
+    BcastLoad::AddMerged(4);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return bar() && !bar()->isHidden(); }, 3000));
+    EXPECT_EQ(bar()->currentMessage(), BcastLoad::Text());
 }
 
 // Alt and a letter in an open menu runs one item: no two items of a popup (nor two popups of the
