@@ -72,13 +72,45 @@ AssetVolIrateRecord VolIntRateSetting(char kind, int32_t token = 0) {
 
 // --- keystroke rules ---
 
+namespace {
+
+// Whether a text is digits with at most one point: a figure or one being typed ("", ".", "6.").
+bool VolIntRateFigureText(const QString& text) {
+    bool dot = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.') && !dot)
+            dot = true;
+        else if (!c.isDigit() || c.unicode() > 127)
+            return false;
+    }
+    return true;
+}
+
+// A key that makes no figure is taken back; what stays is judged whole, so a pasted text that
+// is no number ("1.2.3") empties the field rather than becoming another number.
+void VolIntRateRefuseNoNumber(QString& text, int& caret) {
+    if (caret > 0 && caret <= text.size() && !VolIntRateFigureText(text)) {
+        QString without = text;
+        without.remove(caret - 1, 1);
+        if (VolIntRateFigureText(without)) {
+            text = without;
+            --caret;
+            return;
+        }
+    }
+    if (VolIntRateFigureText(text)) return;
+    text.clear();
+    caret = 0;
+}
+
+} // namespace
+
 void VolIntRate::FilterRateText(QString& text, int& caret) {
+    VolIntRateRefuseNoNumber(text, caret);
     const int p = caret;
     if (p > 0 && p <= text.size()) {
-        const QChar c = text[p - 1];
         const qsizetype dot = text.indexOf(QLatin1Char('.'));
-        const bool firstDot = c == QLatin1Char('.') && dot == p - 1;
-        if (!firstDot && (!c.isDigit() || c.unicode() > 127 || (dot >= 0 && p - dot > 3))) {
+        if (text[p - 1].isDigit() && dot >= 0 && p - dot > 3) {
             text.remove(p - 1, 1);
             caret = p - 1;
         }
@@ -96,34 +128,19 @@ void VolIntRate::FilterRateText(QString& text, int& caret) {
 }
 
 void VolIntRate::FilterVolatilityText(QString& text, int& caret) {
+    VolIntRateRefuseNoNumber(text, caret);
     int before = 0, after = 0;
     bool dot = false;
     qsizetype k = 0;
     for (; k < text.size(); ++k) {
-        const QChar c = text[k];
-        if (c == QLatin1Char('.')) {
-            if (dot) break;
+        if (text[k] == QLatin1Char('.'))
             dot = true;
-        } else if (!c.isDigit() || c.unicode() > 127) {
+        else if (!dot ? ++before > 3 : ++after > 4)
             break;
-        } else if (!dot) {
-            if (++before > 3) break;
-        } else if (++after > 4) {
-            break;
-        }
     }
     if (k < text.size()) {
         QString kept = text.left(k);
-        const QString rest = text.mid(k + 1);
-        if (dot) {
-            for (const QChar c : rest)
-                if (c.isDigit() && c.unicode() <= 127 && after < 4) {
-                    kept += c;
-                    ++after;
-                }
-        } else {
-            kept += rest;
-        }
+        if (!dot) kept += text.mid(k + 1);
         text = kept;
     }
     caret = int(text.size());
@@ -186,16 +203,18 @@ QString CVolIntRateEditDlg::OnSave() {
         return QStringLiteral("Values have not changed.");
     if (rate.isEmpty()) return QStringLiteral("Enter Foreign Interest Rate");
     if (volatility.isEmpty()) return QStringLiteral("Enter Volatility");
-    // The fields' filters leave digits and one point: a text without a value (".") is zero.
-    const int32_t volatilityUnits =
-        VolIntRateUnits(volatility, kVolIntRateVolatilityDecimals).value_or(0);
-    const int32_t rateUnits = VolIntRateUnits(rate, kVolIntRateRateDecimals).value_or(0);
-    if (volatilityUnits == 0) return QStringLiteral("Volatility cannot be zero");
-    if (rateUnits == 0) return QStringLiteral("Foreign Interest Rate cannot be zero");
+    // Read digit for digit; a text without a value (".") is no number, never a zero.
+    const std::optional<int32_t> volatilityUnits =
+        VolIntRateUnits(volatility, kVolIntRateVolatilityDecimals);
+    const std::optional<int32_t> rateUnits = VolIntRateUnits(rate, kVolIntRateRateDecimals);
+    if (!volatilityUnits) return QStringLiteral("Volatility is not a number");
+    if (!rateUnits) return QStringLiteral("Foreign Interest Rate is not a number");
+    if (*volatilityUnits == 0) return QStringLiteral("Volatility cannot be zero");
+    if (*rateUnits == 0) return QStringLiteral("Foreign Interest Rate cannot be zero");
     m_strVolatility = volatility;
     m_strRate = rate;
-    m_nVolatility = volatilityUnits;
-    m_nRate = rateUnits;
+    m_nVolatility = *volatilityUnits;
+    m_nRate = *rateUnits;
     accept();
     return {};
 }

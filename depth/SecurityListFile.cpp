@@ -5,14 +5,13 @@
 #include "localdb/IndexRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
-#include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "protocol/FieldText.h"
 #include "services/CsvText.h"
 #include "services/GlobalHandler.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -78,9 +77,7 @@ int32_t ListLookup(const std::array<QString, kListFields>& f) {
 namespace SecurityListFile {
 
 bool Save(const QString& path, const std::vector<SecurityListRow>& rows) {
-    // Written beside the old file and put in its place only when whole.
-    QSaveFile file(zfs::NativePath(path));
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) return false;
+    if (path.isEmpty()) return false;
     QByteArray text = QByteArray(kHeader).replace("\n", "\r\n");
     for (const SecurityListRow& row : rows) {
         QStringList cells;
@@ -89,7 +86,8 @@ bool Save(const QString& path, const std::vector<SecurityListRow>& rows) {
                                                               : row.cells[size_t(i)]);
         text += CsvText::Line(cells).toLatin1() + "\r\n";
     }
-    return file.write(text) == text.size() && file.commit();
+    // Written beside the old file and put in its place only when whole.
+    return zfs::WriteWholeFile(path, text) == zfs::ERROR_SUCCESS;
 }
 
 bool Load(const QString& path, std::vector<SecurityListRow>* rows) {

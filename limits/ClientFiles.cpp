@@ -124,7 +124,8 @@ QString ErrorFileName(const QString& uploadFile) {
 
 UploadResult UploadClientFile(const QString& path, const CClientList& list) {
     UploadResult result;
-    result.errorFile = ErrorFileName(path);
+    // Beside a file the user chose, the error file is the user's too.
+    result.errorFile = zfs::UserPath(ErrorFileName(path));
     if (zfs::FindFile(path) != zfs::ERROR_SUCCESS || QFileInfo(zfs::NativePath(path)).isDir()) {
         result.status = UploadResult::NoFile;
         return result;

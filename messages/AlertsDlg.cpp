@@ -7,6 +7,8 @@
 #include "messages/AlertSound.h"
 #include "messages/PostedMessage.h"
 #include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -37,7 +39,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -317,14 +318,11 @@ int CAlertsDlg::LoadAlerts(int rows) {
 }
 
 int CAlertsDlg::StoreAlerts() {
-    const QString path = zfs::NativePath(AlertsFilePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (zfs::WriteWholeFile(AlertsFilePath(), Alerts::WriteAlerts(m_Alerts)) !=
+        zfs::ERROR_SUCCESS) {
         SetStatus(QStringLiteral("Error: Couldn't open file for writing!"));
         return 0;
     }
-    const QByteArray bytes = Alerts::WriteAlerts(m_Alerts);
-    if (file.write(bytes) != bytes.size() || !file.commit()) return 0;
     ShowCounts(Alerts::EnabledCount(m_Alerts), int(m_Alerts.size()));
     return 1;
 }

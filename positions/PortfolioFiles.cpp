@@ -8,6 +8,7 @@
 #include "localdb/SecurityRecords.h"
 #include "offline/OfflineCodes.h"
 #include "offline/OfflineOrderFile.h"
+#include "platform/fs/Drives.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/MessageBox.h"
@@ -303,7 +304,8 @@ int CPortfolioEngine::UploadNetPositionFile(const QString& path) {
     }
     // Every line's outcome replaces the ".out" file whole before anything is stored: an outcome
     // file that cannot be written stores nothing and keeps the one there was.
-    const QString outName = OutFileName(path);
+    // Beside a file the user chose, the outcome file is the user's too.
+    const QString outName = zfs::UserPath(OutFileName(path));
     if (zfs::WriteWholeTextFile(outName, out) != zfs::ERROR_SUCCESS) {
         win::MessageBox(0, QString::fromLatin1(kNoOutFileText) + outName,
                         QString::fromLatin1(kBoxCaption), win::MB_OK | win::MB_ICONINFORMATION);

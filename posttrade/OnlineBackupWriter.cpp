@@ -253,7 +253,8 @@ int COnlineBackupWriter::CheckTargetFile(int category, QString& path,
     if (!IsPlainFileName(name)) return zfs::ERROR_INVALID_NAME;
     const QString folder = path.isEmpty() ? m_strDataFolder : path;
     if (m_bAppendDate) name = MakeDatedFileName(name, QString());
-    path = folder.endsWith('\\') ? folder + name : folder + '\\' + name;
+    // A file of the user's folder is the user's even where the folder is not (the machine's root).
+    path = zfs::UserPath(folder.endsWith('\\') ? folder + name : folder + '\\' + name);
     return zfs::FindFile(path);
 }
 
@@ -330,7 +331,8 @@ QString COnlineBackupWriter::TargetPath(int category) const {
     QString name = m_options[category].strFileName;
     if (name.isEmpty()) name = DefaultFileName(category);
     if (m_bAppendDate) name = MakeDatedFileName(name, QString());
-    return m_strDestFolder.endsWith('\\') ? m_strDestFolder + name : m_strDestFolder + '\\' + name;
+    return zfs::UserPath(m_strDestFolder.endsWith('\\') ? m_strDestFolder + name
+                                                          : m_strDestFolder + '\\' + name);
 }
 
 bool COnlineBackupWriter::PrepareFiles(int category) {

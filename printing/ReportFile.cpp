@@ -1,6 +1,7 @@
 #include "printing/ReportFile.h"
 
-#include <QSaveFile>
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 
 namespace ReportFile {
 
@@ -14,14 +15,11 @@ QString ExportSeparator(const QString& path) {
 }
 
 QString Write(const QString& path, const QStringList& lines, const char* lineEnd) {
-    QSaveFile file(path);
-    const QString failure = QStringLiteral("Unable to write the file %1").arg(path);
-    if (!file.open(QIODevice::WriteOnly)) return failure;
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toLatin1() + lineEnd;
-    if (file.write(bytes) != bytes.size() || !file.commit()) return failure;
-    return QString();
+    if (zfs::WriteWholeNativeFile(path, bytes) == zfs::ERROR_SUCCESS) return QString();
+    return QStringLiteral("Unable to write the file %1").arg(path);
 }
 
 } // namespace ReportFile

@@ -5,6 +5,7 @@
 #include "depth/DepthKit.h"
 #include "localdb/LocalDB.h"
 #include "marketwatch/MarketWatch.h"
+#include "platform/fs/Drives.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/VirtualKeys.h"
@@ -610,9 +611,9 @@ void CAssetWindow::DoCommand(int command) {
         break;
     case kCmdExport: {
         m_pGrid->SelectRange(-1, -1, -1, -1);
-        const QString path = DepthKit::g_fnChooseExportFile(
+        const QString path = zfs::UserPath(DepthKit::g_fnChooseExportFile(
             this, QString::fromLatin1(kExportName), QStringLiteral("csv"),
-            QStringLiteral("Comma Separated Value Files (*.csv)"));
+            QStringLiteral("Comma Separated Value Files (*.csv)")));
         if (path.isEmpty()) break;
         // A file that cannot be written gives the text back for the clipboard, as its box says.
         if (std::unique_ptr<QMimeData> data = m_pGrid->CopySelection(path, false))

@@ -2,8 +2,8 @@
 # fuzz.sh [<harness> [<seconds> [libFuzzer options...]]]: builds the fuzz harnesses of fuzz/ with
 # clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into build/fuzz, writes their
 # seed corpora into build/fuzz/seeds/, and runs one harness (replies, window_replies, broadcast,
-# theme_frames, reports or xot; each in turn when none is named) for the given time (default
-# 300 s) on one job.
+# theme_frames, reports, xot, chart_history or index_picture; each in turn when none is named)
+# for the given time (default 300 s) on one job.
 # Crashes and their inputs are left in build/fuzz/findings/<harness>/. Needs the Debian packages
 # clang and libclang-rt-14-dev.
 set -euo pipefail
@@ -21,10 +21,10 @@ if command -v ccache >/dev/null; then
   args+=("-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher")
 fi
 cmake "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "${ZOVA_JOBS:-$(nproc)}" --target fuzz_replies fuzz_window_replies fuzz_broadcast fuzz_theme_frames fuzz_reports fuzz_xot fuzz_seeds
+cmake --build "$dir" --parallel "${ZOVA_JOBS:-$(nproc)}" --target fuzz_replies fuzz_window_replies fuzz_broadcast fuzz_theme_frames fuzz_reports fuzz_xot fuzz_chart_history fuzz_index_picture fuzz_seeds
 "$dir/fuzz/fuzz_seeds" "$dir/seeds"
 
-harnesses=(replies window_replies broadcast theme_frames reports xot)
+harnesses=(replies window_replies broadcast theme_frames reports xot chart_history index_picture)
 [[ $# -gt 0 ]] && { harnesses=("$1"); shift; }
 seconds=${1:-300}
 [[ $# -gt 0 ]] && shift

@@ -10,6 +10,11 @@ template <class Text> bool CsvTextNeedsQuotes(const Text& text) {
     return false;
 }
 
+// A spreadsheet saving UTF-8 starts the file with a byte order mark; it is no part of a field.
+QByteArrayView WithoutByteOrderMark(QByteArrayView text) {
+    return text.startsWith("\xEF\xBB\xBF") ? text.sliced(3) : text;
+}
+
 } // namespace
 
 QByteArray Escape(QByteArrayView text) {
@@ -43,6 +48,7 @@ QString Line(const QStringList& fields) {
 }
 
 QList<QByteArray> Split(QByteArrayView line) {
+    line = WithoutByteOrderMark(line);
     QList<QByteArray> fields;
     qsizetype at = 0;
     for (;;) {
@@ -70,6 +76,7 @@ QList<QByteArray> Split(QByteArrayView line) {
 }
 
 bool Unclosed(QByteArrayView text) {
+    text = WithoutByteOrderMark(text);
     bool quoted = false;
     bool fieldStart = true;
     for (qsizetype i = 0; i < text.size(); ++i) {

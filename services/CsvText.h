@@ -28,7 +28,8 @@ QString Line(const QStringList& fields);
 // one. A field that begins with a double quote runs to the quote that closes it, a doubled quote
 // inside standing for one; anything after the closing quote up to the next comma is kept as it
 // stands. Any other field is the text up to the next comma, as it stands, so a line written
-// without quotes reads as it always did.
+// without quotes reads as it always did. A leading UTF-8 byte order mark (a spreadsheet's first
+// line) is read as nothing, here and in Unclosed.
 QList<QByteArray> Split(QByteArrayView line);
 
 // Whether the text ends inside a quoted field: the field holds a line end and the line goes on

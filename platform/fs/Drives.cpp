@@ -68,8 +68,11 @@ QString WorkingDriveFolder() {
     return SplitDrivePath(QDir::currentPath(), drive, rest) ? drive : QString();
 }
 
-// The folders the user chose files in (or chose) in this run; several threads map paths.
+// What the user chose in this run: the paths themselves, and the folders whose entries are the
+// user's (the chosen folders and those of the chosen files). Several threads map paths: both
+// under the mutex.
 std::mutex g_userFoldersMutex;
+QSet<QString> g_userPaths;
 QSet<QString> g_userFolders;
 
 // An absolute Linux path of the user's, "\\" taken as a separator, without "." and "..".
@@ -79,10 +82,23 @@ QString MachinePath(const QString& path) {
     return QDir::cleanPath(slashed);
 }
 
-// Whether a cleaned absolute path is a folder the user chose or lies directly in one.
+// Whether a cleaned absolute path is one the user chose, a user's folder or lies directly in one.
 bool InUserFolder(const QString& path) {
     std::lock_guard lock(g_userFoldersMutex);
-    return g_userFolders.contains(path) || g_userFolders.contains(QFileInfo(path).path());
+    return g_userPaths.contains(path) || g_userFolders.contains(path) ||
+           g_userFolders.contains(QFileInfo(path).path());
+}
+
+// Whether a cleaned absolute folder is, or lies above, the drives root or the working folder.
+// Its entries would take the program's own paths (the machine's root holds "/appln.log"), so
+// only what the user chose in it is the user's.
+bool HoldsProgramFolders(const QString& folder) {
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QFileInfo root(DrivesRoot());
+    for (const QString& held : {QDir::cleanPath(root.absoluteFilePath()), root.canonicalFilePath(),
+                                QDir::currentPath()})
+        if (!held.isEmpty() && (held == folder || held.startsWith(inside))) return true;
+    return false;
 }
 
 } // namespace
@@ -156,9 +172,12 @@ QString UserPath(const QString& path) {
     if (!path.startsWith(QLatin1Char('/'))) return path;
     const QString native = MachinePath(path);
     const QFileInfo info(native);
+    const QString folder = info.isDir() ? native : info.path();
+    const bool ownFolder = !HoldsProgramFolders(folder);
     {
         std::lock_guard lock(g_userFoldersMutex);
-        g_userFolders.insert(info.isDir() ? native : info.path());
+        g_userPaths.insert(native);
+        if (ownFolder) g_userFolders.insert(folder);
     }
     return native;
 }

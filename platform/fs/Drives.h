@@ -37,10 +37,12 @@ QString NativePath(const QString& path);
 
 // A path the user gave as one of this machine (chose in a file dialog, or typed where a path of
 // this machine is meant), as the file calls take it. An absolute Linux path is that file, "\"
-// separating as "/" does: from now on, for this run, NativePath takes a path in its folder (the
-// path itself when it names a folder) as itself, so the file is read and written exactly there,
-// and so are the files the program keeps beside it (an upload's error file). Any other text is
-// a path of the program and comes back as it is. Paths from the host or the program's own
+// separating as "/" does: from now on, for this run, NativePath takes it as itself, and a path
+// in its folder (the path itself when it names a folder) too, so the file is read and written
+// exactly there, and so are the files the program keeps beside it (an upload's error file). A
+// folder that is or holds the drives root or the working folder (the machine's root) gives
+// only the paths chosen in it: the program's own paths never leave the drives. Any other text
+// is a path of the program and comes back as it is. Paths from the host or the program's own
 // settings never pass here, so they stay on the drives.
 QString UserPath(const QString& path);
 

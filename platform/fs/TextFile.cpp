@@ -76,7 +76,10 @@ bool TextFile::readLine(QByteArray* line) {
     return true;
 }
 
-QByteArray DiskText(QByteArrayView text) {
+namespace {
+
+// Each "\n" as CR LF; with `keepCrLf` a "\n" that already follows a CR stays as it is.
+QByteArray CrLfText(QByteArrayView text, bool keepCrLf) {
     // Whole runs between line ends at a time: report files write hundreds of thousands of lines.
     QByteArray disk;
     disk.reserve(text.size() + text.size() / 16 + 2);
@@ -89,14 +92,23 @@ QByteArray DiskText(QByteArrayView text) {
             break;
         }
         disk.append(from, lf - from);
-        disk.append("\r\n", 2);
+        if (keepCrLf && lf > text.data() && lf[-1] == '\r')
+            disk.append('\n');
+        else
+            disk.append("\r\n", 2);
         from = lf + 1;
     }
     return disk;
 }
 
+} // namespace
+
+QByteArray DiskText(QByteArrayView text) {
+    return CrLfText(text, false);
+}
+
 int WriteWholeTextFile(const QString& path, QByteArrayView text) {
-    return WriteWholeFile(path, DiskText(text));
+    return WriteWholeFile(path, CrLfText(text, true));
 }
 
 } // namespace zfs

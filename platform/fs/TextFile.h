@@ -63,8 +63,9 @@ private:
 
 // A text as a TextFile writes it to disk: each "\n" as CR LF.
 QByteArray DiskText(QByteArrayView text);
-// Replaces a file of the program whole with a text as a TextFile writes it, through a temporary
-// file (see WriteWholeFile in FileOps.h): a write that fails leaves the old file as it was.
+// Replaces a file of the program whole with a text, each bare "\n" as CR LF and a CR LF kept as
+// it is (a quoted field may hold one), through a temporary file (see WriteWholeFile in
+// FileOps.h): a write that fails leaves the old file as it was.
 // Answers a result code of FsErrors.h.
 int WriteWholeTextFile(const QString& path, QByteArrayView text);
 

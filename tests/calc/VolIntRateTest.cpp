@@ -44,7 +44,9 @@ TEST(VolIntRateFilterTest, RateAndVolatilityKeystrokes) {
     };
     const Case rates[] = {{"12", 2, "12"},      {"123", 3, "12"},   {"6.25", 4, "6.25"},
                           {"6.253", 5, "6.25"}, {"6.2a", 4, "6.2"}, {"6.2.", 4, "6.2"},
-                          {"12.5", 4, "12.5"}};
+                          {"12.5", 4, "12.5"},
+                          // Pasted texts that are no number empty the field.
+                          {"1.2.3", 5, ""},     {"x6.25", 5, ""}};
     for (const Case& c : rates) {
         QString text = QLatin1String(c.typed);
         int caret = c.caret;
@@ -54,7 +56,8 @@ TEST(VolIntRateFilterTest, RateAndVolatilityKeystrokes) {
     const Case volatilities[] = {{"12.5", 4, "12.5"},
                                  {"1234", 4, "123"},
                                  {"1.123456", 8, "1.1234"},
-                                 {"1.2.34", 6, "1.234"},
+                                 {"1.2.34", 6, ""},
+                                 {"12.5a1", 6, ""},
                                  {"12a", 3, "12"}};
     for (const Case& c : volatilities) {
         QString text = QLatin1String(c.typed);
@@ -203,7 +206,11 @@ TEST_F(VolIntRateDlgTest, ModifyStoresTheAssetsOwnValues) {
         messages << edit.OnSave();
         edit.Field(CVolIntRateEditDlg::IdVolatility)->setText(QStringLiteral("0"));
         messages << edit.OnSave();
+        edit.Field(CVolIntRateEditDlg::IdVolatility)->setText(QStringLiteral("."));
+        messages << edit.OnSave();
         edit.Field(CVolIntRateEditDlg::IdVolatility)->setText(QStringLiteral("12.5"));
+        edit.Field(CVolIntRateEditDlg::IdRate)->setText(QStringLiteral("."));
+        messages << edit.OnSave();
         edit.Field(CVolIntRateEditDlg::IdRate)->setText(QStringLiteral(""));
         messages << edit.OnSave();
         edit.Field(CVolIntRateEditDlg::IdRate)->setText(QStringLiteral("6.25"));
@@ -212,6 +219,8 @@ TEST_F(VolIntRateDlgTest, ModifyStoresTheAssetsOwnValues) {
     };
     dialog->OnModify();
     EXPECT_EQ(messages, (QStringList{"Values have not changed.", "Volatility cannot be zero",
+                                     "Volatility is not a number",
+                                     "Foreign Interest Rate is not a number",
                                      "Enter Foreign Interest Rate", ""}));
     const AssetVolIrateRecord own = Setting(VolIrateSetting::kAssetValues, 1);
     EXPECT_EQ(own.volatility, 125000);

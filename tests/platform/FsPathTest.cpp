@@ -121,6 +121,30 @@ TEST_F(FsPathTest, UserChosenPathIsTakenAsItIsAndOnlyItsFolderLeavesTheDrives) {
     EXPECT_EQ(NativePath(outside + QStringLiteral("/sub\\x.csv")), outside + QStringLiteral("/sub/x.csv"));
 }
 
+// A file chosen at the machine's root, beside the drives or in the working folder is taken as
+// itself, but its folder takes none of the program's paths: they stay on the drives.
+TEST_F(FsPathTest, AChosenFolderNeverTakesTheProgramsOwnPaths) {
+    const QString c = drivesRoot() + QStringLiteral("/C");
+    const QString chosen[] = {QStringLiteral("/export.csv"), QStringLiteral("/"),
+                              root() + QStringLiteral("/beside.csv"),
+                              workFolder() + QStringLiteral("/here.csv")};
+    for (const QString& path : chosen)
+        EXPECT_EQ(NativePath(UserPath(path)), path) << path.toStdString();
+    struct Case {
+        QString given;
+        QString native;
+    } cases[] = {
+        {QStringLiteral("/appln.log"), c + QStringLiteral("/appln.log")},
+        {QStringLiteral("\\ZOVACDDB-PLW"), c + QStringLiteral("/ZOVACDDB-PLW")},
+        {QStringLiteral("/ZOVACDDATA-PLW"), c + QStringLiteral("/ZOVACDDATA-PLW")},
+        {root() + QStringLiteral("/other.csv"), c + root() + QStringLiteral("/other.csv")},
+        {workFolder() + QStringLiteral("/other.csv"),
+         c + workFolder() + QStringLiteral("/other.csv")},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(NativePath(k.given), k.native) << k.given.toStdString();
+}
+
 TEST_F(FsPathTest, DriveRootWithoutALetterIsTheWorkingFoldersDrive) {
     ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW/INITIAL")));
     ASSERT_TRUE(QDir::setCurrent(drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW")));

@@ -127,16 +127,18 @@ TEST_F(FsTextFileTest, AFailedWriteIsRememberedUntilTheFileIsOpenedAgain) {
     EXPECT_FALSE(file.writeFailed());
 }
 
-// A text replaced whole is stored as a TextFile writes it, and a failure keeps the old file.
+// A text replaced whole has its bare line ends stored as CR LF and its CR LF kept (never
+// CR CR LF), and a failure keeps the old file.
 TEST_F(FsTextFileTest, AWholeTextFileIsStoredAsWrittenOrNotAtAll) {
     fault::ScopedReset reset;
     const QString path = QStringLiteral(".\\whole.txt");
-    ASSERT_EQ(WriteWholeTextFile(path, "plain\nalready crlf\r\nno end"), ERROR_SUCCESS);
-    EXPECT_EQ(disk(path), QByteArray("plain\r\nalready crlf\r\r\nno end"));
+    ASSERT_EQ(WriteWholeTextFile(path, "\nplain\n\"quoted\r\nfield\"\r\nno end\r"), ERROR_SUCCESS);
+    EXPECT_EQ(disk(path), QByteArray("\r\nplain\r\n\"quoted\r\nfield\"\r\nno end\r"));
     for (const char* point : {"file.write", "file.rename"}) {
         fault::FailOnCall(point, 1);
         EXPECT_NE(WriteWholeTextFile(path, "other\n"), ERROR_SUCCESS) << point;
-        EXPECT_EQ(disk(path), QByteArray("plain\r\nalready crlf\r\r\nno end")) << point;
+        EXPECT_EQ(disk(path), QByteArray("\r\nplain\r\n\"quoted\r\nfield\"\r\nno end\r"))
+            << point;
     }
     EXPECT_EQ(WriteWholeTextFile(QStringLiteral(".\\none\\whole.txt"), "x"), ERROR_PATH_NOT_FOUND);
 }

@@ -2,9 +2,11 @@
 // export forms, the clipboard text and the export file.
 
 #include "printing/ListReport.h"
+#include "printing/ReportFile.h"
 #include "tests/controls/GridFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace gridtest;
@@ -108,6 +110,34 @@ TEST_F(ListReportTest, CopyEndsEveryLineWithCrLfAndExportWritesThePathsForm) {
     chosen = dir.filePath(QStringLiteral("missing/out.csv"));
     EXPECT_FALSE(
         ListReport::ExportToFile(nullptr, QStringLiteral("OSDataExport"), build).isEmpty());
+}
+
+// An export named like a link someone planted in a shared folder replaces the link; the file it
+// pointed at stays as it was, and an existing export keeps its permissions.
+TEST_F(ListReportTest, AnExportReplacesALinkAtTheChosenNameNotTheFileItPointsAt) {
+    QTemporaryDir dir;
+    const QString mine = dir.filePath(QStringLiteral("mine.txt"));
+    const QString chosen = dir.filePath(QStringLiteral("Orders.csv"));
+    {
+        QFile file(mine);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("private\n");
+    }
+    ASSERT_TRUE(QFile::link(mine, chosen));
+    EXPECT_EQ(ReportFile::Write(chosen, {"a", "b"}, "\r\n"), QString());
+    EXPECT_FALSE(QFileInfo(chosen).isSymLink());
+    QFile mineFile(mine), chosenFile(chosen);
+    ASSERT_TRUE(mineFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mineFile.readAll(), QByteArray("private\n"));
+    ASSERT_TRUE(chosenFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(chosenFile.readAll(), QByteArray("a\r\nb\r\n"));
+    chosenFile.close();
+
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(chosen, shared));
+    EXPECT_EQ(ReportFile::Write(chosen, {"c"}, "\r\n"), QString());
+    EXPECT_EQ(QFile::permissions(chosen) & 0x7077, shared);
 }
 
 TEST_F(ListReportTest, NoPrintViewLeavesNothingToFill) {

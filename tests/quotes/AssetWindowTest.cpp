@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 namespace {
@@ -257,16 +259,18 @@ TEST_F(AssetWindowTest, LayoutValueRoundTripAndTheBlankDefault) {
     gApp.m_WindowKinds.Unregister(kWndIndex, slot);
 }
 
-// Export writes the rows in place of the chosen file, whole; a file that cannot be written stays
-// as it was, is told, and the rows go to the clipboard instead, as the box says.
+// Export writes the rows in place of the file chosen in a folder of the machine, whole; a file
+// that cannot be written stays as it was, is told, and the rows go to the clipboard instead, as
+// the box says.
 TEST_F(AssetWindowTest, AnExportThatCannotBeWrittenGoesToTheClipboard) {
     Open();
+    const QString chosen = root() + QStringLiteral("/exports/Asset.csv");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(chosen).path()));
     const auto chooser = DepthKit::g_fnChooseExportFile;
-    DepthKit::g_fnChooseExportFile = [](QWidget*, const QString&, const QString&, const QString&) {
-        return QStringLiteral("assets.csv");
-    };
+    DepthKit::g_fnChooseExportFile = [&](QWidget*, const QString&, const QString&,
+                                         const QString&) { return chosen; };
     window->DoCommand(W::kCmdExport);
-    QFile file(zfs::NativePath(QStringLiteral("assets.csv")));
+    QFile file(chosen);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
     file.close();

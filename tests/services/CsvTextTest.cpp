@@ -42,6 +42,17 @@ TEST(CsvTextTest, LinesWithoutQuotesSplitAtEveryComma) {
     EXPECT_EQ(CsvText::Split("\"a,b"), Fields({"a,b"}));
 }
 
+// A spreadsheet's UTF-8 file begins with a byte order mark, which belongs to no field.
+TEST(CsvTextTest, ALeadingByteOrderMarkIsReadAsNothing) {
+    EXPECT_EQ(CsvText::Split("\xEF\xBB\xBFInstrument,Symbol"), Fields({"Instrument", "Symbol"}));
+    EXPECT_EQ(CsvText::Split("\xEF\xBB\xBF\"a,b\",c"), Fields({"a,b", "c"}));
+    EXPECT_EQ(CsvText::Split("\xEF\xBB\xBF"), Fields({""}));
+    EXPECT_TRUE(CsvText::Unclosed("\xEF\xBB\xBF\"two\n"));
+    EXPECT_FALSE(CsvText::Unclosed("\xEF\xBB\xBF\"two\nlines\",b"));
+    // Only at the start: further on the bytes are part of their field.
+    EXPECT_EQ(CsvText::Split("a,\xEF\xBB\xBF"), Fields({"a", "\xEF\xBB\xBF"}));
+}
+
 TEST(CsvTextTest, AQuotedFieldLeftOpenContinuesOnTheNextLine) {
     struct Case {
         const char* text;
