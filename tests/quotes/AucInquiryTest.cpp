@@ -2,9 +2,11 @@
 // ends, the live status broadcast, and the order preset of the selected auction.
 
 #include "controls/GEdit.h"
+#include "controls/GLabel.h"
 #include "controls/GGrid.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/MessageHeader.h"
+#include "services/ExchangeTime.h"
 #include "quotes/AucInquiry.h"
 #include "services/OrderPreset.h"
 #include "shell/WindowKinds.h"
@@ -12,6 +14,8 @@
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/support/SourceTree.h"
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <QtEndian>
 
 namespace {
@@ -179,6 +183,21 @@ TEST_F(AucInquiryTest, RefusalsAndOverlongCountsEnableTheCriteriaAgain) {
     SubmitAll();
     Post(AucPage(1, 0));
     EXPECT_EQ(window->Status(), QStringLiteral("No valid Auction."));
+}
+
+// The results' "as of" is the exchange clock's time of day, in the exchange's zone.
+TEST_F(AucInquiryTest, TheResultsCaptionTellsTheExchangeTime) {
+    ExchangeTime::SetClock([] {
+        return QDateTime(QDate(2031, 1, 20), QTime(20, 14, 5), QTimeZone(19800))
+            .toMSecsSinceEpoch();
+    });
+    gApp.m_ExchangeClock.OnTick();
+    SubmitAll();
+    Post(AucPage(1, 1));
+    ExchangeTime::SetClock({});
+    ASSERT_TRUE(window->ResultsShown());
+    const QString caption = window->GetLabel(CAucInquiry::kResultsCaption)->text();
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("as  of  20:14:05"))) << caption.toStdString();
 }
 
 TEST_F(AucInquiryTest, ThePresetNamesTheSelectedAuctionsSecurity) {
