@@ -6,16 +6,14 @@
 #include "controls/GGrid.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/MessageHeader.h"
-#include "services/ExchangeTime.h"
 #include "quotes/AucInquiry.h"
+#include "services/ExchangeTime.h"
 #include "services/OrderPreset.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/support/SourceTree.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <QtEndian>
 
 namespace {
@@ -187,14 +185,10 @@ TEST_F(AucInquiryTest, RefusalsAndOverlongCountsEnableTheCriteriaAgain) {
 
 // The results' "as of" is the exchange clock's time of day, in the exchange's zone.
 TEST_F(AucInquiryTest, TheResultsCaptionTellsTheExchangeTime) {
-    ExchangeTime::SetClock([] {
-        return QDateTime(QDate(2031, 1, 20), QTime(20, 14, 5), QTimeZone(19800))
-            .toMSecsSinceEpoch();
-    });
-    gApp.m_ExchangeClock.OnTick();
+    ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray("20:14:05"); }});
     SubmitAll();
     Post(AucPage(1, 1));
-    ExchangeTime::SetClock({});
+    ExchangeTime::SetClockInputs({});
     ASSERT_TRUE(window->ResultsShown());
     const QString caption = window->GetLabel(CAucInquiry::kResultsCaption)->text();
     EXPECT_TRUE(caption.endsWith(QStringLiteral("as  of  20:14:05"))) << caption.toStdString();
