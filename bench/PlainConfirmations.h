@@ -86,8 +86,8 @@ public:
             Fail(error ? error : sqlite3_errmsg(m_sql));
     }
 
-    // One confirmation, inside the caller's transaction.
-    void Confirm(const QByteArray& message) {
+    // One confirmation, inside the caller's transaction; the message record stored.
+    MessageRecord Confirm(const QByteArray& message) {
         TradeMessage m;
         std::memcpy(&m, message.constData(), sizeof m);
         OrderTradeRecord trade = BareConfirmationStore::TradeRecord(m);
@@ -154,6 +154,7 @@ public:
             Bind(m_insertMessage, ++n, *k);
         Run(m_insertMessage);
         ++m_trades;
+        return record;
     }
 
     // Every order has one current state, carrying the fills given of it; every trade and every

@@ -7,17 +7,19 @@
 // message window's newest line, the order's row in the order log and the top row of the trade log
 // show the last fill, and the three windows have painted it.
 //
-// Beside it, in the same run, the bare reference: a worker thread takes the same confirmations
-// from a queue in groups of the same bounds, does the same database work straight on SQLite (the
-// relay benchmark's bare store) and hands each committed group to the GUI thread, which puts its
-// two message lines, the orders' new quantities and the new trade rows in texts and paints the
-// visible lines and rows in one widget of the three windows' size (as bench_tradeview's does).
+// Beside it, in the same run, the plain reference: a worker thread takes the same confirmations
+// from a queue in groups of the same bounds, stores the same rows with plain SQLite (the
+// confirmation benchmark's plain store, PlainConfirmations.h: the same tables, file indexes,
+// settings and checkpointer, nothing of the program's keys in memory) and hands each committed
+// group to the GUI thread, which puts its two message lines, the orders' new quantities and the
+// new trade rows in texts and paints the visible lines and rows in one widget of the three
+// windows' size (as bench_tradeview's does).
 //
 // The two take turns, which goes first changing from one burst to the next. The time shown is
-// the program's burst; per_s its confirmations a second and bare_per_s the reference's, ratio the
-// program's time over the reference's. gui_cpu_us (bare_gui_cpu_us) is the GUI thread's CPU time
-// per confirmation during a burst: what applying and painting cost the thread that takes the
-// dealer's keys; paints (bare_paints) the paints of widgets during a burst. Both check their
+// the program's burst; per_s its confirmations a second and plain_per_s the reference's, ratio
+// the program's time over the reference's. gui_cpu_us (plain_gui_cpu_us) is the GUI thread's CPU
+// time per confirmation during a burst: what applying and painting cost the thread that takes the
+// dealer's keys; paints (plain_paints) the paints of widgets during a burst. Both check their
 // results: after each burst, what the screen shows; at the end, what they stored (every order's
 // current state carries exactly its fills, every trade and message is there) and every fill in
 // the trade log once.
@@ -27,6 +29,7 @@
 #include "bench/BenchDatabases.h"
 #include "bench/BenchMainFrame.h"
 #include "bench/BenchOnce.h"
+#include "bench/PlainConfirmations.h"
 #include "bench/WidgetBenchMain.h"
 #include "localdb/RecordKeys.h"
 #include "messages/MessageArea.h"
@@ -208,7 +211,7 @@ private:
     std::unique_ptr<win::Final<CReplyRelayWnd>> m_relay; // the relay thread's
 };
 
-// --- the bare reference ---
+// --- the plain reference ---
 
 // What a committed group shows: per confirmation its lines, its order and quantity left, its
 // fill.
@@ -219,16 +222,16 @@ struct Shown {
     int32_t fill;
 };
 
-class Bare {
+class Plain {
 public:
-    Bare() {
+    Plain() {
         ShowOpenOrders(kOrders, m_orders, m_screen);
         QApplication::processEvents();
         m_worker = std::thread([this] { Work(); });
         std::unique_lock lock(m_lock);
         m_wake.wait(lock, [this] { return m_ready; });
     }
-    ~Bare() {
+    ~Plain() {
         {
             std::lock_guard lock(m_lock);
             m_stop = true;
@@ -248,7 +251,7 @@ public:
             m_wake.notify_one();
         }
         const int32_t fill = FromWire(TradeOf(last).lFillNumber);
-        if (!wintest::PumpUntil([&] { return Shows(fill); })) Fail("the bare burst not shown");
+        if (!wintest::PumpUntil([&] { return Shows(fill); })) Fail("the plain burst not shown");
         m_screen.repaint();
     }
 
@@ -275,7 +278,7 @@ private:
 
     // The worker: groups of what waits, as the relay takes them.
     void Work() {
-        BareConfirmationStore store(kOrders);
+        PlainConfirmationStore store(kOrders);
         std::unique_lock lock(m_lock);
         m_ready = true;
         m_wake.notify_all();
@@ -378,7 +381,7 @@ template <class Side> double Measure(Side& side, Bursts& bursts) {
 
 void Burst(benchmark::State& state) {
     Program& program = SharedFixture<Program>();
-    Bare& bare = SharedFixture<Bare>();
+    Plain& plain = SharedFixture<Plain>();
     Bursts mine, theirs;
     bool programFirst = true;
     for (auto _ : state) {
@@ -387,7 +390,7 @@ void Burst(benchmark::State& state) {
             if ((turn == 0) == programFirst)
                 seconds = Measure(program, mine);
             else
-                Measure(bare, theirs);
+                Measure(plain, theirs);
         }
         programFirst = !programFirst;
         state.SetIterationTime(seconds);
@@ -395,14 +398,15 @@ void Burst(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBurst);
     const double n = double(mine.confirmations);
     state.counters["per_s"] = n * 1000 / mine.wall.count();
-    state.counters["bare_per_s"] = n * 1000 / theirs.wall.count();
+    state.counters["plain_per_s"] = n * 1000 / theirs.wall.count();
     state.counters["gui_cpu_us"] = mine.guiCpu.count() / n;
-    state.counters["bare_gui_cpu_us"] = theirs.guiCpu.count() / n;
+    state.counters["plain_gui_cpu_us"] = theirs.guiCpu.count() / n;
     state.counters["paints"] = double(mine.painted.paints) / double(mine.bursts);
-    state.counters["bare_paints"] = double(theirs.painted.paints) / double(theirs.bursts);
+    state.counters["plain_paints"] = double(theirs.painted.paints) / double(theirs.bursts);
     state.counters["ratio"] = mine.wall / theirs.wall;
     if (!program.Check()) state.SkipWithError("the program stored or shows something else");
-    if (!bare.Check()) state.SkipWithError("the bare reference stored or shows something else");
+    if (!plain.Check())
+        state.SkipWithError("the plain reference stored or shows something else");
 }
 BENCHMARK(Burst)->Iterations(FixedCount(3))->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,8 @@
 // open quantity of the contract's 50,000 orders totalled), Page Down through the quiet book, and
 // Page Down while confirmations arrive: between two pages one confirmation is stored as a live
 // day stores it, in turn a new order of another contract and a modification of one of the
-// contract's orders to another open quantity (the page is timed, the write is not). The totals
+// contract's orders to another open quantity (the page is timed, the write is not); and Page
+// Down after bursts of 1 to 10,000 fills of another contract's orders between two pages. The totals
 // are kept as the book changes. Beside them, the bare reference doing the same work on a bare
 // SQLite table of the same rows by the same key (kept in memory, as the program keeps it): the
 // first page's rows (their price texts made) and the book's totals, and a Page Down's rows with
@@ -12,6 +13,7 @@
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
+#include "bench/BenchBursts.h"
 #include "bench/BenchOnce.h"
 #include "inquiry/OrderQuery.h"
 #include "localdb/LocalDB.h"
@@ -109,6 +111,43 @@ struct LiveBook {
     }
 };
 
+// Orders of another contract that fills come to in bursts between pages, each fill stored as a
+// confirmation stores it: the order's current record takes its new state, the state it held is
+// added as history and the trade is added. They are stored after the contract's orders.
+constexpr int kOthers = 100;
+
+OrderTradeRecord Other(int k) {
+    OrderTradeRecord r = Order(k);
+    r.dOrderNumber = 1300000000000001.0 + k;
+    SetFieldText(r.cSymbol, "GBPINR");
+    r.lTotalVolRemaining = 1000000;
+    return r;
+}
+
+struct OtherFills {
+    std::vector<int32_t> open = std::vector<int32_t>(kOthers, 1000000);
+    int count = 0;
+
+    // The next fill: the order's index among the others, its state after the fill and the trade.
+    struct Fill {
+        int order;
+        OrderTradeRecord state, trade;
+    };
+    Fill Next() {
+        const int n = count++;
+        const int k = n % kOthers;
+        Fill f{k, Other(k), Other(k)};
+        f.state.iOrderTradeStatus = OrderKind::kPartlyTraded;
+        f.state.lTotalVolRemaining = --open[size_t(k)];
+        f.trade.iOrderTradeStatus = OrderKind::kTrade;
+        f.trade.iLatestStatus = LatestStatus::kTrade;
+        f.trade.lFillNumber = n + 1;
+        f.trade.lActivityTime = 1326100000 + n;
+        f.trade.lFillQty = 1;
+        return f;
+    }
+};
+
 // The time of one call, for the benchmarks that time only the page of an iteration.
 template <class Call> double Seconds(Call call) {
     const auto start = std::chrono::steady_clock::now();
@@ -120,7 +159,14 @@ struct Stage {
     BenchDatabases dbs{"User7"};
     ContractCriteria contract{};
     LiveBook book;
+    OtherFills fills;
     OrderInquiryCriteria criteria{&contract, "M0001", 3, 7, "ALL", '0', 0};
+
+    bool StoreFill() {
+        const OtherFills::Fill f = fills.Next();
+        return gLocalDB->StoreTrade(
+                   f.trade, [&f](OrderTradeRecord& order) { order = f.state; }, kSlot) == 0;
+    }
 
     Stage() {
         CMarketSession& s = gApp.m_Sessions[kMarketCD];
@@ -130,8 +176,8 @@ struct Stage {
         const DbTaskBlock& common = CurrentThreadTasks()->blocks[0];
         const DbTaskBlock& user = CurrentThreadTasks()->blocks[2 + kSlot];
         if (zdb::TrBegin("fill", user.task) != zdb::kOkay) std::abort();
-        for (int i = 0; i < kOrders; ++i) {
-            const OrderTradeRecord r = Order(i);
+        for (int i = 0; i < kOrders + kOthers; ++i) {
+            const OrderTradeRecord r = i < kOrders ? Order(i) : Other(i - kOrders);
             if (zdb::FillNew(IdvRec::ORDER_TRADE, &r, user.task, user.dbn) != zdb::kOkay)
                 std::abort();
         }
@@ -225,6 +271,27 @@ void PageDownWhileConfirming(benchmark::State& state) {
     }
 }
 
+// Page Down after a burst of fills of another contract's orders and one write of the contract's
+// book (the totals change), as between two key presses of a busy day: the page is timed, the
+// writes are not.
+void PageDownAfterFills(benchmark::State& state) {
+    Stage& stage = TheStage();
+    CFOOrderQuery query;
+    OrderQueryResult result{};
+    int32_t error = 0;
+    query.Start(&stage.criteria, error, result);
+    for (auto _ : state) {
+        for (int64_t i = 0; i < BurstWrites(state); ++i)
+            if (!stage.StoreFill()) state.SkipWithError("a fill not stored");
+        if (gLocalDB->StoreOrderState(stage.book.Next().state, kSlot) != 0)
+            state.SkipWithError("a confirmation not stored");
+        bool paged = false;
+        state.SetIterationTime(Seconds([&] { paged = PageDownOnce(stage, query, result); }));
+        if (!paged) state.SkipWithError("paging failed");
+        benchmark::DoNotOptimize(result);
+    }
+}
+
 // The bare reference: the same rows in a bare SQLite table laid out as the local database lays
 // it out, the book's key kept in memory as an ordered set of (value, row) as the program keeps it;
 // the rows read by that key, each record by its row; the totals added up at the start and then
@@ -235,8 +302,8 @@ public:
         sqlite3_stmt* insert = nullptr;
         m_ok = m_ok && Exec(BareTableSql(schema, IdvRec::ORDER_TRADE)) &&
                PrepareInsert(IdvRec::ORDER_TRADE, &insert) && Exec("BEGIN");
-        for (int i = 0; m_ok && i < kOrders; ++i) {
-            const OrderTradeRecord r = Order(i);
+        for (int i = 0; m_ok && i < kOrders + kOthers; ++i) {
+            const OrderTradeRecord r = i < kOrders ? Order(i) : Other(i - kOrders);
             m_ok = InsertRecord(insert, IdvRec::ORDER_TRADE, &r);
         }
         m_ok = m_ok && Exec("COMMIT") &&
@@ -301,6 +368,12 @@ public:
         Count(was, 1);
         return InsertRecord(m_insert, IdvRec::ORDER_TRADE, &was);
     }
+    // A fill of another contract's order, written as the program's confirmation writes it.
+    bool StoreFill() {
+        const OtherFills::Fill f = fills.Next();
+        return Store({kOrders + f.order, f.state}) &&
+               InsertRecord(m_insert, IdvRec::ORDER_TRADE, &f.trade);
+    }
     const OrderTradeRecord* Rows(int16_t side, int* count) const {
         *count = m_sides[side - 1].count;
         return m_sides[side - 1].rows;
@@ -312,6 +385,7 @@ public:
     }
 
     LiveBook live;
+    OtherFills fills;
 
 private:
     using Entry = std::pair<std::string, int64_t>;
@@ -459,6 +533,20 @@ void BarePageDownWhileConfirming(benchmark::State& state) {
     }
 }
 
+void BarePageDownAfterFills(benchmark::State& state) {
+    BareBook* book = TheBareBook(state);
+    if (!book || !book->Start()) return;
+    for (auto _ : state) {
+        for (int64_t i = 0; i < BurstWrites(state); ++i)
+            if (!book->StoreFill()) state.SkipWithError("a fill not stored");
+        if (!book->Store(book->live.Next())) state.SkipWithError("a write failed");
+        bool read = false;
+        state.SetIterationTime(Seconds([&] { read = book->PageDown(); }));
+        if (!read || !PageRead(*book)) state.SkipWithError("paging failed");
+        benchmark::DoNotOptimize(book);
+    }
+}
+
 // Each program figure beside its reference; the writes between pages of a fixed number, so that
 // the program and the reference page through books of the same size.
 BENCHMARK(Start)->Unit(benchmark::kMicrosecond);
@@ -473,6 +561,11 @@ BENCHMARK(BarePageDownWhileConfirming)
     ->Iterations(FixedCount(2000))
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+// Bursts of 1, 300, 1,300 and 10,000 fills between pages, fewer pages the longer the burst;
+// each program figure beside its reference.
+const bool kAfterFills = RegisterBursts("PageDownAfterFills", &PageDownAfterFills,
+                                "BarePageDownAfterFills", &BarePageDownAfterFills,
+                                {{1, 200}, {300, 40}, {1300, 20}, {10000, 5}});
 
 } // namespace
 

@@ -3,7 +3,7 @@
 // contract's 500 trades, the last-trade summary), Page Down through a contract's trades, on an
 // individual database of 100,000 trades in 200 contracts, and Page Down while trades are stored:
 // between two pages one trade is stored, in turn of another contract and of the contract asked
-// (the page is timed, the write is not). The totals are kept as the trades change. Beside them,
+// (the page is timed, the write is not), and after bursts of 1 to 5,000 such trades. The totals are kept as the trades change. Beside them,
 // the bare reference doing the same work by the engine's own calls: the page's four trades along
 // the trade key (lock, one positioned read, steps, free), the last-trade summary read by its
 // key, and the contract's totals added up along the trade key at Start and then kept by the
@@ -11,6 +11,7 @@
 
 #include "inquiry/TradeQuery.h"
 #include "bench/BenchDatabases.h"
+#include "bench/BenchBursts.h"
 #include "bench/BenchOnce.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
@@ -370,6 +371,41 @@ void BarePageDownWhileTrading(benchmark::State& state) {
     }
 }
 
+// Page Down after a burst of trades between two pages, in turn of another contract and of the
+// one asked: the page is timed, the writes are not.
+void PageDownAfterTrades(benchmark::State& state) {
+    Stage& stage = TheStage();
+    CFOTradeQuery query;
+    query.Start(stage.Criteria(), 1);
+    for (auto _ : state) {
+        for (int64_t i = 0; i < BurstWrites(state); ++i)
+            if (gLocalDB->StoreTrade(
+                    stage.NextTrade(), [](OrderTradeRecord&) {}, kSlot) != 0)
+                state.SkipWithError("a trade not stored");
+        bool paged = false;
+        state.SetIterationTime(Seconds([&] { paged = PageDownOnce(stage, query); }));
+        if (!paged) state.SkipWithError("paging failed");
+    }
+}
+
+void BarePageDownAfterTrades(benchmark::State& state) {
+    Stage& stage = TheStage();
+    BareTrades bare;
+    if (!bare.Start()) state.SkipWithError("read failed");
+    for (auto _ : state) {
+        for (int64_t i = 0; i < BurstWrites(state); ++i)
+            if (!bare.Store(stage.NextTrade())) state.SkipWithError("a trade not stored");
+        int count = 0;
+        bool paged = false;
+        state.SetIterationTime(Seconds([&] { paged = bare.PageDown(); }));
+        if (!paged || bare.Count() != stage.asked) {
+            state.SkipWithError("paging failed");
+            break;
+        }
+        benchmark::DoNotOptimize(bare.Rows(&count));
+    }
+}
+
 // Each program figure beside its reference; the writes between pages of a fixed number, so that
 // the program and the reference page through books of the same size.
 BENCHMARK(Start)->Unit(benchmark::kMicrosecond);
@@ -384,6 +420,12 @@ BENCHMARK(BarePageDownWhileTrading)
     ->Iterations(FixedCount(2000))
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Bursts of 1, 300, 1,300 and 5,000 trades between pages, fewer pages the longer the burst;
+// each program figure beside its reference.
+const bool kAfterTrades = RegisterBursts("PageDownAfterTrades", &PageDownAfterTrades,
+                                "BarePageDownAfterTrades", &BarePageDownAfterTrades,
+                                {{1, 200}, {300, 40}, {1300, 20}, {5000, 5}});
 
 } // namespace
 

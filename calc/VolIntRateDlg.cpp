@@ -290,6 +290,7 @@ CVolIntRateDlg::CVolIntRateDlg(QWidget* parent) : QDialog(parent) {
         m_pDomestic->setCursorPosition(caret);
     });
     LoadChoices();
+    m_strLoadedChoices = ShownChoices();
     m_pAssetName->setText(QLatin1String(kVolIntRateDefaultAsset));
     FillAssetList();
 }
@@ -331,6 +332,13 @@ void CVolIntRateDlg::LoadChoices() {
         Radio(IdDomesticCustom)->setChecked(true);
         OnDomesticCustom();
     }
+}
+
+QString CVolIntRateDlg::ShownChoices() const {
+    QString shown;
+    for (int id : {IdModelBS, IdVolExchange, IdForeignExchange, IdDomesticExchange})
+        shown += Radio(id)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+    return shown + m_pDomestic->text();
 }
 
 void CVolIntRateDlg::OnDomesticExchange() {
@@ -408,7 +416,9 @@ void CVolIntRateDlg::TellSubscriptionWindow() {
 }
 
 void CVolIntRateDlg::OnExit() {
-    if (VolIntRateBox("Do You Want To Save the Settings", win::MB_YESNO | win::MB_ICONQUESTION) ==
+    // Nothing to save when every choice is as loaded: the dialog closes without asking.
+    if (ShownChoices() != m_strLoadedChoices &&
+        VolIntRateBox("Do You Want To Save the Settings", win::MB_YESNO | win::MB_ICONQUESTION) ==
             win::IDYES &&
         gLocalDB) {
         using namespace VolIrateSetting;

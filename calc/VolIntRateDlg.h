@@ -97,6 +97,8 @@ protected:
 
 private:
     void LoadChoices();
+    // The four choices and the domestic rate as shown: what Exit compares with the loaded ones.
+    QString ShownChoices() const;
     void TellSubscriptionWindow();
     int32_t ExchangeDomesticRate() const;
     int32_t CustomDomesticRate() const;
@@ -105,4 +107,5 @@ private:
     QTreeWidget* m_pAssets = nullptr;
     QLineEdit* m_pDomestic = nullptr;
     bool m_bExiting = false;
+    QString m_strLoadedChoices;
 };

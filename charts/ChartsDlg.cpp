@@ -2,6 +2,7 @@
 
 #include "controls/ContractSelRules.h"
 #include "controls/GEdit.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -750,6 +751,9 @@ QString CChartsDlg::BuildContractText(bool title) const {
 }
 
 int32_t CChartsDlg::LookupContractToken() const {
+    // The key map is built from the contract records the first time a chart needs it: the
+    // contracts a logon finds already stored are in no map before that.
+    if (gHandler.GetContractKeyMap().isEmpty() && gLocalDB) gHandlerDB.FillContractKeyMap();
     return gHandler.GetContractKeyMap().value(BuildContractText(false).toLatin1(), 0);
 }
 
@@ -800,7 +804,7 @@ int CChartsDlg::ValidateDayCriteria() {
         fault.second->setFocus();
         return 0;
     }
-    const int32_t token = gHandler.GetContractKeyMap().value(key.toLatin1(), 0);
+    const int32_t token = LookupContractToken();
     if (token == 0) {
         ClearChartData();
         SetStatusText(QStringLiteral("Not a valid Contract"));

@@ -65,6 +65,8 @@ void CInteractiveNetworkWnd::OnTimer(uintptr_t id) {
         win::KillTimer(GetSafeHwnd(), id);
     else if (id == CTcpLink::kReadTimerId && m_bTcp)
         static_cast<CTcpLink*>(m_pLink.get())->OnReadTimer();
+    else
+        m_answers.OnTimer(GetSafeHwnd(), id);
 }
 
 win::LRESULT CInteractiveNetworkWnd::OnSendRequest(win::WPARAM wParam, win::LPARAM lParam) {

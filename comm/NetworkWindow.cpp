@@ -9,6 +9,7 @@
 #include "protocol/LinkNotice.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
+#include "services/AnswerBlocks.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 
@@ -127,10 +128,21 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
                 }
                 pictures->Seal();
             }
-            if (m_bOutboxes)
+            if (m_bOutboxes) {
                 m_outboxes.Put(windows[i], Msg::HostMessage, std::span(message, size_t(length)), w);
-            else
-                gHandler.PostDataMessage(windows[i], Msg::HostMessage, w, message, length);
+                continue;
+            }
+            const win::HWND to = windows[i];
+            m_answers.Send(
+                GetSafeHwnd(), to,
+                [&] { return PostAnswer(to, Msg::HostMessage, w, message, length); },
+                [&] {
+                    return [to, w, bytes = QByteArray(reinterpret_cast<const char*>(message),
+                                                      length)] {
+                        return PostAnswer(to, Msg::HostMessage, w, bytes.constData(),
+                                          int(bytes.size()));
+                    };
+                });
         }
     }
 }

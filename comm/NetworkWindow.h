@@ -4,6 +4,7 @@
 #include "comm/HostLink.h"
 #include "comm/TxRoute.h"
 #include "platform/win/MsgTarget.h"
+#include "services/WaitingPosts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,8 @@ public:
     static constexpr int kReplayPerPass = 30;
     static constexpr uintptr_t kWatchdogTimerBase = 200;
     static constexpr uintptr_t kRestartTimerBase = 100;
+    // The timer that posts again the answers waiting for a message block.
+    static constexpr uintptr_t kAnswersTimerId = 400;
     // Window kinds these windows address.
     static constexpr int kMainFrameKind = 0;
     static constexpr int kMessageServerKind = 19;
@@ -60,6 +63,8 @@ public:
     bool IsHoldCode(int16_t code) const;
     // The messages waiting for the windows of the broadcast, over all their outboxes.
     size_t WaitingCount() const { return m_outboxes.WaitingCount(); }
+    // The answers waiting for a message block to be posted to their windows.
+    size_t AnswersWaiting() const { return m_answers.Waiting(); }
 
 protected:
     // Passes the link's transport events, arriving as `message`, to the link.
@@ -83,6 +88,10 @@ protected:
     bool m_bOutboxes = false;
     uintptr_t m_nWatchdogTimerId = kWatchdogTimerBase;
     uintptr_t m_nRestartTimerId = kRestartTimerBase;
+    // Without outboxes (the interactive link), messages are posted as they come, each taking a
+    // block of the answers' pools, and wait here while none is to be had; this window's thread
+    // only.
+    CWaitingPosts m_answers{kAnswersTimerId};
 
 private:
     struct Held {

@@ -66,6 +66,8 @@ CGListCtrl::CGListCtrl(QWidget* parent) : QTableWidget(parent) {
     header->setSortIndicatorShown(false);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A heading wider than its column ends in "...", so that a cut one reads as cut.
+    header->setTextElideMode(Qt::ElideRight);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this,

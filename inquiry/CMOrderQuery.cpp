@@ -63,8 +63,10 @@ OrderTradeBook CCMOrderQuery::ContractBook(int16_t marker, int32_t price, int32_
     return b;
 }
 
-bool CCMOrderQuery::Shows(const OrderTradeRecord& record) const {
-    return CFOOrderQuery::Shows(record) && record.iAuctionNumber == AuctionNumber();
+OrderShowing CCMOrderQuery::Showing() const {
+    OrderShowing s = CFOOrderQuery::Showing();
+    s.auctionNumber = AuctionNumber();
+    return s;
 }
 
 bool CCMOrderQuery::TakesToken(int32_t) const {

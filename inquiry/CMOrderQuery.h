@@ -12,7 +12,7 @@ class CCMOrderQuery : public CFOOrderQuery {
 protected:
     bool LookupContract(ContractRecord* record) const override;
     OrderTradeBook ContractBook(int16_t marker, int32_t price, int32_t time) const override;
-    bool Shows(const OrderTradeRecord& record) const override;
+    OrderShowing Showing() const override;
     bool TakesToken(int32_t token) const override;
     int16_t ReadBookPage(int16_t mode, const OrderTradeBook& key, int16_t side) override;
     int16_t ReadBookTotals(const OrderTradeBook& key) override;

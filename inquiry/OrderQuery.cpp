@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -195,23 +196,35 @@ int32_t CFOOrderQuery::BookRecordType() const {
 
 // --- the row filter ---
 
-bool CFOOrderQuery::Shows(const OrderTradeRecord& r) const {
+OrderShowing CFOOrderQuery::Showing() const {
+    OrderShowing s;
+    s.bookType = m_bookType;
+    s.mergeSpecialTerms = SpecialTermsMerge();
+    std::memcpy(s.account, m_criteria->account, sizeof s.account);
+    std::memcpy(s.memberId, m_criteria->memberId, sizeof s.memberId);
+    s.openClose = m_criteria->openClose;
+    s.orderTypeFilter = m_criteria->orderTypeFilter;
+    return s;
+}
+
+bool OrderShowing::Shows(const OrderTradeRecord& r) const {
     if (!IsOrderKind(r.iOrderTradeStatus) || r.iLatestStatus == LatestStatus::kSuperseded)
         return false;
-    if (m_bookType != 0 && r.iBookType != m_bookType &&
-        !(m_bookType == 1 && r.iBookType == 2 && SpecialTermsMerge()))
+    if (bookType != 0 && r.iBookType != bookType &&
+        !(bookType == 1 && r.iBookType == 2 && mergeSpecialTerms))
         return false;
     const QByteArrayView account = TrimmedFieldText(r.cAccountNumber);
-    const QByteArrayView asked = TrimmedFieldText(m_criteria->account);
+    const QByteArrayView asked = TrimmedFieldText(this->account);
     if (asked == "ALL CLIENT") {
         // The member's own (proprietary) orders are not a client's.
-        if (account == TrimmedRight(FieldText(m_criteria->memberId, 5))) return false;
+        if (account == TrimmedRight(FieldText(memberId, 5))) return false;
     } else if (asked != "ALL" && account != asked) {
         return false;
     }
-    if (m_criteria->openClose == '1' && r.cOpenClose != 'O') return false;
-    if (m_criteria->openClose == '2' && r.cOpenClose != 'C') return false;
-    return m_criteria->orderTypeFilter == 0 || r.iBocColFlag == m_criteria->orderTypeFilter;
+    if (openClose == '1' && r.cOpenClose != 'O') return false;
+    if (openClose == '2' && r.cOpenClose != 'C') return false;
+    if (orderTypeFilter != 0 && r.iBocColFlag != orderTypeFilter) return false;
+    return auctionNumber < 0 || r.iAuctionNumber == auctionNumber;
 }
 
 bool CFOOrderQuery::OfContract(const OrderTradeBook& key, const OrderTradeRecord& r) const {
@@ -232,13 +245,17 @@ bool CFOOrderQuery::MatchOrder(const OrderTradeBook& key, const OrderTradeRecord
     return r.iBuySell == side && Shows(r);
 }
 
+bool CFOOrderQuery::OfTotalsContract(const OrderTradeBook& key, const OrderTradeRecord& r) {
+    return FieldText(r.cSymbol) == FieldText(key.cSymbol) &&
+           FieldText(r.cInstrumentName) == FieldText(key.cInstrumentName) &&
+           FieldText(r.cOptionType) == FieldText(key.cOptionType) &&
+           r.lExpiryDate == key.lExpiryDate &&
+           (r.lStrikePrice == key.lStrikePrice || r.lStrikePrice == -1);
+}
+
 bool CFOOrderQuery::MatchTotalsRecord(const OrderTradeBook& key, const OrderTradeRecord& r,
                                       bool& stop) {
-    if (FieldText(r.cSymbol) != FieldText(key.cSymbol) ||
-        FieldText(r.cInstrumentName) != FieldText(key.cInstrumentName) ||
-        FieldText(r.cOptionType) != FieldText(key.cOptionType) ||
-        r.lExpiryDate != key.lExpiryDate ||
-        (r.lStrikePrice != key.lStrikePrice && r.lStrikePrice != -1)) {
+    if (!OfTotalsContract(key, r)) {
         stop = true;
         return false;
     }
@@ -390,46 +407,50 @@ void CFOOrderQuery::ReadMarketStatuses() {
 void CFOOrderQuery::ReadTotals() {
     OrderTradeBook key = ContractBook(1, -INT32_MAX, 0);
     key.iCALevel = 0;
-    // The totals are kept as the book changes while what they count stays (the contract and
-    // the filter): a page costs its rows and the orders changed since, not the whole book.
+    // The totals follow the book as it changes while what they count stays (the contract and
+    // the filter): a page costs its rows, not the whole book.
+    const int16_t selector = BookSelector();
+    const OrderShowing showing = Showing();
     QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
     const auto add = [&stamp](const auto value) {
         stamp.append(reinterpret_cast<const char*>(&value), sizeof value);
     };
-    add(BookSelector());
-    add(m_bookType);
-    add(SpecialTermsMerge());
-    add(m_criteria->openClose);
-    add(m_criteria->orderTypeFilter);
-    stamp.append(TrimmedFieldText(m_criteria->account)).append('\0');
-    stamp.append(TrimmedRight(FieldText(m_criteria->memberId, 5)));
-    const auto count = [&](const void* record, double sign) {
-        if (!record) return;
-        OrderTradeRecord r;
-        std::memcpy(&r, record, sizeof r);
-        if (!InTotals(key, r)) return;
-        if (r.iBuySell == kBuy) m_totals.buy += sign * r.lTotalVolRemaining;
-        if (r.iBuySell == kSell) m_totals.sell += sign * r.lTotalVolRemaining;
+    add(selector);
+    add(showing.bookType);
+    add(showing.mergeSpecialTerms);
+    add(showing.openClose);
+    add(showing.orderTypeFilter);
+    add(showing.auctionNumber);
+    stamp.append(TrimmedFieldText(showing.account)).append('\0');
+    stamp.append(TrimmedRight(FieldText(showing.memberId, 5)));
+    if (m_running.Read(BookRecordType(), stamp, &m_totals)) return;
+    const auto fold = [key, selector, showing](BookTotals& totals, const void* before,
+                                               const void* after) {
+        for (const auto& [record, sign] : {std::pair{before, -1.0}, {after, 1.0}}) {
+            if (!record) continue;
+            OrderTradeRecord r;
+            std::memcpy(&r, record, sizeof r);
+            if (!InTotals(key, selector, showing, r)) continue;
+            if (r.iBuySell == kBuy) totals.buy += sign * r.lTotalVolRemaining;
+            if (r.iBuySell == kSell) totals.sell += sign * r.lTotalVolRemaining;
+        }
     };
-    if (m_running.KeepUp(BookRecordType(), stamp, [&](const void* before, const void* after) {
-            count(before, -1);
-            count(after, 1);
-        }))
-        return;
-    m_running.Recount(BookRecordType(), stamp, [&] {
+    m_running.Recount(BookRecordType(), stamp, fold, [&](BookTotals* totals) {
         m_totals = BookTotals{};
-        return ReadBookTotals(key) == 0;
+        const bool read = ReadBookTotals(key) == 0;
+        *totals = m_totals;
+        return read;
     });
 }
 
-bool CFOOrderQuery::InTotals(const OrderTradeBook& key, const OrderTradeRecord& r) {
+bool CFOOrderQuery::InTotals(const OrderTradeBook& key, int16_t selector,
+                             const OrderShowing& showing, const OrderTradeRecord& r) {
     // The stretch of the book the totals read from `key`: the contract's orders (fill number 0)
     // of its series, or on the stop-loss book the contract's records of its series.
     if (FieldText(r.cSeries) != FieldText(key.cSeries) || r.lStrikePrice != key.lStrikePrice)
         return false;
-    if (BookSelector() != BookPage::kStopLossBook && r.lFillNumber != key.lFillNumber) return false;
-    bool stop = false;
-    return MatchTotalsRecord(key, r, stop);
+    if (selector != BookPage::kStopLossBook && r.lFillNumber != key.lFillNumber) return false;
+    return OfTotalsContract(key, r) && showing.Shows(r);
 }
 
 // --- the local moves ---

@@ -158,6 +158,22 @@ namespace OrderQueryError {
 inline constexpr int32_t kAwaitingHost = -1; // or the host's refusal, its text given
 } // namespace OrderQueryError
 
+// What a page takes of a contract's records besides the contract: its book type, account,
+// open/close and order type (and the auction of the cash market's books). A value, so that the
+// totals keep a copy of their own to follow the book's changes with on the committing thread.
+struct OrderShowing {
+    int16_t bookType = 0;
+    bool mergeSpecialTerms = false;
+    char account[11]{};
+    char memberId[6]{};
+    char openClose = '0';
+    int16_t orderTypeFilter = 0;
+    int16_t auctionNumber = -1; // -1: any
+
+    // Whether a record of the contract is a row: its status and the above.
+    bool Shows(const OrderTradeRecord& record) const;
+};
+
 class COrderQuery {
 public:
     virtual ~COrderQuery() = default;
@@ -199,9 +215,10 @@ protected:
     virtual bool LookupContract(ContractRecord* record) const;
     // The book key of the criteria's contract; side marker, price and time as given.
     virtual OrderTradeBook ContractBook(int16_t marker, int32_t price, int32_t time) const;
-    // Whether a record of the contract is a row of the inquiry on either side: its status,
-    // book type, account, open/close and order type.
-    virtual bool Shows(const OrderTradeRecord& record) const;
+    // What the inquiry shows of a contract's records, and whether a record of the contract is a
+    // row of it on either side.
+    virtual OrderShowing Showing() const;
+    bool Shows(const OrderTradeRecord& record) const { return Showing().Shows(record); }
     // Whether the security of the token is one the engine's book holds.
     virtual bool TakesToken(int32_t token) const;
     // The book's reads: a page of one side, the totals, the move to another contract.
@@ -246,6 +263,9 @@ private:
 
     bool SpecialTermsMerge() const;
     bool OfContract(const OrderTradeBook& key, const OrderTradeRecord& record) const;
+    // Whether a record is of the contract whose totals are read from `key` (a stop-loss
+    // record of any strike among them).
+    static bool OfTotalsContract(const OrderTradeBook& key, const OrderTradeRecord& record);
 
     // --- the local pages ---
     void StartLocal();
@@ -258,8 +278,9 @@ private:
     void SetRows(int16_t side, const Rows& rows);
     void ReadMarketStatuses();
     void ReadTotals();
-    // Whether a record counts in the totals read from `key`.
-    bool InTotals(const OrderTradeBook& key, const OrderTradeRecord& record);
+    // Whether a record counts in the totals read from `key` of the book `selector`.
+    static bool InTotals(const OrderTradeBook& key, int16_t selector, const OrderShowing& showing,
+                         const OrderTradeRecord& record);
     // The local moves: 0 with the new page in the engine, or a string-table id and the page
     // kept.
     int32_t PageDown(int& contractChanged);
@@ -312,7 +333,7 @@ private:
     QByteArray m_statusLetter[4];
     BookTotals m_totals{};
     // Kept as the book changes, for the contract and filter they were added up for.
-    RunningTotals m_running{kBookSlot};
+    RunningTotals<BookTotals> m_running{kBookSlot};
     char m_action = ' ';
     bool m_hostAtStart = false;
     bool m_hostAtEnd = false;

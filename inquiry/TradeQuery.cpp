@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -465,29 +466,38 @@ void CTradeQuery::LoadSummary() {
 // --- the record filter ---
 
 bool CTradeQuery::TradeMatches(const OrderTradeRecord& t) const {
+    return Matches(m_Filter, MarketTypeCode(), m_Criteria.startTime, m_Criteria.endTime, Cash(),
+                   t);
+}
+
+bool CTradeQuery::Matches(const Filter& filter, int16_t marketType, int32_t startTime,
+                          int32_t endTime, bool cash, const OrderTradeRecord& t) {
     if (t.iLatestStatus != LatestStatus::kTrade || !IsTradeKind(t.iOrderTradeStatus)) return false;
-    if (m_Filter.userId && t.iTraderNum != m_Filter.userId) return false;
-    if (m_Filter.branchId && t.iUsrBranchNo != m_Filter.branchId) return false;
-    if (TrimmedFieldText(t.cBrokerId) != m_Filter.memberId) return false;
-    if (t.iMarketType != MarketTypeCode()) return false;
-    if (m_Criteria.startTime && t.lActivityTime <= m_Criteria.startTime) return false;
-    if (m_Criteria.endTime && t.lActivityTime >= m_Criteria.endTime) return false;
+    if (filter.userId && t.iTraderNum != filter.userId) return false;
+    if (filter.branchId && t.iUsrBranchNo != filter.branchId) return false;
+    if (TrimmedFieldText(t.cBrokerId) != filter.memberId) return false;
+    if (t.iMarketType != marketType) return false;
+    if (startTime && t.lActivityTime <= startTime) return false;
+    if (endTime && t.lActivityTime >= endTime) return false;
     const QByteArrayView account = TrimmedFieldText(t.cAccountNumber);
-    if (m_Filter.account == "ALL CLIENT") {
-        if (account == m_Filter.memberId) return false;
-    } else if (m_Filter.account != "ALL" && account != m_Filter.account) {
+    if (filter.account == "ALL CLIENT") {
+        if (account == filter.memberId) return false;
+    } else if (filter.account != "ALL" && account != filter.account) {
         return false;
     }
-    if (m_Filter.position != 'A' && t.cOpenClose != m_Filter.position) return false;
-    if (m_Filter.cover != 'A' && t.cCoverUncover != m_Filter.cover) return false;
-    return !(Cash() && m_Filter.auctionNumber && t.iAuctionNumber != m_Filter.auctionNumber);
+    if (filter.position != 'A' && t.cOpenClose != filter.position) return false;
+    if (filter.cover != 'A' && t.cCoverUncover != filter.cover) return false;
+    return !(cash && filter.auctionNumber && t.iAuctionNumber != filter.auctionNumber);
 }
 
 bool CTradeQuery::OfKeyContract(const OrderTradeRecord& t) const {
-    const OrderContract& k = m_Key.contract;
+    return OfContract(m_Key.contract, Cash(), t);
+}
+
+bool CTradeQuery::OfContract(const OrderContract& k, bool cash, const OrderTradeRecord& t) {
     const bool names = FieldText(t.cSymbol) == FieldText(k.cSymbol) &&
                        FieldText(t.cInstrumentName) == FieldText(k.cInstrumentName);
-    if (Cash()) return names && FieldText(t.cSeries) == FieldText(k.cSeries);
+    if (cash) return names && FieldText(t.cSeries) == FieldText(k.cSeries);
     return names && t.lExpiryDate == k.lExpiryDate && t.lStrikePrice == k.lStrikePrice &&
            FieldText(t.cOptionType) == FieldText(k.cOptionType);
 }
@@ -635,9 +645,8 @@ void CTradeQuery::LoadTotals() {
     key.contract = page.contract;
     key.iMarketType = page.iMarketType;
     key.iLatestStatus = LatestStatus::kTrade;
-    // The totals are kept as trades are stored and changed while what they count stays (the
-    // contract and the filter): a page costs its rows and the trades changed since, not every
-    // trade of the contract.
+    // The totals follow the trades as they are stored and changed while what they count stays
+    // (the contract and the filter): a page costs its rows, not every trade of the contract.
     QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
     const auto add = [&stamp](const auto value) {
         stamp.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -653,48 +662,60 @@ void CTradeQuery::LoadTotals() {
     add(m_Criteria.endTime);
     stamp.append(m_Filter.memberId).append('\0').append(m_Filter.account);
     const int32_t type = Cash() ? IdvRec::AUCTION_ORDER_TRADE : IdvRec::ORDER_TRADE;
-    const OrderTradeTrades walkKey = m_Key;
-    m_Key.contract = page.contract; // the contract the totals filter compares with
-    const auto count = [&](const void* record, int sign) {
-        if (!record) return;
-        OrderTradeRecord t;
-        std::memcpy(&t, record, sizeof t);
-        if (t.iBuySell != kTradeQueryBuy && t.iBuySell != kTradeQuerySell) return;
+    if (!m_Running.Read(type, stamp, &m_Counted)) {
         // The walk's stretch of the trades key: the contract's trades of the market type and
         // side, those the filter takes.
-        key.iBuySell = t.iBuySell;
-        if (!SameContract(t, key.contract) || t.iCALevel != key.contract.iCALevel ||
-            t.iMarketType != key.iMarketType || t.iLatestStatus != key.iLatestStatus ||
-            !TotalsMatch(Book(), key, t))
-            return;
-        m_Counted.Add(t, sign);
-    };
-    const bool kept = m_Running.KeepUp(type, stamp, [&](const void* before, const void* after) {
-        count(before, -1);
-        count(after, 1);
-    });
-    if (!kept) {
+        const auto fold = [key, filter = m_Filter, marketType = MarketTypeCode(),
+                           start = m_Criteria.startTime, end = m_Criteria.endTime,
+                           cash = Cash()](ExactTradeTotals& totals, const void* before,
+                                          const void* after) {
+            for (const auto& [record, sign] : {std::pair{before, -1}, {after, 1}}) {
+                if (!record) continue;
+                OrderTradeRecord t;
+                std::memcpy(&t, record, sizeof t);
+                if (t.iBuySell != kTradeQueryBuy && t.iBuySell != kTradeQuerySell) continue;
+                if (!SameContract(t, key.contract) || t.iCALevel != key.contract.iCALevel ||
+                    t.iMarketType != key.iMarketType || t.iLatestStatus != key.iLatestStatus ||
+                    !OfContract(key.contract, cash, t) ||
+                    !Matches(filter, marketType, start, end, cash, t))
+                    continue;
+                totals.Add(t, sign);
+            }
+        };
         const ExactTradeTotals counted = m_Counted;
-        bool read = true;
-        m_Running.Recount(type, stamp, [&] {
+        const OrderTradeTrades walkKey = m_Key;
+        m_Key.contract = page.contract; // the contract the totals filter compares with
+        const bool read = m_Running.Recount(type, stamp, fold, [&](ExactTradeTotals* totals) {
             m_Counted = ExactTradeTotals{};
+            bool all = true;
             for (int16_t side : {kTradeQueryBuy, kTradeQuerySell}) {
                 key.iBuySell = side;
                 OrderTradeRecord buffer{};
                 const int16_t result =
                     Cash() ? gLocalDB->GetAuctionTotalRecordsFromDB(&key, &buffer, *this, kSlot)
                            : gLocalDB->GetTotalRecordsFromDB(&key, &buffer, *this, kSlot);
-                read = read && result == 0;
+                all = all && result == 0;
             }
-            return read;
+            *totals = m_Counted;
+            return all;
         });
+        m_Key = walkKey;
         if (!read) {
             m_Counted = counted;
             SetError(IDS_TRD_RECORDS_LOCKED);
         }
     }
-    m_Key = walkKey;
     m_Totals = m_Counted.Totals();
+}
+
+CTradeQuery::ExactTradeTotals&
+CTradeQuery::ExactTradeTotals::operator+=(const ExactTradeTotals& other) {
+    for (const auto& [to, from] : {std::pair{&buy, &other.buy}, {&sell, &other.sell}}) {
+        to->count += from->count;
+        to->quantity += from->quantity;
+        to->value += from->value;
+    }
+    return *this;
 }
 
 void CTradeQuery::ExactTradeTotals::Add(const OrderTradeRecord& t, int sign) {

@@ -245,12 +245,17 @@ private:
     bool LookupContract(ContractRecord* record) const;
     // The page's search key of the criteria's contract.
     OrderTradeTrades ContractKeyOf() const;
-    // Whether a trade passes the criteria, its contract apart.
+    // Whether a trade passes the criteria, its contract apart: the inquiry's, or those given
+    // (the totals' own copy, which they follow the trades' changes with on the committing
+    // thread).
     bool TradeMatches(const OrderTradeRecord& trade) const;
+    static bool Matches(const Filter& filter, int16_t marketType, int32_t startTime,
+                        int32_t endTime, bool cash, const OrderTradeRecord& trade);
     // Whether a trade read for the totals of the key's side counts in them.
     bool TotalsMatch(TradeBook book, const OrderTradeIndexG& key,
                      const OrderTradeRecord& trade) const;
     bool OfKeyContract(const OrderTradeRecord& trade) const;
+    static bool OfContract(const OrderContract& contract, bool cash, const OrderTradeRecord& trade);
     // Whether a trade lies in the key's contract, market type and side.
     bool InKeyRange(const OrderTradeRecord& trade) const;
     void TakeTradeContract(const OrderTradeRecord& trade, bool header);
@@ -286,6 +291,7 @@ private:
         };
         Side buy, sell;
         void Add(const OrderTradeRecord& trade, int sign);
+        ExactTradeTotals& operator+=(const ExactTradeTotals& other);
         TradeTotals Totals() const;
     };
 
@@ -293,7 +299,7 @@ private:
     int16_t m_nMarketType = 0; // of the criteria's market-type letter
     ExactTradeTotals m_Counted;
     // Kept as trades change, for the contract and filter they were added up for.
-    RunningTotals m_Running{kMarketCD};
+    RunningTotals<ExactTradeTotals> m_Running{kMarketCD};
 };
 
 // Instrument ids above 100: the derivatives trades.

@@ -71,7 +71,7 @@ void CBranchLimits::MakeRequest() {
 void CBranchLimits::RequestList() {
     EnableNewLimits(true);
     if (m_pRequest->SendBranchListRequest()) ListAsked();
-    SetStatus(StringTable::LoadString(IDS_LMT_SENDING));
+    AwaitHost(LimitCode::kBranchListReply);
     m_pOk->setEnabled(false);
     m_pModify->setEnabled(false);
     m_pPrint->setEnabled(false);
@@ -79,6 +79,7 @@ void CBranchLimits::RequestList() {
 
 void CBranchLimits::SendView(int32_t id) {
     m_pRequest->SendViewRequest(id);
+    AwaitHost(LimitCode::kBranchViewReply);
 }
 
 bool CBranchLimits::SendUploadRow(const LimitUploadRow& row) {
@@ -143,7 +144,7 @@ void CBranchLimits::Modify() {
         q.m_dAmounts[kBranchLimitsSet[r]] = values[r];
     q.SendModifyRequest();
     m_nModifyState = 1;
-    SetStatus(StringTable::LoadString(IDS_LMT_SENDING));
+    AwaitHost(LimitCode::kBranchModifyReply);
     m_pModify->setEnabled(false);
     m_pPrint->setEnabled(true);
 }

@@ -4,6 +4,7 @@
 #include "limits/ValueLimitRequest.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/WinMessages.h"
 #include "printing/ListReport.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
@@ -137,6 +138,10 @@ CCollateralLimitDlg::CCollateralLimitDlg()
     connect(m_pCodes, &QComboBox::currentIndexChanged, this, [this] { OnCodeChanged(); });
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_HostWait.OnTimer(id)) SetStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
+        return 0;
+    });
 }
 
 CCollateralLimitDlg::~CCollateralLimitDlg() {
@@ -159,7 +164,7 @@ void CCollateralLimitDlg::OnInitDialog() {
     m_pNewLimit->setMaxLength(kCollNewLimitLength);
     if (m_Request.SendListRequest()) {
         SetState(kOpened);
-        SetStatus(QString::fromLatin1(kCollSending));
+        AwaitHost(LimitCode::kCollateralListReply);
     } else {
         m_pCodes->setFocus();
     }
@@ -211,11 +216,17 @@ void CCollateralLimitDlg::SetState(int state) {
     default:
         break;
     }
-    if (state >= kOpened && state <= kLimitsShown) m_pStatus->clear();
+    if (state >= kOpened && state <= kLimitsShown) SetStatus(QString());
 }
 
 void CCollateralLimitDlg::SetStatus(const QString& text) {
+    m_HostWait.Drop();
     m_pStatus->setText(text);
+}
+
+void CCollateralLimitDlg::AwaitHost(std::int16_t replyCode) {
+    SetStatus(QString::fromLatin1(kCollSending));
+    m_HostWait.Sent(GetSafeHwnd(), replyCode);
 }
 
 QString CCollateralLimitDlg::StatusText() const {
@@ -233,7 +244,7 @@ void CCollateralLimitDlg::OnOk() {
     m_strCode = m_pCodes->currentText();
     if (m_Request.SendViewRequest(m_strCode.toLatin1(), m_pName->text().toLatin1())) {
         SetState(kViewSent);
-        SetStatus(QString::fromLatin1(kCollSending));
+        AwaitHost(LimitCode::kCollateralViewReply);
     } else {
         m_pCodes->setFocus();
         SetState(kViewFailed);
@@ -260,7 +271,7 @@ void CCollateralLimitDlg::OnModify() {
     m_nState = kModifySent;
     if (m_Request.SendModifyRequest(m_strCode.toLatin1(), m_pName->text().toLatin1(), setLimit,
                                     usedLimit)) {
-        SetStatus(QString::fromLatin1(kCollSending));
+        AwaitHost(LimitCode::kCollateralModifyReply);
     } else {
         m_pCodes->setFocus();
         SetState(kModifyFailed);

@@ -8,6 +8,7 @@
 #include "controls/PropertySheet.h"
 #include "limits/CollateralLimitRequest.h"
 #include "platform/win/MsgTarget.h"
+#include "services/AwaitedReply.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -40,6 +41,8 @@ public:
     static constexpr int kIdPrint = 1011;
     static constexpr int kIdViewAll = 1035;
     static constexpr int kIdStatus = 1012;
+    // The time limit of the wait for the host's answer.
+    static constexpr int kHostWaitTimer = 1;
 
     enum State {
         kOpened = 1,
@@ -80,11 +83,15 @@ public:
 
 private:
     void SetState(int state);
+    // Anything the page says ends its wait for the host; AwaitHost says it waits, until an
+    // answer or the time limit.
     void SetStatus(const QString& text);
+    void AwaitHost(std::int16_t replyCode);
     void ShowLimits(const CollateralLimits& limits, bool modified);
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
 
     CCollateralLimitRequest m_Request;
+    CAwaitedReply m_HostWait{kHostWaitTimer};
     int m_nState = kOpened;
     int m_nSlot = -1;
     bool m_bCodeChosen = false;

@@ -6,6 +6,7 @@
 #include "limits/UnlockUserDlg.h"
 
 #include "platform/win/DialogItems.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
@@ -38,6 +39,19 @@ CUserAdminDlg::CUserAdminDlg(QWidget* owner, const QString& title, int usersId, 
         if (!reply.isEmpty()) OnHostReply(reply);
         return win::LRESULT(0);
     });
+    // A request the dialog sent while it was being made (its user list) waits from now on.
+    OnMessage(win::WM_CREATE, [this](win::WPARAM, win::LPARAM) {
+        for (const auto& [code, count] : m_Awaited)
+            if (count > 0) {
+                m_HostWait.Sent(GetSafeHwnd(), code);
+                break;
+            }
+        return win::LRESULT(0);
+    });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_HostWait.OnTimer(id)) SetStatusText(QString::fromLatin1(CAwaitedReply::kNoReplyText));
+        return win::LRESULT(0);
+    });
 }
 
 QString CUserAdminDlg::StatusText() const {
@@ -67,6 +81,7 @@ bool CUserAdminDlg::RequestUsers(int market, std::int16_t code, bool branchOfBra
 bool CUserAdminDlg::Send(int market, const void* request, int length, std::int16_t replyCode) {
     if (!PostRequest(market, request, length)) return false;
     Await(replyCode);
+    m_HostWait.Sent(GetSafeHwnd(), replyCode);
     return true;
 }
 
@@ -110,6 +125,9 @@ bool CUserAdminDlg::TakeAwaited(std::int16_t replyCode) {
     const auto awaited = m_Awaited.find(replyCode);
     if (awaited == m_Awaited.end() || awaited->second == 0) return false;
     --awaited->second;
+    if (std::all_of(m_Awaited.begin(), m_Awaited.end(),
+                    [](const auto& a) { return a.second == 0; }))
+        m_HostWait.Drop();
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "limits/ValueLimitRequest.h"
 #include "platform/win/MsgTarget.h"
+#include "services/AwaitedReply.h"
 
 #include <QByteArrayView>
 #include <QDialog>
@@ -32,6 +33,10 @@ public:
     static constexpr char kFaultyReplyText[] = "Error in response - Please Try Again ";
     // Shown for a user list of more than 100 ids.
     static constexpr char kTooManyUsers[] = "More than 100 users: the list cannot be shown";
+
+    // The time limit of the wait for the replies awaited: when none came, the status line says
+    // so.
+    static constexpr int kHostWaitTimer = 1;
 
     QString StatusText() const;
     QComboBox* Users() const { return m_pUsers; }
@@ -81,6 +86,7 @@ protected:
 private:
     bool m_bSortedUsers;
     std::map<std::int16_t, int> m_Awaited;
+    CAwaitedReply m_HostWait{kHostWaitTimer};
 };
 
 // Lets the menu commands run the reset password, reset user id, trade facility status and

@@ -86,7 +86,7 @@ void CUserLimits::MakeRequest() {
 void CUserLimits::RequestList() {
     if (IsManager()) {
         if (m_pRequest->SendUserListRequest()) ListAsked();
-        SetStatus(StringTable::LoadString(IDS_LMT_SENDING));
+        AwaitHost(LimitCode::kUserListReply);
         m_pModify->setEnabled(false);
         m_pOk->setEnabled(false);
         m_pPrint->setEnabled(false);
@@ -110,6 +110,7 @@ void CUserLimits::RequestList() {
 
 void CUserLimits::SendView(int32_t id) {
     m_pRequest->SendViewRequest(id);
+    AwaitHost(LimitCode::kUserViewReply);
 }
 
 bool CUserLimits::SendUploadRow(const LimitUploadRow& row) {
@@ -204,7 +205,7 @@ void CUserLimits::Modify() {
     }
     q.SendModifyRequest();
     m_nModifyState = 1;
-    SetStatus(StringTable::LoadString(IDS_LMT_SENDING));
+    AwaitHost(LimitCode::kUserModifyReply);
     m_pModify->setEnabled(false);
     m_pPrint->setEnabled(true);
 }

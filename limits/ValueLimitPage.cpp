@@ -204,6 +204,7 @@ CValueLimitPage::CValueLimitPage(const Layout& layout)
     });
     OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
         if (id == kAnswerTimer) m_Upload.AnswerOverdue();
+        if (m_HostWait.OnTimer(id)) SetStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
         return 0;
     });
 }
@@ -273,7 +274,6 @@ void CValueLimitPage::OnOk() {
     if (!HasRequest() || m_pList->currentIndex() < 0) return;
     EnableUploadControls(false);
     SendView(m_pList->currentText().trimmed().toInt());
-    SetStatus(StringTable::LoadString(IDS_LMT_SENDING));
 }
 
 void CValueLimitPage::OnListChanged() {
@@ -386,11 +386,17 @@ bool CValueLimitPage::TakeListAnswer() {
     return true;
 }
 
+void CValueLimitPage::AwaitHost(std::int16_t replyCode) {
+    SetStatus(StringTable::LoadString(IDS_LMT_SENDING));
+    m_HostWait.Sent(GetSafeHwnd(), replyCode);
+}
+
 QString CValueLimitPage::StatusText() const {
     return m_pStatus->text();
 }
 
 void CValueLimitPage::SetStatus(const QString& text) {
+    m_HostWait.Drop();
     m_pStatus->setText(text);
     if (m_pOk->isEnabled()) m_pOk->setFocus();
 }

@@ -8,6 +8,7 @@
 #include "controls/PropertySheet.h"
 #include "limits/LimitUpload.h"
 #include "platform/win/MsgTarget.h"
+#include "services/AwaitedReply.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -45,6 +46,8 @@ public:
     static constexpr char kListTooLong[] = "List too long";
     static constexpr char kFaultyReply[] = "Error in response - Please Try Again ";
     static constexpr int kAnswerTimer = 1;
+    // The time limit of the wait for the host's answer to a list, view or modification.
+    static constexpr int kHostWaitTimer = 2;
 
     // The file dialog of "...": the chosen path, empty when cancelled (tests put their own in).
     using FileChooser = std::function<QString(QWidget* parent)>;
@@ -129,6 +132,7 @@ protected:
     virtual bool HasRequest() const = 0;
     // Asks for the list (manager) or lists the dealer's own id.
     virtual void RequestList() = 0;
+    // Asks for the id's limits and waits for them.
     virtual void SendView(int32_t id) = 0;
     // A host message while no upload runs (header in local order).
     virtual void OnReply(QByteArrayView message) = 0;
@@ -136,7 +140,10 @@ protected:
     virtual void Modify() = 0;
     virtual QString PrintIdentityLine() const = 0;
 
+    // Anything the page says ends its wait for the host; AwaitHost says it waits, until an
+    // answer or the time limit.
     void SetStatus(const QString& text);
+    void AwaitHost(std::int16_t replyCode);
     void Enable(int id, bool enable);
     void EnableUploadControls(bool enable);
     void EnableNewLimits(bool enable);
@@ -183,4 +190,5 @@ private:
     QPushButton* m_pUploadButton;
     std::map<int, bool> m_SavedEnabled;
     int m_nListsAwaited = 0;
+    CAwaitedReply m_HostWait{kHostWaitTimer};
 };

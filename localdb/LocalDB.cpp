@@ -26,10 +26,10 @@ uint64_t CLocalDB::RecordChangesPosition(int32_t recordType, int16_t slot) {
     return b ? m_db.ChangesPosition(recordType, b->dbn, b->task) : 0;
 }
 
-bool CLocalDB::ReadRecordChanges(int32_t recordType, int16_t slot, uint64_t* position,
-                                 const zdb::ChangeVisitor& visit) {
+uint64_t CLocalDB::FollowRecordChanges(int32_t recordType, int16_t slot,
+                                       const std::shared_ptr<zdb::ChangeFollower>& follower) {
     const DbTaskBlock* b = Block(slot);
-    return b && *position != 0 && m_db.ReadChanges(recordType, b->dbn, b->task, position, visit);
+    return b ? m_db.FollowChanges(recordType, b->dbn, b->task, follower) : 0;
 }
 
 void CLocalDB::WriteOperationTrace() {

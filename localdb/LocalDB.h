@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <unordered_map>
 
@@ -864,12 +865,13 @@ public:
     // read, so a reader may keep what it read while it stays; 0 without a database.
     uint64_t RecordVersion(int32_t recordType, int16_t slot);
     // The committed changes of a record type that keeps them, as the calling thread's task
-    // reads them (zdb::ChangesPosition, zdb::ReadChanges): the position (0 while a commit is under
-    // way, for a type that keeps none and without a database), and the changes after *position,
-    // true when every one was handed to `visit`.
+    // reads them (zdb::ChangesPosition, zdb::FollowChanges): the position (0 while a commit is
+    // under way, for a type that keeps none and without a database), and a follower added that
+    // is handed each change committed from then on, with the position it follows from (0: it
+    // follows none, or a commit was under way).
     uint64_t RecordChangesPosition(int32_t recordType, int16_t slot);
-    bool ReadRecordChanges(int32_t recordType, int16_t slot, uint64_t* position,
-                           const zdb::ChangeVisitor& visit);
+    uint64_t FollowRecordChanges(int32_t recordType, int16_t slot,
+                                 const std::shared_ptr<zdb::ChangeFollower>& follower);
     // --- end of the versions of record types ---
 
 protected:

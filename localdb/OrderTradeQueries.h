@@ -117,6 +117,12 @@ struct BookPageBounds {
 struct BookTotals {
     double buy;
     double sell;
+
+    BookTotals& operator+=(const BookTotals& other) {
+        buy += other.buy;
+        sell += other.sell;
+        return *this;
+    }
 };
 
 // Page modes of the book reads: 1 to 3 read forward, 4 and 5 backward.

@@ -78,9 +78,10 @@ uint64_t CRDMAppDatabase::ChangesPosition(int32_t type, int16_t dbn, uint32_t ta
     return zdb::ChangesPosition(type, task, dbn);
 }
 
-bool CRDMAppDatabase::ReadChanges(int32_t type, int16_t dbn, uint32_t task, uint64_t* position,
-                                  const zdb::ChangeVisitor& visit) {
-    return zdb::ReadChanges(type, position, visit, task, dbn) == zdb::kOkay;
+uint64_t CRDMAppDatabase::FollowChanges(int32_t type, int16_t dbn, uint32_t task,
+                                       const std::shared_ptr<zdb::ChangeFollower>& follower) {
+    uint64_t position = 0;
+    return zdb::FollowChanges(type, follower, &position, task, dbn) == zdb::kOkay ? position : 0;
 }
 
 uint64_t CRDMAppDatabase::CommittedVersion(int32_t type, int16_t dbn, uint32_t task) {

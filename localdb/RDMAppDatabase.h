@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 // A thread's handle on one open database.
 struct DbTaskBlock {
@@ -41,11 +42,11 @@ public:
     uint64_t TypeVersion(int32_t type, int16_t dbn, uint32_t task);
     // The version the task's latest committed change gave them (zdb::CommittedVersion).
     uint64_t CommittedVersion(int32_t type, int16_t dbn, uint32_t task);
-    // The committed changes of a type that keeps them (zdb::ChangesPosition, zdb::ReadChanges):
-    // ReadChanges is true when every change after *position was handed to `visit`.
+    // The committed changes of a type that keeps them (zdb::ChangesPosition, zdb::FollowChanges):
+    // FollowChanges answers the position the follower follows from, 0 when it follows none.
     uint64_t ChangesPosition(int32_t type, int16_t dbn, uint32_t task);
-    bool ReadChanges(int32_t type, int16_t dbn, uint32_t task, uint64_t* position,
-                     const zdb::ChangeVisitor& visit);
+    uint64_t FollowChanges(int32_t type, int16_t dbn, uint32_t task,
+                           const std::shared_ptr<zdb::ChangeFollower>& follower);
 
     // The positioned reads find the value, then step (GT, LT: always; GE, LE: only when the
     // value is absent) and read. Entries of one key value are in order of insertion and a find

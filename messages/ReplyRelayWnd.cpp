@@ -199,11 +199,27 @@ void CReplyDispatcher::OnRequestTimer() {
     m_Sender.OnTimer(m_pOwner->GetSafeHwnd(), session.m_bLoggedOn && !session.m_bDownloadComplete);
 }
 
+bool CReplyDispatcher::OnAnswersTimer(uintptr_t id) {
+    return m_pOwner && m_answers.OnTimer(m_pOwner->GetSafeHwnd(), id);
+}
+
+template <class Run>
+void CReplyDispatcher::PostRun(win::HWND to, uint32_t message, const Run& run) {
+    // A dispatcher driven without a relay window has no timer to retry with: posted once.
+    if (!m_pOwner) {
+        PostAnswerRun(to, message, run);
+        return;
+    }
+    m_answers.Send(
+        m_pOwner->GetSafeHwnd(), to, [&] { return PostAnswerRun(to, message, run); },
+        [&] { return [to, message, run] { return int(PostAnswerRun(to, message, run)); }; });
+}
+
 void CReplyDispatcher::PostToMessageServers(const MessageRecordRun& run) {
     const WindowKindTable::Snapshot servers = gApp.m_WindowKinds.Windows(kWndMessageServer);
     for (int i = 0; i < servers.count; ++i) {
         const win::HWND server = servers.handles[size_t(i)];
-        if (win::IsWindow(server)) PostAnswerRun(server, Msg::MessageRecords, run);
+        if (win::IsWindow(server)) PostRun(server, Msg::MessageRecords, run);
     }
 }
 
@@ -219,7 +235,7 @@ void CReplyDispatcher::PostToLogs(std::span<const QByteArray> messages) {
                 run.push_back(message);
         if (run.empty()) continue;
         for (int i = 0; i < logs.count; ++i)
-            PostLogAnswers(logs.handles[size_t(i)], run);
+            PostRun(logs.handles[size_t(i)], Msg::LogAnswers, run);
     }
 }
 
@@ -294,7 +310,10 @@ CReplyRelayWnd::CReplyRelayWnd(CMessageFormatter* formatter)
         return win::LRESULT(1);
     });
     OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
-        if (id == CDownloadRequestSender::kTimerId) m_pDispatcher->OnRequestTimer();
+        if (id == CDownloadRequestSender::kTimerId)
+            m_pDispatcher->OnRequestTimer();
+        else
+            m_pDispatcher->OnAnswersTimer(id);
         return win::LRESULT(0);
     });
 }

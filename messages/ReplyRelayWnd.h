@@ -11,6 +11,7 @@
 #include "messages/MessageDownload.h"
 #include "messages/MessageFormatterBase.h"
 #include "platform/win/MsgTarget.h"
+#include "services/WaitingPosts.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -65,6 +66,11 @@ public:
     void EndGroup();
     // The timer of the download request.
     void OnRequestTimer();
+    // The timer that posts again the runs waiting for a message block; false for another timer.
+    static constexpr uintptr_t kAnswersTimerId = 7001;
+    bool OnAnswersTimer(uintptr_t id);
+    // Runs for the logs and the message servers waiting for a message block.
+    size_t AnswersWaiting() const { return m_answers.Waiting(); }
     // Releases the message locks a market's unfinished download holds; false when a release
     // failed.
     bool ReleaseDownloadLocks(int market);
@@ -75,10 +81,12 @@ private:
     void Dispatch(QByteArrayView message, bool toLogs);
     void OnPartEnd();
     // Passes the records to show on to the message servers, in their order and in one run.
-    static void PostToMessageServers(const MessageRecordRun& run);
+    void PostToMessageServers(const MessageRecordRun& run);
     // Passes the messages on to the open logs, each log those whose codes it takes, in their
     // order and in one run.
-    static void PostToLogs(std::span<const QByteArray> messages);
+    void PostToLogs(std::span<const QByteArray> messages);
+    // Posts a run to a receiver, or keeps it waiting behind the receiver's runs that wait.
+    template <class Run> void PostRun(win::HWND to, uint32_t message, const Run& run);
     void StoreMessageRecord(QByteArrayView message, MessageRecord& record);
     // Adds a record of a market while its download runs: under the message locks, which the
     // first record of a part takes and the end of the part gives back.
@@ -93,6 +101,7 @@ private:
     int m_nRouteByte = 0;
     CDownloadRequestSender m_Sender;
     std::array<bool, 2> m_bLocksHeld{}; // this thread only
+    CWaitingPosts m_answers{kAnswersTimerId}; // this thread only
 };
 
 class CReplyRelayWnd : public win::CMsgTarget {

@@ -7,6 +7,7 @@
 #include "platform/fs/TextFile.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/WinMessages.h"
 #include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "protocol/FieldText.h"
@@ -189,6 +190,10 @@ CGiveUpTrdDlg::CGiveUpTrdDlg(QWidget* parent) : QDialog(parent) {
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
     OnMessage(Msg::InvitationNotice, [this](win::WPARAM, win::LPARAM) { return OnInvitation(); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_HostWait.OnTimer(id)) SetStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
+        return 0;
+    });
 }
 
 CGiveUpTrdDlg::~CGiveUpTrdDlg() = default;
@@ -234,21 +239,9 @@ void CGiveUpTrdDlg::BuildControls() {
     for (const GvColumn& c : kGvColumns)
         headings << GvLatin(c.heading);
     m_pList->setHeaderLabels(headings);
-    int width = 0;
-    for (int c = 0; c < GiveUpTradeRow::kColumns; ++c) {
-        int w = kGvColumns[c].width;
-        // The order number is read whole: its sixteen digits always fit.
-        if (c == GiveUpTradeRow::kOrderNo)
-            w = std::max(
-                w, m_pList->fontMetrics().horizontalAdvance(QStringLiteral("8").repeated(16)) + 16);
-        m_pList->setColumnWidth(c, w);
+    for (int c = 0; c < GiveUpTradeRow::kColumns; ++c)
         m_pList->headerItem()->setToolTip(c, GvLatin(kGvColumns[c].heading));
-        width += w;
-    }
-    // Every column in view without scrolling, also with the vertical scroll bar shown.
-    m_pList->setMinimumSize(width + 2 * m_pList->frameWidth() +
-                                m_pList->verticalScrollBar()->sizeHint().width() + 4,
-                            200);
+    SizeColumns();
 
     m_pApprove = GvButton(this, "A&pprove", kIdApprove);
     m_pApprove->setDefault(true);
@@ -352,10 +345,7 @@ void CGiveUpTrdDlg::OnInitDialog() {
     EnableActions(false);
     if (const QFont* font = gApp.m_pFonts[CAppData::kUserFontSlot].get()) {
         m_pList->setFont(*font);
-        const int orderWidth =
-            m_pList->fontMetrics().horizontalAdvance(QStringLiteral("8").repeated(16)) + 16;
-        if (m_pList->columnWidth(GiveUpTradeRow::kOrderNo) < orderWidth)
-            m_pList->setColumnWidth(GiveUpTradeRow::kOrderNo, orderWidth);
+        SizeColumns();
     }
     m_pBuySell->setCurrentIndex(0);
     m_Rows.clear();
@@ -375,10 +365,33 @@ void CGiveUpTrdDlg::FillList() {
             item->setText(c, QString::fromLatin1(m_Rows[i].texts[c]));
         item->setData(0, Qt::UserRole, int(i));
     }
+    SizeColumns(true);
     m_pList->setUpdatesEnabled(true);
     // The first row gets the focus mark, not the selection.
     if (m_pList->topLevelItemCount() > 0)
         m_pList->setCurrentItem(m_pList->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+}
+
+void CGiveUpTrdDlg::SizeColumns(bool widenOnly) {
+    // A column is at least as wide as laid out, and as its heading and its cells at the list's
+    // font; the order number's sixteen digits always fit. New rows only widen what the user
+    // sized.
+    const QAbstractItemView* view = m_pList;
+    int width = 0;
+    for (int c = 0; c < GiveUpTradeRow::kColumns; ++c) {
+        int w = std::max({kGvColumns[c].width, m_pList->header()->sectionSizeHint(c),
+                          view->sizeHintForColumn(c)});
+        if (c == GiveUpTradeRow::kOrderNo)
+            w = std::max(
+                w, m_pList->fontMetrics().horizontalAdvance(QStringLiteral("8").repeated(16)) + 16);
+        if (widenOnly) w = std::max(w, m_pList->columnWidth(c));
+        m_pList->setColumnWidth(c, w);
+        width += w;
+    }
+    // Every column in view without scrolling, also with the vertical scroll bar shown.
+    m_pList->setMinimumSize(width + 2 * m_pList->frameWidth() +
+                                m_pList->verticalScrollBar()->sizeHint().width() + 4,
+                            200);
 }
 
 GiveUpFilter CGiveUpTrdDlg::CurrentFilter() const {
@@ -588,7 +601,7 @@ void CGiveUpTrdDlg::ApproveOrReject(int button) {
                 continue;
             }
             if (!SendRequest(record, code, nullptr)) return;
-            SetStatus(GvLatin(kGvSending));
+            AwaitHost(code == GiveUpCode::kApprove ? GiveUpCode::kApproved : GiveUpCode::kRejected);
         }
     }
     EnableActions(false);
@@ -750,7 +763,7 @@ void CGiveUpTrdDlg::ProcessUploadFile() {
             } else if (record.status != kGiveUpPending) {
                 last = GiveUpUpload::kAlreadyDecided; // decided between the check and now
             } else if (SendRequest(record, GiveUpCode::kApprove, &line)) {
-                SetStatus(GvLatin(kGvSending));
+                AwaitHost(GiveUpCode::kApproved);
                 m_bUploadInProgress = true;
             }
         }
@@ -892,7 +905,13 @@ QString CGiveUpTrdDlg::StatusText() const {
 }
 
 void CGiveUpTrdDlg::SetStatus(const QString& text) {
+    m_HostWait.Drop();
     m_pStatus->setText(text);
+}
+
+void CGiveUpTrdDlg::AwaitHost(std::int16_t replyCode) {
+    SetStatus(GvLatin(kGvSending));
+    m_HostWait.Sent(GetSafeHwnd(), replyCode);
 }
 
 void CGiveUpTrdDlg::EnableActions(bool enable) {

@@ -13,6 +13,7 @@
 
 #include "platform/win/MsgTarget.h"
 #include "posttrade/GiveUpTrdData.h"
+#include "services/AwaitedReply.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -52,6 +53,8 @@ public:
     static constexpr int kIdFileName = 1103;
     static constexpr int kIdBrowse = 1104;
     static constexpr int kIdUpload = 1105;
+    // The time limit of the wait for the host's answer to an approval or a rejection.
+    static constexpr int kHostWaitTimer = 1;
 
     // The file dialogs of Save, Save All and "....": the chosen file, or an empty text when
     // cancelled (tests put their own in).
@@ -124,11 +127,15 @@ private:
 
     void BuildControls();
     void FillList();
+    void SizeColumns(bool widenOnly = false);
     void Reload(char status);
     void ChangeView(char status);
     GiveUpFilter CurrentFilter() const;
     void ProcessUploadFile();
+    // Anything the dialog says ends its wait for the host; AwaitHost says it waits, until an
+    // answer or the time limit.
     void SetStatus(const QString& text);
+    void AwaitHost(std::int16_t replyCode);
     void EnableActions(bool enable);
     void EnableUpload(bool enable);
     // Sends one stored trade's request and remembers it; false when it could be neither
@@ -145,6 +152,7 @@ private:
     GiveUpRowArray m_Rows;
     GiveUpFilter m_Filter;
     std::vector<SentRequest> m_Sent;
+    CAwaitedReply m_HostWait{kHostWaitTimer};
 
     QRadioButton* m_pPending;
     QRadioButton* m_pApproved;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -95,7 +95,7 @@ BlockDescriptor* CBlockPool::TakeBlock() {
             }
             if (!m_cutting || m_cutting->cut >= m_cutting->count) {
                 m_cutting = nullptr;
-                for (const auto& slab : m_slabs)
+                for (const auto& [at, slab] : m_slabs)
                     if (slab->cut < slab->count) m_cutting = slab.get();
             }
             if (m_cutting) {
@@ -109,7 +109,8 @@ BlockDescriptor* CBlockPool::TakeBlock() {
         std::unique_ptr<BlockSlab> slab = MakeSlab(count, m_blockSize);
         if (!slab) return nullptr;
         std::lock_guard lock(m_mutex);
-        m_slabs.push_back(std::move(slab));
+        const auto at = reinterpret_cast<uintptr_t>(slab->blocks);
+        m_slabs.emplace(at, std::move(slab));
     }
     // A block never shows what its previous user left in it.
     std::memset(block->data, 0, size_t(m_blockSize));
@@ -117,17 +118,29 @@ BlockDescriptor* CBlockPool::TakeBlock() {
 }
 
 bool CBlockPool::GiveBack(BlockDescriptor* block) {
-    if (!block || block->poolId != m_poolId) return false;
+    return TakeBack(block) == Return::Queued;
+}
+
+CBlockPool::Return CBlockPool::TakeBack(const void* handle, bool travellingOnly,
+                                        void (**releaseWord)(uintptr_t)) {
     TravelCount travelling;
     std::unique_ptr<BlockSlab> released;
     {
         std::lock_guard lock(m_mutex);
+        // Nothing is read through the handle before it is known as a block of a slab still
+        // held: a slab whose blocks were all back may have gone back to the system.
+        BlockDescriptor* block = BlockAt(handle);
+        if (!block) return Return::NotMade;
         if (block->queued) {
-            qWarning() << "message block given back twice to pool" << m_poolId;
-            return false;
+            if (!travellingOnly) qWarning() << "message block given back twice to pool" << m_poolId;
+            return Return::NotOut;
+        }
+        const bool wasTravelling = block->inFlight.exchange(false, std::memory_order_acq_rel);
+        if (travellingOnly) {
+            if (!wasTravelling) return Return::NotOut;
+            if (releaseWord) *releaseWord = block->releaseWord;
         }
         block->queued = true;
-        block->inFlight.store(false, std::memory_order_relaxed);
         block->releaseWord = nullptr;
         travelling = std::move(block->travelling);
         block->next = nullptr;
@@ -145,7 +158,19 @@ bool CBlockPool::GiveBack(BlockDescriptor* block) {
             released = DetachSlab(slab);
     }
     if (travelling) travelling->fetch_sub(1, std::memory_order_acq_rel);
-    return true;
+    return Return::Queued;
+}
+
+BlockDescriptor* CBlockPool::BlockAt(const void* handle) const {
+    const auto at = reinterpret_cast<uintptr_t>(handle);
+    auto it = m_slabs.upper_bound(at);
+    if (it == m_slabs.begin()) return nullptr;
+    const BlockSlab& slab = *(--it)->second;
+    const uintptr_t offset = at - it->first;
+    // Only the start of a descriptor cut already is a block; a slab is cut in order.
+    if (offset % sizeof(BlockDescriptor) != 0 || offset / sizeof(BlockDescriptor) >= size_t(slab.cut))
+        return nullptr;
+    return &slab.blocks[offset / sizeof(BlockDescriptor)];
 }
 
 std::unique_ptr<BlockSlab> CBlockPool::DetachSlab(BlockSlab* slab) {
@@ -157,22 +182,15 @@ std::unique_ptr<BlockSlab> CBlockPool::DetachSlab(BlockSlab* slab) {
     m_queued -= slab->free;
     m_made -= slab->cut;
     if (m_cutting == slab) m_cutting = nullptr;
-    const auto at = std::find_if(m_slabs.begin(), m_slabs.end(),
-                                 [slab](const auto& s) { return s.get() == slab; });
-    std::unique_ptr<BlockSlab> detached = std::move(*at);
+    const auto at = m_slabs.find(reinterpret_cast<uintptr_t>(slab->blocks));
+    std::unique_ptr<BlockSlab> detached = std::move(at->second);
     m_slabs.erase(at);
     return detached;
 }
 
 bool CBlockPool::Made(const BlockDescriptor* block) const {
     std::lock_guard lock(m_mutex);
-    const std::less<const BlockDescriptor*> before;
-    for (const auto& slab : m_slabs) {
-        const BlockDescriptor* first = slab->blocks;
-        // Only a block cut already is one; a slab is cut in order.
-        if (!before(block, first) && before(block, first + slab->cut)) return true;
-    }
-    return false;
+    return BlockAt(block) != nullptr;
 }
 
 int32_t CBlockPool::BlocksMade() const {
@@ -191,11 +209,12 @@ int64_t CBlockPool::Refusals() const {
 }
 
 CBlockPoolManager::CBlockPoolManager() {
-    for (const int32_t size : {kSmallBlock, kMediumBlock, kLargeBlock}) {
-        const int32_t id = CreatePool(size, int32_t(kStandardPoolBytes / size))->PoolId();
-        (size == kSmallBlock    ? m_smallPool
-         : size == kMediumBlock ? m_mediumPool
-                                : m_largePool) = id;
+    constexpr int32_t kSizes[] = {kSmallBlock, kMediumBlock, kLargeBlock};
+    int32_t* const ids[] = {&m_smallPool,     &m_mediumPool,     &m_largePool,
+                            &m_answerPools[0], &m_answerPools[1], &m_answerPools[2]};
+    for (size_t i = 0; i < std::size(ids); ++i) {
+        const int32_t size = kSizes[i % std::size(kSizes)];
+        *ids[i] = CreatePool(size, int32_t(kStandardPoolBytes / size))->PoolId();
     }
 }
 
@@ -220,19 +239,33 @@ BlockDescriptor* CBlockPoolManager::TakeFromPool(int32_t poolId) {
     return pool ? pool->TakeBlock() : nullptr;
 }
 
-BlockDescriptor* CBlockPoolManager::GetBlock(int size) {
-    if (size <= kSmallBlock) return TakeFromPool(m_smallPool);
-    if (size <= kMediumBlock) return TakeFromPool(m_mediumPool);
-    if (size <= kLargeBlock) return TakeFromPool(m_largePool);
-    return nullptr;
+int32_t CBlockPoolManager::PoolIdFor(int size, BlockBudget budget) const {
+    const bool answers = budget == BlockBudget::Answers;
+    if (size <= kSmallBlock) return answers ? m_answerPools[0] : m_smallPool;
+    if (size <= kMediumBlock) return answers ? m_answerPools[1] : m_mediumPool;
+    if (size <= kLargeBlock) return answers ? m_answerPools[2] : m_largePool;
+    return 0;
+}
+
+BlockDescriptor* CBlockPoolManager::GetBlock(int size, BlockBudget budget) {
+    return TakeFromPool(PoolIdFor(size, budget));
 }
 
 int32_t CBlockPoolManager::ReleaseBlock(BlockDescriptor* block) {
     if (!block) return 0;
-    // Read first: the block's memory may go back to the system with it.
-    const int32_t id = block->poolId;
-    if (CBlockPool* pool = FindPool(id)) pool->GiveBack(block);
-    return id;
+    // Each pool looks the handle up among its blocks before it reads anything through it.
+    for (const auto& [id, pool] : m_pools)
+        if (pool->TakeBack(block) != CBlockPool::Return::NotMade) return id;
+    qWarning() << "message block given back twice: no pool holds it any more";
+    return 0;
+}
+
+bool CBlockPoolManager::ReleaseTravelling(const void* handle, void (**releaseWord)(uintptr_t)) {
+    for (const auto& [id, pool] : m_pools) {
+        const CBlockPool::Return r = pool->TakeBack(handle, true, releaseWord);
+        if (r != CBlockPool::Return::NotMade) return r == CBlockPool::Return::Queued;
+    }
+    return false;
 }
 
 bool CBlockPoolManager::IsBlock(const void* handle) const {

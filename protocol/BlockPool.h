@@ -7,17 +7,25 @@
 #include <mutex>
 #include <vector>
 
-// Fixed-size message blocks that travel with posted window messages. Three process-wide pools
-// (128, 512 and 1024 bytes) hand blocks out and take them back; blocks are reused through
-// first-in first-out free queues, so posting does not touch the heap in the steady state. A
-// pool holds at most the blocks its limit allows, and gives the memory of its blocks back to the
-// system once a backlog that made them has drained.
+// Fixed-size message blocks that travel with posted window messages. Process-wide pools (128,
+// 512 and 1024 bytes) hand blocks out and take them back; blocks are reused through first-in
+// first-out free queues, so posting does not touch the heap in the steady state. A pool holds at
+// most the blocks its limit allows, and gives the memory of its blocks back to the system once a
+// backlog that made them has drained. A handle is checked against the blocks a pool holds before
+// anything is read through it, so a block given back twice, or a handle kept after its memory
+// went back, costs a warning and nothing else.
 
 struct BlockSlab;
 
 // How many blocks a sender has travelling to one receiver: raised by the sender for each block
 // it posts, lowered when the block goes back to its pool (delivered and freed, or thrown away).
 using TravelCount = std::shared_ptr<std::atomic<int32_t>>;
+
+// Whose limit a block counts against. The host's answers (replies and confirmations from the
+// interactive link, and the runs the reply relay hands on to the logs and the message servers)
+// have pools of their own, so that a backlog of everything else (the broadcast's above all)
+// never refuses them a block.
+enum class BlockBudget { Shared, Answers };
 
 // The handle that travels in a message's long parameter.
 struct BlockDescriptor {
@@ -56,6 +64,15 @@ public:
     // while the queue holds a stretch's worth of other blocks.
     bool GiveBack(BlockDescriptor* block);
 
+    // What a give-back found: the block queued, a block of this pool that was back already (or,
+    // asked for a travelling block only, not travelling), or a handle that is no block of it.
+    enum class Return { Queued, NotOut, NotMade };
+    // GiveBack for any handle: nothing is read through it unless it is a block of this pool.
+    // With travellingOnly, only a block still marked as travelling goes back, and *releaseWord
+    // then holds what its poster set to give back the message's word parameter.
+    Return TakeBack(const void* handle, bool travellingOnly = false,
+                    void (**releaseWord)(uintptr_t) = nullptr);
+
     // Whether the block is one that this pool made and still holds.
     bool Made(const BlockDescriptor* block) const;
 
@@ -79,6 +96,9 @@ private:
     // Takes the slab's blocks out of the free queue and the slab out of the pool (under the
     // lock); the caller unmaps it afterwards.
     std::unique_ptr<BlockSlab> DetachSlab(BlockSlab* slab);
+    // The block `handle` names among those cut from the pool's slabs, null when it names none
+    // (under the lock).
+    BlockDescriptor* BlockAt(const void* handle) const;
 
     int32_t m_countLimit;
     mutable std::mutex m_mutex; // guards the free queue, the slabs and the counts
@@ -86,7 +106,8 @@ private:
     BlockDescriptor* m_last = nullptr;
     int32_t m_queued = 0;
     int32_t m_poolId;
-    std::vector<std::unique_ptr<BlockSlab>> m_slabs;
+    // By the address of their first descriptor, so that a handle finds its slab.
+    std::map<uintptr_t, std::unique_ptr<BlockSlab>> m_slabs;
     BlockSlab* m_cutting = nullptr; // the slab with blocks still to cut, null when none
     int32_t m_made = 0;             // blocks cut from the slabs the pool holds
     int64_t m_refusals = 0;
@@ -101,8 +122,8 @@ public:
     // What each standard pool may hold at most: a safety net for a backlog no sender bounds.
     static constexpr int64_t kStandardPoolBytes = int64_t(32) << 20;
 
-    // Makes the three standard pools, in the order 128, 512, 1024, each limited to
-    // kStandardPoolBytes.
+    // Makes the three standard pools, in the order 128, 512, 1024, then the answers' three in
+    // the same order, each limited to kStandardPoolBytes.
     CBlockPoolManager();
     virtual ~CBlockPoolManager();
     CBlockPoolManager(const CBlockPoolManager&) = delete;
@@ -111,11 +132,18 @@ public:
     CBlockPool* CreatePool(int32_t blockSize, int32_t countLimit);
     CBlockPool* FindPool(int32_t poolId) const;
     BlockDescriptor* TakeFromPool(int32_t poolId);
-    // A block of the smallest pool that holds size bytes (0 and below: the 128-byte pool);
-    // null above 1024 bytes.
-    BlockDescriptor* GetBlock(int size);
-    // Gives the block back to the pool named by its id; answers that id (0 for null).
+    // The smallest pool of the budget that holds size bytes (0 and below: the 128-byte pool);
+    // 0 above 1024 bytes.
+    int32_t PoolIdFor(int size, BlockBudget budget = BlockBudget::Shared) const;
+    // A block of that pool; null above 1024 bytes or when the pool refuses.
+    BlockDescriptor* GetBlock(int size, BlockBudget budget = BlockBudget::Shared);
+    // Gives the block back to the pool that holds it; answers that pool's id, 0 for null and for
+    // a handle no pool holds (given back before, its memory gone since: a warning).
     int32_t ReleaseBlock(BlockDescriptor* block);
+    // Gives back a block that is still marked as travelling, as a message thrown away
+    // undelivered does; false for anything else (any handle, block or not). *releaseWord then
+    // holds what its poster set to give back the message's word parameter.
+    bool ReleaseTravelling(const void* handle, void (**releaseWord)(uintptr_t));
     // Whether `handle` is a block of one of the pools (any other value, such as a message
     // parameter that carries no block, answers false).
     bool IsBlock(const void* handle) const;
@@ -130,6 +158,7 @@ private:
     int32_t m_smallPool = 0;
     int32_t m_mediumPool = 0;
     int32_t m_largePool = 0;
+    int32_t m_answerPools[3] = {}; // 128, 512 and 1024 bytes
 };
 
 uint8_t* GetBlockData(const BlockDescriptor* block);

@@ -23,6 +23,9 @@ inline int16_t GetI16(const uint8_t* p) {
 inline uint32_t GetU32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
+inline uint64_t GetU64(const uint8_t* p) {
+    return (uint64_t(GetU32(p)) << 32) | GetU32(p + 4);
+}
 inline void PutU16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v >> 8);
     p[1] = uint8_t(v);
@@ -32,6 +35,13 @@ inline void PutU32(uint8_t* p, uint32_t v) {
     p[1] = uint8_t(v >> 16);
     p[2] = uint8_t(v >> 8);
     p[3] = uint8_t(v);
+}
+
+// A number read wider than the field it stands for, in that field's type when it fits there;
+// none when it does not (a host value out of range is refused, never wrapped or cut).
+template <class T, class U> std::optional<T> Narrowed(U value) {
+    if (!std::in_range<T>(value)) return std::nullopt;
+    return T(value);
 }
 
 } // namespace Wire

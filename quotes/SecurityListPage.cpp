@@ -302,6 +302,10 @@ void CSecurityListPage::InstallMessages() {
               [this](win::WPARAM w, win::LPARAM l) { return OnPortfolioDownload(w, l); });
     OnMessage(Msg::PortfolioRows,
               [this](win::WPARAM, win::LPARAM l) { return OnPortfolioRows(l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_Download.OnTimer(id)) DownloadOverdue();
+        return 0;
+    });
 }
 
 void CSecurityListPage::OnInitDialog() {

@@ -13,6 +13,7 @@
 #include "marketwatch/MarketWatch.h"
 #include "orders/OrderLauncher.h"
 #include "platform/win/MsgTarget.h"
+#include "services/AwaitedReply.h"
 
 #include <QString>
 
@@ -57,6 +58,8 @@ public:
         IdSegment = 1090,
         IdEligibility = 1141,
     };
+    // The time limit of the portfolio download, from the request or its latest message.
+    static constexpr int kDownloadTimer = 1;
     // The sort parameter of the columns that compare as numbers, and the columns of both lists.
     enum Column { kMkt, kInstru, kSymbol, kSer, kExpiry, kStrike, kOpt, kName, kEligibility };
 
@@ -159,6 +162,9 @@ private:
     void EmptyPortfolioList();
     bool InPortfolio(RowKey key) const;
     void EndDownload();
+    // No message of the download came within the time limit: the wait ends, the user is told,
+    // and the next opening asks again.
+    void DownloadOverdue();
     void ShowFirstPortfolio();
 
     static CSecurityListPage* s_pOpen;
@@ -166,6 +172,7 @@ private:
     int m_nMarket = -1;
     int m_nSlot = -1; // the kind-36 slot held
     int m_bDownloading = 0;
+    CAwaitedReply m_Download{kDownloadTimer};
     bool m_bCursorSaved = false;
     const QEvent* m_pKeyTaken = nullptr; // the key press handled, until a key is let go
     CGDropTarget m_DropTarget;

@@ -374,10 +374,18 @@ bool CSecurityListPage::RequestPortfolioDownload() {
         return false;
     s_nAskedAtSignOn = session.m_nHostSignOnTime;
     m_bDownloading = 1;
+    m_Download.Sent(GetSafeHwnd(), TransCode::PortfolioDownload);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     m_bCursorSaved = true;
     SetStatus(QStringLiteral("Sending message to Host "));
     return true;
+}
+
+void CSecurityListPage::DownloadOverdue() {
+    EndDownload();
+    s_nAskedAtSignOn = -1;
+    SetStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
+    LoadPortfolioNames();
 }
 
 void CSecurityListPage::EndDownload() {
@@ -398,6 +406,11 @@ win::LRESULT CSecurityListPage::OnPortfolioDownload(win::WPARAM wParam, win::LPA
     const std::optional<MessageHeader> header =
         ReadMessage<MessageHeader>(QByteArrayView(data, qsizetype(length)));
     if (!header || header->transCode != TransCode::PortfolioDownload) return 0;
+    // Each message restarts the time limit; a refusal or the last one ends the wait.
+    const bool last =
+        header->errorCode != 0 || (length >= sizeof(PortfolioDownloadReply) &&
+                                   data[offsetof(PortfolioDownloadReply, continuation)] == 'N');
+    m_Download.Take(header->transCode, CAwaitedReply::kNoKey, last);
     if (header->errorCode != 0) {
         SetStatus(QString::asprintf("%s - Error Code %d",
                                     "Could Not Download Exchange defined portfolios",
@@ -412,8 +425,7 @@ win::LRESULT CSecurityListPage::OnPortfolioDownload(win::WPARAM wParam, win::LPA
             gHandler.WriteApplicationLog(
                 "Portfolio download: the entry count exceeds the message; the excess is refused");
         if (gLocalDB && !entries.empty()) gLocalDB->OnPortfResponce(entries, kSlot);
-        if (length >= sizeof(PortfolioDownloadReply) &&
-            data[offsetof(PortfolioDownloadReply, continuation)] == 'N') {
+        if (last) {
             SetStatus(QStringLiteral(" "));
             EndDownload();
         }

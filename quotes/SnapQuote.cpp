@@ -155,6 +155,10 @@ int CSnapQuote::ShowView(int kind, const void* parameter) {
         frame->setGeometry(kGap, top, screen - 18 - kGap, bottom - top);
     }
 
+    // The contract selected in a market watch or the options chain, as the opening filled it,
+    // stays as in the other inquiries; without one the strip starts from the market's default.
+    const bool selected = Leg1IsKnownContract();
+    const QString instrument = FieldText(kInstrumentField);
     ClearEdit(kInstrumentField);
     std::vector<InstrumentRecord> instruments;
     if (gLocalDB) gLocalDB->GetAllInstruments(instruments);
@@ -164,14 +168,16 @@ int CSnapQuote::ShowView(int kind, const void* parameter) {
             AddEditItem(kInstrumentField, name, unsigned(r.instrumentId));
     }
     ShowField(kBookTypeField, false);
-    if (gApp.m_nCurrentMarket == kMarketCM) {
+    if (selected) {
+        SelectEditItem(kInstrumentField, instrument, 0, 1);
+    } else if (gApp.m_nCurrentMarket == kMarketCM) {
         SelectEditItem(kInstrumentField, QStringLiteral("EQUITY"), 0, 1);
         SetUnderlyingFields(kInstrumentField);
     } else {
         SelectEditItem(kInstrumentField, QStringLiteral("FUTCUR"), 0, 1);
         SetFuturesFields(kInstrumentField);
     }
-    SetText(kSymbolField, QStringLiteral("SYMBOL"));
+    if (!selected) SetText(kSymbolField, QStringLiteral("SYMBOL"));
     LayOutStrip();
     EnableField(kInstrumentField, true);
     FocusField(kInstrumentField);
@@ -392,7 +398,12 @@ void CSnapQuote::ShowQuote(int market) {
                 seconds = gApp.m_Sessions[m].m_nSnapQuoteSeconds;
                 break;
             }
-    win::SetTimer(GetSafeHwnd(), kDisplayTimer, win::UINT(std::max(0, seconds) * 1000));
+    // A display time the exchange never set (0) keeps the quote until Escape: a timer of no
+    // length would close it before the user could read it.
+    if (seconds > 0)
+        win::SetTimer(GetSafeHwnd(), kDisplayTimer, win::UINT(seconds) * 1000);
+    else
+        win::KillTimer(GetSafeHwnd(), kDisplayTimer);
 
     CGGrid* g = m_pGrid;
     const bool suspended = m_Quote.status == kSuspended;

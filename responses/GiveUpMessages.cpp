@@ -10,9 +10,12 @@
 std::optional<GiveUpStateKey> ReadGiveUpStateKey(QByteArrayView message) {
     if (message.size() < qsizetype(sizeof(MessageHeader))) return std::nullopt;
     const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
+    // The trade number travels in eight bytes but is a 32-bit number: one beyond names no trade.
+    const std::optional<int32_t> trade =
+        Wire::Narrowed<int32_t>(Wire::GetU64(bytes + kGiveUpStateTradeAt));
+    if (!trade) return std::nullopt;
     GiveUpStateKey key;
-    // The trade number travels in eight bytes but is a 32-bit number.
-    key.tradeNumber = int32_t(int64_t(gHandler.WireInt64ToDouble(bytes + kGiveUpStateTradeAt)));
+    key.tradeNumber = *trade;
     key.orderNumber = gHandler.WireInt64ToDouble(bytes + kGiveUpStateOrderAt);
     return key;
 }

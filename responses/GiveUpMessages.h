@@ -156,7 +156,7 @@ struct GiveUpStateKey {
     int32_t tradeNumber = 0;
     double orderNumber = 0;
 };
-// Empty for a message shorter than its header.
+// Empty for a message shorter than its header or a trade number beyond 32 bits.
 std::optional<GiveUpStateKey> ReadGiveUpStateKey(QByteArrayView message);
 // The host's text of a request state, at most up to the end of the message.
 QByteArray ReadGiveUpStateText(QByteArrayView message);

@@ -19,6 +19,8 @@ public:
     // A reply that carries no key of its request, or a request that names none.
     static constexpr std::int64_t kNoKey = INT64_MIN;
     static int s_nLimitMs; // 30 s; tests shorten it
+    // What a window that says it is sending a request says when its reply was given up.
+    static constexpr char kNoReplyText[] = "No reply from the host; try again.";
 
     enum Match : int {
         kCurrent = 0,  // the reply of the request the window waits for

@@ -1,6 +1,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/MsgTarget.h"
 #include "protocol/BlockPool.h"
+#include "services/AnswerBlocks.h"
 #include "services/GlobalHandler.h"
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"
@@ -16,20 +17,39 @@ BlockDescriptor* AsBlock(intptr_t handle) {
 
 // A message that the window layer throws away undelivered (its window died, its thread ended)
 // hands its long parameter here; a pool block still marked as travelling goes back to its pool,
-// with what the message's word parameter points to when the poster said so. Rare, so the search for
-// the block among the pools' blocks costs nothing on the post path.
+// with what the message's word parameter points to when the poster said so. The pools look the
+// long parameter up among their blocks before anything is read through it.
 void DropUndelivered(const win::MSG& msg) {
     CBlockPoolManager* pools = GetBlockPoolManager();
-    if (!pools || !pools->IsBlock(reinterpret_cast<const void*>(msg.lParam))) return;
-    BlockDescriptor* block = AsBlock(msg.lParam);
-    if (!block->inFlight.exchange(false, std::memory_order_acq_rel)) return;
-    if (block->releaseWord) block->releaseWord(msg.wParam);
-    pools->ReleaseBlock(block);
+    void (*releaseWord)(win::WPARAM) = nullptr;
+    if (!pools || !pools->ReleaseTravelling(reinterpret_cast<const void*>(msg.lParam), &releaseWord))
+        return;
+    if (releaseWord) releaseWord(msg.wParam);
 }
 
 void InstallDropHandlerOnce() {
     static std::once_flag once;
     std::call_once(once, [] { win::SetDroppedMessageHandler(DropUndelivered); });
+}
+
+BlockDescriptor* CopyToBlock(const void* data, int length, BlockBudget budget) {
+    if (length < 0 || length > CBlockPoolManager::kLargeBlock) return nullptr;
+    CBlockPoolManager* pools = GetBlockPoolManager();
+    BlockDescriptor* block = pools ? pools->GetBlock(length, budget) : nullptr;
+    if (!block) return nullptr;
+    // The block comes cleared, so the bytes behind the data (and the NUL after a shorter
+    // record) are zero.
+    if (length > 0) std::memcpy(block->data, data, size_t(length));
+    return block;
+}
+
+int PostCopy(win::HWND hwnd, uint32_t message, uint16_t subCode, const void* data, int length,
+             BlockBudget budget) {
+    // A dead window refuses the post, which gives the block back: no look-up of its own first.
+    BlockDescriptor* block = CopyToBlock(data, length, budget);
+    if (!block) return 0;
+    const win::WPARAM wParam = (win::WPARAM(uint16_t(length)) << 16) | subCode;
+    return gHandler.PostMessageBuffer(hwnd, message, wParam, block);
 }
 } // namespace
 
@@ -38,14 +58,7 @@ CBlockPoolManager* CGlobalHandler::GetPoolManager() {
 }
 
 BlockDescriptor* CGlobalHandler::CopyToMessageBuffer(const void* data, int length) {
-    if (length < 0 || length > CBlockPoolManager::kLargeBlock) return nullptr;
-    CBlockPoolManager* pools = GetPoolManager();
-    BlockDescriptor* block = pools ? pools->GetBlock(length) : nullptr;
-    if (!block) return nullptr;
-    // The block comes cleared, so the bytes behind the data (and the NUL after a shorter
-    // record) are zero.
-    if (length > 0) std::memcpy(block->data, data, size_t(length));
-    return block;
+    return CopyToBlock(data, length, BlockBudget::Shared);
 }
 
 int CGlobalHandler::PostDataMessage(const win::CMsgTarget* target, uint32_t message,
@@ -67,11 +80,15 @@ int CGlobalHandler::PostDataMessage(const win::CMsgTarget* target, uint32_t mess
 
 int CGlobalHandler::PostDataMessage(win::HWND hwnd, uint32_t message, uint16_t subCode,
                                     const void* data, int length) {
-    // A dead window refuses the post, which gives the block back: no look-up of its own first.
-    BlockDescriptor* block = CopyToMessageBuffer(data, length);
-    if (!block) return 0;
-    const win::WPARAM wParam = (win::WPARAM(uint16_t(length)) << 16) | subCode;
-    return PostMessageBuffer(hwnd, message, wParam, block);
+    return PostCopy(hwnd, message, subCode, data, length, BlockBudget::Shared);
+}
+
+BlockDescriptor* CopyToAnswerBlock(const void* data, int length) {
+    return CopyToBlock(data, length, BlockBudget::Answers);
+}
+
+int PostAnswer(win::HWND hwnd, uint32_t message, uint16_t subCode, const void* data, int length) {
+    return PostCopy(hwnd, message, subCode, data, length, BlockBudget::Answers);
 }
 
 int CGlobalHandler::PostMessageBuffer(win::HWND hwnd, uint32_t message, win::WPARAM wParam,

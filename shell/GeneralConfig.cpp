@@ -80,9 +80,13 @@ constexpr GroupSpec kGroups[] = {
      "TCP"},
 };
 
+// A field at least as wide as its longest text of digits.
 QLineEdit* Edit(QWidget* parent, int id, int length) {
     auto* edit = win::NamedItem(new QLineEdit(parent), id);
     edit->setMaxLength(length);
+    const QMargins margins = edit->textMargins();
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(length, QLatin1Char('0'))) +
+                          margins.left() + margins.right() + 12);
     return edit;
 }
 
@@ -118,6 +122,8 @@ CGeneralConfig::CGeneralConfig()
     m_pServer->setEditable(true);
     m_pServer->setInsertPolicy(QComboBox::NoInsert);
     m_pServer->lineEdit()->setMaxLength(kServerLength);
+    m_pServer->setMinimumContentsLength(kServerLength);
+    m_pServer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_pKdsIPAddress = Edit(this, kIdcKdsIPAddress, kAddressLength);
     m_pKdsPort = Edit(this, kIdcKdsPort, kKdsPortLength);
 

@@ -26,7 +26,7 @@ constexpr Item kMainMenuItems[] = {
     {32814, "&Liquidity Schedule\tShift+PgDn"},
     {kSeparator, nullptr},
     {32860, "&Graphs and Charting Tool\tCtrl+Shift+S"},
-    {32895, "Index &Graph"},
+    {32895, "I&ndex Graph"},
 
     {kPopup, "&Orders"},
     {7008, "&Buy Order Entry\tF1"},
@@ -43,7 +43,7 @@ constexpr Item kMainMenuItems[] = {
     {kSeparator, nullptr},
     {32809, "Order &Entry Default\tCtrl+E"},
     {32852, "&Ord Entry Default From Market Watch\tCtrl+D"},
-    {32856, "&Enable Warning Check for Ord Entry/Mod/Cxl\tCtrl+Shift+C"},
+    {32856, "En&able Warning Check for Ord Entry/Mod/Cxl\tCtrl+Shift+C"},
     {32858, "Limit Price &Focus\tCtrl+Shift+P"},
     {32850, "&Disable Inquiry\tCtrl+P"},
 
@@ -68,12 +68,12 @@ constexpr Item kMainMenuItems[] = {
     {208, "Asset L&ist\tCtrl+Shift+A"},
     {32819, "Acti&ve Security List\tCtrl+S"},
     {32788, "Short &Descriptor\tCtrl+F9"},
-    {32805, "&Contract Descriptor\tShift+F8"},
+    {32805, "Co&ntract Descriptor\tShift+F8"},
     {32806, "So&rt Market Watch\tAlt+F5"},
     {32807, "DBSnapS&hot\tCtrl+PgDn"},
     {kSeparator, nullptr},
     {7016, "Net &Position\tAlt+F6"},
-    {32877, "&Portfolio Monitor\tCtrl+Shift+E"},
+    {32877, "Portfolio &Monitor\tCtrl+Shift+E"},
     {32886, "Buy Back Trades"},
 
     {kPopup, "&Calculators"},
@@ -107,7 +107,7 @@ constexpr Item kMainMenuItems[] = {
     {32771, "&Sys Config\tCtrl+SpaceBar"},
     {32828, "&Auto-lock Interval\tCtrl+L"},
     {32786, "&Ticker Selection\tAlt+F8"},
-    {32839, "Configure &Alerts"},
+    {32839, "&Configure Alerts"},
 
     {kPopup, "&Window"},
     {32791, "&Message Window\tF10"},
@@ -115,7 +115,7 @@ constexpr Item kMainMenuItems[] = {
     {32790, "On&line Filter\tCtrl+Shift+F"},
     {32836, "&Offline Filter\tShift+F"},
     {kSeparator, nullptr},
-    {32780, "&Menu Bar\tCtrl+M"},
+    {32780, "Me&nu Bar\tCtrl+M"},
     {32782, "CD Tic&ker\tCtrl+Q"},
     {32827, "Asse&t Window\tCtrl+I"},
 

@@ -13,8 +13,19 @@ constexpr uint64_t kChangesSpan = uint64_t{1} << 40;
 
 ChangeJournal::ChangeJournal(int type, size_t recordSize)
     : m_type(type), m_size(recordSize),
-      m_floor(gChangesBase.fetch_add(kChangesSpan, std::memory_order_relaxed) + kChangesSpan),
-      m_last(m_floor) {}
+      m_last(gChangesBase.fetch_add(kChangesSpan, std::memory_order_relaxed) + kChangesSpan) {}
+
+ChangeJournal::~ChangeJournal() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    LeaveFollowersBehind();
+}
+
+bool ChangeFollower::Hold(const std::function<void()>& read) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_behind) return false;
+    read();
+    return true;
+}
 
 void PendingChanges::Add(int type, const void* before, const void* after, size_t size) {
     Change c{type, false, before != nullptr, after != nullptr, m_bytes.size()};
@@ -63,39 +74,48 @@ void ChangeJournal::EndCommit(const PendingChanges* committed) {
     std::lock_guard<std::mutex> lock(m_mutex);
     --m_committing;
     if (!committed) return;
+    // The followers gone since the last commit are let go; the others stay held while they
+    // take the commit's changes, so that a reader sees its figures before or after them all.
+    std::vector<std::shared_ptr<ChangeFollower>> followers;
+    followers.reserve(m_followers.size());
+    for (const std::weak_ptr<ChangeFollower>& weak : m_followers)
+        if (std::shared_ptr<ChangeFollower> follower = weak.lock())
+            followers.push_back(std::move(follower));
+    std::vector<std::unique_lock<std::mutex>> held;
+    held.reserve(followers.size());
+    for (const auto& follower : followers) held.emplace_back(follower->m_mutex);
     for (const PendingChanges::Change& c : committed->m_changes) {
         if (c.type != m_type) continue;
+        ++m_last;
         if (c.reset) {
-            m_entries.clear();
-            m_floor = ++m_last;
+            for (const auto& follower : followers) follower->m_behind = true;
             continue;
         }
-        // Once the journal is full, the oldest entry's room takes the new change.
-        Entry entry;
-        if (m_entries.size() >= kKept) {
-            entry = std::move(m_entries.front());
-            m_entries.pop_front();
-            ++m_floor;
-        }
-        entry.before = c.before;
-        entry.after = c.after;
-        entry.bytes.assign(committed->m_bytes, c.at, (c.before + c.after) * m_size);
-        m_entries.push_back(std::move(entry));
-        ++m_last;
+        const char* bytes = committed->m_bytes.data() + c.at;
+        const void* before = c.before ? bytes : nullptr;
+        const void* after = c.after ? bytes + (c.before ? m_size : 0) : nullptr;
+        for (const auto& follower : followers)
+            if (!follower->m_behind) follower->Changed(before, after);
     }
+    m_followers.clear();
+    for (const auto& follower : followers)
+        if (!follower->m_behind) m_followers.push_back(follower);
 }
 
-bool ChangeJournal::Read(uint64_t* position, const ChangeVisitor& visit) const {
+uint64_t ChangeJournal::Follow(const std::shared_ptr<ChangeFollower>& follower) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (*position < m_floor || *position > m_last) return false;
-    for (auto it = m_entries.begin() + static_cast<std::ptrdiff_t>(*position - m_floor);
-         it != m_entries.end(); ++it) {
-        const char* bytes = it->bytes.data();
-        visit(it->before ? bytes : nullptr,
-              it->after ? bytes + (it->before ? m_size : 0) : nullptr);
+    m_followers.push_back(follower);
+    return m_committing ? 0 : m_last;
+}
+
+void ChangeJournal::LeaveFollowersBehind() {
+    for (const std::weak_ptr<ChangeFollower>& weak : m_followers) {
+        if (const std::shared_ptr<ChangeFollower> follower = weak.lock()) {
+            std::lock_guard<std::mutex> held(follower->m_mutex);
+            follower->m_behind = true;
+        }
     }
-    *position = m_last;
-    return true;
+    m_followers.clear();
 }
 
 } // namespace zdb

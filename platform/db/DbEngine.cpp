@@ -1325,14 +1325,15 @@ uint64_t ChangesPosition(int recordType, TaskHandle handle, int dbn) {
     return it == r.conn->db->changes.end() ? 0 : it->second->Position();
 }
 
-int ReadChanges(int recordType, uint64_t* position, const ChangeVisitor& visit, TaskHandle handle,
-                int dbn) {
-    Call r = Resolve(handle, dbn, "ReadChanges", true);
+int FollowChanges(int recordType, const std::shared_ptr<ChangeFollower>& follower,
+                  uint64_t* position, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "FollowChanges", true);
     if (!r.conn) return r.status;
     const auto it = r.conn->db->changes.find(recordType);
     if (it == r.conn->db->changes.end())
-        return Report(r.task, kErrRecordType, "ReadChanges", std::to_string(recordType));
-    return it->second->Read(position, visit) ? kOkay : kNotFound;
+        return Report(r.task, kErrRecordType, "FollowChanges", std::to_string(recordType));
+    *position = it->second->Follow(follower);
+    return kOkay;
 }
 
 uint64_t CommittedVersion(int recordType, TaskHandle handle, int dbn) {

@@ -51,6 +51,7 @@
 #include "platform/db/DbStatus.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,12 +97,11 @@ uint64_t CommittedVersion(int recordType, TaskHandle task, int dbn);
 // position, reads the records and finds the position as it was read them as of that change.
 // 0 while a commit of changes is under way, and for a type that keeps none.
 uint64_t ChangesPosition(int recordType, TaskHandle task, int dbn);
-// Hands `visit` each change committed after *position, oldest first (the record before and
-// after it; null when it was added or deleted), and moves *position to the latest: kOkay.
-// kNotFound, nothing visited, when they are no longer all kept: the reader reads the records
-// again. `visit` must not call the engine.
-int ReadChanges(int recordType, uint64_t* position, const ChangeVisitor& visit, TaskHandle task,
-                int dbn);
+// Adds `follower` to the type's followers: each change committed from now on is handed to it
+// until it is destroyed or left behind (ChangeFollower). kOkay, *position the position it
+// follows from (0 while a commit is under way); kErrRecordType for a type that keeps none.
+int FollowChanges(int recordType, const std::shared_ptr<ChangeFollower>& follower,
+                  uint64_t* position, TaskHandle task, int dbn);
 
 // --- keys: positions are per task and key ---
 // A find lands on the first entry of the value (entries of one value are in order of

@@ -26,8 +26,8 @@
 // of by row, so that a writer may rewrite a record in place and append what it held and still
 // have the walk meet them in the order they came (see DbFollowing.h).
 //
-// A record type marked `changes` keeps its latest committed changes in memory (see
-// ReadChanges in DbEngine.h), so that a reader that added its records up keeps its figures by
+// A record type marked `changes` hands each committed change to the readers that follow it (see
+// FollowChanges in DbEngine.h), so that a reader that added its records up keeps its figures by
 // what changed instead of adding them all up again. It is no part of the stored layout.
 //
 // A key's lookup value (what a caller passes to find a key) lays its components out as a C
@@ -106,7 +106,7 @@ struct DbRecordType {
     std::vector<size_t> columnKeys;
     bool memoryKeys = false;
     bool arrival = false; // walked in record order by arrival: see the format above
-    bool changes = false; // keeps its latest committed changes: see the format above
+    bool changes = false; // hands its committed changes to followers: see the format above
 };
 
 struct DbFile {

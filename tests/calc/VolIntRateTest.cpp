@@ -12,8 +12,11 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -148,6 +151,42 @@ TEST_F(VolIntRateDlgTest, ExitWithYesStoresEachChoiceAndTellsTheSubscriptionWind
     dialog->OnExit();
     EXPECT_EQ(m_counter->reloads, reloads);
     EXPECT_EQ(Setting(kDomesticRate).source, VolIrateSource::kCustom);
+}
+
+// Escape asks to save only when a choice or the domestic rate differs from what was loaded; a
+// choice made and made back is no change.
+TEST_F(VolIntRateDlgTest, EscapeAsksToSaveOnlyWhatChanged) {
+    using D = CVolIntRateDlg;
+    struct Case {
+        const char* name;
+        std::function<void(D&)> change;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"nothing", [](D&) {}, false},
+        {"model", [](D& d) { d.Radio(D::IdModelGK)->click(); }, true},
+        {"model and back",
+         [](D& d) {
+             d.Radio(D::IdModelGK)->click();
+             d.Radio(D::IdModelBS)->click();
+         },
+         false},
+        {"domestic rate", [](D& d) { d.DomesticRate()->setText(QStringLiteral("6.75")); }, true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<D> dialog(new win::Final<D>());
+        dialog->CreateHandle();
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        c.change(*dialog);
+        const size_t boxes = m_boxes->Boxes().size();
+        if (c.asks) m_boxes->QueueAnswer(win::IDNO);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog.get(), &escape);
+        EXPECT_EQ(m_boxes->Boxes().size(), boxes + (c.asks ? 1 : 0)) << c.name;
+        EXPECT_FALSE(dialog->isVisible()) << c.name;
+    }
+    EXPECT_EQ(m_counter->reloads, 0);
 }
 
 TEST_F(VolIntRateDlgTest, ModifyStoresTheAssetsOwnValues) {

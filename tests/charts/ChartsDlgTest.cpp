@@ -106,6 +106,11 @@ struct ChartsDlgTestDB : CLocalDB {
         }
         return 0;
     }
+    int32_t ReadAllSecRecords(std::vector<ContractRecord>& table) override {
+        table = contracts;
+        return int32_t(table.size());
+    }
+    std::vector<ContractRecord> contracts; // the contract records, none unless a test stores them
 };
 
 struct ChartsDlgTest : Sandbox {
@@ -515,6 +520,32 @@ TEST_F(ChartsDlgTest, DayOptionsContractIsFoundByTheKeyTheContractMapKeeps) {
         << dlg.StatusText().toStdString();
     EXPECT_EQ(server.lastRequest, IntradayRequest(77));
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("No records found"));
+}
+
+// A contract stored before the logon (in no key map yet) is found by its records when the chart
+// is asked for.
+TEST_F(ChartsDlgTest, DayContractStoredBeforeTheLogonIsFoundByItsRecord) {
+    ContractRecord future{};
+    future.token = 4343;
+    std::strncpy(future.instrumentName, "FUTCUR", sizeof future.instrumentName);
+    std::strncpy(future.symbol, "USDINR", sizeof future.symbol);
+    future.expiryDate = int32_t(QDate(1980, 1, 1).daysTo(QDate(2027, 1, 27)) * 86400 + 52200);
+    future.strikePrice = -1;
+    std::strncpy(future.optionType, "XX", sizeof future.optionType);
+    db.contracts = {future};
+    ASSERT_TRUE(gHandler.GetContractKeyMap().isEmpty());
+    server.answer = [](const QByteArray&) {
+        return QList<QByteArray>{KdsLinkTestBlock(kIntradayType, 0, kEndNoRecords, 0)};
+    };
+    dlg.m_editSymbol->setText(QStringLiteral("USDINR"));
+    dlg.m_editExpiry->setText(QStringLiteral("JAN2027"));
+    dlg.m_editFrom->setText(QStringLiteral("09:00"));
+    dlg.m_editTo->setText(QStringLiteral("17:00"));
+    dlg.OnRequest();
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return server.requests == 1 && dlg.m_btnRequest->isEnabled(); }, 10000))
+        << dlg.StatusText().toStdString();
+    EXPECT_EQ(server.lastRequest, IntradayRequest(4343));
 }
 
 // The contract selected in the market watch fills the contract fields at the opening and is

@@ -7,6 +7,7 @@
 #include "protocol/Wire.h"
 #include "tests/comm/NetTestSupport.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/protocol/BlockPoolSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -305,4 +306,30 @@ TEST_F(NetworkWindowTest, AReportConnectionThatClosesEndsTheDownloadNotTheSessio
     EXPECT_TRUE(BoxTexts(boxes).isEmpty());
     worker.Run([&] { window.reset(); });
     SetNetworkSite(&site);
+}
+
+// Replies take blocks of the answers' own pools, which a broadcast backlog does not touch; while
+// those are all out too, the replies wait in the window and reach their windows in their order
+// once blocks come back.
+TEST_F(NetworkWindowTest, RepliesWaitForABlockInTheirOrderAndAreNeverLost) {
+    Recorder status;
+    site.Add(kOrderStatus, status.Hwnd());
+    const Routes routes{{1131, kOrderStatus}};
+    Make(1, routes);
+    std::vector<BlockDescriptor*> broadcast = TakeEveryBlock(62, BlockBudget::Shared);
+    Deliver(Numbered(1131, 1));
+    std::vector<BlockDescriptor*> answers = TakeEveryBlock(62, BlockBudget::Answers);
+    Deliver(Numbered(1131, 2));
+    Deliver(Numbered(1131, 3));
+    size_t waiting = 0;
+    worker.Run([&] { waiting = window->AnswersWaiting(); });
+    EXPECT_EQ(waiting, 2u);
+    GiveBackEvery(answers);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return status.Count(Msg::HostMessage) == 3; }, 5000));
+    const auto got = status.Of(Msg::HostMessage);
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(NumberOf(got[i]), int(i) + 1);
+    worker.Run([&] { waiting = window->AnswersWaiting(); });
+    EXPECT_EQ(waiting, 0u);
+    GiveBackEvery(broadcast);
 }

@@ -183,3 +183,10 @@ TEST(GListCtrl, ReorderedRowsMoveWhole) {
         }
     }
 }
+
+// A heading wider than its column is drawn with an ellipsis, not cut short without a sign.
+TEST(GListCtrl, ACutHeadingEndsInAnEllipsis) {
+    CGListCtrl list;
+    list.AddColumn(QStringLiteral("Mark To Market(In Lakhs)"), 55);
+    EXPECT_EQ(list.horizontalHeader()->textElideMode(), Qt::ElideRight);
+}

@@ -2,6 +2,7 @@
 
 #include "tests/depth/MbpFixture.h"
 #include "tests/support/SourceTree.h"
+#include "tools/hostsim/HostSimulator.h"
 
 #include <QImage>
 
@@ -283,6 +284,35 @@ TEST_F(MbpIntakeTest, TheRelayLearnsTheWindowsContract) {
 } // namespace
 
 namespace {
+
+// The run command's moving market, as the simulator sends it, shows its depth: five levels a
+// side from the best buy and sell the market watch shows, each with its orders, and both totals.
+TEST_F(MbpIntakeTest, TheSimulatorsMovingPictureShowsItsDepth) {
+    SimWire::SimPicture p;
+    p.token = kFuture;
+    p.volume = 4000;
+    p.ltp = p.close = p.high = p.low = 745000000;
+    p.buyQty = 3000;
+    p.buyPrice = 744975000;
+    p.sellQty = 2000;
+    p.sellPrice = 745025000;
+    const QByteArray bytes = SimWire::MarketPictures({p});
+    std::vector<uint8_t> m(bytes.begin(), bytes.end());
+    Header(m, TransCode::OnlyMbpBcast); // the header as the link converts it
+    ASSERT_EQ(Deliver(m), 1);
+    const char* buyPrices[] = {"74.4975", "74.4950", "74.4925", "74.4900", "74.4875"};
+    const char* sellPrices[] = {"74.5025", "74.5050", "74.5075", "74.5100", "74.5125"};
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(Text(CMBP::kBuyGrid, row, 2), QLatin1String(buyPrices[row])) << row;
+        EXPECT_EQ(Text(CMBP::kBuyGrid, row, 0), QString::number(row + 1)) << row;
+        EXPECT_EQ(Text(CMBP::kSellGrid, row, 0), QLatin1String(sellPrices[row])) << row;
+        EXPECT_EQ(Text(CMBP::kSellGrid, row, 2), QString::number(row + 1)) << row;
+    }
+    EXPECT_EQ(Text(CMBP::kBuyGrid, 0, 1).trimmed(), QStringLiteral("3000"));
+    EXPECT_EQ(Text(CMBP::kSellGrid, 4, 1).trimmed(), QStringLiteral("6000"));
+    EXPECT_EQ(Text(CMBP::kBuyTotals, 0, 1).trimmed(), QStringLiteral("25000"));
+    EXPECT_EQ(Text(CMBP::kSellTotals, 0, 0).trimmed(), QStringLiteral("20000"));
+}
 
 // The window as a dealer sees it after a reply, a broadcast that moves the best prices and a
 // status change (saved under $ZOVA_GRAB_DIR when it is set).

@@ -522,10 +522,15 @@ TEST(Broadcast, EachMovesLineKeepsItsOwnContractsMoving) {
         EXPECT_LT(ltp, 1000000) << "the option keeps its own price";
     EXPECT_GT(asset.size(), 1) << "the asset's value moves";
 
-    // The run command's exchange moves the options' underlying too.
+    // The run command's exchange moves every asset of its logon data, USDINR (the options'
+    // underlying) and EURINR.
     const QList<SimMoves> exchange = LoadExchange().moves;
-    EXPECT_TRUE(std::any_of(exchange.begin(), exchange.end(),
-                            [](const SimMoves& m) { return m.asset && m.firstToken == 1; }));
+    for (const qint32 token : {1, 2})
+        EXPECT_TRUE(std::any_of(exchange.begin(), exchange.end(),
+                                [token](const SimMoves& m) {
+                                    return m.asset && m.firstToken == token;
+                                }))
+            << token;
 }
 
 class Program : public Sandbox {};

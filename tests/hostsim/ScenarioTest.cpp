@@ -1,8 +1,11 @@
 #include "tools/hostsim/Scenario.h"
+#include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(Scenario, MessagesAreBuiltByTheirOffsetsInWireOrder) {
     Scenario s;
@@ -231,4 +234,34 @@ TEST(Scenario, ShippedScenarioFilesParse) {
     QString error;
     EXPECT_FALSE(missing.LoadFile(dir.filePath(QStringLiteral("no-such-file.txt")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The windows a user of the run command opens wait for these answers: the order, user, branch and
+// collateral limits of Ctrl+Shift+O and Ctrl+Shift+L, the approval and rejection of a give-up
+// trade, the exchange's portfolios of the security list. Each is answered, without a header
+// error, and a portfolio download ends; the give-up trade itself comes in the day's messages.
+TEST(Scenario, TheRunCommandsExchangeAnswersTheManagersAndDealersWindows) {
+    const Scenario exchange = LoadExchange();
+    const struct {
+        int request;
+        int reply;
+    } asked[] = {
+        {5122, 5123}, {5124, 5125}, {5716, 5717}, {5126, 5127}, {5128, 5129}, {5730, 5731},
+        {5302, 5303}, {5304, 5305}, {5718, 5719}, {5318, 5319}, {5254, 5255}, {5732, 5733},
+        {5771, 5772}, {4500, 4502}, {4503, 4505}, {1775, 1776},
+    };
+    for (const auto& a : asked) {
+        ASSERT_TRUE(exchange.answers.contains(a.request)) << a.request << " is not answered";
+        const QList<SimMessage>& replies = exchange.answers[a.request].replies;
+        ASSERT_FALSE(replies.isEmpty()) << a.request << " is answered by nothing";
+        for (const SimMessage& reply : replies) {
+            EXPECT_EQ(reply.code(), a.reply) << a.request;
+            EXPECT_EQ(reply.bytes.mid(12, 2), QByteArray(2, '\0')) << a.request << " is refused";
+        }
+        if (a.request == 1775) {
+            EXPECT_EQ(replies.last().bytes.at(42), 'N'); // the download's last message
+        }
+    }
+    EXPECT_TRUE(std::any_of(exchange.stored.begin(), exchange.stored.end(),
+                            [](const SimStored& s) { return s.message.code() == 4508; }));
 }

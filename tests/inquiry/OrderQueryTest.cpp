@@ -280,6 +280,13 @@ TEST_F(OrderQueryTest, TotalsKeptAsOrdersChangeEqualARecount) {
         ASSERT_EQ(m_result.buyTotal, buy);
         ASSERT_EQ(m_result.sellTotal, sell);
     }
+    // A burst of 1,500 writes between two pages: some thousands of changes of the book.
+    for (int n = 0; n < 1500; ++n)
+        ASSERT_GE(write(), 0);
+    Key(q, kDown);
+    const auto [burstBuy, burstSell] = recount(TrimmedFieldText(m_criteria.account));
+    EXPECT_EQ(m_result.buyTotal, burstBuy);
+    EXPECT_EQ(m_result.sellTotal, burstSell);
     // A fresh inquiry adds up the same.
     CFOOrderQuery fresh;
     StartPage(fresh);

@@ -9,6 +9,8 @@
 #include "limits/UserLimits.h"
 #include "limits/UsrBrLimitsSheet.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "shell/CommandDialogs.h"
 #include "shell/WindowKinds.h"
 #include "tests/limits/LimitsFixture.h"
@@ -25,6 +27,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -390,6 +393,54 @@ TEST_F(LimitPagesTest, CollateralSetup) {
     std::memcpy(other.memberId, "TM002", 5);
     Deliver(&page, other);
     EXPECT_EQ(page.Text(CCollateralLimitDlg::kIdSet), "50.00");
+}
+
+// A page whose request gets no answer says so when the time limit runs out, and an answer in
+// time leaves what it showed; each page of the sheet waits so.
+TEST_F(LimitPagesTest, APageWhoseRequestIsNotAnsweredSaysSoAfterTheTimeLimit) {
+    const QString noReply = QStringLiteral("No reply from the host; try again.");
+    struct Case {
+        const char* name;
+        std::function<QWidget&()> open;
+        std::function<QString(QWidget&)> status;
+        int timer;
+        int16_t request;
+    };
+    const Case cases[] = {
+        {"user", [this]() -> QWidget& { return Open<CUserLimits>(); },
+         [](QWidget& p) { return static_cast<CUserLimits&>(p).StatusText(); },
+         CValueLimitPage::kHostWaitTimer, 5126},
+        {"branch", [this]() -> QWidget& { return Open<CBranchLimits>(); },
+         [](QWidget& p) { return static_cast<CBranchLimits&>(p).StatusText(); },
+         CValueLimitPage::kHostWaitTimer, 5122},
+        {"collateral", [this]() -> QWidget& { return Open<CCollateralLimitDlg>(); },
+         [](QWidget& p) { return static_cast<CCollateralLimitDlg&>(p).StatusText(); },
+         CCollateralLimitDlg::kHostWaitTimer, 5302},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget& page = c.open();
+        const std::vector<QByteArray> sent = Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(Code(sent[0]), c.request);
+        EXPECT_EQ(c.status(page), "Sending Message To Host - Please wait.");
+        const win::HWND hwnd = dynamic_cast<win::CMsgTarget&>(page).GetSafeHwnd();
+        win::SendMessage(hwnd, win::WM_TIMER, win::WPARAM(c.timer), 0);
+        EXPECT_EQ(c.status(page), noReply);
+    }
+
+    // The branch list came in time: the limit that runs out later says nothing.
+    CBranchLimits& branch = Open<CBranchLimits>();
+    Sent();
+    DeliverBytes(&branch, ListReply(5123, 1, 2, 12));
+    EXPECT_EQ(branch.StatusText(), "");
+    win::SendMessage(branch.GetSafeHwnd(), win::WM_TIMER, CValueLimitPage::kHostWaitTimer, 0);
+    EXPECT_EQ(branch.StatusText(), "");
+    // The view asked next waits again.
+    Ctl<QPushButton>(branch, CBranchLimits::kIdOk)->click();
+    EXPECT_EQ(Code(Sent().at(0)), 5124);
+    win::SendMessage(branch.GetSafeHwnd(), win::WM_TIMER, CValueLimitPage::kHostWaitTimer, 0);
+    EXPECT_EQ(branch.StatusText(), noReply);
 }
 
 // Refused with the page's text and never sent: a "." the typing lets through on the way to a

@@ -9,6 +9,8 @@
 #include "limits/UserAdminMessages.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/ApplicationLog.h"
@@ -21,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -150,6 +153,35 @@ TEST_F(ResetPasswordTest, TheListLeavesOutBothOwnIdsAndASecondListAddsOnlyNewIds
     // A list nobody asked for (a replay) is left alone.
     Reply(d, UserList(UserAdminCode::kPasswordUserListReply, {1, 12}));
     EXPECT_EQ(Listed(d.Users()), QStringList({"12", "3"}));
+}
+
+// A request the host does not answer is told on the status line after the time limit; a
+// reply in time leaves what the dialog showed. Each dialog asks for its user list as it opens.
+TEST_F(UserAdminTest, ARequestWithoutReplyIsToldAfterTheTimeLimit) {
+    const QString noReply = QStringLiteral("No reply from the host; try again.");
+    const auto timeLimit = [](CUserAdminDlg& d) {
+        win::SendMessage(d.GetSafeHwnd(), win::WM_TIMER, CUserAdminDlg::kHostWaitTimer, 0);
+    };
+    const std::pair<const char*, std::function<CUserAdminDlg&()>> dialogs[] = {
+        {"reset password", [this]() -> CUserAdminDlg& { return Open<CResetPasswordDlg>(); }},
+        {"reset user id", [this]() -> CUserAdminDlg& { return Open<CResetUserIdDlg>(); }},
+        {"trade facilities", [this]() -> CUserAdminDlg& { return Open<CTrdModStatusDlg>(); }},
+        {"unlock user", [this]() -> CUserAdminDlg& { return Open<CUnlockUserDlg>(); }},
+    };
+    for (const auto& [name, open] : dialogs) {
+        SCOPED_TRACE(name);
+        CUserAdminDlg& d = open();
+        ASSERT_EQ(Sent().size() + SentCM().size(), 1u);
+        timeLimit(d);
+        EXPECT_EQ(d.StatusText(), noReply);
+    }
+
+    auto& answered = Open<CResetPasswordDlg>();
+    Sent();
+    Reply(answered, UserList(UserAdminCode::kPasswordUserListReply, {12}));
+    EXPECT_TRUE(answered.StatusText().isEmpty());
+    timeLimit(answered);
+    EXPECT_TRUE(answered.StatusText().isEmpty());
 }
 
 TEST_F(ResetPasswordTest, AListOfMoreThanAHundredIdsIsNotShown) {

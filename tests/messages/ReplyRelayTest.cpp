@@ -416,3 +416,33 @@ TEST_F(ReplyRelayTest, ARunForALogThatClosedComesBack) {
     // The run's block comes back, and the run with it (the leak check sees the run).
     EXPECT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == before; }, 2000));
 }
+
+// The runs the relay hands on come from blocks of the answers' own: a broadcast that took every
+// block it may have holds none of them up, and while the answers' blocks are all out too, the runs
+// wait and go, in their order, once blocks come back.
+TEST_F(ReplyRelayTest, RunsForTheLogsWaitForABlockAndKeepTheirOrder) {
+    gApp.m_Sessions[kMarket].m_bDownloadComplete = 1;
+    win::Final<LogStandIn> trades(CReplyDispatcher::kPrevTradesListKind);
+    // A run's block is an empty one: of the smallest pool.
+    std::vector<BlockDescriptor*> broadcast = TakeEveryBlock(0, BlockBudget::Shared);
+    int32_t fill = 960;
+    for (const bool answersOut : {false, true}) {
+        SCOPED_TRACE(answersOut ? "the answers' blocks out" : "the broadcast's blocks out");
+        trades.taken.clear();
+        std::vector<BlockDescriptor*> answers;
+        if (answersOut) answers = TakeEveryBlock(0, BlockBudget::Answers);
+        const int32_t first = fill + 1;
+        for (int i = 0; i < 3; ++i) {
+            const TradeMessage m = msgtest::Bought(557, ++fill, At(11, 0, i));
+            Deliver(QByteArray(reinterpret_cast<const char*>(&m), sizeof m));
+        }
+        EXPECT_EQ(relay->Dispatcher().AnswersWaiting() > 0, answersOut);
+        EXPECT_EQ(trades.taken.size(), answersOut ? 0u : 3u);
+        GiveBackEvery(answers);
+        ASSERT_TRUE(wintest::PumpUntil([&] { return trades.taken.size() == 3; }, 2000));
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(trades.taken[i].fill, first + int32_t(i));
+        EXPECT_EQ(relay->Dispatcher().AnswersWaiting(), 0u);
+    }
+    GiveBackEvery(broadcast);
+}

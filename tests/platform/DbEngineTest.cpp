@@ -1520,14 +1520,24 @@ file 4 "other.dat" record 10002
 )");
     const TaskHandle writer = OpenDb("Ledger");
     const TaskHandle reader = OpenDb("Ledger");
-    // A reader's figure of a type: the records and the sum of their prices.
-    struct Figure {
+    // A reader's figure of a type: the records and the sum of their prices, followed by the
+    // changes committed after it was added up.
+    struct Sums {
         int64_t count = 0;
         double sum = 0;
-        uint64_t position = 0;
+    };
+    struct Figure : ChangeFollower {
+        Sums sums;
+        void Changed(const void* before, const void* after) override {
+            for (const auto& [record, sign] : {std::pair{before, -1}, {after, 1}}) {
+                if (!record) continue;
+                sums.count += sign;
+                sums.sum += sign * static_cast<const Item*>(record)->price;
+            }
+        }
     };
     const auto recount = [&](int type) {
-        Figure f;
+        Sums f;
         for (int s = RecFirst(type, reader, 0); s == kOkay; s = RecNext(type, reader, 0)) {
             Item item{};
             EXPECT_EQ(RecRead(&item, reader, 0), kOkay);
@@ -1536,23 +1546,29 @@ file 4 "other.dat" record 10002
         }
         return f;
     };
-    const auto keepUp = [&](int type, Figure& f) {
-        const auto apply = [&f](const void* before, const void* after) {
-            for (const auto& [record, sign] : {std::pair{before, -1}, {after, 1}}) {
-                if (!record) continue;
-                f.count += sign;
-                f.sum += sign * static_cast<const Item*>(record)->price;
-            }
-        };
-        if (f.position != 0 && ReadChanges(type, &f.position, apply, reader, 0) == kOkay)
-            return false;
-        const uint64_t at = ChangesPosition(type, reader, 0);
-        f = recount(type);
-        f.position = ChangesPosition(type, reader, 0) == at ? at : 0;
+    // The figure as its follower holds it; added up again (and true) when there is none or it
+    // was left behind.
+    const auto keepUp = [&](int type, std::shared_ptr<Figure>& f, Sums* sums) {
+        if (f && f->Hold([&] { *sums = f->sums; })) return false;
+        auto fresh = std::make_shared<Figure>();
+        uint64_t at = 0;
+        EXPECT_EQ(FollowChanges(type, fresh, &at, reader, 0), kOkay);
+        *sums = recount(type);
+        f.reset();
+        if (at != 0 && ChangesPosition(type, reader, 0) == at) {
+            fresh->Hold([&] {
+                fresh->sums.count += sums->count;
+                fresh->sums.sum += sums->sum;
+            });
+            f = std::move(fresh);
+        }
         return true;
     };
     EXPECT_EQ(ChangesPosition(kItem + 2, reader, 0), 0u); // a type that keeps no changes
-    Figure figures[2];
+    uint64_t none = 0;
+    EXPECT_EQ(FollowChanges(kItem + 2, std::make_shared<Figure>(), &none, reader, 0),
+              kErrRecordType);
+    std::shared_ptr<Figure> figures[2];
     int recounts = 0;
     std::mt19937 random(11);
     for (int round = 0; round < 150; ++round) {
@@ -1603,39 +1619,49 @@ file 4 "other.dat" record 10002
         }
         if (random() % 3 == 0) continue; // the reader skips a round now and then
         for (int i = 0; i < 2; ++i) {
-            recounts += keepUp(kItem + i, figures[i]);
-            const Figure truth = recount(kItem + i);
-            ASSERT_EQ(figures[i].count, truth.count) << "round " << round;
-            ASSERT_EQ(figures[i].sum, truth.sum) << "round " << round;
+            Sums kept;
+            recounts += keepUp(kItem + i, figures[i], &kept);
+            const Sums truth = recount(kItem + i);
+            ASSERT_EQ(kept.count, truth.count) << "round " << round;
+            ASSERT_EQ(kept.sum, truth.sum) << "round " << round;
         }
     }
     // The first reading and each emptying made the reader add up again; nothing else did.
     EXPECT_GE(recounts, 2);
     EXPECT_LE(recounts, 2 + 2 * 8);
 
-    // Past what the journal keeps, the reader is told to add up again.
-    uint64_t position = ChangesPosition(kItem, reader, 0);
+    // A burst of thousands of changes, in one commit and in a commit each, is followed through
+    // without adding up again.
+    Sums kept;
+    ASSERT_TRUE(figures[0]);
+    ASSERT_FALSE(keepUp(kItem, figures[0], &kept));
     ASSERT_EQ(TrBegin("many", writer), kOkay);
-    for (size_t i = 0; i <= ChangeJournal::kKept; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         const Item item = MakeItem(1, "m", 1);
         ASSERT_EQ(FillNew(kItem, &item, writer, 0), kOkay);
     }
     ASSERT_EQ(TrEnd(writer), kOkay);
-    const auto none = [](const void*, const void*) {};
-    EXPECT_EQ(ReadChanges(kItem, &position, none, reader, 0), kNotFound);
+    for (int i = 0; i < 6000; ++i) {
+        const Item item = MakeItem(2, "m", 2);
+        ASSERT_EQ(FillNew(kItem, &item, writer, 0), kOkay);
+    }
+    EXPECT_FALSE(keepUp(kItem, figures[0], &kept));
+    const Sums truth = recount(kItem);
+    EXPECT_EQ(kept.count, truth.count);
+    EXPECT_EQ(kept.sum, truth.sum);
 
-    // A position of the database before it was closed is none of the database opened again.
-    position = ChangesPosition(kItem, reader, 0);
+    // The database closed leaves its followers behind: what it was is none of it opened again.
     CloseTask(reader);
     CloseTask(writer);
+    EXPECT_FALSE(figures[0]->Hold([] {}));
     const TaskHandle again = OpenDb("Ledger");
-    ASSERT_EQ(TrBegin("again", again), kOkay);
-    for (int i = 0; i < 6000; ++i) { // as many changes again as the first had
-        const Item item = MakeItem(1, "r", 1);
-        ASSERT_EQ(FillNew(kItem, &item, again, 0), kOkay);
-    }
-    ASSERT_EQ(TrEnd(again), kOkay);
-    EXPECT_EQ(ReadChanges(kItem, &position, none, again, 0), kNotFound);
+    uint64_t position = 0;
+    auto follower = std::make_shared<Figure>();
+    ASSERT_EQ(FollowChanges(kItem, follower, &position, again, 0), kOkay);
+    EXPECT_NE(position, 0u);
+    const Item item = MakeItem(3, "r", 5);
+    ASSERT_EQ(FillNew(kItem, &item, again, 0), kOkay);
+    EXPECT_TRUE(follower->Hold([&] { EXPECT_EQ(follower->sums.count, 1); }));
     CloseTask(again);
 }
 

@@ -6,6 +6,8 @@
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "posttrade/GiveUpTrdDlg.h"
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"
@@ -194,6 +196,49 @@ TEST_F(GiveUpDlgTest, AfterApproveAllEachButtonTakesTwoClicks) {
     reinterpret_cast<MessageHeader*>(status.data())->transCode = 6511;
     Answer(status);
     EXPECT_FALSE(CGiveUpTrdDlg::s_bApproveAllSent);
+}
+
+// An approval the host does not answer is told after the time limit; one answered in time
+// keeps the answer's text when the limit would have run out.
+TEST_F(GiveUpDlgTest, AnApprovalWithoutAnswerIsToldAfterTheTimeLimit) {
+    Open();
+    const auto timeLimit = [&] {
+        win::SendMessage(dlg->GetSafeHwnd(), win::WM_TIMER, CGiveUpTrdDlg::kHostWaitTimer, 0);
+    };
+    Select({501});
+    Click(CGiveUpTrdDlg::kIdApprove);
+    EXPECT_EQ(dlg->StatusText(), "Sending Message To Host - Please wait.");
+    timeLimit();
+    EXPECT_EQ(dlg->StatusText(), "No reply from the host; try again.");
+
+    Select({503});
+    Click(CGiveUpTrdDlg::kIdReject);
+    EXPECT_EQ(SentTrades(), (std::vector<int>{501, 503}));
+    EXPECT_EQ(dlg->StatusText(), "Sending Message To Host - Please wait.");
+    Answer(State(503, 1000000000000125, "Trade already rejected"));
+    EXPECT_EQ(dlg->StatusText(), "Trade already rejected");
+    timeLimit();
+    EXPECT_EQ(dlg->StatusText(), "Trade already rejected");
+}
+
+// At its own size every heading and every cell of the list is shown whole.
+TEST_F(GiveUpDlgTest, EachColumnHoldsItsHeadingAndCells) {
+    Open();
+    Item<QRadioButton>(CGiveUpTrdDlg::kIdApproved)->click();
+    dlg->resize(dlg->sizeHint());
+    dlg->show();
+    SaveGrab(dlg->grab().toImage(), "giveup-default-size.png");
+    QTreeWidget* list = dlg->List();
+    const QAbstractItemView* view = list;
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c))
+            << list->headerItem()->text(c).toStdString();
+        EXPECT_GE(list->columnWidth(c), view->sizeHintForColumn(c))
+            << list->headerItem()->text(c).toStdString();
+    }
+    EXPECT_GE(list->width(), list->minimumWidth());
+    dlg->hide();
 }
 
 TEST_F(GiveUpDlgTest, RequestsArePacedAndExitDropsTheWaitingOnes) {

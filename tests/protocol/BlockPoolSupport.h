@@ -2,11 +2,31 @@
 
 #include "protocol/BlockPool.h"
 
-// Blocks handed out of the message-block pools and not given back.
+#include <vector>
+
+// Blocks handed out of the message-block pools, of either budget, and not given back.
 inline int BlocksOut() {
     const CBlockPoolManager& pools = *GetBlockPoolManager();
     int out = 0;
-    for (const int32_t id : {pools.SmallPoolId(), pools.MediumPoolId(), pools.LargePoolId()})
-        out += pools.FindPool(id)->BlocksMade() - pools.FindPool(id)->BlocksQueued();
+    for (const BlockBudget budget : {BlockBudget::Shared, BlockBudget::Answers})
+        for (const int size : {CBlockPoolManager::kSmallBlock, CBlockPoolManager::kMediumBlock,
+                               CBlockPoolManager::kLargeBlock}) {
+            const CBlockPool* pool = pools.FindPool(pools.PoolIdFor(size, budget));
+            out += pool->BlocksMade() - pool->BlocksQueued();
+        }
     return out;
+}
+
+// Every block a pool of the budget has left for `size` bytes, taken until it refuses: the pools
+// as a backlog leaves them.
+inline std::vector<BlockDescriptor*> TakeEveryBlock(int size, BlockBudget budget) {
+    std::vector<BlockDescriptor*> taken;
+    while (BlockDescriptor* b = GetBlockPoolManager()->GetBlock(size, budget))
+        taken.push_back(b);
+    return taken;
+}
+inline void GiveBackEvery(std::vector<BlockDescriptor*>& blocks) {
+    for (BlockDescriptor* b : blocks)
+        GetBlockPoolManager()->ReleaseBlock(b);
+    blocks.clear();
 }

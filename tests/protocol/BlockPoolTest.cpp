@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -20,12 +21,19 @@ TEST(BlockPool, RequestSizePicksTheSmallestFittingPool) {
         BlockDescriptor* block = pools.GetBlock(c.size);
         if (c.blockSize == 0) {
             EXPECT_EQ(block, nullptr);
+            EXPECT_EQ(pools.GetBlock(c.size, BlockBudget::Answers), nullptr);
             continue;
         }
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(block->blockSize, c.blockSize);
         EXPECT_EQ(pools.FindPool(block->poolId)->BlockSize(), c.blockSize);
+        // The answers' pool of the size is another one.
+        BlockDescriptor* answer = pools.GetBlock(c.size, BlockBudget::Answers);
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer->blockSize, c.blockSize);
+        EXPECT_NE(answer->poolId, block->poolId);
         EXPECT_EQ(pools.ReleaseBlock(block), block->poolId);
+        EXPECT_EQ(pools.ReleaseBlock(answer), answer->poolId);
     }
 }
 
@@ -77,9 +85,9 @@ TEST(BlockPool, GiveBackChecksTheOwningPool) {
     BlockDescriptor* small = pools.GetBlock(1);
     EXPECT_FALSE(pools.FindPool(pools.LargePoolId())->GiveBack(small));
     EXPECT_FALSE(pools.FindPool(pools.LargePoolId())->GiveBack(nullptr));
-    // An id that names no pool: nothing happens, the id is still the answer.
+    // A descriptor no pool made: nothing happens, and no pool took it.
     BlockDescriptor stray{nullptr, nullptr, 99999, 128, false};
-    EXPECT_EQ(pools.ReleaseBlock(&stray), 99999);
+    EXPECT_EQ(pools.ReleaseBlock(&stray), 0);
     EXPECT_EQ(pools.ReleaseBlock(nullptr), 0);
     EXPECT_EQ(GetBlockData(nullptr), nullptr);
     EXPECT_EQ(GetBlockData(small), small->data);
@@ -207,4 +215,37 @@ TEST(BlockPool, TheTravellingCountGoesDownWhenTheBlockComesBack) {
     pools.ReleaseBlock(b);
     EXPECT_EQ(count->load(), 0);
     EXPECT_EQ(count.use_count(), 1); // the blocks keep no hold of it
+}
+
+// A block given back twice, or a handle used after its block went back, costs a warning and
+// nothing else, also once the memory it was cut from has gone back to the system.
+TEST(BlockPoolDeathTest, AStaleHandleIsAWarningNotACrash) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CBlockPoolManager pools;
+            CBlockPool* pool = pools.FindPool(pools.LargePoolId());
+            const int32_t perSlab = 256; // 1024-byte blocks in a quarter of a megabyte
+            std::vector<BlockDescriptor*> backlog;
+            for (int i = 0; i < 3 * perSlab; ++i)
+                backlog.push_back(pools.GetBlock(1000));
+            for (BlockDescriptor* block : backlog)
+                pools.ReleaseBlock(block);
+            // The second slab went back to the system when its last block came back.
+            BlockDescriptor* stale = backlog[perSlab + 1];
+            const int32_t queued = pool->BlocksQueued();
+            if (pools.IsBlock(stale) || !pools.IsBlock(backlog[0])) std::_Exit(2);
+            void (*word)(uintptr_t) = nullptr;
+            const bool refused =
+                pools.ReleaseBlock(stale) == 0 && !pool->GiveBack(stale) &&
+                !pools.ReleaseTravelling(stale, &word) &&
+                // Within a slab still held: once only, and nothing but a block's start is one.
+                pools.ReleaseBlock(backlog[0]) == pools.LargePoolId() &&
+                !pools.ReleaseTravelling(backlog[0], &word) &&
+                pools.ReleaseBlock(reinterpret_cast<BlockDescriptor*>(
+                    reinterpret_cast<char*>(backlog[1]) + 8)) == 0 &&
+                pool->BlocksQueued() == queued;
+            std::_Exit(refused ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "message block given back twice");
 }

@@ -15,6 +15,8 @@
 #include "platform/fault/FaultInjection.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
@@ -496,6 +498,35 @@ TEST_F(SecListSheetTest, StoresTheExchangesDownloadAndAsksOncePerLogon) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(int32_t(Wire::GetU32(reinterpret_cast<const uint8_t*>(requests[1].constData()) + 40)),
               7000);
+}
+
+// A download the host does not answer ends after the time limit: the sheet says so, its names
+// are shown, and the next opening of the same logon asks again.
+TEST_F(SecListSheetTest, ADownloadWithoutAnswerEndsAfterTheTimeLimitAndIsAskedAgain) {
+    int asked = 0;
+    wintest::Target network;
+    network.OnMessage(Msg::SendRequest, [&](win::WPARAM, win::LPARAM l) {
+        ++asked;
+        gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+        return 0;
+    });
+    network.CreateHandle();
+    gHandler.SetInteractiveWindow(kMarketCD, &network);
+    gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = NewLogon();
+
+    CSecurityListPage* page = OpenSheet();
+    wintest::DeliverPosted();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(page->IsDownloading());
+    win::SendMessage(page->GetSafeHwnd(), win::WM_TIMER, CSecurityListPage::kDownloadTimer, 0);
+    EXPECT_FALSE(page->IsDownloading());
+    EXPECT_EQ(page->StatusText(), "No reply from the host; try again.");
+
+    CloseSheet();
+    OpenSheet();
+    wintest::DeliverPosted();
+    gHandler.SetInteractiveWindow(kMarketCD, nullptr);
+    EXPECT_EQ(asked, 2);
 }
 
 // The download against the exchange simulator: the sheet's first opening asks with the newest

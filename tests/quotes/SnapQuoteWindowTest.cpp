@@ -136,17 +136,58 @@ TEST_F(SnapQuoteWindowTest, ALocalQuoteIsShownWithoutAskingTheHost) {
     SaveGrab(window->grab().toImage(), "snap-quote-window.png");
 }
 
-TEST_F(SnapQuoteWindowTest, DisplayTimeZeroClosesAtTheFirstTick) {
+// A display time that was never set (0), or no market logged on to give one, keeps the quote
+// until Escape; a set time closes it when it is over.
+TEST_F(SnapQuoteWindowTest, AQuoteWithoutADisplayTimeStaysUntilEscape) {
     StorePicture(kSnapQuoteWindowFuture);
-    gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
+    for (const int loggedOn : {1, 0}) {
+        SCOPED_TRACE(loggedOn);
+        gApp.m_Sessions[kMarketCD].m_nSnapQuoteSeconds = 0;
+        gApp.m_Sessions[kMarketCD].m_bLoggedOn = loggedOn;
+        ASSERT_EQ(window->ShowView(CComInquiryWnd::kSnapQuote, nullptr), 1);
+        Type("USDINR", "29JAN2031");
+        window->Submit();
+        ASSERT_TRUE(window->QuoteShown());
+        EXPECT_EQ(TimerPeriod(), 0u);
+        Deliver();
+        EXPECT_TRUE(window->QuoteShown());
+        window->CloseView();
+        EXPECT_FALSE(window->QuoteShown());
+        EXPECT_FALSE(window->InDescriptorMode());
+    }
+    gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
+    gApp.m_Sessions[kMarketCD].m_nSnapQuoteSeconds = 5;
+    ASSERT_EQ(window->ShowView(CComInquiryWnd::kSnapQuote, nullptr), 1);
     Type("USDINR", "29JAN2031");
     window->Submit();
-    ASSERT_TRUE(window->QuoteShown());
-    EXPECT_LE(TimerPeriod(), 10u) << "no market logged on: the shortest period";
+    EXPECT_EQ(TimerPeriod(), 5000u);
     window->OnDisplayTimeOver();
     EXPECT_FALSE(window->QuoteShown());
-    EXPECT_FALSE(window->InDescriptorMode());
     EXPECT_EQ(TimerPeriod(), 0u);
+}
+
+// F9 on a market-watch row: the strip opens on the selected contract, and Enter quotes it.
+TEST_F(SnapQuoteWindowTest, OpensOnTheSelectedContract) {
+    StorePicture(kOption);
+    Select("N", "OPTCUR", "USDINR", "29JAN2031", "2.0100", "CE");
+    ASSERT_EQ(window->ShowView(CComInquiryWnd::kSnapQuote, nullptr), 1);
+    gHandler.m_SelectedContract = ContractDescriptor{};
+    EXPECT_EQ(window->FieldText(SnapQuoteWindowW::kInstrumentField), QStringLiteral("OPTCUR"));
+    EXPECT_EQ(window->FieldText(SnapQuoteWindowW::kSymbolField), QStringLiteral("USDINR"));
+    EXPECT_EQ(window->FieldText(SnapQuoteWindowW::kExpiryField), QStringLiteral("29JAN2031"));
+    EXPECT_EQ(window->FieldText(SnapQuoteWindowW::kOptionTypeField), QStringLiteral("CE"));
+    RequestRecorder host;
+    EXPECT_EQ(window->Submit(), 1);
+    Deliver();
+    EXPECT_TRUE(host.requests.empty());
+    ASSERT_TRUE(window->QuoteShown());
+    EXPECT_EQ(Cell(0), QStringLiteral("OPTCUR"));
+    EXPECT_EQ(Cell(2), QStringLiteral("29JAN2031"));
+
+    // Without a selection the strip starts from the market's default.
+    ASSERT_EQ(window->ShowView(CComInquiryWnd::kSnapQuote, nullptr), 1);
+    EXPECT_EQ(window->FieldText(SnapQuoteWindowW::kInstrumentField), QStringLiteral("FUTCUR"));
+    EXPECT_EQ(window->FieldText(SnapQuoteWindowW::kSymbolField), QStringLiteral("SYMBOL"));
 }
 
 TEST_F(SnapQuoteWindowTest, WithoutLocalDataTheHostIsAskedAndItsAnswersShown) {

@@ -33,6 +33,10 @@ public:
         qToBigEndian(v, Raw(at));
         return *this;
     }
+    WireMessage& U64(int at, uint64_t v) {
+        qToBigEndian(quint64(v), Raw(at));
+        return *this;
+    }
     WireMessage& Double(int at, double v) {
         quint64 bits;
         std::memcpy(&bits, &v, 8);

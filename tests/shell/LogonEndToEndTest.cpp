@@ -4,6 +4,7 @@
 // message with the window usable again; an accepted logon reaches completion with the session,
 // the clock offset and the reference data in place.
 
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
@@ -93,6 +94,8 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     EXPECT_STREQ(session.m_szMemberId, "ZOVA1");
     EXPECT_EQ(session.m_nUserType, kUserDealer);
     EXPECT_EQ(session.m_nMwRefreshSeconds, 2);
+    // The exchange's interest rate, 6.5 %, as the calculators read it.
+    EXPECT_DOUBLE_EQ(gHandlerDB.GetDefaultInterestRate(), 6.5);
     EXPECT_NEAR(session.m_nClockOffset, kAheadSeconds, 5);
     EXPECT_NEAR(ExchangeTime::CurrentMarketClockOffset(), kAheadSeconds, 5);
     EXPECT_TRUE(PasswordMatches(session.m_PasswordVerifier, "Dealer#1"));

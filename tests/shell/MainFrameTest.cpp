@@ -8,6 +8,7 @@
 #include "shell/CommandIds.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
+#include "shell/MainMenu.h"
 #include "shell/RegistryKey.h"
 #include "shell/ResourceIds.h"
 #include "shell/UserTypes.h"
@@ -26,6 +27,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -437,4 +439,23 @@ TEST_F(MainFrameBehaviour, DisabledCommandsDoNotRunFromKeysMenusOrButtons) {
     gApp.m_bOptionGreeks = 0;
     emit qobject_cast<QMenu*>(greeks->parent())->aboutToShow();
     EXPECT_FALSE(greeks->isChecked());
+}
+
+// Alt and a letter in an open menu runs one item: no two items of a popup (nor two popups of the
+// bar) share a mnemonic.
+TEST(MainMenuData, MnemonicsAreUniqueInEachPopupAndInTheBar) {
+    std::map<QString, std::map<QChar, QString>> taken; // popup -> letter -> the item that has it
+    QString popup;
+    for (const MainMenu::Item& item : MainMenu::Items()) {
+        if (item.id == MainMenu::kSeparator) continue;
+        const QString text = QString::fromLatin1(item.text);
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        const QString owner = item.id == MainMenu::kPopup ? QString() : popup;
+        if (item.id == MainMenu::kPopup) popup = text;
+        if (amp < 0 || amp + 1 >= text.size()) continue;
+        const QChar letter = text[amp + 1].toLower();
+        auto [at, fresh] = taken[owner].emplace(letter, text);
+        EXPECT_TRUE(fresh) << "'" << letter.toLatin1() << "' of " << item.text << " and "
+                           << at->second.toStdString() << " in " << owner.toStdString();
+    }
 }

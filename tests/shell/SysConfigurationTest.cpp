@@ -116,6 +116,32 @@ TEST_F(SysConfigurationTest, AFirstConfigurationIsSavedWholeAndTheUserToldToRest
                                         kUserSettings + QStringLiteral("\\CD\\1001")));
 }
 
+// At the sheet's own size each field of the general page shows its text whole, the run
+// command's X.25 server (address and port) among them.
+TEST_F(SysConfigurationTest, TheGeneralPageShowsEachFieldsTextWhole) {
+    ASSERT_TRUE(CAppSettings().WriteFirstRunDefaults());
+    CSysConfiguration sheet(QLatin1String(CSysConfiguration::kCaption), nullptr, 0);
+    sheet.Prepare();
+    GeneralConfigValues v = SimValues(sheet.General()->Values());
+    v.serverName = QStringLiteral("127.0.0.1:17002");
+    v.localAddress = QStringLiteral("400100010001234");
+    v.cdAddress = QStringLiteral("239.255.100.100");
+    sheet.General()->SetValues(v);
+    sheet.resize(sheet.sizeHint());
+    sheet.show();
+    SaveGrab(sheet.grab().toImage(), "sysconfig-general-default-size.png");
+    int shown = 0;
+    for (const QLineEdit* edit : sheet.General()->findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || edit->text().isEmpty()) continue;
+        ++shown;
+        const QMargins m = edit->textMargins();
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + m.left() + m.right() + 8,
+                  edit->width())
+            << edit->text().toStdString();
+    }
+    EXPECT_GE(shown, 6);
+}
+
 TEST_F(SysConfigurationTest, AnEmptyConfigurationNameOrUserIdIsInvalidAndTheSheetComesBack) {
     gApp.m_bFirstConfiguration = 1;
     {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <lzo/lzo1x.h>
 #include <netinet/in.h>
@@ -68,6 +69,33 @@ QByteArray Lzo(const QByteArray& in) {
     return out;
 }
 
+// The depth of a moving picture at `at`: five levels a side from the best buy and sell outwards,
+// a tick apart, each a lot more than the one before it and with one order more; then the total
+// quantity of each side. A side without a best price has no levels.
+void PutMovingDepth(QByteArray& m, int at, const SimWire::SimPicture& p) {
+    constexpr int kDepthAt = 56, kLevelSize = 12, kLevels = 5, kOrdersAt = 8;
+    constexpr int kTotalBuyAt = 180, kTotalSellAt = 188;
+    const struct {
+        qint32 quantity, price, step;
+        int first, totalAt;
+    } sides[] = {{p.buyQty, p.buyPrice, -kTick, 0, kTotalBuyAt},
+                 {p.sellQty, p.sellPrice, kTick, kLevels, kTotalSellAt}};
+    for (const auto& side : sides) {
+        double total = 0;
+        for (int i = 0; i < kLevels && side.quantity > 0; ++i) {
+            const qint32 price = side.price + i * side.step;
+            if (price <= 0) break;
+            const qint32 quantity = side.quantity + i * kLot;
+            const int level = at + kDepthAt + (side.first + i) * kLevelSize;
+            PutBigEndian(m, level, quint32(quantity), 4);
+            PutBigEndian(m, level + 4, quint32(price), 4);
+            Put16(m, level + kOrdersAt, 1 + i);
+            total += quantity;
+        }
+        PutBigEndian(m, at + side.totalAt, std::bit_cast<quint64>(total), 8);
+    }
+}
+
 } // namespace
 
 namespace SimWire {
@@ -122,11 +150,11 @@ QByteArray MarketPictures(const QList<SimPicture>& pictures) {
     Put16(m, kHeaderSize, int(pictures.size()));
     int at = kFirst;
     for (const SimPicture& p : pictures) {
-        const std::pair<int, qint32> fields[] = {
-            {0, p.token},     {8, p.volume},      {12, p.ltp},    {56, p.buyQty}, {60, p.buyPrice},
-            {116, p.sellQty}, {120, p.sellPrice}, {198, p.close}, {206, p.high},  {210, p.low}};
+        const std::pair<int, qint32> fields[] = {{0, p.token},   {8, p.volume}, {12, p.ltp},
+                                                 {198, p.close}, {206, p.high}, {210, p.low}};
         for (const auto& [offset, value] : fields)
             PutBigEndian(m, at + offset, quint32(value), 4);
+        PutMovingDepth(m, at, p);
         Put16(m, at + 4, kNormalMarket);
         Put16(m, at + 6, kOpenForTrading);
         Put16(m, at + 196, kIndicator);

@@ -29,7 +29,9 @@ QByteArray CompressedPacket(const QList<SimMessage>& messages);
 // A broadcast datagram: stream id, record count, records (8-byte prefix, then the message).
 QByteArray Datagram(const SimDatagram& datagram);
 // One contract's market picture as the currency-derivatives market's 7208 carries it (prices
-// in the host's units), in the normal market and open for trading, as while the session runs.
+// in the host's units), in the normal market and open for trading, as while the session runs;
+// its depth is five levels a side, from the best buy and sell a tick apart, with their orders
+// and the totals of each side.
 struct SimPicture {
     qint32 token = 0;
     qint32 volume = 0; // traded today

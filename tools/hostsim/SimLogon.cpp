@@ -273,7 +273,8 @@ QList<QByteArray> SimLogon::SystemInfo(const QByteArray& request) {
     SimLogonPut16(m, 56, 1);
     Put32(m, 66, 1);
     SimLogonPut16(m, 100, 2); // market-watch refresh: every 2 seconds
-    Put32(m, 102, 65000); // the exchange's interest rate: 6.5 %
+    // The exchange's interest rate in units of 0.0001 (hundredths of a percent): 6.5 %.
+    Put32(m, 102, 650);
     return {m};
 }
 
