@@ -7,9 +7,9 @@
 #include "orders/PresetCodes.h"
 #include "shell/AppSettings.h"
 #include "shell/MDIChild.h"
-#include "shell/MainFrameAccess.h"
 #include "shell/WindowCreator.h"
 #include "tests/localdb/HandlerContracts.h"
+#include "tests/orders/OrderStage.h"
 #include "tests/printing/PrintTestSupport.h"
 #include "tests/support/SourceTree.h"
 
@@ -256,20 +256,6 @@ TEST_F(SpdMbpTest, AGrabOfTheFilledWindow) {
 
 namespace {
 
-// An MDI area standing for the main frame's, wide enough for the widest screen factor.
-class SpdMbpArea : public CMainFrameAccess {
-public:
-    QWidget* MainWindow() const override { return nullptr; }
-    QMdiArea* MdiArea() const override { return const_cast<QMdiArea*>(&area); }
-    int ToolbarWindowHeight() const override { return 0; }
-    bool IsToolbarVisible() const override { return false; }
-    bool IsToolbarDocked() const override { return false; }
-    bool HasMenu() const override { return false; }
-    void SetMenuShown(bool) override {}
-    int MenuBarHeight() const override { return 0; }
-    QMdiArea area;
-};
-
 // The window as its creator makes it, at its default size, on screens of factor 1 and 2.
 class SpdMbpFrameTest : public MbpFixture {
 protected:
@@ -293,7 +279,7 @@ protected:
     }
     HandlerContracts handlerContracts;
     const ViewClass* previousClass = nullptr;
-    SpdMbpArea main;
+    win::Final<OrdersMain> main;
 };
 
 TEST_F(SpdMbpFrameTest, TheDefaultSizeShowsBothLegsBothSidesAndTheTotals) {
