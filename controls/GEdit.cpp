@@ -254,7 +254,9 @@ bool CGEdit::OnKeyDown(int vk, win::LPARAM keyData) {
     if (m_nKeyNotify) Notify(static_cast<std::uint32_t>(vk), flags, m_nKeyNotify, false);
     if (m_nListMode && !m_bTypeAhead && HasCombo()) {
         CompleteKey(vk);
-        return false;
+        // Up and Down belong to the completion; the editing keys (Delete, Ctrl+A, the caret
+        // keys) edit the field as anywhere else, so that a selected placeholder can be cleared.
+        return vk != win::VK_UP && vk != win::VK_DOWN;
     }
     switch (m_nKind) {
     case KindDecimal:

@@ -71,8 +71,9 @@ constexpr Place kPlaces[] = {
     {8, 481, 551, 42, 55, true, true},      {9, 552, 622, 42, 55, true, true},
     {10, 623, 639, 42, 55, true, true},     {11, 2, 320, 58, 71, true, true},
     {12, 455.5, 505.5, 58, 71, true, true}, {19, 2, 308, 106, 119, true, true},
-    {15, 160, 220, 150, 220, true, false},  {16, 500, 570, 150, 220, true, false},
-    {17, 230, 300, 150, 220, false, false}, {18, 570, 630, 150, 220, false, false},
+    // The totals scale with the grids they stand under.
+    {15, 160, 220, 150, 220, true, true},   {16, 500, 570, 150, 220, true, true},
+    {17, 230, 300, 150, 220, false, true},  {18, 570, 630, 150, 220, false, true},
 };
 constexpr const char* kStartTexts[][2] = {
     {"13", "Spd MBP as of"}, {"11", "BUY"},
@@ -527,7 +528,8 @@ int CSpdMBPDetails::ShowView(int, const void*) {
         if (CMDIChild* frame = inquiry->GetFrame()) frame->ShowFrame(0);
         gApp.m_WindowKinds.SetFree(kWndComInquiry, 0, true);
     }
-    if (CMDIChild* frame = GetFrame()) frame->setFocus();
+    // The keys go to the view (Escape closes it) from the moment it shows.
+    if (GetFrame()) TakeFocus();
     DepthKit::ClearSelection(m_pBuy);
     DepthKit::ClearSelection(m_pSell);
     return 1;
@@ -536,12 +538,17 @@ int CSpdMBPDetails::ShowView(int, const void*) {
 void CSpdMBPDetails::SetDefaultPlacement() {
     CMDIChild* frame = GetFrame();
     if (!frame) return;
+    // The frame is fixed at the size that shows its layout whole: both legs and both sides
+    // across 650 x XF, the totals below the grids.
+    const QRect client = frame->ClientRect();
+    const int width = int(650 * gApp.m_fXFactor) + frame->width() - client.width();
+    const int height = kClientHeight + frame->height() - client.height();
     FramePlacement& p = frame->Placement();
-    const int right = int(650 * gApp.m_fXFactor);
-    p.rect = FrameRect{0, 114, right, 294};
-    p.minWidth = p.maxWidth = 644;
-    p.minHeight = p.maxHeight = 145;
+    p.rect = FrameRect{0, 114, width, 114 + height};
+    p.minWidth = p.maxWidth = width;
+    p.minHeight = p.maxHeight = height;
     p.stackLevel = kSpdMBPDetailsStackLevel;
+    frame->resize(width, height);
     SetCaption(QString::fromLatin1(kTitle));
 }
 

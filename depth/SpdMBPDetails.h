@@ -51,6 +51,9 @@ public:
         kLabelCount = 27,
     };
     static constexpr int kStatusLimit = 75;
+    // The client height of the fixed frame: the day's figures, the legs, the grids and the
+    // totals below them.
+    static constexpr int kClientHeight = 170;
     static constexpr int kWindowIdBase = 8000;
     static constexpr int kSpreadSource = 4;
     static constexpr const char* kLayoutPrefix = "SMBP";

@@ -211,7 +211,8 @@ public:
     // The same for spread line `index`; a line marked when it was loaded is refused with
     // OfflineError() 0 and nothing written.
     int SendNextSpd(int index);
-    // A host reply: kConfirmed (the acknowledgement of the order sent, its line written),
+    // A host reply: kConfirmed (the acknowledgement of the order sent, its line written; for a
+    // normal order its confirmation 2073 or a fill 2222 acknowledges it as well),
     // kRejected (the host refused that order: its line marked with the host's code), kDelay
     // (9021), kLateConfirmed and kLateRejected (the same for an order of the last run whose
     // wait timed out, LateLine() naming its line), kOther for anything else, an acknowledgement
@@ -304,6 +305,9 @@ private:
     void KeepAwaitedLate();
     // An acknowledgement of an order whose wait timed out: kOther when it is none.
     int TakeLateAck(int16_t code, int16_t error, int32_t sequence, double orderNumber);
+    // Whether a trade confirmation (2222) fills the order awaited: its instrument, symbol, side
+    // and order quantity are the order's. A fill carries no request sequence number.
+    bool FillsAwaited(const uint8_t* message) const;
     int SaveLines(const QString& path, const std::vector<QByteArray>& lines);
 
     std::vector<QByteArray> m_Lines;    // kLineBytes each
@@ -323,6 +327,14 @@ private:
     int m_nConfirmed = -1;
     int32_t m_nAwaitedSequence = 0;
     int16_t m_nAwaitedCode = 0;
+    // The normal order awaited as its fill shows it (instrument, symbol, side, quantity).
+    struct FillKey {
+        QByteArray instrument;
+        QByteArray symbol;
+        int16_t side = 0;
+        int32_t quantity = 0;
+    };
+    FillKey m_AwaitedFill;
     bool m_bStartPosted = false;
     bool m_bSpreadRun = false;
     std::unique_ptr<COfflnOrderSender> m_pSender;

@@ -31,6 +31,13 @@ constexpr int kDelayAt = 46;
 constexpr int kOrderNumberAt = 98;
 constexpr int kAckSequenceAt = 220;
 constexpr int kAckSize = kAckSequenceAt + 4;
+// A trade confirmation (2222): the order number, side, order quantity, instrument and symbol.
+constexpr int kFillOrderNumberAt = 40;
+constexpr int kFillSideAt = 68;
+constexpr int kFillQuantityAt = 70;
+constexpr int kFillInstrumentAt = 136;
+constexpr int kFillSymbolAt = 142;
+constexpr int kFillSize = 210;
 constexpr int16_t kSpreadAck = 2101;
 
 // The acknowledgement code of each book type of an entry.
@@ -191,6 +198,8 @@ int COfflnOrderFile::SendNext(int index) {
     m_nNextIndex = index + 1;
     m_nAwaitedSequence = sequence;
     m_nAwaitedCode = AckCode(entry.bookType);
+    m_AwaitedFill = {FieldText(entry.instrument).toByteArray(), FieldText(entry.symbol).toByteArray(),
+                     entry.side, FieldText(entry.quantity).toByteArray().trimmed().toInt()};
     CAppData::LastClientDetails& last = gApp.m_LastClientDetails[kMarketCD];
     last.valid = 1;
     last.proCli = entry.accountKind;
@@ -241,20 +250,34 @@ int COfflnOrderFile::OnHostReply(QByteArrayView message) {
         m_nDelay = int(Wire::GetU16(body + kDelayAt)) * 1000;
         return send::kDelay;
     }
-    // Only the acknowledgement of an order this run sent, known by its sequence number.
-    if (message.size() < kAckSize) return send::kOther;
-    const int32_t sequence = int32_t(Wire::GetU32(body + kAckSequenceAt));
-    if (header.transCode != m_nAwaitedCode || m_nAwaitedSequence == 0 ||
-        sequence != m_nAwaitedSequence)
-        return TakeLateAck(header.transCode, header.errorCode, sequence,
-                           FromWire(ReadAt<double>(body, kOrderNumberAt)));
+    // A normal order is known to the exchange as soon as it is confirmed (2073) or filled
+    // (2222), whether or not its acknowledgement came first.
+    const bool normalAwaited = m_nAwaitedSequence != 0 && !m_bSpreadRun;
+    double orderNumber = 0;
+    if (header.transCode == TransCode::TradeConfirmed) {
+        if (!normalAwaited || header.errorCode != 0 || message.size() < kFillSize ||
+            !FillsAwaited(body))
+            return send::kOther;
+        orderNumber = FromWire(ReadAt<double>(body, kFillOrderNumberAt));
+    } else {
+        // Otherwise only the acknowledgement of an order this run sent, known by its sequence
+        // number.
+        if (message.size() < kAckSize) return send::kOther;
+        const int32_t sequence = int32_t(Wire::GetU32(body + kAckSequenceAt));
+        const bool acknowledges =
+            header.transCode == m_nAwaitedCode ||
+            (normalAwaited && header.transCode == TransCode::OrderConfirmed);
+        orderNumber = FromWire(ReadAt<double>(body, kOrderNumberAt));
+        if (!acknowledges || m_nAwaitedSequence == 0 || sequence != m_nAwaitedSequence)
+            return TakeLateAck(header.transCode, header.errorCode, sequence, orderNumber);
+    }
     m_nAwaitedSequence = 0;
     if (header.errorCode != 0) {
         m_nOfflineError = header.errorCode;
         MarkRunLine(m_nCurrentIndex, m_nOfflineError, 0);
         return send::kRejected;
     }
-    m_dLastOrderNumber = FromWire(ReadAt<double>(body, kOrderNumberAt));
+    m_dLastOrderNumber = orderNumber;
     MarkRunLine(m_nCurrentIndex, err::kNone, m_dLastOrderNumber);
     ++m_nConfirmed;
     return send::kConfirmed;
@@ -273,7 +296,9 @@ void COfflnOrderFile::MarkRunLine(int index, int code, double orderNumber) {
 int COfflnOrderFile::TakeLateAck(int16_t code, int16_t error, int32_t sequence,
                                  double orderNumber) {
     const auto late = std::find_if(m_LateAcks.begin(), m_LateAcks.end(), [&](const LateAck& a) {
-        return a.code == code && a.sequence == sequence;
+        const bool acknowledges =
+            a.code == code || (!a.spread && code == TransCode::OrderConfirmed);
+        return acknowledges && a.sequence == sequence;
     });
     if (sequence == 0 || late == m_LateAcks.end()) return send::kOther;
     const LateAck ack = *late;
@@ -300,6 +325,17 @@ int COfflnOrderFile::TakeLateAck(int16_t code, int16_t error, int32_t sequence,
                                    ack.index, line);
     m_nUnwrittenLine = written ? -1 : ack.index;
     return error != 0 ? send::kLateRejected : send::kLateConfirmed;
+}
+
+bool COfflnOrderFile::FillsAwaited(const uint8_t* message) const {
+    const auto text = [message](int at, int width) {
+        return QByteArray(reinterpret_cast<const char*>(message) + at, width).trimmed();
+    };
+    const bool buy = Wire::GetU16(message + kFillSideAt) == 1;
+    return text(kFillInstrumentAt, 6) == m_AwaitedFill.instrument &&
+           text(kFillSymbolAt, 10) == m_AwaitedFill.symbol &&
+           buy == (m_AwaitedFill.side == 1) &&
+           int32_t(Wire::GetU32(message + kFillQuantityAt)) == m_AwaitedFill.quantity;
 }
 
 void COfflnOrderFile::KeepAwaitedLate() {

@@ -193,7 +193,10 @@ bool COfflnEntryKit::CheckClientAccount(const QString& account, bool offer, QStr
 }
 
 void COfflnEntryKit::PresetClient(const OrderPreset& preset) {
-    m_pProCli->setCurrentIndex(m_pProCli->findData(int(preset.proClient)));
+    // A preset that names neither (a contract chosen without an order behind it) keeps PRO, as
+    // the order window does.
+    const int named = m_pProCli->findData(int(preset.proClient));
+    m_pProCli->setCurrentIndex(named >= 0 ? named : m_pProCli->findData(int(EntryProCli::kPro)));
     OnProCliChange();
     if (IsPro()) {
         m_pAccount->setEditText({});

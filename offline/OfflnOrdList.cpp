@@ -684,7 +684,7 @@ void COfflnOrdList::SendStep() {
         ++m_nFailed;
         // A spread line its load checks marked keeps its remark.
         if (!Spread() || m_pEngine->OfflineError() != 0)
-            SetRemark(item, QString::number(m_pEngine->OfflineError()));
+            SetRemark(item, ErrorRemark());
         if (m_pEngine->UnwrittenLine() >= 0) return TellUnwritten(false);
         StartPacing();
     } else {
@@ -695,6 +695,14 @@ void COfflnOrdList::SendStep() {
     }
     m_pProgress->setValue(m_pProgress->value() + 1);
     m_pPercent->setText(m_strPercent);
+}
+
+QString COfflnOrdList::ErrorRemark() const {
+    // The code, and what it means in words where it has a text.
+    const int code = m_pEngine->OfflineError();
+    const QString words =
+        Spread() ? COfflnOrderFile::GetSpdErrorText(code) : COfflnOrderFile::GetErrorText(code);
+    return words.isEmpty() ? QString::number(code) : QStringLiteral("%1 %2").arg(code).arg(words);
 }
 
 void COfflnOrdList::SetRemark(int item, const QString& text) {
@@ -716,7 +724,7 @@ void COfflnOrdList::OnTimer(int id) {
         win::PostMessage(GetSafeHwnd(), win::WM_COMMAND, kSendStep, 0);
     } else if (id == kAckTimer && m_pEngine->TimeOut()) {
         ++m_nFailed;
-        SetRemark(m_nLastSentItem, QString::number(m_pEngine->OfflineError()));
+        SetRemark(m_nLastSentItem, ErrorRemark());
         if (m_pEngine->UnwrittenLine() >= 0) return TellUnwritten(false);
         StartPacing();
     }
@@ -743,7 +751,7 @@ win::LRESULT COfflnOrdList::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam
                     it->setSelected(false);
             } else {
                 ++m_nFailed;
-                SetRemark(m_nLastSentItem, QString::number(m_pEngine->OfflineError()));
+                SetRemark(m_nLastSentItem, ErrorRemark());
             }
             if (m_pEngine->UnwrittenLine() >= 0)
                 TellUnwritten(result == send::kConfirmed);
@@ -770,7 +778,7 @@ void COfflnOrdList::TakeLateAcknowledgement(bool confirmed) {
     if (item) {
         item->setText(RemarkColumn(m_pList),
                       confirmed ? QString::asprintf("%.0f", m_pEngine->LastOrderNumber())
-                                : QString::number(m_pEngine->OfflineError()));
+                                : ErrorRemark());
         if (confirmed) item->setSelected(false);
     }
     if (m_pEngine->UnwrittenLine() >= 0)
@@ -791,7 +799,7 @@ void COfflnOrdList::TellUnwritten(bool confirmed) {
     if (m_bSending) {
         if (m_pEngine->TimeOut()) {
             ++m_nFailed;
-            SetRemark(m_nLastSentItem, QString::number(m_pEngine->OfflineError()));
+            SetRemark(m_nLastSentItem, ErrorRemark());
         }
         m_pEngine->StopSending();
         gApp.m_bOfflineSheetSending = 0;

@@ -114,6 +114,8 @@ private:
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
     void OnTimer(int id);
     void SetRemark(int item, const QString& text);
+    // The remark of the engine's last error: its code and its text.
+    QString ErrorRemark() const;
     // An order whose wait timed out acknowledged after all: its row and the counters follow.
     void TakeLateAcknowledgement(bool confirmed);
     // The engine could not write a line's outcome (the host's order number when `confirmed`, else

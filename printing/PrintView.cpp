@@ -204,6 +204,15 @@ void CPrintView::OnEndPrinting(bool preview) {
 
 bool CPrintView::OnFilePrint(bool withDialog) {
     QPrinter* printer = ApplicationPrinter();
+    // A PDF printer without a file (no printer is configured) asks for the file every time.
+    const bool askFile = printer && printer->outputFormat() == QPrinter::PdfFormat &&
+                         printer->outputFileName().isEmpty();
+    const bool printed = PrintJob(printer, withDialog || askFile);
+    if (askFile) printer->setOutputFileName(QString());
+    return printed;
+}
+
+bool CPrintView::PrintJob(QPrinter* printer, bool withDialog) {
     if (!OnPreparePrinting(printer, withDialog)) return false;
     if (!OnBeginPrinting(*printer)) {
         OnEndPrinting(false);

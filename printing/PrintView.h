@@ -84,6 +84,8 @@ private:
 
     // True when the job was printed (not cancelled, refused or empty).
     bool OnFilePrint(bool withDialog);
+    // One job on the printer, its pages chosen in the Print dialog when it is asked.
+    bool PrintJob(QPrinter* printer, bool withDialog);
     void OnFilePrintPreview();
     void PaintPreview(QPrinter* printer);
     void PrintFromPreview();

@@ -76,6 +76,11 @@ std::unique_ptr<CRawSpooler> CPrinterDC::OpenSpooler() {
     return spooler;
 }
 
+bool CPrinterDC::PrinterPresent(bool device) {
+    if (device) return (s_deviceMaker ? s_deviceMaker() : MakeSystemPrinterDevice()) != nullptr;
+    return OpenSpooler() != nullptr;
+}
+
 int CPrinterDC::RawPrintLines(const QStringList& lines) {
     if (lines.isEmpty()) return 0;
     const std::unique_ptr<CRawSpooler> spooler = OpenSpooler();

@@ -104,6 +104,10 @@ public:
     // of the first line. 1 when every copy was spooled, else 0.
     static int RawPrintBuffer(const QStringList& lines, quint16 copies, QByteArrayView buffer);
 
+    // Whether the default printer is there to print on: its device (drawn pages) or its raw
+    // queue.
+    static bool PrinterPresent(bool device);
+
     // The devices and queues of the system's default printer (through Qt and through the
     // printing system's library), unless a test installed its own: a maker that gives null
     // stands for a system without a default printer. Installed before anything prints; an

@@ -301,7 +301,7 @@ void CAucInquiry::ShowResults() {
         ShowColumn(f, false);
     GetLabel(kTitleLabel)->hide();
     QByteArray time;
-    gHandler.FormatHostDateTime(gApp.m_ExchangeClock.GetTime(), nullptr, &time);
+    gHandler.FormatHostTime(0, time); // the exchange clock's time, as every 'as of' shows it
     CGLabel* caption = GetLabel(kResultsCaption);
     caption->setText(QString::fromLatin1(kAucTitlePrefix) + QString::fromLatin1(time));
     caption->setGeometry(2, 2, std::max(1, width() - 4), 17);

@@ -7,6 +7,7 @@
 #include "localdb/SpreadOrderRecords.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "printing/PrinterDC.h"
 #include "printing/SlipPrinter.h"
 #include "printing/SlipSettings.h"
 #include "printing/ThreadHandlerWnd.h"
@@ -15,6 +16,8 @@
 #include "shell/CommandDialogs.h"
 #include "shell/DialogParts.h"
 #include "shell/LogonValues.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "shell/UserTypes.h"
 
 #include <QApplication>
@@ -436,6 +439,14 @@ void COfflinePrintDlg::OnOK() {
     const double to = OfflinePrintNumber(toText);
     if (to < from) {
         Warn("Please select the number range.", m_pFrom);
+        return;
+    }
+
+    // Slips the printer cannot take are not sent: the failure is told once, here, and the
+    // result line says so instead of slips sent.
+    if (!CPrinterDC::PrinterPresent(m_pTabular->isChecked())) {
+        m_pResult->setText(StringTable::LoadString(IDS_CANNOT_START_PRINT_JOB));
+        CSlipPrinter::ShowPrintError();
         return;
     }
 

@@ -232,6 +232,7 @@ QByteArray CReportGenerator::BuildDownloadRequest(const ReportDownloadRequest& r
 int CReportGenerator::RequestReportDownload(const ReportDownloadRequest& request) {
     const int market = request.market;
     if (market < 0 || market >= kNumMarkets) return 0;
+    m_nInteractiveAnswer = -1; // the new download's reports ask again
     const QByteArray address =
         FieldString(gApp.m_ConfigStores[market].m_Profile.LocalAddress).toLatin1();
     const QByteArray packet = BuildDownloadRequest(request, address);
@@ -731,6 +732,12 @@ QByteArray CReportGenerator::MakeZeroPadFormat(int width) {
 
 void CReportGenerator::ReadPrintChoice(bool interactive, const QString& key, int settingsMarket,
                                        std::unique_ptr<CReportPrintOptionDlg>& dialog) {
+    // A download asks once: its other reports, and the print of the pending ones at its end,
+    // take the answer given.
+    if (interactive && m_nInteractiveAnswer >= 0) {
+        m_bPrintReports = m_nInteractiveAnswer != 0;
+        return;
+    }
     CConfigStore& store = gApp.m_ConfigStores[settingsMarket];
     if (store.LoadUserSettings(key, settingsMarket)) {
         const UserSettingsBlock& block = store.m_UserSettings;
@@ -743,6 +750,7 @@ void CReportGenerator::ReadPrintChoice(bool interactive, const QString& key, int
     dialog->exec();
     const CReportPrintOptionDlg::Result& result = dialog->GetResult();
     m_bPrintReports = result.answer != 0;
+    if (interactive) m_nInteractiveAnswer = m_bPrintReports ? 1 : 0;
     m_bSaveChoice = result.saveChoice != 0;
     (interactive ? store.m_UserSettings.IntRptPrint : store.m_UserSettings.BstRptPrint) =
         result.answer;

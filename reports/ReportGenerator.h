@@ -302,6 +302,9 @@ protected:
     // A non-empty path: the report of that position waits to be printed.
     std::array<QString, kRptPositions> m_PendingPaths;
     bool m_bPrintReports = false;
+    // The answer the Report Printing Option dialog gave in this download of interactive
+    // reports: -1 none yet, 0 no, 1 yes.
+    int m_nInteractiveAnswer = -1;
     bool m_bSaveChoice = false;
     win::HWND m_hStatusWnd = 0;
     // Cleared by the report window when a trailer's count disagrees with the records received.

@@ -48,10 +48,12 @@ constexpr int kReportReprintCopiesColumn = 1;
 // Far above any report of a day.
 constexpr qint64 kReportReprintMaxSpool = qint64(64) << 20;
 
-// The two rows of each market: its request-list positions.
+// The rows of each market: its request-list positions, -1 past its last row. The currency
+// derivatives' downloaded reports follow its broadcast ones.
 constexpr int kReportReprintPositions[2][CReportReprintDlg::kRows] = {
-    {kRptMarketStatistics, kRptMarketIndices},
-    {kRptMarketStatistics, kRptSpreadMarketStatistics},
+    {kRptMarketStatistics, kRptMarketIndices, -1, -1, -1, -1, -1},
+    {kRptMarketStatistics, kRptSpreadMarketStatistics, kRptOpenOrders, kRptOrderLog,
+     kRptTradesDoneToday, kRptSpreadOrderLog, kRptSpreadTradesToday},
 };
 
 constexpr char kReportReprintSelected[] = " report has been selected";
@@ -195,14 +197,13 @@ QString CReportReprintDlg::ReportFileOf(int market, int row) {
     const QString folder = ReportFolder(market);
     const int position = PositionOf(market, row);
     if (folder.isEmpty() || position < 0) return QString();
-    // The market indices of the capital market are kept under the user's number, the
-    // statistics reports under number 0.
+    // The market indices of the capital market and the downloaded reports are kept under the
+    // user's number, the statistics reports under number 0.
+    const bool users = position != kRptMarketStatistics && position != kRptSpreadMarketStatistics;
     const DataPaths::Inputs& inputs = DataPaths::GetInputs();
-    const int number =
-        position == kRptMarketIndices && inputs.userId ? int(inputs.userId(market)) : 0;
-    const QString name = position == kRptMarketIndices
-                             ? QString::asprintf("TRPT%05d.", number)
-                             : QStringLiteral("TRPT0000.");
+    const int number = users && inputs.userId ? int(inputs.userId(market)) : 0;
+    const QString name =
+        users ? QString::asprintf("TRPT%05d.", number) : QStringLiteral("TRPT0000.");
     return folder + name + QLatin1String(ReportExtension(position));
 }
 
@@ -226,7 +227,7 @@ void CReportReprintDlg::FillList() {
     m_nSelected = -1;
     CReportRequest& request = Request();
     request.Load();
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < kRows && PositionOf(m_nMarket, row) >= 0; ++row) {
         ReportEntryInfo info;
         request.GetEntryInfo(info, PositionOf(m_nMarket, row));
         auto* item = new QTreeWidgetItem(QStringList{info.title, info.copies, info.date, info.time});
@@ -234,7 +235,7 @@ void CReportReprintDlg::FillList() {
     }
     // The whole title in view: the spread report's is wider than the column's usual width.
     int width = kReportReprintColumns[0].width;
-    for (int row = 0; row < kRows; ++row)
+    for (int row = 0; row < m_pList->topLevelItemCount(); ++row)
         width = std::max(width, m_pList->fontMetrics().horizontalAdvance(
                                     m_pList->topLevelItem(row)->text(0)) + 16);
     m_pList->setColumnWidth(0, width);

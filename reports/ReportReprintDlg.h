@@ -37,16 +37,20 @@ public:
     static constexpr int kIdStatus = 1101;
     static constexpr int kIdReprint = 1036;
     static constexpr int kIdExit = 1106;
-    static constexpr int kRows = 2;
+    // The most rows a market lists: the currency-derivatives market's broadcast reports and the
+    // interactive reports of its downloads.
+    static constexpr int kRows = 7;
     static constexpr char kSpoolName[] = "ReprintSpool.tmp";
 
     explicit CReportReprintDlg(QWidget* parent = nullptr);
     ~CReportReprintDlg() override;
 
-    // The request-list position a row shows on a market (3 and 7, or 3 and 4).
+    // The request-list position a row shows on a market (3 and 7 and the interactive reports'
+    // 0, 1, 2, 5 and 6, or 3 and 4); -1 past the market's rows.
     static int PositionOf(int market, int row);
-    // The report file a row reprints: the market's report folder and "TRPT0000.A04" and the
-    // like; empty when the folder is not known.
+    // The report file a row reprints: the market's report folder and "TRPT0000.A04" for a
+    // broadcast report, the user's number for the indices and the downloaded reports
+    // ("TRPT00007.A03"); empty when the folder is not known.
     static QString ReportFileOf(int market, int row);
 
     // What the controls do.

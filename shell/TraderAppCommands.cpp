@@ -910,8 +910,17 @@ void CTraderApp::SetPrinterSource(std::function<QPrinter*()> source) {
 QPrinter* CTraderApp::DefaultPrinter() {
     if (s_traderAppPrinterSource) return s_traderAppPrinterSource();
     const QPrinterInfo system = QPrinterInfo::defaultPrinter();
-    if (system.isNull()) return nullptr;
-    if (!m_pPrinter || m_pPrinter->printerName() != system.printerName())
+    if (system.isNull()) {
+        // No printer configured: Qt's PDF printer. A preview needs no printer, and a print goes
+        // to the PDF file the Print dialog asks for.
+        if (!m_pPrinter || m_pPrinter->outputFormat() != QPrinter::PdfFormat) {
+            m_pPrinter = std::make_unique<QPrinter>();
+            m_pPrinter->setOutputFormat(QPrinter::PdfFormat);
+        }
+        return m_pPrinter.get();
+    }
+    if (!m_pPrinter || m_pPrinter->outputFormat() != QPrinter::NativeFormat ||
+        m_pPrinter->printerName() != system.printerName())
         m_pPrinter = std::make_unique<QPrinter>(system);
     return m_pPrinter.get();
 }

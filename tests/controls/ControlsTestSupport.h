@@ -76,7 +76,7 @@ inline void Press(QWidget* target, int key, const QString& text = {},
 }
 
 // Types a script: characters as they are, and {BS} {DEL} {LEFT} {RIGHT} {HOME} {END} {UP}
-// {DOWN} {TAB} {ENTER} {ESC} {KPMINUS} (keypad minus) {CTRLV} as those keys.
+// {DOWN} {TAB} {ENTER} {ESC} {KPMINUS} (keypad minus) {CTRLV} {CTRLA} as those keys.
 inline void Type(QWidget* target, const QString& script) {
     struct Named {
         const char* name;
@@ -98,6 +98,7 @@ inline void Type(QWidget* target, const QString& script) {
         {"ESC", Qt::Key_Escape, "\x1b", Qt::NoModifier},
         {"KPMINUS", Qt::Key_Minus, "-", Qt::KeypadModifier},
         {"CTRLV", Qt::Key_V, "\x16", Qt::ControlModifier},
+        {"CTRLA", Qt::Key_A, "\x01", Qt::ControlModifier},
     };
     for (qsizetype i = 0; i < script.size(); ++i) {
         const QChar c = script[i];

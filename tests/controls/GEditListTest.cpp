@@ -110,4 +110,36 @@ TEST(GEditList, TypingCompletesFromTheLinkedCombo) {
     EXPECT_EQ(edit->text(), "ABCD");
 }
 
+// A completing field edits as any other: a selected placeholder goes with the first key, whether
+// the field selected it on entry or the dealer did with Ctrl+A after a click.
+TEST(GEditList, ACompletingFieldTakesTheEditingKeys) {
+    win::Final<NotifySink> sink;
+    QComboBox combo(&sink);
+    combo.addItems({"EURINR", "USDINR"});
+    const struct {
+        int caret; // -1: the whole text selected
+        const char* keys;
+        const char* text;
+    } kCases[] = {
+        {-1, "{DEL}", ""},
+        {6, "{CTRLA}USD", "USDINR"},
+        {6, "{CTRLA}{DEL}", ""},
+        {6, "{HOME}{DEL}", "YMBOL"},
+    };
+    for (const auto& c : kCases) {
+        auto* edit = new win::Final<CGEdit>(QString(), ctrl::WS_VISIBLE, QRect(0, 0, 120, 24),
+                                            &sink, 3, CGEdit::KindFree, 0, 1);
+        edit->SetAutoCompleteCombo(&combo);
+        edit->setMaxLength(10);
+        edit->setText("SYMBOL");
+        if (c.caret < 0)
+            edit->selectAll();
+        else
+            edit->setCursorPosition(c.caret);
+        Type(edit, QString::fromLatin1(c.keys));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.text)) << c.keys;
+        delete edit;
+    }
+}
+
 } // namespace

@@ -6,13 +6,18 @@
 #include "depth/SpdMBPDetails.h"
 #include "orders/PresetCodes.h"
 #include "shell/AppSettings.h"
+#include "shell/MDIChild.h"
+#include "shell/WindowCreator.h"
 #include "tests/localdb/HandlerContracts.h"
+#include "tests/orders/OrderStage.h"
 #include "tests/printing/PrintTestSupport.h"
 #include "tests/support/SourceTree.h"
 
+#include <QApplication>
 #include <QImage>
-
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 
 namespace {
 
@@ -245,6 +250,89 @@ TEST_F(SpdMbpTest, AGrabOfTheFilledWindow) {
     const QImage image = spread->grab().toImage();
     ASSERT_FALSE(image.isNull());
     SaveGrab(image, "spread-mbp-window.png");
+}
+
+} // namespace
+
+namespace {
+
+// The window as its creator makes it, at its default size, on screens of factor 1 and 2.
+class SpdMbpFrameTest : public MbpFixture {
+protected:
+    void SetUp() override {
+        MbpFixture::SetUp();
+        handlerContracts.AddContractDecimals(kLegA, "SPDUSD", 2);
+        previousClass = CWindowCreator::GetViewClass(kWndSpdMBPDetails);
+        CWindowCreator::SetViewClass(kWndSpdMBPDetails, &CSpdMBPDetails::kClass);
+        main.area.resize(1600, 900);
+        main.area.show();
+        QApplication::setActiveWindow(&main.area);
+        gApp.m_pMainFrame = &main;
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* frame : main.area.subWindowList())
+            delete frame;
+        gApp.m_pMainFrame = nullptr;
+        gApp.m_fXFactor = 1.0f;
+        CWindowCreator::SetViewClass(kWndSpdMBPDetails, previousClass);
+        MbpFixture::TearDown();
+    }
+    HandlerContracts handlerContracts;
+    const ViewClass* previousClass = nullptr;
+    win::Final<OrdersMain> main;
+};
+
+TEST_F(SpdMbpFrameTest, TheDefaultSizeShowsBothLegsBothSidesAndTheTotals) {
+    for (const float factor : {1.0f, 2.0f}) {
+        SCOPED_TRACE(factor);
+        gApp.m_fXFactor = factor;
+        CMDIChild* frame = CWindowCreator().CreateSpreadMBPWindow(1);
+        ASSERT_NE(frame, nullptr);
+        auto* spread = dynamic_cast<CSpdMBPDetails*>(frame->GetView());
+        ASSERT_NE(spread, nullptr);
+        const ContractCriteria legs[2] = {Leg(kLegA, "FUTCUR", "29JAN2031"),
+                                          Leg(kLegB, "FUTCUR", "26FEB2031")};
+        spread->SetLegs(legs);
+        spread->ClearSpreadMbp();
+        spread->SetStatusMessage(nullptr, 0);
+        spread->ShowView(0, nullptr);
+        const PooledMessage m =
+            Pool(Spread(TransCode::SpreadMbpBcast, kLegA, kLegB, {{2, 10, 15000000}},
+                        {{3, 30, 17500000}, {1, 5, 18000000}}));
+        ASSERT_EQ(spread->OnMarketData(m.wParam, m.block), 1);
+        QCoreApplication::processEvents();
+
+        // Every label the window shows and both grids lie inside its client area.
+        const QRect client = spread->rect();
+        for (const int slot : std::initializer_list<int>{1, 2, 3, 6, 7, 8, CSpdMBPDetails::kBuyLabel,
+                               CSpdMBPDetails::kSellLabel, CSpdMBPDetails::kTotalBuyTitle,
+                               CSpdMBPDetails::kTotalSellTitle, CSpdMBPDetails::kTotalBuy,
+                               CSpdMBPDetails::kTotalSell, 22, 23, 24, 25, 26}) {
+            const QLabel* label = spread->Label(slot);
+            EXPECT_TRUE(label->isVisibleTo(spread)) << slot;
+            const QRect text(label->pos(), label->fontMetrics().size(0, label->text()));
+            EXPECT_TRUE(client.contains(text)) << slot << " " << label->text().toStdString();
+        }
+        for (const int grid : {CSpdMBPDetails::kBuyGrid, CSpdMBPDetails::kSellGrid})
+            EXPECT_TRUE(client.contains(spread->Grid(grid)->geometry())) << grid;
+        // Each side's total stands under its own grid.
+        EXPECT_LT(spread->Label(CSpdMBPDetails::kTotalBuy)->x(),
+                  spread->Grid(CSpdMBPDetails::kSellGrid)->x());
+        EXPECT_GE(spread->Label(CSpdMBPDetails::kTotalSellTitle)->x(),
+                  spread->Grid(CSpdMBPDetails::kSellGrid)->x());
+        SaveGrab(frame->grab().toImage(),
+                 factor == 1.0f ? "spread-mbp-default-size.png" : "spread-mbp-default-size-2x.png");
+
+        // The keys are the view's at once: Escape closes it.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(spread->isAncestorOf(focus) || focus == spread);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(focus, &escape);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(frame->isVisible());
+        delete frame;
+    }
 }
 
 } // namespace

@@ -78,6 +78,29 @@ TEST_F(OfflineEndToEndTest, OrdersGoOneAtATimeAtTheHostsPace) {
     EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
 }
 
+// The exchange of the run command, which acknowledges, confirms and fills every order: the run
+// counts the order placed at once, with its number.
+TEST_F(OfflineEndToEndTest, TheRunCommandsExchangeCountsTheOrderPlaced) {
+    StartHost("order-confirmation.txt");
+    if (HasFatalFailure()) return;
+    QFile file(QDir(workFolder()).filePath("basket.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(LineText().Set("pc", "1").Set("acct", "").Text() + "\r\n");
+    file.close();
+    basket = QStringLiteral(".\\basket.txt");
+
+    COfflnOrdList* page = OpenSheet();
+    Click(page, ctl::kLoad);
+    ASSERT_EQ(page->Message(), "1 order(s) loaded") << page->Message().toStdString();
+    Click(page, ctl::kSend);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return page->Message().contains(QLatin1String("Orders Placed")); }, 10000))
+        << page->Message().toStdString() << '\n'
+        << sim.Log().join('\n').toStdString();
+    EXPECT_EQ(page->Message(), "1 Orders Placed : 1 Successful : 0 Failed");
+    EXPECT_EQ(page->List()->topLevelItem(0)->text(10), "1100000000000001");
+}
+
 TEST_F(OfflineEndToEndTest, ASpreadOrderGoesOutWithBothLegsAndItsAckFillsItsOwnLine) {
     AddJanuaryFebruarySpread();
     StartHost("offline-orders.txt");

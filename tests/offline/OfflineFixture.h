@@ -187,6 +187,23 @@ inline QByteArray Ack(int32_t sequence, double orderNumber, int16_t code = 2001,
     Wire::PutU32(reinterpret_cast<uint8_t*>(bytes.data()) + 220, uint32_t(sequence));
     return bytes;
 }
+// A fill (2222) of an order: its number, instrument, symbol, side (1 buy) and order quantity.
+inline QByteArray Fill(double orderNumber, const char* instrument, const char* symbol,
+                       uint16_t side, uint32_t quantity) {
+    QByteArray bytes(210, '\0');
+    MessageHeader header{};
+    header.transCode = 2222;
+    header.length = 210;
+    std::memcpy(bytes.data(), &header, sizeof header);
+    const double wire = ToWire(orderNumber);
+    std::memcpy(bytes.data() + 40, &wire, 8);
+    auto* body = reinterpret_cast<uint8_t*>(bytes.data());
+    Wire::PutU16(body + 68, side);
+    Wire::PutU32(body + 70, quantity);
+    bytes.replace(136, 6, QByteArray(instrument).leftJustified(6, ' '));
+    bytes.replace(142, 10, QByteArray(symbol).leftJustified(10, ' '));
+    return bytes;
+}
 // The host's delay reply (9021) of so many seconds.
 inline QByteArray DelayReply(uint16_t seconds) {
     QByteArray bytes(48, '\0');

@@ -321,6 +321,13 @@ TEST_F(NormalPageTest, Presets) {
     page->OpenEntry(OrderEntryRecord{}, -1, 1);
     page->OnPreset(client);
     EXPECT_EQ(Edit(COfflnEdit::IdPartId)->text(), "P0009");
+
+    // A contract handed over without an account kind: PRO, as in the order window.
+    OrderPreset contractOnly = RowPreset();
+    contractOnly.proClient = 0;
+    page->OpenEntry(OrderEntryRecord{}, -1, 1);
+    page->OnPreset(contractOnly);
+    EXPECT_EQ(Combo(COfflnEdit::IdProCli)->currentText(), "PRO");
 }
 
 TEST_F(NormalPageTest, ClientCheck) {

@@ -137,7 +137,7 @@ TEST_F(OfflnOrdListTest, OnlyAcknowledgedOrdersAreSuccessful) {
     Click(ctl::kSend);
     Pump();
     // item 0 refused before sending, item 2 sent
-    EXPECT_EQ(Remark(0), "1566");
+    EXPECT_EQ(Remark(0), "1566 Order qty mandatory");
     ASSERT_EQ(host.sent.size(), 1u);
     // An order entered elsewhere is not this run's.
     Reply(Ack(host.sequence + 5, 1100000000000001.0));
@@ -145,7 +145,7 @@ TEST_F(OfflnOrdListTest, OnlyAcknowledgedOrdersAreSuccessful) {
     EXPECT_EQ(page->Message(), "Waiting for order requested");
     // The host never answers item 2: the time-out marks it and the run goes on.
     FireTimer(kAckTimer);
-    EXPECT_EQ(Remark(2), "18100");
+    EXPECT_EQ(Remark(2), "18100 No acknowledgement from host");
     ASSERT_EQ(host.sent.size(), 2u);
     Reply(Ack(host.sequence, 1100000000000021.0));
     EXPECT_EQ(page->Message(), "3 Orders Placed : 1 Successful : 2 Failed");
@@ -157,6 +157,40 @@ TEST_F(OfflnOrdListTest, OnlyAcknowledgedOrdersAreSuccessful) {
     EXPECT_EQ(page->Explanation(), "Order qty mandatory");
 }
 
+// The exchange knows an order it confirmed (2073) or filled (2222): either counts as the order's
+// acknowledgement, and the acknowledgement that follows counts it no second time.
+TEST_F(OfflnOrdListTest, AConfirmationOrAFillOfTheOrderSentAcknowledgesIt) {
+    LoadAndSelect({1, 4, 5});
+    Click(ctl::kSend);
+    Pump();
+    Reply(DelayReply(0));
+    ASSERT_EQ(host.sent.size(), 1u);
+    Reply(Ack(host.sequence, 1100000000000041.0, 2073));
+    EXPECT_EQ(Remark(1), "1100000000000041");
+    ASSERT_EQ(host.sent.size(), 2u);
+    Reply(Ack(host.sequence - 1, 1100000000000041.0));
+    EXPECT_EQ(page->Successful(), 1);
+
+    // Item 4 buys 5 FUTCUR USDINR: a fill of another side, quantity or symbol is not its own.
+    for (const QByteArray& other : {Fill(1100000000000099.0, "FUTCUR", "USDINR", 2, 5),
+                                    Fill(1100000000000099.0, "FUTCUR", "USDINR", 1, 6),
+                                    Fill(1100000000000099.0, "FUTCUR", "EURINR", 1, 5)})
+        Reply(other);
+    EXPECT_EQ(Remark(4), "HELLO");
+    EXPECT_EQ(page->Message(), "Waiting for order requested");
+    Reply(Fill(1100000000000042.0, "FUTCUR", "USDINR", 1, 5));
+    EXPECT_EQ(Remark(4), "1100000000000042");
+    EXPECT_EQ(ColumnText(ResultSlot(4), col::kOrderNumber), "1100000000000042");
+
+    // A confirmation that comes after the wait timed out still counts the order placed.
+    ASSERT_EQ(host.sent.size(), 3u);
+    FireTimer(kAckTimer);
+    EXPECT_EQ(page->Message(), "3 Orders Placed : 2 Successful : 1 Failed");
+    Reply(Ack(host.sequence, 1100000000000043.0, 2073));
+    EXPECT_EQ(Remark(5), "1100000000000043");
+    EXPECT_EQ(page->Message(), "3 Orders Placed : 3 Successful : 0 Failed");
+}
+
 TEST_F(OfflnOrdListTest, ALateAcknowledgementCountsItsOrderPlaced) {
     LoadAndSelect({2, 3});
     Click(ctl::kSend);
@@ -164,7 +198,7 @@ TEST_F(OfflnOrdListTest, ALateAcknowledgementCountsItsOrderPlaced) {
     ASSERT_EQ(host.sent.size(), 1u);
     const int32_t first = host.sequence;
     FireTimer(kAckTimer);
-    EXPECT_EQ(Remark(2), "18100");
+    EXPECT_EQ(Remark(2), "18100 No acknowledgement from host");
     ASSERT_EQ(host.sent.size(), 2u);
     // During the run and after its end alike.
     Reply(Ack(first, 1100000000000031.0));
@@ -197,7 +231,7 @@ TEST_F(OfflnOrdListTest, AResultThatCannotBeWrittenStopsTheRunAndSaysSo) {
     const QString refused = "Error: The mark \"ERR #1566\" of line 5 could not be written to the "
                             "result file. Offline order processing stopped.";
     EXPECT_EQ(page->Message(), refused);
-    EXPECT_EQ(Remark(4), "1566");
+    EXPECT_EQ(Remark(4), "1566 Order qty mandatory");
     EXPECT_EQ(gApp.m_bOfflineSheetSending, 0);
     EXPECT_EQ(Control(ctl::kSend)->text(), "&Send");
     EXPECT_EQ(Period(kPacingTimer), 0u);
@@ -245,7 +279,7 @@ TEST_F(OfflnOrdListTest, AResultThatCannotBeWrittenStopsTheRunAndSaysSo) {
     Reply(Ack(timedOut, 1100000000000013.0));
     EXPECT_EQ(page->Message(), "Error: Order number 1100000000000013 of line 1 could not be "
                                "written to the result file. Offline order processing stopped.");
-    EXPECT_EQ(Remark(2), "18100");
+    EXPECT_EQ(Remark(2), "18100 No acknowledgement from host");
     EXPECT_EQ(page->Failed(), 1);
     Reply(Ack(host.sequence, 1100000000000014.0));
     EXPECT_EQ(Remark(2), "1100000000000014");

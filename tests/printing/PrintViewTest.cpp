@@ -130,6 +130,34 @@ TEST_F(PrintViewTest, AJobWithoutBodyLinesPrintsNothing) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// With no printer configured the application's printer is Qt's PDF printer without a file: the
+// preview shows the pages, and every print, a direct one too, asks for the file in the Print
+// dialog.
+TEST_F(PrintViewTest, APdfPrinterWithoutAFileAsksForItAtEachPrint) {
+    QPrinter pdfOnly;
+    pdfOnly.setOutputFormat(QPrinter::PdfFormat);
+    CPrintView::SetPrinterSource([&pdfOnly] { return &pdfOnly; });
+    Fill(*view, NumberedLines(10));
+    SendCommand(*view, Cmd::FilePrintPreview);
+    ASSERT_NE(view->Preview(), nullptr);
+    EXPECT_EQ(view->Preview()->Pages()->pageCount(), 1);
+    view->Preview()->Action(CPrintPreview::kClose)->trigger();
+
+    printing->answer = [this](QPrinter& target) {
+        target.setOutputFileName(pdf);
+        return true;
+    };
+    for (const int command : {Cmd::FilePrintDirect, Cmd::FilePrint}) {
+        Fill(*view, NumberedLines(10));
+        SendCommand(*view, command);
+        EXPECT_EQ(PdfPageCount(pdf), 1);
+        ASSERT_TRUE(QFile::remove(pdf));
+        EXPECT_TRUE(pdfOnly.outputFileName().isEmpty());
+    }
+    EXPECT_EQ(printing->dialogs, 2);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST_F(PrintViewTest, WithoutAPrinterTheJobIsRefusedWithTheErrorBox) {
     CPrintView::SetPrinterSource([] { return nullptr; });
     for (const int command : {Cmd::FilePrint, Cmd::FilePrintPreview}) {

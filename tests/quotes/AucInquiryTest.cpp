@@ -2,10 +2,12 @@
 // ends, the live status broadcast, and the order preset of the selected auction.
 
 #include "controls/GEdit.h"
+#include "controls/GLabel.h"
 #include "controls/GGrid.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/MessageHeader.h"
 #include "quotes/AucInquiry.h"
+#include "services/ExchangeTime.h"
 #include "services/OrderPreset.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
@@ -179,6 +181,17 @@ TEST_F(AucInquiryTest, RefusalsAndOverlongCountsEnableTheCriteriaAgain) {
     SubmitAll();
     Post(AucPage(1, 0));
     EXPECT_EQ(window->Status(), QStringLiteral("No valid Auction."));
+}
+
+// The results' "as of" is the exchange clock's time of day, in the exchange's zone.
+TEST_F(AucInquiryTest, TheResultsCaptionTellsTheExchangeTime) {
+    ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray("20:14:05"); }});
+    SubmitAll();
+    Post(AucPage(1, 1));
+    ExchangeTime::SetClockInputs({});
+    ASSERT_TRUE(window->ResultsShown());
+    const QString caption = window->GetLabel(CAucInquiry::kResultsCaption)->text();
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("as  of  20:14:05"))) << caption.toStdString();
 }
 
 TEST_F(AucInquiryTest, ThePresetNamesTheSelectedAuctionsSecurity) {

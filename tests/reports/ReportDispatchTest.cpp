@@ -242,9 +242,9 @@ TEST_F(ReportDispatchTest, TrailersTellTheStatusDialogWhichReportsBroughtRecords
     EXPECT_TRUE(Exists(Path(QStringLiteral("TRPT00007.A02"))));
     EXPECT_EQ(Get(Path(QStringLiteral("TRPT00007.A02"))),
               Get(Path(QStringLiteral("050300007.DOL"))));
+    // One question for the interactive reports of the download, one for the broadcast one.
     EXPECT_EQ(no.questions,
               QStringList({QStringLiteral("Do you want to print Interactive Reports ?"),
-                           QStringLiteral("Do you want to print Interactive Reports ?"),
                            QStringLiteral("Do you want to print Broadcast Reports ?")}));
 }
 

@@ -142,6 +142,36 @@ TEST_F(ReportReprintDlgTest, AReprintExpandsTheReportAndPrintsItOnLandscapeA4) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// A download's reports are listed after the broadcast ones, with their dates from the user's
+// request file, and reprint from the user's report files.
+TEST_F(ReportReprintDlgTest, TheDownloadedReportsAreListedAndReprinted) {
+    Put(Folder() + QStringLiteral("TRPT00007.RRQ"), [] {
+        CDerivReportRequest request;
+        request.ResetEntries();
+        request.SetGenerated(kRptTradesDoneToday + 1,
+                             std::int32_t(ReportHostTime(2026, 3, 5, 17, 30, 0)));
+        return request.Image();
+    }());
+    const QByteArray compressed = Golden(QStringLiteral("050300007.DOO_"));
+    Put(Folder() + QStringLiteral("TRPT00007.A03"), compressed);
+
+    ReprintDlg dlg;
+    ASSERT_EQ(dlg.List()->topLevelItemCount(), 7);
+    int trades = -1;
+    for (int row = 0; row < 7; ++row)
+        if (CReportReprintDlg::PositionOf(1, row) == kRptTradesDoneToday) trades = row;
+    ASSERT_GE(trades, 2);
+    EXPECT_TRUE(Cell(dlg, trades, 0).contains(QStringLiteral("TRADES"))) << Cell(dlg, trades, 0).toStdString();
+    EXPECT_EQ(Cell(dlg, trades, 2), QStringLiteral("05 MAR 2026"));
+    EXPECT_EQ(CReportReprintDlg::ReportFileOf(1, trades),
+              Folder() + QStringLiteral("TRPT00007.A03"));
+    dlg.SelectRow(trades);
+    dlg.OnReprint();
+    EXPECT_EQ(dlg.StatusText(), Cell(dlg, trades, 0) + QStringLiteral(" report has been spooled for Printing"));
+    EXPECT_GT(PdfPageCount(pdf), 0);
+    EXPECT_FALSE(printed.isEmpty());
+}
+
 // A reprint that prints nothing is not told as spooled: the print view busy with a preview, or
 // the Print dialog cancelled.
 TEST_F(ReportReprintDlgTest, AReprintThatPrintsNothingIsNotToldAsSpooled) {

@@ -257,8 +257,8 @@ TEST_F(ReportWndTest, PacketsAreSpooledInBatchesOf127AndReplayedAtTheEnd) {
     EXPECT_TRUE(dialog.ReportBox(3)->isChecked());
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
     EXPECT_EQ(dialog.Progress()->value(), 400);
-    // Asked at the report's trailer and again before printing the download's reports.
-    EXPECT_EQ(no.questions.size(), 2);
+    // Asked once, at the report's trailer: printing the download's reports takes that answer.
+    EXPECT_EQ(no.questions.size(), 1);
     EXPECT_TRUE(dialog.Armed());
     dialog.hide();
 }
