@@ -1,5 +1,6 @@
 #include "offline/OrderLine.h"
 
+#include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "protocol/FieldText.h"
@@ -140,7 +141,9 @@ bool ReplaceWithLines(const QString& path, const std::vector<QByteArray>& lines)
     QByteArray text;
     for (const QByteArray& line : lines)
         text += line;
-    return zfs::WriteWholeTextFile(path, text) == zfs::ERROR_SUCCESS;
+    // Written as the text stream writes a line, CR CR LF: the slots of every offline file on disk
+    // (and the results written into them in place) count that byte.
+    return zfs::WriteWholeFile(path, zfs::DiskText(text)) == zfs::ERROR_SUCCESS;
 }
 
 } // namespace offline

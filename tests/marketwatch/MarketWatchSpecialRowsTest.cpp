@@ -16,7 +16,7 @@ namespace {
 using namespace MW::Col;
 
 // A price as a row shows it, with the row's decimals.
-QString Shown(const CMarketWatch* watch, int row, double value) {
+QString SpecialRowsShown(const CMarketWatch* watch, int row, double value) {
     return QString::asprintf("%.*f", watch->GetGrid()->GetRowData(row, MW::Word::Decimals), value);
 }
 
@@ -60,19 +60,19 @@ TEST_F(MarketWatchLiveTest, SpreadBroadcastByLegType) {
     q3.buyQuantity3 = 4;
     Deliver(watch, SpreadBroadcast(5, 200000, 6, 300000), std::nullopt, std::vector{q3});
     ExpectCells(watch, 0,
-                {{BuyPrice, Shown(watch, 0, 0.02), 0, true},
+                {{BuyPrice, SpecialRowsShown(watch, 0, 0.02), 0, true},
                  {BuyVolume, "5", 0, true},
-                 {SellPrice, Shown(watch, 0, 0.03), 1, true},
+                 {SellPrice, SpecialRowsShown(watch, 0, 0.03), 1, true},
                  {SellVolume, "6", 1, true},
                  {TradedQuantity, "11", -1, false},
-                 {HighPrice, Shown(watch, 0, 0.04), 0, true},
-                 {LowPrice, Shown(watch, 0, 0.01), 0, true},
-                 {Ltp, Shown(watch, 0, 0.025), 0, true},
+                 {HighPrice, SpecialRowsShown(watch, 0, 0.04), 0, true},
+                 {LowPrice, SpecialRowsShown(watch, 0, 0.01), 0, true},
+                 {Ltp, SpecialRowsShown(watch, 0, 0.025), 0, true},
                  {UpdateIndicator, ""}},
                 "leg type 1: the spread's own book");
     ExpectCells(watch, 1, {{BuyPrice, ""}, {UpdateIndicator, "?"}}, "leg type 2: untouched");
     ExpectCells(watch, 2,
-                {{BuyPrice, Shown(watch, 2, 0.01), 0, true},
+                {{BuyPrice, SpecialRowsShown(watch, 2, 0.01), 0, true},
                  {BuyVolume, "4", 0, true},
                  {SellPrice, ""},
                  {SellVolume, ""}},
@@ -81,7 +81,7 @@ TEST_F(MarketWatchLiveTest, SpreadBroadcastByLegType) {
     // The same buy price: its volume alone.
     ClearMarks(watch);
     Deliver(watch, SpreadBroadcast(3, 200000, 6, 300000), std::nullopt, std::vector{q3});
-    ExpectCells(watch, 0, {{BuyPrice, Shown(watch, 0, 0.02), -1, false}, {BuyVolume, "3", 1, true}},
+    ExpectCells(watch, 0, {{BuyPrice, SpecialRowsShown(watch, 0, 0.02), -1, false}, {BuyVolume, "3", 1, true}},
                 "volume alone");
 }
 
@@ -110,10 +110,10 @@ TEST_F(MarketWatchLiveTest, DerivedQuotesOfSpreadAndCrossCurrencyRows) {
     q.crossLastPrice = 82.12;
     // Derived quotes alone come with the first record of a market picture.
     Deliver(watch, OnlyMbp({{kFuture2, 1, 1, 1, 1, 1, 1}}), std::nullopt, std::vector{q});
-    ExpectCells(watch, 0, {{Spread, Shown(watch, 0, 0.5), -1, false}},
+    ExpectCells(watch, 0, {{Spread, SpecialRowsShown(watch, 0, 0.5), -1, false}},
                 "leg type 1: the spread value, into an empty cell without a mark");
     ExpectCells(watch, 1,
-                {{BuyPrice, Shown(watch, 1, 0.1), 0, true},
+                {{BuyPrice, SpecialRowsShown(watch, 1, 0.1), 0, true},
                  {BuyVolume, "2", 0, true},
                  {SellPrice, ""},
                  {SellVolume, ""}},
