@@ -154,6 +154,11 @@ void CMDIChild::Adopt(CMDIChildView* view) {
     m_pView = view;
     m_nWindowId = view->GetWindowId();
     view->SetDefaultPlacement();
+    // The frame stands at its level among the others from the start, not only once a layout is
+    // applied to it: a window made after the logon's layouts (opened by its key) stays above a
+    // lower one that takes the focus, as the market watch does after an inquiry's answer.
+    if (m_Placement.stackLevel != kStackKeep)
+        gApp.InsertFrameByLevel(GetSafeHwnd(), m_Placement.stackLevel);
 }
 
 void CMDIChild::PlaceView(CMDIChildView* view, const std::optional<QColor>& background) {

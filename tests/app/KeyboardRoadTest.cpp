@@ -7,6 +7,7 @@
 #include "charts/ChartsDlg.h"
 #include "inquiry/PreviousTradesInq.h"
 #include "messages/FullMessageWindow.h"
+#include "orderbook/OrderStatusWin.h"
 #include "orderbook/VListWnd.h"
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
@@ -423,6 +424,40 @@ TEST_F(PreviousTradesRoadTest, F8ShowsTheListInFrontOfTheMarketWatch) {
         trades->GetFrame()->mdiArea()->subWindowList(QMdiArea::StackingOrder);
     EXPECT_GT(stack.indexOf(trades->GetFrame()), stack.indexOf(watch->GetFrame()));
     Grab("kb-10-previous-trades.png");
+}
+
+// Shift+F12, the number of an order the exchange filled, Enter: the order status window grows to
+// show the order and stays in front of the market watch, which takes the keys back.
+class OrderStatusRoadTest : public OrderKeysRoadTest {};
+
+TEST_F(OrderStatusRoadTest, EnterShowsTheOrderInFrontOfTheMarketWatch) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(AddFutureRow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
+    grid->SelectRow(0, 1);
+    ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "1000", "", "3600", false));
+    Type(Qt::Key_Escape);
+    // The order's confirmation and fill are stored before the dealer asks for it.
+    wintest::PumpUntil([] { return false; }, 1500);
+    grid->setFocus();
+    Type(Qt::Key_F12, Qt::ShiftModifier);
+    auto* status = dynamic_cast<COrderStatusWin*>(CMDIChildView::InSlot(kWndOrderStatus, 0));
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return status->isVisible(); }, 10000));
+    ASSERT_EQ(QApplication::focusWidget(), status->FieldAt(COrderStatusWin::kOrderNumberField))
+        << Focus();
+    TypeText("1100000000000001");
+    Type(Qt::Key_Return);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return status->GetDisplayState() == COrderStatusWin::kOrderShown; }, 10000))
+        << status->StatusText().toStdString() << BoxTexts();
+    EXPECT_TRUE(status->GetFrame()->isVisible());
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    const QList<QMdiSubWindow*> stack =
+        status->GetFrame()->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_GT(stack.indexOf(status->GetFrame()), stack.indexOf(watch->GetFrame()));
+    Grab("kb-11-order-status.png");
 }
 
 // The screen after the logon: the asset window stands above the market watch and covers none of
