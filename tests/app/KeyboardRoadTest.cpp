@@ -167,6 +167,14 @@ protected:
             return nullptr;
         return order;
     }
+    // The future's row added to the market watch with a picture, selected, and bought there with
+    // the paisa typed (see BuyTyped).
+    void BuyOnFutureRow(CGGrid* grid, const char* quantity, const char* paisa) {
+        ASSERT_NE(AddFutureRow(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
+        grid->SelectRow(0, 1);
+        ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, quantity, "", paisa, false));
+    }
     // F1 on the future's row: the quantity and the price typed (the rupees only where the focus
     // goes to them first), keypad Enter, right Ctrl. The exchange's 2000.
     void BuyTyped(CGGrid* grid, const char* quantity, const char* rupees, const char* paisa,
@@ -212,10 +220,7 @@ class PriceFocusRoadTest : public OrderKeysRoadTest {};
 TEST_F(PriceFocusRoadTest, TheOrderCarriesTheTypedPriceInBothPriceFocusSettings) {
     CGGrid* grid = LoggedOnAtFirstRow();
     ASSERT_NE(grid, nullptr);
-    ASSERT_NE(AddFutureRow(), nullptr);
-    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
-    grid->SelectRow(0, 1);
-    ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "1000", "", "3600", false));
+    ASSERT_NO_FATAL_FAILURE(BuyOnFutureRow(grid, "1000", "3600"));
     EXPECT_EQ(WireInt(Taken(2000).back(), 140), 823600000);
     EXPECT_EQ(WireInt(Taken(2000).back(), 132), 1000);
     Grab("kb-2-order-paisa.png");
@@ -237,10 +242,7 @@ class ModifyCancelRoadTest : public OrderKeysRoadTest {};
 TEST_F(ModifyCancelRoadTest, ModifiedFromF3ThenCancelledWithTheModificationsStamps) {
     CGGrid* grid = LoggedOnAtFirstRow();
     ASSERT_NE(grid, nullptr);
-    ASSERT_NE(AddFutureRow(), nullptr);
-    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
-    grid->SelectRow(0, 1);
-    ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3400", false));
+    ASSERT_NO_FATAL_FAILURE(BuyOnFutureRow(grid, "2000", "3400"));
     Type(Qt::Key_Escape);
     constexpr double kNumber = 1200000000000001.0;
     const OrderTradeIndexB key = CurrentOrderKey(kNumber);
@@ -336,10 +338,7 @@ class QuickCancelRoadTest : public OrderKeysRoadTest {};
 TEST_F(QuickCancelRoadTest, ConfirmedWithTheRightCtrlAlone) {
     CGGrid* grid = LoggedOnAtFirstRow(true);
     ASSERT_NE(grid, nullptr);
-    ASSERT_NE(AddFutureRow(), nullptr);
-    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
-    grid->SelectRow(0, 1);
-    ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3400", false));
+    ASSERT_NO_FATAL_FAILURE(BuyOnFutureRow(grid, "2000", "3400"));
     Type(Qt::Key_Escape);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3300", false));
     COrderWindow* order = OrderWindow();
@@ -433,10 +432,7 @@ class OrderStatusRoadTest : public OrderKeysRoadTest {};
 TEST_F(OrderStatusRoadTest, EnterShowsTheOrderInFrontOfTheMarketWatch) {
     CGGrid* grid = LoggedOnAtFirstRow();
     ASSERT_NE(grid, nullptr);
-    ASSERT_NE(AddFutureRow(), nullptr);
-    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
-    grid->SelectRow(0, 1);
-    ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "1000", "", "3600", false));
+    ASSERT_NO_FATAL_FAILURE(BuyOnFutureRow(grid, "1000", "3600"));
     Type(Qt::Key_Escape);
     // The order's confirmation and fill are stored before the dealer asks for it.
     wintest::PumpUntil([] { return false; }, 1500);
