@@ -420,7 +420,7 @@ void CIndexGraphDlg::paintEvent(QPaintEvent*) {
     // A picture that cannot be read or drawn leaves the plot as it was, as the set path says.
     if (!m_PicturePath.isEmpty()) {
         if (const auto bytes = charts::LoadBitmapFile(m_PicturePath)) {
-            const QImage picture = QImage::fromData(*bytes, "BMP");
+            const QImage picture = charts::DecodeBitmap(*bytes);
             if (!picture.isNull())
                 p.drawImage(plot, picture, QRect(QPoint(0, 0), charts::BitmapSourceSize(*bytes)));
         }

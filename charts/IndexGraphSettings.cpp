@@ -176,4 +176,16 @@ QSize BitmapSourceSize(const QByteArray& checked) {
                  int(std::min<int64_t>(h < 0 ? -h : h, INT32_MAX)));
 }
 
+QImage DecodeBitmap(const QByteArray& checked) {
+    QImage picture = QImage::fromData(checked, "BMP");
+    if (picture.isNull()) return picture;
+    if (picture.format() == QImage::Format_Indexed8 || picture.format() == QImage::Format_Mono ||
+        picture.format() == QImage::Format_MonoLSB) {
+        QList<QRgb> palette = picture.colorTable();
+        palette.resize(picture.format() == QImage::Format_Indexed8 ? 256 : 2, qRgb(0, 0, 0));
+        picture.setColorTable(palette);
+    }
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace charts

@@ -40,5 +40,9 @@ std::optional<QByteArray> CheckBitmap(QByteArray bytes);
 // The rectangle of the picture that is drawn: 450 x 500 for the core header, else the header's
 // width and the absolute value of its height.
 QSize BitmapSourceSize(const QByteArray& checked);
+// The picture of checked bitmap bytes as it is drawn, in 32-bit colour; a null image when it
+// cannot be decoded. A palette picture whose pixels name colours past its palette (a damaged or
+// hostile file) draws them black instead of reading past the palette.
+QImage DecodeBitmap(const QByteArray& checked);
 
 } // namespace charts

@@ -7,7 +7,6 @@
 #include "charts/IndexGraphSettings.h"
 #include "fuzz/FuzzSupport.h"
 
-#include <QImage>
 #include <QPainter>
 
 #include <cstdint>
@@ -25,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QSize source = charts::BitmapSourceSize(*checked);
     if (source.width() <= 0 || source.height() <= 0)
         fuzz::Fail("a picture taken without a size to draw");
-    const QImage picture = QImage::fromData(*checked, "BMP");
+    const QImage picture = charts::DecodeBitmap(*checked);
     if (picture.isNull()) return 0;
     QImage plot(96, 64, QImage::Format_RGB32);
     plot.fill(Qt::white);

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -186,4 +187,29 @@ TEST(IndexGraphBitmap, OnlyAFileThatFitsItsHeaderIsTaken) {
     f.close();
     EXPECT_TRUE(LoadBitmapFile(path));
     EXPECT_FALSE(LoadBitmapFile(dir.filePath(QStringLiteral("none.bmp"))));
+}
+
+// A run-length palette picture whose pixels name colours past its four-colour palette: the check
+// takes it (its sizes fit), and drawing it as decoded read past the palette and stopped the
+// program. It draws, the unnamed colours black.
+TEST(IndexGraphBitmap, PixelsPastThePaletteDrawBlack) {
+    const QByteArray file = QByteArray::fromBase64(
+        "Qk1OAAAAAEAAAEYAAAAoAAAABAAAAAIAAAABAAgAAQAAAAgAAAATCwAAEwsAAAQAAAAAAAAAAP8AADzDFAB4hygAtEs8"
+        "AAQBAAABAAAA");
+    const std::optional<QByteArray> checked = CheckBitmap(file);
+    ASSERT_TRUE(checked);
+    const QImage picture = DecodeBitmap(*checked);
+    ASSERT_FALSE(picture.isNull());
+    QImage plot(96, 64, QImage::Format_RGB32);
+    plot.fill(Qt::white);
+    {
+        QPainter p(&plot);
+        p.drawImage(plot.rect(), picture, QRect(QPoint(0, 0), BitmapSourceSize(*checked)));
+    }
+    EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+    bool black = false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            black = black || picture.pixel(x, y) == qRgb(0, 0, 0);
+    EXPECT_TRUE(black);
 }
