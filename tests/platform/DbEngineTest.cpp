@@ -1494,6 +1494,81 @@ file 6 "mitem.kc" key 1005
     CloseTask(refused);
 }
 
+// A key kept in memory is built when it is first read, from the records as the writes left them:
+// inside a transaction with what it wrote, dropped again when that is undone; from another task
+// only once the transaction writing has ended.
+TEST_F(DbEngineTest, AMemoryKeyBuiltOnItsFirstReadHoldsWhatTheWritesLeft) {
+    const auto schema = [](const std::string& name) {
+        return QByteArray(R"(database )") + name.c_str() + R"(
+record 10000 ITEM 24
+field 0 ID 0 int32 4
+field 1 NAME 4 text 12
+field 2 PRICE 16 double 8
+key 3 ITEM_ID duplicate ID
+key 4 ITEM_NAME duplicate NAME memory
+file 0 "item.dat" record 10000
+file 1 "item.ka" key 3
+file 2 "item.kb" key 4
+)";
+    };
+    const auto byName = [](TaskHandle t) {
+        std::string out;
+        for (int s = KeyFirst(kItemName, t, 0); s == kOkay; s = KeyNext(kItemName, t, 0))
+            out += CurrentName(t) + ",";
+        return out;
+    };
+    enum class End { Commit, Abort, PartUndone };
+    const struct {
+        End end;
+        const char* names;
+        const char* thenLater; // the names once a record "later" is added
+    } cases[] = {{End::Commit, "kept,written,", "kept,later,written,"},
+                 {End::Abort, "kept,", "kept,later,"},
+                 {End::PartUndone, "after,kept,", "after,kept,later,"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
+        const std::string name = "Lazy" + std::to_string(n++);
+        InstallSchema(QString::fromStdString(name), schema(name));
+        const TaskHandle t = OpenDb(name.c_str());
+        ASSERT_EQ(Add(t, 1, "kept"), kOkay);
+        ASSERT_EQ(TrBegin("lazy", t), kOkay);
+        if (c.end == End::PartUndone) {
+            ASSERT_EQ(SavepointBegin(t), kOkay);
+        }
+        ASSERT_EQ(Add(t, 2, "written"), kOkay);
+        char written[12] = "written";
+        ASSERT_EQ(KeyFind(kItemName, written, t, 0), kOkay);
+        if (c.end == End::PartUndone) {
+            ASSERT_EQ(SavepointRollback(t), kOkay);
+            ASSERT_EQ(Add(t, 3, "after"), kOkay);
+        }
+        ASSERT_EQ(c.end == End::Abort ? TrAbort(t) : TrEnd(t), kOkay);
+        EXPECT_EQ(byName(t), c.names);
+        ASSERT_EQ(Add(t, 4, "later"), kOkay);
+        EXPECT_EQ(byName(t), c.thenLater);
+        CloseTask(t);
+    }
+
+    InstallSchema("Waited", schema("Waited"));
+    const TaskHandle writer = OpenDb("Waited");
+    const TaskHandle reader = OpenDb("Waited");
+    ASSERT_EQ(Add(writer, 1, "kept"), kOkay);
+    ASSERT_EQ(TrBegin("w", writer), kOkay);
+    ASSERT_EQ(Add(writer, 2, "written"), kOkay);
+    std::string seen;
+    std::thread r([&] { seen = byName(reader); });
+    Until([] { return LockWaiters() == 1; });
+    ASSERT_EQ(Add(writer, 3, "late"), kOkay);
+    ASSERT_EQ(TrEnd(writer), kOkay);
+    r.join();
+    EXPECT_EQ(seen, "kept,late,written,");
+    EXPECT_EQ(byName(writer), "kept,late,written,");
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(writer);
+    CloseTask(reader);
+}
+
 TEST_F(DbEngineTest, FiguresKeptByTheCommittedChangesEqualARecountThroughRollbacks) {
     // Two types that keep their changes, one with a key in memory and one with a key in the
     // file (a rewrite reads the record as it was either way).
