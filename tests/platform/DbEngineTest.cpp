@@ -1238,15 +1238,11 @@ file 2 "item.kb" key 4
     CloseTask(items);
 }
 
-// Two record types alike but for their keys on ID and on NAME: kept in the file by one, in
-// memory by the other. The same writes on both, with parts rolled back and transactions aborted,
-// must leave both keys answering alike (a rewrite moves the one and leaves the other), and so
-// must the memory keys rebuilt when the database opens again.
-// Inside a transaction, a record just found or written is rewritten from what is stored: the
-// arrival it had, and its memory entries moved from its stored values, also when a part of the
-// transaction that rewrote it was undone since.
-TEST_F(DbEngineTest, ARewriteInATransactionStartsFromTheRecordAsStored) {
-    InstallSchema("Kept", R"(database Kept
+namespace {
+
+// Database `name` of items walked by arrival, kept by ID in the file and by NAME in memory.
+QByteArray KeptSchema(const char* name) {
+    return QByteArray("database ") + name + R"(
 record 10000 ITEM 24 arrival
 field 0 ID 0 int32 4
 field 1 NAME 4 text 12
@@ -1256,7 +1252,20 @@ key 4 ITEM_NAME duplicate NAME memory
 file 0 "item.dat" record 10000
 file 1 "item.ka" key 3
 file 2 "item.kb" key 4
-)");
+)";
+}
+
+} // namespace
+
+// Two record types alike but for their keys on ID and on NAME: kept in the file by one, in
+// memory by the other. The same writes on both, with parts rolled back and transactions aborted,
+// must leave both keys answering alike (a rewrite moves the one and leaves the other), and so
+// must the memory keys rebuilt when the database opens again.
+// Inside a transaction, a record just found or written is rewritten from what is stored: the
+// arrival it had, and its memory entries moved from its stored values, also when a part of the
+// transaction that rewrote it was undone since.
+TEST_F(DbEngineTest, ARewriteInATransactionStartsFromTheRecordAsStored) {
+    InstallSchema("Kept", KeptSchema("Kept"));
     const TaskHandle t = OpenDb("Kept");
     ASSERT_EQ(Add(t, 1, "first"), kOkay);
     ASSERT_EQ(Add(t, 2, "second"), kOkay);
@@ -1498,19 +1507,6 @@ file 6 "mitem.kc" key 1005
 // inside a transaction with what it wrote, dropped again when that is undone; from another task
 // only once the transaction writing has ended.
 TEST_F(DbEngineTest, AMemoryKeyBuiltOnItsFirstReadHoldsWhatTheWritesLeft) {
-    const auto schema = [](const std::string& name) {
-        return QByteArray(R"(database )") + name.c_str() + R"(
-record 10000 ITEM 24
-field 0 ID 0 int32 4
-field 1 NAME 4 text 12
-field 2 PRICE 16 double 8
-key 3 ITEM_ID duplicate ID
-key 4 ITEM_NAME duplicate NAME memory
-file 0 "item.dat" record 10000
-file 1 "item.ka" key 3
-file 2 "item.kb" key 4
-)";
-    };
     const auto byName = [](TaskHandle t) {
         std::string out;
         for (int s = KeyFirst(kItemName, t, 0); s == kOkay; s = KeyNext(kItemName, t, 0))
@@ -1529,7 +1525,7 @@ file 2 "item.kb" key 4
     for (const auto& c : cases) {
         SCOPED_TRACE(c.names);
         const std::string name = "Lazy" + std::to_string(n++);
-        InstallSchema(QString::fromStdString(name), schema(name));
+        InstallSchema(QString::fromStdString(name), KeptSchema(name.c_str()));
         const TaskHandle t = OpenDb(name.c_str());
         ASSERT_EQ(Add(t, 1, "kept"), kOkay);
         ASSERT_EQ(TrBegin("lazy", t), kOkay);
@@ -1550,7 +1546,7 @@ file 2 "item.kb" key 4
         CloseTask(t);
     }
 
-    InstallSchema("Waited", schema("Waited"));
+    InstallSchema("Waited", KeptSchema("Waited"));
     const TaskHandle writer = OpenDb("Waited");
     const TaskHandle reader = OpenDb("Waited");
     ASSERT_EQ(Add(writer, 1, "kept"), kOkay);
