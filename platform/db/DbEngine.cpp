@@ -625,9 +625,10 @@ int StorageError(Task& task, Conn& c, const char* call) {
 
 // Builds memory key `key` on its first read. Its entries must be those of the records as the
 // writes left them, uncommitted ones included: a connection in a transaction (which holds the
-// writer gate) builds it from what it sees, and a rollback drops it again; any other waits for
-// the writer gate, so that no write is under way, and builds it from the file on a connection
-// of its own (its own connection may still be reading at an older moment).
+// writer gate) builds it from what it sees, and a rollback drops it again. Any other builds it
+// from the file on a connection of its own (its own may still be reading at an older moment)
+// once no write of the type can be under way: while its task holds a lock of the record type,
+// which every writer of it takes, or else once it holds the writer gate.
 int ReadyMemoryKey(Task& task, Conn& c, const DbKey& key, const char* call) {
     MemoryKeys& keys = c.db->memoryKeys;
     if (keys.Built(key.id)) return kOkay;
@@ -636,11 +637,18 @@ int ReadyMemoryKey(Task& task, Conn& c, const DbKey& key, const char* call) {
         c.undo.push_back({key.recordType, 0, c.undoRecords.size(), false, key.id});
         return kOkay;
     }
-    if (const int gate = Locks().EnterWrite(c.db.get()); gate != kOkay) return gate;
+    const bool gated = !Locks().Holds(task.handle, c.db.get(), key.recordType);
+    if (gated)
+        if (const int gate = Locks().EnterWrite(c.db.get()); gate != kOkay) return gate;
     struct Leave {
-        ~Leave() { Locks().LeaveWrite(); }
-    } leave;
-    if (keys.Built(key.id)) return kOkay; // built by another reader meanwhile
+        bool gated;
+        ~Leave() {
+            if (gated) Locks().LeaveWrite();
+        }
+    } leave{gated};
+    // Another reader may have built it meanwhile, or build it beside this one: both from the
+    // same records, as no write of the type can come between.
+    if (keys.Built(key.id)) return kOkay;
     sqlite3* sql = nullptr;
     std::string error;
     if (OpenConnection(c.db->dataPath, SQLITE_OPEN_READONLY, &sql, &error) != SQLITE_OK)

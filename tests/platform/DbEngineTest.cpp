@@ -1563,6 +1563,28 @@ TEST_F(DbEngineTest, AMemoryKeyBuiltOnItsFirstReadHoldsWhatTheWritesLeft) {
     EXPECT_TRUE(Errors().empty());
     CloseTask(writer);
     CloseTask(reader);
+
+    // A reader that holds a lock of the record type shuts its writers out: its first read builds
+    // the key at once, even while a transaction waits for that lock.
+    InstallSchema("Locked", KeptSchema("Locked"));
+    const TaskHandle holder = OpenDb("Locked");
+    const TaskHandle waiter = OpenDb("Locked");
+    ASSERT_EQ(Add(holder, 1, "kept"), kOkay);
+    ASSERT_EQ(RecLock(kItem, "r", holder, 0), kOkay);
+    std::thread w([&] {
+        ASSERT_EQ(TrBegin("w", waiter), kOkay);
+        ASSERT_EQ(RecLock(kItem, "w", waiter, 0), kOkay);
+        ASSERT_EQ(Add(waiter, 2, "written"), kOkay);
+        ASSERT_EQ(TrEnd(waiter), kOkay);
+    });
+    Until([] { return LockWaiters() == 1; });
+    EXPECT_EQ(byName(holder), "kept,");
+    ASSERT_EQ(RecFree(kItem, holder, 0), kOkay);
+    w.join();
+    EXPECT_EQ(byName(holder), "kept,written,");
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(holder);
+    CloseTask(waiter);
 }
 
 TEST_F(DbEngineTest, FiguresKeptByTheCommittedChangesEqualARecountThroughRollbacks) {
