@@ -75,4 +75,35 @@ TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost)
     host.Close();
 }
 
+// The run command's exchange answers another user's log with the day of its dealer: his order's
+// entry and its trade; the page after it is empty.
+TEST_F(ActivityLogSimulatorTest, TheRunCommandsExchangeShowsTheDayOfItsDealer) {
+    SimulatorLink host;
+    host.Connect("activity-of-the-day.txt");
+    if (HasFatalFailure()) return;
+
+    auto w = OpenWindow<ActivityLogSimulatorW>(false);
+    w->resize(1024, 145);
+    w->ShowView(ActivityLogSimulatorW::kOpenParameter, nullptr);
+    w->Field(ActivityLogSimulatorW::kSymbolField)->setText(QStringLiteral("USDINR"));
+    w->Field(ActivityLogSimulatorW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+    w->Field(ActivityLogSimulatorW::kDealerField)->setText(QStringLiteral("1001"));
+    w->Submit();
+    auto cell = [&](int row, int column) { return w->ActivityGrid()->GetItemText(row, column); };
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !w->InCriteriaMode(); }, 10000));
+    EXPECT_EQ(cell(0, 0), "1001");
+    EXPECT_EQ(cell(0, 1), "1100000000000001");
+    EXPECT_EQ(cell(0, 3), "B");
+    EXPECT_EQ(cell(0, 7), "1000");
+    EXPECT_TRUE(cell(0, 8).startsWith("83.25")) << cell(0, 8).toStdString();
+    EXPECT_EQ(cell(0, 9), "DAY");
+    EXPECT_EQ(cell(1, 9), "1");
+    EXPECT_TRUE(cell(1, 8).startsWith("83.25")) << cell(1, 8).toStdString();
+
+    w->OnPageKey(win::VK_NEXT);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return w->StatusLine() == "End of list"; }, 10000));
+    EXPECT_EQ(cell(0, 1), "1100000000000001");
+    host.Close();
+}
+
 } // namespace
