@@ -11,6 +11,7 @@
 #include "tests/shell/SimulatorLink.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -36,6 +37,17 @@ protected:
         std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
         InquiryFixture::TearDown();
     }
+    // The log of USDINR 27JAN2022 asked for about another user of the branch.
+    std::unique_ptr<ActivityLogSimulatorW> AskAbout(const char* dealer) {
+        auto w = OpenWindow<ActivityLogSimulatorW>(false);
+        w->resize(1024, 145);
+        w->ShowView(ActivityLogSimulatorW::kOpenParameter, nullptr);
+        w->Field(ActivityLogSimulatorW::kSymbolField)->setText(QStringLiteral("USDINR"));
+        w->Field(ActivityLogSimulatorW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+        w->Field(ActivityLogSimulatorW::kDealerField)->setText(QString::fromLatin1(dealer));
+        w->Submit();
+        return w;
+    }
 };
 
 TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost) {
@@ -43,14 +55,7 @@ TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost)
     host.Connect("activity-log.txt");
     if (HasFatalFailure()) return;
 
-    auto w = OpenWindow<ActivityLogSimulatorW>(false);
-    w->resize(1024, 145);
-    w->ShowView(ActivityLogSimulatorW::kOpenParameter, nullptr);
-    w->Field(ActivityLogSimulatorW::kSymbolField)->setText(QStringLiteral("USDINR"));
-    w->Field(ActivityLogSimulatorW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
-    w->Field(ActivityLogSimulatorW::kDealerField)
-        ->setText(QStringLiteral("8")); // another user of the branch
-    w->Submit();
+    auto w = AskAbout("8");
     EXPECT_TRUE(w->AwaitingFirstReply());
     auto cell = [&](int row, int column) { return w->ActivityGrid()->GetItemText(row, column); };
     ASSERT_TRUE(wintest::PumpUntil([&] { return !w->InCriteriaMode(); }, 10000));
@@ -82,13 +87,7 @@ TEST_F(ActivityLogSimulatorTest, TheRunCommandsExchangeShowsTheDayOfItsDealer) {
     host.Connect("activity-of-the-day.txt");
     if (HasFatalFailure()) return;
 
-    auto w = OpenWindow<ActivityLogSimulatorW>(false);
-    w->resize(1024, 145);
-    w->ShowView(ActivityLogSimulatorW::kOpenParameter, nullptr);
-    w->Field(ActivityLogSimulatorW::kSymbolField)->setText(QStringLiteral("USDINR"));
-    w->Field(ActivityLogSimulatorW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
-    w->Field(ActivityLogSimulatorW::kDealerField)->setText(QStringLiteral("1001"));
-    w->Submit();
+    auto w = AskAbout("1001");
     auto cell = [&](int row, int column) { return w->ActivityGrid()->GetItemText(row, column); };
     ASSERT_TRUE(wintest::PumpUntil([&] { return !w->InCriteriaMode(); }, 10000));
     EXPECT_EQ(cell(0, 0), "1001");
