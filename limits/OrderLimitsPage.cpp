@@ -619,8 +619,8 @@ bool COrderLimitsPage::TakeAwaited(std::int16_t replyCode) {
 }
 
 void COrderLimitsPage::EndWaitWhenNothingOwed() {
-    if (!m_bListOwed &&
-        std::all_of(m_Awaited.begin(), m_Awaited.end(), [](const auto& a) { return a.second == 0; }))
+    if (!m_bListOwed && std::all_of(m_Awaited.begin(), m_Awaited.end(),
+                                    [](const auto& a) { return a.second == 0; }))
         m_HostWait.Drop();
 }
 

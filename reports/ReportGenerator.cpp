@@ -549,8 +549,7 @@ int CReportGenerator::PrintReportFile(const QString& path, int position) {
 }
 
 int CReportGenerator::PrintReportText(const QByteArray& text, int position) {
-    if (CPrinterDC::RawPrintBuffer({QString::fromLatin1(ReportTitle(position))}, 1, text))
-        return 1;
+    if (CPrinterDC::RawPrintBuffer({QString::fromLatin1(ReportTitle(position))}, 1, text)) return 1;
     // The printer refused the report: it is not printed, and the user hears of it.
     gHandler.ShowMessage(0, IDS_CANNOT_START_PRINT_JOB, win::MB_OK | win::MB_ICONWARNING, 0,
                          nullptr);
