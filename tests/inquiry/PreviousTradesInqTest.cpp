@@ -545,6 +545,14 @@ TEST_F(PreviousTradesInqTest, DisableInquiryShowsTheListAtOnce) {
     gHandler.m_SelectedContract = ContractDescriptor{};
 }
 
+TEST_F(PreviousTradesInqTest, TheCriteriaReadApartAtEveryScreenWidth) {
+    auto w = Open();
+    w->show();
+    for (const float x : {1.0f, 1.28f, 2.0f})
+        ExpectScopeRowApart(*w, x, PreviousTradesInqW::kMemberLabel,
+                            PreviousTradesInqW::kMemberField, 8);
+}
+
 TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
     Store(IdvRec::ORDER_TRADE, Trade(11, 1), kPreviousTradesInqSlot);
     Store(IdvRec::ORDER_TRADE, Trade(12, 1, "PART2", 'A'), kPreviousTradesInqSlot);
