@@ -192,7 +192,9 @@ void CPreviousTradesInq::SetDefaultPlacement() {
     p.rect.left = 0;
     p.rect.top = int(193 * gApp.m_fYFactor);
     p.rect.right = gApp.ScreenSize().width();
-    p.rect.bottom = int(201 * gApp.m_fYFactor) + 155;
+    // Tall enough for the totals' names over their line.
+    p.rect.bottom =
+        int(201 * gApp.m_fYFactor) + 155 + (m_pTotalsGrid ? m_pTotalsGrid->GetHeaderHeight() : 0);
     // Stacked as the other inquiry lists: the list stays in front of the market watch, which
     // takes the keys back once the list is shown.
     p.stackLevel = 30;

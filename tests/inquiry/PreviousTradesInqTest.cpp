@@ -620,6 +620,15 @@ TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
     }
     EXPECT_EQ(Row(*w, Trades::kTotalsGridId, 0),
               (QStringList{"2", "6", "447015.00", "74.5025", "1", "3", "223507.50", "74.5025"}));
+    // The totals under their names, the line whole in sight.
+    CGGrid* totals = w->Grid(Trades::kTotalsGridId);
+    ASSERT_TRUE(totals->IsHeaderVisible());
+    const QStringList names{"Total Buy Trades",  "Total Buy Qty",  "Total Buy Value",
+                            "Avg Buy Trade Price", "Total Sell Trades", "Total Sell Qty",
+                            "Total Sell Value", "Avg Sell Trade Price"};
+    for (int c = 0; c < names.size(); ++c)
+        EXPECT_EQ(totals->GetColumnTitle(c), names[c]);
+    EXPECT_LE(totals->GetRowRect(0).bottom(), totals->viewport()->height());
 }
 
 } // namespace
