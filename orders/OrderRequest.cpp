@@ -6,6 +6,7 @@
 #include "orders/OrderSession.h"
 #include "orders/PresetText.h"
 #include "protocol/FieldText.h"
+#include "protocol/WholePart.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -81,7 +82,10 @@ double COrderRequest::ComputeProtectedPrice(int basePrice, int tick, const QStri
     const double percent = OrderSession::MarketPriceProtection(kMarketCD);
     const double factor =
         side == StringTable::LoadString(IDS_SIDE_BUY) ? 1 + percent / 100 : 1 - percent / 100;
-    qint64 value = qint64(double(basePrice) * factor);
+    // A percentage read from the user's file may move the base past any price: none then.
+    const std::optional<qint32> cut = Wire::WholePart<qint32>(double(basePrice) * factor);
+    if (!cut) return 0;
+    qint64 value = *cut;
     if (tick > 0 && value % tick != 0) value = (value / tick + 1) * tick;
     return double(value) * 1e-7;
 }

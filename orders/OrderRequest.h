@@ -223,7 +223,8 @@ public:
     int CheckParticipant(int market);
     // The market-price-protected price of a base price (units of 1e-7) for a side text ("BUY",
     // anything else sells): the base moved by the session's protection percentage, cut to
-    // whole units and raised to the next multiple of the tick.
+    // whole units and raised to the next multiple of the tick; 0 when the moved figure is
+    // beyond any price (32 bits).
     static double ComputeProtectedPrice(int basePrice, int tick, const QString& side);
 
     // --- the way to the host ---

@@ -17,6 +17,7 @@
 #include "orders/PresetText.h"
 #include "platform/win/MessageBoxTypes.h"
 #include "protocol/FieldText.h"
+#include "protocol/WholePart.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -852,12 +853,14 @@ int COrderWindow::FillForEntry() {
 
 int COrderWindow::FillForFetch() {
     ShowOrderNumberLayout();
-    const QString number = QString::number(qint64(m_pPreset->orderNumber));
+    // A number beyond 64 bits (or none at all) has no digits to count: not an order log's.
+    const std::optional<qint64> number = Wire::WholePart<qint64>(m_pPreset->orderNumber);
+    const bool logNumber = number && QString::number(*number).size() == kOrderNumberDigits;
     if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
     show();
     // The focus goes back to the list the order came from.
     if (!FocusWindowOfKind(kWndOutstandingOrdersInq) && !FocusWindowOfKind(kWndSpdOutOrdDetails) &&
-        !(number.size() == kOrderNumberDigits && FocusWindowOfKind(kWndOutstandingVList)))
+        !(logNumber && FocusWindowOfKind(kWndOutstandingVList)))
         FocusField(kOrderNumber);
     SetStepState(Ready);
     update();

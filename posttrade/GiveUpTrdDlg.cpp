@@ -11,6 +11,7 @@
 #include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "protocol/FieldText.h"
+#include "protocol/WholePart.h"
 #include "protocol/Wire.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
@@ -40,7 +41,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -147,11 +150,16 @@ public:
     GvWaitCursor& operator=(const GvWaitCursor&) = delete;
 };
 
-// A whole number at the start of a text; 0 when there is none.
+// The whole part of the number a text holds, one beyond 64 bits at the nearest end; 0 when it
+// holds none.
 long long GvWholeNumber(const QByteArray& text) {
     bool ok = false;
     const long long whole = text.toLongLong(&ok);
-    return ok ? whole : static_cast<long long>(text.toDouble());
+    if (ok) return whole;
+    const double value = text.toDouble();
+    if (std::isnan(value)) return 0;
+    return Wire::WholePart<long long>(value).value_or(
+        value < 0 ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max());
 }
 
 int GvSign(long long a, long long b) {
@@ -506,8 +514,7 @@ int CGiveUpTrdDlg::CompareRows(const GiveUpTradeRow& a, const GiveUpTradeRow& b,
         return GvSign(GvWholeNumber(x), GvWholeNumber(y));
     case C::kStrike:
     case C::kPrice:
-        return GvSign(static_cast<long long>(x.trimmed().toDouble()),
-                      static_cast<long long>(y.trimmed().toDouble()));
+        return GvSign(GvWholeNumber(x), GvWholeNumber(y));
     case C::kBroker: {
         const bool lx = GvStartsWithLetter(x), ly = GvStartsWithLetter(y);
         if (lx != ly) return lx ? 1 : -1;

@@ -14,6 +14,7 @@
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "protocol/MessageHeader.h"
+#include "protocol/WholePart.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -131,8 +132,13 @@ Reply Read(QByteArrayView message, bool hostFormat, int16_t contractStatus, int 
             row.orders = int32_t(Wire::GetU32(rec + 12));
         }
     }
-    r.totalBuy = int32_t(LiquidityDouble(p + 52));
-    r.totalSell = int32_t(LiquidityDouble(p + 60));
+    // The totals are cut to whole quantities; one that no quantity can be (beyond 32 bits, or
+    // no number at all) makes the reply unreadable.
+    const std::optional<int32_t> totalBuy = Wire::WholePart<int32_t>(LiquidityDouble(p + 52));
+    const std::optional<int32_t> totalSell = Wire::WholePart<int32_t>(LiquidityDouble(p + 60));
+    if (!totalBuy || !totalSell) return Reply{};
+    r.totalBuy = *totalBuy;
+    r.totalSell = *totalSell;
     return r;
 }
 

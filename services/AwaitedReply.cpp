@@ -1,15 +1,14 @@
 #include "services/AwaitedReply.h"
 
 #include "platform/win/Timers.h"
-
-#include <cmath>
+#include "protocol/WholePart.h"
 
 int CAwaitedReply::s_nLimitMs = 30000;
 
 std::int64_t CAwaitedReply::OrderKey(double orderNumber) {
-    // Anything but a whole number well inside the range names no order: the key of none.
-    if (!std::isfinite(orderNumber) || std::fabs(orderNumber) >= 9.2e18) return kNoKey + 1;
-    return std::int64_t(orderNumber);
+    // A number beyond 64 bits (or none at all) names no order: a key that matches none.
+    const std::optional<std::int64_t> key = Wire::WholePart<std::int64_t>(orderNumber);
+    return key && *key != kNoKey ? *key : kNoKey + 1;
 }
 
 void CAwaitedReply::Sent(win::HWND window, std::int16_t replyCode, std::int64_t key) {

@@ -725,6 +725,11 @@ TEST_F(OrderRequestTest, ProtectedPrice) {
     EXPECT_DOUBLE_EQ(request.ComputeProtectedPrice(800000000, 25000, "SELL"), 76.0);
     // 80.0025 x 1.05 = 84.002625, raised to the next tick.
     EXPECT_DOUBLE_EQ(request.ComputeProtectedPrice(800025000, 25000, "BUY"), 84.005);
+    // The percentage comes from the user's file: one that moves the base past any price gives
+    // none, on either side.
+    Session().m_dMarketPriceProtection = 1e300;
+    EXPECT_EQ(request.ComputeProtectedPrice(800000000, 25000, "BUY"), 0);
+    EXPECT_EQ(request.ComputeProtectedPrice(800000000, 25000, "SELL"), 0);
 }
 
 TEST_F(OrderRequestTest, AuctionNumberAndParticipantAlone) {

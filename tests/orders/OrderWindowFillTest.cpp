@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using OrderWindowFillW = COrderWindow;
@@ -238,6 +240,20 @@ TEST_F(OrderWindowFillTest, ModificationPresetAsksForTheOrderNumber) {
     OrderPreset fromElsewhere = Future(PresetOp::kOrderEntry);
     Post(fromElsewhere);
     EXPECT_EQ(window->GetOperation(), PresetOp::kOrderEntry);
+}
+
+TEST_F(OrderWindowFillTest, AnOrderNumberBeyondSixtyFourBitsIsNoOrderLogNumber) {
+    // Read from a stored record: the list hands over whatever double the record holds.
+    for (const double number : {9223372036854775808.0, -1e19, 1e300,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(number);
+        OrderPreset p = Future(PresetOp::kOrderCancellation, PresetSide::kBuy);
+        p.orderNumber = number;
+        Post(p);
+        EXPECT_EQ(window->GetOperation(), PresetOp::kOrderCancellation);
+        EXPECT_EQ(Focused(), OrderWindowFillW::kOrderNumber);
+    }
 }
 
 TEST_F(OrderWindowFillTest, ModificationDetails) {

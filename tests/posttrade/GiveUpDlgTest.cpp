@@ -527,6 +527,28 @@ TEST_F(GiveUpDlgTest, HeaderClicksSortAndTheDirectionIsKept) {
     EXPECT_EQ(CGiveUpTrdDlg::CompareRows(a, b, GiveUpTradeRow::kExpiry), -1);
 }
 
+TEST_F(GiveUpDlgTest, NumbersBeyondSixtyFourBitsSortAtTheirEnd) {
+    // The host's texts: a member id or an order number written from a double it sent.
+    const struct {
+        int column;
+        const char *x, *y;
+        int sign;
+    } cases[] = {{GiveUpTradeRow::kBroker, "1e99", "99", 1},
+                 {GiveUpTradeRow::kBroker, "-1e99", "-99", -1},
+                 {GiveUpTradeRow::kBroker, "1e99", "2e99", 0},
+                 {GiveUpTradeRow::kOrderNo, "nan", "5", -1},
+                 {GiveUpTradeRow::kOrderNo, "inf", "9223372036854775807", 0},
+                 {GiveUpTradeRow::kPrice, "-inf", "-45.25", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+        GiveUpTradeRow a, b;
+        a.texts[c.column] = c.x;
+        b.texts[c.column] = c.y;
+        EXPECT_EQ(CGiveUpTrdDlg::CompareRows(a, b, c.column), c.sign);
+        EXPECT_EQ(CGiveUpTrdDlg::CompareRows(b, a, c.column), -c.sign);
+    }
+}
+
 TEST_F(GiveUpDlgTest, TheViewsAsADealerSeesThem) {
     Open();
     dlg->resize(dlg->sizeHint());

@@ -21,6 +21,7 @@
 #include <QtEndian>
 
 #include <bit>
+#include <limits>
 
 namespace {
 
@@ -163,6 +164,32 @@ TEST_F(LiquidityScheduleTest, BothLayoutsGiveTheSameRows) {
     // A price wider than ten characters is not cut.
     EXPECT_EQ(LiquiditySchedule::RangeText(2000000000, 2000000000, 7),
               QStringLiteral("200.0000000     to 200.0000000  "));
+}
+
+TEST_F(LiquidityScheduleTest, ATotalNoQuantityCanHoldMakesTheReplyUnreadable) {
+    const struct {
+        double total;
+        bool taken;
+    } cases[] = {{2147483647.9, true},
+                 {-2147483648.0, true},
+                 {2147483648.0, false},
+                 {-2147483649.0, false},
+                 {1e19, false},
+                 {std::numeric_limits<double>::infinity(), false},
+                 {std::numeric_limits<double>::quiet_NaN(), false}};
+    for (const auto& c : cases) {
+        for (const int at : {52, 60}) {
+            SCOPED_TRACE(testing::Message() << c.total << " at " << at);
+            QByteArray m = LiquidityReply(true);
+            qToBigEndian(std::bit_cast<uint64_t>(c.total), m.data() + at);
+            const LiquiditySchedule::Reply r = LiquiditySchedule::Read(m, true, 0, 4);
+            ASSERT_EQ(r.kind, c.taken ? LiquiditySchedule::Reply::Taken
+                                      : LiquiditySchedule::Reply::Short);
+            if (c.taken) {
+                EXPECT_EQ(at == 52 ? r.totalBuy : r.totalSell, int32_t(c.total));
+            }
+        }
+    }
 }
 
 TEST_F(LiquidityScheduleTest, AContractInStatusOneShowsElevenRowsWithTheAtoRowFirst) {
