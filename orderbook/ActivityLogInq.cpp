@@ -67,18 +67,15 @@ constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
 const char* const kForItems[] = {"ALL", "CLIENT A/C", "ALL CLIENTS", "PRO"};
 const char* const kPosItems[] = {"ALL", "CLOSE", "OPEN"};
 
-// Where the second row's captions and fields stand: under a first-row caption, moved right
-// (or left) by some pixels, and their widths.
-struct ScopePlace {
-    int field, label, underColumn, captionShift, fieldShift, width;
-    const char* caption;
-};
-const ScopePlace kScopePlaces[] = {
-    {CActivityLogInq::kMemberField, CActivityLogInq::kMemberLabel, 0, 0, 0, 40, "TM"},
-    {CActivityLogInq::kBranchField, CActivityLogInq::kBranchLabel, 1, 5, 5, 40, " Branch"},
-    {CActivityLogInq::kDealerField, CActivityLogInq::kDealerLabel, 2, -40, -40, 60, "Dealer"},
-    {CActivityLogInq::kForField, CActivityLogInq::kForLabel, 3, -90, -100, 80, "For"},
-    {CActivityLogInq::kPosField, CActivityLogInq::kPosLabel, 4, -75, -75, 60, "Pos"},
+// The second row's captions and fields: under a first-row caption, moved by some pixels, and
+// their widths.
+using W = CActivityLogInq;
+const CComInquiryWnd::ScopePlace kActivityScopePlaces[] = {
+    {W::kMemberField, W::kMemberLabel, 0, 0, 40, "TM"},
+    {W::kBranchField, W::kBranchLabel, 1, 5, 40, " Branch"},
+    {W::kDealerField, W::kDealerLabel, 2, -40, 60, "Dealer"},
+    {W::kForField, W::kForLabel, 3, -95, 80, "For"},
+    {W::kPosField, W::kPosLabel, 4, -75, 60, "Pos"},
 };
 
 QColor WindowColour(int index) {
@@ -131,7 +128,7 @@ CActivityLogInq::~CActivityLogInq() = default;
 
 void CActivityLogInq::CreateScopeFields() {
     const QColor back = WindowColour(0), text = WindowColour(1);
-    for (const ScopePlace& p : kScopePlaces) {
+    for (const ScopePlace& p : kActivityScopePlaces) {
         CreateLabel(QString::fromLatin1(p.caption), kLabelStyle, QRect(0, 0, p.width, kLabelHeight),
                     this, 0, text, back, p.label);
         const bool list = p.field == kForField || p.field == kPosField;
@@ -334,14 +331,8 @@ void CActivityLogInq::LayoutCriteria() {
         const int width = column == 5 ? int(float(edit->width()) * x) : edit->width();
         edit->setGeometry(fieldLeft, kFieldTop, width, kFieldHeight);
     }
-    for (const ScopePlace& p : kScopePlaces) {
-        const int left = GetLabel(p.underColumn)->x();
-        GetLabel(p.label)->setGeometry(left + int(float(p.captionShift) * x), kScopeCaptionTop,
-                                       int(float(p.width) * x), kLabelHeight);
-        Field(p.field)->setGeometry(left + int(float(p.fieldShift) * x),
-                                    kScopeCaptionTop + kLabelHeight, int(float(p.width) * x),
-                                    kFieldHeight);
-    }
+    PlaceScopeRow(kActivityScopePlaces, int(std::size(kActivityScopePlaces)), kScopeCaptionTop,
+                  kLabelHeight, kFieldHeight);
     GetLabel(kStatusLabel)->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
 }
 

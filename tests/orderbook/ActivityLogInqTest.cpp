@@ -413,6 +413,14 @@ TEST_F(ActivityLogInqTest, SystemConfigurationOpensOnTheAppearanceOfThisWindow) 
     gApp.m_nSysConfigPage = gApp.m_nLastColourKind = gApp.m_nLastColourInstance = 0;
 }
 
+TEST_F(ActivityLogInqTest, TheCriteriaReadApartAtEveryScreenWidth) {
+    auto w = OpenWindow<ActivityLogInqW>(false);
+    w->show();
+    for (const float x : {1.0f, 1.28f, 2.0f})
+        ExpectScopeRowApart(*w, x, ActivityLogInqW::kMemberLabel, ActivityLogInqW::kMemberField, 5);
+    SaveGrab(w->grab().toImage(), "activity-criteria-1600.png");
+}
+
 TEST_F(ActivityLogInqTest, GrabOfTheResultList) {
     // 03JAN2022 10:00:00 at the exchange.
     ExchangeTime::SetClock(
