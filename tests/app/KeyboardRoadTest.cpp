@@ -398,7 +398,11 @@ TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
 // come from the local database, the contract's last-trade summary from the exchange (1140).
 class PreviousTradesRoadTest : public OrderKeysRoadTest {
 protected:
-    CPreviousTradesInq* ListShown(CGGrid* grid) {
+    // Logged on, the future's row added and selected, F8: the list shown.
+    CPreviousTradesInq* ListShown() {
+        grid = LoggedOnAtFirstRow();
+        if (!grid || !AddFutureRow()) return nullptr;
+        grid->SelectRow(0, 1);
         grid->setFocus();
         Type(Qt::Key_F8);
         auto* trades =
@@ -422,14 +426,12 @@ protected:
         const QWidget* focus = QApplication::focusWidget();
         return focus && view->isAncestorOf(focus);
     }
+
+    CGGrid* grid = nullptr; // the market watch's
 };
 
 TEST_F(PreviousTradesRoadTest, F8ShowsTheListInFrontWithTheKeysAndEscapeHidesIt) {
-    CGGrid* grid = LoggedOnAtFirstRow();
-    ASSERT_NE(grid, nullptr);
-    ASSERT_NE(AddFutureRow(), nullptr);
-    grid->SelectRow(0, 1);
-    CPreviousTradesInq* trades = ListShown(grid);
+    CPreviousTradesInq* trades = ListShown();
     ASSERT_NE(trades, nullptr) << BoxTexts();
     ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(1140).size() == 1; }, 10000));
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
@@ -444,11 +446,7 @@ TEST_F(PreviousTradesRoadTest, F8ShowsTheListInFrontWithTheKeysAndEscapeHidesIt)
 // Windows opened by their keys while the previous trades list is up come in front of it with the
 // keys, and Escape closes each of them, the list last.
 TEST_F(PreviousTradesRoadTest, WindowsOpenedAfterTheListComeInFrontAndCloseWithEscape) {
-    CGGrid* grid = LoggedOnAtFirstRow();
-    ASSERT_NE(grid, nullptr);
-    ASSERT_NE(AddFutureRow(), nullptr);
-    grid->SelectRow(0, 1);
-    CPreviousTradesInq* trades = ListShown(grid);
+    CPreviousTradesInq* trades = ListShown();
     ASSERT_NE(trades, nullptr) << BoxTexts();
     // The market inquiry asks for the future's row; the options chain opens on a blank row.
     const struct {
