@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -122,6 +123,10 @@ TEST_F(UiFocusReturn, AfterAWindowOfNoOwnerTheWindowActiveBeforeIt) {
     Activate(&graph);
     RunModal(&graph); // its own box comes and goes
     ASSERT_EQ(QApplication::activeWindow(), &graph);
+    // An X server takes the keyboard from a window after it hides; this platform takes it at
+    // once, so the window is told of its hiding while it still has the keyboard.
+    QHideEvent hiding;
+    QCoreApplication::sendEvent(&graph, &hiding);
     graph.hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &other);
