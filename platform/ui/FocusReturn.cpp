@@ -78,8 +78,10 @@ private:
             return;
         }
         if (!target || !target->isVisible()) target = owner;
-        // A window of no owner that had the keyboard gives it to the window active before it.
-        if (!target && active == window) target = ActiveBefore(window);
+        // A window of no owner that had the keyboard gives it to the window active before it (the
+        // window system may have taken the keyboard from it already as it hid).
+        if (!target && (active == window || (!active && m_lastActive == window)))
+            target = ActiveBefore(window);
         // Another modal window still open keeps the keyboard.
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window)
             target = modal;

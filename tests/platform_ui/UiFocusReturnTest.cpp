@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
-#include <QHideEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,7 +28,14 @@ protected:
             w->show();
         }
     }
-    ~UiFocusReturn() override { QApplication::setActiveWindow(nullptr); }
+    ~UiFocusReturn() override {
+        // The windows go before the next case starts, and so do the activations their hiding
+        // asks for.
+        QApplication::setActiveWindow(nullptr);
+        main.hide();
+        other.hide();
+        QCoreApplication::processEvents();
+    }
 
     static void Activate(QWidget* window) {
         QApplication::setActiveWindow(window);
@@ -123,10 +129,6 @@ TEST_F(UiFocusReturn, AfterAWindowOfNoOwnerTheWindowActiveBeforeIt) {
     Activate(&graph);
     RunModal(&graph); // its own box comes and goes
     ASSERT_EQ(QApplication::activeWindow(), &graph);
-    // An X server takes the keyboard from a window after it hides; this platform takes it at
-    // once, so the window is told of its hiding while it still has the keyboard.
-    QHideEvent hiding;
-    QCoreApplication::sendEvent(&graph, &hiding);
     graph.hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &other);
