@@ -184,16 +184,20 @@ bool CIndexGraphDlg::OpenIndex(const QString& name) {
 
 void CIndexGraphDlg::ChooseIndex() {
     const QStringList items = StoredIndexNames();
-    if (items.isEmpty()) {
+    bool ok = false;
+    QString chosen;
+    if (items.isEmpty())
         QMessageBox::information(this, windowTitle(),
                                  QStringLiteral("No index values are stored."));
-        return;
-    }
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(this, windowTitle(), QStringLiteral("Index"), items, 0, false, &ok);
-    if (!ok) return;
-    OpenIndex(chosen);
+    else
+        chosen = QInputDialog::getItem(this, windowTitle(), QStringLiteral("Index"), items, 0,
+                                       false, &ok);
+    // The graph has the keys after its box, however the box was answered: the box may come up
+    // before the window system has made the new graph active, and would then give the keys
+    // back to the window the dealer opened the graph from.
+    activateWindow();
+    setFocus();
+    if (ok) OpenIndex(chosen);
 }
 
 void CIndexGraphDlg::OnInitDialog() {

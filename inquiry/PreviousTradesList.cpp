@@ -27,9 +27,10 @@
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/FramePlacement.h"
-#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
+
+#include <QMdiArea>
 
 #include <algorithm>
 #include <utility>
@@ -227,8 +228,12 @@ void CPreviousTradesInq::ShowTradeList(bool show) {
         grid->setVisible(show);
     if (show) {
         m_nDisplayState = kListShown;
-        if (GetFrame()) GetFrame()->SetDefaultFocusMode(kFocusMarketWatch);
-        gHandlerShell.FocusMarketWatch();
+        // The list keeps the keys of the window the dealer is in, so that Escape in it hides
+        // it and the paging keys page it; an answer that comes after he went elsewhere leaves
+        // the keys where he is.
+        const CMDIChild* frame = GetFrame();
+        const QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+        if (area && area->activeSubWindow() == frame) OnSetFocus();
         return;
     }
     m_nDisplayState = kCriteriaShown;

@@ -33,6 +33,7 @@
 #include "shell/WindowKinds.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -590,14 +591,23 @@ int COptionChain::RouteSelectedContract() {
 // --- Escape and placement ---
 
 void COptionChain::CloseView() {
-    // A window opened over the chain takes the Escape first. The windows the themes keep shown
-    // (tickers, message windows, market watches) are no such window: given the Escape, a
-    // ticker would hide, and one that stays shown would keep the chain open for good.
+    // A window opened over the chain takes the Escape first; one the chain stands in front of
+    // does not. The windows the themes keep shown (tickers, message windows, market watches)
+    // are no such window: given the Escape, a ticker would hide, and one that stays shown would
+    // keep the chain open for good.
+    const CMDIChild* chain = GetFrame();
+    const QMdiArea* area = chain ? chain->mdiArea() : nullptr;
+    const QList<QMdiSubWindow*> order =
+        area ? area->subWindowList(QMdiArea::StackingOrder) : QList<QMdiSubWindow*>{};
+    const auto behindChain = [&order, chain](const CMDIChild* frame) {
+        const qsizetype at = order.indexOf(frame);
+        return at >= 0 && at < order.indexOf(chain);
+    };
     for (const win::HWND hwnd : std::vector<win::HWND>(gApp.m_StackedFrames)) {
         const CMDIChild* frame = CMDIChild::FromHandle(hwnd);
         CMDIChildView* view = frame ? frame->GetView() : nullptr;
         if (!view || !frame->isVisible() || view->GetWindowKind() == kWndOptionChain ||
-            frame->Placement().displayMode != kDisplayNormal)
+            frame->Placement().displayMode != kDisplayNormal || behindChain(frame))
             continue;
         gHandlerShell.SendSelectionNotify(view->GetSafeHwnd(), GetSafeHwnd());
         TakeFocus();

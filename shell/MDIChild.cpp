@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <qdrawutil.h>
 
+#include <algorithm>
 #include <cstring>
 
 int CMDIChild::s_nProgramFocus = 0;
@@ -574,13 +575,32 @@ bool CMDIChild::OnCmdMsg(int id) {
 // --- stacking ---
 
 void CMDIChild::RaiseStackedAbove() {
-    const std::vector<win::HWND> stacked = gApp.m_StackedFrames;
+    // A window the dealer brought up (one the themes hide) comes in front of the other such
+    // windows whatever their levels: only the windows the themes keep shown (tickers, message
+    // windows, the asset window) stay above it by level. A kept-shown window that moves or takes
+    // the keys, like a window of no level, stays below every window of a higher level.
+    const std::vector<win::HWND>& stacked = gApp.m_StackedFrames;
+    const bool broughtUp = m_Placement.displayMode == kDisplayNormal &&
+                           std::find(stacked.begin(), stacked.end(), GetSafeHwnd()) != stacked.end();
+    std::vector<CMDIChild*> above;
     for (const win::HWND hwnd : stacked) {
         CMDIChild* frame = FromHandle(hwnd);
         if (frame == this) break;
         if (frame && frame->m_Placement.stackLevel == m_Placement.stackLevel) break;
-        if (frame && frame->isVisible()) frame->raise();
+        if (!frame || !frame->isVisible()) continue;
+        if (broughtUp && frame->m_Placement.displayMode == kDisplayNormal) continue;
+        above.push_back(frame);
     }
+    if (above.empty()) return;
+    // Raised from the lowest on screen up, so that the windows brought up keep their order.
+    if (QMdiArea* area = mdiArea()) {
+        const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+        std::stable_sort(above.begin(), above.end(), [&order](CMDIChild* a, CMDIChild* b) {
+            return order.indexOf(a) < order.indexOf(b);
+        });
+    }
+    for (CMDIChild* frame : above)
+        if (frame->isVisible()) frame->raise();
 }
 
 // --- layouts ---

@@ -24,6 +24,10 @@ public:
         if (!window->isWindow()) return false;
         if (type == QEvent::WindowActivate) {
             m_lastActive = window;
+            std::erase_if(m_activated, [window](const QPointer<QWidget>& w) {
+                return !w || w == window;
+            });
+            m_activated.push_back(window);
             return false;
         }
         // What the window system shows or hides (a minimised window) is its own to give back.
@@ -74,6 +78,10 @@ private:
             return;
         }
         if (!target || !target->isVisible()) target = owner;
+        // A window of no owner that had the keyboard gives it to the window active before it (the
+        // window system may have taken the keyboard from it already as it hid).
+        if (!target && (active == window || (!active && m_lastActive == window)))
+            target = ActiveBefore(window);
         // Another modal window still open keeps the keyboard.
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window)
             target = modal;
@@ -86,6 +94,13 @@ private:
         if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
     }
 
+    // The window last active before `window` that is still shown.
+    QWidget* ActiveBefore(const QWidget* window) const {
+        for (auto it = m_activated.rbegin(); it != m_activated.rend(); ++it)
+            if (*it && *it != window && (*it)->isVisible() && !(*it)->isMinimized()) return *it;
+        return nullptr;
+    }
+
     // Entries of windows that are gone or opened again.
     void Forget(QWidget* modal) {
         std::erase_if(m_open, [modal](const Open& o) { return !o.modal || o.modal == modal; });
@@ -93,6 +108,7 @@ private:
 
     std::vector<Open> m_open;       // GUI thread only
     QPointer<QWidget> m_lastActive; // the window last activated; GUI thread only
+    std::vector<QPointer<QWidget>> m_activated; // windows in the order last activated; GUI thread
 };
 
 } // namespace

@@ -8,8 +8,11 @@
 #include "localdb/LocalDB.h"
 #include "tests/app/MainRoadFixture.h"
 
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestkeyboard.h>
 
 using namespace roadtest;
 
@@ -66,6 +69,10 @@ TEST_F(IndexGraphRoadTest, AnHourOfTheMainIndexIsChosenShownAndZoomed) {
 
     auto* graph = dynamic_cast<CIndexGraphDlg*>(gApp.m_WindowKinds.Slot(kWndIndexGraph, 0).pWnd);
     ASSERT_NE(graph, nullptr);
+    // The graph has the keys once its box is answered.
+    EXPECT_TRUE(wintest::PumpUntil([&] { return QApplication::activeWindow() == graph; }, 3000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                         : "none");
     ASSERT_TRUE(wintest::PumpUntil([&] { return !graph->SeriesMap().empty(); }, 10000));
     const CIndexGraphDlg::SeriesInfo& shown = graph->SeriesMap().begin()->second;
     EXPECT_EQ(shown.name, QByteArray(kIndexGraphRoadName));
@@ -85,4 +92,8 @@ TEST_F(IndexGraphRoadTest, AnHourOfTheMainIndexIsChosenShownAndZoomed) {
     SaveGrab(graph->grab().toImage(), "road-index-graph-zoomed.png");
     graph->RestoreRange();
     EXPECT_EQ(s->ShownCount(), kHour);
+    // Escape, typed where the keys are, closes it.
+    ASSERT_NE(QGuiApplication::focusWindow(), nullptr);
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(graph->isVisible());
 }

@@ -393,36 +393,94 @@ TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
     Grab("kb-9-full-messages.png");
 }
 
-// F8 on the future's row: the previous trades list of the row's contract comes up and stays in
-// front of the market watch, which keeps the keys; the dealer's own trades come from the local
-// database, the contract's last-trade summary from the exchange (1140).
-class PreviousTradesRoadTest : public OrderKeysRoadTest {};
+// F8 on the future's row: the previous trades list of the row's contract comes up in front of the
+// market watch and takes the keys, so that Escape in the list hides it; the dealer's own trades
+// come from the local database, the contract's last-trade summary from the exchange (1140).
+class PreviousTradesRoadTest : public OrderKeysRoadTest {
+protected:
+    // Logged on, the future's row added and selected, F8: the list shown.
+    CPreviousTradesInq* ListShown() {
+        grid = LoggedOnAtFirstRow();
+        if (!grid || !AddFutureRow()) return nullptr;
+        grid->SelectRow(0, 1);
+        grid->setFocus();
+        Type(Qt::Key_F8);
+        auto* trades =
+            dynamic_cast<CPreviousTradesInq*>(CMDIChildView::InSlot(kWndPreviousTradesInq, 0));
+        if (!trades || !wintest::PumpUntil(
+                           [&] {
+                               return trades->isVisible() &&
+                                      trades->GetDisplayState() == CPreviousTradesInq::kListShown;
+                           },
+                           10000))
+            return nullptr;
+        return trades;
+    }
+    // Whether `upper`'s frame stands in front of `lower`'s.
+    static bool InFront(const CMDIChildView* upper, const CMDIChildView* lower) {
+        const QList<QMdiSubWindow*> stack =
+            upper->GetFrame()->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        return stack.indexOf(upper->GetFrame()) > stack.indexOf(lower->GetFrame());
+    }
+    static bool HasKeys(const QWidget* view) {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && view->isAncestorOf(focus);
+    }
 
-TEST_F(PreviousTradesRoadTest, F8ShowsTheListInFrontOfTheMarketWatch) {
-    CGGrid* grid = LoggedOnAtFirstRow();
-    ASSERT_NE(grid, nullptr);
-    ASSERT_NE(AddFutureRow(), nullptr);
-    grid->SelectRow(0, 1);
-    grid->setFocus();
-    Type(Qt::Key_F8);
-    auto* trades =
-        dynamic_cast<CPreviousTradesInq*>(CMDIChildView::InSlot(kWndPreviousTradesInq, 0));
-    ASSERT_NE(trades, nullptr);
-    ASSERT_TRUE(wintest::PumpUntil(
-        [&] {
-            return trades->isVisible() &&
-                   trades->GetDisplayState() == CPreviousTradesInq::kListShown;
-        },
-        10000))
-        << BoxTexts();
+    CGGrid* grid = nullptr; // the market watch's
+};
+
+TEST_F(PreviousTradesRoadTest, F8ShowsTheListInFrontWithTheKeysAndEscapeHidesIt) {
+    CPreviousTradesInq* trades = ListShown();
+    ASSERT_NE(trades, nullptr) << BoxTexts();
     ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(1140).size() == 1; }, 10000));
-    EXPECT_EQ(QApplication::focusWidget(), grid) << Focus();
-    // Above the market watch's frame.
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
-    const QList<QMdiSubWindow*> stack =
-        trades->GetFrame()->mdiArea()->subWindowList(QMdiArea::StackingOrder);
-    EXPECT_GT(stack.indexOf(trades->GetFrame()), stack.indexOf(watch->GetFrame()));
+    EXPECT_TRUE(InFront(trades, watch));
+    EXPECT_TRUE(HasKeys(trades)) << Focus();
     Grab("kb-10-previous-trades.png");
+    Type(Qt::Key_Escape);
+    EXPECT_FALSE(trades->isVisible());
+    EXPECT_TRUE(HasKeys(watch)) << Focus();
+}
+
+// Windows opened by their keys while the previous trades list is up come in front of it with the
+// keys, and Escape closes each of them, the list last.
+TEST_F(PreviousTradesRoadTest, WindowsOpenedAfterTheListComeInFrontAndCloseWithEscape) {
+    CPreviousTradesInq* trades = ListShown();
+    ASSERT_NE(trades, nullptr) << BoxTexts();
+    // The market inquiry asks for the future's row; the options chain opens on a blank row.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int kind;
+        int row;
+    } opened[] = {{Qt::Key_F11, Qt::NoModifier, kWndMktInq, 0},
+                  {Qt::Key_F7, Qt::ControlModifier | Qt::ShiftModifier, kWndOptionChain, 1}};
+    for (const auto& o : opened) {
+        SCOPED_TRACE(o.kind);
+        grid->SelectRow(o.row, 1);
+        Type(o.key, o.mods);
+        CMDIChildView* view = nullptr;
+        ASSERT_TRUE(wintest::PumpUntil(
+            [&] {
+                view = CMDIChildView::InSlot(o.kind, 0);
+                return view && view->isVisible();
+            },
+            10000))
+            << BoxTexts();
+        wintest::PumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(InFront(view, trades));
+        EXPECT_TRUE(HasKeys(view)) << Focus();
+        Grab(o.kind == kWndMktInq ? "kb-10-market-inquiry-over-trades.png"
+                                  : "kb-10-option-chain-over-trades.png");
+        Type(Qt::Key_Escape);
+        EXPECT_TRUE(wintest::PumpUntil([&] { return !view->isVisible(); }, 3000)) << Focus();
+        ASSERT_TRUE(trades->isVisible());
+        trades->GetFrame()->activateWindow();
+        trades->TakeFocus();
+    }
+    Type(Qt::Key_Escape);
+    EXPECT_FALSE(trades->isVisible()) << Focus();
 }
 
 // Shift+F12, the number of an order the exchange filled, Enter: the order status window grows to

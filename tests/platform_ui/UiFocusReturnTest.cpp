@@ -1,7 +1,8 @@
 // When a window that has the keyboard closes, a window of the program has it again: after a modal
 // window the one that had it when the modal window opened (else the modal window's owner) and
-// there the field that had it, after an owned window its owner; never against another modal
-// window still open or a window the program activated meanwhile.
+// there the field that had it, after an owned window its owner, after a window of no owner the
+// window active before it; never against another modal window still open or a window the
+// program activated meanwhile.
 
 #include "platform/ui/FocusReturn.h"
 
@@ -27,7 +28,14 @@ protected:
             w->show();
         }
     }
-    ~UiFocusReturn() override { QApplication::setActiveWindow(nullptr); }
+    ~UiFocusReturn() override {
+        // The windows go before the next case starts, and so do the activations their hiding
+        // asks for.
+        QApplication::setActiveWindow(nullptr);
+        main.hide();
+        other.hide();
+        QCoreApplication::processEvents();
+    }
 
     static void Activate(QWidget* window) {
         QApplication::setActiveWindow(window);
@@ -108,6 +116,20 @@ TEST_F(UiFocusReturn, AfterAnOwnedWindowItsOwner) {
     QCoreApplication::processEvents();
     Activate(&other);
     sheet.hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &other);
+}
+
+TEST_F(UiFocusReturn, AfterAWindowOfNoOwnerTheWindowActiveBeforeIt) {
+    QWidget graph;
+    graph.resize(200, 100);
+    Activate(&main);
+    graph.show();
+    Activate(&other);
+    Activate(&graph);
+    RunModal(&graph); // its own box comes and goes
+    ASSERT_EQ(QApplication::activeWindow(), &graph);
+    graph.hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &other);
 }

@@ -371,10 +371,22 @@ TEST_F(ChildFrameTest, StackedFramesStayAboveLowerLevels) {
     };
     x->raise();
     EXPECT_EQ(order(), (std::vector<QObject*>{x, low, high}));
+    // A window the dealer brought up comes in front of the others he brought up, whatever
+    // their levels...
     low->raise();
+    EXPECT_EQ(order(), (std::vector<QObject*>{x, high, low}));
+    // ...and stays below one of a higher level that the themes keep shown. A window of no level
+    // stays below them all.
+    high->Placement().displayMode = kDisplayThemeShown;
+    x->raise();
     EXPECT_EQ(order(), (std::vector<QObject*>{x, low, high}));
+    // A window that stays shown, taking the keys, stays below every window of a higher level,
+    // and those keep their order.
+    high->Placement().displayMode = kDisplayNormal;
+    high->raise();
+    x->Placement().displayMode = kDisplayStays;
     main->area->setActiveSubWindow(x);
-    EXPECT_EQ(order().back(), high);
+    EXPECT_EQ(order(), (std::vector<QObject*>{x, low, high}));
 }
 
 TEST_F(ChildFrameTest, LayoutRecordsRoundTripAndShortOnesAreRefused) {

@@ -320,17 +320,81 @@ wait_for 10 focused "$frame" ||
   fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the sheet"
 echo "keyboard back after a sheet"
 
-# F8: the previous trades of the row's contract, the dealer's own from the local database (a
-# grab; the in-process road test judges it).
+# Windows inside the main frame are no windows of the X server: the screen tells which of them
+# shows in front, by the pixels of a window's own colour.
+pixels() { python3 "$root/tests/app/xkeys/screen_colour.py" "$work/fb/Xvfb_screen0" "$@"; }
+teal() { pixels 50 110 110; } # the previous trades list
+more_than() { (($("$1") > $2)); }
+fewer_than() { (($("$1") < $2)); }
+
+# F8: the previous trades of the row's contract come up in front with the keys, and Escape in
+# the list hides them. F8 again, then F11: the market inquiry of the row comes in front of the
+# list with the keys and Escape closes it, uncovering the list, which the next Escape hides.
 key F8
-sleep 1
+wait_for 10 more_than teal 1000 || fail "F8 showed no previous trades list"
 grab 12-previous-trades
+key Escape
+wait_for 10 fewer_than teal 100 || fail "Escape left the previous trades list shown"
+key F8
+wait_for 10 more_than teal 1000 || fail "F8 showed no previous trades list again"
+sleep 1
+listed=$(teal)
+key F11
+wait_for 10 fewer_than teal $((listed * 9 / 10)) ||
+  fail "the market inquiry opened after the previous trades list is not in front of it"
+grab 12-market-inquiry-over-previous-trades
+key Escape
+wait_for 10 more_than teal $((listed * 9 / 10)) || fail "Escape left the market inquiry open"
+key Escape
+wait_for 10 fewer_than teal 100 || fail "Escape after the market inquiry left the list shown"
+echo "previous trades and market inquiry closed with Escape"
+
+# F9 on the row: the snap quote's strip opens on the row's contract, and Enter shows its quote
+# in the strip's green.
+green() { pixels 100 150 0; }
+key F9
+sleep 1
+grab 16-snap-quote-strip
+strip=$(green)
+key Return
+wait_for 30 more_than green $((strip + 8000)) || fail "F9 on the row and Enter showed no quote"
+sleep 1
+grab 16-snap-quote
+key Escape
+
+# Shift+F11: the auction inquiry opens with its symbol's placeholder "SYMBOL" selected; Delete
+# takes it away, and Enter asks for every auction (1090).
+key shift+F11
+sleep 1
+key Delete
+grab 18-auction-inquiry-symbol-deleted
+key Return
+wait_for 30 taken 1090 1 ||
+  fail "Delete on the auction inquiry's selected placeholder and Enter asked for no auctions"
+sleep 1
+grab 18-auction-inquiry
+key Escape
+echo "auction inquiry's placeholder deleted"
+
+# Shift+F12, the number of the first order and Enter: the order status window grows in front of
+# the market watch to show the order (its pink).
+pink() { pixels 244 164 211; }
+key shift+F12
+sleep 1
+grab 17-order-status-strip
+strip=$(pink)
+type_text 1100000000000001
+key Return
+wait_for 10 more_than pink $((strip + 30000)) ||
+  fail "Enter in the order status showed no order ($strip pink pixels before, $(pink) after)"
+grab 17-order-status
+key Escape
+echo "snap quote and order status shown"
 
 # A broadcast storm: a second simulator sends pictures and ticker records of the moving contracts
 # to the program's group as fast as it can. An order typed meanwhile (F1 on the row, quantity,
 # rupees, paisa, keypad Enter, right Ctrl) reaches the exchange with the figures typed. The price
 # focus goes back to the rupees first (Ctrl+Shift+P and the box's Enter).
-key Escape
 key ctrl+shift+p
 sleep 1
 key Return
@@ -355,6 +419,27 @@ key Escape
 kill "$storm_pid"
 wait "$storm_pid" 2>/dev/null
 echo "order sent in a storm; the program holds $(resident)"
+
+# Market, Index Graph (Alt+M, N): the graph asks for an index in a box (or says none is stored);
+# once the box is answered the graph has the keys, and Escape closes it, giving them back to the
+# main frame.
+key alt+m
+key n
+wait_for 10 window_shown "^Index Graph" || fail "Alt+M, N opened no index graph"
+wait_for 10 not focused "$frame" || fail "the index graph's box did not take the keyboard"
+grab 14-index-graph-box
+key Return
+graph_alone() { (($(xdotool search --onlyvisible --name "^Index Graph" | wc -l) == 1)); }
+wait_for 10 graph_alone || fail "the index graph's box stayed"
+graph=$(xdotool search --onlyvisible --name "^Index Graph" | head -n 1)
+wait_for 10 focused "$graph" ||
+  fail "the keyboard went to window $(xdotool getwindowfocus), not the index graph, after its box"
+grab 14-index-graph
+key Escape
+wait_for 10 not window_shown "^Index Graph" || fail "Escape left the index graph open"
+wait_for 10 focused "$frame" ||
+  fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the graph"
+echo "index graph closed with Escape"
 
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 echo "PASSED"
