@@ -98,6 +98,8 @@ TEST(Scenario, BadLinesNameTheirLine) {
         {"on 1\nreply 2\nserial float 40 1\n",
          "f:3: serial needs int32 or double, an offset and a value"},
         {"on 1\nreply 2\nnow\n", "f:3: now needs an offset and at most a day of seconds"},
+        {"on 1\nreply 2\nside 118\n", "f:3: side needs a request offset and an offset"},
+        {"on 1\nreply 2 size 50\nside 118 49\n", "f:3: field ends beyond the size 50"},
         {"on 1\nreply 2\nnow 40 86401\n",
          "f:3: now needs an offset and at most a day of seconds"},
         {"moves 1000 6 1001 4\n",

@@ -4,10 +4,14 @@
 // its fill shows in the trade log; an order only confirmed stays until it is cancelled.
 
 #include "comm/InteractiveNetworkWnd.h"
+#include "controls/GEdit.h"
+#include "controls/GGrid.h"
 #include "controls/VirtualList.h"
 #include "messages/MessageFormatter.h"
 #include "messages/ReplyRelayWnd.h"
+#include "orderbook/ActivityLogInq.h"
 #include "services/Messages.h"
+#include "shell/UserTypes.h"
 #include "tests/orderbook/LogFixture.h"
 #include "tests/orders/OrderLink.h"
 #include "tests/support/SourceTree.h"
@@ -90,6 +94,32 @@ TEST_F(LogEndToEndTest, AFilledOrderLeavesTheOrderLogAndItsFillShowsInTheTradeLo
     EXPECT_EQ(trades->CellText(0, 9), "74.5000");
     EXPECT_EQ(trades->CellText(0, 13), "RL");
     EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
+}
+
+// The dealer's own activity log of the contract, read from what the fill stored: the order's
+// entry, then its trade with the exchange's trade number and activity type.
+TEST_F(LogEndToEndTest, TheFillShowsInTheDealersActivityLogWithItsTradeNumber) {
+    Store(Contract(kToken, "FUTCUR", "USDINR", Expiry(2026, 1, 28)));
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserDealer;
+    Start("tools/hostsim/scenarios/order-confirmation.txt");
+    Send(2000);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return trades->Book().Count() == 1; }, 20000))
+        << sim.Log().join('\n').toStdString();
+
+    auto log = inqtest::OpenWindow<CActivityLogInq>(false);
+    log->resize(1024, 145);
+    log->ShowView(CActivityLogInq::kOpenParameter, nullptr);
+    log->Field(CActivityLogInq::kSymbolField)->setText(QStringLiteral("USDINR"));
+    log->Field(CActivityLogInq::kExpiryField)->setText(QStringLiteral("28JAN2026"));
+    log->Submit();
+    gApp.m_Sessions[kMarketCD].m_nUserType = 0;
+    ASSERT_FALSE(log->InCriteriaMode()) << log->StatusLine().toStdString();
+    auto cell = [&](int row, int column) { return log->ActivityGrid()->GetItemText(row, column); };
+    EXPECT_EQ(cell(0, 1), "1100000000000001");
+    EXPECT_EQ(cell(0, 9), "DAY");
+    EXPECT_EQ(cell(1, 1), "1100000000000001");
+    EXPECT_EQ(cell(1, 9), "1");
+    EXPECT_EQ(cell(1, 15), "B ");
 }
 
 TEST_F(LogEndToEndTest, AConfirmedOrderStaysInTheOrderLogUntilItIsCancelled) {

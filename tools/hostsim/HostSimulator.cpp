@@ -531,6 +531,12 @@ SimAnswer CHostSimulator::Tailor(const SimAnswer& answer, const QByteArray& requ
                 if (request.size() >= p.from + p.width)
                     reply.bytes.replace(p.offset, p.width, request.mid(p.from, p.width));
                 break;
+            case SimPatch::Side:
+                if (request.size() >= p.from + 2) {
+                    const bool buy = request.at(p.from) == 0 && request.at(p.from + 1) == 1;
+                    reply.bytes.replace(p.offset, 2, buy ? "B " : "S ");
+                }
+                break;
             case SimPatch::Serial32:
                 PutBigEndian(reply.bytes, p.offset, quint64(p.first + nth - 1), 4);
                 break;

@@ -51,6 +51,9 @@
 //   serial int32|double <offset> <first>
 //                                 (after a reply) a number that counts the answers of its `on`:
 //                                 first in the first answer, one more in each later one
+//   side <from> <offset>          (after a reply) the side of the request's int16 at from as a
+//                                 trade's activity type: "B " for 1 (buy), "S " for any other
+//                                 value; a shorter request leaves the bytes as written
 //   now <offset> [seconds]        (after a reply) the host time the reply is sent at (seconds
 //                                 since 1980 in the exchange's zone), int32; with seconds, that
 //                                 many later (or earlier, when negative; a day at most)
@@ -238,7 +241,7 @@ struct Parser {
         return Fail(QStringLiteral("unknown statement %1").arg(keyword));
     }
 
-    // A copy, serial or now statement of the latest reply: the field must fit the reply.
+    // A copy, serial, side or now statement of the latest reply: the field must fit the reply.
     bool Patch(const QStringList& words) {
         if (!message || !answer || answer->replies.isEmpty() || message != &answer->replies.last())
             return Fail(QStringLiteral("%1 outside a reply").arg(words[0]));
@@ -253,6 +256,10 @@ struct Parser {
             if (n.size() != 3 || n[0] < 0 || n[1] < 0 || n[2] < 1 || n[0] + n[2] > kMaxMessage)
                 return Fail(QStringLiteral("copy needs a request offset, an offset and a width"));
             patch = SimPatch{SimPatch::Copy, int(n[1]), int(n[0]), int(n[2]), 0};
+        } else if (words[0] == QLatin1String("side")) {
+            if (n.size() != 2 || n[0] < 0 || n[1] < 0 || n[0] + 2 > kMaxMessage)
+                return Fail(QStringLiteral("side needs a request offset and an offset"));
+            patch = SimPatch{SimPatch::Side, int(n[1]), int(n[0]), 2, 0};
         } else if (words[0] == QLatin1String("serial")) {
             const QString kind = words.size() > 1 ? words[1] : QString();
             if (n.size() != 2 || n[0] < 0 ||
@@ -480,7 +487,7 @@ struct Parser {
                               kMaxReply - kScenarioHeaderSize);
         }
         if (keyword == QLatin1String("copy") || keyword == QLatin1String("serial") ||
-            keyword == QLatin1String("now"))
+            keyword == QLatin1String("side") || keyword == QLatin1String("now"))
             return Patch(words);
         if (keyword == QLatin1String("raw") || keyword == QLatin1String("lzo")) {
             if (!datagram) return Fail(QStringLiteral("%1 outside datagram").arg(keyword));

@@ -10,10 +10,10 @@
 
 // What a reply takes from the request it answers, written over its bytes as it goes out.
 struct SimPatch {
-    enum Kind { Copy, Serial32, SerialDouble, Now };
+    enum Kind { Copy, Serial32, SerialDouble, Now, Side };
     Kind kind = Copy;
     int offset = 0;   // in the reply
-    int from = 0;     // Copy: in the request
+    int from = 0;     // Copy, Side: in the request
     int width = 0;    // Copy
     qint64 first = 0; // Serial: the value of the first answer; Now: seconds added to the time
 };
