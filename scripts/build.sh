@@ -15,8 +15,14 @@ args=(-G Ninja -S "$root" -B "$dir")
 # by such a build that finished), and otherwise (a fresh machine, an emptied cache, ccache missing
 # or CCACHE_DISABLE set) in batches (cmake/Zova.cmake), in about a third of the time of compiling
 # the files one by one into an empty cache. A build folder keeps the way it was configured with.
+# The kinds of build whose objects differ each have their own stamp: CI's test build (sanitizers,
+# line tables only), a sanitized one with full debug information, a plain one.
 flavour=$kind
-[[ "$kind" == test && ( "${CI:-}" == true || "${ZOVA_SANITIZE:-}" == 1 ) ]] && flavour=test-sanitized
+if [[ "$kind" == test && "${CI:-}" == true ]]; then
+  flavour=test-ci
+elif [[ "$kind" == test && "${ZOVA_SANITIZE:-}" == 1 ]]; then
+  flavour=test-sanitized
+fi
 launcher= stamp=
 if command -v ccache >/dev/null && [[ "$(ccache --get-config=disable 2>/dev/null)" != true ]]; then
   launcher="env;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=true"
@@ -28,6 +34,10 @@ if [[ -z "$unity" ]]; then
   unity=ON
   [[ -n "$stamp" && -e "$stamp" ]] && unity=OFF
 fi
+# A batch missing from the cache is compiled once, not first run through the preprocessor for a
+# key as well (ccache's depend mode keys it on the headers the compiler names): a batch that
+# the cache does not hold is the rule in this mode.
+[[ "$unity" == ON && -n "$launcher" ]] && launcher=${launcher/%;ccache/;CCACHE_DEPEND=true;ccache}
 args+=("-DZOVA_UNITY=$unity")
 args+=("-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher")
 case "$kind" in
