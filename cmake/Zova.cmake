@@ -13,7 +13,7 @@
 # No precompiled headers: precompiled, the Qt and GoogleTest headers are a file of 200 MB whose
 # loading costs a lone .cpp about what parsing them does, and a batch a sixth of its time at most.
 option(ZOVA_UNITY "Compile each target's files in batches (unity build)" OFF)
-set(ZOVA_UNITY_BATCH 64 CACHE STRING "Files in one batch of a unity build")
+set(ZOVA_UNITY_BATCH 32 CACHE STRING "Files in one batch of a unity build")
 if(ZOVA_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZOVA_UNITY_BATCH})
