@@ -3,7 +3,8 @@
 // fixed random order with a new fill number, and the bare database work of one straight on
 // SQLite: prepared statements on tables of the individual database's layout, indexes and
 // connection settings, the keys the schema keeps in memory held in the program's container of
-// them (zdb::MemoryKeys), the log copied back on a thread of its own as the program's
+// them (zdb::MemoryKeys; the program builds such a key on its first read, so a benchmark whose
+// windows read only some of them names those), the log copied back on a thread of its own as the program's
 // checkpointer does. Shared by the benchmarks of the reply relay and of what a dealer sees of a
 // trade.
 
@@ -104,7 +105,15 @@ struct StoredRecords {
 // i-th (from 1) made by `open`, current.
 class BareConfirmationStore {
 public:
-    explicit BareConfirmationStore(int orders, OrderTradeRecord (*open)(int) = OpenOrder)
+    // The memory keys a confirmation reads: the duplicate look-up's and the one that places an
+    // order's new state.
+    static inline const std::vector<int> kConfirmationKeys{IdvKey::ORDER_TRADE_INDEXL,
+                                                           IdvKey::ORDER_TRADE_ACTIVITY};
+
+    // `kept`: the memory keys held (among them those a confirmation reads); none named: every
+    // memory key of the schema.
+    explicit BareConfirmationStore(int orders, OrderTradeRecord (*open)(int) = OpenOrder,
+                                   const std::vector<int>& kept = {})
         : m_orders(orders) {
         const std::string path = (m_dir.path() + QStringLiteral("/bare.db")).toStdString();
         std::string error;
@@ -120,7 +129,10 @@ public:
             Fail(error.c_str());
         m_record = m_schema.Record(IdvRec::ORDER_TRADE);
         for (const int id : m_record->keys)
-            (m_schema.Key(id)->memory ? m_memoryKeys : m_fileKeys).push_back(id);
+            if (!m_schema.Key(id)->memory)
+                m_fileKeys.push_back(id);
+            else if (kept.empty() || std::find(kept.begin(), kept.end(), id) != kept.end())
+                m_memoryKeys.push_back(id);
         for (const int id : m_memoryKeys)
             m_memory.Reset(id, size_t(Key(id).encodedSize));
         m_insert = PrepareInsert(IdvRec::ORDER_TRADE);

@@ -7,8 +7,9 @@
 // take turns in rounds, so that all meet the same load of the machine; which goes first changes
 // from one round to the next:
 // - the bare reference: the same database work straight on SQLite, with prepared statements on
-//   tables of the same layout, indexes and connection settings, the keys the schema keeps in
-//   memory held in the program's container of them and encoded by the program's schema, the log
+//   tables of the same layout, indexes and connection settings, the keys kept in memory that the
+//   program builds (those a confirmation reads; no window of the run reads another) held in the
+//   program's container of them and encoded by the program's schema, the log
 //   copied back by the program's checkpointer on a thread of its own as the program's is: the
 //   duplicate look-up, the read of the order's current record, its update in place to the new
 //   state, the inserts of the state before as history, of the trade and of the message record;
@@ -60,6 +61,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -208,7 +210,9 @@ Program& TheProgram() {
 // A reference: its own store of the same rows, fed the same burst in the relay's groups.
 template <class Store> class Reference {
 public:
-    Reference() : m_store(kOrders) {}
+    // `args`: what the store takes after the number of orders.
+    template <class... Args> explicit Reference(Args&&... args)
+        : m_store(kOrders, std::forward<Args>(args)...) {}
 
     // One group of confirmations from the burst, `left` of it waiting; its size.
     int Group(int left, std::chrono::milliseconds time = CReplyRelayWnd::kGroupTime) {
@@ -238,7 +242,7 @@ using BareReference = Reference<BareConfirmationStore>;
 using PlainReference = Reference<PlainConfirmationStore>;
 
 BareReference& Bare() {
-    static BareReference bare;
+    static BareReference bare(OpenOrder, BareConfirmationStore::kConfirmationKeys);
     return bare;
 }
 

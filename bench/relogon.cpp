@@ -1,9 +1,9 @@
 // Memory at a relogon after a big day. A day of 26,000 orders and 62,000 fills (each order
 // entered, then filled in parts as the confirmations store them: the order's current record
 // takes its new state, the state it held becomes history, the trade is added) is stored in the
-// individual database; the database is closed, and opened again as a relogon opens it (its keys
-// kept in memory built from the stored records), and the day's orders and trades are read as
-// the order log and the trade log read them at their load.
+// individual database; the database is closed, and opened again as a relogon opens it (a key kept
+// in memory is built from the stored records when it is first read), and the day's orders and
+// trades are read as the order log and the trade log read them at their load.
 //
 // Reported per relogon: peak_mb, the process's resident high-water mark (VmHWM, reset before
 // the relogon) and base_mb what it held before it; open_mb the high-water mark once the database

@@ -128,6 +128,8 @@ public:
     int GetHeaderFitsColumns() const { return m_headerFits; }
     QString SetColumnTitle(int column, const QString& title);
     QString GetColumnTitle(int column) const;
+    // The width a column needs to show its title whole in the header.
+    int GetTitleWidth(int column) const;
     QFont SetFont(const QFont& font);
     QFont GetFont() const { return m_font; }
 

@@ -4,6 +4,7 @@
 #include "controls/GGrid.h"
 
 #include "controls/GEdit.h"
+#include "controls/GridHeaderCtrl.h"
 #include "controls/GridHeaderModel.h"
 #include "platform/win/Fonts.h"
 #include "services/FloatFormat.h"
@@ -315,6 +316,11 @@ QString CGGrid::GetColumnTitle(int column) const {
     if (!IsValidColumn(column) || column >= m_header->count()) return QString();
     constexpr int kTitleRead = 256;
     return m_headerModel->Title(column).left(kTitleRead);
+}
+
+int CGGrid::GetTitleWidth(int column) const {
+    if (!IsValidColumn(column) || column >= m_header->count()) return 0;
+    return m_headerCtrl->TitleWidth(column);
 }
 
 QFont CGGrid::SetFont(const QFont& font) {

@@ -23,6 +23,14 @@ int CGridHeaderCtrl::DividerAt(int x) const {
     return -1;
 }
 
+int CGridHeaderCtrl::TitleWidth(int logicalIndex) const {
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
+    const QString title = model()->headerData(logicalIndex, orientation()).toString();
+    return fontMetrics().horizontalAdvance(title) + 2 * margin;
+}
+
 void CGridHeaderCtrl::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);

@@ -13,6 +13,8 @@ public:
 
     // The item whose divider lies at x of the viewport, -1 when x is on no divider.
     int DividerAt(int x) const;
+    // The width an item needs to show its title whole.
+    int TitleWidth(int logicalIndex) const;
 
 protected:
     // A title wider than its item shows its beginning and an ellipsis, as a cell's text does.

@@ -40,6 +40,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -249,9 +250,12 @@ void CDBSnapshotDlg::BuildTemplate() {
             titles << QString::fromLatin1(c.title);
         if (id == IdSelectedList) titles[6] = QStringLiteral("Opt");
         tree->setHeaderLabels(titles);
+        // Each column at least as wide as its heading.
         for (int c = 0; c < kSnapDlgColumns; ++c)
-            tree->setColumnWidth(c, id == IdSelectedList ? kSnapDlgColumnList[c].selectedWidth
-                                                         : kSnapDlgColumnList[c].resultWidth);
+            tree->setColumnWidth(c, std::max(id == IdSelectedList
+                                                 ? kSnapDlgColumnList[c].selectedWidth
+                                                 : kSnapDlgColumnList[c].resultWidth,
+                                             tree->header()->sectionSizeHint(c)));
         return tree;
     };
     m_pResults = list(IdSearchResults);
@@ -362,8 +366,8 @@ void CDBSnapshotDlg::LoadSettings() {
         (fields[6] == QLatin1String("O") ? m_pOverwrite : m_pAppend)->setChecked(true);
         m_bSelectedOnly = fields[7] == QLatin1String("1") ? 1 : 0;
     } else {
-        const ExchangeTime::Civil c = ExchangeTime::FromUnix(now);
-        m_pStart->setTime(QTime(c.hour, c.minute, c.second));
+        // The trading day from its start: opened in the evening, the window still holds a day.
+        m_pStart->setTime(QTime(9, 0, 0));
         m_pEnd->setTime(QTime(17, 0, 0));
         m_pInterval->setTime(QTime(0, 1, 0));
         m_pOverwrite->setChecked(true);

@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -456,13 +457,33 @@ void CComInquiryWnd::PlaceColumns() {
         if (column == kMarketField) {
             const float x = gApp.m_fXFactor;
             const int left = int(std::floor(30 * m_fLayout * x + 7.5f * x));
-            field = QRect(left, kRow1Top, int(std::floor(30 * m_fLayout * x)) + 20 - left,
+            // Twenty pixels wide at an 800-pixel screen, scaled with the screen like its caption.
+            field = QRect(left, kRow1Top, int(std::floor(30 * m_fLayout * x + 20 * x)) - left,
                           kRow1Bottom - kRow1Top);
         }
         Field(column)->setGeometry(field);
         if (column >= kInstrumentField && column <= kBookTypeField)
             Field(column + 10)
                 ->setGeometry(c.left, kRow2Top, c.right - c.left, kRow2Bottom - kRow2Top);
+    }
+}
+
+void CComInquiryWnd::PlaceScopeRow(const ScopePlace* places, int count, int top,
+                                   int labelHeight, int fieldHeight) {
+    constexpr int kGap = 4;
+    const float x = gApp.m_fXFactor;
+    std::vector<int> lefts;
+    for (int i = 0; i < count; ++i) {
+        const ScopePlace& p = places[i];
+        lefts.push_back(p.underColumn >= 0 ? GetLabel(p.underColumn)->x() + p.shift
+                                           : width() - int(float(p.shift) * x));
+    }
+    for (int i = 0; i < count; ++i) {
+        int w = int(float(places[i].width) * x);
+        for (const int next : lefts)
+            if (next > lefts[size_t(i)]) w = std::min(w, next - lefts[size_t(i)] - kGap);
+        GetLabel(places[i].label)->setGeometry(lefts[size_t(i)], top, w, labelHeight);
+        Field(places[i].field)->setGeometry(lefts[size_t(i)], top + labelHeight, w, fieldHeight);
     }
 }
 

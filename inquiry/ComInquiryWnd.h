@@ -171,6 +171,13 @@ public:
         int right;
     };
     static Column ColumnPlace(int column, float f, int kind);
+    // A caption over a field in a row below the strip's first row: under a first-row column,
+    // moved by `shift` pixels, or with `underColumn` -1 `shift` scaled pixels from the right
+    // edge; `width` scaled.
+    struct ScopePlace {
+        int field, label, underColumn, shift, width;
+        const char* caption;
+    };
 
 protected:
     CComInquiryWnd(int extraFields, int extraLabels);
@@ -207,6 +214,12 @@ protected:
     static int ListKey(const QKeyEvent* e);
     // The window that sent a notification: the handle at the start of the block at `lParam`.
     static win::HWND NotifySender(win::LPARAM lParam);
+
+    // Places the row's captions from `top` and their fields under them. A place never reaches
+    // the place to its right, so that each caption and field reads apart from its neighbours
+    // however the screen scales the columns.
+    void PlaceScopeRow(const ScopePlace* places, int count, int top, int labelHeight,
+                       int fieldHeight);
 
 private:
     void CreateControls();

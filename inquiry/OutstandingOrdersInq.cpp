@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -69,12 +70,8 @@ const char* const kOrderTypeItems[] = {"ALL", "COL"};
 
 // The second row's captions and fields: under a first-row caption, moved by some pixels, and
 // their widths.
-struct ScopePlace {
-    int field, label, underColumn, shift, width;
-    const char* caption;
-};
 using W = COutstandingOrdersInq;
-const ScopePlace kScopePlaces[] = {
+const CComInquiryWnd::ScopePlace kScopePlaces[] = {
     {W::kMemberField, W::kMemberLabel, 0, 0, 40, "TM"},
     {W::kBranchField, W::kBranchLabel, 1, 5, 40, " Branch"},
     {W::kDealerField, W::kDealerLabel, 2, -40, 60, "Dealer"},
@@ -180,14 +177,8 @@ void COutstandingOrdersInq::CreateScopeFields() {
 }
 
 void COutstandingOrdersInq::LayoutCriteria() {
-    const float x = gApp.m_fXFactor;
-    for (const ScopePlace& p : kScopePlaces) {
-        const int left = GetLabel(p.underColumn)->x() + int(float(p.shift) * x);
-        GetLabel(p.label)->setGeometry(left, kScopeCaptionTop, int(float(p.width) * x),
-                                       kLabelHeight);
-        Field(p.field)->setGeometry(left, kScopeCaptionTop + kLabelHeight, int(float(p.width) * x),
-                                    kFieldHeight);
-    }
+    PlaceScopeRow(kScopePlaces, int(std::size(kScopePlaces)), kScopeCaptionTop, kLabelHeight,
+                  kFieldHeight);
     GetLabel(kStatusLabel)->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
 }
 

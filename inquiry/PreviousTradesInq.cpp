@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -60,11 +61,7 @@ const char* const kTypeItems[] = {"ALL", "COVER", "UNCOVER"};
 
 // The second row's captions and fields: under a first-row caption, moved by some pixels, with
 // their widths; the two times at the row's right end (column -1: from the right edge).
-struct PreviousTradesInqScopePlace {
-    int field, label, underColumn, shift, width;
-    const char* caption;
-};
-const PreviousTradesInqScopePlace kPreviousTradesInqScopePlaces[] = {
+const CComInquiryWnd::ScopePlace kPreviousTradesInqScopePlaces[] = {
     {PreviousTradesInqW::kMemberField, PreviousTradesInqW::kMemberLabel, 0, 0, 40, "TM"},
     {PreviousTradesInqW::kBranchField, PreviousTradesInqW::kBranchLabel, 1, 5, 40, " Branch"},
     {PreviousTradesInqW::kDealerField, PreviousTradesInqW::kDealerLabel, 2, -40, 60, "Dealer"},
@@ -134,7 +131,7 @@ CPreviousTradesInq::~CPreviousTradesInq() = default;
 // --- creation and placement ---
 
 void CPreviousTradesInq::CreateTradeFields() {
-    for (const PreviousTradesInqScopePlace& p : kPreviousTradesInqScopePlaces) {
+    for (const ScopePlace& p : kPreviousTradesInqScopePlaces) {
         CreateLabel(QString::fromLatin1(p.caption), kPreviousTradesInqLabelStyle,
                     QRect(0, 0, p.width, kPreviousTradesInqLabelHeight), this, 0, QColor(Qt::black),
                     QColor(100, 150, 0), p.label);
@@ -166,17 +163,8 @@ void CPreviousTradesInq::CreateTradeFields() {
 }
 
 void CPreviousTradesInq::LayoutCriteria() {
-    const float x = gApp.m_fXFactor;
-    int right = width() - 10;
-    for (const PreviousTradesInqScopePlace& p : kPreviousTradesInqScopePlaces) {
-        const int w = int(float(p.width) * x);
-        const int left = p.underColumn >= 0 ? GetLabel(p.underColumn)->x() + int(float(p.shift) * x)
-                                            : width() - int(float(p.shift) * x);
-        GetLabel(p.label)->setGeometry(left, kScopeTop, w, kPreviousTradesInqLabelHeight);
-        Field(p.field)->setGeometry(left, kScopeTop + kPreviousTradesInqLabelHeight, w,
-                                    kPreviousTradesInqFieldHeight);
-        right = std::min(right, left);
-    }
+    PlaceScopeRow(kPreviousTradesInqScopePlaces, int(std::size(kPreviousTradesInqScopePlaces)),
+                  kScopeTop, kPreviousTradesInqLabelHeight, kPreviousTradesInqFieldHeight);
     // The auction number stands at the right end of the first row.
     if (CGLabel* caption = GetLabel(kAuctionField)) {
         const int w = Field(kAuctionField)->width();
@@ -204,7 +192,9 @@ void CPreviousTradesInq::SetDefaultPlacement() {
     p.rect.left = 0;
     p.rect.top = int(193 * gApp.m_fYFactor);
     p.rect.right = gApp.ScreenSize().width();
-    p.rect.bottom = int(201 * gApp.m_fYFactor) + 155;
+    // Tall enough for the totals' names over their line.
+    p.rect.bottom =
+        int(201 * gApp.m_fYFactor) + 155 + (m_pTotalsGrid ? m_pTotalsGrid->GetHeaderHeight() : 0);
     // Stacked as the other inquiry lists: the list stays in front of the market watch, which
     // takes the keys back once the list is shown.
     p.stackLevel = 30;

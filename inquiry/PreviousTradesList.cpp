@@ -131,6 +131,10 @@ void CPreviousTradesInq::CreateGrids() {
     m_pSummaryGrid = make(kSummaryGridId, 1, kSummaryColumns, kPlain);
     m_pTradeGrid = make(kTradeGridId, kRows, kTradeColumns, kWithHeader);
     m_pTotalsGrid = make(kTotalsGridId, 1, kTotalsColumns, kPlain);
+    // The totals read under their names.
+    for (int c = 0; c < kTotalsColumns; ++c)
+        m_pTotalsGrid->SetColumnTitle(c, QString::fromLatin1(TotalsTip(c)));
+    m_pTotalsGrid->ShowHeader(1);
     m_pSummaryGrid->SetGridLineColor(kPreviousTradesListWhite, 0);
     m_pTradeGrid->SetHeaderTipNotify(1);
     m_pTradeGrid->SetColumnToggleNotify(1);
@@ -192,7 +196,8 @@ void CPreviousTradesInq::LayoutGrids() {
     m_pTradeGrid->setGeometry(4, header ? kTradeTop : kPreviousTradesListHeaderlessTop,
                               std::max(1, w - 14),
                               header ? kTradeHeight : kPreviousTradesHeaderlessHeight);
-    m_pTotalsGrid->setGeometry(4, kPreviousTradesListTotalsTop, std::max(1, w - 14), kRowHeight);
+    m_pTotalsGrid->setGeometry(4, kPreviousTradesListTotalsTop, std::max(1, w - 14),
+                               kRowHeight + m_pTotalsGrid->GetHeaderHeight());
 }
 
 CGGrid* CPreviousTradesInq::Grid(int id) const {

@@ -3,6 +3,7 @@
 #include "limits/ValueLimitMessages.h"
 #include "limits/ValueLimitRequest.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
@@ -28,6 +29,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -155,6 +157,10 @@ COrderLimitsPage::COrderLimitsPage() : CPropertyPage(kIdTemplate, QStringLiteral
 
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_HostWait.OnTimer(id)) OnNoReply();
+        return win::LRESULT(0);
+    });
     OnMessage(Msg::InvitationNotice, [this](win::WPARAM, win::LPARAM) {
         gHandler.SendPendingMessages(&m_PendingList, m_pCM->isChecked() ? kMarketCM : kMarketCD);
         return win::LRESULT(0);
@@ -207,6 +213,8 @@ void COrderLimitsPage::OnChooseCD() {
     if (m_PendingList.GetCount() > 0) return;
     m_PendingList.DeleteList();
     m_Awaited.clear();
+    m_bListOwed = false;
+    m_HostWait.Drop();
     m_Order.current = m_Spread.current = LimitSetting{};
     m_Order.user = m_Spread.user = 0;
     for (QWidget* w : {static_cast<QWidget*>(m_pUserLabel), static_cast<QWidget*>(m_pUser),
@@ -232,6 +240,8 @@ void COrderLimitsPage::OnChooseCD() {
         if (CUserLimitRequest().SendUserListRequest()) {
             SetStatus(QLatin1String(kWaitingForHost));
             m_nListRequested = 1;
+            m_bListOwed = true;
+            m_HostWait.Sent(GetSafeHwnd(), LimitCode::kUserListReply);
         }
         break;
     default:
@@ -258,12 +268,12 @@ void COrderLimitsPage::PostAsk(std::int16_t code, int length, std::int32_t userI
         // While requests wait or no invitation is left it waits its turn, and counts as sent.
         const int before = m_PendingList.GetCount();
         if (gHandler.CanSendElseQueue(&m, &m_PendingList, length, kMarketCD, true) != 1) {
-            if (m_PendingList.GetCount() > before) ++m_Awaited[std::int16_t(code + 1)];
+            if (m_PendingList.GetCount() > before) Await(std::int16_t(code + 1));
             return;
         }
     }
     if (gHandler.PostDataMessage(window, Msg::SendRequest, 0, &m, length))
-        ++m_Awaited[std::int16_t(code + 1)];
+        Await(std::int16_t(code + 1));
 }
 
 void COrderLimitsPage::OnCheckLimits() {
@@ -334,7 +344,7 @@ void COrderLimitsPage::SendSet(Group& g, std::int16_t code, const QString& texts
     m.quantity = ToWire(s.quantity);
     m.value = ToWire(s.value);
     // It counts as sent whether or not it could be posted.
-    ++m_Awaited[std::int16_t(code + 1)];
+    Await(std::int16_t(code + 1));
     PostLimitRequest(&m, kOrderLimitsLength);
     SetStatus(QLatin1String(kSendingRequest));
     m_pCM->setEnabled(false);
@@ -371,7 +381,7 @@ void COrderLimitsPage::SetCM() {
     m.userId = ToWire(cm.m_nUserId);
     m.quantity = ToWire(quantity);
     m.value = ToWire(value);
-    ++m_Awaited[LimitCode::kOwnOrderLimitsSetReply];
+    Await(LimitCode::kOwnOrderLimitsSetReply);
     gHandler.PostDataMessage(gHandler.GetInteractiveWindow(kMarketCM), Msg::SendRequest, 0, &m,
                              kOwnOrderLimitsLength);
     SetStatus(QLatin1String(kSendingRequest));
@@ -403,9 +413,7 @@ void COrderLimitsPage::OnReplyCD(QByteArrayView reply) {
     if (!header) return;
     const std::int16_t code = header->transCode;
     if (code == LimitCode::kUserListReply) return OnUserList(reply);
-    auto awaited = m_Awaited.find(code);
-    if (awaited == m_Awaited.end() || awaited->second == 0) return;
-    --awaited->second;
+    if (!TakeAwaited(code)) return;
     const auto m = OrderLimitsReply(reply);
     if (!m) return SetStatus(QLatin1String(kFaultyReply));
     const std::int32_t user = FromWire(m->userId);
@@ -473,9 +481,7 @@ void COrderLimitsPage::OnRejected(QByteArrayView reply, Group& g) {
 void COrderLimitsPage::OnReplyCM(QByteArrayView reply) {
     const auto header = ReadMessage<MessageHeader>(reply);
     if (!header || header->transCode != LimitCode::kOwnOrderLimitsSetReply) return;
-    auto awaited = m_Awaited.find(header->transCode);
-    if (awaited == m_Awaited.end() || awaited->second == 0) return;
-    --awaited->second;
+    if (!TakeAwaited(header->transCode)) return;
     const auto m = OrderLimitsReply(reply);
     if (!m) return SetStatus(QLatin1String(kFaultyReply));
     CMarketSession& cm = OrderLimitsSession(kMarketCM);
@@ -506,8 +512,12 @@ void COrderLimitsPage::OnUserList(QByteArrayView reply) {
     case LimitListResult::TooLong:
         return;
     case LimitListResult::Faulty:
+        m_bListOwed = false;
+        EndWaitWhenNothingOwed();
         return SetStatus(QLatin1String(kFaultyReply));
     case LimitListResult::Taken:
+        m_bListOwed = false;
+        EndWaitWhenNothingOwed();
         break;
     }
     const bool search = m_pUser->count() > 0;
@@ -593,6 +603,41 @@ bool COrderLimitsPage::eventFilter(QObject* watched, QEvent* event) {
     if (!button) button = m_pDefault;
     if (button && button->isEnabled()) button->click();
     return true;
+}
+
+void COrderLimitsPage::Await(std::int16_t replyCode) {
+    ++m_Awaited[replyCode];
+    m_HostWait.Sent(GetSafeHwnd(), replyCode);
+}
+
+bool COrderLimitsPage::TakeAwaited(std::int16_t replyCode) {
+    const auto awaited = m_Awaited.find(replyCode);
+    const bool taken = awaited != m_Awaited.end() && awaited->second > 0;
+    if (taken) --awaited->second;
+    EndWaitWhenNothingOwed();
+    return taken;
+}
+
+void COrderLimitsPage::EndWaitWhenNothingOwed() {
+    if (!m_bListOwed && std::all_of(m_Awaited.begin(), m_Awaited.end(),
+                                    [](const auto& a) { return a.second == 0; }))
+        m_HostWait.Drop();
+}
+
+void COrderLimitsPage::OnNoReply() {
+    // A Set that went unanswered leaves its group to be typed again, as a refusal does.
+    const auto owed = [&](std::int16_t code) {
+        const auto awaited = m_Awaited.find(code);
+        return awaited != m_Awaited.end() && awaited->second > 0;
+    };
+    if (owed(LimitCode::kOrderLimitsSetReply) || owed(LimitCode::kOwnOrderLimitsSetReply))
+        EnableInputs(m_Order, true);
+    if (owed(LimitCode::kSpreadLimitsSetReply)) EnableInputs(m_Spread, true);
+    m_Awaited.clear();
+    m_bListOwed = false;
+    m_pCM->setEnabled(OrderLimitsSession(kMarketCM).m_bLoggedOn == 1);
+    m_pCD->setEnabled(OrderLimitsSession(kMarketCD).m_bLoggedOn == 1);
+    SetStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
 }
 
 void COrderLimitsPage::SetStatus(const QString& text) {

@@ -10,6 +10,7 @@
 #include "controls/PropertySheet.h"
 #include "platform/win/MsgTarget.h"
 #include "protocol/PendingList.h"
+#include "services/AwaitedReply.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -51,6 +52,8 @@ public:
     static constexpr char kFaultyReply[] = "Error in response - Please Try Again ";
     // A value limit typed that is no number (after "Spread " in the spread group).
     static constexpr char kValueNotValid[] = "Value limit not valid";
+    // The time limit of the wait for the host's answers: when none came, the page says so.
+    static constexpr int kHostWaitTimer = 1;
 
     // The limits read from a group's controls or from a reply.
     struct LimitSetting {
@@ -121,6 +124,13 @@ private:
     void OnValueEdited(Group& group, QLineEdit* edit);
     void SetDefault(QPushButton* button);
     void SetStatus(const QString& text);
+    // A request went out whose reply (of replyCode) the page waits for; TakeAwaited answers
+    // whether a reply of the code was awaited, and the wait ends with the last one owed.
+    void Await(std::int16_t replyCode);
+    bool TakeAwaited(std::int16_t replyCode);
+    void EndWaitWhenNothingOwed();
+    // The time limit ran out: nothing is owed any longer, and the page can be used again.
+    void OnNoReply();
     bool IsOwnBranchManagerId(std::int32_t userId) const;
 
     CPendingList m_PendingList;
@@ -139,4 +149,6 @@ private:
     QLabel* m_pStatus = nullptr;
     // Replies awaited, by transaction code: a reply nobody here asked for is left alone.
     std::map<std::int16_t, int> m_Awaited;
+    bool m_bListOwed = false; // the manager's user list was asked for and has not come
+    CAwaitedReply m_HostWait{kHostWaitTimer};
 };

@@ -26,6 +26,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -352,8 +353,12 @@ void CMarketWatch::SetColumnAlignments() {
 }
 
 void CMarketWatch::SetDefaultColumnWidths() {
-    for (int c = 0; c < MW::kColumnCount; ++c)
-        m_pGrid->SetColumnWidth(c, kDefaultWidths[c], 1);
+    // A shown column is at least as wide as its heading, so that no heading is cut.
+    for (int c = 0; c < MW::kColumnCount; ++c) {
+        const int width = kDefaultWidths[c];
+        m_pGrid->SetColumnWidth(c, width > 0 ? std::max(width, m_pGrid->GetTitleWidth(c)) : width,
+                                1);
+    }
 }
 
 void CMarketWatch::ApplyEditors() {

@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace offline;
@@ -292,7 +293,9 @@ void COfflnOrdList::SetColumns(bool rebuilt) {
     m_pList->setColumnCount(int(headers.size()));
     m_pList->setHeaderLabels(headers);
     for (int i = 0; i < int(columns.size()); ++i) {
-        m_pList->setColumnWidth(i, columns[std::size_t(i)].width);
+        // Each column at least as wide as its heading.
+        m_pList->setColumnWidth(
+            i, std::max(columns[std::size_t(i)].width, m_pList->header()->sectionSizeHint(i)));
         m_pList->headerItem()->setTextAlignment(i, columns[std::size_t(i)].right ? Qt::AlignRight
                                                                                  : Qt::AlignLeft);
     }

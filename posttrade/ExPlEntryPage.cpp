@@ -6,6 +6,7 @@
 #include "localdb/LocalDB.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/WinMessages.h"
 #include "posttrade/ExPlListLine.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlSession.h"
@@ -90,6 +91,10 @@ CExPlEntryPage::CExPlEntryPage(CExPlSheet& sheet)
     BuildControls();
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        m_Sheet.OnWaitTimer(win::UINT_PTR(id));
+        return win::LRESULT(0);
+    });
 }
 
 CExPlEntryPage::~CExPlEntryPage() {
@@ -948,6 +953,7 @@ win::LRESULT CExPlEntryPage::OnHostMessage(win::WPARAM wParam, win::LPARAM lPara
 void CExPlEntryPage::OnHostReply(QByteArrayView message) {
     QString text;
     m_Sheet.GetRecordHandler()->ProcessReply(message, m_Sheet.Criteria(), text);
+    m_Sheet.HostMessageTaken();
     if (!text.isEmpty()) ShowMessage(text);
     if (QWidget* exit = Item(kIdExit)) exit->setFocus();
 }

@@ -5,6 +5,7 @@
 #include "localdb/LocalDB.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/WinMessages.h"
 #include "posttrade/ExPlListLine.h"
 #include "posttrade/ExPlListPrint.h"
 #include "posttrade/ExPlMsgFormatter.h"
@@ -128,6 +129,10 @@ CExPlInquiryPage::CExPlInquiryPage(CExPlSheet& sheet)
     BuildControls();
     CreateHandle();
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        m_Sheet.OnWaitTimer(win::UINT_PTR(id));
+        return win::LRESULT(0);
+    });
 }
 
 CExPlInquiryPage::~CExPlInquiryPage() {
@@ -820,6 +825,7 @@ win::LRESULT CExPlInquiryPage::OnHostReply(win::WPARAM wParam, win::LPARAM lPara
 void CExPlInquiryPage::ProcessHostMessage(QByteArrayView message) {
     QString text;
     m_Sheet.GetRecordHandler()->ProcessReply(message, Criteria(), text);
+    m_Sheet.HostMessageTaken();
     if (!text.isEmpty()) {
         SetMessageText(text);
         // The closing text of a listed inquiry leaves its rows printable.

@@ -340,6 +340,12 @@ void CExPlMsgFormatter::RequestNextPage(ExPlCriteria& criteria) {
         SendOutstandingInquiry(criteria);
 }
 
+void CExPlMsgFormatter::GiveUpWait() {
+    m_bInquiryPending = false;
+    m_nAwaitedReply = 0;
+    m_nAwaitedRequest = 0;
+}
+
 void CExPlMsgFormatter::EndWait() {
     if (m_pSheet) m_pSheet->EndWait();
 }

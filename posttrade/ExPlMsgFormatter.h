@@ -74,6 +74,10 @@ public:
     static QByteArray GetRejectReasonText(int16_t errorCode, int16_t reason);
     static QByteArray AppendItemName(int16_t reason);
 
+    // The host did not answer in time: nothing is awaited any longer (a late answer is dropped)
+    // and no further page is asked for.
+    void GiveUpWait();
+
     // What the paging keeps (read by the tests and the inquiry page).
     bool InquiryPending() const { return m_bInquiryPending; }
     int RowCount() const { return m_nRowCount; }

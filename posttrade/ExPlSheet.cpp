@@ -147,12 +147,28 @@ bool CExPlSheet::BeginWait(Qt::CursorShape cursor) {
     const bool previous = QApplication::overrideCursor() != nullptr;
     QApplication::setOverrideCursor(QCursor(cursor));
     m_bWaiting = true;
-    if (CExPlSheetPage* page = ShownPage())
-        page->SetMessageText(StringTable::LoadString(IDS_QC_SENDING));
+    CExPlSheetPage* page = ShownPage();
+    if (page) page->SetMessageText(StringTable::LoadString(IDS_QC_SENDING));
+    const auto* target = dynamic_cast<const win::CMsgTarget*>(page);
+    m_hWaitPage = target ? target->GetSafeHwnd() : 0;
+    m_HostWait.Sent(m_hWaitPage, 0);
     return previous;
 }
 
+void CExPlSheet::OnWaitTimer(win::UINT_PTR id) {
+    if (!m_HostWait.OnTimer(id)) return;
+    m_pHandler->GiveUpWait();
+    EndWaitCursor();
+    if (CExPlSheetPage* page = ShownPage())
+        page->SetMessageText(QString::fromLatin1(CAwaitedReply::kNoReplyText));
+}
+
+void CExPlSheet::HostMessageTaken() {
+    if (m_bWaiting && m_HostWait.Waiting()) m_HostWait.Sent(m_hWaitPage, 0);
+}
+
 bool CExPlSheet::EndWaitCursor() {
+    m_HostWait.Drop();
     releaseMouse();
     if (!m_bWaiting) return false;
     m_bWaiting = false;

@@ -13,6 +13,7 @@
 #include "controls/PropertySheet.h"
 #include "posttrade/ExPlCriteria.h"
 #include "posttrade/ExPlSheetLink.h"
+#include "services/AwaitedReply.h"
 
 #include <QByteArray>
 #include <QString>
@@ -69,6 +70,8 @@ public:
     static constexpr int kExpiryEdit = 1042;
     static constexpr int kStrikeEdit = 1043;
     static constexpr int kOptionTypeCombo = 1044;
+    // The time limit of a wait for the host: a timer of the page shown when the wait began.
+    static constexpr int kHostWaitTimer = 1;
 
     using PageMaker = std::function<CExPlSheetPage*(CExPlSheet& sheet)>;
     // Installed at start-up on the GUI thread by the subsystem of the pages.
@@ -108,6 +111,12 @@ public:
     // Answers whether the wait had set a cursor (now set back).
     bool EndWaitCursor();
     bool IsWaiting() const { return m_bWaiting; }
+    // A page's WM_TIMER: when the wait's time limit ran out, nothing is awaited any longer, the
+    // wait ends and the page says that no reply came.
+    void OnWaitTimer(win::UINT_PTR id);
+    // A host message reached a page: a wait still running starts its time limit again (the
+    // next page of a listing is asked for as each page comes).
+    void HostMessageTaken();
 
     CExPlSheetPage* InquiryPage() const;
     CExPlSheetPage* EntryPage() const;
@@ -123,6 +132,8 @@ private:
     QString m_strMessage;
     bool m_bPrepared = false;
     bool m_bWaiting = false;
+    CAwaitedReply m_HostWait{kHostWaitTimer};
+    win::HWND m_hWaitPage = 0; // the page whose timer runs the time limit
 };
 
 // Installs the sheet as the window of the exercise and position-liquidation command.

@@ -5,6 +5,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/Wire.h"
@@ -165,13 +166,23 @@ int CFOActiveSec::SendActiveSecRequest() {
     SetStatus(QString::fromLatin1(kSending));
     m_bPending = 1;
     EnableSheetButtons(false);
+    if (const auto* sheet = dynamic_cast<const win::CMsgTarget*>(GetSheet()))
+        m_HostWait.Sent(sheet->GetSafeHwnd(), kActiveSecReplyCode);
     return 1;
+}
+
+void CFOActiveSec::OnTimer(win::UINT_PTR id) {
+    if (!m_HostWait.OnTimer(id) || !m_bPending) return;
+    m_bPending = 0;
+    EnableSheetButtons(true);
+    SetStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
 }
 
 void CFOActiveSec::TakeReply(QByteArrayView message, int market) {
     if (market != kMarketCD) return;
     const ActiveSecReply::Reply reply = ActiveSecReply::Read(message, market);
     if (reply.kind == ActiveSecReply::Reply::Short) return;
+    m_HostWait.Drop();
     EnableSheetButtons(true);
     if (reply.kind == ActiveSecReply::Reply::Refused) {
         // The request ends with the host's reason; the rows shown stay.
@@ -255,6 +266,10 @@ CActiveSec::CActiveSec(const QString& caption, QWidget* owner, int startPage)
     }
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_pPage) m_pPage->OnTimer(win::UINT_PTR(id));
+        return win::LRESULT(0);
+    });
     OnMessage(Msg::OpenOrPreset, [this](win::WPARAM, win::LPARAM) {
         show();
         raise();

@@ -9,6 +9,7 @@
 
 #include "controls/PropertySheet.h"
 #include "platform/win/MsgTarget.h"
+#include "services/AwaitedReply.h"
 #include "shell/WindowKinds.h"
 
 #include <QByteArray>
@@ -63,6 +64,9 @@ public:
     static constexpr int kIdStatus = 1088;
     static constexpr int kIdNote = 1174;
     static constexpr const char* kSending = "Sending Request To Host...";
+    // The time limit of the wait for the host's answer, a timer of the sheet: when none comes,
+    // the request ends and the sheet's buttons work again.
+    static constexpr int kHostWaitTimer = 1;
 
     CFOActiveSec();
 
@@ -77,6 +81,8 @@ public:
     QTreeWidget* List() const { return m_pList; }
     QString StatusText() const;
     bool IsPending() const { return m_bPending != 0; }
+    // The sheet's WM_TIMER.
+    void OnTimer(win::UINT_PTR id);
 
 private:
     void SetStatus(const QString& text);
@@ -86,6 +92,7 @@ private:
     QTreeWidget* m_pList = nullptr;
     QLabel* m_pStatus = nullptr;
     int32_t m_bPending = 0;
+    CAwaitedReply m_HostWait{kHostWaitTimer};
 };
 
 class CActiveSec : public CPropertySheet, public win::CMsgTarget {

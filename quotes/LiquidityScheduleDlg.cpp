@@ -7,6 +7,7 @@
 #include "localdb/SecurityRecords.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/WinMessages.h"
 #include "platform/win/MessageBox.h"
 #include "printing/ListReport.h"
 #include "printing/PrintView.h"
@@ -152,6 +153,13 @@ CLiquidityScheduleDlg::CLiquidityScheduleDlg(QWidget* parent)
     BuildTemplate();
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_HostWait.OnTimer(id) && m_bWaiting) {
+            m_bWaiting = false;
+            SetStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
+        }
+        return win::LRESULT(0);
+    });
 }
 
 void CLiquidityScheduleDlg::BuildTemplate() {
@@ -317,6 +325,7 @@ bool CLiquidityScheduleDlg::Validate(int32_t* token, int16_t* status) {
 void CLiquidityScheduleDlg::OnRefresh() {
     m_bData = false;
     m_bWaiting = false;
+    m_HostWait.Drop();
     if (GetInstrumentType() <= kLiquidityLastCash) return;
     int32_t token = 0;
     int16_t status = 0;
@@ -329,8 +338,10 @@ void CLiquidityScheduleDlg::OnRefresh() {
     if (!link || gHandler.PostDataMessage(link, Msg::SendRequest, 0, request.constData(),
                                           int(request.size())) == 0)
         SetStatus(QStringLiteral(" Liquidity Schedule Request could not be sent to host "));
-    else
+    else {
         m_bWaiting = true;
+        m_HostWait.Sent(GetSafeHwnd(), kLiquidityReplyCode);
+    }
     m_Report.clear();
     if (QWidget* refresh = qobject_cast<QWidget*>(win::GetDlgItem(this, kIdRefresh)))
         refresh->setFocus();
@@ -354,6 +365,7 @@ void CLiquidityScheduleDlg::TakeReply(QByteArrayView message) {
         LiquiditySchedule::Read(message, HostFormat::IsSet(), m_nStatus,
                                 gHandler.GetTokenDecimals(m_nToken));
     m_bWaiting = false;
+    m_HostWait.Drop();
     if (reply.kind == LiquiditySchedule::Reply::Refused) {
         SetStatus(reply.errorCode == kLiquidityNotAvailableCode
                       ? QStringLiteral(

@@ -9,6 +9,7 @@
 
 #include "controls/ContractSelDlg.h"
 #include "platform/win/MsgTarget.h"
+#include "services/AwaitedReply.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -68,6 +69,8 @@ public:
         kIdStatus = 1097,
     };
     static constexpr const char* kSending = "Sending Message to Host     ";
+    // The time limit of the wait for the host's answer: when none comes, the status says so.
+    static constexpr int kHostWaitTimer = 1;
     static constexpr const char* kNoData = "No  Data Available ";
     static constexpr const char* kSaveName = "Liquidity Schedule DataExport.txt";
 
@@ -108,6 +111,7 @@ private:
     int m_nRowsShown = 10;
     bool m_bData = false;
     bool m_bWaiting = false;
+    CAwaitedReply m_HostWait{kHostWaitTimer};
     QStringList m_Report;
 };
 

@@ -8,6 +8,7 @@
 #include "localdb/SecurityRecords.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/WinMessages.h"
 #include "platform/win/MessageBox.h"
 #include "printing/PrintView.h"
 #include "printing/ReportFile.h"
@@ -188,6 +189,15 @@ CMarketMovementDlg::CMarketMovementDlg(QWidget* parent) : CContractSelDlg(kTempl
     BuildTemplate();
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_HostWait.OnTimer(id) && m_bPending) {
+            m_bPending = false;
+            EnableFields(true);
+            EnableReport(false);
+            SetStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
+        }
+        return win::LRESULT(0);
+    });
 }
 
 void CMarketMovementDlg::BuildTemplate() {
@@ -425,6 +435,7 @@ void CMarketMovementDlg::OnSearch() {
     }
     m_nRequestMarket = market;
     m_bPending = true;
+    m_HostWait.Sent(GetSafeHwnd(), kMarketMovementReplyCode);
     if (QWidget* exit = qobject_cast<QWidget*>(win::GetDlgItem(this, kIdExit))) exit->setFocus();
     SetStatus(QString::fromLatin1(kSending));
 }
@@ -443,6 +454,16 @@ void CMarketMovementDlg::TakeReply(QByteArrayView message, int market) {
     MessageHeader h{};
     std::memcpy(&h, message.data(), sizeof h);
     if (h.transCode != kMarketMovementReplyCode) return;
+    // Each page that comes starts the time limit again while more are owed.
+    struct Watch {
+        CMarketMovementDlg& dialog;
+        ~Watch() {
+            if (dialog.m_bPending)
+                dialog.m_HostWait.Sent(dialog.GetSafeHwnd(), kMarketMovementReplyCode);
+            else
+                dialog.m_HostWait.Drop();
+        }
+    } watch{*this};
     win::EnableWindow(win::GetDlgItem(this, ContractCtl::MarketType), false);
     const auto finish = [this](const QString& status, bool complete) {
         m_bPending = false;

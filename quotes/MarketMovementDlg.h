@@ -9,6 +9,7 @@
 
 #include "controls/ContractSelDlg.h"
 #include "platform/win/MsgTarget.h"
+#include "services/AwaitedReply.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -78,6 +79,8 @@ public:
         kIdSave = 3,
     };
     static constexpr const char* kSending = "Sending Request To The Host ";
+    // The time limit of the wait for the host's pages: when none comes, the search ends.
+    static constexpr int kHostWaitTimer = 1;
 
     // The save dialog: the chosen path, empty when cancelled. Tests install theirs.
     static std::function<QString(QWidget* owner, const QString& defaultPath)> s_fnChooseSaveFile;
@@ -127,6 +130,7 @@ private:
     int m_nRequestMarket = -1;
     bool m_bPending = false;
     bool m_bDerivativeColumns = true;
+    CAwaitedReply m_HostWait{kHostWaitTimer};
 };
 
 // Installs the dialog as the window of its command.

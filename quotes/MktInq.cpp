@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -162,9 +163,6 @@ void CMktInq::ShowCells() {
     CGGrid* g = m_pGrid;
     g->SetHorzLineWidth(1);
     g->SetVertLineWidth(1);
-    const float X = gApp.m_fXFactor;
-    for (int c = 0; c < CMktInqCells::kColumns; ++c)
-        g->SetColumnWidthNoRedraw(c, int(kColumnWidths[c] * X), 1);
     for (int row = 0; row < CMktInqCells::kRows; ++row)
         for (int c = 0; c < CMktInqCells::kColumns; ++c) {
             const bool label = c % 2 == 0;
@@ -176,6 +174,13 @@ void CMktInq::ShowCells() {
             if (const char* tip = CMktInqCells::TipAt(row, c))
                 DepthKit::SetCellTip(g, c, QString::fromLatin1(tip), row);
         }
+    // Each column as laid out for the screen, and wide enough for its texts.
+    constexpr int kFitMargin = 8;
+    constexpr uint32_t kFitColumn = 2;
+    const float X = gApp.m_fXFactor;
+    for (int c = 0; c < CMktInqCells::kColumns; ++c)
+        g->SetColumnWidthNoRedraw(
+            c, std::max(int(kColumnWidths[c] * X), g->GetFitWidth(c, kFitColumn) + kFitMargin), 1);
     g->viewport()->update();
 }
 

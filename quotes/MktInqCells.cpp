@@ -58,17 +58,18 @@ constexpr std::array<std::array<Pair, 6>, CMktInqCells::kRows> kPairs{{
       {"Div.", "Dividend", true},
       {"Int.", "Interest Rate", true},
       {"", "", false}}},
+    // The best quantities' labels on one line, beside their values.
     {{{"", "", false},
-      {"Best", "Best Buy Quantity", true},
+      {"Best Buy Qty", "Best Buy Quantity", true},
       {"Buy Pr", "Buy Price", true},
       {"Sell Pr", "Sell Price", true},
-      {"Best", "Best Sell Quantity", true},
+      {"Best Sell Qty", "Best Sell Quantity", true},
       {"", "", false}}},
     {{{"", nullptr, false},
-      {"Buy Qty", "Best Buy Quantity", false},
       {"", nullptr, false},
       {"", nullptr, false},
-      {"Sell Qty", "Best Sell Quantity", false},
+      {"", nullptr, false},
+      {"", nullptr, false},
       {"", nullptr, false}}},
 }};
 

@@ -4,6 +4,7 @@
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/LzExpand.h"
 #include "platform/win/MessageBox.h"
+#include "printing/ListReport.h"
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
 #include "reports/ReportDialogs.h"
@@ -486,11 +487,10 @@ int CReportGenerator::WriteReportLine(zfs::TextFile& file, QByteArrayView text) 
     return file.write(text.toByteArray()) ? 1 : 0;
 }
 
-int CReportGenerator::PrintReportFile(const QString& path, int position) {
-    if (position < 0 || position >= kRptPositions) return 0;
-    const QByteArray title(ReportTitle(position));
+std::optional<QByteArray> CReportGenerator::ReadReportFile(const QString& path, int position) {
+    if (position < 0 || position >= kRptPositions) return std::nullopt;
     const qsizetype dot = path.indexOf(QLatin1Char('.'));
-    if (dot < 0) return 0;
+    if (dot < 0) return std::nullopt;
     const QString printFile =
         path.left(dot) + QStringLiteral(".pr") + QString::number(position + 1);
 
@@ -507,24 +507,22 @@ int CReportGenerator::PrintReportFile(const QString& path, int position) {
             QString storedCopy = path;
             storedCopy.replace(at, 4, QStringLiteral("Trpt"));
             storedCopy = storedCopy.left(dot + 1) + QLatin1String(ReportExtension(position));
-            if (ExpandCompressedFile(storedCopy, path) < 0) return 0;
+            if (ExpandCompressedFile(storedCopy, path) < 0) return std::nullopt;
         }
     }
-    if (ExpandCompressedFile(printFile, path) < 0) return 0;
+    if (ExpandCompressedFile(printFile, path) < 0) return std::nullopt;
 
-    // The print copy is only read: it goes whether it was printed or not.
+    // The print copy is only read: it goes once read.
     QByteArray text;
     qint64 read = -1;
-    if (m_bPrintReports) {
-        zfs::TextFile file;
-        if (OpenReportFile(file, printFile, kRead)) {
-            text.resize(file.size());
-            read = file.readRaw(text.data(), text.size());
-            file.close();
-        }
+    zfs::TextFile file;
+    if (OpenReportFile(file, printFile, kRead)) {
+        text.resize(file.size());
+        read = file.readRaw(text.data(), text.size());
+        file.close();
     }
     zfs::DeleteFile(printFile);
-    if (read < 0) return 0;
+    if (read < 0) return std::nullopt;
     text.truncate(read);
 
     if (m_nMarket == 1 && position != kRptMarketStatistics &&
@@ -537,11 +535,39 @@ int CReportGenerator::PrintReportFile(const QString& path, int position) {
             if (text[i] == '\n') text[i - 1] = '\r';
         ReportGeneratorBlankAfterEndLine(text, position);
     }
-    if (CPrinterDC::RawPrintBuffer({QString::fromLatin1(title)}, 1, text)) return 1;
+    return text;
+}
+
+int CReportGenerator::PrintReportFile(const QString& path, int position) {
+    if (!m_bPrintReports) {
+        // Not printed: the copies are made all the same.
+        ReadReportFile(path, position);
+        return 0;
+    }
+    const std::optional<QByteArray> text = ReadReportFile(path, position);
+    return text ? PrintReportText(*text, position) : 0;
+}
+
+int CReportGenerator::PrintReportText(const QByteArray& text, int position) {
+    if (CPrinterDC::RawPrintBuffer({QString::fromLatin1(ReportTitle(position))}, 1, text)) return 1;
     // The printer refused the report: it is not printed, and the user hears of it.
     gHandler.ShowMessage(0, IDS_CANNOT_START_PRINT_JOB, win::MB_OK | win::MB_ICONWARNING, 0,
                          nullptr);
     return 0;
+}
+
+void CReportGenerator::ShowDownloadedReports(const QStringList& titles, const QByteArray& text) {
+    QStringList body;
+    for (QByteArray line : text.split('\n')) {
+        line.replace('\r', QByteArray()).replace('\f', QByteArray());
+        body << QString::fromLatin1(line);
+    }
+    while (!body.isEmpty() && body.last().trimmed().isEmpty())
+        body.removeLast();
+    // No column header: each report brings its own headings.
+    if (ListReport::FillPrintView(titles.join(QStringLiteral(", ")), QString(),
+                                  QStringList{QString()} + body))
+        ListReport::SendPrintCommand(false);
 }
 
 void CReportGenerator::SetBroadcastPath(int position, const QString& path) {
@@ -586,6 +612,8 @@ void CReportGenerator::ConfirmPrint(int kind) {
         {kRptSpreadOrderLog, kIntSpreadOrderLog, "\n Spread Order Log Report Not Complete",
          kSupportShort},
     };
+    QStringList shownTitles;
+    QByteArray shown;
     for (const Interactive& entry : kOrder) {
         if (m_nMarket != 1 && entry.position > kRptTradesDoneToday) continue;
         QString& pending = m_PendingPaths[entry.position];
@@ -599,10 +627,17 @@ void CReportGenerator::ConfirmPrint(int kind) {
             print = win::MessageBox(0, question, QStringLiteral("Report Status"),
                                     win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
         }
-        if (print) PrintReportFile(pending, entry.position);
+        // Read whether it is printed or not: the download's reports are shown at its end.
+        if (const std::optional<QByteArray> text = ReadReportFile(pending, entry.position)) {
+            if (print && m_bPrintReports) PrintReportText(*text, entry.position);
+            shownTitles << QString::fromLatin1(ReportTitle(entry.position));
+            shown += *text;
+            if (!shown.endsWith('\n')) shown += '\n';
+        }
         pending.clear();
         m_bRecordsSeen[entry.report] = false;
     }
+    if (!shownTitles.isEmpty()) ShowDownloadedReports(shownTitles, shown);
 }
 
 void CReportGenerator::SetExtensionByCode(QString& path, int code) {

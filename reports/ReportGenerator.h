@@ -15,12 +15,14 @@
 #include <QByteArrayView>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 class CReportPrintOptionDlg;
 class CReportRequest;
@@ -178,6 +180,12 @@ public:
 
     // Prints a finished report file raw on the default printer (see the .cpp); 1 when spooled.
     int PrintReportFile(const QString& path, int position);
+    // A finished report file's text as it is printed (its copies made on the way); nothing when
+    // it cannot be read.
+    std::optional<QByteArray> ReadReportFile(const QString& path, int position);
+    int PrintReportText(const QByteArray& text, int position);
+    // The reports of a download, one after the other, in the print view's preview.
+    static void ShowDownloadedReports(const QStringList& titles, const QByteArray& text);
     // Prints the pending reports of a kind: 0 the broadcast ones, 1 the interactive ones
     // (asking first about an incomplete one).
     virtual void ConfirmPrint(int kind);

@@ -59,8 +59,11 @@ const char* const kCaptions[kFieldCount] = {"Market ID", "User ID",      "Member
                                             "Password",  "New Password", "Dealer ID"};
 const char* const kButtons[] = {"C&onfirm", "Ca&ncel", "&Upload", "&Report", "E&xit"};
 
+// The form is laid out for 800 x 600 and grows with the window, as far as the window is wide
+// and high: a wide window that is not as high keeps the status line and the version on it.
 float Factor(const QWidget* w) {
-    return float(std::max(w->width(), 800)) / 800.0f;
+    return std::min(float(std::max(w->width(), 800)) / 800.0f,
+                    float(std::max(w->height(), 600)) / 600.0f);
 }
 
 } // namespace
@@ -183,16 +186,19 @@ void CLogon::CreateControls() {
 void CLogon::LayoutControls() {
     const float f = Factor(this);
     auto px = [f](float v) { return int(v * f); };
-    if (CGLabel* w = GetLabel(kWelcomeLabel)) w->setGeometry(px(30), px(60), px(740), 20);
-    if (CGLabel* t = GetLabel(kTitleLabel)) t->setGeometry(px(30), px(95), px(740), 40);
+    // Across, the form keeps to the middle of a window wider than it grows.
+    const int left = std::max(0, (width() - px(800)) / 2);
+    auto x = [&](float v) { return left + px(v); };
+    if (CGLabel* w = GetLabel(kWelcomeLabel)) w->setGeometry(x(30), px(60), px(740), 20);
+    if (CGLabel* t = GetLabel(kTitleLabel)) t->setGeometry(x(30), px(95), px(740), 40);
     for (int i = 0; i < kFieldCount; ++i) {
         const int y = int(165 * f + i * (25 * f + 15));
         const int wider = i == CLogonForm::kNewPasswordField ? 15 : 0;
         if (CGLabel* c = GetLabel(kCaptionLabel + i)) {
-            c->setGeometry(px(260) - wider - 20, y, px(100) + wider, 18);
+            c->setGeometry(x(260) - wider - 20, y, px(100) + wider, 18);
             c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
-        if (QWidget* e = GetInput(i)) e->setGeometry(px(420), y, px(100), 18);
+        if (QWidget* e = GetInput(i)) e->setGeometry(x(420), y, px(100), 18);
     }
     const struct {
         int id, left, right;
@@ -202,11 +208,11 @@ void CLogon::LayoutControls() {
                    {kExitButton, 550, 650}};
     for (const auto& b : buttons)
         if (QWidget* w = GetInput(b.id))
-            w->setGeometry(px(float(b.left)), px(405), px(float(b.right - b.left)), 25);
+            w->setGeometry(x(float(b.left)), px(405), px(float(b.right - b.left)), 25);
     // The report download is the second road: its button stands under the row, in the middle.
-    if (QWidget* w = GetInput(kReportButton)) w->setGeometry(px(350), px(445), px(100), 25);
-    if (CGLabel* s = GetLabel(kStatusLabel)) s->setGeometry(px(80), px(510), px(620) + 100, px(20));
-    if (CGLabel* v = GetLabel(kVersionLabel)) v->setGeometry(px(30), px(546), px(770), px(14) + 4);
+    if (QWidget* w = GetInput(kReportButton)) w->setGeometry(x(350), px(445), px(100), 25);
+    if (CGLabel* s = GetLabel(kStatusLabel)) s->setGeometry(x(40), px(510), px(720), px(20));
+    if (CGLabel* v = GetLabel(kVersionLabel)) v->setGeometry(x(15), px(546), px(770), px(14) + 4);
 }
 
 void CLogon::resizeEvent(QResizeEvent* e) {

@@ -174,9 +174,11 @@ const WindowCreatorRow kWindowCreatorRows[] = {
     {kWndAucInquiry, "Auction Inquiry",
      [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 170); },
      WindowCreatorS::VisibleSizing, 0x649600, 0, 0, 0, 0, &WindowCreatorC::CreateAuctionInquiry},
+    // The trade log fills the half of the screen beside the order log, whatever its width.
     {kWndPrevTradesVList, "Trade Log",
      [](const CreatorMetrics& m) {
-         return QRect(m.screenWidth / 2, ListTop(m), 520, ListPlacedHeight(m));
+         return QRect(m.screenWidth / 2, ListTop(m), m.screenWidth - m.screenWidth / 2,
+                      ListPlacedHeight(m));
      },
      WindowCreatorS::Hidden, 0xECE7D5, 0, 0, 0, 0, &WindowCreatorC::CreatePreviousTradesList},
     {kWndOutstandingVList, "Order Log",

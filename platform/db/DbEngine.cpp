@@ -133,14 +133,14 @@ struct TypeStmts {
 
 // A change to the memory keys, undone when the write that made it is rolled back: the entries of
 // a record (its bytes, at `at` in the connection's undoRecords) inserted in or erased from every
-// memory key of its type, or (`rebuild`) every entry of the record type made again from its
-// records.
+// built memory key of its type, or (`built`) a key built from what the transaction saw, its
+// writes included, which is dropped again.
 struct MemoryUndo {
     int type = 0;
     sqlite3_int64 rowid = 0;
     size_t at = 0;
     bool inserted = false;
-    bool rebuild = false;
+    int built = 0;
 };
 
 // One database opened by one task: its own SQLite connection and positions.
@@ -481,7 +481,7 @@ void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr, bool committe
 // memory keys of its type.
 void LogMemoryUndo(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const void* record,
                    bool inserted) {
-    c.undo.push_back({rec.type, rowid, c.undoRecords.size(), inserted, false});
+    c.undo.push_back({rec.type, rowid, c.undoRecords.size(), inserted, 0});
     c.undoRecords.append(static_cast<const char*>(record), static_cast<size_t>(rec.size));
 }
 
@@ -492,7 +492,7 @@ void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const
     bool moved = false;
     std::string value;
     for (const DbKey& key : rec.keyList) {
-        if (!key.memory || !key.Holds(record)) continue;
+        if (!key.memory || !key.Holds(record) || !c.db->memoryKeys.Built(key.id)) continue;
         schema.EncodeFromRecord(key, record, &value);
         if (add)
             c.db->memoryKeys.Insert(key.id, value, rowid);
@@ -503,13 +503,13 @@ void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const
     if (moved) LogMemoryUndo(c, rec, rowid, record, add);
 }
 
-// Every entry of the record type's memory keys is made again from its records (after a write of
-// many records at once); logged for undo.
-void RebuildMemoryKeys(Conn& c, int type) {
+// The record type's memory keys are dropped (after a write of many records at once), to be built
+// again from its records when they are next read.
+void DropMemoryKeys(Conn& c, int type) {
     const DbRecordType& rec = *c.db->schema.Record(type);
     if (!rec.memoryKeys) return;
-    BuildMemoryKeys(c.sql, c.db->schema, rec, c.db->memoryKeys);
-    c.undo.push_back({type, 0, c.undoRecords.size(), false, true});
+    for (const DbKey& key : rec.keyList)
+        if (key.memory) c.db->memoryKeys.Drop(key.id);
 }
 
 // Undoes the changes logged since `mark`, once SQLite rolled the records back.
@@ -521,13 +521,13 @@ void UndoMemoryKeys(Conn& c, size_t mark) {
         entry.second->ahead.Drop();
     for (auto& entry : c.keyStmts)
         entry.second->ahead.Drop();
-    std::vector<int> rebuild;
     const DbSchema& schema = c.db->schema;
     std::string value;
     for (size_t i = c.undo.size(); i-- > mark;) {
         const MemoryUndo& u = c.undo[i];
-        if (u.rebuild) {
-            rebuild.push_back(u.type);
+        if (u.built) {
+            // Built from what the transaction saw: the changes logged before it are not in it.
+            c.db->memoryKeys.Drop(u.built);
             continue;
         }
         // Every entry of the record: one a rewrite left as it was is erased by the undoing of
@@ -546,8 +546,6 @@ void UndoMemoryKeys(Conn& c, size_t mark) {
         c.undoRecords.resize(c.undo[mark].at);
         c.undo.resize(mark);
     }
-    for (int type : rebuild)
-        BuildMemoryKeys(c.sql, c.db->schema, *c.db->schema.Record(type), c.db->memoryKeys);
 }
 
 // Commits the connection's transaction; the journals of the record types it changed take its
@@ -623,6 +621,42 @@ int Write(Task& task, Conn& c, const char* call, std::span<const int> types, Bod
 
 int StorageError(Task& task, Conn& c, const char* call) {
     return Report(&task, kErrStorage, call, sqlite3_errmsg(c.sql));
+}
+
+// Builds memory key `key` on its first read. Its entries must be those of the records as the
+// writes left them, uncommitted ones included: a connection in a transaction (which holds the
+// writer gate) builds it from what it sees, and a rollback drops it again. Any other builds it
+// from the file on a connection of its own (its own may still be reading at an older moment)
+// once no write of the type can be under way: while its task holds a lock of the record type,
+// which every writer of it takes, or else once it holds the writer gate.
+int ReadyMemoryKey(Task& task, Conn& c, const DbKey& key, const char* call) {
+    MemoryKeys& keys = c.db->memoryKeys;
+    if (keys.Built(key.id)) return kOkay;
+    if (!sqlite3_get_autocommit(c.sql)) {
+        if (!BuildMemoryKey(c.sql, c.db->schema, key, keys)) return StorageError(task, c, call);
+        c.undo.push_back({key.recordType, 0, c.undoRecords.size(), false, key.id});
+        return kOkay;
+    }
+    const bool gated = !Locks().Holds(task.handle, c.db.get(), key.recordType);
+    if (gated)
+        if (const int gate = Locks().EnterWrite(c.db.get()); gate != kOkay) return gate;
+    struct Leave {
+        bool gated;
+        ~Leave() {
+            if (gated) Locks().LeaveWrite();
+        }
+    } leave{gated};
+    // Another reader may have built it meanwhile, or build it beside this one: both from the
+    // same records, as no write of the type can come between.
+    if (keys.Built(key.id)) return kOkay;
+    sqlite3* sql = nullptr;
+    std::string error;
+    if (OpenConnection(c.db->dataPath, SQLITE_OPEN_READONLY, &sql, &error) != SQLITE_OK)
+        return Report(&task, kErrStorage, call, error);
+    const bool built = BuildMemoryKey(sql, c.db->schema, key, keys);
+    if (!built) error = sqlite3_errmsg(sql);
+    sqlite3_close_v2(sql);
+    return built ? static_cast<int>(kOkay) : Report(&task, kErrStorage, call, error);
 }
 
 // The arrival after the last of a type's table (null when it is empty), read from its index.
@@ -761,6 +795,8 @@ int KeyScanEnd(int keyConst, TaskHandle handle, int dbn, bool first, const char*
     const DbKey* key = KeyOf(*r.task, *r.conn, keyConst, call);
     if (!key) return kErrKey;
     if (key->memory) {
+        if (const int ready = ReadyMemoryKey(*r.task, *r.conn, *key, call); ready != kOkay)
+            return ready;
         MemoryEntry e;
         const bool found = r.conn->db->memoryKeys.End(key->id, first, &e);
         return LandMemoryKey(*r.task, *r.conn, *key, found, e, first, nullptr, call);
@@ -961,6 +997,9 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
     if (!key) return kErrKey;
     KeyPos& pos = r.conn->keyPos[key->id];
     if (!pos.valid) return KeyScanEnd(keyConst, handle, dbn, forward, call);
+    if (key->memory)
+        if (const int ready = ReadyMemoryKey(*r.task, *r.conn, *key, call); ready != kOkay)
+            return ready;
     if (key->memory && forward) return MemoryKeyStepForward(*r.task, *r.conn, *key, pos, call);
     if (key->memory) {
         MemoryEntry e;
@@ -998,7 +1037,7 @@ int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* c
             if (c.curType == type) c.curType = 0;
             c.nextArrival.erase(type);
             Touch(c, type);
-            RebuildMemoryKeys(c, type);
+            DropMemoryKeys(c, type);
             if (c.db->schema.Record(type)->changes) c.changes.Reset(type);
         }
         return static_cast<int>(kOkay);
@@ -1197,14 +1236,7 @@ int SharedDatabase(const char* name, std::shared_ptr<SharedDb>* out, std::string
         *detail = dataPath + ": " + error;
         return kErrAccess;
     }
-    int prepared = PrepareTables(sql, fresh->schema, dataPath, detail);
-    for (const auto& [type, record] : fresh->schema.Records()) {
-        if (prepared != kOkay) break;
-        if (!BuildMemoryKeys(sql, fresh->schema, record, fresh->memoryKeys)) {
-            *detail = dataPath + ": " + sqlite3_errmsg(sql);
-            prepared = kErrStorage;
-        }
-    }
+    const int prepared = PrepareTables(sql, fresh->schema, dataPath, detail);
     sqlite3_close_v2(sql);
     if (prepared != kOkay) return prepared;
     fresh->checkpointer = std::make_unique<Checkpointer>(dataPath);
@@ -1353,6 +1385,8 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
     Conn& c = *r.conn;
     const std::string encoded = c.db->schema.EncodeFromValue(*key, value);
     if (key->memory) {
+        if (const int ready = ReadyMemoryKey(*r.task, c, *key, "KeyFind"); ready != kOkay)
+            return ready;
         MemoryEntry e;
         const bool found = c.db->memoryKeys.Seek(key->id, encoded, 0, true, &e);
         return LandMemoryKey(*r.task, c, *key, found, e, true, &encoded, "KeyFind");
@@ -1413,6 +1447,8 @@ int KeyHolds(int keyConst, const void* value, TaskHandle handle, int dbn) {
                                          KeyColumn(key->id) + " = ?1 LIMIT 1";
                               }),
                       0);
+    if (const int ready = ReadyMemoryKey(*r.task, c, *key, "KeyHolds"); ready != kOkay)
+        return ready;
     // An entry whose record this connection cannot see yet (another task's transaction is
     // writing it) does not count.
     MemoryEntry e;
@@ -1720,7 +1756,7 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
             bool moved = false;
             std::string was, now;
             for (const DbKey& key : rec->keyList) {
-                if (!key.memory) continue;
+                if (!key.memory || !c.db->memoryKeys.Built(key.id)) continue;
                 const bool held = key.Holds(before.data()), holds = key.Holds(record);
                 if (!held && !holds) continue;
                 if (held && holds && schema.SameKeyFields(key, before.data(), record)) continue;
@@ -2155,7 +2191,7 @@ int CopyFilesIn(const std::vector<std::string>& names, const std::string& source
             c.nextArrival.erase(rec->type);
             if (InsertRecords(c.sql, schema, *rec, records, mode == CopyMode::Add, &error) != kOkay)
                 return Report(r.task, kErrStorage, "CopyFilesIn", error);
-            RebuildMemoryKeys(c, rec->type);
+            DropMemoryKeys(c, rec->type);
             if (rec->changes) c.changes.Reset(rec->type);
         }
         return static_cast<int>(kOkay);

@@ -183,6 +183,14 @@ bool LockManager::Free(TaskHandle task, SharedDb* db, int type) {
     return false;
 }
 
+bool LockManager::Holds(TaskHandle task, SharedDb* db, int type) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = db->locks.find(type);
+    return it != db->locks.end() &&
+           std::any_of(it->second.begin(), it->second.end(),
+                       [task](const LockHolder& h) { return h.task == task; });
+}
+
 void LockManager::Release(TaskHandle task, SharedDb* db, bool inTxnOnly) {
     for (auto& [type, holders] : db->locks)
         for (size_t i = 0; i < holders.size(); ++i)

@@ -72,6 +72,8 @@ public:
     bool Free(TaskHandle task, SharedDb* db, int type);
     // Releases every lock of the task on the database.
     void ReleaseAll(TaskHandle task, SharedDb* db);
+    // Whether the task holds a lock of the record type, of either mode.
+    bool Holds(TaskHandle task, SharedDb* db, int type);
 
     // Waits for the writer gates of the databases, then marks the task's transaction: kOkay, or
     // kUnavailable as Lock.

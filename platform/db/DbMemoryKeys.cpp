@@ -520,6 +520,20 @@ void MemoryKeys::Reset(int key, size_t valueSize) {
     Build(key, MemoryKeyEntries(valueSize));
 }
 
+bool MemoryKeys::Built(int key) const {
+    std::shared_lock lock(m_mutex);
+    return m_keys.count(key) != 0;
+}
+
+void MemoryKeys::Drop(int key) {
+    std::unique_ptr<Entries> gone;
+    std::unique_lock lock(m_mutex);
+    if (const auto k = m_keys.find(key); k != m_keys.end()) {
+        gone = std::move(k->second);
+        m_keys.erase(k);
+    }
+}
+
 void MemoryKeys::Build(int key, MemoryKeyEntries entries) {
     auto fresh = std::make_unique<Entries>(entries.m_valueSize, entries.m_slots);
     std::unique_lock lock(m_mutex);
@@ -529,7 +543,9 @@ void MemoryKeys::Build(int key, MemoryKeyEntries entries) {
 void MemoryKeys::Insert(int key, std::string_view value, std::int64_t rowid) {
     const Probe p = MakeProbe(value, rowid);
     std::unique_lock lock(m_mutex);
-    Entries& entries = *m_keys.at(key);
+    const auto k = m_keys.find(key);
+    if (k == m_keys.end()) return;
+    Entries& entries = *k->second;
     assert(value.size() == entries.ValueSize());
     entries.Insert(p);
 }
@@ -537,7 +553,9 @@ void MemoryKeys::Insert(int key, std::string_view value, std::int64_t rowid) {
 void MemoryKeys::Erase(int key, std::string_view value, std::int64_t rowid) {
     const Probe p = MakeProbe(value, rowid);
     std::unique_lock lock(m_mutex);
-    Entries& entries = *m_keys.at(key);
+    const auto k = m_keys.find(key);
+    if (k == m_keys.end()) return;
+    Entries& entries = *k->second;
     assert(value.size() == entries.ValueSize());
     entries.Erase(p);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The keys of a database that are kept in memory instead of in the file (schema flag "memory"):
-// per key, the entries (encoded value, rowid) in key order, built from the records when the
-// database is opened and kept in step by every write. Writes go through the writer gate, so one
+// per key, the entries (encoded value, rowid) in key order, built from the records when the key
+// is first read and kept in step by every write from then on. A key nobody has read is not built:
+// it costs no memory and no write moves it. Writes go through the writer gate, so one
 // thread changes the entries at a time; the task that writes keeps what it changed (an undo log
 // of the connection, see DbEngine.cpp) so that a rollback puts the entries back as they were.
 // The mutex guards the entries against the readers of other threads. A reader of another task
@@ -51,6 +52,10 @@ public:
     // Empties `key`, whose values take `valueSize` bytes; every value given for it has that
     // size.
     void Reset(int key, size_t valueSize);
+    // Whether `key` is built; a key not built takes no entries (Insert and Erase pass it by).
+    bool Built(int key) const;
+    // `key` is no longer built: its entries are given back.
+    void Drop(int key);
     // Makes the gathered entries those of `key` (an entry given twice is held once): they are
     // sorted and the tree made from them at once, much faster than inserting them one by one.
     // What they were gathered in is freed once the tree is made.

@@ -161,31 +161,25 @@ int CheckTableLayout(sqlite3* sql, const DbSchema& schema, int type, const std::
     return kErrLayout;
 }
 
-bool BuildMemoryKeys(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
-                     MemoryKeys& keys) {
-    std::vector<std::pair<const DbKey*, MemoryKeyEntries>> built;
-    for (int k : rec.keys)
-        if (const DbKey& key = *schema.Key(k); key.memory)
-            built.emplace_back(&key, MemoryKeyEntries(static_cast<size_t>(key.encodedSize)));
-    if (built.empty()) return true;
+bool BuildMemoryKey(sqlite3* sql, const DbSchema& schema, const DbKey& key, MemoryKeys& keys) {
+    const int size = schema.Record(key.recordType)->size;
+    MemoryKeyEntries entries(static_cast<size_t>(key.encodedSize));
     sqlite3_stmt* s = nullptr;
-    const std::string q = "SELECT id, rec FROM " + TableName(rec.type);
+    const std::string q = "SELECT id, rec FROM " + TableName(key.recordType);
     int rc = sqlite3_prepare_v2(sql, q.c_str(), -1, &s, nullptr);
     std::string value;
     if (rc == SQLITE_OK)
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            if (sqlite3_column_bytes(s, 1) != rec.size) break;
+            if (sqlite3_column_bytes(s, 1) != size) break;
             const void* record = sqlite3_column_blob(s, 1);
-            for (auto& [key, entries] : built) {
-                if (!key->Holds(record)) continue;
-                schema.EncodeFromRecord(*key, record, &value);
-                entries.Add(value, sqlite3_column_int64(s, 0));
-            }
+            if (!key.Holds(record)) continue;
+            schema.EncodeFromRecord(key, record, &value);
+            entries.Add(value, sqlite3_column_int64(s, 0));
         }
     sqlite3_finalize(s);
-    for (auto& [key, entries] : built)
-        keys.Build(key->id, std::move(entries));
-    return rc == SQLITE_DONE;
+    if (rc != SQLITE_DONE) return false;
+    keys.Build(key.id, std::move(entries));
+    return true;
 }
 
 } // namespace zdb

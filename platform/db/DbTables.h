@@ -16,7 +16,7 @@ namespace zdb {
 
 class DbSchema;
 class MemoryKeys;
-struct DbRecordType;
+struct DbKey;
 
 inline constexpr char kArrivalColumn[] = "arr";
 
@@ -54,10 +54,8 @@ int PrepareTables(sqlite3* sql, const DbSchema& schema, const std::string& file,
 int CheckTableLayout(sqlite3* sql, const DbSchema& schema, int type, const std::string& file,
                      std::string* detail);
 
-// Makes the entries of the record type's memory keys again from its records as `sql` sees them:
-// each key's entries gathered, then built at once. On failure the keys hold the entries of the
-// records read before it.
-bool BuildMemoryKeys(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
-                     MemoryKeys& keys);
+// Builds memory key `key` from the records of its type as `sql` sees them: its entries gathered,
+// then built at once. On failure the key is left as it was.
+bool BuildMemoryKey(sqlite3* sql, const DbSchema& schema, const DbKey& key, MemoryKeys& keys);
 
 } // namespace zdb

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -427,8 +428,9 @@ protected:
 
 TEST_F(DbSnapshotDlgTest, TheScheduleWaitsRunsAndStops) {
     Store(ComRec::MKT_INFO, Market(kSnapFuture, 823450000, 10));
-    // A first opening: from now to 17:00, one snapshot a minute, the day's file begun anew.
-    EXPECT_EQ(Item<QTimeEdit>(CDBSnapshotDlg::IdStartTime)->time(), QTime(16, 50));
+    // A first opening: the trading day from 09:00 to 17:00, one snapshot a minute, the day's file
+    // begun anew.
+    EXPECT_EQ(Item<QTimeEdit>(CDBSnapshotDlg::IdStartTime)->time(), QTime(9, 0));
     EXPECT_EQ(Item<QTimeEdit>(CDBSnapshotDlg::IdEndTime)->time(), QTime(17, 0));
     EXPECT_EQ(Item<QTimeEdit>(CDBSnapshotDlg::IdInterval)->time(), QTime(0, 1, 0));
     EXPECT_TRUE(Item<QAbstractButton>(CDBSnapshotDlg::IdOverwrite)->isChecked());
@@ -475,6 +477,21 @@ TEST_F(DbSnapshotDlgTest, TheScheduleWaitsRunsAndStops) {
     // The settings as they are kept: the CD folder with its backslash added.
     EXPECT_EQ(dialog->SettingsValue(),
               "17:00|18:00|01:00|C:\\snap\\MBP_List.csv|C:\\snap\\|C:\\snap\\|O|0");
+}
+
+TEST_F(DbSnapshotDlgTest, OpenedAfterTheCloseItStillHoldsTheDayAndItsHeadingsReadWhole) {
+    now = SnapAt(20, 14);
+    dialog.reset();
+    dialog = std::make_unique<win::Final<CDBSnapshotDlg>>(nullptr);
+    EXPECT_LT(Item<QTimeEdit>(CDBSnapshotDlg::IdStartTime)->time(),
+              Item<QTimeEdit>(CDBSnapshotDlg::IdEndTime)->time());
+    for (const int id : {CDBSnapshotDlg::IdSearchResults, CDBSnapshotDlg::IdSelectedList}) {
+        const auto* list = Item<QTreeWidget>(id);
+        ASSERT_NE(list, nullptr) << id;
+        for (int c = 0; c < list->columnCount(); ++c)
+            EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c))
+                << list->headerItem()->text(c).toStdString();
+    }
 }
 
 TEST_F(DbSnapshotDlgTest, SettingsThatCannotRunAreRefused) {

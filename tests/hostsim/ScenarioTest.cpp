@@ -238,8 +238,9 @@ TEST(Scenario, ShippedScenarioFilesParse) {
 
 // The windows a user of the run command opens wait for these answers: the order, user, branch and
 // collateral limits of Ctrl+Shift+O and Ctrl+Shift+L, the approval and rejection of a give-up
-// trade, the exchange's portfolios of the security list. Each is answered, without a header
-// error, and a portfolio download ends; the give-up trade itself comes in the day's messages.
+// trade, the exchange's portfolios of the security list, another user's activity log. Each is
+// answered, without a header error, and a portfolio download ends; the give-up trade itself comes
+// in the day's messages.
 TEST(Scenario, TheRunCommandsExchangeAnswersTheManagersAndDealersWindows) {
     const Scenario exchange = LoadExchange();
     const struct {
@@ -248,7 +249,7 @@ TEST(Scenario, TheRunCommandsExchangeAnswersTheManagersAndDealersWindows) {
     } asked[] = {
         {5122, 5123}, {5124, 5125}, {5716, 5717}, {5126, 5127}, {5128, 5129}, {5730, 5731},
         {5302, 5303}, {5304, 5305}, {5718, 5719}, {5318, 5319}, {5254, 5255}, {5732, 5733},
-        {5771, 5772}, {4500, 4502}, {4503, 4505}, {1775, 1776},
+        {5771, 5772}, {4500, 4502}, {4503, 4505}, {1775, 1776}, {1050, 1051},
     };
     for (const auto& a : asked) {
         ASSERT_TRUE(exchange.answers.contains(a.request)) << a.request << " is not answered";

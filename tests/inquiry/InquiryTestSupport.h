@@ -5,6 +5,7 @@
 // the interactive network window that records the requests posted to it.
 
 #include "controls/GEdit.h"
+#include "controls/GLabel.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "inquiry/InquiryRequests.h"
 #include "platform/win/MessageBox.h"
@@ -20,6 +21,7 @@
 #include "shell/UserTypes.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/ScopedValue.h"
 #include "tests/support/SourceTree.h"
 
 #include <QByteArray>
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -325,6 +328,33 @@ inline void ExpectFieldsShown(const CComInquiryWnd& window,
         EXPECT_EQ(edit->text(), text);
         EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
         EXPECT_TRUE(window.rect().contains(edit->geometry()));
+    }
+}
+
+// The criteria strip of an inquiry window as a screen `xFactor` times 800 pixels wide lays it out:
+// the market type's field holds its letter, and the captions (and the fields) of the row below
+// the first, `firstLabel` and `firstField` on, stand apart and show their captions whole.
+template <class Window>
+void ExpectScopeRowApart(Window& w, float xFactor, int firstLabel, int firstField, int count) {
+    SCOPED_TRACE(xFactor);
+    ScopedValue<float> scale(gApp.m_fXFactor, xFactor);
+    w.resize(int(800 * xFactor), 155);
+    w.ShowView(0, nullptr);
+    const CGEdit* market = w.Field(CComInquiryWnd::kMarketField);
+    EXPECT_GE(market->width(), int(12 * xFactor));
+    for (int i = 0; i < count; ++i) {
+        const CGLabel* caption = w.GetLabel(firstLabel + i);
+        const std::string text = caption->text().toStdString();
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text().trimmed()),
+                  caption->width())
+            << text;
+        for (int j = i + 1; j < count; ++j) {
+            EXPECT_FALSE(caption->geometry().intersects(w.GetLabel(firstLabel + j)->geometry()))
+                << text << " / " << w.GetLabel(firstLabel + j)->text().toStdString();
+            EXPECT_FALSE(
+                w.Field(firstField + i)->geometry().intersects(w.Field(firstField + j)->geometry()))
+                << text;
+        }
     }
 }
 

@@ -728,6 +728,15 @@ TEST_F(OutstandingOrdersInqTest, PrintFillsOnlyAFreePrintView) {
     delete view;
 }
 
+TEST_F(OutstandingOrdersInqTest, TheCriteriaReadApartAtEveryScreenWidth) {
+    auto w = Open();
+    w->show();
+    for (const float x : {1.0f, 1.28f, 2.0f})
+        ExpectScopeRowApart(*w, x, OutstandingOrdersInqW::kMemberLabel,
+                            OutstandingOrdersInqW::kMemberField, 6);
+    SaveGrab(w->grab().toImage(), "outstanding-criteria-1600.png");
+}
+
 TEST_F(OutstandingOrdersInqTest, GrabOfTheResultList) {
     StorePage();
     auto w = OpenAndSubmit();

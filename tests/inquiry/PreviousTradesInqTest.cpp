@@ -545,6 +545,14 @@ TEST_F(PreviousTradesInqTest, DisableInquiryShowsTheListAtOnce) {
     gHandler.m_SelectedContract = ContractDescriptor{};
 }
 
+TEST_F(PreviousTradesInqTest, TheCriteriaReadApartAtEveryScreenWidth) {
+    auto w = Open();
+    w->show();
+    for (const float x : {1.0f, 1.28f, 2.0f})
+        ExpectScopeRowApart(*w, x, PreviousTradesInqW::kMemberLabel,
+                            PreviousTradesInqW::kMemberField, 8);
+}
+
 TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
     Store(IdvRec::ORDER_TRADE, Trade(11, 1), kPreviousTradesInqSlot);
     Store(IdvRec::ORDER_TRADE, Trade(12, 1, "PART2", 'A'), kPreviousTradesInqSlot);
@@ -612,6 +620,15 @@ TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
     }
     EXPECT_EQ(Row(*w, Trades::kTotalsGridId, 0),
               (QStringList{"2", "6", "447015.00", "74.5025", "1", "3", "223507.50", "74.5025"}));
+    // The totals under their names, the line whole in sight.
+    CGGrid* totals = w->Grid(Trades::kTotalsGridId);
+    ASSERT_TRUE(totals->IsHeaderVisible());
+    const QStringList names{"Total Buy Trades",  "Total Buy Qty",  "Total Buy Value",
+                            "Avg Buy Trade Price", "Total Sell Trades", "Total Sell Qty",
+                            "Total Sell Value", "Avg Sell Trade Price"};
+    for (int c = 0; c < names.size(); ++c)
+        EXPECT_EQ(totals->GetColumnTitle(c), names[c]);
+    EXPECT_LE(totals->GetRowRect(0).bottom(), totals->viewport()->height());
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "limits/SpdOrdLim.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "services/DataPaths.h"
 #include "services/PriceDiffLimits.h"
 #include "shell/LogonValues.h"
@@ -500,6 +502,43 @@ TEST_F(OrderLimitsTest, ABranchManagersOwnLimitsAndADealersAreShownLocked) {
     EXPECT_EQ(Read(asked[0]).code, 5133);
     Reply(&dealer, LimitsReply(5134, 101, 10, 1e12));
     EXPECT_FALSE(dealer.Quantity()->isEnabled());
+}
+
+// Each request the page waits for (the manager's user list, a user's limits, a Set) is told
+// unanswered when the time limit runs out; a Set's group can then be typed again. An answer in
+// time ends the wait.
+TEST_F(OrderLimitsTest, ARequestTheHostDoesNotAnswerIsToldAfterTheTimeLimit) {
+    const QString noReply = QString::fromLatin1(CAwaitedReply::kNoReplyText);
+    const auto expire = [](COrderLimitsPage& page) {
+        win::SendMessage(page.GetSafeHwnd(), win::WM_TIMER, COrderLimitsPage::kHostWaitTimer, 0);
+    };
+    COrderLimitsPage& page = OpenOrderLimits();
+    ASSERT_EQ(Read(Sent().at(0)).code, 5126);
+    expire(page);
+    EXPECT_EQ(page.StatusText(), noReply);
+
+    // The list in time, its limits not: the limits' wait runs out.
+    Reply(&page, ListReply(5127, 3, 4, 100));
+    EXPECT_EQ(Sent().size(), 2u);
+    EXPECT_EQ(page.StatusText(), "");
+    expire(page);
+    EXPECT_EQ(page.StatusText(), noReply);
+
+    page.OnCheckLimits();
+    Sent();
+    Reply(&page, LimitsReply(5134, 101, 10, 1e12));
+    Reply(&page, LimitsReply(5255, 101, 10, 1e12));
+    expire(page);
+    EXPECT_NE(page.StatusText(), noReply);
+
+    Type(page.Quantity(), "5");
+    page.OnSet();
+    ASSERT_EQ(Read(Sent().at(0)).code, 5732);
+    EXPECT_FALSE(page.Quantity()->isEnabled());
+    expire(page);
+    EXPECT_EQ(page.StatusText(), noReply);
+    EXPECT_TRUE(page.Quantity()->isEnabled());
+    EXPECT_TRUE(page.SetButton()->isEnabled());
 }
 
 TEST_F(OrderLimitsTest, TheSheetsTabsFollowTheMarketsAndItsOkStoresNothing) {

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 namespace {
@@ -94,6 +95,14 @@ protected:
     QPointer<COfflnOrd> sheet;
     COfflnOrdList* page = nullptr;
 };
+
+TEST_F(OfflnOrdListTest, EveryHeadingReadsWhole) {
+    const QTreeWidget* list = page->List();
+    ASSERT_GT(list->columnCount(), 0);
+    for (int c = 0; c < list->columnCount(); ++c)
+        EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c))
+            << list->headerItem()->text(c).toStdString();
+}
 
 TEST_F(OfflnOrdListTest, ARunWaitsForEachAcknowledgementAndThenForTheHostsDelay) {
     LoadAndSelect({1, 4});

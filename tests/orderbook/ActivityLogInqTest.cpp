@@ -169,6 +169,27 @@ TEST_F(ActivityLogInqTest, ADealersOwnLogShowsAtOnceAndPages) {
     EXPECT_FALSE(w->ActivityGrid()->isVisibleTo(w.get()));
 }
 
+// A shown log paints the rows of each page it shows: the activity grid's cells, not only its
+// frame, are drawn again when Page Down brings the next page or the page comes from the host.
+TEST_F(ActivityLogInqTest, EachPageShownIsPaintedOnTheScreen) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    auto w = OpenAndSubmit();
+    w->show();
+    Deliver();
+    QCoreApplication::processEvents();
+    w->ActivityGrid()->viewport()->installEventFilter(&counter);
+    w->OnPageKey(win::VK_NEXT);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Column(*w, 1), (QStringList{"1005", "1006", "", ""}));
+    EXPECT_GT(counter.paints, 0);
+}
+
 TEST_F(ActivityLogInqTest, AnOrderFromTheListTakesTheContractAndThePriceItWouldMeet) {
     auto w = OpenAndSubmit();
     auto preset = [&](int16_t side) {

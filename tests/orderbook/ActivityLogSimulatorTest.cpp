@@ -11,6 +11,7 @@
 #include "tests/shell/SimulatorLink.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -36,6 +37,17 @@ protected:
         std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
         InquiryFixture::TearDown();
     }
+    // The log of USDINR 27JAN2022 asked for about another user of the branch.
+    std::unique_ptr<ActivityLogSimulatorW> AskAbout(const char* dealer) {
+        auto w = OpenWindow<ActivityLogSimulatorW>(false);
+        w->resize(1024, 145);
+        w->ShowView(ActivityLogSimulatorW::kOpenParameter, nullptr);
+        w->Field(ActivityLogSimulatorW::kSymbolField)->setText(QStringLiteral("USDINR"));
+        w->Field(ActivityLogSimulatorW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+        w->Field(ActivityLogSimulatorW::kDealerField)->setText(QString::fromLatin1(dealer));
+        w->Submit();
+        return w;
+    }
 };
 
 TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost) {
@@ -43,14 +55,7 @@ TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost)
     host.Connect("activity-log.txt");
     if (HasFatalFailure()) return;
 
-    auto w = OpenWindow<ActivityLogSimulatorW>(false);
-    w->resize(1024, 145);
-    w->ShowView(ActivityLogSimulatorW::kOpenParameter, nullptr);
-    w->Field(ActivityLogSimulatorW::kSymbolField)->setText(QStringLiteral("USDINR"));
-    w->Field(ActivityLogSimulatorW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
-    w->Field(ActivityLogSimulatorW::kDealerField)
-        ->setText(QStringLiteral("8")); // another user of the branch
-    w->Submit();
+    auto w = AskAbout("8");
     EXPECT_TRUE(w->AwaitingFirstReply());
     auto cell = [&](int row, int column) { return w->ActivityGrid()->GetItemText(row, column); };
     ASSERT_TRUE(wintest::PumpUntil([&] { return !w->InCriteriaMode(); }, 10000));
@@ -72,6 +77,31 @@ TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost)
     // 'D' goes on from the last row: order 3000 and its key.
     EXPECT_EQ(got[1].message.mid(70, 16).toHex(), "40a77000000000004b45593030303032");
 
+    host.Close();
+}
+
+// The run command's exchange answers another user's log with the day of its dealer: his order's
+// entry and its trade; the page after it is empty.
+TEST_F(ActivityLogSimulatorTest, TheRunCommandsExchangeShowsTheDayOfItsDealer) {
+    SimulatorLink host;
+    host.Connect("activity-of-the-day.txt");
+    if (HasFatalFailure()) return;
+
+    auto w = AskAbout("1001");
+    auto cell = [&](int row, int column) { return w->ActivityGrid()->GetItemText(row, column); };
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !w->InCriteriaMode(); }, 10000));
+    EXPECT_EQ(cell(0, 0), "1001");
+    EXPECT_EQ(cell(0, 1), "1100000000000001");
+    EXPECT_EQ(cell(0, 3), "B");
+    EXPECT_EQ(cell(0, 7), "1000");
+    EXPECT_TRUE(cell(0, 8).startsWith("83.25")) << cell(0, 8).toStdString();
+    EXPECT_EQ(cell(0, 9), "DAY");
+    EXPECT_EQ(cell(1, 9), "1");
+    EXPECT_TRUE(cell(1, 8).startsWith("83.25")) << cell(1, 8).toStdString();
+
+    w->OnPageKey(win::VK_NEXT);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return w->StatusLine() == "End of list"; }, 10000));
+    EXPECT_EQ(cell(0, 1), "1100000000000001");
     host.Close();
 }
 

@@ -1238,15 +1238,11 @@ file 2 "item.kb" key 4
     CloseTask(items);
 }
 
-// Two record types alike but for their keys on ID and on NAME: kept in the file by one, in
-// memory by the other. The same writes on both, with parts rolled back and transactions aborted,
-// must leave both keys answering alike (a rewrite moves the one and leaves the other), and so
-// must the memory keys rebuilt when the database opens again.
-// Inside a transaction, a record just found or written is rewritten from what is stored: the
-// arrival it had, and its memory entries moved from its stored values, also when a part of the
-// transaction that rewrote it was undone since.
-TEST_F(DbEngineTest, ARewriteInATransactionStartsFromTheRecordAsStored) {
-    InstallSchema("Kept", R"(database Kept
+namespace {
+
+// Database `name` of items walked by arrival, kept by ID in the file and by NAME in memory.
+QByteArray KeptSchema(const char* name) {
+    return QByteArray("database ") + name + R"(
 record 10000 ITEM 24 arrival
 field 0 ID 0 int32 4
 field 1 NAME 4 text 12
@@ -1256,7 +1252,20 @@ key 4 ITEM_NAME duplicate NAME memory
 file 0 "item.dat" record 10000
 file 1 "item.ka" key 3
 file 2 "item.kb" key 4
-)");
+)";
+}
+
+} // namespace
+
+// Two record types alike but for their keys on ID and on NAME: kept in the file by one, in
+// memory by the other. The same writes on both, with parts rolled back and transactions aborted,
+// must leave both keys answering alike (a rewrite moves the one and leaves the other), and so
+// must the memory keys rebuilt when the database opens again.
+// Inside a transaction, a record just found or written is rewritten from what is stored: the
+// arrival it had, and its memory entries moved from its stored values, also when a part of the
+// transaction that rewrote it was undone since.
+TEST_F(DbEngineTest, ARewriteInATransactionStartsFromTheRecordAsStored) {
+    InstallSchema("Kept", KeptSchema("Kept"));
     const TaskHandle t = OpenDb("Kept");
     ASSERT_EQ(Add(t, 1, "first"), kOkay);
     ASSERT_EQ(Add(t, 2, "second"), kOkay);
@@ -1492,6 +1501,90 @@ file 6 "mitem.kc" key 1005
     TaskHandle refused = ReportingTask();
     EXPECT_EQ(Open("Twins", "s", refused), kErrLayout);
     CloseTask(refused);
+}
+
+// A key kept in memory is built when it is first read, from the records as the writes left them:
+// inside a transaction with what it wrote, dropped again when that is undone; from another task
+// only once the transaction writing has ended.
+TEST_F(DbEngineTest, AMemoryKeyBuiltOnItsFirstReadHoldsWhatTheWritesLeft) {
+    const auto byName = [](TaskHandle t) {
+        std::string out;
+        for (int s = KeyFirst(kItemName, t, 0); s == kOkay; s = KeyNext(kItemName, t, 0))
+            out += CurrentName(t) + ",";
+        return out;
+    };
+    enum class End { Commit, Abort, PartUndone };
+    const struct {
+        End end;
+        const char* names;
+        const char* thenLater; // the names once a record "later" is added
+    } cases[] = {{End::Commit, "kept,written,", "kept,later,written,"},
+                 {End::Abort, "kept,", "kept,later,"},
+                 {End::PartUndone, "after,kept,", "after,kept,later,"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
+        const std::string name = "Lazy" + std::to_string(n++);
+        InstallSchema(QString::fromStdString(name), KeptSchema(name.c_str()));
+        const TaskHandle t = OpenDb(name.c_str());
+        ASSERT_EQ(Add(t, 1, "kept"), kOkay);
+        ASSERT_EQ(TrBegin("lazy", t), kOkay);
+        if (c.end == End::PartUndone) {
+            ASSERT_EQ(SavepointBegin(t), kOkay);
+        }
+        ASSERT_EQ(Add(t, 2, "written"), kOkay);
+        char written[12] = "written";
+        ASSERT_EQ(KeyFind(kItemName, written, t, 0), kOkay);
+        if (c.end == End::PartUndone) {
+            ASSERT_EQ(SavepointRollback(t), kOkay);
+            ASSERT_EQ(Add(t, 3, "after"), kOkay);
+        }
+        ASSERT_EQ(c.end == End::Abort ? TrAbort(t) : TrEnd(t), kOkay);
+        EXPECT_EQ(byName(t), c.names);
+        ASSERT_EQ(Add(t, 4, "later"), kOkay);
+        EXPECT_EQ(byName(t), c.thenLater);
+        CloseTask(t);
+    }
+
+    InstallSchema("Waited", KeptSchema("Waited"));
+    const TaskHandle writer = OpenDb("Waited");
+    const TaskHandle reader = OpenDb("Waited");
+    ASSERT_EQ(Add(writer, 1, "kept"), kOkay);
+    ASSERT_EQ(TrBegin("w", writer), kOkay);
+    ASSERT_EQ(Add(writer, 2, "written"), kOkay);
+    std::string seen;
+    std::thread r([&] { seen = byName(reader); });
+    Until([] { return LockWaiters() == 1; });
+    ASSERT_EQ(Add(writer, 3, "late"), kOkay);
+    ASSERT_EQ(TrEnd(writer), kOkay);
+    r.join();
+    EXPECT_EQ(seen, "kept,late,written,");
+    EXPECT_EQ(byName(writer), "kept,late,written,");
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(writer);
+    CloseTask(reader);
+
+    // A reader that holds a lock of the record type shuts its writers out: its first read builds
+    // the key at once, even while a transaction waits for that lock.
+    InstallSchema("Locked", KeptSchema("Locked"));
+    const TaskHandle holder = OpenDb("Locked");
+    const TaskHandle waiter = OpenDb("Locked");
+    ASSERT_EQ(Add(holder, 1, "kept"), kOkay);
+    ASSERT_EQ(RecLock(kItem, "r", holder, 0), kOkay);
+    std::thread w([&] {
+        ASSERT_EQ(TrBegin("w", waiter), kOkay);
+        ASSERT_EQ(RecLock(kItem, "w", waiter, 0), kOkay);
+        ASSERT_EQ(Add(waiter, 2, "written"), kOkay);
+        ASSERT_EQ(TrEnd(waiter), kOkay);
+    });
+    Until([] { return LockWaiters() == 1; });
+    EXPECT_EQ(byName(holder), "kept,");
+    ASSERT_EQ(RecFree(kItem, holder, 0), kOkay);
+    w.join();
+    EXPECT_EQ(byName(holder), "kept,written,");
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(holder);
+    CloseTask(waiter);
 }
 
 TEST_F(DbEngineTest, FiguresKeptByTheCommittedChangesEqualARecountThroughRollbacks) {

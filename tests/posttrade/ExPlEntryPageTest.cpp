@@ -3,6 +3,8 @@
 // modified and cancelled, the refusals before and after Save, and the party fields.
 
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "posttrade/ExPlEntryPage.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlSheet.h"
@@ -197,6 +199,25 @@ TEST_F(ExPlEntryPageTest, ANewExerciseIsCheckedSentAsAnEntryAndItsAnswersShown) 
     sheet->show();
     QApplication::processEvents();
     SaveGrab(sheet->grab().toImage(), "expl-entry-page.png");
+}
+
+// An entry the host does not answer: the wait ends at the time limit with the page saying so,
+// and an answer that comes later is not shown as the request's.
+TEST_F(ExPlEntryPageTest, AnEntryTheHostDoesNotAnswerIsToldAfterTheTimeLimit) {
+    SetCriteria();
+    ASSERT_EQ(sheet->OpenEntryPage(false), 1);
+    Type(CExPlEntryPage::kIdQuantity, QStringLiteral("50"));
+    Item<QPushButton>(CExPlEntryPage::kIdSave)->click();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_TRUE(sheet->IsWaiting());
+    win::SendMessage(page->GetSafeHwnd(), win::WM_TIMER, CExPlSheet::kHostWaitTimer, 0);
+    EXPECT_FALSE(sheet->IsWaiting());
+    EXPECT_EQ(page->MessageText(), "No reply from the host; try again.");
+    ExPlRequest late = Sent(0);
+    late.header.transCode = 4002;
+    late.explNumber = ToWire(7001.0);
+    page->OnHostReply(Bytes(late));
+    EXPECT_EQ(page->MessageText(), "No reply from the host; try again.");
 }
 
 TEST_F(ExPlEntryPageTest, APickedRequestShowsAlikeFromEitherListAndIsModifiedAndCancelled) {

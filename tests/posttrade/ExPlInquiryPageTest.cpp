@@ -7,6 +7,8 @@
 #include "localdb/LocalDB.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "posttrade/ExPlListPrint.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlSheet.h"
@@ -220,6 +222,26 @@ TEST_F(ExPlInquiryPageTest, HostPagesFillTheListOnceEach) {
     EXPECT_TRUE(sheet->IsWaiting());
     Deliver(first); // the same page as before, asked for again
     EXPECT_EQ(page.List()->topLevelItemCount(), 5);
+}
+
+// A listing the host stops answering ends at the time limit (each page that comes starts it
+// again): the wait lets go of mouse and cursor, the page says that no reply came, and a page
+// that comes afterwards is not listed nor followed by another request.
+TEST_F(ExPlInquiryPageTest, AListingTheHostStopsAnsweringEndsAtTheTimeLimit) {
+    Select("OPTCUR", "USDINR", "2.0014", "CE");
+    CExPlInquiryPage& page = Open();
+    ASSERT_EQ(sent.size(), 1u);
+    Deliver(Outstanding(5, 1, 1200));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sheet->IsWaiting());
+    win::SendMessage(page.GetSafeHwnd(), win::WM_TIMER, CExPlSheet::kHostWaitTimer, 0);
+    EXPECT_FALSE(sheet->IsWaiting());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Message(), "No reply from the host; try again.");
+    Deliver(Outstanding(5, 6, 1200));
+    EXPECT_EQ(page.List()->topLevelItemCount(), 5);
+    EXPECT_EQ(sent.size(), 2u);
 }
 
 // Fetch refuses criteria it cannot ask about, with the focus where the fault is; nothing is

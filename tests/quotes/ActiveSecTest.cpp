@@ -2,6 +2,8 @@
 // value's rounding, futures without strike and option type, refusals, and the print lines.
 
 #include "controls/PropertySheet.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/MessageHeader.h"
 #include "quotes/ActiveSec.h"
 #include "shell/CommandDialogs.h"
@@ -117,6 +119,19 @@ TEST_F(ActiveSecTest, TheRequestIsTheHeaderAloneAndGoesOutAsTheSheetOpens) {
     Sheet()->OnRefresh();
     Deliver();
     EXPECT_EQ(host->requests.size(), 1u);
+}
+
+// A request the host does not answer ends at the time limit: the sheet's buttons work again
+// and Refresh asks anew.
+TEST_F(ActiveSecTest, ARequestTheHostDoesNotAnswerEndsAtTheTimeLimit) {
+    ASSERT_TRUE(Page()->IsPending());
+    win::SendMessage(Sheet()->GetSafeHwnd(), win::WM_TIMER, CFOActiveSec::kHostWaitTimer, 0);
+    EXPECT_FALSE(Page()->IsPending());
+    EXPECT_EQ(Page()->StatusText(), QLatin1String(CAwaitedReply::kNoReplyText));
+    EXPECT_TRUE(ButtonEnabled(CPropertySheet::kIdOk));
+    Sheet()->OnRefresh();
+    Deliver();
+    EXPECT_EQ(host->requests.size(), 2u);
 }
 
 TEST_F(ActiveSecTest, ARepliesSplitOverThreeMessagesMakeOneListAndTheNextRequestReplacesIt) {

@@ -3,6 +3,8 @@
 
 #include "controls/GEdit.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/MessageHeader.h"
 #include "quotes/LiquidityScheduleDlg.h"
 #include "shell/HostFormat.h"
@@ -129,6 +131,17 @@ TEST_F(LiquidityScheduleTest, TheRequestNamesTheContractsToken) {
     ASSERT_EQ(host->requests.size(), 1u);
     EXPECT_EQ(host->requests[0], request);
     EXPECT_EQ(dialog->StatusText(), QLatin1String(CLiquidityScheduleDlg::kSending));
+}
+
+// A request the host does not answer is told at the time limit instead of "Sending" for ever.
+TEST_F(LiquidityScheduleTest, ARequestTheHostDoesNotAnswerIsToldAtTheTimeLimit) {
+    Name("USDINR", "29JAN2031");
+    dialog->OnRefresh();
+    Deliver();
+    ASSERT_EQ(dialog->StatusText(), QLatin1String(CLiquidityScheduleDlg::kSending));
+    win::SendMessage(dialog->GetSafeHwnd(), win::WM_TIMER, CLiquidityScheduleDlg::kHostWaitTimer,
+                     0);
+    EXPECT_EQ(dialog->StatusText(), QLatin1String(CAwaitedReply::kNoReplyText));
 }
 
 TEST_F(LiquidityScheduleTest, BothLayoutsGiveTheSameRows) {

@@ -4,6 +4,8 @@
 
 #include "controls/GEdit.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/MessageHeader.h"
 #include "quotes/MarketMovementDlg.h"
 #include "tests/inquiry/InquiryTestSupport.h"
@@ -220,6 +222,27 @@ TEST_F(MarketMovementTest, ErrorsOtherMarketsAndOverlongCountsEndTheRequest) {
     // A page nobody waits for changes nothing.
     Reply(MarketMovementPage(1, {MarketMovementInterval(1)}));
     EXPECT_EQ(dialog->List()->topLevelItemCount(), 0);
+}
+
+// A search the host stops answering (here after a full first page) ends at the time limit: the
+// fields work again and a new search goes out.
+TEST_F(MarketMovementTest, ASearchTheHostStopsAnsweringEndsAtTheTimeLimit) {
+    Name("USDINR", "29JAN2031");
+    dialog->OnSearch();
+    Deliver();
+    std::vector<MarketMovementRow> full;
+    for (int16_t n = 0; n < 7; ++n)
+        full.push_back(MarketMovementInterval(n));
+    Reply(MarketMovementPage(1, full));
+    ASSERT_TRUE(dialog->IsPending());
+    win::SendMessage(dialog->GetSafeHwnd(), win::WM_TIMER, CMarketMovementDlg::kHostWaitTimer, 0);
+    EXPECT_FALSE(dialog->IsPending());
+    EXPECT_TRUE(dialog->FieldsEnabled());
+    EXPECT_EQ(dialog->StatusText(), QLatin1String(CAwaitedReply::kNoReplyText));
+    const size_t sent = host->requests.size();
+    dialog->OnSearch();
+    Deliver();
+    EXPECT_EQ(host->requests.size(), sent + 1);
 }
 
 TEST_F(MarketMovementTest, AnUnknownContractIsRefusedAndNothingIsSent) {

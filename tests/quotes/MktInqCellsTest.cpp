@@ -116,8 +116,8 @@ TEST_F(MktInqCellsTest, HostRecordGivesTheCellsAndIsStored) {
         {3, 3, "+"},         {3, 5, "5.00"},    {3, 7, "180"},      {3, 9, "200"},
         {3, 11, "250"},      {4, 5, "300"},     {4, 7, "100"},      {4, 9, "+"},
         {4, 11, "25.00"},    {5, 7, "0.00"},    {5, 9, "0.00"},     {6, 3, "***"},
-        {6, 5, "ATO"},       {6, 7, "84.1000"}, {6, 9, "25"},       {7, 2, "Buy Qty"},
-        {7, 8, "Sell Qty"},  {5, 2, "CC."},
+        {6, 5, "ATO"},       {6, 7, "84.1000"}, {6, 9, "25"},       {6, 2, "Best Buy Qty"},
+        {6, 8, "Best Sell Qty"}, {7, 2, ""}, {7, 8, ""}, {5, 2, "CC."},
     };
     for (const auto& e : expected)
         EXPECT_EQ(cells.Text(e.row, e.column), QString::fromLatin1(e.text))

@@ -6,6 +6,7 @@
 #include "localdb/LocalDB.h"
 #include "printing/PrintView.h"
 #include "quotes/MktInq.h"
+#include "quotes/MktInqCells.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -15,6 +16,8 @@
 
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/support/ScopedValue.h"
+#include "tests/support/SourceTree.h"
 
 #include <QMenu>
 #include <QtEndian>
@@ -84,10 +87,27 @@ TEST_F(MktInqWindowTest, ShowsTheRecordItIsPosted) {
     EXPECT_EQ(Text(1, 5), QLatin1String("74.5000"));
     EXPECT_EQ(Text(6, 5), QLatin1String("ATO"));
     EXPECT_EQ(Text(3, 9), QString()); // no opening open interest
-    EXPECT_EQ(Text(7, 2), QLatin1String("Buy Qty"));
     EXPECT_EQ(window->Grid()->GetItemAlign(1, 5), int(GridAlign::Left));
     ASSERT_EQ(Deliver(Reply(745250000)), 1);
     EXPECT_EQ(Text(6, 5), QLatin1String("74.5250"));
+}
+
+TEST_F(MktInqWindowTest, EachLabelReadsWholeOnTheLineOfItsValue) {
+    for (const float x : {1.0f, 2.0f}) {
+        SCOPED_TRACE(x);
+        ScopedValue<float> scale(gApp.m_fXFactor, x);
+        ASSERT_EQ(Deliver(Reply(745250000)), 1);
+        // The best quantities' labels stand beside their values, the line below them empty.
+        EXPECT_EQ(Text(6, 2), QLatin1String("Best Buy Qty"));
+        EXPECT_EQ(Text(6, 8), QLatin1String("Best Sell Qty"));
+        for (int c = 0; c < CMktInqCells::kColumns; ++c)
+            EXPECT_EQ(Text(7, c), QString()) << c;
+        const CGGrid& grid = *window->Grid();
+        for (int row = 0; row < CMktInqCells::kRows; ++row)
+            for (int c = 0; c < CMktInqCells::kColumns; c += 2)
+                EXPECT_LT(grid.GetTextWidth(Text(row, c)), grid.GetColumnWidth(c)) << Text(row, c).toStdString();
+    }
+    SaveGrab(window->grab().toImage(), "market-inquiry.png");
 }
 
 TEST_F(MktInqWindowTest, PopupAndPrintLinesLeaveABusyPrintViewAlone) {

@@ -14,6 +14,7 @@
 #include "shell/WindowKinds.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/printing/PrintTestSupport.h"
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
@@ -261,6 +262,36 @@ TEST_F(ReportWndTest, PacketsAreSpooledInBatchesOf127AndReplayedAtTheEnd) {
     EXPECT_EQ(no.questions.size(), 1);
     EXPECT_TRUE(dialog.Armed());
     dialog.hide();
+}
+
+// The download's end shows its reports in the print view's preview, whether they are printed
+// or not: here the trades done today report of a download whose print the user declined.
+TEST_F(ReportWndTest, TheDownloadsEndShowsItsReports) {
+    PdfPrinting printing(workFolder() + QStringLiteral("/reports.pdf"));
+    QWidget frame;
+    auto* client = new QWidget(&frame);
+    std::unique_ptr<CPrintView> view(CPrintView::Create(&frame, client));
+    frame.resize(1200, 800);
+    client->resize(frame.size());
+    frame.show();
+    PrintOptionAnswerer no(false);
+    Start();
+    Packet(WndTestHeader());
+    Packet(WndTestTrade(0));
+    Packet(WndTestTrailer(3));
+    m_wnd->OnConnectionFinished();
+    wintest::DeliverPosted();
+    ASSERT_NE(view->Preview(), nullptr);
+    EXPECT_TRUE(view->Preview()->isVisible());
+    const QStringList lines = view->Lines();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines.join('\n').contains("USDINR"));
+    EXPECT_TRUE(lines.join('\n').contains("END OF TRADES DONE TODAY REPORT"));
+    EXPECT_EQ(no.questions.size(), 1);
+    QCoreApplication::processEvents();
+    SaveGrab(frame.grab().toImage(), "report-download-shown.png");
+    m_wnd->StatusDialog().hide();
+    view->ClosePreview();
 }
 
 // A market statistics broadcast that began before a download ended goes on in its own files:

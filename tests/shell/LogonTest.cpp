@@ -257,6 +257,29 @@ TEST_F(LogonTest, TheWindowAsADealerSeesIt) {
               QColor(0, 255, 0));
 }
 
+// Report with nothing typed says what is missing, on a status line that lies inside the window
+// at every size (a window wider than it is high among them); so do the version line, the fields
+// and the buttons.
+TEST_F(LogonTest, ReportWithEmptyFieldsSaysWhatIsMissingOnALineInsideTheWindow) {
+    logon->show();
+    static_cast<QAbstractButton*>(logon->GetInput(CLogon::kReportButton))->click();
+    EXPECT_EQ(logon->StatusText(), "The User Id must be entered");
+    EXPECT_FALSE(logon->ReportLogon());
+    for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1000, 1000), QSize(1600, 870),
+                             QSize(1600, 1000)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        logon->resize(size);
+        for (const QWidget* w : logon->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible() || w->geometry().isEmpty()) continue;
+            EXPECT_TRUE(logon->rect().contains(w->geometry()))
+                << w->objectName().toStdString() << " at " << w->geometry().y() << "+"
+                << w->geometry().height();
+        }
+        EXPECT_TRUE(logon->GetLabel(CLogon::kStatusLabel)->isVisible());
+    }
+    SaveGrab(logon->grab().toImage(), "logon-window-wide.png");
+}
+
 TEST_F(LogonTest, TheReportWindowsStatusLinesShowAndTheDownloadsEndResetsTheForm) {
     auto post = [this](const QByteArray& text, int subCode) {
         BlockDescriptor* block = gHandler.CopyToMessageBuffer(text.constData(), int(text.size()) + 1);

@@ -165,6 +165,24 @@ TEST_F(WindowCreators, TheNewerSystemClassDropsSizingBordersSaveForTheKindsThatN
     EXPECT_EQ(chain->ClientRect(), QRect(QPoint(0, 0), chain->size()));
 }
 
+TEST_F(WindowCreators, TheOrderAndTradeLogsShareTheScreenWidthHalfAndHalf) {
+    auto place = [](int kind, int screenWidth) {
+        CreatorMetrics m;
+        m.screenWidth = screenWidth;
+        m.screenHeight = 1000;
+        for (const WindowCreatorRow& row : CWindowCreator::Rows())
+            if (row.kind == kind) return row.place(m);
+        return QRect();
+    };
+    for (const int width : {800, 1024, 1600, 1921}) {
+        const QRect orders = place(kWndOutstandingVList, width),
+                    trades = place(kWndPrevTradesVList, width);
+        EXPECT_EQ(orders.left(), 0) << width;
+        EXPECT_EQ(trades.left(), orders.right() + 1) << width;
+        EXPECT_EQ(trades.right(), width - 1) << width;
+    }
+}
+
 TEST_F(WindowCreators, TheLogonWindowIsMadeOnceAndItsViewCoversTheFrameEdgeToEdge) {
     CMDIChild* logon = creator.CreateLogonWindow(1);
     ASSERT_NE(logon, nullptr);
