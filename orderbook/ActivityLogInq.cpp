@@ -69,11 +69,11 @@ const char* const kPosItems[] = {"ALL", "CLOSE", "OPEN"};
 
 // Where the second row's captions and fields stand: under a first-row caption, moved right
 // (or left) by some pixels, and their widths.
-struct ScopePlace {
+struct ActivityLogScopePlace {
     int field, label, underColumn, captionShift, fieldShift, width;
     const char* caption;
 };
-const ScopePlace kScopePlaces[] = {
+const ActivityLogScopePlace kScopePlaces[] = {
     {CActivityLogInq::kMemberField, CActivityLogInq::kMemberLabel, 0, 0, 0, 40, "TM"},
     {CActivityLogInq::kBranchField, CActivityLogInq::kBranchLabel, 1, 5, 5, 40, " Branch"},
     {CActivityLogInq::kDealerField, CActivityLogInq::kDealerLabel, 2, -40, -40, 60, "Dealer"},
@@ -131,7 +131,7 @@ CActivityLogInq::~CActivityLogInq() = default;
 
 void CActivityLogInq::CreateScopeFields() {
     const QColor back = WindowColour(0), text = WindowColour(1);
-    for (const ScopePlace& p : kScopePlaces) {
+    for (const ActivityLogScopePlace& p : kScopePlaces) {
         CreateLabel(QString::fromLatin1(p.caption), kLabelStyle, QRect(0, 0, p.width, kLabelHeight),
                     this, 0, text, back, p.label);
         const bool list = p.field == kForField || p.field == kPosField;
@@ -334,7 +334,7 @@ void CActivityLogInq::LayoutCriteria() {
         const int width = column == 5 ? int(float(edit->width()) * x) : edit->width();
         edit->setGeometry(fieldLeft, kFieldTop, width, kFieldHeight);
     }
-    for (const ScopePlace& p : kScopePlaces) {
+    for (const ActivityLogScopePlace& p : kScopePlaces) {
         const int left = GetLabel(p.underColumn)->x();
         GetLabel(p.label)->setGeometry(left + int(float(p.captionShift) * x), kScopeCaptionTop,
                                        int(float(p.width) * x), kLabelHeight);
