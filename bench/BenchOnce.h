@@ -14,3 +14,8 @@ inline bool BenchOnce() {
 inline int64_t FixedCount(int64_t count) {
     return BenchOnce() ? 1 : count;
 }
+
+// A benchmark's least run time in seconds (its MinTime): under the tests, one iteration.
+inline double MinSeconds(double seconds) {
+    return BenchOnce() ? 1e-9 : seconds;
+}

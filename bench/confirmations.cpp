@@ -44,6 +44,7 @@
 
 #include "bench/BareConfirmations.h"
 #include "bench/BenchDatabases.h"
+#include "bench/BenchOnce.h"
 #include "bench/PlainConfirmations.h"
 #include "localdb/RecordKeys.h"
 #include "messages/MessageFormatter.h"
@@ -64,7 +65,7 @@
 
 namespace {
 
-constexpr int kOrders = 100000;
+const int kOrders = BenchOnce() ? 1000 : 100000;
 constexpr int kBurst = 1000; // confirmations per iteration of a burst
 constexpr int kGroup = CReplyRelayWnd::kGroupCount;
 using namespace confirmbench;
@@ -397,7 +398,7 @@ void Single(benchmark::State& state) {
     };
     TakeTurns(state, kSingles, singles);
 }
-BENCHMARK(Single)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Single)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(MinSeconds(3));
 
 void Burst(benchmark::State& state) {
     const std::chrono::milliseconds bound(state.range(0));
@@ -415,7 +416,7 @@ BENCHMARK(Burst)
     ->Arg(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3);
+    ->MinTime(MinSeconds(3));
 
 } // namespace
 

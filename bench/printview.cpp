@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr int kLines = 20000;
+const int kLines = BenchOnce() ? 2000 : 20000;
 const QString kTitle = QStringLiteral("TRADE  REPORT");
 const QString kFooter = QStringLiteral("End of TRADE  REPORT");
 

@@ -201,7 +201,7 @@ void ProgramConfirmation(benchmark::State& state) {
     latencies.Report(state);
     if (!program.Stored()) state.SkipWithError("the program stored something else");
 }
-BENCHMARK(ProgramConfirmation)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(3);
+BENCHMARK(ProgramConfirmation)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(MinSeconds(3));
 
 // --- the bare reference ---
 
@@ -263,7 +263,7 @@ void BareConfirmation(benchmark::State& state) {
     latencies.Report(state);
     if (!bare.Stored()) state.SkipWithError("the bare reference stored something else");
 }
-BENCHMARK(BareConfirmation)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(3);
+BENCHMARK(BareConfirmation)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(MinSeconds(3));
 
 } // namespace
 

@@ -1,11 +1,12 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Two ways to build. Through a compiler cache (scripts/build.sh uses ccache where it is installed
-# and enabled) every .cpp is compiled alone: the cache keys each object on its own source and
-# headers, and a hit takes a fraction of a second. Without a cache (ZOVA_UNITY, which
-# scripts/build.sh sets then) most of a Debug build's time would go to parsing the Qt,
-# standard-library and GoogleTest headers and compiling their inline code again for every file,
-# so the files of a target are compiled in batches (unity build), in a third of the time.
+# Two ways to build. Where the compiler cache holds the tree (scripts/build.sh uses ccache where
+# it is installed and enabled) every .cpp is compiled alone: the cache keys each object on its own
+# source and headers, and a hit takes a fraction of a second. Where it holds nothing of it (a
+# fresh machine or clone, no cache at all: ZOVA_UNITY, which scripts/build.sh sets then) most of
+# a Debug build's time would go to parsing the Qt, standard-library and GoogleTest headers and
+# compiling their inline code again for every file, so the files of a target are compiled in
+# batches (unity build), in a third of the time.
 # A file's own names at namespace scope (in its anonymous namespace, static or const) are
 # distinct within its target, so that a batch means what its files mean alone
 # (scripts/unity_names.py lists the ones that are not).

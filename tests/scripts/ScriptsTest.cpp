@@ -69,6 +69,7 @@ protected:
         // The scripts see only what a case gives, not the caller's CI or compiler-cache switches.
         env.remove(QStringLiteral("CI"));
         env.remove(QStringLiteral("CCACHE_DISABLE"));
+        env.remove(QStringLiteral("ZOVA_SANITIZE"));
         for (const QString& entry : environment)
             env.insert(entry.section('=', 0, 0), entry.section('=', 1));
         QProcess process;
@@ -142,35 +143,91 @@ TEST_F(ScriptsTest, TestCommandEndsWithTheSummaryOfCTest) {
         << r.out.toStdString();
 }
 
-TEST_F(ScriptsTest, BuildCompilesInBatchesOnlyWithoutACompilerCache) {
+// A build folder compiles in batches unless the compiler cache holds a whole build of its kind
+// compiled file by file (a stamp in the cache's folder); a folder keeps the way it was made with.
+TEST_F(ScriptsTest, BuildCompilesFileByFileOnlyWhereTheCompilerCacheHoldsTheTree) {
     // ccache as its own --get-config answers: disabled when CCACHE_DISABLE is set.
-    stub("ccache", R"(if [ "$1" = --get-config=disable ]; then
-                        if [ -n "$CCACHE_DISABLE" ]; then echo true; else echo false; fi; fi)");
+    stub("ccache", R"(case "$1" in
+                        --get-config=disable) if [ -n "$CCACHE_DISABLE" ]; then echo true;
+                                              else echo false; fi ;;
+                        --get-config=cache_dir) echo "$STUB_CACHE" ;;
+                      esac)");
+    const QString cache = root() + QStringLiteral("/cache");
+    ASSERT_TRUE(QDir().mkpath(cache));
+    const QString folder = tree() + QStringLiteral("/build/test");
+    const auto stamp = [&](const char* kind) { return cache + "/zova-" + kind + "-by-file"; };
+    const auto touch = [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); };
+    // The configuring cmake's line of one run of build.sh test.
+    const auto configure = [&](const QStringList& targets, const QStringList& environment) {
+        QFile::remove(root() + QStringLiteral("/stub.log"));
+        const Result r = run(QStringLiteral("bash"),
+                             QStringList{script("build.sh"), QStringLiteral("test")} + targets,
+                             QStringList{"STUB_CACHE=" + cache} + environment);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        QString line;
+        for (const QString& l : log().split(QLatin1Char('\n')))
+            if (l.startsWith(QStringLiteral("cmake -G Ninja"))) line = l;
+        EXPECT_FALSE(line.isEmpty()) << log().toStdString();
+        return line;
+    };
+
+    // A new build folder each: which stamps the cache holds, the switches, the way chosen.
     const struct {
+        QStringList stamps;
         QStringList environment;
         const char* unity;
         bool launcher;
     } cases[] = {
-        {{}, "-DZOVA_UNITY=OFF", true},
-        {{QStringLiteral("CCACHE_DISABLE=1")}, "-DZOVA_UNITY=ON", false},
+        {{}, {}, "-DZOVA_UNITY=ON", true},
+        {{"test"}, {}, "-DZOVA_UNITY=OFF", true},
+        {{"test"}, {"CI=true"}, "-DZOVA_UNITY=ON", true},
+        {{"test-ci"}, {"CI=true"}, "-DZOVA_UNITY=OFF", true},
+        {{"test-ci"}, {"ZOVA_SANITIZE=1"}, "-DZOVA_UNITY=ON", true},
+        {{"test-sanitized"}, {"ZOVA_SANITIZE=1"}, "-DZOVA_UNITY=OFF", true},
+        {{"test"}, {"CCACHE_DISABLE=1"}, "-DZOVA_UNITY=ON", false},
     };
     for (const auto& c : cases) {
-        QFile::remove(root() + QStringLiteral("/stub.log"));
-        const Result r = run(QStringLiteral("bash"), {script("build.sh"), QStringLiteral("test")},
-                             c.environment);
-        EXPECT_EQ(r.code, 0) << r.err.toStdString();
-        QString configure; // the stub log's line of the configuring cmake
-        for (const QString& line : log().split(QLatin1Char('\n')))
-            if (line.startsWith(QStringLiteral("cmake -G Ninja"))) configure = line;
-        EXPECT_FALSE(configure.isEmpty()) << log().toStdString();
-        EXPECT_TRUE(configure.contains(QLatin1String(c.unity))) << configure.toStdString();
-        EXPECT_EQ(configure.contains(QStringLiteral(";ccache -DCMAKE_C_COMPILER_LAUNCHER=")),
-                  c.launcher)
-            << configure.toStdString();
-        EXPECT_EQ(configure.contains(QStringLiteral("-DCMAKE_CXX_COMPILER_LAUNCHER= ")),
-                  !c.launcher)
-            << configure.toStdString();
+        SCOPED_TRACE((c.stamps.join(' ') + ' ' + c.environment.join(' ')).toStdString());
+        QDir(tree() + QStringLiteral("/build")).removeRecursively();
+        QDir(cache).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(cache));
+        for (const QString& kind : c.stamps)
+            touch(stamp(kind.toUtf8().constData()));
+        const QString line = configure({}, c.environment);
+        EXPECT_TRUE(line.contains(QLatin1String(c.unity))) << line.toStdString();
+        EXPECT_EQ(line.contains(QStringLiteral(";ccache -DCMAKE_C_COMPILER_LAUNCHER=")), c.launcher)
+            << line.toStdString();
+        EXPECT_EQ(line.contains(QStringLiteral("-DCMAKE_CXX_COMPILER_LAUNCHER= ")), !c.launcher)
+            << line.toStdString();
+        // Batches go to the cache keyed on the headers the compiler names; files compiled one by
+        // one keep the keys a cache filled so has.
+        EXPECT_EQ(line.contains(QStringLiteral(";CCACHE_DEPEND=true;ccache ")),
+                  c.launcher && QLatin1String(c.unity) == QLatin1String("-DZOVA_UNITY=ON"))
+            << line.toStdString();
     }
+
+    // A batch build leaves no stamp; a folder made file by file leaves one only once it has
+    // built every target; a folder keeps its way whatever the stamps say.
+    QDir(tree() + QStringLiteral("/build")).removeRecursively();
+    QDir(cache).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(cache));
+    configure({}, {});
+    EXPECT_FALSE(QFile::exists(stamp("test")));
+    QDir(tree() + QStringLiteral("/build")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto folderMadeWith = [&](const char* unity) {
+        QFile file(folder + QStringLiteral("/CMakeCache.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("CMAKE_BUILD_TYPE:STRING=Debug\nZOVA_UNITY:BOOL=") + unity + '\n');
+    };
+    folderMadeWith("OFF");
+    EXPECT_TRUE(configure({QStringLiteral("test_protocol")}, {}).contains("-DZOVA_UNITY=OFF"));
+    EXPECT_FALSE(QFile::exists(stamp("test")));
+    EXPECT_TRUE(configure({}, {}).contains("-DZOVA_UNITY=OFF"));
+    EXPECT_TRUE(QFile::exists(stamp("test")));
+    EXPECT_FALSE(QFile::exists(stamp("test-ci")));
+    folderMadeWith("ON");
+    EXPECT_TRUE(configure({}, {}).contains("-DZOVA_UNITY=ON"));
 }
 
 TEST_F(ScriptsTest, BenchCommandRunsTheNamedBenchmarksOfAReleaseBuild) {
