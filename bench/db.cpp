@@ -5,8 +5,8 @@
 //   commit). The bare reference makes the same reads and writes as prepared statements on a
 //   connection of its own to the same file: the cost of the engine is the difference.
 // - the open of a user's individual database holding a day's 100,000 order and trade records:
-//   its tables checked, every key the schema keeps in memory built from the records, its
-//   checkpointer started and the task's connection made. The bare reference opens the same file
+//   its tables checked, its checkpointer started and the task's connection made; every key the
+//   schema keeps in memory is built from the records at its first read, the check below. The bare reference opens the same file
 //   on a connection with the same settings, loads the schema, checks the tables, reads the same
 //   rows and builds the same keys in the program's container of them (zdb::MemoryKeys) as the
 //   program does, and starts a checkpointer. Both check the first and last entry of every key
@@ -355,9 +355,10 @@ Day& TheDay() {
 // The keys the schema keeps in memory, built from the records of their types by the engine's
 // own builder.
 bool BuildMemoryKeys(sqlite3* sql, const zdb::DbSchema& schema, zdb::MemoryKeys& keys) {
-    return std::all_of(schema.Records().begin(), schema.Records().end(), [&](const auto& type) {
-        return zdb::BuildMemoryKeys(sql, schema, type.second, keys);
-    });
+    for (const auto& type : schema.Records())
+        for (const zdb::DbKey& key : type.second.keyList)
+            if (key.memory && !zdb::BuildMemoryKey(sql, schema, key, keys)) return false;
+    return true;
 }
 
 // The bare database open: its connection, schema, keys kept in memory and checkpointer, closed
