@@ -10,8 +10,4 @@ echo "build: $(($(date +%s) - start)) s"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# Half again as many tests as jobs run at once: the tests that wait on the simulator, on timers or
-# on a real X server leave a core idle that another test takes.
-jobs=${ZOVA_JOBS:-$(nproc)}
-exec ctest --test-dir "$root/build/test" --parallel $((jobs + (jobs + 1) / 2)) --output-on-failure \
-  --timeout 600
+exec ctest --test-dir "$root/build/test" --parallel "${ZOVA_JOBS:-$(nproc)}" --output-on-failure --timeout 600
