@@ -69,13 +69,12 @@ const char* const kPosItems[] = {"ALL", "CLOSE", "OPEN"};
 
 // The second row's captions and fields: under a first-row caption, moved by some pixels, and
 // their widths.
-using W = CActivityLogInq;
 const CComInquiryWnd::ScopePlace kActivityScopePlaces[] = {
-    {W::kMemberField, W::kMemberLabel, 0, 0, 40, "TM"},
-    {W::kBranchField, W::kBranchLabel, 1, 5, 40, " Branch"},
-    {W::kDealerField, W::kDealerLabel, 2, -40, 60, "Dealer"},
-    {W::kForField, W::kForLabel, 3, -95, 80, "For"},
-    {W::kPosField, W::kPosLabel, 4, -75, 60, "Pos"},
+    {CActivityLogInq::kMemberField, CActivityLogInq::kMemberLabel, 0, 0, 40, "TM"},
+    {CActivityLogInq::kBranchField, CActivityLogInq::kBranchLabel, 1, 5, 40, " Branch"},
+    {CActivityLogInq::kDealerField, CActivityLogInq::kDealerLabel, 2, -40, 60, "Dealer"},
+    {CActivityLogInq::kForField, CActivityLogInq::kForLabel, 3, -95, 80, "For"},
+    {CActivityLogInq::kPosField, CActivityLogInq::kPosLabel, 4, -75, 60, "Pos"},
 };
 
 QColor WindowColour(int index) {

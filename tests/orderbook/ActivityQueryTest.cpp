@@ -20,7 +20,7 @@ namespace {
 using namespace inqtest;
 
 constexpr int16_t kActivityQuerySlot = 1;
-constexpr int32_t kToken = 5001;
+constexpr int32_t kActivityQueryToken = 5001;
 
 class ActivityQueryTest : public InquiryFixture {
 protected:
@@ -31,8 +31,8 @@ protected:
         s.m_nLogonKind = 0;
         s.m_nBranch = 3;
         m_recorder = std::make_unique<RequestRecorder>();
-        Store(Contract(kToken, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
-        Store(Contract(kToken + 1, "FUTCUR", "EURINR", Expiry(2022, 1, 27)));
+        Store(Contract(kActivityQueryToken, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
+        Store(Contract(kActivityQueryToken + 1, "FUTCUR", "EURINR", Expiry(2022, 1, 27)));
         Store(Contract(900, "FUTIRD", "GS2030", Expiry(2022, 1, 27)));
     }
     void TearDown() override {
@@ -219,7 +219,7 @@ TEST_F(ActivityQueryTest, RandomLogsPageLikeTheirModel) {
         std::mt19937 random{uint32_t(seed)};
         auto pick = [&](int n) { return int(random() % uint32_t(n)); };
         const QByteArray symbol = "RND" + QByteArray::number(seed);
-        Store(Contract(kToken + 100 + seed, "FUTCUR", symbol.constData(), Expiry(2022, 1, 27)));
+        Store(Contract(kActivityQueryToken + 100 + seed, "FUTCUR", symbol.constData(), Expiry(2022, 1, 27)));
         // The log in the order of its key, equal keys in the order stored: a record's quantity
         // is its number.
         struct Stored {
