@@ -243,6 +243,14 @@ bool PageDownOnce(Stage& stage, CFOOrderQuery& query, OrderQueryResult& result) 
            result.buyTotal == stage.book.total[0] && result.sellTotal == stage.book.total[1];
 }
 
+// One Page Down timed by hand; a page that fails ends the run with an error.
+void TimedPageDown(benchmark::State& state, Stage& stage, CFOOrderQuery& query,
+                   OrderQueryResult& result) {
+    bool paged = false;
+    state.SetIterationTime(Seconds([&] { paged = PageDownOnce(stage, query, result); }));
+    if (!paged) state.SkipWithError("paging failed");
+}
+
 void PageDown(benchmark::State& state) {
     Stage& stage = TheStage();
     CFOOrderQuery query;
@@ -262,9 +270,7 @@ void PageDownWhileConfirming(benchmark::State& state) {
     int32_t error = 0;
     query.Start(&stage.criteria, error, result);
     for (auto _ : state) {
-        bool paged = false;
-        state.SetIterationTime(Seconds([&] { paged = PageDownOnce(stage, query, result); }));
-        if (!paged) state.SkipWithError("paging failed");
+        TimedPageDown(state, stage, query, result);
         benchmark::DoNotOptimize(result);
         if (gLocalDB->StoreOrderState(stage.book.Next().state, kSlot) != 0)
             state.SkipWithError("a confirmation not stored");
@@ -285,9 +291,7 @@ void PageDownAfterFills(benchmark::State& state) {
             if (!stage.StoreFill()) state.SkipWithError("a fill not stored");
         if (gLocalDB->StoreOrderState(stage.book.Next().state, kSlot) != 0)
             state.SkipWithError("a confirmation not stored");
-        bool paged = false;
-        state.SetIterationTime(Seconds([&] { paged = PageDownOnce(stage, query, result); }));
-        if (!paged) state.SkipWithError("paging failed");
+        TimedPageDown(state, stage, query, result);
         benchmark::DoNotOptimize(result);
     }
 }

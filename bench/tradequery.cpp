@@ -187,14 +187,19 @@ void PageDown(benchmark::State& state) {
         if (!PageDownOnce(stage, query)) state.SkipWithError("paging failed");
 }
 
+// One Page Down timed by hand; a page that fails ends the run with an error.
+void TimedPageDown(benchmark::State& state, Stage& stage, CFOTradeQuery& query) {
+    bool paged = false;
+    state.SetIterationTime(Seconds([&] { paged = PageDownOnce(stage, query); }));
+    if (!paged) state.SkipWithError("paging failed");
+}
+
 void PageDownWhileTrading(benchmark::State& state) {
     Stage& stage = TheStage();
     CFOTradeQuery query;
     query.Start(stage.Criteria(), 1);
     for (auto _ : state) {
-        bool paged = false;
-        state.SetIterationTime(Seconds([&] { paged = PageDownOnce(stage, query); }));
-        if (!paged) state.SkipWithError("paging failed");
+        TimedPageDown(state, stage, query);
         if (gLocalDB->StoreTrade(
                 stage.NextTrade(), [](OrderTradeRecord&) {}, kSlot) != 0)
             state.SkipWithError("a trade not stored");
@@ -354,19 +359,26 @@ void BarePageDown(benchmark::State& state) {
     }
 }
 
+// One Page Down of the reference timed by hand, its rows read; false (the run ended with an
+// error) when the page fails or counts other than the program's.
+bool TimedBarePageDown(benchmark::State& state, const Stage& stage, BareTrades& bare) {
+    bool paged = false;
+    state.SetIterationTime(Seconds([&] { paged = bare.PageDown(); }));
+    if (!paged || bare.Count() != stage.asked) {
+        state.SkipWithError("paging failed");
+        return false;
+    }
+    int count = 0;
+    benchmark::DoNotOptimize(bare.Rows(&count));
+    return true;
+}
+
 void BarePageDownWhileTrading(benchmark::State& state) {
     Stage& stage = TheStage();
     BareTrades bare;
     if (!bare.Start()) state.SkipWithError("read failed");
     for (auto _ : state) {
-        int count = 0;
-        bool paged = false;
-        state.SetIterationTime(Seconds([&] { paged = bare.PageDown(); }));
-        if (!paged || bare.Count() != stage.asked) {
-            state.SkipWithError("paging failed");
-            break;
-        }
-        benchmark::DoNotOptimize(bare.Rows(&count));
+        if (!TimedBarePageDown(state, stage, bare)) break;
         if (!bare.Store(stage.NextTrade())) state.SkipWithError("a trade not stored");
     }
 }
@@ -382,9 +394,7 @@ void PageDownAfterTrades(benchmark::State& state) {
             if (gLocalDB->StoreTrade(
                     stage.NextTrade(), [](OrderTradeRecord&) {}, kSlot) != 0)
                 state.SkipWithError("a trade not stored");
-        bool paged = false;
-        state.SetIterationTime(Seconds([&] { paged = PageDownOnce(stage, query); }));
-        if (!paged) state.SkipWithError("paging failed");
+        TimedPageDown(state, stage, query);
     }
 }
 
@@ -395,14 +405,7 @@ void BarePageDownAfterTrades(benchmark::State& state) {
     for (auto _ : state) {
         for (int64_t i = 0; i < BurstWrites(state); ++i)
             if (!bare.Store(stage.NextTrade())) state.SkipWithError("a trade not stored");
-        int count = 0;
-        bool paged = false;
-        state.SetIterationTime(Seconds([&] { paged = bare.PageDown(); }));
-        if (!paged || bare.Count() != stage.asked) {
-            state.SkipWithError("paging failed");
-            break;
-        }
-        benchmark::DoNotOptimize(bare.Rows(&count));
+        if (!TimedBarePageDown(state, stage, bare)) break;
     }
 }
 
