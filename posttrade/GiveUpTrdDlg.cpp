@@ -327,11 +327,9 @@ void CGiveUpTrdDlg::BuildControls() {
     connect(m_pPending, &QRadioButton::clicked, this, &CGiveUpTrdDlg::OnPendingTrades);
     connect(m_pRejected, &QRadioButton::clicked, this, &CGiveUpTrdDlg::OnRejectedTrades);
     connect(m_pBuySell, &QComboBox::activated, this, &CGiveUpTrdDlg::OnBuySellChange);
-    connect(m_pList, &QTreeWidget::itemClicked, this, &CGiveUpTrdDlg::UpdateActionButtons);
-    connect(m_pList, &QTreeWidget::currentItemChanged, this, [this] {
-        // The arrow keys move the current row; a click is handled above.
-        if (QApplication::mouseButtons() == Qt::NoButton) UpdateActionButtons();
-    });
+    // A row selected by any means (Space, a click, the arrow keys) decides the buttons.
+    connect(m_pList, &QTreeWidget::itemSelectionChanged, this,
+            &CGiveUpTrdDlg::UpdateActionButtons);
     connect(m_pBrowse, &QPushButton::clicked, this, &CGiveUpTrdDlg::OnBrowse);
     connect(m_pUpload, &QPushButton::clicked, this, &CGiveUpTrdDlg::OnUpload);
     connect(m_pParticipant, &QLineEdit::textEdited, this, &CGiveUpTrdDlg::OnParticipantUpdate);

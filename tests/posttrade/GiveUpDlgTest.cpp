@@ -27,8 +27,10 @@
 #include <QTreeWidget>
 #include <QtEndian>
 #include <QtTest/qtestkeyboard.h>
+#include <QtTest/qtestmouse.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -87,6 +89,19 @@ protected:
                                  ? FromWire(ReadMessage<GiveUpResultMessage>(r)->lTradeNumber)
                                  : -ReadMessage<MessageHeader>(r)->transCode);
         return trades;
+    }
+    // Shows the dialog as the active window, the keyboard in its list.
+    void ShowActive() {
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        ASSERT_TRUE(wintest::PumpUntil([&] { return dlg->windowHandle()->isActive(); }, 5000));
+        ASSERT_EQ(QApplication::focusWidget(), dlg->List());
+    }
+    void Key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(dlg->windowHandle(), k, modifiers);
+        // A button's mnemonic presses it for a moment before it clicks.
+        const int before = int(link.requests.size());
+        wintest::PumpUntil([&] { return int(link.requests.size()) > before; }, 500);
     }
     void Answer(const QByteArray& message) {
         ASSERT_TRUE(gHandler.PostDataMessage(dlg->GetSafeHwnd(), Msg::HostMessage, 0,
@@ -203,16 +218,10 @@ TEST_F(GiveUpDlgTest, AfterApproveAllEachButtonTakesTwoClicks) {
 // through the host's answer, so that Down and Alt+R reject the next trade.
 TEST_F(GiveUpDlgTest, ApproveAndRejectLeaveTheKeyboardInTheList) {
     Open();
-    dlg->show();
-    QApplication::setActiveWindow(dlg.get());
-    ASSERT_TRUE(wintest::PumpUntil([&] { return dlg->windowHandle()->isActive(); }, 5000));
+    ShowActive();
     QTreeWidget* list = dlg->List();
-    ASSERT_EQ(QApplication::focusWidget(), list);
     const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(dlg->windowHandle(), k, modifiers);
-        // A button's mnemonic presses it for a moment before it clicks.
-        const int before = int(link.requests.size());
-        wintest::PumpUntil([&] { return int(link.requests.size()) > before; }, 500);
+        Key(k, modifiers);
     };
     const auto current = [&] { return list->currentItem() ? list->currentItem()->text(0) : ""; };
 
@@ -231,6 +240,40 @@ TEST_F(GiveUpDlgTest, ApproveAndRejectLeaveTheKeyboardInTheList) {
     EXPECT_EQ(QApplication::focusWidget(), list);
     EXPECT_EQ(Item<QComboBox>(CGiveUpTrdDlg::kIdBuySell)->currentIndex(), 0);
     dlg->hide();
+}
+
+// However a row comes to be selected (Space on the row with the focus mark, a click, an arrow
+// key), Approve and Reject follow it, and Alt+P approves that row's trade.
+TEST_F(GiveUpDlgTest, ARowSelectedAnyWayEnablesApproveAndReject) {
+    const struct {
+        const char* way;
+        int trade;
+        std::function<void(QTreeWidget*)> select;
+    } cases[] = {
+        {"Space", 501, [this](QTreeWidget*) { Key(Qt::Key_Space); }},
+        {"click", 503,
+         [](QTreeWidget* list) {
+             const QRect row = list->visualItemRect(list->topLevelItem(2));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+         }},
+        {"Down", 502, [this](QTreeWidget*) { Key(Qt::Key_Down); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        link.requests.clear();
+        Open();
+        ShowActive();
+        ASSERT_EQ(dlg->List()->topLevelItemCount(), 3);
+        ASSERT_FALSE(Item<QPushButton>(CGiveUpTrdDlg::kIdApprove)->isEnabled());
+        c.select(dlg->List());
+        EXPECT_TRUE(Item<QPushButton>(CGiveUpTrdDlg::kIdApprove)->isEnabled());
+        EXPECT_TRUE(Item<QPushButton>(CGiveUpTrdDlg::kIdReject)->isEnabled());
+        Key(Qt::Key_P, Qt::AltModifier);
+        EXPECT_EQ(SentTrades(), std::vector<int>{c.trade});
+        ASSERT_FALSE(link.requests.empty());
+        EXPECT_EQ(ReadMessage<MessageHeader>(link.requests[0])->transCode, 4500);
+        dlg->hide();
+    }
 }
 
 // An approval the host does not answer is told after the time limit; one answered in time
