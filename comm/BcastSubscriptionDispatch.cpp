@@ -637,7 +637,9 @@ bool CBcastSubscriptionWnd::ComputeValues(int32_t token, SubscriptionRecord& ent
     int32_t dividend = 0;
     if (site.DividendsKept()) {
         DivIrateRecord record{};
-        if (gLocalDB->GetDivIrate(token, &record, -1) == 0) dividend = record.dividendYield;
+        // The dividends are the currency-derivatives user's own data, in that market's database.
+        if (gLocalDB->GetDivIrate(token, &record, kBcastSubscriptionDispatchMarketCD) == 0)
+            dividend = record.dividendYield;
     }
     if (dividend == asset.lastTradedPrice || years == 0 || entry.lastTradedPrice == 0) return false;
     values[0] =

@@ -757,7 +757,7 @@ bool CMBP::ComputeCarryingCost(int32_t price, double* result) const {
     int32_t deduction = 0;
     if (token > kLastAssetToken && gApp.m_Sessions[kMarketCD].m_nSignOnFlags[0] != 0) {
         DivIrateRecord record{};
-        if (gLocalDB->GetDivIrate(token, &record, -1) == 0) deduction = record.dividendYield;
+        if (gLocalDB->GetDivIrate(token, &record, kMarketCD) == 0) deduction = record.dividendYield;
     }
     if (spot == deduction || t == 0) return false;
     if (price > 0 && spot > 0) *result = gHandler.ContinuousRate(deduction, spot, price, t);

@@ -96,6 +96,7 @@ public:
     }
     bool IsVisible(win::HWND) const override { return true; }
     int32_t ExchangeInterestRate() const override { return rate; }
+    bool DividendsKept() const override { return dividends; }
     bool ImpliedVolatilityOn() const override { return volatility; }
     bool GreeksOn() const override { return greeks; }
     std::optional<BondData> Bond(int32_t asset) const override {
@@ -107,6 +108,7 @@ public:
     std::map<int32_t, BondData> bonds;
     HolidayList holidays; // none: working days are the weekdays
     int32_t rate = 0;
+    bool dividends = false;
     bool volatility = true;
     bool greeks = true;
 };
@@ -424,6 +426,12 @@ TEST_F(BcastDispatchTest, TheCarryReadsStoredPricesAndRecordsThatChanged) {
     Broadcast(OnlyMbp({{1600, 835000000}}));
     ASSERT_EQ(watch[1].got.size(), 2u);
     EXPECT_NEAR(carry(), std::log(83.5 / 84) / T * 10000, 0.5);
+    // A session that keeps dividends takes the contract's dividend off the asset's price.
+    site.dividends = true;
+    ASSERT_EQ(gLocalDB->SetDivIrate(1600, 10000000, 0, kMarketCD), 0); // 1.00
+    Broadcast(OnlyMbp({{1600, 835000000}}));
+    ASSERT_EQ(watch[1].got.size(), 3u);
+    EXPECT_NEAR(carry(), std::log(83.5 / (84 - 1)) / T * 10000, 0.5);
 }
 
 TEST_F(BcastDispatchTest, PairQuotesGoToEveryMarketWatchWithTheBroadcast) {

@@ -184,12 +184,20 @@ TEST_F(MbpIntakeTest, CarryingCostOfFuturesOnly) {
     QByteArray expiry;
     gHandler.FormatHostDate(Expiry(2031, 1, 29), expiry);
     const double t = gHandler.YearsToExpiry(expiry.constData());
-    const auto cost = [t](double price) {
+    const auto cost = [t](double price, double spot = kSpot) {
         return QString::asprintf("%.2f",
-                                 std::trunc(std::log(price / kSpot) / t * 10000 * 100) * 0.01);
+                                 std::trunc(std::log(price / spot) / t * 10000 * 100) * 0.01);
     };
     EXPECT_EQ(Text(CMBP::kBuyTotals, 0, 0), cost(745000000));
     EXPECT_EQ(Text(CMBP::kSellTotals, 0, 1), cost(745250000));
+
+    // A session that keeps dividends takes the contract's dividend (0.40) off the spot.
+    ASSERT_EQ(gLocalDB->SetDivIrate(kFuture, 4000000, 0, kMarketCD), 0);
+    gApp.m_Sessions[kMarketCD].m_nSignOnFlags[0] = 1;
+    EXPECT_EQ(Deliver(Reply(Book{})), 1);
+    gApp.m_Sessions[kMarketCD].m_nSignOnFlags[0] = 0;
+    EXPECT_EQ(Text(CMBP::kBuyTotals, 0, 0), cost(745000000, kSpot - 4000000));
+    EXPECT_EQ(Text(CMBP::kSellTotals, 0, 1), cost(745250000, kSpot - 4000000));
 
     const struct {
         int32_t token;
