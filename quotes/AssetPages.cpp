@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -100,7 +101,9 @@ CAssetList::CAssetList(QWidget* parent) : QWidget(parent) {
     clicked(IdSelectAll, &CAssetList::OnSelectAll);
     clicked(IdClearAll, &CAssetList::OnClearAll);
     clicked(IdSetToMW, &CAssetList::OnSetToMarketWatch);
-    connect(m_pList, &QTreeWidget::itemClicked, this, [this] {
+    // A row selected by any means (a click, Space, the arrow keys) decides the buttons; the
+    // page's own changes of the list set them themselves.
+    connect(m_pList, &QTreeWidget::itemSelectionChanged, this, [this] {
         const bool any = !m_pList->selectedItems().isEmpty();
         win::EnableWindow(win::GetDlgItem(this, IdSetToMW), any);
         win::EnableWindow(win::GetDlgItem(this, IdClearAll), false);
@@ -139,6 +142,7 @@ QString CAssetList::StatusText() const {
 }
 
 void CAssetList::OnSearch() {
+    const QSignalBlocker quiet(m_pList);
     m_pList->clear();
     const QString text = m_pName->text().left(kNameRead);
     std::vector<AssetRecord> records;
@@ -179,6 +183,7 @@ void CAssetList::OnSelectAll() {
         return;
     }
     m_pList->setFocus();
+    const QSignalBlocker quiet(m_pList);
     m_pList->selectAll();
 }
 
@@ -188,6 +193,7 @@ void CAssetList::OnClearAll() {
         m_pStatus->setText(QStringLiteral("No row selected"));
         return;
     }
+    const QSignalBlocker quiet(m_pList);
     m_pList->clearSelection();
 }
 

@@ -37,6 +37,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -687,6 +688,23 @@ TEST_F(SecListSheetTest, AssetPagesListSearchAndSendTokensInOrder) {
     Item<QLineEdit>(assets, CAssetList::IdName)->clear();
     assets->OnSearch();
     EXPECT_EQ(assets->List()->topLevelItemCount(), 3);
+    // Set To MW follows a row selected by the keys as by a click; the page's own Select All
+    // and Clear All set the buttons as they say.
+    const auto enabled = [&](int id) { return Item<QPushButton>(assets, id)->isEnabled(); };
+    EXPECT_FALSE(enabled(CAssetList::IdSetToMW));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+                        key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(assets->List(), &press);
+        EXPECT_EQ(assets->List()->selectedItems().size(), 1) << key;
+        EXPECT_TRUE(enabled(CAssetList::IdSetToMW)) << key;
+        EXPECT_FALSE(enabled(CAssetList::IdClearAll)) << key;
+    }
+    assets->OnSelectAll();
+    EXPECT_TRUE(enabled(CAssetList::IdSetToMW));
+    EXPECT_TRUE(enabled(CAssetList::IdClearAll));
+    assets->OnClearAll();
+    EXPECT_FALSE(enabled(CAssetList::IdSetToMW));
     Select(assets->List(), {2, 0, 1});
     assets->OnSetToMarketWatch();
     wintest::DeliverPosted();
