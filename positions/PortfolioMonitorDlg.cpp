@@ -30,6 +30,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -329,8 +330,14 @@ void CPortfolioMonitorDlg::OnInitDialog() {
         QString widths;
         CAppSettings settings;
         if (settings.ReadUserValue(QLatin1String(name), widths, gApp.m_nCurrentMarket) &&
-            !widths.isEmpty())
+            !widths.isEmpty()) {
             ApplyColumnWidths(list, widths);
+            continue;
+        }
+        // No layout of the user's: each column at least as wide as its heading.
+        for (int column = 0; column < list->columnCount(); ++column)
+            list->setColumnWidth(column, std::max(list->columnWidth(column),
+                                                  list->horizontalHeader()->sectionSizeHint(column)));
     }
 
     const CMarketSession& cd = gApp.m_Sessions[kMarketCD];

@@ -22,10 +22,12 @@
 #include "tests/positions/PortfolioFixture.h"
 #include "tests/shell/SimulatorLink.h"
 #include "tests/support/ScopedValue.h"
+#include "tests/support/SourceTree.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -169,8 +171,18 @@ TEST_F(PortfolioMonitorTest, OpeningShowsTheRowsInTheirFormatsWithTotals) {
     EXPECT_EQ(Item<QComboBox>(Dlg::kIdModel)->currentText(), QStringLiteral("Black & Scholes"));
     EXPECT_EQ(Positions().columnCount(), 25);
     EXPECT_EQ(Scenarios().columnCount(), 24);
-    EXPECT_EQ(Positions().GetColumnWidths(),
-              QStringLiteral("20,60,70,70,55,30,") + QStringLiteral("55,").repeated(19));
+    // Every heading reads whole: each column is at least as wide as its heading, and never
+    // narrower than its own width.
+    const QStringList ownWidths =
+        (QStringLiteral("20,60,70,70,55,30,") + QStringLiteral("55,").repeated(19)).split(u',');
+    for (CGListCtrl* list : {&Positions(), &Scenarios()})
+        for (int c = 0; c < list->columnCount(); ++c) {
+            const int own = ownWidths[list == &Scenarios() ? c + 1 : c].toInt();
+            EXPECT_GE(list->columnWidth(c), std::max(own, list->horizontalHeader()->sectionSizeHint(c)))
+                << list->horizontalHeaderItem(c)->text().toStdString();
+        }
+    dlg->show();
+    SaveGrab(dlg->grab().toImage(), "portfolio-monitor.png");
 
     ASSERT_EQ(Positions().rowCount(), 3);
     const int usd = RowOf(1001);
@@ -279,14 +291,17 @@ TEST_F(PortfolioMonitorTest, SavedWidthsAreReadFieldByFieldAndExitSavesTheLayout
         {"80,60,90", {80, 60, 70}}, // the width after the last comma is not one
         {"80,x,90,", {80, 60, 90}}, // a damaged field is skipped
         {"80,-5,99999999,", {80, 60, 70}},
-        {"", {20, 60, 70}},
+        {"", {-1, 60, 70}}, // no layout: "Selection" widened to its heading
     };
     for (const auto& c : cases) {
         WriteUser("PMListColumns", c.saved);
         Open();
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Positions().GetColumnWidth(i), c.widths[std::size_t(i)])
+        for (int i = 0; i < 3; ++i) {
+            const int width = c.widths[std::size_t(i)];
+            EXPECT_EQ(Positions().GetColumnWidth(i),
+                      width == -1 ? Positions().horizontalHeader()->sectionSizeHint(i) : width)
                 << c.saved << " " << i;
+        }
     }
     WriteUser("PMListColumns", "80,60,70");
     WriteUser("SBListColumns", "11,12,");
