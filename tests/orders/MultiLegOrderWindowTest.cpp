@@ -11,6 +11,7 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
+#include "tests/orders/SelectionContrast.h"
 #include "tests/support/SourceTree.h"
 
 #include <QImage>
@@ -18,9 +19,6 @@
 #include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -305,19 +303,6 @@ TEST_F(MultiLegOrderWindowTest, GrabsOfEachOrderType) {
     gApp.m_fXFactor = 1.0f;
 }
 
-// The contrast of two colours as the accessibility guidelines reckon it: 1 (the same) to 21.
-double Contrast(QRgb a, QRgb b) {
-    const auto luminance = [](QRgb c) {
-        const auto linear = [](int v) {
-            const double x = v / 255.0;
-            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 TEST_F(MultiLegOrderWindowTest, SelectedOrderTypeReadsOnEachLayoutsColours) {
     gApp.SetOptionChainActive(0);
     Make(4);
@@ -327,24 +312,10 @@ TEST_F(MultiLegOrderWindowTest, SelectedOrderTypeReadsOnEachLayoutsColours) {
         const std::string name = MultiLegOrderWindowW::OrderTypeText(type).toStdString();
         SCOPED_TRACE(name);
         Choose(type);
-        CGEdit* list = window->Field(MultiLegOrderWindowW::kOrderTypeList);
-        list->setFocus();
-        list->selectAll();
-        const QImage image = list->grab().toImage();
+        QImage image;
+        EXPECT_GE(SelectionContrast(*window->Field(MultiLegOrderWindowW::kOrderTypeList), &image),
+                  4.5);
         SaveGrab(image, ("multileg-selected-" + name + ".png").c_str());
-        // The selection's block, then the text drawn in it: its strongest pixel against the
-        // block reads as well as normal text must.
-        const QRgb block = list->palette().color(QPalette::Highlight).rgb();
-        QRect selection;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) == block) selection |= QRect(x, y, 1, 1);
-        ASSERT_GT(selection.width(), 4) << "no selection drawn";
-        double strongest = 1;
-        for (int y = selection.top(); y <= selection.bottom(); ++y)
-            for (int x = selection.left(); x <= selection.right(); ++x)
-                strongest = std::max(strongest, Contrast(image.pixel(x, y), block));
-        EXPECT_GE(strongest, 4.5);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
+#include "tests/orders/SelectionContrast.h"
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
@@ -161,6 +162,22 @@ TEST_F(OrderWindowTest, EverySideReadsWhole) {
             EXPECT_GT(first, 0) << where;
             EXPECT_LT(last, image.width() - 1) << where;
         }
+    }
+}
+
+TEST_F(OrderWindowTest, SelectedTextReadsOnEitherSidesColours) {
+    LogOnCd();
+    const CTraderApp app; // allows order entry
+    for (const int16_t side : {PresetSide::kBuy, PresetSide::kSell}) {
+        auto w = std::make_unique<win::Final<TestOrderWindow>>();
+        w->CreateHandle();
+        w->resize(1024, 67);
+        OrderPreset p = Preset(PresetOp::kOrderEntry, side);
+        SetFieldText(p.instrument, "FUTCUR");
+        gHandler.PostDataMessage(w.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
+        Deliver();
+        w->show();
+        EXPECT_GE(SelectionContrast(*w->Field(COrderWindow::kSide)), 4.5) << side;
     }
 }
 
