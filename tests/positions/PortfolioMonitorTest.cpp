@@ -12,6 +12,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
+#include "positions/PortfolioListColumns.h"
 #include "positions/PortfolioMonitorDlg.h"
 #include "positions/ScenarioContractDlg.h"
 #include "positions/ScenarioRowDlg.h"
@@ -161,6 +162,7 @@ protected:
 } // namespace
 
 TEST_F(PortfolioMonitorTest, OpeningShowsTheRowsInTheirFormatsWithTotals) {
+    mdb->lastPrices[1003] = 5000000; // the option's price, which a volatility gives
     Open();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Portfolio Monitor"));
     EXPECT_EQ(gApp.m_WindowKinds.FindWindowIndex(kWndPortfolioMonitor, dlg.get()), 0);
@@ -515,6 +517,21 @@ TEST_F(PortfolioMonitorTest, TickedPositionsAndNamedContractsMakeScenarioRows) {
     Item<QPushButton>(Dlg::kIdClearAll)->click();
     EXPECT_EQ(Scenarios().rowCount(), 0);
     EXPECT_EQ(Static(1271), QString());
+}
+
+TEST_F(PortfolioMonitorTest, AnOptionWithoutAVolatilityShowsNoGreeks) {
+    // A short call far in the money (82 spot against a 74.25 strike) whose price no volatility
+    // gives: its volatility and greeks are dashes, not figures of 0.
+    mdb->trades = {Trade(C(1006), 2, 2, 5000000), Trade(C(1003), 1, 1, 5000000)};
+    mdb->lastPrices = {{1006, 5000000}, {1003, 5000000}};
+    handlerContracts.AddContractDecimals(1006, "USDINR", 4);
+    Open();
+    const int row = RowOf(1006);
+    ASSERT_GE(row, 0);
+    for (int column = PortfolioList::kColIv; column <= PortfolioList::kColRho; ++column)
+        EXPECT_EQ(Text(Positions(), row, column), QStringLiteral("-")) << column;
+    // An option that has one shows its figures.
+    EXPECT_NE(Text(Positions(), RowOf(1003), PortfolioList::kColIv), QStringLiteral("-"));
 }
 
 TEST_F(PortfolioMonitorTest, F4RevaluesARowFromItsNewFigures) {
