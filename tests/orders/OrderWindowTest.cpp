@@ -165,22 +165,6 @@ TEST_F(OrderWindowTest, EverySideReadsWhole) {
     }
 }
 
-TEST_F(OrderWindowTest, SelectedTextReadsOnEitherSidesColours) {
-    LogOnCd();
-    const CTraderApp app; // allows order entry
-    for (const int16_t side : {PresetSide::kBuy, PresetSide::kSell}) {
-        auto w = std::make_unique<win::Final<TestOrderWindow>>();
-        w->CreateHandle();
-        w->resize(1024, 67);
-        OrderPreset p = Preset(PresetOp::kOrderEntry, side);
-        SetFieldText(p.instrument, "FUTCUR");
-        gHandler.PostDataMessage(w.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
-        Deliver();
-        w->show();
-        EXPECT_GE(SelectionContrast(*w->Field(COrderWindow::kSide)), 4.5) << side;
-    }
-}
-
 TEST_F(OrderWindowTest, FreshEntryForm) {
     LogOnCd();
     Make();
@@ -567,6 +551,9 @@ TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
         // The picture of the window, for a person to look at.
         SaveGrab(w->grab().toImage(),
                  side == PresetSide::kBuy ? "order-buy.png" : "order-sell.png");
+        // Selected text reads on the side's colours.
+        w->show();
+        EXPECT_GE(SelectionContrast(*w->Field(COrderWindow::kSide)), 4.5);
     }
 }
 
