@@ -327,9 +327,11 @@ void CGiveUpTrdDlg::BuildControls() {
     connect(m_pPending, &QRadioButton::clicked, this, &CGiveUpTrdDlg::OnPendingTrades);
     connect(m_pRejected, &QRadioButton::clicked, this, &CGiveUpTrdDlg::OnRejectedTrades);
     connect(m_pBuySell, &QComboBox::activated, this, &CGiveUpTrdDlg::OnBuySellChange);
-    // A row selected by any means (Space, a click, the arrow keys) decides the buttons.
+    // A row selected by any means (Space, a click, the arrow keys) decides the buttons, and so
+    // does every click on a row, the one already selected among them.
     connect(m_pList, &QTreeWidget::itemSelectionChanged, this,
             &CGiveUpTrdDlg::UpdateActionButtons);
+    connect(m_pList, &QTreeWidget::itemClicked, this, &CGiveUpTrdDlg::UpdateActionButtons);
     connect(m_pBrowse, &QPushButton::clicked, this, &CGiveUpTrdDlg::OnBrowse);
     connect(m_pUpload, &QPushButton::clicked, this, &CGiveUpTrdDlg::OnUpload);
     connect(m_pParticipant, &QLineEdit::textEdited, this, &CGiveUpTrdDlg::OnParticipantUpdate);

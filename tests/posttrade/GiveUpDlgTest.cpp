@@ -272,6 +272,14 @@ TEST_F(GiveUpDlgTest, ARowSelectedAnyWayEnablesApproveAndReject) {
         EXPECT_EQ(SentTrades(), std::vector<int>{c.trade});
         ASSERT_FALSE(link.requests.empty());
         EXPECT_EQ(ReadMessage<MessageHeader>(link.requests[0])->transCode, 4500);
+        EXPECT_FALSE(Item<QPushButton>(CGiveUpTrdDlg::kIdApprove)->isEnabled());
+        if (c.trade == 503) {
+            // A click on the row just decided, still selected, enables them again.
+            QTreeWidget* list = dlg->List();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->topLevelItem(2)).center());
+            EXPECT_TRUE(Item<QPushButton>(CGiveUpTrdDlg::kIdApprove)->isEnabled());
+        }
         dlg->hide();
     }
 }
