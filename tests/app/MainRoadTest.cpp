@@ -7,6 +7,7 @@
 // records, lines of the message window and the traded totals of the market watch. A grab of
 // the main frame is taken at each step (saved under $ZOVA_GRAB_DIR when it is set).
 
+#include "localdb/AssetRecords.h"
 #include "tests/app/MainRoadFixture.h"
 #include "tests/platform/WinTestSupport.h"
 
@@ -401,10 +402,18 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
     ASSERT_FALSE(grid->IsEditing());
     EXPECT_EQ(watch->GetRowToken(0), kRoadFuture);
 
-    // The exchange's picture of the future fills the row.
+    // The exchange's picture of the future fills the row; with the asset's price known the
+    // picture's carry is worked out as well.
+    AssetRecord asset{};
+    ASSERT_EQ(gLocalDB->ReadAssetInfo(future.assetToken, &asset), 0);
+    asset.dealPrice = 823000000;
+    ASSERT_EQ(gLocalDB->WriteDealPriceFromAssetBcast(asset), 0);
     ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
     EXPECT_EQ(grid->GetItemText(0, MW::Col::BuyPrice), "82.3450");
     Grab("mw-2-filled.png");
+    // The carry finds what it reads: the application log tells of no failed lookup.
+    QFile log(workFolder() + QStringLiteral("/appln.log"));
+    EXPECT_FALSE(log.open(QIODevice::ReadOnly) && log.readAll().contains("KeyFind"));
 
     // A double click on the row: no window takes the row, so its descriptor shows under it.
     const QPoint at = grid->GetCellRect(0, MW::Col::Symbol).center();
