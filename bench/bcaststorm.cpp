@@ -17,7 +17,9 @@
 // - the process's resident memory is read every 10 ms (rss_*_MB: its peak, how far the peak
 //   rose over the start, and what it holds a second after the storm), and the posted messages
 //   waiting in the path's threads' queues (queue_peak);
-// - the records fed and taken a second (fed_rec_s, taken_rec_s), and the records the senders
+// - the records fed and taken a second (fed_rec_s, taken_rec_s), the mean size of the datagrams
+//   fed (datagram_bytes: the socket's buffer holds fewer of larger ones through a burst), the
+//   datagrams the kernel dropped at the program's socket (lost), and the records the senders
 //   merged into later ones or dropped (merged, dropped).
 // After the storm the probe's cell must show the last price sent.
 //
@@ -173,6 +175,10 @@ public:
     ~Feeder() { Join(); }
 
     int64_t Records() const { return m_datagrams.load() * kRecordsPerDatagram; }
+    double DatagramBytes() const {
+        const int64_t datagrams = m_datagrams.load();
+        return datagrams ? double(m_bytes.load()) / double(datagrams) : 0;
+    }
     int32_t ProbePrice() const { return m_probePrice.load(); }
     // The flips: the price and when the first datagram that carried it went.
     struct Flip {
@@ -191,6 +197,12 @@ private:
         Clock::time_point nextFlip = start;
         QByteArray probe;
         int64_t sent = 0;
+        int64_t bytes = 0;
+        const auto send = [&](const QByteArray& datagram) {
+            m_sender.Send(datagram);
+            ++sent;
+            bytes += datagram.size();
+        };
         for (Clock::time_point now = start; now < end; now = Clock::now()) {
             if (now >= nextFlip) {
                 const int32_t price = kFirstPrice + int32_t((m_flipCount++ % 2 + 1) * 40) * kTick;
@@ -200,24 +212,22 @@ private:
                     std::lock_guard lock(m_mutex);
                     m_flips.push_back({price, Clock::now()});
                 }
-                m_sender.Send(probe);
-                ++sent;
+                send(probe);
                 nextFlip += std::chrono::milliseconds(FlipMs());
             }
             // A burst of 64 datagrams, then the pace is kept (when there is one).
-            for (int i = 0; i < 64; ++i) {
-                m_sender.Send(sent % kProbeEvery == 0 ? probe
-                                                      : m_background[size_t(sent) % kBackground]);
-                ++sent;
-            }
+            for (int i = 0; i < 64; ++i)
+                send(sent % kProbeEvery == 0 ? probe : m_background[size_t(sent) % kBackground]);
+            m_bytes = bytes;
             m_datagrams = sent;
             if (m_rate > 0)
                 std::this_thread::sleep_until(
                     start +
                     std::chrono::microseconds(sent * kRecordsPerDatagram * 1000000 / m_rate));
         }
-        m_sender.Send(probe);
-        m_datagrams = ++sent;
+        send(probe);
+        m_bytes = bytes;
+        m_datagrams = sent;
     }
 
     GroupSender m_sender;
@@ -225,6 +235,7 @@ private:
     std::vector<QByteArray> m_background;
     std::thread m_thread;
     std::atomic<int64_t> m_datagrams{0};
+    std::atomic<int64_t> m_bytes{0}; // of the datagrams sent
     std::atomic<int32_t> m_probePrice{0};
     int m_flipCount = 0;
     std::mutex m_mutex; // guards m_flips
@@ -414,6 +425,7 @@ void Settle(const std::function<QString()>& shows, const QString& last) {
 void ReportStorm(benchmark::State& state, int ms, int64_t taken, Feeder& feeder, const Watch& watch,
                  const CellPaints& paints, KeyPoster& poster, const KeyTarget& keys) {
     state.counters["fed_rec_s"] = double(feeder.Records()) * 1000 / ms;
+    state.counters["datagram_bytes"] = feeder.DatagramBytes();
     state.counters["taken_rec_s"] = double(taken) * 1000 / ms;
     state.counters["rss_peak_MB"] = Mb(watch.rssPeak);
     state.counters["rss_growth_MB"] = Mb(watch.rssPeak - watch.rssStart);
@@ -476,6 +488,7 @@ void ProgramUnderStorm(benchmark::State& state) {
         poster.m_target = &stage.keys;
         const uint64_t merged = BcastLoad::Merged();
         const uint64_t dropped = BcastLoad::Dropped();
+        const uint64_t lost = BcastLoad::Lost();
         const int delivered = stage.Delivered();
         Watch watch;
         watch.Start(stage.Queues());
@@ -491,6 +504,7 @@ void ProgramUnderStorm(benchmark::State& state) {
                                                .arg(grid->GetItemText(0, MW::Col::Ltp), last)));
             break;
         }
+        state.counters["lost"] = double(BcastLoad::Lost() - lost);
         state.counters["merged"] = double(BcastLoad::Merged() - merged);
         state.counters["dropped"] = double(BcastLoad::Dropped() - dropped);
         ReportStorm(state, ms, taken, feeder, watch, paints, poster, stage.keys);
