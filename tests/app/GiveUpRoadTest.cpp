@@ -90,9 +90,12 @@ TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
         wintest::PumpUntil([&] { return dialog->List()->topLevelItemCount() > 0; }, 10000);
         QTreeWidget* list = dialog->List();
         rows = list->topLevelItemCount();
-        if (rows > 0) {
-            shownTrade = list->topLevelItem(0)->text(0);
-            list->setCurrentItem(list->topLevelItem(0));
+        // The trade reported after the logon, beside the day's two of the download.
+        const QList<QTreeWidgetItem*> found =
+            list->findItems(QString::number(kGiveUpRoadTrade), Qt::MatchExactly, 0);
+        if (!found.isEmpty()) {
+            shownTrade = found.first()->text(0);
+            list->setCurrentItem(found.first());
             dialog->UpdateActionButtons();
             if (auto* approve = dialog->findChild<QAbstractButton*>(
                     win::DialogItemName(CGiveUpTrdDlg::kIdApprove));
@@ -112,7 +115,7 @@ TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
     ASSERT_TRUE(
         wintest::PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000));
 
-    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(rows, 3);
     EXPECT_EQ(shownTrade, QString::number(kGiveUpRoadTrade));
     EXPECT_TRUE(approved) << sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Requests(4500), 1);

@@ -267,4 +267,12 @@ TEST(Scenario, TheRunCommandsExchangeAnswersTheManagersAndDealersWindows) {
     }
     EXPECT_TRUE(std::any_of(exchange.stored.begin(), exchange.stored.end(),
                             [](const SimStored& s) { return s.message.code() == 4508; }));
+    // A give-up trade is read only whole (210 bytes), and the station asks the run command's
+    // exchange for one download part, the first.
+    for (const SimStored& s : exchange.stored) {
+        if (s.message.code() == 4508) {
+            EXPECT_EQ(s.message.bytes.size(), 210) << "message " << s.sequence;
+            EXPECT_EQ(s.part, 1) << "message " << s.sequence;
+        }
+    }
 }

@@ -113,16 +113,19 @@ write_simulator_settings "$ZOVA_REGISTRY" "$port" "$group" "$broadcast_port" >/d
 install_data_folders "$ZOVA_DRIVES/D"
 
 cd "$work" || exit 1
-"$program" >"$work/program.log" 2>&1 &
-pids+=($!)
-program_pid=$!
-wait_for 120 window_shown "ZOVA" || fail "the main frame did not show"
-# No window manager gives the main frame the focus: the dealer clicks into it. The logon window
-# then has the keys: user id, member id, password, Enter.
-frame=$(xdotool search --onlyvisible --name ZOVA | head -n 1)
-xdotool mousemove --window "$frame" 640 5 click 1
-xdotool windowfocus --sync "$frame"
-sleep 1
+# Starts the program and clicks into its main frame: no window manager gives it the focus. The
+# logon window then has the keys.
+start_program() {
+  "$program" >>"$work/program.log" 2>&1 &
+  pids+=($!)
+  program_pid=$!
+  wait_for 120 window_shown "ZOVA" || fail "the main frame did not show"
+  frame=$(xdotool search --onlyvisible --name ZOVA | head -n 1)
+  xdotool mousemove --window "$frame" 640 5 click 1
+  xdotool windowfocus --sync "$frame"
+  sleep 1
+}
+start_program
 # Before the first logon the master files are loaded (Upload, Alt+U): the contracts then know
 # their price decimals and are open for trading.
 key alt+u
@@ -131,24 +134,31 @@ wait_for 120 grep -q "CROSS CURRENCY CONTRACT FILE COMPLETED" "$report" 2>/dev/n
   fail "the upload did not complete"
 wait_for 30 not window_shown "Upload Process" || fail "the upload's dialog stayed"
 grab 0-uploaded
-type_text 1001; key Tab; type_text ZOVA1; key Tab; type_text 'Dealer#1'
-grab 1-logon
-key Return
-# The first logon asks whether to change the self-trade-prevention choice: No (Alt+N), typed the
-# moment the question has the keys. Without a window manager the program gives the keyboard back
-# to the main frame itself when the box closes, as after every modal box, however fast the answer.
-wait_for 120 window_shown "Self Trade Prevention Option" || fail "the first logon asked no question"
-question=$(xdotool search --onlyvisible --name "Self Trade Prevention Option" | head -n 1)
-wait_for 10 focused "$question" || fail "the question did not take the keyboard"
-xdotool key alt+n
-grab 2-self-trade-answered
-wait_for 10 focused "$frame" ||
-  fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the question"
-# The logon ends with the day's messages downloaded.
-wait_for 240 taken 7000 1 || fail "the logon did not complete"
-sleep 2
-grab 3-logged-on
-echo "logged on"
+# The logon: user id, member id (ZOVA1), password, Enter. A user's first logon asks whether to
+# change the self-trade-prevention choice: No (Alt+N), typed the moment the question has the keys.
+# Without a window manager the program gives the keyboard back to the main frame itself when the
+# box closes, as after every modal box, however fast the answer. The logon ends with the day's
+# messages downloaded.
+log_on() {
+  local user=$1 password=$2 downloads
+  downloads=$(requests 7000)
+  type_text "$user"; key Tab; type_text ZOVA1; key Tab; type_text "$password"
+  grab "1-logon-$user"
+  key Return
+  wait_for 120 window_shown "Self Trade Prevention Option" ||
+    fail "the first logon of $user asked no question"
+  question=$(xdotool search --onlyvisible --name "Self Trade Prevention Option" | head -n 1)
+  wait_for 30 focused "$question" || fail "the question did not take the keyboard"
+  xdotool key alt+n
+  grab "2-self-trade-answered-$user"
+  wait_for 10 focused "$frame" ||
+    fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the question"
+  wait_for 240 taken 7000 $((downloads + 1)) || fail "the logon of $user did not complete"
+  sleep 2
+  grab "3-logged-on-$user"
+  echo "$user logged on"
+}
+log_on 1001 'Dealer#1'
 
 # A box answered the moment it has the keys gives the keyboard back all the same: the price focus
 # box (Ctrl+Shift+P) closed with Enter at once, ten times (the setting ends as it began).
@@ -189,6 +199,54 @@ grab 6-row-typed
 key Return
 sleep 1
 grab 7-row-added
+
+# Offline Order Entry (Shift+F9) on the row: Add (Alt+A) opens the edit page on the row's contract
+# with a PRO order, which Accept (Alt+A) puts in the list; Save (Alt+V) and Load (Alt+L) take a file
+# by the path typed in the file dialog's name field; Send (Alt+S). The exchange confirms and fills
+# the order at once: within seconds its number is written over its line of the result file and
+# the run ends with it counted acknowledged (successful); it reaches the exchange once.
+offline_file=$work/offline-orders.txt
+results=$ZOVA_DRIVES/D/ZovaCDData-PLW/CD/User1001/offlnres.txt
+file_dialog() {
+  wait_for 10 window_shown "^$1\$" || fail "Offline Order Entry showed no $1 dialog"
+  dialog=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
+  wait_for 10 focused "$dialog" || fail "the $1 dialog did not take the keyboard"
+  type_text "$offline_file"
+  key Return
+  wait_for 10 not window_shown "^$1\$" || fail "the $1 dialog stayed"
+}
+key shift+F9
+wait_for 10 window_shown "^Offline Order Entry" || fail "Shift+F9 opened no offline order entry"
+key alt+a
+sleep 1
+grab 19-offline-order-edit
+key alt+a
+sleep 1
+key alt+v
+file_dialog "Save As"
+wait_for 10 test -s "$offline_file" || fail "Save wrote no offline order file (was the order accepted?)"
+key alt+l
+file_dialog Open
+before=$(requests 2000) runs=$(requests 9020)
+key alt+s
+placed() { grep -qs ',1[0-9]\{15\},' "$results"; }
+wait_for 10 placed || fail "the offline order was not counted placed: $(cat "$results" 2>/dev/null)"
+# The run's end (its second 9020) tells the exchange how many orders were acknowledged.
+wait_for 10 taken 9020 $((runs + 2)) || fail "the offline run did not end"
+acknowledged=$((16#$(last_request 9020 | cut -c89-92)))
+((acknowledged == 1)) || fail "the offline run ended with $acknowledged orders acknowledged"
+sleep 1
+grab 19-offline-orders-sent
+(($(requests 2000) == before + 1)) || fail "$(($(requests 2000) - before)) orders reached the exchange"
+order=$(last_request 2000)
+(($(wire_int "$order" 132) == 1000)) || fail "the offline order's quantity is $(wire_int "$order" 132)"
+sleep 2
+(($(requests 2000) == before + 1)) || fail "the offline order was sent again"
+key Escape
+wait_for 10 not window_shown "^Offline Order Entry" || fail "Escape left the offline order entry open"
+wait_for 10 focused "$frame" ||
+  fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the sheet"
+echo "offline order placed once and counted successful"
 
 # F1 on that row, the price focus on the rupees: quantity, rupees, paisa, keypad Enter and the
 # right-hand Ctrl. Two orders of 2000, which stay in the exchange's book.
@@ -440,6 +498,54 @@ wait_for 10 not window_shown "^Index Graph" || fail "Escape left the index graph
 wait_for 10 focused "$frame" ||
   fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the graph"
 echo "index graph closed with Escape"
+
+# The corporate manager at the same station: the program starts again and he logs on.
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null
+start_program
+log_on 1007 'Corp#Mgr'
+
+# Give Up Trades (Ctrl+G) lists the two trades given up to the member. Down and Up select the
+# first, Alt+P approves it (4500); the keyboard stays in the list, so that Down and Alt+R reject
+# the next (4503).
+giveup_trade() { wire_int "$(last_request "$1")" 50; }
+key ctrl+g
+wait_for 10 window_shown "^Give up Trades" || fail "Ctrl+G opened no Give up Trades"
+sleep 1
+grab 20-give-up-trades
+key Down Up
+key alt+p
+wait_for 10 taken 4500 1 || fail "Alt+P on the first give-up trade approved nothing"
+(($(giveup_trade 4500) == 601)) || fail "Alt+P approved trade $(giveup_trade 4500), not 601"
+sleep 1
+key Down
+key alt+r
+wait_for 10 taken 4503 1 || fail "Down and Alt+R after an approval rejected nothing"
+(($(giveup_trade 4503) == 602)) || fail "Down and Alt+R rejected trade $(giveup_trade 4503), not 602"
+sleep 1
+grab 20-give-up-trades-decided
+key Escape
+wait_for 10 not window_shown "^Give up Trades" || fail "Escape left Give up Trades open"
+echo "give-up trades approved and rejected by keys"
+
+# Ctrl+Shift+L: the manager's branch limits ask for his branches (5122). The answer fills the
+# branch list (the first branch, 1, shows in its box) and no status is left on the page's last
+# line, where "Sending Message To Host - Please wait." stands while the answer is awaited.
+key ctrl+shift+l
+wait_for 10 window_shown "^User/Branch Order Value Limits" || fail "Ctrl+Shift+L opened no sheet"
+wait_for 10 taken 5122 1 || fail "the manager's limits asked for no branches"
+limits=$(xdotool search --onlyvisible --name "^User/Branch Order Value Limits" | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$limits")"
+text_in() { pixels dark $((X + $1)) $((Y + $2)) "$3" "$4"; }
+branch_shown() { (($(text_in 78 46 60 18) > 5)); }
+wait_for 10 branch_shown || fail "the manager's limits show no branch"
+sleep 1
+grab 21-manager-limits
+(($(text_in 10 467 810 31) == 0)) || fail "the manager's limits still show a status"
+key Escape
+wait_for 10 focused "$frame" ||
+  fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the sheet"
+echo "manager's limits answered"
 
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 echo "PASSED"
