@@ -222,6 +222,18 @@ void CGEdit::SetIgnoreEnable(int flag) {
     setPalette(p);
 }
 
+void CGEdit::SetColours(const QColor& back, const QColor& text) {
+    QPalette p = palette();
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Base, back);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Highlight, text);
+        p.setColor(group, QPalette::HighlightedText, back);
+    }
+    setPalette(p);
+}
+
 int CGEdit::SetKeyNotify(int value) {
     m_nKeyNotify = value;
     return 1;

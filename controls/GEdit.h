@@ -70,6 +70,9 @@ public:
     void ResetTextLimit() { m_nRememberedLimit = -1; }
     void EnablePaste(int flag) { m_bPaste = flag; }
     void SetIgnoreEnable(int flag);
+    // The field's colours in every state; selected text shows them the other way round, so it
+    // reads on any background a window gives its fields.
+    void SetColours(const QColor& back, const QColor& text);
     int SetKeyNotify(int value);
     int SetFocusNotify(int value);
     int SetKillFocusNotify(int value);

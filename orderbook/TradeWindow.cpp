@@ -195,13 +195,7 @@ void CTradeWindow::ApplyColours(QWidget* control) {
             back = Qt::white;
             text = Qt::black;
         }
-        QPalette p = edit->palette();
-        for (const QPalette::ColorGroup group :
-             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            p.setColor(group, QPalette::Base, back);
-            p.setColor(group, QPalette::Text, text);
-        }
-        edit->setPalette(p);
+        edit->SetColours(back, text);
     } else if (auto* label = qobject_cast<CGLabel*>(control)) {
         QColor back = QColor::fromRgb(kBuyBack);
         QColor text = QColor::fromRgb(kTradeWindowWhite);

@@ -341,13 +341,7 @@ void CMultiLegOrderWindow::SetColours(QRgb back, QRgb text) {
 
 void CMultiLegOrderWindow::ApplyColoursTo(QWidget* control) {
     if (auto* edit = qobject_cast<CGEdit*>(control)) {
-        QPalette p = edit->palette();
-        for (const QPalette::ColorGroup group :
-             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            p.setColor(group, QPalette::Base, m_BackColour);
-            p.setColor(group, QPalette::Text, m_TextColour);
-        }
-        edit->setPalette(p);
+        edit->SetColours(m_BackColour, m_TextColour);
     } else if (auto* label = qobject_cast<CGLabel*>(control)) {
         const bool error = label == GetLabel(kErrorLine) && label->isEnabled();
         label->SetTextColor(error ? m_ErrorText : m_TextColour);

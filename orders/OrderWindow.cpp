@@ -515,13 +515,7 @@ void COrderWindow::ApplyControlColours(QWidget* control) {
     if (auto* edit = qobject_cast<CGEdit*>(control)) {
         // The order number keeps the plain look while it can be typed into.
         const bool plain = edit == Field(kOrderNumber) && edit->isEnabled();
-        QPalette p = edit->palette();
-        for (const QPalette::ColorGroup group :
-             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            p.setColor(group, QPalette::Base, plain ? QColor(Qt::white) : back);
-            p.setColor(group, QPalette::Text, plain ? QColor(Qt::black) : text);
-        }
-        edit->setPalette(p);
+        edit->SetColours(plain ? QColor(Qt::white) : back, plain ? QColor(Qt::black) : text);
     } else if (auto* label = qobject_cast<CGLabel*>(control)) {
         const bool error = label == GetLabel(kErrorLine) && label->isEnabled();
         label->SetTextColor(error ? (buy ? m_BuyErrorText : m_SellErrorText) : text);

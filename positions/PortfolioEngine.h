@@ -56,7 +56,10 @@ struct PositionRow {
     double transactionCost = 0;
     double profitLoss = 0;
     double ltp = 0;               // price units
-    double impliedVolatility = 0; // percent
+    // Percent; kNoVolatility for an option whose price no volatility gives (none, or under what
+    // exercise is worth): it has no greeks either.
+    double impliedVolatility = 0;
+    static constexpr double kNoVolatility = -1;
     double delta = 0, gamma = 0, vega = 0, theta = 0, rho = 0;
     int16_t daysToExpiry = 0;
     double yearsToExpiry = 0;

@@ -30,6 +30,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -329,8 +330,14 @@ void CPortfolioMonitorDlg::OnInitDialog() {
         QString widths;
         CAppSettings settings;
         if (settings.ReadUserValue(QLatin1String(name), widths, gApp.m_nCurrentMarket) &&
-            !widths.isEmpty())
+            !widths.isEmpty()) {
             ApplyColumnWidths(list, widths);
+            continue;
+        }
+        // No layout of the user's: each column at least as wide as its heading.
+        for (int column = 0; column < list->columnCount(); ++column)
+            list->setColumnWidth(column, std::max(list->columnWidth(column),
+                                                  list->horizontalHeader()->sectionSizeHint(column)));
     }
 
     const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
@@ -691,10 +698,16 @@ void CPortfolioMonitorDlg::ShowFigures(CGListCtrl* list, int index, int firstCol
         Fixed4(row.rho),
         QString::asprintf("%d", int(row.daysToExpiry)),
     };
+    // An option without a volatility shows none, nor greeks: a dash each, not a figure of 0.
+    const bool noVolatility = row.impliedVolatility == PositionRow::kNoVolatility;
     const bool filling = m_bFilling;
     m_bFilling = true;
-    for (int i = 0; i < int(std::size(texts)); ++i)
-        list->SetItemText(index, firstColumn + i, texts[i]);
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        const int field = kColBuyQty + i; // the position list's column of the text
+        const bool greek = field >= kColIv && field <= kColRho;
+        list->SetItemText(index, firstColumn + i,
+                          noVolatility && greek ? QStringLiteral("-") : texts[i]);
+    }
     m_bFilling = filling;
 }
 

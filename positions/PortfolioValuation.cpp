@@ -190,6 +190,11 @@ void CPortfolioEngine::ComputeGreeksFromPrice(PositionRow& row, int model, doubl
         if (put) iv = gHandler.ImpliedVolatilityPut(S, K, r, T, row.ltp);
         gHandler.OptionPriceAndGreeks(iv, r, S, K7, T, row.optionType, g);
     }
+    if (!(iv > 0)) {
+        ClearGreeks(row);
+        row.impliedVolatility = PositionRow::kNoVolatility;
+        return;
+    }
     row.impliedVolatility = iv * 100;
     TakeGreeks(row, g);
 }

@@ -416,6 +416,9 @@ bool COptionChainModel::ComputeImpliedVolatility(int32_t token, int32_t asset, i
         sigma = call ? gHandler.ImpliedVolatilityCallTwoRate(s, k, rd, rf, T, p)
                      : gHandler.ImpliedVolatilityPutTwoRate(s, k, rd, rf, T, p);
     }
+    // A price the model cannot reach (under what exercise is worth) has no volatility at all,
+    // which is not a volatility of 0.
+    if (!(sigma > 0)) return false;
     volatility = sigma * 100;
     return true;
 }

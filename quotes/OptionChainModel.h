@@ -148,8 +148,8 @@ public:
 
     // The implied volatility in percent of an option at price P against its asset at S
     // (both 1e-7; 0 reads the stored last price), strike K (1e-7), expiring after the host
-    // date (0 or less: the contract's own). False when there is no price, no asset price or
-    // no option type.
+    // date (0 or less: the contract's own). False when there is no price, no asset price, no
+    // option type or no volatility that gives the price (one under what exercise is worth).
     bool ComputeImpliedVolatility(int32_t token, int32_t asset, int32_t P, int32_t S, int32_t K,
                                   QByteArrayView optionType, int32_t date,
                                   double& volatility) const;

@@ -45,6 +45,8 @@ void FillSide(CGGrid& grid, const COptionChainModel& model, int row, const Contr
     grid.SetItemLong(row, columns.offerQuantity, v.offerQuantity, 0);
     if (v.impliedVolatility != -1)
         grid.SetItemDouble(row, columns.volatility, v.impliedVolatility, 0, 2);
+    else
+        grid.SetItemText(row, columns.volatility, kNoContract, 0);
     if (v.openInterest != -1) grid.SetItemLong(row, columns.openInterest, v.openInterest, 0);
 }
 

@@ -72,13 +72,22 @@ TEST_F(OptionSeriesRoadTest, TheOptionsOfTheRunCommandMoveInTheOptionsChain) {
         ASSERT_TRUE(
             moves.LoadFile(SourcePath("tools/hostsim/scenarios/") + QLatin1String(file), &error))
             << error.toStdString();
-    ASSERT_EQ(moves.moves.size(), 34);
+    ASSERT_EQ(moves.moves.size(), 4);
     sim.Load(moves);
     ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
-    // Each side of the first and last strikes shows a last price near where its moves began.
-    const auto near = [&](int row, int column, double from) {
-        const double shown = grid->GetItemText(row, column).toDouble();
-        return shown > 0 && std::abs(shown - from) <= 0.1;
+    // The options are priced from their underlying as it moves, on the day the simulator runs,
+    // with the exchange's rate and a volatility of 6 %: every call and put shows about that much.
+    const auto volatility = [&](int row, int column) {
+        const QString text = grid->GetItemText(row, column);
+        bool number = false;
+        const double value = text.toDouble(&number);
+        return number ? value : -1.0;
+    };
+    const auto everyVolatilityNearSix = [&] {
+        for (int row = 0; row < 8; ++row)
+            for (const int column : {kCallColumns.volatility, kPutColumns.volatility})
+                if (std::abs(volatility(row, column) - 6.0) > 0.5) return false;
+        return true;
     };
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
@@ -86,17 +95,15 @@ TEST_F(OptionSeriesRoadTest, TheOptionsOfTheRunCommandMoveInTheOptionsChain) {
             const double underlying =
                 chain->LabelText(COptionChain::kUnderlyingPriceLabel).toDouble();
             return std::abs(future - 82.35) <= 0.1 && std::abs(underlying - 82.30) <= 0.1 &&
-                   near(0, kCallColumns.lastPrice, 1.185) &&
-                   near(0, kPutColumns.lastPrice, 0.3425) &&
-                   near(7, kCallColumns.lastPrice, 0.335) && near(7, kPutColumns.lastPrice, 1.2275);
+                   everyVolatilityNearSix();
         },
         30000))
         << chain->LabelText(COptionChain::kFuturePriceLabel).toStdString() << " "
         << chain->LabelText(COptionChain::kUnderlyingPriceLabel).toStdString() << " "
-        << grid->GetItemText(0, kCallColumns.lastPrice).toStdString() << " "
-        << grid->GetItemText(0, kPutColumns.lastPrice).toStdString() << " "
-        << grid->GetItemText(7, kCallColumns.lastPrice).toStdString() << " "
-        << grid->GetItemText(7, kPutColumns.lastPrice).toStdString();
+        << grid->GetItemText(0, kCallColumns.volatility).toStdString() << " "
+        << grid->GetItemText(0, kPutColumns.volatility).toStdString() << " "
+        << grid->GetItemText(7, kCallColumns.volatility).toStdString() << " "
+        << grid->GetItemText(7, kPutColumns.volatility).toStdString();
     EXPECT_NE(grid->GetItemText(3, kCallColumns.bidPrice), "0.0000");
     SaveGrab(chain->GetFrame()->grab().toImage(), "options-run-command.png");
     Grab("options-run-command-screen.png");

@@ -16,6 +16,7 @@
 #include "services/CsvText.h"
 #include "tests/depth/Goldens.h"
 #include "tests/localdb/HandlerContracts.h"
+#include "tests/support/SourceTree.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -492,6 +493,8 @@ TEST_F(DbSnapshotDlgTest, OpenedAfterTheCloseItStillHoldsTheDayAndItsHeadingsRea
             EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c))
                 << list->headerItem()->text(c).toStdString();
     }
+    dialog->show();
+    SaveGrab(dialog->grab().toImage(), "db-snapshot.png");
 }
 
 TEST_F(DbSnapshotDlgTest, SettingsThatCannotRunAreRefused) {

@@ -109,6 +109,18 @@ TEST(Scenario, BadLinesNameTheirLine) {
          "f:1: moves needs an interval, a stream id, a first token, a count of 1 to 4 and a "
          "price"},
         {"moves 1000 6 1001 4 823500000\nint32 40 1\n", "f:2: int32 outside a message"},
+        // An option series needs its underlying's moves before it, and a real expiry date.
+        {"optionmoves 1000 6 1241 1 2027-01-01 8 815000000 2500000 650 600\n",
+         "f:1: "
+         "optionmoves needs an interval, a stream id, a first token, the token of an earlier "
+         "assetmoves line, an expiry date, 1 to 100 strikes, the lowest strike, the step, a rate "
+         "and a volatility"},
+        {"assetmoves 1000 6 1 823000000\n"
+         "optionmoves 1000 6 1241 1 2027-02-30 8 815000000 2500000 650 600\n",
+         "f:2: "
+         "optionmoves needs an interval, a stream id, a first token, the token of an earlier "
+         "assetmoves line, an expiry date, 1 to 100 strikes, the lowest strike, the step, a rate "
+         "and a volatility"},
         {"on 1771 when float 58 0\n",
          "f:1: on when needs a code, a number kind, an offset and a value"},
     };

@@ -11,6 +11,7 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
+#include "tests/orders/SelectionContrast.h"
 #include "tests/support/SourceTree.h"
 
 #include <QImage>
@@ -300,6 +301,22 @@ TEST_F(MultiLegOrderWindowTest, GrabsOfEachOrderType) {
         SaveGrab(window->grab().toImage(), names[type]);
     }
     gApp.m_fXFactor = 1.0f;
+}
+
+TEST_F(MultiLegOrderWindowTest, SelectedOrderTypeReadsOnEachLayoutsColours) {
+    gApp.SetOptionChainActive(0);
+    Make(4);
+    window->show();
+    for (const int type : {MultiLegOrderWindowW::kBuySpread, MultiLegOrderWindowW::kSellSpread,
+                           MultiLegOrderWindowW::kTwoLeg}) {
+        const std::string name = MultiLegOrderWindowW::OrderTypeText(type).toStdString();
+        SCOPED_TRACE(name);
+        Choose(type);
+        QImage image;
+        EXPECT_GE(SelectionContrast(*window->Field(MultiLegOrderWindowW::kOrderTypeList), &image),
+                  4.5);
+        SaveGrab(image, ("multileg-selected-" + name + ".png").c_str());
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
+#include "tests/orders/SelectionContrast.h"
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
@@ -550,6 +551,9 @@ TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
         // The picture of the window, for a person to look at.
         SaveGrab(w->grab().toImage(),
                  side == PresetSide::kBuy ? "order-buy.png" : "order-sell.png");
+        // Selected text reads on the side's colours.
+        w->show();
+        EXPECT_GE(SelectionContrast(*w->Field(COrderWindow::kSide)), 4.5);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
+#include "positions/PortfolioListColumns.h"
 #include "positions/PortfolioMonitorDlg.h"
 #include "positions/ScenarioContractDlg.h"
 #include "positions/ScenarioRowDlg.h"
@@ -22,10 +23,12 @@
 #include "tests/positions/PortfolioFixture.h"
 #include "tests/shell/SimulatorLink.h"
 #include "tests/support/ScopedValue.h"
+#include "tests/support/SourceTree.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -159,6 +162,7 @@ protected:
 } // namespace
 
 TEST_F(PortfolioMonitorTest, OpeningShowsTheRowsInTheirFormatsWithTotals) {
+    mdb->lastPrices[1003] = 5000000; // the option's price, which a volatility gives
     Open();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Portfolio Monitor"));
     EXPECT_EQ(gApp.m_WindowKinds.FindWindowIndex(kWndPortfolioMonitor, dlg.get()), 0);
@@ -169,8 +173,18 @@ TEST_F(PortfolioMonitorTest, OpeningShowsTheRowsInTheirFormatsWithTotals) {
     EXPECT_EQ(Item<QComboBox>(Dlg::kIdModel)->currentText(), QStringLiteral("Black & Scholes"));
     EXPECT_EQ(Positions().columnCount(), 25);
     EXPECT_EQ(Scenarios().columnCount(), 24);
-    EXPECT_EQ(Positions().GetColumnWidths(),
-              QStringLiteral("20,60,70,70,55,30,") + QStringLiteral("55,").repeated(19));
+    // Every heading reads whole: each column is at least as wide as its heading, and never
+    // narrower than its own width.
+    const QStringList ownWidths =
+        (QStringLiteral("20,60,70,70,55,30,") + QStringLiteral("55,").repeated(19)).split(u',');
+    for (CGListCtrl* list : {&Positions(), &Scenarios()})
+        for (int c = 0; c < list->columnCount(); ++c) {
+            const int own = ownWidths[list == &Scenarios() ? c + 1 : c].toInt();
+            EXPECT_GE(list->columnWidth(c), std::max(own, list->horizontalHeader()->sectionSizeHint(c)))
+                << list->horizontalHeaderItem(c)->text().toStdString();
+        }
+    dlg->show();
+    SaveGrab(dlg->grab().toImage(), "portfolio-monitor.png");
 
     ASSERT_EQ(Positions().rowCount(), 3);
     const int usd = RowOf(1001);
@@ -279,14 +293,17 @@ TEST_F(PortfolioMonitorTest, SavedWidthsAreReadFieldByFieldAndExitSavesTheLayout
         {"80,60,90", {80, 60, 70}}, // the width after the last comma is not one
         {"80,x,90,", {80, 60, 90}}, // a damaged field is skipped
         {"80,-5,99999999,", {80, 60, 70}},
-        {"", {20, 60, 70}},
+        {"", {-1, 60, 70}}, // no layout: "Selection" widened to its heading
     };
     for (const auto& c : cases) {
         WriteUser("PMListColumns", c.saved);
         Open();
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Positions().GetColumnWidth(i), c.widths[std::size_t(i)])
+        for (int i = 0; i < 3; ++i) {
+            const int width = c.widths[std::size_t(i)];
+            EXPECT_EQ(Positions().GetColumnWidth(i),
+                      width == -1 ? Positions().horizontalHeader()->sectionSizeHint(i) : width)
                 << c.saved << " " << i;
+        }
     }
     WriteUser("PMListColumns", "80,60,70");
     WriteUser("SBListColumns", "11,12,");
@@ -500,6 +517,21 @@ TEST_F(PortfolioMonitorTest, TickedPositionsAndNamedContractsMakeScenarioRows) {
     Item<QPushButton>(Dlg::kIdClearAll)->click();
     EXPECT_EQ(Scenarios().rowCount(), 0);
     EXPECT_EQ(Static(1271), QString());
+}
+
+TEST_F(PortfolioMonitorTest, AnOptionWithoutAVolatilityShowsNoGreeks) {
+    // A short call far in the money (82 spot against a 74.25 strike) whose price no volatility
+    // gives: its volatility and greeks are dashes, not figures of 0.
+    mdb->trades = {Trade(C(1006), 2, 2, 5000000), Trade(C(1003), 1, 1, 5000000)};
+    mdb->lastPrices = {{1006, 5000000}, {1003, 5000000}};
+    handlerContracts.AddContractDecimals(1006, "USDINR", 4);
+    Open();
+    const int row = RowOf(1006);
+    ASSERT_GE(row, 0);
+    for (int column = PortfolioList::kColIv; column <= PortfolioList::kColRho; ++column)
+        EXPECT_EQ(Text(Positions(), row, column), QStringLiteral("-")) << column;
+    // An option that has one shows its figures.
+    EXPECT_NE(Text(Positions(), RowOf(1003), PortfolioList::kColIv), QStringLiteral("-"));
 }
 
 TEST_F(PortfolioMonitorTest, F4RevaluesARowFromItsNewFigures) {

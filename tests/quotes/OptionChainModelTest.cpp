@@ -17,7 +17,12 @@
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/protocol/BlockPoolSupport.h"
+#include "tests/support/SourceTree.h"
+#include "tools/hostsim/Scenario.h"
+#include "tools/hostsim/SimOptions.h"
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -284,6 +289,16 @@ TEST_F(OptionChainModelTest, RowValuesWithTheVolatilityOfEitherFormula) {
     EXPECT_DOUBLE_EQ(v.impliedVolatility,
                      gHandler.ImpliedVolatilityCall(83, 82, 0.035, T, 1.2) * 100);
 
+    // A price under what exercise is worth (83 less 82 discounted) has no volatility, which
+    // is not a volatility of 0.
+    Store(ComRec::MKT_INFO, Picture(1013, 5000000));
+    ContractRecord underBound = Option(1013, "USDINR", kJan, k82, "CE");
+    underBound.assetToken = kAsset;
+    underBound.lastTradingDate = today;
+    ASSERT_EQ(model.GetRowValues(&underBound, v), 1);
+    EXPECT_DOUBLE_EQ(v.lastPrice, 0.5);
+    EXPECT_EQ(v.impliedVolatility, -1);
+
     // No stored picture: nothing to show, no volatility, no open interest.
     ASSERT_EQ(model.GetRowValues(&unpriced, v), 1);
     EXPECT_EQ(v.lastPrice, 0);
@@ -372,3 +387,51 @@ TEST_F(OptionChainModelTest, SettingsReadBackAndFlagsAreOffOnlyForFALSE) {
     CAppSettings().WriteCurrentUserValue("OptionChainGridVisible", "false");
     EXPECT_EQ(COptionChainModel::ReadGridLinesSetting(), 1);
 }
+
+namespace {
+
+// The run command's options, as its simulator prices them on the day it runs from the
+// underlying's opening value, give the work station's one-rate model back a volatility each, and
+// a call and a put of one strike show close volatilities.
+TEST(OptionMovesScenario, EveryOptionShowsAVolatilityCloseToItsSeries) {
+    Scenario scenario;
+    QString error;
+    ASSERT_TRUE(scenario.LoadFile(SourcePath("tools/hostsim/scenarios/option-moves.txt"), &error))
+        << error.toStdString();
+    const QDate today = SimOptions::Today();
+    const auto dateText = [](const QDate& d) {
+        return d.toString(QStringLiteral("ddMMMyyyy")).toUpper().toLatin1();
+    };
+    const QByteArray todayText = dateText(today);
+    int series = 0;
+    for (const SimMoves& moves : scenario.moves) {
+        if (!moves.options) continue;
+        ++series;
+        const QByteArray expiryText = dateText(moves.expiry);
+        const double T =
+            gHandler.OptionPricingYears(std::max(gHandler.YearsBetweenDates(todayText, expiryText), 0.0));
+        const double S = moves.price * 1e-7;
+        const double r = moves.rate * 1e-4;
+        const int strikes = moves.count / 2;
+        for (int k = 0; k < strikes; ++k) {
+            const double K = (moves.lowestStrike + k * moves.strikeStep) * 1e-7;
+            const double call = SimOptions::Premium(moves, k, moves.price, today) * 1e-7;
+            const double put = SimOptions::Premium(moves, strikes + k, moves.price, today) * 1e-7;
+            const double callVolatility = gHandler.ImpliedVolatilityCall(S, K, r, T, call) * 100;
+            const double putVolatility = gHandler.ImpliedVolatilityPut(S, K, r, T, put) * 100;
+            SCOPED_TRACE(QStringLiteral("%1 %2: call %3, put %4")
+                             .arg(QString::fromLatin1(expiryText))
+                             .arg(K, 0, 'f', 2)
+                             .arg(call, 0, 'f', 4)
+                             .arg(put, 0, 'f', 4)
+                             .toStdString());
+            EXPECT_GT(callVolatility, 0);
+            EXPECT_GT(putVolatility, 0);
+            EXPECT_NEAR(callVolatility, moves.volatility * 0.01, 0.25);
+            EXPECT_NEAR(putVolatility, moves.volatility * 0.01, 0.25);
+        }
+    }
+    EXPECT_EQ(series, 2);
+}
+
+} // namespace

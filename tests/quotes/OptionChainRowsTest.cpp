@@ -105,6 +105,8 @@ TEST_F(OptionChainRowsTest, RowsShowLiveSidesAndAResetEndsEverySubscription) {
     EXPECT_EQ(Text(0, kCallColumns.lastPrice), "1.2000");
     EXPECT_EQ(Text(0, kCallColumns.bidPrice), "1.1000");
     EXPECT_EQ(Text(0, kCallColumns.bidQuantity), "5");
+    // No volatility to show (no underlying price here): a dash, never a volatility of 0.
+    EXPECT_EQ(Text(0, kCallColumns.volatility), "-");
     EXPECT_EQ(grid->GetRowData(0, ChainRows::kCallToken), 1010);
     EXPECT_EQ(grid->GetRowData(0, ChainRows::kPutToken), 0);
     for (const int column : {10, 11, 12, 13, 14, 15, 16, 17, 18})

@@ -1,4 +1,5 @@
 #include "tools/hostsim/HostSimulator.h"
+#include "tools/hostsim/SimOptions.h"
 
 #include "platform/x25/X25.h"
 #include "platform/x25/XotPacket.h"
@@ -723,8 +724,10 @@ void CHostSimulator::StartMoves() {
         if (spec.intervalMs <= 0) continue;
         auto moving = std::make_unique<Moving>();
         moving->spec = spec;
+        const QDate today = SimOptions::Today();
         for (int i = 0; i < spec.count; ++i) {
-            const qint32 p = spec.price;
+            const qint32 p =
+                spec.options ? SimOptions::Premium(spec, i, spec.price, today) : spec.price;
             moving->pictures.append(
                 {spec.firstToken + i, 0, p, kLot, p - kTick, kLot, p + kTick, p, p, p});
         }
@@ -741,13 +744,25 @@ CHostSimulator::Moving::~Moving() {
 }
 
 void CHostSimulator::SendMoves(Moving& moving) {
-    for (SimWire::SimPicture& p : moving.pictures) {
-        // A tick down, none or up, within the range around the previous close; a price stays
-        // above its best buy's tick.
-        const qint32 step = kTick * (qint32(m_random.bounded(3)) - 1);
-        p.ltp = std::max(
-            std::clamp(p.ltp + step, p.close - kMoveRange * kTick, p.close + kMoveRange * kTick),
-            2 * kTick);
+    // Options follow their underlying's value as last sent.
+    qint32 spot = moving.spec.price;
+    if (moving.spec.options)
+        for (const auto& m : m_moves)
+            if (m->spec.asset && m->spec.firstToken == moving.spec.underlying)
+                spot = m->pictures.first().ltp;
+    const QDate today = SimOptions::Today();
+    for (int i = 0; i < moving.pictures.size(); ++i) {
+        SimWire::SimPicture& p = moving.pictures[i];
+        if (moving.spec.options) {
+            p.ltp = SimOptions::Premium(moving.spec, i, spot, today);
+        } else {
+            // A tick down, none or up, within the range around the previous close; a price
+            // stays above its best buy's tick.
+            const qint32 step = kTick * (qint32(m_random.bounded(3)) - 1);
+            p.ltp = std::max(std::clamp(p.ltp + step, p.close - kMoveRange * kTick,
+                                        p.close + kMoveRange * kTick),
+                             2 * kTick);
+        }
         p.volume += kLot * qint32(1 + m_random.bounded(5));
         p.high = std::max(p.high, p.ltp);
         p.low = std::min(p.low, p.ltp);
@@ -756,11 +771,18 @@ void CHostSimulator::SendMoves(Moving& moving) {
         p.buyQty = kLot * qint32(1 + m_random.bounded(10));
         p.sellQty = kLot * qint32(1 + m_random.bounded(10));
     }
-    const SimRecord record =
-        moving.spec.asset
-            ? SimRecord{SimMessage{SimWire::AssetValue(moving.pictures.first())}, false}
-            : SimRecord{SimMessage{SimWire::MarketPictures(moving.pictures)}, true};
-    SendDatagram(SimDatagram{0, moving.spec.stream, {record}});
+    if (moving.spec.asset) {
+        const SimRecord record{SimMessage{SimWire::AssetValue(moving.pictures.first())}, false};
+        SendDatagram(SimDatagram{0, moving.spec.stream, {record}});
+        return;
+    }
+    // As many pictures as a message holds, a datagram each.
+    for (qsizetype from = 0; from < moving.pictures.size(); from += SimWire::kMaxPictures) {
+        const SimRecord record{
+            SimMessage{SimWire::MarketPictures(moving.pictures.mid(from, SimWire::kMaxPictures))},
+            true};
+        SendDatagram(SimDatagram{0, moving.spec.stream, {record}});
+    }
 }
 
 void CHostSimulator::SendNextDatagram() {

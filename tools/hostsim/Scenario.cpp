@@ -33,6 +33,16 @@
 //                                 current value starting at value (host units) and moving a
 //                                 tick at a time, buy and sell a tick either side, previous
 //                                 close the value it started at
+//   optionmoves <interval ms> <stream> <first token> <asset token> <expiry YYYY-MM-DD>
+//               <strikes> <lowest strike> <strike step> <rate> <volatility>
+//                                 while the broadcast runs, every interval ms a datagram with
+//                                 that stream id holding a market picture (7208, LZO) of each
+//                                 option of a series (tokens from first token: the calls of the
+//                                 strikes from the lowest by the step, then the puts), priced as
+//                                 the work station prices them back from the asset's value (an
+//                                 earlier assetmoves line of the file) on the day it runs, with
+//                                 the rate and volatility in hundredths of a percent; up to 100
+//                                 strikes, their pictures four to a datagram
 //   stored <part> <seq> <code> [key value]...
 //                                 a message the host keeps for the message-area download
 //                                 (7000): part (stream) 1 to 9, sequence number; a request 7000
@@ -449,7 +459,8 @@ struct Parser {
             message = nullptr;
             checks = nullptr;
             scenario.moves.append(
-                SimMoves{int(v[0]), int(v[1]), qint32(v[2]), 1, qint32(v[3]), true});
+                SimMoves{.intervalMs = int(v[0]), .stream = int(v[1]), .firstToken = qint32(v[2]),
+                         .count = 1, .price = qint32(v[3]), .asset = true});
             return true;
         }
         if (keyword == QLatin1String("moves")) {
@@ -469,7 +480,47 @@ struct Parser {
             message = nullptr;
             checks = nullptr;
             scenario.moves.append(
-                SimMoves{int(v[0]), int(v[1]), qint32(v[2]), int(v[3]), qint32(v[4]), false});
+                SimMoves{.intervalMs = int(v[0]), .stream = int(v[1]), .firstToken = qint32(v[2]),
+                         .count = int(v[3]), .price = qint32(v[4])});
+            return true;
+        }
+        if (keyword == QLatin1String("optionmoves")) {
+            constexpr int kMaxStrikes = 100;
+            qint64 v[10] = {};
+            bool ok = words.size() == 11;
+            for (int i = 0; ok && i < 10; ++i)
+                ok = i == 4 || ToNumber(words[i + 1], &v[i]);
+            const QDate expiry =
+                ok ? QDate::fromString(words[5], QStringLiteral("yyyy-MM-dd")) : QDate();
+            const auto underlying =
+                std::find_if(scenario.moves.cbegin(), scenario.moves.cend(),
+                             [&](const SimMoves& m) { return m.asset && m.firstToken == v[3]; });
+            if (!ok || !expiry.isValid() || v[0] < 1 || v[1] < -128 || v[1] > 255 || v[2] < 1 ||
+                v[5] < 1 || v[5] > kMaxStrikes || v[2] + 2 * v[5] - 1 > INT32_MAX ||
+                v[6] < 1 || v[7] < 1 || v[6] + v[7] * (v[5] - 1) > INT32_MAX || v[8] < 0 ||
+                v[8] > 10000 || v[9] < 1 || v[9] > 100000 || underlying == scenario.moves.cend())
+                return Fail(QStringLiteral(
+                    "optionmoves needs an interval, a stream id, a first token, the token of an "
+                    "earlier assetmoves line, an expiry date, 1 to %1 strikes, the lowest strike, "
+                    "the step, a rate and a volatility")
+                                .arg(kMaxStrikes));
+            if (!CloseAnswer()) return false;
+            answer = nullptr;
+            datagram = nullptr;
+            message = nullptr;
+            checks = nullptr;
+            scenario.moves.append(SimMoves{.intervalMs = int(v[0]),
+                                           .stream = int(v[1]),
+                                           .firstToken = qint32(v[2]),
+                                           .count = int(2 * v[5]),
+                                           .price = underlying->price,
+                                           .options = true,
+                                           .underlying = qint32(v[3]),
+                                           .expiry = expiry,
+                                           .lowestStrike = qint32(v[6]),
+                                           .strikeStep = qint32(v[7]),
+                                           .rate = int(v[8]),
+                                           .volatility = int(v[9])});
             return true;
         }
         if (keyword == QLatin1String("stored")) {

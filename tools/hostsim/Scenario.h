@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -79,13 +80,20 @@ struct SimCheck {
 // whose last traded price starts at `price` and moves by a tick up or down (or stays) each time.
 // An asset's moves send its value instead (7213, uncompressed; `count` is 1, `firstToken` the
 // asset's token).
+// An option series' moves price its contracts instead, from their underlying asset's value as it
+// moves (SimOptions::Premium): `count` is twice the strikes, the calls then the puts.
 struct SimMoves {
     int intervalMs = 0; // 0: no moves, the market stands still
     int stream = 0;
     qint32 firstToken = 0;
     int count = 0;
-    qint32 price = 0; // in the host's units (82.3500: 823500000)
+    qint32 price = 0; // in the host's units (82.3500: 823500000); the underlying's for options
     bool asset = false;
+    bool options = false;
+    qint32 underlying = 0; // options: the asset token of their underlying's `assetmoves`
+    QDate expiry{};        // options
+    qint32 lowestStrike = 0, strikeStep = 0; // options, host units
+    int rate = 0, volatility = 0;            // options, hundredths of a percent
 };
 
 // An answer to requests of one code that hold given bytes at an offset (numbers

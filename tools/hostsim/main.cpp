@@ -12,6 +12,7 @@
 
 #include "tools/hostsim/HostSimulator.h"
 #include "tools/hostsim/SimChartHistory.h"
+#include "tools/hostsim/SimOptions.h"
 #include "tools/hostsim/SimStorm.h"
 
 #include <QCommandLineParser>
@@ -99,7 +100,10 @@ int main(int argc, char** argv) {
             if (moves.asset) continue;
             stream = moves.stream;
             for (int i = 0; i < moves.count; ++i)
-                contracts.append({moves.firstToken + i, moves.price});
+                contracts.append({moves.firstToken + i,
+                                  moves.options ? SimOptions::Premium(moves, i, moves.price,
+                                                                      SimOptions::Today())
+                                                : moves.price});
         }
         stormSender = std::make_unique<CSimStorm>(contracts, stream);
         if (!args.isSet(group) ||
