@@ -128,8 +128,10 @@ public:
     int GetHeaderFitsColumns() const { return m_headerFits; }
     QString SetColumnTitle(int column, const QString& title);
     QString GetColumnTitle(int column) const;
-    // The width a column needs to show its title whole in the header.
+    // The width a column needs to show its title (or `title`) whole in the header, as the style
+    // paints it.
     int GetTitleWidth(int column) const;
+    int GetTitleWidth(const QString& title) const;
     QFont SetFont(const QFont& font);
     QFont GetFont() const { return m_font; }
 

@@ -320,7 +320,12 @@ QString CGGrid::GetColumnTitle(int column) const {
 
 int CGGrid::GetTitleWidth(int column) const {
     if (!IsValidColumn(column) || column >= m_header->count()) return 0;
-    return m_headerCtrl->TitleWidth(column);
+    return GetTitleWidth(GetColumnTitle(column));
+}
+
+int CGGrid::GetTitleWidth(const QString& title) const {
+    // The header's item holds the column and its vertical line.
+    return std::max(0, m_headerCtrl->TitleWidth(title) - VertLine());
 }
 
 QFont CGGrid::SetFont(const QFont& font) {

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <cmath>
 
 CGridHeaderCtrl::CGridHeaderCtrl(CGGrid* grid, QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent), m_grid(grid) {}
@@ -23,19 +24,25 @@ int CGridHeaderCtrl::DividerAt(int x) const {
     return -1;
 }
 
-int CGridHeaderCtrl::TitleWidth(int logicalIndex) const {
-    QStyleOptionHeader option;
+QRect CGridHeaderCtrl::LabelRect(QStyleOptionHeader option, int width) const {
+    option.rect = QRect(0, 0, width, height());
+    return style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+}
+
+int CGridHeaderCtrl::TitleWidth(const QString& title) const {
+    QStyleOptionHeaderV2 option;
     initStyleOption(&option);
-    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
-    const QString title = model()->headerData(logicalIndex, orientation()).toString();
-    return fontMetrics().horizontalAdvance(title) + 2 * margin;
+    // The style elides against the title's exact advance, not the whole pixels an integer
+    // advance rounds to.
+    const int advance = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(title)));
+    constexpr int kProbe = 1000;
+    return advance + kProbe - LabelRect(option, kProbe).width();
 }
 
 void CGridHeaderCtrl::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
     option->text = fontMetrics().elidedText(option->text, Qt::ElideRight,
-                                            sectionSize(logicalIndex) - 2 * margin);
+                                            LabelRect(*option, sectionSize(logicalIndex)).width());
 }
 
 void CGridHeaderCtrl::mousePressEvent(QMouseEvent* event) {

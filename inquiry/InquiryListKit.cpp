@@ -40,7 +40,7 @@ QColor WindowColour(int windowKind, int index) {
 }
 
 int TitledColumnWidth(const CGGrid& grid, int width, const QString& title) {
-    return std::max(width, grid.GetTextWidth(title) + 8);
+    return std::max(width, grid.GetTitleWidth(title));
 }
 
 CGGrid* MakeListGrid(QWidget* window, int id, const QRect& rect, int rows, int columns,

@@ -694,8 +694,7 @@ bool CActivityLogInq::OnGridNotify(const void* block) {
         const int width = m_pActivityGrid->GetColumnWidth(column);
         m_pActivityGrid->SetColumnWidth(
             column,
-            width != 0 ? 0
-                       : ActivityLog::DefaultWidth(ActivityLog::kActivity[column], gApp.m_fXFactor),
+            width != 0 ? 0 : ActivityLog::ActivityWidth(*m_pActivityGrid, column, gApp.m_fXFactor),
             1);
         return true;
     }

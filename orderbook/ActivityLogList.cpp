@@ -8,6 +8,8 @@
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 
+#include <algorithm>
+
 namespace ActivityLog {
 
 namespace {
@@ -139,6 +141,10 @@ int DefaultWidth(const Column& column, float xFactor) {
     return column.scaled ? int(float(column.width) * xFactor) : column.width;
 }
 
+int ActivityWidth(const CGGrid& activity, int column, float xFactor) {
+    return std::max(DefaultWidth(kActivity[column], xFactor), activity.GetTitleWidth(column));
+}
+
 namespace {
 int GridAlignOf(int align) {
     return align == kRight    ? GridAlign::Right
@@ -158,7 +164,7 @@ void FormatGrids(CGGrid& header, CGGrid& activity, float xFactor) {
     activity.SetColumnCount(kActivityColumns);
     for (int c = 0; c < kActivityColumns; ++c) {
         activity.SetColumnTitle(c, QString::fromLatin1(kActivity[c].title));
-        activity.SetColumnWidth(c, DefaultWidth(kActivity[c], xFactor), 1);
+        activity.SetColumnWidth(c, ActivityWidth(activity, c, xFactor), 1);
         activity.SetAlignment(c, GridAlignOf(kActivity[c].align), GridScope::Column);
     }
 }

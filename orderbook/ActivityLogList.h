@@ -42,6 +42,8 @@ QString EmptyPageStatus(int direction);
 // --- the grids ---
 // A column's default width for the screen's horizontal layout factor.
 int DefaultWidth(const Column& column, float xFactor);
+// The width an activity column is shown at: its default width, or its title's when wider.
+int ActivityWidth(const CGGrid& activity, int column, float xFactor);
 // Widths, alignments and (activity grid) titles of the two grids.
 void FormatGrids(CGGrid& header, CGGrid& activity, float xFactor);
 void FillHeader(CGGrid& header, const QStringList& cells);

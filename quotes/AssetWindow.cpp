@@ -209,6 +209,8 @@ void CAssetWindow::CreateGrid() {
     m_pGrid->SetLButtonDownNotify(1);
     m_pGrid->SetKeyDownNotify(1);
     m_pGrid->SetColumnToggleNotify(1);
+    // The strip shows no header: each cell's tip names its column.
+    m_pGrid->SetHeaderTipNotify(1);
     for (int c = 0; c < kColumns; ++c)
         m_pGrid->SetColumnTitle(c, QString::fromLatin1(kHeadings[c]));
     m_pGrid->m_fontHeightOffset = 5;
@@ -671,6 +673,13 @@ win::LRESULT CAssetWindow::OnNotifyMessage(win::LPARAM lParam) {
             m_pGrid->SetColumnWidth(c, m_pGrid->GetColumnWidth(c) > 0 ? 0 : kHeaderMenuWidths[c],
                                     1);
         return 0;
+    }
+    case GridNotify::HeaderTip: {
+        auto* text = reinterpret_cast<QString*>(nm->extra);
+        if (text && nm->info == GridTip::Cell && !m_pGrid->IsHeaderVisible() && nm->column >= 0 &&
+            nm->column < kColumns)
+            *text = QString::fromLatin1(kHeadings[nm->column]);
+        return 1;
     }
     default:
         return 1;

@@ -96,6 +96,9 @@ public:
     // Shows the logon window over the main window (or the whole screen when the main window is
     // minimised) with the focus.
     void ShowLogonWindow() const;
+    // Lays the logon window's frame over the whole of the main frame's client area (the whole
+    // screen while the main frame is minimised), when it is shown or about to be.
+    void FitLogonWindow() const;
     // Lets a market watch's frame lay itself out and repaint.
     void RefreshMarketWatchFrame(CMDIChildView* marketWatch) const;
     // The row kind of the selected row of the first visible market watch (5 spread, 6 asset,

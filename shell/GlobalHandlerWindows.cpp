@@ -231,17 +231,24 @@ int CGlobalHandlerShell::GetWindowAreaTop() const {
     return CMDIChild::AreaScreenTop();
 }
 
-void CGlobalHandlerShell::ShowLogonWindow() const {
+void CGlobalHandlerShell::FitLogonWindow() const {
     CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, 0);
     CMDIChild* frame = logon ? logon->GetFrame() : nullptr;
     const QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
-    if (!frame || !main) return;
-    if (main->isMinimized()) {
-        const QSize screen = gApp.ScreenSize();
-        frame->MoveToScreenRect(FrameRect{0, 0, screen.width(), screen.height()});
-    } else {
-        frame->MoveToScreenRect(FrameRect::FromQRect(main->frameGeometry()));
-    }
+    const QMdiArea* area = gApp.m_pMainFrame ? gApp.m_pMainFrame->MdiArea() : nullptr;
+    if (!frame || !main || !area) return;
+    // In the area's own coordinates: the menu and the toolbar the session showed above the area
+    // go as the logon window comes back, and the area grows; its frame grows with it (the main
+    // frame's viewport filter calls this again).
+    frame->setGeometry(main->isMinimized() ? QRect(QPoint(0, 0), gApp.ScreenSize())
+                                           : area->viewport()->rect());
+}
+
+void CGlobalHandlerShell::ShowLogonWindow() const {
+    CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, 0);
+    CMDIChild* frame = logon ? logon->GetFrame() : nullptr;
+    if (!frame) return;
+    FitLogonWindow();
     frame->show();
     frame->raise();
     logon->TakeFocus();

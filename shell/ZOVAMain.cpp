@@ -15,6 +15,7 @@
 #include "shell/CommandIds.h"
 #include "shell/CommandRules.h"
 #include "shell/CustomizeToolbarDlg.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/PrintViewSite.h"
@@ -741,6 +742,8 @@ bool CZOVAMain::eventFilter(QObject* watched, QEvent* e) {
         const auto* resize = static_cast<QResizeEvent*>(e);
         if (resize->oldSize().isValid())
             ZOVAMainLogsFollowArea(resize->oldSize().height(), resize->size().height());
+        // The logon screen covers the whole area, however the menu and the toolbar come and go.
+        if (gApp.m_bLogonScreen) gHandlerShell.FitLogonWindow();
         RecalcLayout();
         return false;
     }

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/qtestkeyboard.h>
+#include <QtTest/qtestmouse.h>
 
 #include <algorithm>
 #include <cstring>
@@ -398,10 +399,20 @@ TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
 // come from the local database, the contract's last-trade summary from the exchange (1140).
 class PreviousTradesRoadTest : public OrderKeysRoadTest {
 protected:
-    // Logged on, the future's row added and selected, F8: the list shown.
-    CPreviousTradesInq* ListShown() {
+    // Logged on, the future's row added and selected (and, with `bought`, the dealer's trade of
+    // it done), F8: the list shown.
+    CPreviousTradesInq* ListShown(bool bought = false) {
         grid = LoggedOnAtFirstRow();
-        if (!grid || !AddFutureRow()) return nullptr;
+        if (!grid) return nullptr;
+        if (bought) {
+            BuyOnFutureRow(grid, "1000", "3600");
+            if (HasFatalFailure()) return nullptr;
+            Type(Qt::Key_Escape);
+            // The order's confirmation and fill are stored before the dealer asks for his trades.
+            wintest::PumpUntil([] { return false; }, 1500);
+        } else if (!AddFutureRow()) {
+            return nullptr;
+        }
         grid->SelectRow(0, 1);
         grid->setFocus();
         Type(Qt::Key_F8);
@@ -441,6 +452,34 @@ TEST_F(PreviousTradesRoadTest, F8ShowsTheListInFrontWithTheKeysAndEscapeHidesIt)
     Type(Qt::Key_Escape);
     EXPECT_FALSE(trades->isVisible());
     EXPECT_TRUE(HasKeys(watch)) << Focus();
+}
+
+// A click on one of the dealer's trades opens the trade window on it; Escape closes the trade
+// window and gives the keys back to the list, and a second Escape hides the list.
+TEST_F(PreviousTradesRoadTest, EscapeAfterAClickOnATradeClosesTheTradeWindowThenTheList) {
+    CPreviousTradesInq* trades = ListShown(true);
+    ASSERT_NE(trades, nullptr) << BoxTexts();
+    CGGrid* list = trades->Grid(CPreviousTradesInq::kTradeGridId);
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return !list->GetItemText(0, 0).trimmed().isEmpty(); }, 10000));
+    const QPoint row = list->GetVisibleCellRect(0, 1).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    CMDIChildView* trade = nullptr;
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            trade = CMDIChildView::InSlot(kWndTrade, 0);
+            return trade && trade->isVisible();
+        },
+        10000))
+        << BoxTexts();
+    wintest::PumpUntil([] { return false; }, 300);
+    Grab("kb-10-trade-from-previous-trades.png");
+    Type(Qt::Key_Escape);
+    EXPECT_TRUE(wintest::PumpUntil([&] { return !trade->isVisible(); }, 3000)) << Focus();
+    EXPECT_TRUE(trades->isVisible());
+    EXPECT_TRUE(HasKeys(trades)) << Focus();
+    Type(Qt::Key_Escape);
+    EXPECT_FALSE(trades->isVisible()) << Focus();
 }
 
 // Windows opened by their keys while the previous trades list is up come in front of it with the

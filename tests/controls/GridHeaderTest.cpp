@@ -7,8 +7,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 
 using namespace gridtest;
 
@@ -16,6 +18,24 @@ namespace {
 
 constexpr uint32_t kGridHeaderHeader =
     GridOpt::HeaderVisible | GridOpt::HeaderEnabled | GridOpt::VertGridLines | GridOpt::Scrolling;
+
+// Notes the last title the style was asked to draw for each header item, with the rectangle it
+// is to fit.
+class LabelRecorder : public QProxyStyle {
+public:
+    struct Label {
+        QString text;
+        QRect rect;
+    };
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* h = qstyleoption_cast<const QStyleOptionHeader*>(option);
+            h && element == CE_HeaderLabel)
+            labels[h->section] = {h->text, h->rect};
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable std::map<int, Label> labels;
+};
 
 class GridHeaderTest : public GridTest {
 protected:
@@ -52,6 +72,16 @@ protected:
         return order;
     }
     int FitWidth(int column) { return grid->GetFitWidth(column, 2) + 4; }
+    // The width of the rectangle the style draws a column's title in.
+    int LabelWidth(int column) {
+        const QHeaderView* h = grid->GetHeaderCtrl();
+        QStyleOptionHeader option;
+        option.initFrom(h);
+        option.rect = QRect(0, 0, h->sectionSize(column), h->height());
+        option.orientation = Qt::Horizontal;
+        option.section = column;
+        return h->style()->subElementRect(QStyle::SE_HeaderLabel, &option, h).width();
+    }
     QString Layout() {
         QString text;
         grid->GetColumnLayout(text);
@@ -132,14 +162,55 @@ TEST_F(GridHeaderTest, TitlesWiderThanTheirItemShowTheirBeginningAndAnEllipsis) 
     };
     for (const auto& c : cases) {
         grid->SetColumnWidth(0, c.width, 1);
-        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-        const QString elided = header->fontMetrics().elidedText(
-            QLatin1String(c.title), Qt::ElideRight, header->sectionSize(0) - 2 * margin);
+        const QString elided =
+            header->fontMetrics().elidedText(QLatin1String(c.title), Qt::ElideRight, LabelWidth(0));
         EXPECT_EQ(elided == QLatin1String(c.title), c.fits) << c.title;
         grid->SetColumnTitle(0, QLatin1String(c.title));
         const QImage shown = picture(0);
         grid->SetColumnTitle(0, elided);
         EXPECT_EQ(shown, picture(0)) << c.title;
+    }
+}
+
+// A column as wide as its title width shows the title whole as the style paints it: the text it
+// is handed is the title, and the title fits the rectangle the style draws it in, whatever the
+// header's font and the grid's lines.
+TEST_F(GridHeaderTest, AColumnAtItsTitleWidthShowsTheTitleWhole) {
+    const char* const titles[] = {"Instrument",       "Option Type", "% Price Change", "Qty",
+                                  "Last Traded Time", "W",           "Activity Type"};
+    constexpr int kTitles = int(std::size(titles));
+    for (const int font : {8, 9, 12}) {
+        for (const uint32_t lines : {0u, uint32_t(GridOpt::VertGridLines)}) {
+            SCOPED_TRACE(testing::Message() << font << " pt, lines " << lines);
+            MakeTitled(kTitles, (kGridHeaderHeader & ~GridOpt::VertGridLines) | lines, {1200, 200});
+            QHeaderView* header = grid->GetHeaderCtrl();
+            QFont f = header->font();
+            f.setPointSize(font);
+            header->setFont(f);
+            for (int c = 0; c < kTitles; ++c) {
+                grid->SetColumnTitle(c, QLatin1String(titles[c]));
+                grid->SetColumnWidth(c, grid->GetTitleWidth(c), 1);
+            }
+            LabelRecorder recorder;
+            header->setStyle(&recorder);
+            Settle();
+            header->viewport()->grab();
+            header->setStyle(nullptr);
+            ASSERT_EQ(recorder.labels.size(), size_t(kTitles));
+            const QFontMetricsF metrics(header->font());
+            for (int c = 0; c < kTitles; ++c) {
+                const LabelRecorder::Label& label = recorder.labels[c];
+                EXPECT_EQ(label.text, QLatin1String(titles[c]));
+                EXPECT_LE(metrics.horizontalAdvance(label.text), label.rect.width()) << titles[c];
+                EXPECT_EQ(metrics.elidedText(label.text, Qt::ElideRight, label.rect.width()),
+                          label.text);
+            }
+            // One pixel less and the title no longer fits.
+            grid->SetColumnWidth(0, grid->GetTitleWidth(0) - 1, 1);
+            EXPECT_NE(header->fontMetrics().elidedText(QLatin1String(titles[0]), Qt::ElideRight,
+                                                       LabelWidth(0)),
+                      QLatin1String(titles[0]));
+        }
     }
 }
 
@@ -203,8 +274,8 @@ TEST_F(GridHeaderTest, HeaderReorderIsTakenUnlessRefused) {
 
 TEST_F(GridHeaderTest, FrozenColumnsStayWhileTheOthersCollapse) {
     MakeTitled(9, kGridHeaderHeader | GridOpt::SelectionFrame,
-               {300, 200});                                       // room for two beside the frozen
-    grid->SetColumnWidth(6, -1, 1);                               // hidden by its owner
+               {300, 200});         // room for two beside the frozen
+    grid->SetColumnWidth(6, -1, 1); // hidden by its owner
     ASSERT_EQ(grid->FreezeColumns(1), 1);
     for (int i = 0; i < 3; ++i)
         grid->OnHScroll(win::SB_LINERIGHT, 0);

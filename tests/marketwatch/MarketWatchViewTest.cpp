@@ -8,9 +8,7 @@
 #include "shell/WindowCreator.h"
 #include "tests/support/SourceTree.h"
 
-#include <QHeaderView>
 #include <QImage>
-#include <QStyle>
 
 using namespace mwtest;
 
@@ -165,17 +163,12 @@ TEST_F(MarketWatchViewTest, ColumnsColoursAndTheUsersLayout) {
 TEST_F(MarketWatchViewTest, EveryShownHeadingReadsWholeAtTheDefaultWidths) {
     CMarketWatch* view = OpenWatch({0, 0, 1600, 420});
     CGGrid& grid = *view->GetGrid();
-    const QHeaderView* header = grid.GetHeaderCtrl();
-    ASSERT_NE(header, nullptr);
-    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     int shown = 0;
     for (int c = 0; c < int(grid.GetColumnCount()); ++c) {
         if (grid.GetColumnWidth(c) <= 0) continue;
         ++shown;
-        const QString title = grid.GetColumnTitle(c);
-        EXPECT_GE(grid.GetColumnWidth(c),
-                  header->fontMetrics().horizontalAdvance(title) + 2 * margin)
-            << title.toStdString();
+        EXPECT_GE(grid.GetColumnWidth(c), grid.GetTitleWidth(c))
+            << grid.GetColumnTitle(c).toStdString();
     }
     EXPECT_GT(shown, 20);
     // The data columns keep at least their laid-out widths.

@@ -446,6 +446,9 @@ TEST_F(ActivityLogInqTest, GrabOfTheResultList) {
                                    "Participant", "Quantity", "Price", "Duration/Trade No", "GTD",
                                    "DQ", "Sp. Terms", "Min Fill", "Trg Price", "Activity Ind.",
                                    "Activity Time", "Order Type"}));
+    // At 1024 pixels every heading still reads whole.
+    for (int c = 0; c < int(grid->GetColumnCount()); ++c)
+        EXPECT_GE(grid->GetColumnWidth(c), grid->GetTitleWidth(c)) << titles[c].toStdString();
     const QFontMetrics metrics(grid->GetFont());
     for (int r = 0; r < 4; ++r) {
         SCOPED_TRACE(r);

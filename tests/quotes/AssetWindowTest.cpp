@@ -115,6 +115,27 @@ TEST_F(AssetWindowTest, RowsFollowTheBucketOrderWithNamesCutToTen) {
     EXPECT_STREQ(window->Rows().Row(0).name, "A-VERY-LON");
 }
 
+// The strip has no header: a dealer learns what each cell is from its tip. Once the full form
+// shows the header, a cell's tip is the grid's own again (none for a text that fits).
+TEST_F(AssetWindowTest, EachCellOfTheStripNamesItsColumnInItsTip) {
+    Open();
+    window->show();
+    CGGrid* grid = window->Grid();
+    const auto tip = [grid](int column) {
+        const QRect cell = grid->GetVisibleCellRect(0, column);
+        return grid->OnToolTipText(grid->objectName().toInt(), cell.center());
+    };
+    const char* const headings[W::kColumns] = {"Asset Name", "Bid value",    "Ask value",
+                                               "Spot value", "Price Change", "% Price Change"};
+    ASSERT_FALSE(grid->IsHeaderVisible());
+    for (int c = 0; c < W::kColumns; ++c)
+        EXPECT_EQ(tip(c), QLatin1String(headings[c])) << c;
+    window->DoCommand(W::kCmdForm);
+    window->DoCommand(W::kCmdHeader);
+    ASSERT_TRUE(grid->IsHeaderVisible());
+    EXPECT_EQ(tip(W::kBid), QString());
+}
+
 TEST_F(AssetWindowTest, AssetPriceBroadcastByInstrument) {
     Open();
     struct Case {

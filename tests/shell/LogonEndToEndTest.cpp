@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -202,11 +203,29 @@ TEST_F(LogonEndToEnd, ASessionLocksSignsOffLogsOnAgainAndEndsWithALostLink) {
         },
     });
 
+    frame->resize(1600, 1000);
     frame->show();
+    // The logon window comes back as the program first shows it: over the whole of the frame's
+    // client area, which the session's menu and toolbar no longer take.
+    const QWidget* area = logon->GetFrame()->mdiArea()->viewport();
+    const auto backInPlace = [&](const char* picture) {
+        wintest::PumpUntil([] { return false; }, 300);
+        EXPECT_FALSE(frame->HasMenu());
+        EXPECT_FALSE(frame->IsToolbarVisible());
+        EXPECT_EQ(area->size(), frame->size());
+        EXPECT_EQ(logon->GetFrame()->geometry(), area->rect());
+        SaveGrab(frame->grab().toImage(), picture);
+    };
     LogOn(kUser, "Dealer#1");
     ASSERT_TRUE(wintest::PumpUntil(loggedOn, 60000)) << logon->StatusText().toStdString();
     EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 1);
     EXPECT_EQ(frame->CurrentAccelerators(), MainMenu::kAccelSession);
+    // The dealer's session shows the menu and the toolbar above the windows.
+    gApp.m_bMenuBarOn = 1;
+    frame->SetMenuShown(true);
+    if (!frame->IsToolbarVisible())
+        win::SendMessage(frame->GetSafeHwnd(), win::WM_COMMAND, CZOVAMain::kIdToolbar, 0);
+    ASSERT_TRUE(frame->HasMenu() && frame->IsToolbarVisible());
 
     frame->RunSignOffBar(true);
     EXPECT_EQ(gApp.m_bScreenLocked, 0);
@@ -221,6 +240,7 @@ TEST_F(LogonEndToEnd, ASessionLocksSignsOffLogsOnAgainAndEndsWithALostLink) {
     EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 0);
     EXPECT_NE(gApp.m_nThreadSlots[4].load(), thread4);
     EXPECT_TRUE(wintest::PumpUntil([this] { return sim->ClientCount() == 0; }, 10000));
+    backInPlace("logon-after-sign-off.png");
 
     // The window offers the market again, and the same user starts a new session with its
     // windows.
@@ -239,6 +259,7 @@ TEST_F(LogonEndToEnd, ASessionLocksSignsOffLogsOnAgainAndEndsWithALostLink) {
     EXPECT_EQ(session.m_bLoggedOn, 0);
     EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 0);
     EXPECT_TRUE(logon->GetFrame()->isVisible());
+    backInPlace("logon-after-lost-link.png");
     // Saved without a question: only the progress replies' box of the first logons was shown.
     for (const win::MessageBoxRecord& box : boxes->Boxes())
         EXPECT_NE(box.text, QLatin1String(CGlobalHandlerShell::kSaveSettingsQuestion));

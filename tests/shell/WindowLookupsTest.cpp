@@ -223,12 +223,12 @@ TEST_F(WindowLookupsTest, SmallWindowOperations) {
     EXPECT_EQ(client, (FrameRect{0, 24, main->area->viewport()->width(),
                                  main->area->viewport()->height() - 40}));
 
-    // The logon window goes over the main window.
+    // The logon window goes over the whole of the main window's window area.
     CMDIChild* logon =
         MakeFrame(ViewOf<kWndLogon>(), kWndLogon, QRect(0, 0, 50, 50), ctrl::WS_CHILD);
     gHandlerShell.ShowLogonWindow();
     EXPECT_TRUE(logon->isVisible());
-    EXPECT_EQ(logon->WindowRect(), FrameRect::FromQRect(main->window.frameGeometry()));
+    EXPECT_EQ(logon->geometry(), main->area->viewport()->rect());
 
     gApp.UpdateFocusList(frame->GetSafeHwnd(), 0, 0);
     gApp.UpdateFocusList(frame->GetSafeHwnd(), 1, 0); // listed already: stays
