@@ -13,6 +13,7 @@
 
 #include <map>
 #include <numeric>
+#include <set>
 
 using namespace nettest;
 
@@ -151,10 +152,13 @@ TEST_F(BcastOutboxTest, TickerRecordsWaitOnePerContractWhereTheLatestIsNeededAnd
             for (int first = 0; first < kOutboxContracts; first += 10)
                 Deliver(Tickers(first, 1000 + round));
     });
+    // Every contract's last record has come: the last message of a round is not enough, as a
+    // round's records travel in several messages.
     const auto caughtUp = [&](const Recorder& r) {
-        const std::vector<Received> got = r.Of(Msg::HostMessage);
-        return !got.empty() && got.back().Code() == 7202 &&
-               RecordsOf(got.back()).back().second == 1000 + kRounds - 1;
+        std::set<int32_t> last;
+        for (const auto& [token, oi] : AllRecords(r, 7202))
+            if (oi == 1000 + kRounds - 1) last.insert(token);
+        return last.size() == size_t(kOutboxContracts);
     };
     ASSERT_TRUE(wintest::PumpUntil(
         [&] { return caughtUp(store) && caughtUp(subscription) && caughtUp(relay); }, 10000));
