@@ -487,6 +487,14 @@ void CComInquiryWnd::PlaceScopeRow(const ScopePlace* places, int count, int top,
     }
 }
 
+void CComInquiryWnd::FillChoices(int field, std::span<const char* const> choices) {
+    ClearEdit(field);
+    for (size_t i = 0; i < choices.size(); ++i)
+        AddEditItem(field, QString::fromLatin1(choices[i]), unsigned(i));
+    SetEditListWrap(field, 1);
+    SelectEditItem(field, QStringLiteral("ALL"), 0, 0);
+}
+
 int CComInquiryWnd::ShowView(int kind, const void*) {
     m_fLayout = 1.0f;
     m_nLeg1InstrumentId = -1;

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CGEdit;
@@ -220,6 +221,12 @@ protected:
     // however the screen scales the columns.
     void PlaceScopeRow(const ScopePlace* places, int count, int top, int labelHeight,
                        int fieldHeight);
+    // The client kinds ("For") and positions ("Pos") an order or trade inquiry asks about, in the
+    // order of their numbers in the request.
+    static constexpr const char* kForChoices[] = {"ALL", "CLIENT A/C", "ALL CLIENTS", "PRO"};
+    static constexpr const char* kPosChoices[] = {"ALL", "CLOSE", "OPEN"};
+    // The field's pick list made of `choices`, numbered from 0, wrapping, with "ALL" selected.
+    void FillChoices(int field, std::span<const char* const> choices);
 
 private:
     void CreateControls();

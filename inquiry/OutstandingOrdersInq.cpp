@@ -64,8 +64,6 @@ constexpr int kLastCashInstrument = 100;
 constexpr int kLastUnderlying = 200;
 constexpr char kTitlePrefix[] = "                     Outstanding  Orders  as  of  ";
 
-const char* const kForItems[] = {"ALL", "CLIENT A/C", "ALL CLIENTS", "PRO"};
-const char* const kPosItems[] = {"ALL", "CLOSE", "OPEN"};
 const char* const kOrderTypeItems[] = {"ALL", "COL"};
 
 // The second row's captions and fields: under a first-row caption, moved by some pixels, and
@@ -164,16 +162,9 @@ void COutstandingOrdersInq::CreateScopeFields() {
     LimitEditText(kBranchField, 3);
     LimitEditText(kDealerField, 5);
     LimitEditText(kForField, 10);
-    auto fill = [&](int field, const char* const* items, unsigned count) {
-        ClearEdit(field);
-        for (unsigned i = 0; i < count; ++i)
-            AddEditItem(field, QString::fromLatin1(items[i]), i);
-        SetEditListWrap(field, 1);
-        SelectEditItem(field, QStringLiteral("ALL"), 0, 0);
-    };
-    fill(kForField, kForItems, 4);
-    fill(kPosField, kPosItems, 3);
-    fill(kOrderTypeField, kOrderTypeItems, 2);
+    FillChoices(kForField, kForChoices);
+    FillChoices(kPosField, kPosChoices);
+    FillChoices(kOrderTypeField, kOrderTypeItems);
 }
 
 void COutstandingOrdersInq::LayoutCriteria() {

@@ -55,8 +55,6 @@ constexpr char kCashDefault[] = "EQUITY";
 constexpr char kDerivativesDefault[] = "FUTCUR";
 constexpr char kTimePrompt[] = "HH:MM";
 
-const char* const kPreviousTradesInqForItems[] = {"ALL", "CLIENT A/C", "ALL CLIENTS", "PRO"};
-const char* const kPreviousTradesInqPosItems[] = {"ALL", "CLOSE", "OPEN"};
 const char* const kTypeItems[] = {"ALL", "COVER", "UNCOVER"};
 
 // The second row's captions and fields: under a first-row caption, moved by some pixels, with
@@ -149,16 +147,9 @@ void CPreviousTradesInq::CreateTradeFields() {
     LimitEditText(kForField, 10);
     LimitEditText(kStartField, 5);
     LimitEditText(kEndField, 5);
-    auto fill = [&](int field, const char* const* items, unsigned count) {
-        ClearEdit(field);
-        for (unsigned i = 0; i < count; ++i)
-            AddEditItem(field, QString::fromLatin1(items[i]), i);
-        SetEditListWrap(field, 1);
-        SelectEditItem(field, QStringLiteral("ALL"), 0, 0);
-    };
-    fill(kForField, kPreviousTradesInqForItems, 4);
-    fill(kPosField, kPreviousTradesInqPosItems, 3);
-    fill(kTypeField, kTypeItems, 3);
+    FillChoices(kForField, kForChoices);
+    FillChoices(kPosField, kPosChoices);
+    FillChoices(kTypeField, kTypeItems);
     ResetScopeToSession();
 }
 

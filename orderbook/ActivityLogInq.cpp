@@ -64,9 +64,6 @@ constexpr std::uint32_t kHeaderGridOptions = 1;
 constexpr std::uint32_t kActivityGridOptions = 0x10106AE;
 constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
 
-const char* const kForItems[] = {"ALL", "CLIENT A/C", "ALL CLIENTS", "PRO"};
-const char* const kPosItems[] = {"ALL", "CLOSE", "OPEN"};
-
 // The second row's captions and fields: under a first-row caption, moved by some pixels, and
 // their widths.
 const CComInquiryWnd::ScopePlace kActivityScopePlaces[] = {
@@ -148,16 +145,8 @@ void CActivityLogInq::CreateScopeFields() {
 }
 
 void CActivityLogInq::FillScopeLists() {
-    ClearEdit(kForField);
-    for (unsigned i = 0; i < 4; ++i)
-        AddEditItem(kForField, QString::fromLatin1(kForItems[i]), i);
-    SetEditListWrap(kForField, 1);
-    SelectEditItem(kForField, QStringLiteral("ALL"), 0, 0);
-    ClearEdit(kPosField);
-    for (unsigned i = 0; i < 3; ++i)
-        AddEditItem(kPosField, QString::fromLatin1(kPosItems[i]), i);
-    SetEditListWrap(kPosField, 1);
-    SelectEditItem(kPosField, QStringLiteral("ALL"), 0, 0);
+    FillChoices(kForField, kForChoices);
+    FillChoices(kPosField, kPosChoices);
 }
 
 void CActivityLogInq::CreateResultGrids() {
