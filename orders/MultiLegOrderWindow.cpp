@@ -184,6 +184,10 @@ CMultiLegOrderWindow::CMultiLegOrderWindow() {
     CreateLegControls();
     OnMessage(Msg::OpenOrPreset, [this](win::WPARAM w, win::LPARAM l) { return OnOpen(w, l); });
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnReply(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        OnHostWaitTimer(id);
+        return win::LRESULT(0);
+    });
     OnMessage(win::WM_NOTIFY, [this](win::WPARAM w, win::LPARAM l) { return OnNotifyInput(w, l); });
     OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
         ApplyColours();
@@ -488,6 +492,7 @@ void CMultiLegOrderWindow::SetDefaultPlacement() {
 
 void CMultiLegOrderWindow::CloseView() {
     m_bCrossCurrency = 0;
+    m_HostWait.Drop();
     CMDIChildView::CloseView();
 }
 
