@@ -245,7 +245,7 @@ TEST_F(ModifyCancelRoadTest, ModifiedFromF3ThenCancelledWithTheModificationsStam
     ASSERT_NE(grid, nullptr);
     ASSERT_NO_FATAL_FAILURE(BuyOnFutureRow(grid, "2000", "3400"));
     Type(Qt::Key_Escape);
-    constexpr double kNumber = 1200000000000001.0;
+    constexpr double kNumber = 1100000000000001.0;
     const OrderTradeIndexB key = CurrentOrderKey(kNumber);
     OrderTradeRecord current{};
     ASSERT_TRUE(wintest::PumpUntil(
@@ -255,7 +255,7 @@ TEST_F(ModifyCancelRoadTest, ModifiedFromF3ThenCancelledWithTheModificationsStam
     ASSERT_NE(window, nullptr);
     CGGrid* buys = window->Grid(W::kBuyGridId);
     ASSERT_TRUE(wintest::PumpUntil(
-        [&] { return buys->GetItemText(0, W::kOrderNumberColumn).trimmed() == "1200000000000001"; },
+        [&] { return buys->GetItemText(0, W::kOrderNumberColumn).trimmed() == "1100000000000001"; },
         10000))
         << window->StatusLine().toStdString();
     buys->setFocus();
