@@ -22,9 +22,8 @@
 // - the outstanding orders (1040, paged) and spread outstanding orders (1240) of the user asked
 //   about, from its book; the snap quote (1120), the market-watch quote (1130), the market inquiry
 //   (1000), the market by price (1020), the market by aggregate (1680 to 1688: the standard
-//   cumulative quantity five levels deep, the value three), the spread market
-//   by price (1022, from the spread orders of its book) and the active securities (1070), from
-//   its live prices;
+//   cumulative quantity five levels deep, the value three) and the active securities (1070), from
+//   its live prices; the spread market by price (1022) from the spread orders of its book;
 // - the report download (1900, and 1870 for a control user's dealer): the user's trades of the
 //   day; the user lists (5126, 5135), a user's state (5322) and a password's reset (5740); the
 //   user and branch limits (5128, 5730, 5122, 5124, 5716), with the value of the users' open
