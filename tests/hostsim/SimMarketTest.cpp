@@ -456,8 +456,10 @@ TEST_F(MarketTest, TheActiveSecuritiesAreWhatTheMarketTraded) {
     moving.SetLogon(std::move(logon));
     ASSERT_TRUE(moving.OpenMarket(QString(), &error));
     ASSERT_TRUE(moving.Listen());
-    ASSERT_TRUE(moving.StartBroadcast(QHostAddress(QStringLiteral("239.194.8.11")),
-                                      QStringLiteral("10311")));
+    // A port of this run's own, so that simultaneous runs do not hear each other.
+    ASSERT_TRUE(moving.StartBroadcast(
+        QHostAddress(QStringLiteral("239.194.8.11")),
+        QString::number(10000 + (QCoreApplication::applicationPid() + 3) % 50000)));
     ASSERT_TRUE(WaitFor([&] { return moving.DatagramsSent() >= 20; }, 10000));
     SimClient c;
     ASSERT_TRUE(c.Connect(moving.InteractivePort()));
@@ -476,6 +478,10 @@ TEST_F(MarketTest, TheActiveSecuritiesAreWhatTheMarketTraded) {
     EXPECT_LE(I32(first, 42 + 12), p->volume);
     EXPECT_GT(WireDouble(first, 42 + 4), 0.0);
     EXPECT_EQ(I32(first, 42 + 20), kLast); // it opened where it closed
+    // An option's trades are valued at premium and strike (81.50) together.
+    const int option = 42 + 36 * 4;
+    ASSERT_EQ(I32(first, option), 1241);
+    EXPECT_GT(WireDouble(first, option + 4), I32(first, option + 12) * 81.5 * 100);
 }
 
 // The users of the market are the logon script's: the user lists, states and password resets of

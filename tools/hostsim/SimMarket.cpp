@@ -66,7 +66,7 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
         const qint32 traded = SimWire::kLot * qint32(1 + random.bounded(5));
         p.volume += traded;
         live.lastQuantity = traded;
-        live.value += double(traded) * p.ltp * 1e-5; // hundredths of the currency unit
+        live.value += TradedValue(p.token, traded, p.ltp);
         ++live.trades;
         p.high = std::max(p.high, p.ltp);
         p.low = std::min(p.low, p.ltp);
@@ -179,6 +179,14 @@ void SimMarket::Answer(const QByteArray& request, qint32 now, const Reply& reply
     if (request.size() < SimWire::kHeaderSize) return;
     if (const Route* route = FindRoute(SimWire::Code(request)))
         route->answer(*this, request, now, reply);
+}
+
+double SimMarket::TradedValue(qint32 token, qint32 quantity, qint32 price) const {
+    // An option's trade is valued at its premium and strike together.
+    qint64 value = price;
+    for (const SimLogon::Contract& c : m_contracts)
+        if (c.token == token && c.IsOption()) value += c.strike;
+    return double(quantity) * double(value) * 1e-5; // hundredths of the currency unit
 }
 
 bool SimMarket::KnowsContract(qint32 token) const {

@@ -92,7 +92,7 @@ public:
 private:
     struct Live {
         SimWire::SimPicture picture;
-        double value = 0; // traded value, hundredths of the currency unit
+        double value = 0; // traded value (TradedValue)
         int trades = 0;
         qint32 lastQuantity = 0;
     };
@@ -147,6 +147,8 @@ private:
     void Aggregate(const QByteArray& request, qint32 now, const Reply& reply) const;
     void ActiveSecurities(qint32 now, const Reply& reply) const;
     bool KnowsContract(qint32 token) const;
+    // What a trade of a contract is worth in hundredths of the currency unit.
+    double TradedValue(qint32 token, qint32 quantity, qint32 price) const;
 
     // Users.
     void ReportDownload(int userId, qint32 now, const Reply& reply);

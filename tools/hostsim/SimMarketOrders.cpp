@@ -198,7 +198,7 @@ bool SimMarket::FillIfCrossing(const QByteArray& order, qint32 now, const Reply&
     p.volume += quantity;
     p.high = std::max(p.high, best);
     p.low = std::min(p.low, best);
-    it->value += double(quantity) * best * 1e-5;
+    it->value += TradedValue(p.token, quantity, best);
     it->lastQuantity = quantity;
     ++it->trades;
     return true;
