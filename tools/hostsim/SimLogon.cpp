@@ -27,7 +27,7 @@ QString StringAt(const QByteArray& m, int at, int width) {
 }
 
 // A message of `size` bytes with its header filled, blanks in its two characters.
-QByteArray Message(int code, int size, qint32 hostTime, int error = 0) {
+QByteArray LogonMessage(int code, int size, qint32 hostTime, int error = 0) {
     QByteArray m = SimWire::Message(code, size, hostTime, error);
     m[8] = m[9] = ' ';
     return m;
@@ -146,7 +146,7 @@ qint32 SimLogon::CurrentHostTime() {
 }
 
 QByteArray SimLogon::Rejection(int replyCode, int error, const char* text) const {
-    QByteArray m = Message(replyCode, 54 + 128, Now(), error);
+    QByteArray m = LogonMessage(replyCode, 54 + 128, Now(), error);
     PutString(m, 54, 128, QLatin1String(text));
     return m;
 }
@@ -168,7 +168,7 @@ void SimLogon::Answer(const QByteArray& request, const Reply& reply) {
         DbUpdate(request, reply);
         return;
     case 1110: {
-        QByteArray m = Message(1111, 42 + 2 * 22, Now());
+        QByteArray m = LogonMessage(1111, 42 + 2 * 22, Now());
         Put16(m, 40, 2);
         for (int i = 0; i < 2; ++i) {
             Put16(m, 42 + 22 * i, i + 1);
@@ -179,13 +179,13 @@ void SimLogon::Answer(const QByteArray& request, const Reply& reply) {
         return;
     }
     case 5133: {
-        QByteArray m = Message(5134, 66, Now());
+        QByteArray m = LogonMessage(5134, 66, Now());
         Put32(m, 46, request.size() >= 50 ? Get32(request, 46) : 0);
         reply(m);
         return;
     }
     case 5326: {
-        QByteArray m = Message(5327, 42 + 6 * int(m_holidays.size()), Now());
+        QByteArray m = LogonMessage(5327, 42 + 6 * int(m_holidays.size()), Now());
         Put16(m, 40, int(m_holidays.size()));
         for (int i = 0; i < m_holidays.size(); ++i)
             Put32(m, 42 + 6 * i, HostDay(m_holidays[i]));
@@ -235,7 +235,7 @@ QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
         break;
     }
 
-    QByteArray m = Message(2301, 214, m_signOnTime);
+    QByteArray m = LogonMessage(2301, 214, m_signOnTime);
     Put32(m, 40, userId);
     PutString(m, 60, 26, it->name);
     PutString(m, 90, 5, it->member);
@@ -256,7 +256,7 @@ QList<QByteArray> SimLogon::SystemInfo(const QByteArray& request) {
                           (quint32(uchar(request[6])) << 16) | (quint32(uchar(request[7])) << 24);
     if (check != AddressCheck(m_address, quint32(m_signOnTime)))
         return {Rejection(1601, kAddressCheckFailed, "Address check failed. Sign on again.")};
-    QByteArray m = Message(1601, 106, Now());
+    QByteArray m = LogonMessage(1601, 106, Now());
     for (int i = 0; i < 4; ++i)
         Put16(m, 40 + 2 * i, 1); // open
     // The normal market's exercise and position-liquidation sessions are open too.
@@ -307,7 +307,7 @@ QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
 }
 
 QByteArray SimLogon::ContractUpdate(const Contract& c, qint32 hostTime) {
-    QByteArray m = Message(7305, 298, hostTime);
+    QByteArray m = LogonMessage(7305, 298, hostTime);
     Put32(m, 40, c.token);
     PutString(m, 44, 6, QLatin1String(c.Instrument()));
     PutString(m, 50, 10, QStringLiteral("USDINR"));
@@ -362,14 +362,14 @@ QByteArray SimLogon::ContractUpdate(const Contract& c, qint32 hostTime) {
 void SimLogon::DbUpdate(const QByteArray& request, const Reply& reply) {
     if (request.size() < 82) return;
     const qint32 now = Now();
-    reply(Message(7307, 40, now));
+    reply(LogonMessage(7307, 40, now));
     // What the work station holds already is not sent again.
     const bool haveContracts = Get32(request, 40) != 0;
     const bool haveParticipants = Get32(request, 44) != 0;
     const bool haveInstruments = Get32(request, 48) != 0;
     if (!haveInstruments) {
         for (const Instrument& i : m_instruments) {
-            QByteArray u = Message(7324, 79, now);
+            QByteArray u = LogonMessage(7324, 79, now);
             Put16(u, 40, i.id);
             PutString(u, 42, 6, i.name);
             PutString(u, 48, 26, i.description);
@@ -380,7 +380,7 @@ void SimLogon::DbUpdate(const QByteArray& request, const Reply& reply) {
     }
     if (!haveParticipants) {
         for (const Participant& p : m_participants) {
-            QByteArray u = Message(7306, 83, now);
+            QByteArray u = LogonMessage(7306, 83, now);
             PutString(u, 40, 12, p.id);
             PutString(u, 52, 25, p.name);
             u[77] = 'A';
@@ -390,7 +390,7 @@ void SimLogon::DbUpdate(const QByteArray& request, const Reply& reply) {
         }
     }
     // Assets before the contracts that name them.
-    QByteArray a = Message(7325, 42 + 26 * int(m_assets.size()), now);
+    QByteArray a = LogonMessage(7325, 42 + 26 * int(m_assets.size()), now);
     Put16(a, 40, int(m_assets.size()));
     for (int i = 0; i < m_assets.size(); ++i) {
         const int at = 42 + 26 * i;
@@ -406,7 +406,7 @@ void SimLogon::DbUpdate(const QByteArray& request, const Reply& reply) {
     if (!haveContracts)
         for (const Contract& c : Contracts())
             reply(ContractUpdate(c, now));
-    QByteArray b = Message(7326, 42 + 42 * int(m_map.size()), now);
+    QByteArray b = LogonMessage(7326, 42 + 42 * int(m_map.size()), now);
     Put16(b, 40, int(m_map.size()));
     for (int i = 0; i < m_map.size(); ++i) {
         const int at = 42 + 42 * i;
@@ -416,5 +416,5 @@ void SimLogon::DbUpdate(const QByteArray& request, const Reply& reply) {
         Put32(b, at + 38, m_map[i].value);
     }
     reply(b);
-    reply(Message(7308, 40, now));
+    reply(LogonMessage(7308, 40, now));
 }
