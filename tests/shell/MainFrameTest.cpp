@@ -456,6 +456,17 @@ TEST_F(MainFrameBehaviour, TheBroadcastsLossesShowInTheStatusBarWhileTheStormLas
     EXPECT_EQ(bar()->currentMessage(), BcastLoad::Text());
 }
 
+// The keys shown beside the items are named as on the keyboard: "Ctrl+Shift+F6", not "f6".
+TEST(MainMenuData, ShownKeysAreNamedInCapitals) {
+    for (const MainMenu::Item& item : MainMenu::Items()) {
+        const QString text = QString::fromLatin1(item.text);
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab < 0) continue;
+        for (const QString& key : text.mid(tab + 1).split(QLatin1Char('+')))
+            EXPECT_TRUE(!key.trimmed().isEmpty() && key.trimmed()[0].isUpper()) << item.text;
+    }
+}
+
 // Alt and a letter in an open menu runs one item: no two items of a popup (nor two popups of the
 // bar) share a mnemonic.
 TEST(MainMenuData, MnemonicsAreUniqueInEachPopupAndInTheBar) {
