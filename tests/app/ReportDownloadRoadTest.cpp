@@ -3,6 +3,7 @@
 // the day's trades and clears the call; the report window writes the report and data files and
 // the status dialog finishes.
 
+#include "reports/ReportRequest.h"
 #include "reports/ReportWnd.h"
 #include "tests/app/MainRoadFixture.h"
 #include "tests/reports/ReportTestSupport.h"
@@ -35,8 +36,9 @@ protected:
         QFile file(SourcePath("tests/reports/goldens/") + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing golden>");
     }
-    // The download runs to its end; the dialog's OK gives the logon window back.
-    void FinishDownload(CLogon* logon) {
+    // The download runs to its end; the dialog's OK gives the logon window back. The report
+    // files are named after the user the download is for, whose id the report's head shows.
+    void FinishDownload(CLogon* logon, const QByteArray& user) {
         CReportWnd* reports = Reports();
         ASSERT_NE(reports, nullptr);
         CReportDownloadStatusDlg& dialog = reports->StatusDialog();
@@ -52,8 +54,14 @@ protected:
             << logon->StatusText().toStdString();
         EXPECT_FALSE(logon->ReportLogon());
         EXPECT_TRUE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
-        for (const char* name : {"050300007.DTD", "050300007.DTT"})
-            EXPECT_EQ(Written(name), Golden(name)) << name;
+        const QByteArray head = "USER ID:    " + QByteArray::number(user.toInt()).leftJustified(5);
+        for (const char* kind : {".DTD", ".DTT"}) {
+            const QByteArray name = "0503" + user + kind;
+            EXPECT_EQ(Written(name.constData()),
+                      Golden((QByteArray("050300007") + kind).constData())
+                          .replace("USER ID:    7    ", head))
+                << name.constData();
+        }
         // One call, to the market's interactive address with the report link's call data.
         ASSERT_EQ(sim.X25Calls().size(), 1);
         EXPECT_EQ(sim.X25Calls()[0].called, "40020001");
@@ -74,7 +82,10 @@ TEST_F(ReportDownloadRoadTest, TheReportButtonDownloadsTheDealersTradesIntoTheRe
     SaveGrab(logon->grab().toImage(), "report-logon.png");
     static_cast<QAbstractButton*>(report)->click();
     EXPECT_TRUE(logon->ReportLogon());
-    FinishDownload(logon);
+    FinishDownload(logon, "01001");
+    // The date of the download is kept in the user's request list, which the Report Reprint
+    // window of his session reads.
+    EXPECT_EQ(Written("TRPT01001.RRQ").size(), CDerivReportRequest::kFileSize);
     EXPECT_EQ(Requests(1900), 1);
     EXPECT_EQ(Requests(1870), 0);
     // The trailer was acknowledged with its own header.
@@ -96,7 +107,7 @@ TEST_F(ReportDownloadRoadTest, AControlUsersDownloadPassesTheDealerStage) {
     EXPECT_FALSE(logon->TimerRunning());
     static_cast<QLineEdit*>(dealer)->setText(QStringLiteral("7"));
     static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
-    FinishDownload(logon);
+    FinishDownload(logon, "00007");
     EXPECT_EQ(Requests(1870), 1);
 }
 
