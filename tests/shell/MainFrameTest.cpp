@@ -169,6 +169,25 @@ TEST_F(MainFrameBehaviour, SessionEndedResetsTheMarketWhoseSignOnWasPendingAndTe
     EXPECT_EQ(resets.size(), 1u);
 }
 
+// An order log down to the window area's bottom follows each change of the area's height once:
+// as far as the menu and the toolbar take or give back, no farther.
+TEST_F(MainFrameBehaviour, TheLogsFollowEachChangeOfTheAreasHeightOnce) {
+    frame->resize(1000, 700);
+    frame->show();
+    CMDIChild* log = MakeWindow(kWndOutstandingVList, &kKindView<kWndOutstandingVList>, true);
+    const QWidget* area = frame->MdiArea()->viewport();
+    log->setGeometry(0, 100, 400, area->height() - 100);
+    const int bottom = log->geometry().bottom();
+    for (const int change : {10, -10, -20}) {
+        const int was = area->height();
+        frame->resize(1000, frame->height() + change);
+        wintest::PumpUntil([&] { return area->height() != was; }, 2000);
+        ASSERT_EQ(area->height(), was + change);
+        EXPECT_EQ(log->geometry().bottom(), area->height() - 1) << change;
+    }
+    EXPECT_EQ(log->geometry().bottom(), bottom - 20);
+}
+
 TEST_F(MainFrameBehaviour, IdleLockCountsKeysAndClicksButNotMouseMoves) {
     SignOffBarAnswer answer;
     const int& bars = answer.bars;
