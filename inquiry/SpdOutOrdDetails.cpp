@@ -341,6 +341,9 @@ void CSpdOutOrdDetails::SetDefaultPlacement() {
     p.titleLimit = 60;
     p.selectedTab = 0;
     frame->setWindowTitle(QStringLiteral("Spd Outstanding Orders Details"));
+    // Made as wide as its two lists side by side, within the screen: the creator's place is
+    // narrower than the lists at every screen size.
+    frame->resize(std::min(p.maxWidth, gApp.ScreenSize().width()), frame->height());
 }
 
 int CSpdOutOrdDetails::GetWindowId() {

@@ -25,6 +25,8 @@
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/limits/ClientDialogProbe.h"
 #include "tests/localdb/HandlerContracts.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tests/shell/FrameTestSupport.h"
 #include "tests/support/SourceTree.h"
 
 #include <QClipboard>
@@ -209,6 +211,31 @@ protected:
 TEST_F(SpdOutOrdDetailsTest, TheWindowCreatorMakesTheWindowOfKind31) {
     InstallInquiryWindows();
     EXPECT_EQ(CWindowCreator::GetViewClass(kWndSpdOutOrdDetails), &SpdOutOrdDetailsW::kClass);
+}
+
+// Made in the frame the window creator asks for (710 pixels wide), the window is as wide as its
+// two lists side by side: each list's columns and total in view.
+TEST_F(SpdOutOrdDetailsTest, TheFrameIsAsWideAsItsTwoLists) {
+    gApp.m_ScreenSize = [] { return QSize(1600, 1000); };
+    StoreSpreads({Spread(102, 1, 250000, 20), Spread(201, 2, 500000)});
+    {
+        TestMainFrame main;
+        main.window.resize(1600, 900);
+        CMDIChild* frame = CMDIChild::Create(
+            FrameInfo(&SpdOutOrdDetailsW::kClass, kWndSpdOutOrdDetails, {0, 212, 710, 200}));
+        ASSERT_TRUE(frame);
+        auto* w = static_cast<SpdOutOrdDetailsW*>(frame->GetView());
+        SetLegs(*w);
+        w->ShowView(0, nullptr);
+        wintest::DeliverPosted();
+        SaveGrab(frame->grab().toImage(), "spread-outstanding-orders.png");
+        for (const QWidget* shown :
+             {static_cast<QWidget*>(w->Grid(kSpdSell)),
+              static_cast<QWidget*>(w->GetLabel(SpdOutOrdDetailsW::kTotalSell))})
+            EXPECT_LE(shown->geometry().right(), w->width() - 1)
+                << shown->objectName().toStdString() << " of a view " << w->width() << " wide";
+    }
+    gApp.m_ScreenSize = nullptr;
 }
 
 TEST_F(SpdOutOrdDetailsTest, TheLocalReadListsTheLegsOwnOrders) {
