@@ -788,7 +788,7 @@ win::LRESULT CSpdOutOrdDetails::OnClientChosen(win::WPARAM wParam, win::LPARAM l
 
 win::LRESULT CSpdOutOrdDetails::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
-    const win::HWND from = reinterpret_cast<const win::NMHDR*>(lParam)->hwndFrom;
+    const win::HWND from = NotifySender(lParam);
     for (CGGrid* grid : {m_pBuy, m_pSell})
         if (grid && from == grid->GetSafeHwnd())
             return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;

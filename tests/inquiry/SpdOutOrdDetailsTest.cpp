@@ -337,6 +337,17 @@ TEST_F(SpdOutOrdDetailsTest, NoOwnOrdersLeaveEmptyListsAndTheFocusOnAnEdit) {
     }
 }
 
+// A key typed in an edit reaches the window (its packed notification block read as it lies):
+// Escape closes the window.
+TEST_F(SpdOutOrdDetailsTest, EscapeInAnEditClosesTheWindow) {
+    auto w = Open();
+    w->show();
+    ASSERT_FALSE(gApp.m_WindowKinds.Slot(kWndSpdOutOrdDetails, 0).bFree);
+    wintest::PressAndRelease(w->GetInput(SpdOutOrdDetailsW::kAccountEdit), Qt::Key_Escape);
+    wintest::DeliverPosted();
+    EXPECT_TRUE(gApp.m_WindowKinds.Slot(kWndSpdOutOrdDetails, 0).bFree);
+}
+
 TEST_F(SpdOutOrdDetailsTest, TheHostInquiryAndItsPackets) {
     // A branch manager asks about user 8 of the branch: the host answers.
     gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
