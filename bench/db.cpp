@@ -355,8 +355,12 @@ Day& TheDay() {
 // own builder.
 bool BuildMemoryKeys(sqlite3* sql, const zdb::DbSchema& schema, zdb::MemoryKeys& keys) {
     for (const auto& type : schema.Records())
-        for (const zdb::DbKey& key : type.second.keyList)
-            if (key.memory && !zdb::BuildMemoryKey(sql, schema, key, keys)) return false;
+        for (const zdb::DbKey& key : type.second.keyList) {
+            if (!key.memory) continue;
+            zdb::MemoryKeyEntries entries(static_cast<size_t>(key.encodedSize));
+            if (!zdb::ReadMemoryKey(sql, schema, key, &entries)) return false;
+            keys.Build(key.id, std::move(entries));
+        }
     return true;
 }
 

@@ -15,7 +15,7 @@ struct sqlite3;
 namespace zdb {
 
 class DbSchema;
-class MemoryKeys;
+class MemoryKeyEntries;
 struct DbKey;
 
 inline constexpr char kArrivalColumn[] = "arr";
@@ -54,8 +54,9 @@ int PrepareTables(sqlite3* sql, const DbSchema& schema, const std::string& file,
 int CheckTableLayout(sqlite3* sql, const DbSchema& schema, int type, const std::string& file,
                      std::string* detail);
 
-// Builds memory key `key` from the records of its type as `sql` sees them: its entries gathered,
-// then built at once. On failure the key is left as it was.
-bool BuildMemoryKey(sqlite3* sql, const DbSchema& schema, const DbKey& key, MemoryKeys& keys);
+// Gathers the entries of memory key `key` from the records of its type as `sql` sees them into
+// *entries; false when the read fails.
+bool ReadMemoryKey(sqlite3* sql, const DbSchema& schema, const DbKey& key,
+                   MemoryKeyEntries* entries);
 
 } // namespace zdb
