@@ -274,11 +274,15 @@ void CSpdOutOrdDetails::PlaceLists() {
     const int top = 33, height = 131 - 33;
     m_pBuy->setGeometry(1, top, width, height);
     m_pSell->setGeometry(1 + width, top, width, height);
-    const int sellLeft = 1 + width;
-    GetLabel(kTotalBuyTitle)->move(width - 140, kFooterTop);
-    GetLabel(kTotalBuy)->move(width - 76, kFooterTop);
-    GetLabel(kTotalSellTitle)->move(sellLeft + width - 140, kFooterTop);
-    GetLabel(kTotalSell)->move(sellLeft + width - 76, kFooterTop);
+    // Each list's total at its right edge, its title just before it, whatever their widths.
+    const auto placeTotal = [this](int titleSlot, int valueSlot, int right) {
+        CGLabel* value = GetLabel(valueSlot);
+        value->move(right - 6 - value->width(), kFooterTop);
+        CGLabel* title = GetLabel(titleSlot);
+        title->move(value->x() - 4 - title->width(), kFooterTop);
+    };
+    placeTotal(kTotalBuyTitle, kTotalBuy, width);
+    placeTotal(kTotalSellTitle, kTotalSell, 1 + 2 * width);
 }
 
 void CSpdOutOrdDetails::LayoutControls() {
