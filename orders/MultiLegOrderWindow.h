@@ -163,6 +163,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool ShowsPlaceholder(int input) const override;
     void mousePressEvent(QMouseEvent* e) override;
     // A double click is the Enter step, except while a confirm waits or the order is sent.
     void mouseDoubleClickEvent(QMouseEvent* e) override;
