@@ -106,6 +106,8 @@ public:
     // --- status line and errors ---
     void SetEntryState(int state);
     int GetEntryState() const { return m_nEntryState; }
+    // A request of this window was sent and neither its answer nor its time limit has come.
+    bool AwaitsAnswer() const { return m_HostWait.Waiting(); }
     void ShowStatusLine();
     void ShowError(const QString& text, int errorNumber);
     // The input an error number puts the focus on (before the disabled fallback).
