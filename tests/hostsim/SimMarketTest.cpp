@@ -266,6 +266,80 @@ TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
     EXPECT_EQ(sim->Market().BookSize(), 2);
 }
 
+// A quick cancellation closes the orders of the book it selects, each told by its own message,
+// and its count (1730) says how many it would close on each side; the dealer's kill switch
+// closes every order of his, the trading member's every order of the member's users.
+TEST_F(MarketTest, QuickCancellationsAndKillSwitchesCloseTheBooksOrders) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto enter = [&](const QByteArray& order) {
+        const QList<QByteArray> replies = Ask(order);
+        EXPECT_EQ(Codes(replies).last(), Get16(order, 10) == 2000 ? 2073 : 2124);
+        return WireDouble(replies.last(), 98);
+    };
+    const double buys[] = {enter(OrderRequest(kFuture, 1, 822925000)),
+                           enter(OrderRequest(kFuture, 1, 822900000, 2000))};
+    const double sell = enter(OrderRequest(kQuiet, 2, 830000000));
+    const double spread = enter(SpreadOrder(2100, kFuture, 1002, 1, 2500000));
+    const double otherDealers = enter(OrderRequest(kFuture, 2, 830000000, 1000, 1002));
+
+    // Criteria as the order window, the kill switches and the managers' windows send them: a
+    // token (-1 any), a side (3 both), a book type (8 every book), a branch and a user (0 any).
+    const auto count = [&](qint32 token, char side) {
+        QByteArray m = BlankRequest(1730, 106);
+        PutWire(m, 42, quint32(token), 4);
+        m[74] = side;
+        m[75] = '0';
+        PutWire(m, 76, 1, 2);
+        m.replace(80, 5, "ZOVA1");
+        PutWire(m, 86, 1, 2);
+        PutWire(m, 88, 1001, 4);
+        m.replace(92, 10, "          ");
+        PutWire(m, 102, 3, 2);
+        const QList<QByteArray> replies = Ask(m);
+        EXPECT_EQ(Codes(replies), QList<int>{1731});
+        return std::pair(Get16(replies.value(0), 72), Get16(replies.value(0), 74));
+    };
+    const auto cancel = [&](qint32 token, int side, int book, int trader, int branch) {
+        QByteArray m = BlankRequest(2060, 240);
+        PutWire(m, 54, quint32(token), 4);
+        m.replace(106, 10, "          ");
+        PutWire(m, 116, quint64(book), 2);
+        PutWire(m, 118, quint64(side), 2);
+        PutWire(m, 166, quint64(branch), 2);
+        PutWire(m, 168, quint64(trader), 4);
+        m.replace(172, 5, "ZOVA1");
+        m[201] = 'A';
+        PutWire(m, 214, 3, 2);
+        const QList<QByteArray> replies = Ask(m);
+        EXPECT_EQ(Codes(replies).value(0), 2061);
+        QMap<double, int> closed; // order number: the code that closed it
+        for (const QByteArray& r : replies.mid(1)) {
+            if (Get16(r, 10) == 2231) {
+                EXPECT_EQ(Get16(r, 12), 16677);
+            }
+            closed[WireDouble(r, 98)] = Get16(r, 10);
+        }
+        return closed;
+    };
+    EXPECT_EQ(count(kFuture, '3'), std::pair(2, 0));
+    EXPECT_EQ(count(kFuture, '2'), std::pair(0, 0));
+    EXPECT_EQ(count(kQuiet, '3'), std::pair(0, 1));
+
+    // The dealer's buys of the future, of the regular lot: the spread of the future stays.
+    EXPECT_EQ(cancel(kFuture, 1, 1, 1001, 1), (QMap<double, int>{{buys[0], 2231}, {buys[1], 2231}}));
+    EXPECT_EQ(count(kFuture, '3'), std::pair(0, 0));
+    // His kill switch: the rest of his, the spread order among them; the other dealer's stays.
+    EXPECT_EQ(cancel(-1, 3, 8, 1001, 1), (QMap<double, int>{{sell, 2231}, {spread, 2130}}));
+    EXPECT_EQ(sim->Market().BookSize(), 1);
+    EXPECT_TRUE(cancel(-1, 3, 8, 1001, 1).isEmpty());
+    // The trading member's: every user's.
+    EXPECT_EQ(cancel(-1, 3, 8, 0, 0), (QMap<double, int>{{otherDealers, 2231}}));
+    EXPECT_EQ(sim->Market().BookSize(), 0);
+    // What was cancelled is no longer the book's.
+    EXPECT_EQ(Codes(Ask(Again(OrderRequest(kQuiet, 2, 830000000), 2070, sell))),
+              QList<int>{2072});
+}
+
 // A trade is changed by the member: its details (1700), its modification (5445) taken and done
 // (5446, 2287) with the new account, its cancellation (5440) taken and done (5441, 2282), each
 // done notice naming the trade by its order, fill number and trade time; a cancelled trade cannot

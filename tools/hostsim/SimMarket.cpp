@@ -135,6 +135,8 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
         {2104, [](SimMarket& m, R r, N n, A a) { m.NewSpreadOrder(r, n, a); }},
         {2106, [](SimMarket& m, R r, N n, A a) { m.ChangeSpreadOrder(r, n, a); }},
         {2118, [](SimMarket& m, R r, N n, A a) { m.ChangeSpreadOrder(r, n, a); }},
+        {1730, [](SimMarket& m, R r, N n, A a) { m.CountCancellable(r, n, a); }},
+        {2060, [](SimMarket& m, R r, N n, A a) { m.QuickCancel(r, n, a); }},
         {5440, [](SimMarket& m, R r, N n, A a) { m.ChangeTrade(r, n, a); }},
         {5445, [](SimMarket& m, R r, N n, A a) { m.ChangeTrade(r, n, a); }},
         {1700, [](SimMarket& m, R r, N n, A a) { m.TradeDetails(r, n, a); }},

@@ -14,6 +14,10 @@
 //   modifications (2040) and cancellations (2070) of a booked order are confirmed (2074, 2075),
 //   a modified order then trading as a new one would; an order the book does not hold is
 //   refused (2042, 2072);
+// - a quick cancellation (2060, the kill switches' too) is acknowledged (2061) and closes every
+//   order of the book its criteria select, each told (a regular order by 2231 with the code of a
+//   cancellation by the system, a spread order by its cancellation); its count (1731) is of the
+//   same orders;
 // - spread, two-leg and three-leg orders (2100, 2102, 2104) are confirmed (2124 to 2126) and kept
 //   in the book, never filled; modified (2118: 2136 to 2138) and cancelled (2106: 2130 to 2132),
 //   or refused (2133 to 2135, 2127 to 2129);
@@ -128,6 +132,10 @@ private:
     void CancelOrder(const QByteArray& request, qint32 now, const Reply& reply);
     void NewSpreadOrder(const QByteArray& request, qint32 now, const Reply& reply);
     void ChangeSpreadOrder(const QByteArray& request, qint32 now, const Reply& reply);
+    // The count of the orders a quick cancellation would close (1730), and the cancellation
+    // itself (2060), of the kill switches too.
+    void CountCancellable(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void QuickCancel(const QByteArray& request, qint32 now, const Reply& reply);
     // Fills a booked or new order whole when it reaches the other side's best price; true when
     // it was filled.
     bool FillIfCrossing(const QByteArray& order, qint32 now, const Reply& reply);
@@ -137,6 +145,7 @@ private:
     void ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply);
     void TradeDetails(const QByteArray& request, qint32 now, const Reply& reply);
     void OutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
+
     void SpreadOutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
 
     // Prices.
