@@ -326,7 +326,8 @@ TEST_F(MarketTest, QuickCancellationsAndKillSwitchesCloseTheBooksOrders) {
     EXPECT_EQ(count(kQuiet, '3'), std::pair(0, 1));
 
     // The dealer's buys of the future, of the regular lot: the spread of the future stays.
-    EXPECT_EQ(cancel(kFuture, 1, 1, 1001, 1), (QMap<double, int>{{buys[0], 2231}, {buys[1], 2231}}));
+    EXPECT_EQ(cancel(kFuture, 1, 1, 1001, 1),
+              (QMap<double, int>{{buys[0], 2231}, {buys[1], 2231}}));
     EXPECT_EQ(count(kFuture, '3'), std::pair(0, 0));
     // His kill switch: the rest of his, the spread order among them; the other dealer's stays.
     EXPECT_EQ(cancel(-1, 3, 8, 1001, 1), (QMap<double, int>{{sell, 2231}, {spread, 2130}}));
@@ -336,8 +337,142 @@ TEST_F(MarketTest, QuickCancellationsAndKillSwitchesCloseTheBooksOrders) {
     EXPECT_EQ(cancel(-1, 3, 8, 0, 0), (QMap<double, int>{{otherDealers, 2231}}));
     EXPECT_EQ(sim->Market().BookSize(), 0);
     // What was cancelled is no longer the book's.
-    EXPECT_EQ(Codes(Ask(Again(OrderRequest(kQuiet, 2, 830000000), 2070, sell))),
-              QList<int>{2072});
+    EXPECT_EQ(Codes(Ask(Again(OrderRequest(kQuiet, 2, 830000000), 2070, sell))), QList<int>{2072});
+}
+
+// The day's orders and trades as the market lived them: an order's status with its fills, an
+// open order's details for its modification or cancellation, the activity log of a contract page
+// by page, its previous trades with their totals and its last trade; they outlive a restart.
+TEST_F(MarketTest, TheDaysOrdersAndTradesAreToldAsTheMarketLivedThem) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    const auto number = [](const QList<QByteArray>& replies) { return WireDouble(replies[1], 98); };
+    const double filled = number(Ask(OrderRequest(kFuture, 1, kOffer)));
+    const double open = number(Ask(OrderRequest(kFuture, 1, 822925000, 2000)));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 2, kBid))).last(), 2222);
+    const double cancelled = number(Ask(OrderRequest(kQuiet, 2, 830000000)));
+    ASSERT_EQ(Codes(Ask(Again(OrderRequest(kFuture, 1, 822950000, 2000), 2040, open))),
+              QList<int>{2074});
+    ASSERT_EQ(Codes(Ask(Again(OrderRequest(kQuiet, 2, 830000000), 2070, cancelled))),
+              QList<int>{2075});
+
+    const auto status = [&](double order) {
+        QByteArray m = BlankRequest(1030, 70);
+        m.replace(42, 5, "ZOVA1");
+        PutWireDouble(m, 50, order);
+        const QList<QByteArray> replies = Ask(m);
+        EXPECT_EQ(Codes(replies), QList<int>{1031});
+        return replies.value(0);
+    };
+    QByteArray s = status(filled);
+    EXPECT_EQ(WireDouble(s, 70), filled);
+    EXPECT_EQ(I32(s, 44), kFuture);
+    EXPECT_EQ(s.at(78), '1');
+    EXPECT_EQ(I32(s, 64), 1000); // traded today
+    EXPECT_EQ(I32(s, 98), 0);    // nothing left
+    ASSERT_EQ(Get16(s, 118), 1);
+    EXPECT_EQ(I32(s, 120), 1); // its trade
+    EXPECT_EQ(I32(s, 120 + 8), kOffer);
+    s = status(open);
+    EXPECT_EQ(I32(s, 48), 822950000); // as modified
+    EXPECT_EQ(I32(s, 98), 2000);
+    EXPECT_EQ(Get16(s, 118), 0);
+    EXPECT_EQ(I32(status(cancelled), 98), 0);
+    EXPECT_EQ(Get16(status(1100000000000099.0), 12), 16273);
+
+    // The details of an order to modify (1710) or cancel (1720): what the book holds.
+    const auto details = [&](int code, double order) {
+        QByteArray m = BlankRequest(code, 58);
+        m.replace(42, 5, "ZOVA1");
+        PutWireDouble(m, 50, order);
+        const QList<QByteArray> replies = Ask(m);
+        EXPECT_EQ(Codes(replies), QList<int>{code + 1});
+        return replies.value(0);
+    };
+    const QByteArray modifiable = details(1710, open);
+    EXPECT_EQ(Get16(modifiable, 12), 0);
+    EXPECT_EQ(WireDouble(modifiable, 98), open);
+    EXPECT_EQ(I32(modifiable, 140), 822950000);
+    EXPECT_EQ(Get16(details(1720, cancelled), 12), 16273);
+
+    // The activity log of the future, four activities a page, each with its continuation key.
+    const auto activities = [&](qint32 token, char direction, const QByteArray& key = {}) {
+        QByteArray m = BlankRequest(1050, 88);
+        PutWire(m, 40, quint64(token), 4);
+        PutWire(m, 44, 1, 2);
+        m.replace(46, 5, "ZOVA1");
+        PutWire(m, 52, 1, 2);
+        PutWire(m, 54, 1001, 4);
+        m.replace(58, 10, "ALL       ");
+        m[68] = '5';
+        m[69] = 'A';
+        m.replace(78, 8, key.isEmpty() ? QByteArray(8, ' ') : key);
+        m[86] = direction;
+        const QList<QByteArray> replies = Ask(m);
+        EXPECT_EQ(Codes(replies), QList<int>{1051});
+        QList<QByteArray> records;
+        for (int i = 0; i < Get16(replies.value(0), 40); ++i)
+            records << replies[0].mid(42 + 74 * i, 74);
+        return records;
+    };
+    const auto kinds = [](const QList<QByteArray>& records) {
+        QList<QByteArray> k;
+        for (const QByteArray& r : records)
+            k << r.mid(60, 2);
+        return k;
+    };
+    const QList<QByteArray> first = activities(kFuture, 'H');
+    ASSERT_EQ(kinds(first), (QList<QByteArray>{"  ", "B ", "  ", "  "}));
+    EXPECT_EQ(WireDouble(first[0], 20), filled);
+    EXPECT_EQ(I32(first[0], 34), -kOffer); // a buy's price negated
+    EXPECT_EQ(I32(first[1], 56), 1);       // the trade
+    EXPECT_EQ(kinds(activities(kFuture, 'D', first[3].mid(66, 8))),
+              (QList<QByteArray>{"S ", "OM"}));
+    const QList<QByteArray> last = activities(kFuture, 'E');
+    EXPECT_EQ(kinds(last), (QList<QByteArray>{"  ", "  ", "S ", "OM"}));
+    EXPECT_EQ(kinds(activities(kFuture, 'U', last[0].mid(66, 8))), (QList<QByteArray>{"  ", "B "}));
+    EXPECT_EQ(kinds(activities(kQuiet, 'H')), (QList<QByteArray>{"  ", "OC"}));
+
+    // The previous trades of the future: both of the dealer's, their totals at the multiplier of
+    // 1000, and the contract's last trade.
+    QByteArray trades = BlankRequest(1060, 90);
+    PutWire(trades, 40, quint64(kFuture), 4);
+    PutWire(trades, 44, 1, 2);
+    trades.replace(46, 5, "ZOVA1");
+    PutWire(trades, 52, 1, 2);
+    PutWire(trades, 54, 1001, 4);
+    trades.replace(58, 10, "ALL       ");
+    trades.replace(78, 8, QByteArray(8, ' '));
+    trades[86] = '1';
+    trades[87] = '0';
+    trades[88] = ' ';
+    QList<QByteArray> replies = Ask(trades);
+    ASSERT_EQ(Codes(replies), QList<int>{1061});
+    const QByteArray page = replies[0];
+    EXPECT_EQ(I32(page, 52), 2000); // traded today
+    EXPECT_EQ(I32(page, 56), kBid); // the last trade's price
+    EXPECT_EQ(I32(page, 60), 1000);
+    EXPECT_DOUBLE_EQ(WireDouble(page, 64), double(kOffer) * 1000 * 1000);
+    EXPECT_EQ(I32(page, 84), 1);
+    EXPECT_EQ(I32(page, 88), 1);
+    ASSERT_EQ(Get16(page, 92), 2);
+    EXPECT_EQ(WireDouble(page, 94), filled);
+    EXPECT_EQ(page.at(94 + 8), '1');
+    EXPECT_EQ(I32(page, 94 + 68 + 10), 2); // the second trade
+    EXPECT_EQ(I32(page, 94 + 68 + 64), 1001);
+    QByteArray summary = BlankRequest(1140, 48);
+    PutWire(summary, 40, quint64(kFuture), 4);
+    PutWire(summary, 44, 1, 2);
+    replies = Ask(summary);
+    ASSERT_EQ(Codes(replies), QList<int>{1141});
+    EXPECT_EQ(I32(replies[0], 46), kBid);
+    EXPECT_EQ(I32(replies[0], 50), 1000);
+    EXPECT_EQ(I32(replies[0], 54), I32(page, 48));
+    EXPECT_EQ(I32(replies[0], 58), 2000);
+
+    // The day goes on after a restart.
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    EXPECT_EQ(kinds(activities(kQuiet, 'H')), (QList<QByteArray>{"  ", "OC"}));
+    EXPECT_EQ(I32(status(filled), 64), 1000);
 }
 
 // A trade is changed by the member: its details (1700), its modification (5445) taken and done

@@ -41,7 +41,8 @@ void SimMarket::SetMoves(const QList<SimMoves>& moves) {
     }
 }
 
-QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, const QDate& today) {
+QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, const QDate& today,
+                                           qint32 now) {
     const Group& group = m_groups[g];
     const SimMoves& spec = group.spec;
     // Options follow their underlying's value as it now stands.
@@ -66,6 +67,7 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
         const qint32 traded = SimWire::kLot * qint32(1 + random.bounded(5));
         p.volume += traded;
         live.lastQuantity = traded;
+        live.lastTime = now;
         live.value += TradedValue(p.token, traded, p.ltp);
         ++live.trades;
         p.high = std::max(p.high, p.ltp);
@@ -141,6 +143,12 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
         {5445, [](SimMarket& m, R r, N n, A a) { m.ChangeTrade(r, n, a); }},
         {1700, [](SimMarket& m, R r, N n, A a) { m.TradeDetails(r, n, a); }},
         {1040, [](SimMarket& m, R r, N n, A a) { m.OutstandingOrders(r, n, a); }},
+        {1030, [](SimMarket& m, R r, N n, A a) { m.OrderStatus(r, n, a); }},
+        {1710, [](SimMarket& m, R r, N n, A a) { m.OrderDetails(r, n, a); }},
+        {1720, [](SimMarket& m, R r, N n, A a) { m.OrderDetails(r, n, a); }},
+        {1050, [](SimMarket& m, R r, N n, A a) { m.ActivityLog(r, n, a); }},
+        {1060, [](SimMarket& m, R r, N n, A a) { m.PreviousTrades(r, n, a); }},
+        {1140, [](SimMarket& m, R r, N n, A a) { m.TradesSummary(r, n, a); }},
         {1240, [](SimMarket& m, R r, N n, A a) { m.SpreadOutstandingOrders(r, n, a); }},
         // Prices.
         {1120, [](SimMarket& m, R r, N n, A a) { m.Quote(r, n, a); }},
@@ -213,12 +221,19 @@ qint32 SimMarket::NextTradeNumber() {
     return ++m_lastTradeNumber;
 }
 
+const QByteArray& SimMarket::Journal(const QByteArray& message) {
+    m_journal.append(message);
+    return m_journal.constLast();
+}
+
 // The state file: a heading with the day it was written, the last numbers given, then the book's
-// orders and the trades, each a line of its kind and its message in hex:
+// orders, the trades and the journal's messages, each a line of its kind and its message in hex
+// (an order with the kind of its book, a trade with its state):
 //   zova-hostsim market 2027-01-04
 //   numbers 1100000000000012 7
 //   order 0 <hex>
 //   trade 2 <hex>
+//   event <hex>
 bool SimMarket::LoadState(QString* error) {
     QFile file(m_stateFile);
     if (!file.exists()) return true;
@@ -240,9 +255,17 @@ bool SimMarket::LoadState(QString* error) {
         return fail(QStringLiteral("its numbers are not numbers the market gives"));
     QList<Order> book;
     QList<Trade> trades;
+    QList<QByteArray> journal;
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QList<QByteArray> words = lines[i].split(' ');
         if (words.size() == 1 && words[0].isEmpty()) continue;
+        if (words.size() == 2 && words[0] == "event") {
+            const QByteArray message = QByteArray::fromHex(words[1]);
+            if (message.size() < SimWire::kHeaderSize)
+                return fail(QStringLiteral("line %1 is no message").arg(i + 1));
+            journal.append(message);
+            continue;
+        }
         bool ok = false;
         const int kind = words.value(1).toInt(&ok);
         const QByteArray message = QByteArray::fromHex(words.value(2));
@@ -261,6 +284,7 @@ bool SimMarket::LoadState(QString* error) {
     if (QDate::fromString(QString::fromLatin1(heading[2]), Qt::ISODate) == SimOptions::Today()) {
         m_book = book;
         m_trades = trades;
+        m_journal = journal;
     }
     return true;
 }
@@ -275,6 +299,8 @@ void SimMarket::SaveState() {
         text += "order " + QByteArray::number(int(o.kind)) + ' ' + o.message.toHex() + '\n';
     for (const Trade& t : m_trades)
         text += "trade " + QByteArray::number(t.activity) + ' ' + t.message.toHex() + '\n';
+    for (const QByteArray& m : m_journal)
+        text += "event " + m.toHex() + '\n';
     // Written whole through a temporary file: a failure leaves the state as it was.
     QSaveFile file(m_stateFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())

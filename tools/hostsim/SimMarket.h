@@ -23,6 +23,10 @@
 //   or refused (2133 to 2135, 2127 to 2129);
 // - a trade's cancellation (5440) and modification (5445) are taken (5441, 5446) and done (2282,
 //   2287); trade details (1700) come from its trades;
+// - an order's status (1030) with its fills, and the details of an open order to modify or
+//   cancel (1710, 1720), the activity log of a contract (1050, four activities a page) and its
+//   previous trades (1060, four a page, with their totals) and last trade (1140), from the day's
+//   journal of orders and trades;
 // - the outstanding orders (1040, paged) and spread outstanding orders (1240) of the user asked
 //   about, from its book; the snap quote (1120), the market-watch quote (1130), the market inquiry
 //   (1000), the market by price (1020), the market by aggregate (1680 to 1688: the standard
@@ -34,8 +38,8 @@
 //   orders as the limits used.
 //
 // A market opened without a state file keeps its state for its run only. With one, it starts from
-// the file (the book and trades only when the file is of today: orders and trades end with their
-// day) and writes the file again, whole, after every change.
+// the file (the book, trades and journal only when the file is of today: orders and trades end
+// with their day) and writes the file again, whole, after every change.
 
 #include "tools/hostsim/Scenario.h"
 #include "tools/hostsim/SimLogon.h"
@@ -63,8 +67,10 @@ public:
     int Groups() const { return int(m_groups.size()); }
     const SimMoves& GroupMoves(int group) const { return m_groups[group].spec; }
     // Moves a group's prices on by one step (futures and assets a tick up, down or not; options
-    // priced from their underlying as it now stands, on `today`) and gives its pictures.
-    QList<SimWire::SimPicture> Move(int group, QRandomGenerator& random, const QDate& today);
+    // priced from their underlying as it now stands, on `today`), each contract trading at its
+    // new price at host time `now`, and gives its pictures.
+    QList<SimWire::SimPicture> Move(int group, QRandomGenerator& random, const QDate& today,
+                                    qint32 now);
     // The contract's live picture; none when it does not move.
     const SimWire::SimPicture* Picture(qint32 token) const;
     // The price a contract stands at: its last traded price, or for a contract that does not
@@ -99,6 +105,7 @@ private:
         double value = 0; // traded value (TradedValue)
         int trades = 0;
         qint32 lastQuantity = 0;
+        qint32 lastTime = 0; // host time of its last trade
     };
     // Contracts and assets apart: an asset's token may be a contract's too.
     using LiveKeyType = std::pair<bool, qint32>;
@@ -145,6 +152,15 @@ private:
     void ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply);
     void TradeDetails(const QByteArray& request, qint32 now, const Reply& reply);
     void OutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
+    // Keeps a message of an order's or a trade's life in the day's journal; gives it back.
+    const QByteArray& Journal(const QByteArray& message);
+
+    // The day as the inquiries ask it (from the journal and the trades).
+    void OrderStatus(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void OrderDetails(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void ActivityLog(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void PreviousTrades(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void TradesSummary(const QByteArray& request, qint32 now, const Reply& reply) const;
 
     void SpreadOutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
 
@@ -190,6 +206,9 @@ private:
     qint32 m_lastTradeNumber = 0;
     QList<Order> m_book;   // in the order of entry
     QList<Trade> m_trades; // in the order made
+    // The day's messages of regular orders and trades (confirmations, modifications,
+    // cancellations, fills and trade changes), in the order sent.
+    QList<QByteArray> m_journal;
     // The limits the managers set, in units of 1e-7 of the currency: futures buy and sell, then
     // options buy and sell; -1 unlimited.
     QMap<int, std::array<double, 4>> m_userLimits;

@@ -46,10 +46,10 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     Put32(order, Ord::kModified, now);
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
     reply(Answered(order, 2001, now));
-    reply(Answered(order, 2073, now));
+    reply(Journal(Answered(order, 2073, now)));
     if (!FillIfCrossing(order, now, reply)) {
         if (quint8(order[Ord::kTerms]) & kIoc)
-            reply(Answered(order, 2075, now)); // nothing of it could trade at once
+            reply(Journal(Answered(order, 2075, now))); // nothing of it could trade at once
         else
             m_book.append(Order{Kind::Regular, Answered(order, 2073, now)});
     }
@@ -69,7 +69,7 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
     Put32(order, Ord::kEntry, entered);
     Put32(order, Ord::kModified, entered);
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    reply(Answered(order, 2074, now));
+    reply(Journal(Answered(order, 2074, now)));
     if (FillIfCrossing(order, now, reply))
         m_book.removeAt(at);
     else
@@ -84,7 +84,7 @@ void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& 
         reply(Answered(request.left(Ord::kSize), 2072, now, kInvalidData));
         return;
     }
-    reply(Answered(m_book.takeAt(at).message, 2075, now));
+    reply(Journal(Answered(m_book.takeAt(at).message, 2075, now)));
     SaveState();
 }
 
@@ -108,6 +108,7 @@ bool SimMarket::FillIfCrossing(const QByteArray& order, qint32 now, const Reply&
     p.low = std::min(p.low, best);
     it->value += TradedValue(p.token, quantity, best);
     it->lastQuantity = quantity;
+    it->lastTime = now;
     ++it->trades;
     return true;
 }
@@ -140,7 +141,7 @@ QByteArray SimMarket::Fill(const QByteArray& order, qint32 price, qint32 now) {
     t[Trd::kBookType] = char('0' + Get16(order, Ord::kBookType));
     CopyField(t, Trd::kParticipant, order, Ord::kParticipant, 12);
     m_trades.append(Trade{t, kTraded});
-    return t;
+    return Journal(t);
 }
 
 // --- spread, two-leg and three-leg orders ---
@@ -276,8 +277,10 @@ void SimMarket::QuickCancel(const QByteArray& request, qint32 now, const Reply& 
     for (const Order& o : m_book) {
         if (!selected(o)) continue;
         const int legs = int(o.kind) - int(Kind::Spread);
-        reply(o.kind == Kind::Regular ? Answered(o.message, 2231, now, kClosedBySystem)
-                                      : Answered(o.message, 2130 + legs, now));
+        if (o.kind == Kind::Regular)
+            reply(Journal(Answered(o.message, 2231, now, kClosedBySystem)));
+        else
+            reply(Answered(o.message, 2130 + legs, now));
     }
     m_book.removeIf(selected);
     SaveState();
@@ -299,7 +302,7 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
     QByteArray t = trade.message;
     if (cancel) {
         trade.activity = kTradeCancelled;
-        reply(Answered(t, 2282, now));
+        reply(Journal(Answered(t, 2282, now)));
         SaveState();
         return;
     }
@@ -312,7 +315,7 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
     t[Trd::kPreviousOpenClose] = t[Trd::kOpenClose];
     Put32(t, Trd::kNewQuantity, Get32(change, Chg::kNewVolume));
     trade = Trade{t, kTradeModified};
-    reply(Answered(t, 2287, now));
+    reply(Journal(Answered(t, 2287, now)));
     SaveState();
 }
 
