@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QMap>
 
+#include <array>
 #include <cstring>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -691,6 +693,144 @@ TEST_F(MarketTest, TheActiveSecuritiesAreWhatTheMarketTraded) {
     const int option = 42 + 36 * 4;
     ASSERT_EQ(I32(first, option), 1241);
     EXPECT_GT(WireDouble(first, option + 4), I32(first, option + 12) * 81.5 * 100);
+}
+
+// The book by order is each side's best orders, the book's and the picture's levels' (each level's
+// quantity shared among its orders), by price; the liquidity schedule the same orders in ranges of
+// ten ticks from each side's best price; the auction book holds no orders, and the market no
+// auctions.
+TEST_F(MarketTest, TheBookByOrderAndTheLiquidityAreTheBooksAndPicturesOrders) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr qint32 kTick = 25000;
+    // The dealer's buy between the bid and the offer, his sell on the quiet future, and a lot
+    // bought at the offer.
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kLast, 2000))), (QList<int>{2001, 2073}));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 2, 830000000))), (QList<int>{2001, 2073}));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kOffer))), (QList<int>{2001, 2073, 2222}));
+
+    const auto ask = [&](int code, qint32 token, int book = 1) {
+        QByteArray request = BlankRequest(code, 48);
+        PutWire(request, 40, quint64(token), 4);
+        PutWire(request, 44, quint64(book), 2);
+        const QList<QByteArray> replies = Ask(request);
+        EXPECT_EQ(Codes(replies), QList<int>{code + 1});
+        return replies.value(0, QByteArray(400, '\0'));
+    };
+    QByteArray mbo = ask(1010, kFuture);
+    ASSERT_EQ(mbo.size(), 302);
+    EXPECT_EQ(I32(mbo, 48), 1000);   // traded today
+    EXPECT_EQ(I32(mbo, 52), kOffer); // the last price
+    EXPECT_EQ(I32(mbo, 294), kOffer);
+    EXPECT_EQ(I32(mbo, 298), kLast);
+    const struct {
+        qint32 trader, quantity, price;
+    } buys[] = {{1001, 2000, kLast},
+                {9999, 1000, kBid},
+                {9999, 1000, kBid - kTick},
+                {9999, 1000, kBid - kTick},
+                {9999, 1000, kBid - 2 * kTick}},
+      sells[] = {{9999, 1000, kOffer},
+                 {9999, 1000, kOffer + kTick},
+                 {9999, 1000, kOffer + kTick},
+                 {9999, 1000, kOffer + 2 * kTick},
+                 {9999, 1000, kOffer + 2 * kTick}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const int buy = 96 + 18 * i, sell = 186 + 18 * i;
+        EXPECT_EQ((std::array{I32(mbo, buy), I32(mbo, buy + 4), I32(mbo, buy + 8)}),
+                  (std::array{buys[i].trader, buys[i].quantity, buys[i].price}));
+        EXPECT_EQ((std::array{I32(mbo, sell), I32(mbo, sell + 4), I32(mbo, sell + 8)}),
+                  (std::array{sells[i].trader, sells[i].quantity, sells[i].price}));
+    }
+    EXPECT_EQ(WireDouble(mbo, 276), 17000.0); // the book's 2000 and the picture's 15000
+    EXPECT_EQ(WireDouble(mbo, 284), 15000.0);
+    mbo = ask(1010, kQuiet);
+    EXPECT_EQ(I32(mbo, 96), 0); // no buy
+    EXPECT_EQ((std::array{I32(mbo, 186), I32(mbo, 190), I32(mbo, 194)}),
+              (std::array{1001, 1000, 830000000}));
+    EXPECT_EQ(WireDouble(mbo, 284), 1000.0);
+    mbo = ask(1010, kFuture, 7); // the auction book
+    EXPECT_EQ(I32(mbo, 96), 0);
+    EXPECT_EQ(I32(mbo, 186), 0);
+    EXPECT_EQ(Get16(ask(1010, 999999), 12), 16012);
+
+    // Ranges of ten ticks from the best price: the buy side from the dealer's 82.3500, the sell
+    // side from the offer; on the quiet future the dealer's sell alone.
+    const auto range = [](const QByteArray& m, bool buy, int r) {
+        const int at = (buy ? 68 : 288) + 20 * r;
+        return std::array{I32(m, at), I32(m, at + 4), I32(m, at + 8), I32(m, at + 12)};
+    };
+    QByteArray liquidity = ask(1170, kFuture);
+    ASSERT_EQ(liquidity.size(), 508);
+    EXPECT_EQ(range(liquidity, true, 0), (std::array{kLast - 9 * kTick, kLast, 17000, 16}));
+    EXPECT_EQ(range(liquidity, true, 1),
+              (std::array{kLast - 19 * kTick, kLast - 10 * kTick, 0, 0}));
+    EXPECT_EQ(range(liquidity, false, 0), (std::array{kOffer, kOffer + 9 * kTick, 15000, 15}));
+    EXPECT_EQ(range(liquidity, false, 9),
+              (std::array{kOffer + 90 * kTick, kOffer + 99 * kTick, 0, 0}));
+    EXPECT_EQ(WireDouble(liquidity, 52), 17000.0);
+    EXPECT_EQ(WireDouble(liquidity, 60), 15000.0);
+    liquidity = ask(1170, kQuiet);
+    EXPECT_EQ(range(liquidity, true, 0), (std::array{0, 0, 0, 0}));
+    EXPECT_EQ(range(liquidity, false, 0), (std::array{830000000, 830225000, 1000, 1}));
+    EXPECT_EQ(WireDouble(liquidity, 60), 1000.0);
+    EXPECT_EQ(Get16(ask(1170, 999999), 12), 16012);
+
+    // No auctions: the list is empty, an auction asked by its number is none.
+    const QList<QByteArray> list = Ask(BlankRequest(1090, 60));
+    ASSERT_EQ(Codes(list), QList<int>{1091});
+    EXPECT_EQ(Get16(list[0], 40), 0);
+    QByteArray auction = BlankRequest(1740, 60);
+    PutWire(auction, 40, 12, 2);
+    const QList<QByteArray> details = Ask(auction);
+    ASSERT_EQ(Codes(details), QList<int>{1741});
+    EXPECT_EQ(Get16(details[0], 12), 16273);
+}
+
+// The market movement of a contract is its day in quarters of an hour from 09:00: the orders that
+// came to it, its trades and their prices, with the day's totals first; seven records a page, a
+// page of fewer the last.
+TEST_F(MarketTest, TheMarketMovementIsTheContractsDayInQuarterHours) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const qint32 opening = SimLogon::CurrentHostTime() / 86400 * 86400 + 9 * 3600;
+    // A lot bought at the offer, then one sold at the bid, in each of the day's first eight
+    // quarters.
+    for (int quarter = 0; quarter < 8; ++quarter) {
+        sim->Logon()->SetHostTime(opening + 900 * quarter + 60);
+        const bool buy = quarter % 2 == 0;
+        ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, buy ? 1 : 2, buy ? kOffer : kBid))),
+                  (QList<int>{2001, 2073, 2222}));
+    }
+    QByteArray request = BlankRequest(1100, 46);
+    PutWire(request, 40, quint64(kFuture), 4);
+    PutWire(request, 44, 1, 2);
+    const QList<QByteArray> pages = Ask(request);
+    ASSERT_EQ(Codes(pages), (QList<int>{1101, 1101}));
+    ASSERT_EQ(Get16(pages[0], 48), 7);
+    ASSERT_EQ(Get16(pages[1], 48), 2);
+    EXPECT_EQ(pages[1].size(), 76 + 2 * 54);
+    for (const QByteArray& page : pages) {
+        EXPECT_EQ(I32(page, 50), opening);
+        EXPECT_EQ(Get16(page, 54), 900);
+        EXPECT_EQ(I32(page, 56), kLast); // it opened where it closed
+        EXPECT_EQ(I32(page, 60), kBid);  // the last sell's
+    }
+    const auto record = [&](int n) {
+        const QByteArray& page = pages[n / 7];
+        const int at = 76 + 54 * (n % 7);
+        return std::make_tuple(Get16(page, at + 6), Get16(page, at + 8), WireDouble(page, at + 10),
+                               WireDouble(page, at + 18), WireDouble(page, at + 26),
+                               I32(page, at + 34), I32(page, at + 38), I32(page, at + 42));
+    };
+    EXPECT_EQ(record(0), std::make_tuple(0, 0, 4000.0, 4000.0, 8000.0, kOffer, kBid, kBid));
+    for (int quarter = 0; quarter < 8; ++quarter) {
+        SCOPED_TRACE(quarter);
+        const bool buy = quarter % 2 == 0;
+        const qint32 price = buy ? kOffer : kBid;
+        EXPECT_EQ(record(1 + quarter),
+                  std::make_tuple(1, quarter, buy ? 1000.0 : 0.0, buy ? 0.0 : 1000.0, 1000.0, price,
+                                  price, price));
+    }
 }
 
 // The users of the market are the logon script's: the user lists, states and password resets of

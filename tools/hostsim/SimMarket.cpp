@@ -64,21 +64,48 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
                                         p.close + kMoveRange * SimWire::kTick),
                              2 * SimWire::kTick);
         }
-        const qint32 traded = SimWire::kLot * qint32(1 + random.bounded(5));
-        p.volume += traded;
-        live.lastQuantity = traded;
-        live.lastTime = now;
-        live.value += TradedValue(p.token, traded, p.ltp);
-        ++live.trades;
-        p.high = std::max(p.high, p.ltp);
-        p.low = std::min(p.low, p.ltp);
+        TradeAt(live, p.ltp, SimWire::kLot * qint32(1 + random.bounded(5)), now);
         p.buyPrice = p.ltp - SimWire::kTick;
         p.sellPrice = p.ltp + SimWire::kTick;
         p.buyQty = SimWire::kLot * qint32(1 + random.bounded(10));
         p.sellQty = SimWire::kLot * qint32(1 + random.bounded(10));
+        OrdersCame(live, now, p.buyQty, p.sellQty);
         pictures.append(p);
     }
     return pictures;
+}
+
+qint32 SimMarket::DayStart(qint32 now) {
+    constexpr qint32 kDay = 86400, kOpening = 9 * 3600;
+    return now - now % kDay + kOpening;
+}
+
+int SimMarket::IntervalOf(qint32 now) {
+    const qint32 since = now - DayStart(now);
+    return since >= 0 ? since / kIntervalSeconds : -((-since - 1) / kIntervalSeconds) - 1;
+}
+
+void SimMarket::TradeAt(Live& live, qint32 price, qint32 quantity, qint32 now) {
+    SimWire::SimPicture& p = live.picture;
+    p.ltp = price;
+    p.volume += quantity;
+    p.high = std::max(p.high, price);
+    p.low = std::min(p.low, price);
+    live.value += TradedValue(p.token, quantity, price);
+    live.lastQuantity = quantity;
+    live.lastTime = now;
+    ++live.trades;
+    Interval& interval = live.intervals[IntervalOf(now)];
+    interval.high = interval.traded > 0 ? std::max(interval.high, price) : price;
+    interval.low = interval.traded > 0 ? std::min(interval.low, price) : price;
+    interval.last = price;
+    interval.traded += quantity;
+}
+
+void SimMarket::OrdersCame(Live& live, qint32 now, qint32 buy, qint32 sell) {
+    Interval& interval = live.intervals[IntervalOf(now)];
+    interval.buy += buy;
+    interval.sell += sell;
 }
 
 const SimWire::SimPicture* SimMarket::Picture(qint32 token) const {
@@ -157,6 +184,11 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
         {1020, [](SimMarket& m, R r, N n, A a) { m.MarketByPrice(r, n, a); }},
         {1022, [](SimMarket& m, R r, N n, A a) { m.SpreadMarketByPrice(r, n, a); }},
         {1070, [](SimMarket& m, R, N n, A a) { m.ActiveSecurities(n, a); }},
+        {1010, [](SimMarket& m, R r, N n, A a) { m.MarketByOrder(r, n, a); }},
+        {1100, [](SimMarket& m, R r, N n, A a) { m.MarketMovement(r, n, a); }},
+        {1170, [](SimMarket& m, R r, N n, A a) { m.LiquiditySchedule(r, n, a); }},
+        {1090, [](SimMarket& m, R r, N n, A a) { m.Auctions(r, n, a); }},
+        {1740, [](SimMarket& m, R r, N n, A a) { m.Auctions(r, n, a); }},
         {1680, [](SimMarket& m, R r, N n, A a) { m.Aggregate(r, n, a); }},
         {1682, [](SimMarket& m, R r, N n, A a) { m.Aggregate(r, n, a); }},
         {1684, [](SimMarket& m, R r, N n, A a) { m.Aggregate(r, n, a); }},

@@ -32,6 +32,10 @@
 //   (1000), the market by price (1020), the market by aggregate (1680 to 1688: the standard
 //   cumulative quantity five levels deep, the value three) and the active securities (1070), from
 //   its live prices; the spread market by price (1022) from the spread orders of its book;
+// - the market by order (1010) and the liquidity schedule (1170) from the orders of its book and
+//   of its pictures' levels; the market movement (1100) from what came to a contract in each
+//   quarter of an hour of the day (the orders of its book and pictures, its trades); the auctions
+//   (1090, 1740): it holds none;
 // - the report download (1900, and 1870 for a control user's dealer): the user's trades of the
 //   day; the user lists (5126, 5135), a user's state (5322) and a password's reset (5740); the
 //   user and branch limits (5128, 5730, 5122, 5124, 5716), with the value of the users' open
@@ -100,13 +104,28 @@ public:
     int TradeCount() const { return int(m_trades.size()); }
 
 private:
+    // What came to a contract's market in one interval of the day: the quantities of the buy and
+    // sell orders, the quantity traded and its prices.
+    struct Interval {
+        double buy = 0, sell = 0, traded = 0;
+        qint32 high = 0, low = 0, last = 0;
+    };
     struct Live {
         SimWire::SimPicture picture;
         double value = 0; // traded value (TradedValue)
         int trades = 0;
         qint32 lastQuantity = 0;
-        qint32 lastTime = 0; // host time of its last trade
+        qint32 lastTime = 0;             // host time of its last trade
+        QMap<int, Interval> intervals{}; // by their number (IntervalOf)
     };
+    // The day's intervals of the market movement: a quarter of an hour each, numbered from 09:00.
+    static constexpr int kIntervalSeconds = 900;
+    static qint32 DayStart(qint32 now);
+    static int IntervalOf(qint32 now);
+    // A trade of a contract at a price, which its picture and its day take.
+    void TradeAt(Live& live, qint32 price, qint32 quantity, qint32 now);
+    // Orders that came to a contract's market: buy and sell quantities.
+    static void OrdersCame(Live& live, qint32 now, qint32 buy, qint32 sell);
     // Contracts and assets apart: an asset's token may be a contract's too.
     using LiveKeyType = std::pair<bool, qint32>;
     static LiveKeyType LiveKey(bool asset, qint32 token) { return {asset, token}; }
@@ -171,6 +190,12 @@ private:
     void SpreadMarketByPrice(const QByteArray& request, qint32 now, const Reply& reply) const;
     void Aggregate(const QByteArray& request, qint32 now, const Reply& reply) const;
     void ActiveSecurities(qint32 now, const Reply& reply) const;
+    void MarketByOrder(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void MarketMovement(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void LiquiditySchedule(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void Auctions(const QByteArray& request, qint32 now, const Reply& reply) const;
+    // The book's regular orders of a contract on one side, in the order of entry.
+    QList<const QByteArray*> BookSide(qint32 token, bool buy) const;
     bool KnowsContract(qint32 token) const;
     // What a trade of a contract is worth in hundredths of the currency unit.
     double TradedValue(qint32 token, qint32 quantity, qint32 price) const;

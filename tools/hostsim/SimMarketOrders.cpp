@@ -45,6 +45,9 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     Put32(order, Ord::kEntry, now);
     Put32(order, Ord::kModified, now);
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
+    if (const auto it = m_live.find(LiveKey(false, Get32(order, Ord::kToken))); it != m_live.end())
+        OrdersCame(*it, now, Buys(order) ? Get32(order, Ord::kVolume) : 0,
+                   Buys(order) ? 0 : Get32(order, Ord::kVolume));
     reply(Answered(order, 2001, now));
     reply(Journal(Answered(order, 2073, now)));
     if (!FillIfCrossing(order, now, reply)) {
@@ -100,16 +103,8 @@ bool SimMarket::FillIfCrossing(const QByteArray& order, qint32 now, const Reply&
     const qint32 price = Get32(order, Ord::kPrice);
     if (!market && (buy ? price < best : price > best)) return false;
     // It trades at the price that stood on the other side, and counts among the market's trades.
-    const qint32 quantity = Get32(order, Ord::kLeft);
     reply(Fill(order, best, now));
-    p.ltp = best;
-    p.volume += quantity;
-    p.high = std::max(p.high, best);
-    p.low = std::min(p.low, best);
-    it->value += TradedValue(p.token, quantity, best);
-    it->lastQuantity = quantity;
-    it->lastTime = now;
-    ++it->trades;
+    TradeAt(*it, best, Get32(order, Ord::kLeft), now);
     return true;
 }
 
