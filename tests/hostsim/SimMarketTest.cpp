@@ -833,6 +833,76 @@ TEST_F(MarketTest, TheMarketMovementIsTheContractsDayInQuarterHours) {
     }
 }
 
+// The net positions are the member's trades of the day, contract by contract after the token the
+// request names: of a branch, a user, the member's own account or its clients', a participant.
+TEST_F(MarketTest, NetPositionsAreTheMembersTrades) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr qint32 kNext = 1002; // the second future
+    const SimWire::SimPicture* next = sim->Market().Picture(kNext);
+    ASSERT_NE(next, nullptr);
+    const qint32 nextOffer = next->sellPrice;
+    // Dealer 1001 buys 2000 and sells 1000 of the first future for his client; dealer 1004 buys
+    // 1000 of the second for the member's own account, for no participant.
+    QByteArray own = OrderRequest(kNext, 1, nextOffer, 1000, 1004);
+    own.replace(106, 10, "ZOVA1     ");
+    own.replace(202, 12, QByteArray(12, ' '));
+    PutWire(own, 214, 2, 2);
+    for (const QByteArray& order :
+         {OrderRequest(kFuture, 1, kOffer, 2000), OrderRequest(kFuture, 2, kBid), own})
+        ASSERT_EQ(Codes(Ask(order)), (QList<int>{2001, 2073, 2222}));
+
+    const struct {
+        const char* name;
+        int branch;
+        qint32 user, after;
+        QByteArray accounts, participant;
+        QList<std::tuple<qint32, qint32, double>> positions; // token, quantity, value
+    } cases[] = {
+        {"all",
+         0,
+         0,
+         0,
+         "ALL",
+         {},
+         {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}, {kNext, 1000, 1000.0 * nextOffer}}},
+        {"after the first", 0, 0, kFuture, "ALL", {}, {{kNext, 1000, 1000.0 * nextOffer}}},
+        {"after the last", 0, 0, kNext, "ALL", {}, {}},
+        {"of a user", 1, 1001, 0, "ALL", {}, {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
+        {"another branch", 2, 0, 0, "ALL", {}, {}},
+        {"the member's own", 0, 0, 0, "PRO", {}, {{kNext, 1000, 1000.0 * nextOffer}}},
+        {"the clients'", 0, 0, 0, "CLI", {}, {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
+        {"a participant's",
+         0,
+         0,
+         0,
+         QByteArray(3, '\0'),
+         "PART01",
+         {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray request = BlankRequest(1771, 80);
+        request.replace(45, 5, "ZOVA1");
+        PutWire(request, 50, 3, 2);
+        PutWire(request, 52, quint64(c.branch), 2);
+        PutWire(request, 54, quint64(c.user), 4);
+        PutWire(request, 58, quint64(c.after), 4);
+        request[62] = 'A';
+        request.replace(63, 3, c.accounts);
+        request[66] = 'D';
+        request[67] = 'N';
+        request.replace(68, c.participant.size(), c.participant);
+        const QList<QByteArray> replies = Ask(request);
+        ASSERT_EQ(Codes(replies), QList<int>{1772});
+        const QByteArray& r = replies[0];
+        QList<std::tuple<qint32, qint32, double>> positions;
+        for (int i = 0; i < Get16(r, 40); ++i)
+            positions.append(
+                {I32(r, 42 + 16 * i), I32(r, 46 + 16 * i), WireDouble(r, 50 + 16 * i)});
+        EXPECT_EQ(positions, c.positions);
+    }
+}
+
 // The users of the market are the logon script's: the user lists, states and password resets of
 // the managers' dialogs, the user and branch limits with the value of the users' open orders
 // used, and the report download of a user's trades of the day.

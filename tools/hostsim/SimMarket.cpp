@@ -176,6 +176,7 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
         {1050, [](SimMarket& m, R r, N n, A a) { m.ActivityLog(r, n, a); }},
         {1060, [](SimMarket& m, R r, N n, A a) { m.PreviousTrades(r, n, a); }},
         {1140, [](SimMarket& m, R r, N n, A a) { m.TradesSummary(r, n, a); }},
+        {1771, [](SimMarket& m, R r, N n, A a) { m.NetPositions(r, n, a); }},
         {1240, [](SimMarket& m, R r, N n, A a) { m.SpreadOutstandingOrders(r, n, a); }},
         // Prices.
         {1120, [](SimMarket& m, R r, N n, A a) { m.Quote(r, n, a); }},

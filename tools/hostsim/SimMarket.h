@@ -26,7 +26,8 @@
 // - an order's status (1030) with its fills, and the details of an open order to modify or
 //   cancel (1710, 1720), the activity log of a contract (1050, four activities a page) and its
 //   previous trades (1060, four a page, with their totals) and last trade (1140), from the day's
-//   journal of orders and trades;
+//   journal of orders and trades; the net positions of a member's, branch's or user's trades
+//   (1771), contract by contract;
 // - the outstanding orders (1040, paged) and spread outstanding orders (1240) of the user asked
 //   about, from its book; the snap quote (1120), the market-watch quote (1130), the market inquiry
 //   (1000), the market by price (1020), the market by aggregate (1680 to 1688: the standard
@@ -180,6 +181,7 @@ private:
     void ActivityLog(const QByteArray& request, qint32 now, const Reply& reply) const;
     void PreviousTrades(const QByteArray& request, qint32 now, const Reply& reply) const;
     void TradesSummary(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void NetPositions(const QByteArray& request, qint32 now, const Reply& reply) const;
 
     void SpreadOutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
 

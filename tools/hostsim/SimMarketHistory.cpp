@@ -1,9 +1,11 @@
 // The market's day as the inquiries ask it: an order's status and details, the activity log of a
-// contract's orders and trades, and its previous trades with their summary. Orders and trades
-// are told as the journal and the trades hold them.
+// contract's orders and trades, its previous trades with their summary, and the net positions of
+// the trades. Orders and trades are told as the journal and the trades hold them.
 
 #include "tools/hostsim/SimMarket.h"
 #include "tools/hostsim/SimMarketLayout.h"
+
+#include <QMap>
 
 #include <algorithm>
 
@@ -302,6 +304,50 @@ void SimMarket::TradesSummary(const QByteArray& request, qint32 now, const Reply
         Put32(m, 50, it->lastQuantity);
         Put32(m, 54, it->lastTime);
         Put32(m, 58, it->picture.volume);
+    }
+    reply(m);
+}
+
+// --- net positions ---
+
+void SimMarket::NetPositions(const QByteArray& request, qint32 now, const Reply& reply) const {
+    // The day's net quantity and value of each contract the member's selected trades hold, by
+    // token, from the one after the token the request names; a reply of none ends the list.
+    constexpr int kReply = 1772, kRecordsAt = 42, kRecordSize = 16;
+    constexpr int kPerMessage = (1024 - kRecordsAt) / kRecordSize;
+    const QByteArray member = SimWire::Text(request, 45, 5);
+    const int branch = Get16(request, 52);
+    const qint32 user = Get32(request, 54), after = Get32(request, 58);
+    const QByteArray accounts = SimWire::Text(request, 63, 3);
+    const QByteArray participant = SimWire::Text(request, 68, 12);
+    QMap<qint32, std::pair<qint32, double>> positions; // net quantity, net value in 1e-7
+    for (const Trade& trade : m_trades) {
+        const QByteArray& t = trade.message;
+        const qint32 token = Get32(t, Trd::kToken);
+        const bool client = SimWire::Text(t, Trd::kAccount, 10) != member;
+        if (trade.activity == kTradeCancelled || token <= after ||
+            SimWire::Text(t, Trd::kBroker, 5) != member ||
+            (branch != 0 && branch != SimLogon::kBranch) ||
+            (user != 0 && Get32(t, Trd::kTrader) != user) || (accounts == "PRO" && client) ||
+            (accounts == "CLI" && !client) ||
+            (!participant.isEmpty() && SimWire::Text(t, Trd::kParticipant, 12) != participant))
+            continue;
+        const qint32 quantity =
+            Get32(t, trade.activity == kTradeModified ? Trd::kNewQuantity : Trd::kFillQuantity);
+        const int sign = Get16(t, Trd::kSide) == kBuy ? 1 : -1;
+        auto& [netQuantity, netValue] = positions[token];
+        netQuantity += sign * quantity;
+        netValue += sign * double(quantity) * Get32(t, Trd::kFillPrice);
+    }
+    const int count = int(std::min<qsizetype>(kPerMessage, positions.size()));
+    QByteArray m = SimWire::Message(kReply, kRecordsAt + kRecordSize * count, now);
+    Put16(m, 40, count);
+    auto it = positions.cbegin();
+    for (int i = 0; i < count; ++i, ++it) {
+        const int at = kRecordsAt + kRecordSize * i;
+        Put32(m, at, it.key());
+        Put32(m, at + 4, it->first);
+        PutDouble(m, at + 8, it->second);
     }
     reply(m);
 }
