@@ -1,13 +1,12 @@
 // The host inquiries a dealer opens now and then, from their keys on the market watch's selected
 // future, against the run command's exchange, each answered from its one market: the Active
-// Security List (Ctrl+S) of what it traded, the Market By Order (F5) of the future's auction book,
-// the liquidity schedule (Shift+PgDn) of the orders of its book and picture with the opening row
-// of a contract in status 1, the auctions (Shift+F11) of a market that holds none, and the market
-// movement (Shift+F10) of the future's day.
+// Security List (Ctrl+S) of what it traded, the Market By Order (F5) of an auction it does not
+// hold, the liquidity schedule (Shift+PgDn) of the orders of its book and picture with the opening
+// row of a contract in status 1, the auctions (Shift+F11) of a market that holds none, and the
+// market movement (Shift+F10) of the future's day.
 
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
-#include "depth/MBO.h"
 #include "quotes/ActiveSec.h"
 #include "quotes/AucInquiry.h"
 #include "quotes/LiquidityScheduleDlg.h"
@@ -70,8 +69,8 @@ TEST_F(PeripheryInquiriesRoadTest, EachWindowFillsFromItsKey) {
     SaveGrab(active->grab().toImage(), "road-active-security-list.png");
     active->close();
 
-    // F5, the future typed: the market by order asks the auction book, which holds no orders in
-    // a market without auctions; the window shows the future's day as the market has it.
+    // F5, the future typed: the market by order asks the auction book; the market holds no
+    // auctions, and says so.
     grid->setFocus();
     Key(grid, Qt::Key_F5);
     CComInquiryWnd* criteria = nullptr;
@@ -85,24 +84,13 @@ TEST_F(PeripheryInquiriesRoadTest, EachWindowFillsFromItsKey) {
     criteria->Field(CComInquiryWnd::kSymbolField)->setText(QStringLiteral("USDINR"));
     criteria->Field(CComInquiryWnd::kExpiryField)->setText(QStringLiteral("01JAN2027"));
     ASSERT_EQ(criteria->Submit(), 1) << criteria->StatusText().toStdString();
-    CMBO* mbo = nullptr;
-    ASSERT_TRUE(wintest::PumpUntil(
-        [&] {
-            mbo = dynamic_cast<CMBO*>(CMDIChildView::InSlot(kWndMBO, 0));
-            return mbo && mbo->isVisible() &&
-                   mbo->Grid(CMBO::kSummaryGrid)->GetItemText(0, 8).trimmed() == kRoadOffer;
-        },
-        20000))
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return criteria->StatusText() == "No valid Auction."; }, 20000))
+        << criteria->StatusText().toStdString() << '\n'
         << sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Requests(1010), 1);
-    const CGGrid* summary = mbo->Grid(CMBO::kSummaryGrid);
-    EXPECT_EQ(summary->GetItemText(0, 5).trimmed(), QStringLiteral("1000")); // traded today
-    EXPECT_EQ(summary->GetItemText(0, 6).trimmed(), kRoadOffer);             // the day's high
-    EXPECT_EQ(summary->GetItemText(0, 7).trimmed(), QStringLiteral("82.3500"));
-    EXPECT_EQ(mbo->Grid(CMBO::kBuyGrid)->GetItemText(0, 2).trimmed(), QString());
-    EXPECT_EQ(mbo->Grid(CMBO::kSellGrid)->GetItemText(0, 2).trimmed(), QString());
     Grab("road-market-by-order.png");
-    mbo->CloseView();
+    criteria->CloseView();
 
     // Shift+PgDn: the selected future's schedule, eleven rows a side: the opening row (no orders
     // wait for the open), then ranges of ten ticks from the best price.

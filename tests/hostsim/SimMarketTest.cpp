@@ -749,9 +749,11 @@ TEST_F(MarketTest, TheBookByOrderAndTheLiquidityAreTheBooksAndPicturesOrders) {
     EXPECT_EQ((std::array{I32(mbo, 186), I32(mbo, 190), I32(mbo, 194)}),
               (std::array{1001, 1000, 830000000}));
     EXPECT_EQ(WireDouble(mbo, 284), 1000.0);
-    mbo = ask(1010, kFuture, 7); // the auction book
+    mbo = ask(1010, kFuture, 2); // the special terms' book
+    EXPECT_EQ(I32(mbo, 52), kOffer);
     EXPECT_EQ(I32(mbo, 96), 0);
     EXPECT_EQ(I32(mbo, 186), 0);
+    EXPECT_EQ(Get16(ask(1010, kFuture, 7), 12), 16273); // no auction
     EXPECT_EQ(Get16(ask(1010, 999999), 12), 16012);
 
     // Ranges of ten ticks from the best price: the buy side from the dealer's 82.3500, the sell

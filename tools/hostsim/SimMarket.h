@@ -36,7 +36,7 @@
 // - the market by order (1010) and the liquidity schedule (1170) from the orders of its book and
 //   of its pictures' levels; the market movement (1100) from what came to a contract in each
 //   quarter of an hour of the day (the orders of its book and pictures, its trades); the auctions
-//   (1090, 1740): it holds none;
+//   (1090, 1740, the auction book's market by order): it holds none;
 // - the report download (1900, and 1870 for a control user's dealer): the user's trades of the
 //   day; the user lists (5126, 5135), a user's state (5322) and a password's reset (5740); the
 //   user and branch limits (5128, 5730, 5122, 5124, 5716), with the value of the users' open

@@ -25,6 +25,14 @@ QByteArray PriceRefusal(int code, qint32 now, int width) {
     return m;
 }
 
+// The answer to what asks for an auction: the market holds none.
+QByteArray NoAuction(int code, qint32 now) {
+    constexpr int kWidth = 128;
+    QByteArray m = SimWire::Message(code, kPricesTextAt + kWidth, now, SimMarketLayout::kNotFound);
+    SimWire::PutText(m, kPricesTextAt, kWidth, "No valid Auction.");
+    return m;
+}
+
 // The direction of the last price from the previous close.
 char Trend(const SimWire::SimPicture& p) {
     return p.ltp > p.close ? '+' : p.ltp < p.close ? '-' : ' ';
@@ -293,8 +301,10 @@ QList<const QByteArray*> SimMarket::BookSide(qint32 token, bool buy) const {
 void SimMarket::MarketByOrder(const QByteArray& request, qint32 now, const Reply& reply) const {
     // The best five orders of each side: those of the picture's levels (the orders of the
     // market's other members, each level's quantity shared among its orders) and those of the
-    // book, by price. The market keeps the regular lot only: another book holds no order.
-    constexpr int kReply = 1011, kSize = 302, kOrdersAt = 96, kEntrySize = 18, kRegularLot = 1;
+    // book, by price. The market keeps the regular lot only: another book holds no order, and
+    // the auction book is of an auction it does not hold.
+    constexpr int kReply = 1011, kSize = 302, kOrdersAt = 96, kEntrySize = 18, kRegularLot = 1,
+                  kAuctionBook = 7;
     constexpr qint32 kOtherMembers = 9999; // the trader the other members' orders show
     using namespace SimMarketLayout;
     const qint32 token = Get32(request, 40);
@@ -303,11 +313,14 @@ void SimMarket::MarketByOrder(const QByteArray& request, qint32 now, const Reply
         reply(PriceRefusal(kReply, now, 128));
         return;
     }
+    if (book == kAuctionBook) {
+        reply(NoAuction(kReply, now));
+        return;
+    }
     QByteArray m = SimWire::Message(kReply, kSize, now);
     Put32(m, 40, token);
     Put16(m, 44, book);
     Put16(m, 46, SimWire::kOpenForTrading);
-    Put16(m, 74, Get16(request, 46));
     const SimWire::SimPicture* p = Picture(token);
     if (p) {
         Put32(m, 48, p->volume);
@@ -461,7 +474,5 @@ void SimMarket::Auctions(const QByteArray& request, qint32 now, const Reply& rep
         reply(SimWire::Message(1091, 42, now));
         return;
     }
-    QByteArray m = SimWire::Message(1741, kPricesTextAt + 128, now, SimMarketLayout::kNotFound);
-    SimWire::PutText(m, kPricesTextAt, 128, "No valid Auction.");
-    reply(m);
+    reply(NoAuction(1741, now));
 }
