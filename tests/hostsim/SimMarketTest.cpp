@@ -1005,6 +1005,58 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     EXPECT_TRUE(client->Closed());
 }
 
+// A user's trade facilities are on until a manager turns one off, which the market then keeps:
+// trade modification, trade cancellation (told by header bytes 8 and 9, which the answers carry
+// back) and COL; a user id's reset names the user. A user the market does not know is refused.
+TEST_F(MarketTest, TradeFacilitiesAreKeptPerUser) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto ask = [&](int code, qint32 user, QByteArrayView mark = "  ", char setting = 0) {
+        QByteArray request = BlankRequest(code, setting ? 52 : 44);
+        request.replace(8, 2, mark.toByteArray());
+        PutWire(request, 40, quint64(user), 4);
+        if (setting) {
+            request[44] = setting;
+            request[50] = 'M';
+        }
+        const QList<QByteArray> replies = Ask(request);
+        EXPECT_EQ(Codes(replies), QList<int>{code + 1});
+        return replies.value(0, QByteArray(50, '\0'));
+    };
+    const struct {
+        const char* name;
+        int code;
+        qint32 user;
+        const char* mark;
+        char setting;  // of a change
+        char expected; // the setting answered
+    } steps[] = {
+        {"modification at first", 5277, 1002, "  ", 0, 'Y'},
+        {"cancellation at first", 5277, 1002, "TX", 0, 'Y'},
+        {"COL at first", 5298, 1002, "  ", 0, '1'},
+        {"cancellation off", 5738, 1002, "TX", 'N', 'N'},
+        {"COL off", 5744, 1002, "  ", '0', '0'},
+        {"cancellation now", 5277, 1002, "TX", 0, 'N'},
+        {"COL now", 5298, 1002, "  ", 0, '0'},
+        {"modification still", 5277, 1002, "  ", 0, 'Y'},
+        {"another user's cancellation", 5277, 1001, "TX", 0, 'Y'},
+        {"cancellation on again", 5738, 1002, "TX", 'Y', 'Y'},
+        {"cancellation then", 5277, 1002, "TX", 0, 'Y'},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        const QByteArray r = ask(s.code, s.user, s.mark, s.setting);
+        EXPECT_EQ(Get16(r, 12), 0);
+        EXPECT_EQ(r.mid(8, 2), QByteArray(s.mark));
+        EXPECT_EQ(I32(r, 40), s.user);
+        EXPECT_EQ(r[44], s.expected);
+        EXPECT_EQ(r.size(), s.setting ? 45 : 50);
+    }
+    for (const int code : {5277, 5298, 5738, 5744, 5584})
+        EXPECT_EQ(Get16(ask(code, 4242, "  ", code == 5738 || code == 5744 ? 'N' : 0), 12), 16273)
+            << code;
+    EXPECT_EQ(I32(ask(5584, 1001), 40), 1001);
+}
+
 // Every contract of the run command carries its dates as the exchange's contract file holds them:
 // its last trading day (its expiry) and its value date two weekdays later, in the logon stream
 // (7305) and in the master file the logon window's Upload loads. The asset update (7325) carries

@@ -38,7 +38,8 @@
 //   quarter of an hour of the day (the orders of its book and pictures, its trades); the auctions
 //   (1090, 1740, the auction book's market by order): it holds none;
 // - the report download (1900, and 1870 for a control user's dealer): the user's trades of the
-//   day; the user lists (5126, 5135), a user's state (5322) and a password's reset (5740); the
+//   day; the user lists (5126, 5135), a user's state (5322), a password's reset (5740), his
+//   trade facilities (5277, 5298, changed by 5738, 5744) and his user id's reset (5584); the
 //   user and branch limits (5128, 5730, 5122, 5124, 5716), with the value of the users' open
 //   orders as the limits used.
 //
@@ -59,6 +60,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -208,6 +210,8 @@ private:
     void UserList(const QByteArray& request, qint32 now, const Reply& reply) const;
     void UserState(const QByteArray& request, qint32 now, const Reply& reply) const;
     void ResetPassword(const QByteArray& request, qint32 now, const Reply& reply);
+    void Facility(const QByteArray& request, qint32 now, const Reply& reply);
+    void ResetUserId(const QByteArray& request, qint32 now, const Reply& reply) const;
     void UserLimits(const QByteArray& request, qint32 now, const Reply& reply);
     void BranchList(const QByteArray& request, qint32 now, const Reply& reply) const;
     void BranchLimits(const QByteArray& request, qint32 now, const Reply& reply);
@@ -240,4 +244,7 @@ private:
     // options buy and sell; -1 unlimited.
     QMap<int, std::array<double, 4>> m_userLimits;
     std::array<double, 4> m_branchLimits{-1, -1, -1, -1};
+    // The trade facilities the managers set, by user and facility (0 trade modification, 1 trade
+    // cancellation, 2 COL); on unless set off.
+    std::map<std::pair<int, int>, bool> m_facilities;
 };
