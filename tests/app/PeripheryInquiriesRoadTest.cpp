@@ -97,8 +97,8 @@ TEST_F(PeripheryInquiriesRoadTest, EachWindowFillsFromItsKey) {
     grid->setFocus();
     Key(grid, Qt::Key_PageDown, Qt::ShiftModifier);
     CLiquidityScheduleDlg* schedule = nullptr;
-    ASSERT_TRUE(wintest::PumpUntil(
-        [&] { return (schedule = ShownWindow<CLiquidityScheduleDlg>()); }, 10000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return (schedule = ShownWindow<CLiquidityScheduleDlg>()); },
+                                   10000));
     schedule->OnRefresh();
     ASSERT_TRUE(wintest::PumpUntil([&] { return schedule->HasData(); }, 20000))
         << schedule->StatusText().toStdString();

@@ -44,7 +44,9 @@ protected:
     template <class T = QWidget> static T* Item(QWidget& dialog, int id) {
         return dialog.findChild<T*>(win::DialogItemName(id));
     }
-    static bool Until(const std::function<bool()>& done) { return wintest::PumpUntil(done, 20000); }
+    static bool Until(const std::function<bool()>& done) {
+        return wintest::PumpUntil(done, 20000);
+    }
     std::string Log() const { return sim.Log().join(QLatin1Char('\n')).toStdString(); }
 };
 
@@ -66,8 +68,7 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAndAnUnlock) {
             if (!Until([&] { return d.Users()->count() == 8; })) return;
             d.Users()->setCurrentText(QStringLiteral("1002"));
             Item<QPushButton>(d, CResetPasswordDlg::kIdCheckStatus)->click();
-            if (!Until(
-                    [&] { return Item<QPushButton>(d, CResetPasswordDlg::kIdReset)->isEnabled(); }))
+            if (!Until([&] { return Item<QPushButton>(d, CResetPasswordDlg::kIdReset)->isEnabled(); }))
                 return;
             Item<QPushButton>(d, CResetPasswordDlg::kIdReset)->click();
             Until([&] { return d.StatusText() == CResetPasswordDlg::kResetDone; });
@@ -81,15 +82,13 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAndAnUnlock) {
             if (!Until([&] { return d.Users()->count() == 9; })) return; // every user of the member
             d.Users()->setCurrentText(QStringLiteral("1002"));
             d.OnCheck(CTrdModStatusDlg::kTradeCxl);
-            if (!Until([&] {
-                    return d.StatusOf(CTrdModStatusDlg::kTradeCxl) == CTrdModStatusDlg::kEnabled;
-                }))
+            if (!Until([&] { return d.StatusOf(CTrdModStatusDlg::kTradeCxl) == CTrdModStatusDlg::kEnabled; }))
                 return;
             d.OnChange(CTrdModStatusDlg::kTradeCxl);
             Until([&] { return d.StatusText() == CTrdModStatusDlg::kModifySuccessful; });
-            cancellation =
-                Item<QLineEdit>(d, CTrdModStatusDlg::kControls[CTrdModStatusDlg::kTradeCxl].status)
-                    ->text();
+            cancellation = Item<QLineEdit>(
+                               d, CTrdModStatusDlg::kControls[CTrdModStatusDlg::kTradeCxl].status)
+                               ->text();
         }));
     EXPECT_EQ(cancellation, "Disable") << Log();
 

@@ -205,6 +205,49 @@ TEST_F(MarketTest, OrdersTradeAgainstTheLivePricesOrWaitInTheBook) {
     EXPECT_EQ(Get16(replies[0], 12), 16419);
 }
 
+// A special terms order (2020) is acknowledged as such (2021) and otherwise lives as a regular
+// one: filled whole at once at the other side's best price, which meets its terms, or kept in the
+// book until cancelled. The regular lot's market by order does not list it.
+TEST_F(MarketTest, SpecialTermsOrdersTradeWholeOrWaitInTheBook) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto specialTerms = [](QByteArray order) {
+        PutWire(order, 10, 2020, 2);
+        PutWire(order, 116, 2, 2); // the special terms' book
+        return order;
+    };
+    const struct {
+        const char* name;
+        QByteArray order;
+        QList<int> codes;
+    } cases[] = {
+        {"buy at the offer",
+         specialTerms(OrderRequest(kFuture, 1, kOffer, 3000)),
+         {2021, 2073, 2222}},
+        {"sell above the offer", specialTerms(OrderRequest(kFuture, 2, 830000000)), {2021, 2073}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QByteArray> replies = Ask(c.order);
+        ASSERT_EQ(Codes(replies), c.codes);
+        EXPECT_EQ(Get16(replies[1], 116), 2);
+        if (c.codes.size() < 3) continue;
+        EXPECT_EQ(I32(replies[2], 100), 3000); // whole
+        EXPECT_EQ(I32(replies[2], 104), kOffer);
+    }
+    EXPECT_EQ(sim->Market().Picture(kFuture)->volume, 3000);
+    ASSERT_EQ(sim->Market().BookSize(), 1);
+    QByteArray mbo = BlankRequest(1010, 48);
+    PutWire(mbo, 40, quint64(kFuture), 4);
+    PutWire(mbo, 44, 1, 2);
+    QList<QByteArray> replies = Ask(mbo);
+    ASSERT_EQ(Codes(replies), QList<int>{1011});
+    EXPECT_EQ(WireDouble(replies[0], 284), 15000.0); // the picture's sells alone
+    replies =
+        Ask(Again(specialTerms(OrderRequest(kFuture, 2, 830000000)), 2070, 1100000000000002.0));
+    EXPECT_EQ(Codes(replies), QList<int>{2075});
+    EXPECT_EQ(sim->Market().BookSize(), 0);
+}
+
 // Spread, two-leg and three-leg orders are confirmed and kept in the book: the spread outstanding
 // orders and the spread market by price of their legs show them; they are modified and cancelled
 // by their kind, and what the book does not hold is refused.

@@ -157,6 +157,7 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
     static const Route routes[] = {
         // Orders, spread orders and trades.
         {2000, [](SimMarket& m, R r, N n, A a) { m.NewOrder(r, n, a); }},
+        {2020, [](SimMarket& m, R r, N n, A a) { m.NewOrder(r, n, a); }},
         {2040, [](SimMarket& m, R r, N n, A a) { m.ModifyOrder(r, n, a); }},
         {2070, [](SimMarket& m, R r, N n, A a) { m.CancelOrder(r, n, a); }},
         {2100, [](SimMarket& m, R r, N n, A a) { m.NewSpreadOrder(r, n, a); }},

@@ -7,7 +7,8 @@
 // fills it made; it numbers orders and trades on from where its state file left them. It answers
 // the dealers' and managers' windows from that state:
 //
-// - a regular order (2000) is acknowledged (2001) and confirmed (2073); one that reaches the
+// - a regular or special terms order (2000, 2020) is acknowledged (2001, 2021) and confirmed
+//   (2073); filled whole, a special terms order meets its terms. One that reaches the
 //   other side's best price of its contract's picture (a market order: any price there) is
 //   filled whole at once (2222) at that best price, and the picture takes the trade; an
 //   immediate-or-cancel order that does not is cancelled (2075), any other stays in the book;
@@ -198,8 +199,9 @@ private:
     void MarketMovement(const QByteArray& request, qint32 now, const Reply& reply) const;
     void LiquiditySchedule(const QByteArray& request, qint32 now, const Reply& reply) const;
     void Auctions(const QByteArray& request, qint32 now, const Reply& reply) const;
-    // The book's regular orders of a contract on one side, in the order of entry.
-    QList<const QByteArray*> BookSide(qint32 token, bool buy) const;
+    // The book's orders of a contract's book type (1 the regular lot) on one side, in the order
+    // of entry.
+    QList<const QByteArray*> BookSide(qint32 token, int book, bool buy) const;
     bool KnowsContract(qint32 token) const;
     // What a trade of a contract is worth in hundredths of the currency unit.
     double TradedValue(qint32 token, qint32 quantity, qint32 price) const;

@@ -48,7 +48,7 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     if (const auto it = m_live.find(LiveKey(false, Get32(order, Ord::kToken))); it != m_live.end())
         OrdersCame(*it, now, Buys(order) ? Get32(order, Ord::kVolume) : 0,
                    Buys(order) ? 0 : Get32(order, Ord::kVolume));
-    reply(Answered(order, 2001, now));
+    reply(Answered(order, SimWire::Code(order) + 1, now)); // requested (2001, 2021)
     reply(Journal(Answered(order, 2073, now)));
     if (!FillIfCrossing(order, now, reply)) {
         if (quint8(order[Ord::kTerms]) & kIoc)

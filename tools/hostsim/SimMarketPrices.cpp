@@ -18,6 +18,7 @@ using SimWire::Put32;
 
 constexpr int kInvalidContract = 16012; // "Invalid Symbol/Series."
 constexpr int kPricesTextAt = 54;
+constexpr int kRegularLot = 1; // the book type of the regular lot
 
 QByteArray PriceRefusal(int code, qint32 now, int width) {
     QByteArray m = SimWire::Message(code, kPricesTextAt + width, now, kInvalidContract);
@@ -288,12 +289,12 @@ void SimMarket::Aggregate(const QByteArray& request, qint32 now, const Reply& re
 
 // --- the book by order, the day's movement and the liquidity ---
 
-QList<const QByteArray*> SimMarket::BookSide(qint32 token, bool buy) const {
+QList<const QByteArray*> SimMarket::BookSide(qint32 token, int book, bool buy) const {
     using namespace SimMarketLayout;
     QList<const QByteArray*> orders;
     for (const Order& o : m_book)
-        if (o.kind == Kind::Regular && Get32(o.message, Ord::kToken) == token &&
-            Buys(o.message) == buy)
+        if (o.kind == Kind::Regular && Get16(o.message, Ord::kBookType) == book &&
+            Get32(o.message, Ord::kToken) == token && Buys(o.message) == buy)
             orders.append(&o.message);
     return orders;
 }
@@ -303,8 +304,7 @@ void SimMarket::MarketByOrder(const QByteArray& request, qint32 now, const Reply
     // market's other members, each level's quantity shared among its orders) and those of the
     // book, by price. The market keeps the regular lot only: another book holds no order, and
     // the auction book is of an auction it does not hold.
-    constexpr int kReply = 1011, kSize = 302, kOrdersAt = 96, kEntrySize = 18, kRegularLot = 1,
-                  kAuctionBook = 7;
+    constexpr int kReply = 1011, kSize = 302, kOrdersAt = 96, kEntrySize = 18, kAuctionBook = 7;
     constexpr qint32 kOtherMembers = 9999; // the trader the other members' orders show
     using namespace SimMarketLayout;
     const qint32 token = Get32(request, 40);
@@ -349,7 +349,7 @@ void SimMarket::MarketByOrder(const QByteArray& request, qint32 now, const Reply
                                     level.quantity / level.orders +
                                         (k == 0 ? level.quantity % level.orders : 0),
                                     level.price});
-        for (const QByteArray* o : BookSide(token, buy))
+        for (const QByteArray* o : BookSide(token, kRegularLot, buy))
             entries.append(
                 {Get32(*o, Ord::kTrader), Get32(*o, Ord::kLeft), Get32(*o, Ord::kPrice)});
         std::stable_sort(entries.begin(), entries.end(), [buy](const Entry& a, const Entry& b) {
@@ -435,7 +435,7 @@ void SimMarket::LiquiditySchedule(const QByteArray& request, qint32 now, const R
         const bool buy = side == 0;
         QList<SimWire::SimLevel> levels;
         if (p) levels = buy ? SimWire::BuyLevels(*p) : SimWire::SellLevels(*p);
-        for (const QByteArray* o : BookSide(token, buy))
+        for (const QByteArray* o : BookSide(token, kRegularLot, buy))
             levels.append({Get32(*o, Ord::kLeft), Get32(*o, Ord::kPrice), 1});
         double total = 0;
         qint32 best = 0;
