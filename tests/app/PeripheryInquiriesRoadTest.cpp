@@ -29,6 +29,12 @@ template <class W> W* ShownWindow() {
     return nullptr;
 }
 
+// The first window of a kind, once it shows.
+template <class W> W* ShownInSlot(int kind) {
+    auto* found = dynamic_cast<W*>(CMDIChildView::InSlot(kind, 0));
+    return found && found->isVisible() ? found : nullptr;
+}
+
 } // namespace
 
 TEST_F(PeripheryInquiriesRoadTest, EachWindowFillsFromItsKey) {
@@ -75,11 +81,7 @@ TEST_F(PeripheryInquiriesRoadTest, EachWindowFillsFromItsKey) {
     Key(grid, Qt::Key_F5);
     CComInquiryWnd* criteria = nullptr;
     ASSERT_TRUE(wintest::PumpUntil(
-        [&] {
-            criteria = dynamic_cast<CComInquiryWnd*>(CMDIChildView::InSlot(kWndComInquiry, 0));
-            return criteria && criteria->isVisible();
-        },
-        10000));
+        [&] { return (criteria = ShownInSlot<CComInquiryWnd>(kWndComInquiry)); }, 10000));
     criteria->Field(CComInquiryWnd::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
     criteria->Field(CComInquiryWnd::kSymbolField)->setText(QStringLiteral("USDINR"));
     criteria->Field(CComInquiryWnd::kExpiryField)->setText(QStringLiteral("01JAN2027"));
@@ -122,11 +124,7 @@ TEST_F(PeripheryInquiriesRoadTest, EachWindowFillsFromItsKey) {
     Key(grid, Qt::Key_F11, Qt::ShiftModifier);
     CAucInquiry* auctions = nullptr;
     ASSERT_TRUE(wintest::PumpUntil(
-        [&] {
-            auctions = dynamic_cast<CAucInquiry*>(CMDIChildView::InSlot(kWndAucInquiry, 0));
-            return auctions && auctions->isVisible();
-        },
-        10000));
+        [&] { return (auctions = ShownInSlot<CAucInquiry>(kWndAucInquiry)); }, 10000));
     auctions->Field(CComInquiryWnd::kSymbolField)->setText(QString());
     ASSERT_EQ(auctions->Submit(), 1);
     ASSERT_TRUE(

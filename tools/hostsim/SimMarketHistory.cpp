@@ -20,14 +20,7 @@ using SimWire::Put16;
 using SimWire::Put32;
 using SimWire::PutDouble;
 
-constexpr int kTextAt = 54, kTextWidth = 128;
 constexpr int kRows = 4; // activities and trades a page
-
-QByteArray Refusal(int code, qint32 now, int error, QByteArrayView text) {
-    QByteArray m = SimWire::Message(code, kTextAt + kTextWidth, now, error);
-    SimWire::PutText(m, kTextAt, kTextWidth, text);
-    return m;
-}
 
 bool IsOrderEvent(int code) {
     return code == 2073 || code == 2074 || code == 2075 || code == 2231;

@@ -90,6 +90,14 @@ inline QByteArray Answered(QByteArray m, int code, qint32 now, int error = 0) {
     return m;
 }
 
+// A refusal: its error code, and its text at 54, `width` wide.
+inline QByteArray Refusal(int code, qint32 now, int error, QByteArrayView text, int width = 128) {
+    constexpr int kTextAt = 54;
+    QByteArray m = SimWire::Message(code, kTextAt + width, now, error);
+    SimWire::PutText(m, kTextAt, width, text);
+    return m;
+}
+
 inline void CopyField(QByteArray& to, int at, const QByteArray& from, int fromAt, int width) {
     to.replace(at, width, from.mid(fromAt, width).leftJustified(width, '\0'));
 }

@@ -315,12 +315,10 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
 }
 
 void SimMarket::TradeDetails(const QByteArray& request, qint32 now, const Reply& reply) {
-    constexpr int kReply = 1701, kTextAt = 54, kTextWidth = 128;
+    constexpr int kReply = 1701;
     const int at = FindTrade(Get32(request, 40));
     if (at < 0) {
-        QByteArray refusal = SimWire::Message(kReply, kTextAt + kTextWidth, now, kInvalidData);
-        SimWire::PutText(refusal, kTextAt, kTextWidth, "Order contains invalid data.");
-        reply(refusal);
+        reply(Refusal(kReply, now, kInvalidData, "Order contains invalid data."));
         return;
     }
     const QByteArray& t = m_trades[at].message;

@@ -17,21 +17,15 @@ using SimWire::Put16;
 using SimWire::Put32;
 
 constexpr int kInvalidContract = 16012; // "Invalid Symbol/Series."
-constexpr int kPricesTextAt = 54;
-constexpr int kRegularLot = 1; // the book type of the regular lot
+constexpr int kRegularLot = 1;          // the book type of the regular lot
 
 QByteArray PriceRefusal(int code, qint32 now, int width) {
-    QByteArray m = SimWire::Message(code, kPricesTextAt + width, now, kInvalidContract);
-    SimWire::PutText(m, kPricesTextAt, width, "Invalid Symbol/Series.");
-    return m;
+    return SimMarketLayout::Refusal(code, now, kInvalidContract, "Invalid Symbol/Series.", width);
 }
 
 // The answer to what asks for an auction: the market holds none.
 QByteArray NoAuction(int code, qint32 now) {
-    constexpr int kWidth = 128;
-    QByteArray m = SimWire::Message(code, kPricesTextAt + kWidth, now, SimMarketLayout::kNotFound);
-    SimWire::PutText(m, kPricesTextAt, kWidth, "No valid Auction.");
-    return m;
+    return SimMarketLayout::Refusal(code, now, SimMarketLayout::kNotFound, "No valid Auction.");
 }
 
 // The direction of the last price from the previous close.
@@ -372,7 +366,7 @@ void SimMarket::MarketByOrder(const QByteArray& request, qint32 now, const Reply
 void SimMarket::MarketMovement(const QByteArray& request, qint32 now, const Reply& reply) const {
     // Pages of seven records: the day's totals, then each interval that saw orders or trades; a
     // page of fewer is the last.
-    constexpr int kReply = 1101, kRecordsAt = 76, kRecordSize = 54, kPerPage = 7;
+    constexpr int kReply = 1101, kRecordsAt = 76, kRecordSize = 54, kRecordsAPage = 7;
     const qint32 token = Get32(request, 40);
     if (!KnowsContract(token)) {
         reply(PriceRefusal(kReply, now, 128));
@@ -392,8 +386,8 @@ void SimMarket::MarketMovement(const QByteArray& request, qint32 now, const Repl
     QList<std::pair<int, Interval>> records{{0, day}};
     for (auto i = live.intervals.cbegin(); i != live.intervals.cend(); ++i)
         records.append({i.key(), i.value()});
-    for (qsizetype from = 0; from <= records.size(); from += kPerPage) {
-        const qsizetype count = std::min<qsizetype>(kPerPage, records.size() - from);
+    for (qsizetype from = 0; from <= records.size(); from += kRecordsAPage) {
+        const qsizetype count = std::min<qsizetype>(kRecordsAPage, records.size() - from);
         QByteArray m = SimWire::Message(kReply, kRecordsAt + kRecordSize * int(count), now);
         Put16(m, 48, int(count));
         Put32(m, 50, DayStart(now));
@@ -413,7 +407,7 @@ void SimMarket::MarketMovement(const QByteArray& request, qint32 now, const Repl
             Put32(m, at + 42, interval.last);
         }
         reply(m);
-        if (count < kPerPage) break;
+        if (count < kRecordsAPage) break;
     }
 }
 
