@@ -13,6 +13,7 @@
 #include "protocol/FieldText.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -24,6 +25,18 @@
 #include <cstring>
 
 namespace {
+
+// The reply each inquiry the window asks of the host itself comes back as.
+std::int16_t ReplyCodeOf(int kind) {
+    switch (kind) {
+    case CComInquiryWnd::kMarketByOrder:
+        return TransCode::MarketByOrderReply;
+    case CComInquiryWnd::kMarketInquiry:
+        return TransCode::MarketInquiryReply;
+    default:
+        return TransCode::MarketByPriceReply;
+    }
+}
 
 // Copies a text into a NUL-terminated field of its record, cut to fit.
 template <std::size_t N> void Put(char (&field)[N], const QByteArray& text) {
@@ -375,6 +388,7 @@ int CComInquiryWnd::StartInquiryTask() {
         return 1;
     }
     m_bWaiting = 1;
+    m_HostWait.Sent(GetSafeHwnd(), ReplyCodeOf(m_nInquiryKind), m_Criteria[0].token);
     m_bBusy = 0;
     SetStatusText(0);
     return 1;
@@ -396,13 +410,20 @@ int CComInquiryWnd::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
         ~Release() { gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock); }
     } release{block};
     if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data) return 0;
-    if (!m_bWaiting) return 1;
-    m_bWaiting = 0;
-    EnableCriteria(1);
-    if (length < int(sizeof(MessageHeader))) return 0;
+    if (!m_bWaiting || length < int(sizeof(MessageHeader))) return 1;
     MessageHeader header{};
     std::memcpy(&header, data, sizeof header);
     const auto* bytes = reinterpret_cast<const char*>(data);
+    // Only the answer to the request the window waits for: of its code and, on the derivatives
+    // market, of its contract.
+    constexpr int kTokenAt = 40;
+    const std::int64_t token = market == kMarketCD && header.errorCode == 0 &&
+                                       length >= kTokenAt + int(sizeof(int32_t))
+                                   ? std::int64_t(int32_t(Wire::GetU32(data + kTokenAt)))
+                                   : CAwaitedReply::kNoKey;
+    if (m_HostWait.Take(header.transCode, token) != CAwaitedReply::kCurrent) return 1;
+    m_bWaiting = 0;
+    EnableCriteria(1);
     // A refused inquiry shows why and gives the criteria back.
     const auto refuse = [this](const QString& text) {
         m_strStatus = text;

@@ -168,6 +168,16 @@ CComInquiryWnd::CComInquiryWnd(int extraFields, int extraLabels) {
         repaint();
         return win::LRESULT(0);
     });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_HostWait.OnTimer(win::UINT_PTR(id)) && m_bWaiting) {
+            m_bWaiting = 0;
+            m_pTask.reset();
+            EnableCriteria(1);
+            m_strStatus = QString::fromLatin1(CAwaitedReply::kNoReplyText);
+            GetLabel(kStatusLabel)->setText(m_strStatus);
+        }
+        return win::LRESULT(0);
+    });
     CreateControls();
 }
 

@@ -8,6 +8,7 @@
 // after index 17 and their labels after index 21.
 
 #include "platform/win/Win.h"
+#include "services/AwaitedReply.h"
 #include "services/ContractCriteria.h"
 #include "services/MarketWatchRegistry.h"
 #include "shell/MDIChildView.h"
@@ -58,6 +59,9 @@ public:
         kTitleLabel = 21,
         kLabelCount = 22,
     };
+    // The time limit of the wait for the host's answer to an inquiry of the window's own
+    // (market inquiry, market by price, market by order): when none comes, the status says so.
+    static constexpr win::UINT_PTR kHostWaitTimer = 9000;
     // The inquiry kinds message 1250 passes.
     enum Kind : int {
         kMarketByOrder = 0,
@@ -265,6 +269,7 @@ private:
     int m_nLeg1InstrumentId = -1;
     int m_nLeg2InstrumentId = -1;
     int m_bWaiting = 0;
+    CAwaitedReply m_HostWait{kHostWaitTimer};
     int m_bFailure = 0;
     int m_bBusy = 0;
     int m_bCaptionShown = 1;

@@ -43,9 +43,6 @@ namespace {
 
 using namespace ctrl;
 
-constexpr char kNoOutstandingOrdersReply[] =
-    "No reply to the Outstanding Orders request; try again.";
-
 constexpr std::uint32_t kOutstandingOrdersInqChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kOutstandingOrdersInqTextStyle =
     kOutstandingOrdersInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
@@ -502,7 +499,7 @@ int COutstandingOrdersInq::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 void COutstandingOrdersInq::OnTimer(win::UINT_PTR id) {
-    if (m_Reply.OnTimer(id)) ShowStatus(QString::fromLatin1(kNoOutstandingOrdersReply));
+    if (m_Reply.OnTimer(id)) ShowStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
 }
 
 void COutstandingOrdersInq::OnPageKey(int key) {

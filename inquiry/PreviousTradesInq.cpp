@@ -510,7 +510,7 @@ void CPreviousTradesInq::WatchTradesRequest() {
 
 void CPreviousTradesInq::OnTimer(win::UINT_PTR id) {
     if (m_Trades.OnTimer(id))
-        ShowStatus(QStringLiteral("No reply to the Previous Trades request; try again."));
+        ShowStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
 }
 
 void CPreviousTradesInq::OnTradesReply(QByteArrayView message, int market) {

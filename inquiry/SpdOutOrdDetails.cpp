@@ -58,8 +58,6 @@ constexpr int16_t kBuySide = 1;
 constexpr char kAccountPrompt[] = "Please enter the Account Number";
 constexpr char kSending[] = "Sending message to host. Please Wait.";
 constexpr char kBadReply[] = "Invalid reply from host: more orders than the message holds";
-constexpr char kNoSpreadOrdersReply[] =
-    "No reply to the Spread Outstanding Orders request; try again.";
 
 const char* const kAccountItems[] = {"ALL", "PRO", "CLIENT A/C", "ALL CLIENTS"};
 
@@ -759,7 +757,7 @@ win::LRESULT CSpdOutOrdDetails::OnHostReply(win::WPARAM wParam, win::LPARAM lPar
 }
 
 void CSpdOutOrdDetails::OnTimer(win::UINT_PTR id) {
-    if (m_Reply.OnTimer(id)) ShowStatus(QString::fromLatin1(kNoSpreadOrdersReply));
+    if (m_Reply.OnTimer(id)) ShowStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
 }
 
 // --- the order window, the client picker, the application's order commands ---

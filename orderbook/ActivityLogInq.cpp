@@ -602,7 +602,7 @@ void CActivityLogInq::OnPageKey(int key) {
 void CActivityLogInq::OnTimer(win::UINT_PTR id) {
     if (!m_Reply.OnTimer(id) || !m_pQuery) return;
     m_pQuery->GiveUpRequest();
-    const QString text = QStringLiteral("No reply to the Activity Log request; try again.");
+    const QString text = QString::fromLatin1(CAwaitedReply::kNoReplyText);
     if (m_bFirstReply)
         ReportStatus(4, text);
     else

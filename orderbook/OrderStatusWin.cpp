@@ -40,7 +40,6 @@ constexpr std::uint32_t kOrderStatusWinChild = WS_CHILD | WS_VISIBLE;
 constexpr const char* kOrderStatusWinTitle = "Order Status";
 constexpr const char* kNumberRequired = "Order Number is required.";
 constexpr const char* kRequestNotSent = "Order Status request could not be sent.";
-constexpr const char* kNoReply = "No reply to the Order Status request; try again.";
 constexpr const char* kOrderStatusWinReportEnd = "END OF REPORT";
 constexpr int kMinNumberChars = 7;
 constexpr int kNumberLimit = 16;
@@ -468,7 +467,7 @@ void COrderStatusWin::OnReplyOverdue() {
     m_bBusy = false;
     EnableEntry(true);
     m_nDisplayState = kEntry;
-    SetStatus(QString::fromLatin1(kNoReply));
+    SetStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
 }
 
 // --- the host's reply and the order ---

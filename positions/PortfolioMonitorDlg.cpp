@@ -15,6 +15,7 @@
 #include "positions/PositionContracts.h"
 #include "positions/TransactionCostDlg.h"
 #include "protocol/FieldText.h"
+#include "services/AwaitedReply.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -54,7 +55,6 @@ constexpr double kLakh = 0.00001;
 constexpr char kAllAccounts[] = "ACCOUNT";
 constexpr char kCaption[] = "Portfolio Monitor";
 constexpr char kPortfolioMonitorDlgNoPositions[] = "No positions available to display.";
-constexpr char kNoReply[] = "No reply to the Net Position request; try again.";
 
 // The position list's columns: header, width, right-aligned. The scenario list has the same
 // columns without the first.
@@ -615,7 +615,7 @@ void CPortfolioMonitorDlg::WatchOwedPages() {
 
 void CPortfolioMonitorDlg::OnReplyOverdue() {
     win::KillTimer(GetSafeHwnd(), kReplyTimer);
-    if (m_Engine.GiveUpOwedPages()) SetStatus(QLatin1String(kNoReply));
+    if (m_Engine.GiveUpOwedPages()) SetStatus(QLatin1String(CAwaitedReply::kNoReplyText));
 }
 
 // --- rows ---

@@ -433,9 +433,11 @@ void CAucInquiry::TakeReply(QByteArrayView message, int market) {
         return;
     }
     const AucInquiry::Reply reply = AucInquiry::Read(message, market);
+    // The criteria take the keys again: the symbol field had them when they were disabled.
     const auto enableCriteria = [this] {
         EnableField(kSymbolField, true);
         EnableField(kAuctionField, true);
+        FocusField(kSymbolField);
     };
     if (reply.kind == AucInquiry::Reply::Short || reply.kind == AucInquiry::Reply::Overlong) {
         if (!m_bResults) enableCriteria();

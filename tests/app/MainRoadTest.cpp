@@ -13,11 +13,17 @@
 #include "localdb/AssetRecords.h"
 #include "localdb/SpreadOrderRecords.h"
 #include "orders/MultiLegOrderWindow.h"
+#include "platform/win/DialogItems.h"
+#include "positions/NetPosSheet.h"
 #include "quotes/SecurityDescriptorWnd.h"
 #include "quotes/SnapQuote.h"
 #include "tests/app/MainRoadFixture.h"
 #include "tests/hostsim/SimClient.h"
 #include "tests/platform/WinTestSupport.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace roadtest;
 
@@ -591,6 +597,39 @@ TEST_F(ManagerOrdersRoadTest, ABranchManagerPagesThroughADealersOrdersAtTheExcha
     EXPECT_EQ(Requests(1040), 2);
     EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
     Grab("oo-5-manager-second-page.png");
+    window->CloseView();
+
+    // The dealer buys a lot at the offer; Alt+F6, dealer 1001 of branch 1 named: his net position
+    // is asked of the exchange (1771), which answers from its trades.
+    dealer.Send(OrderRequest(kRoadFuture, 1, sim.Market().Picture(kRoadFuture)->sellPrice));
+    ASSERT_TRUE(dealer.Receive(4)); // requested, confirmed, traded, and an invitation
+    QString line;
+    QTimer::singleShot(0, [&] {
+        CNetPosSheet* sheet = nullptr;
+        if (!wintest::PumpUntil(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* found = dynamic_cast<CNetPosSheet*>(w); found && w->isVisible())
+                            sheet = found;
+                    return sheet && sheet->Page();
+                },
+                10000))
+            return;
+        sheet->Page()->Run([](CNetPosEngineFO& e) {
+            e.Page()[NetPosCtl::kBranch].text = QStringLiteral("1");
+            e.Page()[NetPosCtl::kUser].text = QStringLiteral("1001");
+        });
+        sheet->findChild<QPushButton*>(win::DialogItemName(NetPosCtl::kRefresh))->click();
+        auto* list = sheet->findChild<QListWidget*>(win::DialogItemName(NetPosCtl::kList));
+        if (wintest::PumpUntil([&] { return list->count() >= 2; }, 20000))
+            line = list->item(1)->text().trimmed();
+        SaveGrab(sheet->grab().toImage(), "oo-6-manager-net-position.png");
+        sheet->findChild<QPushButton*>(win::DialogItemName(NetPosCtl::kExit))->click();
+    });
+    grid->setFocus();
+    Key(grid, Qt::Key_F6, Qt::AltModifier);
+    EXPECT_EQ(line, QStringLiteral("1000       -0.82")) << sim.Log().join('\n').toStdString();
+    EXPECT_EQ(Requests(1771), 2); // the dealer's one contract, then the end of the list
 }
 
 // The windows of the run command answered from its one market, in a process of their own, from

@@ -1,7 +1,7 @@
 // A corporate manager administers his users against the program as main() puts it together
 // and the exchange the run command plays, each dialog opened from its menu command: he resets the
-// password of a user who has not set his own, switches that user's trade cancellation off and
-// unlocks him.
+// password of a user who has not set his own, switches that user's trade cancellation off (which
+// the exchange then keeps, his COL still on) and unlocks him.
 
 #include "limits/ResetPasswordDlg.h"
 #include "limits/TrdModStatusDlg.h"
@@ -91,6 +91,26 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAndAnUnlock) {
                                ->text();
         }));
     EXPECT_EQ(cancellation, "Disable") << Log();
+
+    // Asked again, the exchange has the user's trade cancellation off, his COL still on.
+    CTrdModStatusDlg::Status cancellationAgain = CTrdModStatusDlg::kNoStatus;
+    CTrdModStatusDlg::Status col = CTrdModStatusDlg::kNoStatus;
+    ASSERT_TRUE(RunDialog<CTrdModStatusDlg>(
+        Cmd::TradeModStatus, "useradmin-2-trade-facilities-again.png", [&](CTrdModStatusDlg& d) {
+            if (!Until([&] { return d.Users()->count() == 9; })) return;
+            d.Users()->setCurrentText(QStringLiteral("1002"));
+            d.OnCheck(CTrdModStatusDlg::kTradeCxl);
+            Until([&] {
+                return d.StatusOf(CTrdModStatusDlg::kTradeCxl) != CTrdModStatusDlg::kNoStatus;
+            });
+            cancellationAgain = d.StatusOf(CTrdModStatusDlg::kTradeCxl);
+            d.OnCheck(CTrdModStatusDlg::kCol);
+            Until(
+                [&] { return d.StatusOf(CTrdModStatusDlg::kCol) != CTrdModStatusDlg::kNoStatus; });
+            col = d.StatusOf(CTrdModStatusDlg::kCol);
+        }));
+    EXPECT_EQ(cancellationAgain, CTrdModStatusDlg::kDisabled) << Log();
+    EXPECT_EQ(col, CTrdModStatusDlg::kEnabled) << Log();
 
     QString unlocked;
     ASSERT_TRUE(RunDialog<CUnlockUserDlg>(

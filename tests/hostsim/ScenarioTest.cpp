@@ -100,8 +100,7 @@ TEST(Scenario, BadLinesNameTheirLine) {
         {"on 1\nreply 2\nnow\n", "f:3: now needs an offset and at most a day of seconds"},
         {"on 1\nreply 2\nside 118\n", "f:3: side needs a request offset and an offset"},
         {"on 1\nreply 2 size 50\nside 118 49\n", "f:3: field ends beyond the size 50"},
-        {"on 1\nreply 2\nnow 40 86401\n",
-         "f:3: now needs an offset and at most a day of seconds"},
+        {"on 1\nreply 2\nnow 40 86401\n", "f:3: now needs an offset and at most a day of seconds"},
         {"moves 1000 6 1001 4\n",
          "f:1: moves needs an interval, a stream id, a first token, a count of 1 to 4 and a "
          "price"},
@@ -261,8 +260,8 @@ TEST(Scenario, TheRunCommandsExchangeAnswersTheManagersAndDealersWindows) {
         int request;
         int reply;
     } asked[] = {
-        {5302, 5303}, {5304, 5305}, {5718, 5719}, {5318, 5319}, {5254, 5255}, {5732, 5733},
-        {5771, 5772}, {4500, 4502}, {4503, 4505}, {1775, 1776}, {1050, 1051},
+        {5302, 5303}, {5304, 5305}, {5718, 5719}, {5318, 5319}, {5254, 5255},
+        {5732, 5733}, {5771, 5772}, {4500, 4502}, {4503, 4505}, {1775, 1776},
     };
     for (const auto& a : asked) {
         ASSERT_TRUE(exchange.answers.contains(a.request)) << a.request << " is not answered";

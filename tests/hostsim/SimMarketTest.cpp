@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QMap>
 
+#include <array>
 #include <cstring>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -203,6 +205,49 @@ TEST_F(MarketTest, OrdersTradeAgainstTheLivePricesOrWaitInTheBook) {
     EXPECT_EQ(Get16(replies[0], 12), 16419);
 }
 
+// A special terms order (2020) is acknowledged as such (2021) and otherwise lives as a regular
+// one: filled whole at once at the other side's best price, which meets its terms, or kept in the
+// book until cancelled. The regular lot's market by order does not list it.
+TEST_F(MarketTest, SpecialTermsOrdersTradeWholeOrWaitInTheBook) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto specialTerms = [](QByteArray order) {
+        PutWire(order, 10, 2020, 2);
+        PutWire(order, 116, 2, 2); // the special terms' book
+        return order;
+    };
+    const struct {
+        const char* name;
+        QByteArray order;
+        QList<int> codes;
+    } cases[] = {
+        {"buy at the offer",
+         specialTerms(OrderRequest(kFuture, 1, kOffer, 3000)),
+         {2021, 2073, 2222}},
+        {"sell above the offer", specialTerms(OrderRequest(kFuture, 2, 830000000)), {2021, 2073}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QByteArray> replies = Ask(c.order);
+        ASSERT_EQ(Codes(replies), c.codes);
+        EXPECT_EQ(Get16(replies[1], 116), 2);
+        if (c.codes.size() < 3) continue;
+        EXPECT_EQ(I32(replies[2], 100), 3000); // whole
+        EXPECT_EQ(I32(replies[2], 104), kOffer);
+    }
+    EXPECT_EQ(sim->Market().Picture(kFuture)->volume, 3000);
+    ASSERT_EQ(sim->Market().BookSize(), 1);
+    QByteArray mbo = BlankRequest(1010, 48);
+    PutWire(mbo, 40, quint64(kFuture), 4);
+    PutWire(mbo, 44, 1, 2);
+    QList<QByteArray> replies = Ask(mbo);
+    ASSERT_EQ(Codes(replies), QList<int>{1011});
+    EXPECT_EQ(WireDouble(replies[0], 284), 15000.0); // the picture's sells alone
+    replies =
+        Ask(Again(specialTerms(OrderRequest(kFuture, 2, 830000000)), 2070, 1100000000000002.0));
+    EXPECT_EQ(Codes(replies), QList<int>{2075});
+    EXPECT_EQ(sim->Market().BookSize(), 0);
+}
+
 // Spread, two-leg and three-leg orders are confirmed and kept in the book: the spread outstanding
 // orders and the spread market by price of their legs show them; they are modified and cancelled
 // by their kind, and what the book does not hold is refused.
@@ -264,6 +309,215 @@ TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
     ASSERT_EQ(Codes(replies), QList<int>{2127});
     EXPECT_EQ(Get16(replies[0], 12), 16419);
     EXPECT_EQ(sim->Market().BookSize(), 2);
+}
+
+// A quick cancellation closes the orders of the book it selects, each told by its own message,
+// and its count (1730) says how many it would close on each side; the dealer's kill switch
+// closes every order of his, the trading member's every order of the member's users.
+TEST_F(MarketTest, QuickCancellationsAndKillSwitchesCloseTheBooksOrders) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto enter = [&](const QByteArray& order) {
+        const QList<QByteArray> replies = Ask(order);
+        EXPECT_EQ(Codes(replies).last(), Get16(order, 10) == 2000 ? 2073 : 2124);
+        return WireDouble(replies.last(), 98);
+    };
+    const double buys[] = {enter(OrderRequest(kFuture, 1, 822925000)),
+                           enter(OrderRequest(kFuture, 1, 822900000, 2000))};
+    const double sell = enter(OrderRequest(kQuiet, 2, 830000000));
+    const double spread = enter(SpreadOrder(2100, kFuture, 1002, 1, 2500000));
+    const double otherDealers = enter(OrderRequest(kFuture, 2, 830000000, 1000, 1002));
+
+    // Criteria as the order window, the kill switches and the managers' windows send them: a
+    // token (-1 any), a side (3 both), a book type (8 every book), a branch and a user (0 any).
+    const auto count = [&](qint32 token, char side) {
+        QByteArray m = BlankRequest(1730, 106);
+        PutWire(m, 42, quint32(token), 4);
+        m[74] = side;
+        m[75] = '0';
+        PutWire(m, 76, 1, 2);
+        m.replace(80, 5, "ZOVA1");
+        PutWire(m, 86, 1, 2);
+        PutWire(m, 88, 1001, 4);
+        m.replace(92, 10, "          ");
+        PutWire(m, 102, 3, 2);
+        const QList<QByteArray> replies = Ask(m);
+        EXPECT_EQ(Codes(replies), QList<int>{1731});
+        return std::pair(Get16(replies.value(0), 72), Get16(replies.value(0), 74));
+    };
+    const auto cancel = [&](qint32 token, int side, int book, int trader, int branch) {
+        QByteArray m = BlankRequest(2060, 240);
+        PutWire(m, 54, quint32(token), 4);
+        m.replace(106, 10, "          ");
+        PutWire(m, 116, quint64(book), 2);
+        PutWire(m, 118, quint64(side), 2);
+        PutWire(m, 166, quint64(branch), 2);
+        PutWire(m, 168, quint64(trader), 4);
+        m.replace(172, 5, "ZOVA1");
+        m[201] = 'A';
+        PutWire(m, 214, 3, 2);
+        const QList<QByteArray> replies = Ask(m);
+        EXPECT_EQ(Codes(replies).value(0), 2061);
+        QMap<double, int> closed; // order number: the code that closed it
+        for (const QByteArray& r : replies.mid(1)) {
+            if (Get16(r, 10) == 2231) {
+                EXPECT_EQ(Get16(r, 12), 16677);
+            }
+            closed[WireDouble(r, 98)] = Get16(r, 10);
+        }
+        return closed;
+    };
+    EXPECT_EQ(count(kFuture, '3'), std::pair(2, 0));
+    EXPECT_EQ(count(kFuture, '2'), std::pair(0, 0));
+    EXPECT_EQ(count(kQuiet, '3'), std::pair(0, 1));
+
+    // The dealer's buys of the future, of the regular lot: the spread of the future stays.
+    EXPECT_EQ(cancel(kFuture, 1, 1, 1001, 1),
+              (QMap<double, int>{{buys[0], 2231}, {buys[1], 2231}}));
+    EXPECT_EQ(count(kFuture, '3'), std::pair(0, 0));
+    // His kill switch: the rest of his, the spread order among them; the other dealer's stays.
+    EXPECT_EQ(cancel(-1, 3, 8, 1001, 1), (QMap<double, int>{{sell, 2231}, {spread, 2130}}));
+    EXPECT_EQ(sim->Market().BookSize(), 1);
+    EXPECT_TRUE(cancel(-1, 3, 8, 1001, 1).isEmpty());
+    // The trading member's: every user's.
+    EXPECT_EQ(cancel(-1, 3, 8, 0, 0), (QMap<double, int>{{otherDealers, 2231}}));
+    EXPECT_EQ(sim->Market().BookSize(), 0);
+    // What was cancelled is no longer the book's.
+    EXPECT_EQ(Codes(Ask(Again(OrderRequest(kQuiet, 2, 830000000), 2070, sell))), QList<int>{2072});
+}
+
+// The day's orders and trades as the market lived them: an order's status with its fills, an
+// open order's details for its modification or cancellation, the activity log of a contract page
+// by page, its previous trades with their totals and its last trade; they outlive a restart.
+TEST_F(MarketTest, TheDaysOrdersAndTradesAreToldAsTheMarketLivedThem) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    const auto number = [](const QList<QByteArray>& replies) { return WireDouble(replies[1], 98); };
+    const double filled = number(Ask(OrderRequest(kFuture, 1, kOffer)));
+    const double open = number(Ask(OrderRequest(kFuture, 1, 822925000, 2000)));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 2, kBid))).last(), 2222);
+    const double cancelled = number(Ask(OrderRequest(kQuiet, 2, 830000000)));
+    ASSERT_EQ(Codes(Ask(Again(OrderRequest(kFuture, 1, 822950000, 2000), 2040, open))),
+              QList<int>{2074});
+    ASSERT_EQ(Codes(Ask(Again(OrderRequest(kQuiet, 2, 830000000), 2070, cancelled))),
+              QList<int>{2075});
+
+    const auto status = [&](double order) {
+        QByteArray m = BlankRequest(1030, 70);
+        m.replace(42, 5, "ZOVA1");
+        PutWireDouble(m, 50, order);
+        const QList<QByteArray> replies = Ask(m);
+        EXPECT_EQ(Codes(replies), QList<int>{1031});
+        return replies.value(0);
+    };
+    QByteArray s = status(filled);
+    EXPECT_EQ(WireDouble(s, 70), filled);
+    EXPECT_EQ(I32(s, 44), kFuture);
+    EXPECT_EQ(s.at(78), '1');
+    EXPECT_EQ(I32(s, 64), 1000); // traded today
+    EXPECT_EQ(I32(s, 98), 0);    // nothing left
+    ASSERT_EQ(Get16(s, 118), 1);
+    EXPECT_EQ(I32(s, 120), 1); // its trade
+    EXPECT_EQ(I32(s, 120 + 8), kOffer);
+    s = status(open);
+    EXPECT_EQ(I32(s, 48), 822950000); // as modified
+    EXPECT_EQ(I32(s, 98), 2000);
+    EXPECT_EQ(Get16(s, 118), 0);
+    EXPECT_EQ(I32(status(cancelled), 98), 0);
+    EXPECT_EQ(Get16(status(1100000000000099.0), 12), 16273);
+
+    // The details of an order to modify (1710) or cancel (1720): what the book holds.
+    const auto details = [&](int code, double order) {
+        QByteArray m = BlankRequest(code, 58);
+        m.replace(42, 5, "ZOVA1");
+        PutWireDouble(m, 50, order);
+        const QList<QByteArray> replies = Ask(m);
+        EXPECT_EQ(Codes(replies), QList<int>{code + 1});
+        return replies.value(0);
+    };
+    const QByteArray modifiable = details(1710, open);
+    EXPECT_EQ(Get16(modifiable, 12), 0);
+    EXPECT_EQ(WireDouble(modifiable, 98), open);
+    EXPECT_EQ(I32(modifiable, 140), 822950000);
+    EXPECT_EQ(Get16(details(1720, cancelled), 12), 16273);
+
+    // The activity log of the future, four activities a page, each with its continuation key.
+    const auto activities = [&](qint32 token, char direction, const QByteArray& key = {}) {
+        QByteArray m = BlankRequest(1050, 88);
+        PutWire(m, 40, quint64(token), 4);
+        PutWire(m, 44, 1, 2);
+        m.replace(46, 5, "ZOVA1");
+        PutWire(m, 52, 1, 2);
+        PutWire(m, 54, 1001, 4);
+        m.replace(58, 10, "ALL       ");
+        m[68] = '5';
+        m[69] = 'A';
+        m.replace(78, 8, key.isEmpty() ? QByteArray(8, ' ') : key);
+        m[86] = direction;
+        const QList<QByteArray> replies = Ask(m);
+        EXPECT_EQ(Codes(replies), QList<int>{1051});
+        QList<QByteArray> records;
+        for (int i = 0; i < Get16(replies.value(0), 40); ++i)
+            records << replies[0].mid(42 + 74 * i, 74);
+        return records;
+    };
+    const auto kinds = [](const QList<QByteArray>& records) {
+        QList<QByteArray> k;
+        for (const QByteArray& r : records)
+            k << r.mid(60, 2);
+        return k;
+    };
+    const QList<QByteArray> first = activities(kFuture, 'H');
+    ASSERT_EQ(kinds(first), (QList<QByteArray>{"  ", "B ", "  ", "  "}));
+    EXPECT_EQ(WireDouble(first[0], 20), filled);
+    EXPECT_EQ(I32(first[0], 34), -kOffer); // a buy's price negated
+    EXPECT_EQ(I32(first[1], 56), 1);       // the trade
+    EXPECT_EQ(kinds(activities(kFuture, 'D', first[3].mid(66, 8))),
+              (QList<QByteArray>{"S ", "OM"}));
+    const QList<QByteArray> last = activities(kFuture, 'E');
+    EXPECT_EQ(kinds(last), (QList<QByteArray>{"  ", "  ", "S ", "OM"}));
+    EXPECT_EQ(kinds(activities(kFuture, 'U', last[0].mid(66, 8))), (QList<QByteArray>{"  ", "B "}));
+    EXPECT_EQ(kinds(activities(kQuiet, 'H')), (QList<QByteArray>{"  ", "OC"}));
+
+    // The previous trades of the future: both of the dealer's, their totals at the multiplier of
+    // 1000, and the contract's last trade.
+    QByteArray trades = BlankRequest(1060, 90);
+    PutWire(trades, 40, quint64(kFuture), 4);
+    PutWire(trades, 44, 1, 2);
+    trades.replace(46, 5, "ZOVA1");
+    PutWire(trades, 52, 1, 2);
+    PutWire(trades, 54, 1001, 4);
+    trades.replace(58, 10, "ALL       ");
+    trades.replace(78, 8, QByteArray(8, ' '));
+    trades[86] = '1';
+    trades[87] = '0';
+    trades[88] = ' ';
+    QList<QByteArray> replies = Ask(trades);
+    ASSERT_EQ(Codes(replies), QList<int>{1061});
+    const QByteArray page = replies[0];
+    EXPECT_EQ(I32(page, 52), 2000); // traded today
+    EXPECT_EQ(I32(page, 56), kBid); // the last trade's price
+    EXPECT_EQ(I32(page, 60), 1000);
+    EXPECT_DOUBLE_EQ(WireDouble(page, 64), double(kOffer) * 1000 * 1000);
+    EXPECT_EQ(I32(page, 84), 1);
+    EXPECT_EQ(I32(page, 88), 1);
+    ASSERT_EQ(Get16(page, 92), 2);
+    EXPECT_EQ(WireDouble(page, 94), filled);
+    EXPECT_EQ(page.at(94 + 8), '1');
+    EXPECT_EQ(I32(page, 94 + 68 + 10), 2); // the second trade
+    EXPECT_EQ(I32(page, 94 + 68 + 64), 1001);
+    QByteArray summary = BlankRequest(1140, 48);
+    PutWire(summary, 40, quint64(kFuture), 4);
+    PutWire(summary, 44, 1, 2);
+    replies = Ask(summary);
+    ASSERT_EQ(Codes(replies), QList<int>{1141});
+    EXPECT_EQ(I32(replies[0], 46), kBid);
+    EXPECT_EQ(I32(replies[0], 50), 1000);
+    EXPECT_EQ(I32(replies[0], 54), I32(page, 48));
+    EXPECT_EQ(I32(replies[0], 58), 2000);
+
+    // The day goes on after a restart.
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    EXPECT_EQ(kinds(activities(kQuiet, 'H')), (QList<QByteArray>{"  ", "OC"}));
+    EXPECT_EQ(I32(status(filled), 64), 1000);
 }
 
 // A trade is changed by the member: its details (1700), its modification (5445) taken and done
@@ -484,6 +738,216 @@ TEST_F(MarketTest, TheActiveSecuritiesAreWhatTheMarketTraded) {
     EXPECT_GT(WireDouble(first, option + 4), I32(first, option + 12) * 81.5 * 100);
 }
 
+// The book by order is each side's best orders, the book's and the picture's levels' (each level's
+// quantity shared among its orders), by price; the liquidity schedule the same orders in ranges of
+// ten ticks from each side's best price; the auction book holds no orders, and the market no
+// auctions.
+TEST_F(MarketTest, TheBookByOrderAndTheLiquidityAreTheBooksAndPicturesOrders) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr qint32 kTick = 25000;
+    // The dealer's buy between the bid and the offer, his sell on the quiet future, and a lot
+    // bought at the offer.
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kLast, 2000))), (QList<int>{2001, 2073}));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 2, 830000000))), (QList<int>{2001, 2073}));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kOffer))), (QList<int>{2001, 2073, 2222}));
+
+    const auto ask = [&](int code, qint32 token, int book = 1) {
+        QByteArray request = BlankRequest(code, 48);
+        PutWire(request, 40, quint64(token), 4);
+        PutWire(request, 44, quint64(book), 2);
+        const QList<QByteArray> replies = Ask(request);
+        EXPECT_EQ(Codes(replies), QList<int>{code + 1});
+        return replies.value(0, QByteArray(400, '\0'));
+    };
+    QByteArray mbo = ask(1010, kFuture);
+    ASSERT_EQ(mbo.size(), 302);
+    EXPECT_EQ(I32(mbo, 48), 1000);   // traded today
+    EXPECT_EQ(I32(mbo, 52), kOffer); // the last price
+    EXPECT_EQ(I32(mbo, 294), kOffer);
+    EXPECT_EQ(I32(mbo, 298), kLast);
+    const struct {
+        qint32 trader, quantity, price;
+    } buys[] = {{1001, 2000, kLast},
+                {9999, 1000, kBid},
+                {9999, 1000, kBid - kTick},
+                {9999, 1000, kBid - kTick},
+                {9999, 1000, kBid - 2 * kTick}},
+      sells[] = {{9999, 1000, kOffer},
+                 {9999, 1000, kOffer + kTick},
+                 {9999, 1000, kOffer + kTick},
+                 {9999, 1000, kOffer + 2 * kTick},
+                 {9999, 1000, kOffer + 2 * kTick}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const int buy = 96 + 18 * i, sell = 186 + 18 * i;
+        EXPECT_EQ((std::array{I32(mbo, buy), I32(mbo, buy + 4), I32(mbo, buy + 8)}),
+                  (std::array{buys[i].trader, buys[i].quantity, buys[i].price}));
+        EXPECT_EQ((std::array{I32(mbo, sell), I32(mbo, sell + 4), I32(mbo, sell + 8)}),
+                  (std::array{sells[i].trader, sells[i].quantity, sells[i].price}));
+    }
+    EXPECT_EQ(WireDouble(mbo, 276), 17000.0); // the book's 2000 and the picture's 15000
+    EXPECT_EQ(WireDouble(mbo, 284), 15000.0);
+    mbo = ask(1010, kQuiet);
+    EXPECT_EQ(I32(mbo, 96), 0); // no buy
+    EXPECT_EQ((std::array{I32(mbo, 186), I32(mbo, 190), I32(mbo, 194)}),
+              (std::array{1001, 1000, 830000000}));
+    EXPECT_EQ(WireDouble(mbo, 284), 1000.0);
+    mbo = ask(1010, kFuture, 2); // the special terms' book
+    EXPECT_EQ(I32(mbo, 52), kOffer);
+    EXPECT_EQ(I32(mbo, 96), 0);
+    EXPECT_EQ(I32(mbo, 186), 0);
+    EXPECT_EQ(Get16(ask(1010, kFuture, 7), 12), 16273); // no auction
+    EXPECT_EQ(Get16(ask(1010, 999999), 12), 16012);
+
+    // Ranges of ten ticks from the best price: the buy side from the dealer's 82.3500, the sell
+    // side from the offer; on the quiet future the dealer's sell alone.
+    const auto range = [](const QByteArray& m, bool buy, int r) {
+        const int at = (buy ? 68 : 288) + 20 * r;
+        return std::array{I32(m, at), I32(m, at + 4), I32(m, at + 8), I32(m, at + 12)};
+    };
+    QByteArray liquidity = ask(1170, kFuture);
+    ASSERT_EQ(liquidity.size(), 508);
+    EXPECT_EQ(range(liquidity, true, 0), (std::array{kLast - 9 * kTick, kLast, 17000, 16}));
+    EXPECT_EQ(range(liquidity, true, 1),
+              (std::array{kLast - 19 * kTick, kLast - 10 * kTick, 0, 0}));
+    EXPECT_EQ(range(liquidity, false, 0), (std::array{kOffer, kOffer + 9 * kTick, 15000, 15}));
+    EXPECT_EQ(range(liquidity, false, 9),
+              (std::array{kOffer + 90 * kTick, kOffer + 99 * kTick, 0, 0}));
+    EXPECT_EQ(WireDouble(liquidity, 52), 17000.0);
+    EXPECT_EQ(WireDouble(liquidity, 60), 15000.0);
+    liquidity = ask(1170, kQuiet);
+    EXPECT_EQ(range(liquidity, true, 0), (std::array{0, 0, 0, 0}));
+    EXPECT_EQ(range(liquidity, false, 0), (std::array{830000000, 830225000, 1000, 1}));
+    EXPECT_EQ(WireDouble(liquidity, 60), 1000.0);
+    EXPECT_EQ(Get16(ask(1170, 999999), 12), 16012);
+
+    // No auctions: the list is empty, an auction asked by its number is none.
+    const QList<QByteArray> list = Ask(BlankRequest(1090, 60));
+    ASSERT_EQ(Codes(list), QList<int>{1091});
+    EXPECT_EQ(Get16(list[0], 40), 0);
+    QByteArray auction = BlankRequest(1740, 60);
+    PutWire(auction, 40, 12, 2);
+    const QList<QByteArray> details = Ask(auction);
+    ASSERT_EQ(Codes(details), QList<int>{1741});
+    EXPECT_EQ(Get16(details[0], 12), 16273);
+}
+
+// The market movement of a contract is its day in quarters of an hour from 09:00: the orders that
+// came to it, its trades and their prices, with the day's totals first; seven records a page, a
+// page of fewer the last.
+TEST_F(MarketTest, TheMarketMovementIsTheContractsDayInQuarterHours) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const qint32 opening = SimLogon::CurrentHostTime() / 86400 * 86400 + 9 * 3600;
+    // A lot bought at the offer, then one sold at the bid, in each of the day's first eight
+    // quarters.
+    for (int quarter = 0; quarter < 8; ++quarter) {
+        sim->Logon()->SetHostTime(opening + 900 * quarter + 60);
+        const bool buy = quarter % 2 == 0;
+        ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, buy ? 1 : 2, buy ? kOffer : kBid))),
+                  (QList<int>{2001, 2073, 2222}));
+    }
+    QByteArray request = BlankRequest(1100, 46);
+    PutWire(request, 40, quint64(kFuture), 4);
+    PutWire(request, 44, 1, 2);
+    const QList<QByteArray> pages = Ask(request);
+    ASSERT_EQ(Codes(pages), (QList<int>{1101, 1101}));
+    ASSERT_EQ(Get16(pages[0], 48), 7);
+    ASSERT_EQ(Get16(pages[1], 48), 2);
+    EXPECT_EQ(pages[1].size(), 76 + 2 * 54);
+    for (const QByteArray& page : pages) {
+        EXPECT_EQ(I32(page, 50), opening);
+        EXPECT_EQ(Get16(page, 54), 900);
+        EXPECT_EQ(I32(page, 56), kLast); // it opened where it closed
+        EXPECT_EQ(I32(page, 60), kBid);  // the last sell's
+    }
+    const auto record = [&](int n) {
+        const QByteArray& page = pages[n / 7];
+        const int at = 76 + 54 * (n % 7);
+        return std::make_tuple(Get16(page, at + 6), Get16(page, at + 8), WireDouble(page, at + 10),
+                               WireDouble(page, at + 18), WireDouble(page, at + 26),
+                               I32(page, at + 34), I32(page, at + 38), I32(page, at + 42));
+    };
+    EXPECT_EQ(record(0), std::make_tuple(0, 0, 4000.0, 4000.0, 8000.0, kOffer, kBid, kBid));
+    for (int quarter = 0; quarter < 8; ++quarter) {
+        SCOPED_TRACE(quarter);
+        const bool buy = quarter % 2 == 0;
+        const qint32 price = buy ? kOffer : kBid;
+        EXPECT_EQ(record(1 + quarter),
+                  std::make_tuple(1, quarter, buy ? 1000.0 : 0.0, buy ? 0.0 : 1000.0, 1000.0, price,
+                                  price, price));
+    }
+}
+
+// The net positions are the member's trades of the day, contract by contract after the token the
+// request names: of a branch, a user, the member's own account or its clients', a participant.
+TEST_F(MarketTest, NetPositionsAreTheMembersTrades) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr qint32 kNext = 1002; // the second future
+    const SimWire::SimPicture* next = sim->Market().Picture(kNext);
+    ASSERT_NE(next, nullptr);
+    const qint32 nextOffer = next->sellPrice;
+    // Dealer 1001 buys 2000 and sells 1000 of the first future for his client; dealer 1004 buys
+    // 1000 of the second for the member's own account, for no participant.
+    QByteArray own = OrderRequest(kNext, 1, nextOffer, 1000, 1004);
+    own.replace(106, 10, "ZOVA1     ");
+    own.replace(202, 12, QByteArray(12, ' '));
+    PutWire(own, 214, 2, 2);
+    for (const QByteArray& order :
+         {OrderRequest(kFuture, 1, kOffer, 2000), OrderRequest(kFuture, 2, kBid), own})
+        ASSERT_EQ(Codes(Ask(order)), (QList<int>{2001, 2073, 2222}));
+
+    const struct {
+        const char* name;
+        int branch;
+        qint32 user, after;
+        QByteArray accounts, participant;
+        QList<std::tuple<qint32, qint32, double>> positions; // token, quantity, value
+    } cases[] = {
+        {"all",
+         0,
+         0,
+         0,
+         "ALL",
+         {},
+         {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}, {kNext, 1000, 1000.0 * nextOffer}}},
+        {"after the first", 0, 0, kFuture, "ALL", {}, {{kNext, 1000, 1000.0 * nextOffer}}},
+        {"after the last", 0, 0, kNext, "ALL", {}, {}},
+        {"of a user", 1, 1001, 0, "ALL", {}, {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
+        {"another branch", 2, 0, 0, "ALL", {}, {}},
+        {"the member's own", 0, 0, 0, "PRO", {}, {{kNext, 1000, 1000.0 * nextOffer}}},
+        {"the clients'", 0, 0, 0, "CLI", {}, {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
+        {"a participant's",
+         0,
+         0,
+         0,
+         QByteArray(3, '\0'),
+         "PART01",
+         {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray request = BlankRequest(1771, 80);
+        request.replace(45, 5, "ZOVA1");
+        PutWire(request, 50, 3, 2);
+        PutWire(request, 52, quint64(c.branch), 2);
+        PutWire(request, 54, quint64(c.user), 4);
+        PutWire(request, 58, quint64(c.after), 4);
+        request[62] = 'A';
+        request.replace(63, 3, c.accounts);
+        request[66] = 'D';
+        request[67] = 'N';
+        request.replace(68, c.participant.size(), c.participant);
+        const QList<QByteArray> replies = Ask(request);
+        ASSERT_EQ(Codes(replies), QList<int>{1772});
+        const QByteArray& r = replies[0];
+        QList<std::tuple<qint32, qint32, double>> positions;
+        for (int i = 0; i < Get16(r, 40); ++i)
+            positions.append(
+                {I32(r, 42 + 16 * i), I32(r, 46 + 16 * i), WireDouble(r, 50 + 16 * i)});
+        EXPECT_EQ(positions, c.positions);
+    }
+}
+
 // The users of the market are the logon script's: the user lists, states and password resets of
 // the managers' dialogs, the user and branch limits with the value of the users' open orders
 // used, and the report download of a user's trades of the day.
@@ -582,6 +1046,58 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     EXPECT_EQ(Get16(records, 72 + 86), 2);
     EXPECT_EQ(I32(client->messages[3], 42), 3);
     EXPECT_TRUE(client->Closed());
+}
+
+// A user's trade facilities are on until a manager turns one off, which the market then keeps:
+// trade modification, trade cancellation (told by header bytes 8 and 9, which the answers carry
+// back) and COL; a user id's reset names the user. A user the market does not know is refused.
+TEST_F(MarketTest, TradeFacilitiesAreKeptPerUser) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto ask = [&](int code, qint32 user, QByteArrayView mark = "  ", char setting = 0) {
+        QByteArray request = BlankRequest(code, setting ? 52 : 44);
+        request.replace(8, 2, mark.toByteArray());
+        PutWire(request, 40, quint64(user), 4);
+        if (setting) {
+            request[44] = setting;
+            request[50] = 'M';
+        }
+        const QList<QByteArray> replies = Ask(request);
+        EXPECT_EQ(Codes(replies), QList<int>{code + 1});
+        return replies.value(0, QByteArray(50, '\0'));
+    };
+    const struct {
+        const char* name;
+        int code;
+        qint32 user;
+        const char* mark;
+        char setting;  // of a change
+        char expected; // the setting answered
+    } steps[] = {
+        {"modification at first", 5277, 1002, "  ", 0, 'Y'},
+        {"cancellation at first", 5277, 1002, "TX", 0, 'Y'},
+        {"COL at first", 5298, 1002, "  ", 0, '1'},
+        {"cancellation off", 5738, 1002, "TX", 'N', 'N'},
+        {"COL off", 5744, 1002, "  ", '0', '0'},
+        {"cancellation now", 5277, 1002, "TX", 0, 'N'},
+        {"COL now", 5298, 1002, "  ", 0, '0'},
+        {"modification still", 5277, 1002, "  ", 0, 'Y'},
+        {"another user's cancellation", 5277, 1001, "TX", 0, 'Y'},
+        {"cancellation on again", 5738, 1002, "TX", 'Y', 'Y'},
+        {"cancellation then", 5277, 1002, "TX", 0, 'Y'},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        const QByteArray r = ask(s.code, s.user, s.mark, s.setting);
+        EXPECT_EQ(Get16(r, 12), 0);
+        EXPECT_EQ(r.mid(8, 2), QByteArray(s.mark));
+        EXPECT_EQ(I32(r, 40), s.user);
+        EXPECT_EQ(r[44], s.expected);
+        EXPECT_EQ(r.size(), s.setting ? 45 : 50);
+    }
+    for (const int code : {5277, 5298, 5738, 5744, 5584})
+        EXPECT_EQ(Get16(ask(code, 4242, "  ", code == 5738 || code == 5744 ? 'N' : 0), 12), 16273)
+            << code;
+    EXPECT_EQ(I32(ask(5584, 1001), 40), 1001);
 }
 
 // Every contract of the run command carries its dates as the exchange's contract file holds them:

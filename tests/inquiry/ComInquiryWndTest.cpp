@@ -10,8 +10,10 @@
 #include "marketwatch/MarketWatch.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "services/AwaitedReply.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/InstrumentIdMap.h"
 #include "shell/SelectedContractSource.h"
@@ -68,10 +70,11 @@ protected:
         for (const auto& [field, text] : fields)
             w.Field(field)->setText(QString::fromLatin1(text));
     }
-    // A reply of `length` bytes (at most those of a market-by-price reply).
+    // A reply of `length` bytes (at most those of a market-by-price reply) about a contract.
     static void Reply(ComInquiryWndW& w, int16_t code, int16_t error,
-                      int length = int(sizeof(MbpReply))) {
+                      int length = int(sizeof(MbpReply)), int32_t token = 1001) {
         MbpReply reply{};
+        Wire::PutU32(reinterpret_cast<uint8_t*>(&reply) + 40, uint32_t(token));
         reply.header.transCode = code;
         reply.header.errorCode = error;
         reply.header.length = int16_t(length);
@@ -343,6 +346,38 @@ TEST_F(ComInquiryWndTest, AReplyReachesTheResultOrShowsTheRejection) {
     Reply(*window, TransCode::MarketByPriceReply, 16);
     EXPECT_EQ(window->StatusText(), "Bad contract.");
     EXPECT_EQ(result->answers.size(), 1u);
+}
+
+// The window takes only the answer to its own inquiry: of its code and its contract. One that
+// never comes is given up after the time limit, and the status says so.
+TEST_F(ComInquiryWndTest, AnInquiryTakesItsOwnAnswerOrSaysNoneCame) {
+    RequestRecorder host;
+    auto mbp = OpenWindow<MbpView>(true, kWndMBP);
+    auto inquiry = OpenWindow<MktInqView>(true);
+    const struct {
+        int kind;
+        int16_t code;
+        RecordingView* result;
+    } cases[] = {{ComInquiryWndW::kMarketByPrice, TransCode::MarketByPriceReply, mbp.get()},
+                 {ComInquiryWndW::kMarketInquiry, TransCode::MarketInquiryReply, inquiry.get()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto window = Open(c.kind);
+        Type(*window, {{2, "USDINR"}, {4, "29JAN2024"}});
+        ASSERT_EQ(window->Submit(), 1);
+        // Another contract's answer, and an answer of another code, are another window's.
+        Reply(*window, c.code, 0, int(sizeof(MbpReply)), 1002);
+        Reply(*window, TransCode::MarketByOrderReply, 0);
+        EXPECT_TRUE(window->IsWaiting());
+        EXPECT_TRUE(c.result->answers.empty());
+        win::SendMessage(window->GetSafeHwnd(), win::WM_TIMER, ComInquiryWndW::kHostWaitTimer, 0);
+        EXPECT_FALSE(window->IsWaiting());
+        EXPECT_EQ(window->StatusText(), CAwaitedReply::kNoReplyText);
+        EXPECT_TRUE(window->Field(ComInquiryWndW::kSymbolField)->isEnabled());
+        // An answer after the limit is nobody's.
+        Reply(*window, c.code, 0);
+        EXPECT_TRUE(c.result->answers.empty());
+    }
 }
 
 TEST_F(ComInquiryWndTest, AReplyShorterThanItsRecordIsRefused) {

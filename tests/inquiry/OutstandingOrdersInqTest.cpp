@@ -357,7 +357,7 @@ TEST_F(OutstandingOrdersInqTest, OnlyThePageOfTheLatestRequestIsShown) {
     w->OnPageKey(win::VK_NEXT);
     EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), OutstandingOrdersInqW::kReplyTimer), 30000u);
     win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, OutstandingOrdersInqW::kReplyTimer, 0);
-    EXPECT_EQ(w->StatusLine(), "No reply to the Outstanding Orders request; try again.");
+    EXPECT_EQ(w->StatusLine(), "No reply from the host; try again.");
     EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), OutstandingOrdersInqW::kReplyTimer), 0u);
 }
 

@@ -383,7 +383,7 @@ TEST_F(PreviousTradesInqTest, APageOwedToAnEarlierInquiryIsNotShown) {
     w->Submit();
     EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), PreviousTradesInqW::kReplyTimer), 30000u);
     win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, PreviousTradesInqW::kReplyTimer, 0);
-    EXPECT_EQ(w->StatusLine(), "No reply to the Previous Trades request; try again.");
+    EXPECT_EQ(w->StatusLine(), "No reply from the host; try again.");
     EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), PreviousTradesInqW::kReplyTimer), 0u);
 }
 

@@ -497,7 +497,7 @@ TEST_F(SpdOutOrdDetailsTest, OnlyThePacketsOfTheCurrentInquiryAreListed) {
     EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), SpdOutOrdDetailsW::kReplyTimer), 30000u);
     win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, SpdOutOrdDetailsW::kReplyTimer, 0);
     EXPECT_FALSE(w->IsBusy());
-    EXPECT_EQ(w->StatusLine(), "No reply to the Spread Outstanding Orders request; try again.");
+    EXPECT_EQ(w->StatusLine(), "No reply from the host; try again.");
     EXPECT_EQ(w->Submit(), 1);
     Deliver();
     EXPECT_EQ(m_recorder->requests.size(), 5u);

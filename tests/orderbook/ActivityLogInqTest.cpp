@@ -323,7 +323,7 @@ TEST_F(ActivityLogInqTest, AnUnansweredPageRequestIsGivenUpAtTheTimeLimit) {
 
     EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), ActivityLogInqW::kReplyTimer), 30000u);
     win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, ActivityLogInqW::kReplyTimer, 0);
-    EXPECT_EQ(w->StatusLine(), "No reply to the Activity Log request; try again.");
+    EXPECT_EQ(w->StatusLine(), "No reply from the host; try again.");
     EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), ActivityLogInqW::kReplyTimer), 0u);
     PostReply(*w, Reply(0, {3001}));
     EXPECT_EQ(Column(*w, 1)[0], "2001");

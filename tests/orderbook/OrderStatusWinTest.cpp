@@ -257,7 +257,7 @@ TEST_F(OrderStatusWinTest, AnUnansweredRequestRunsOutOfTime) {
     Enter(QStringLiteral("1234567"));
     ASSERT_TRUE(w->IsBusy());
     ASSERT_TRUE(wintest::PumpUntil([&] { return !w->IsBusy(); }, 5000));
-    EXPECT_EQ(w->StatusText(), QStringLiteral("No reply to the Order Status request; try again."));
+    EXPECT_EQ(w->StatusText(), QStringLiteral("No reply from the host; try again."));
     EXPECT_TRUE(w->FieldAt(OrderStatusWinW::kOrderNumberField)->isEnabled());
     EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kEntry);
     // The late reply is dropped; the user may ask again.
@@ -287,7 +287,7 @@ TEST_F(OrderStatusWinTest, OnlyTheReplyAboutTheOrderAskedForIsShown) {
     EXPECT_TRUE(w->Grid(OrderStatusWinW::kDetailsGrid1)->GetItemText(0, 0).isEmpty());
     win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, OrderStatusWinW::kReplyTimer, 0);
     EXPECT_FALSE(w->IsBusy());
-    EXPECT_EQ(w->StatusText(), QStringLiteral("No reply to the Order Status request; try again."));
+    EXPECT_EQ(w->StatusText(), QStringLiteral("No reply from the host; try again."));
 
     Enter(QString::number(kStatusOrder, 'f', 0));
     ASSERT_TRUE(w->IsBusy());

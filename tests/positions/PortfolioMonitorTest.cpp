@@ -740,7 +740,7 @@ TEST_F(PortfolioMonitorTest, APageThatNeverComesIsGivenUpAndTheNextQueryShowsIts
     const win::HWND hwnd = dlg->GetSafeHwnd();
     EXPECT_EQ(win::GetTimerPeriod(hwnd, Dlg::kReplyTimer), win::UINT(Dlg::kReplyLimitMs));
     win::SendMessage(hwnd, win::WM_TIMER, Dlg::kReplyTimer, 0);
-    EXPECT_EQ(dlg->Status(), QStringLiteral("No reply to the Net Position request; try again."));
+    EXPECT_EQ(dlg->Status(), QStringLiteral("No reply from the host; try again."));
     EXPECT_EQ(win::GetTimerPeriod(hwnd, Dlg::kReplyTimer), 0u);
 
     Item<QPushButton>(Dlg::kIdGet)->click();

@@ -14,6 +14,7 @@
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/support/SourceTree.h"
 
+#include <QApplication>
 #include <QtEndian>
 
 namespace {
@@ -181,6 +182,23 @@ TEST_F(AucInquiryTest, RefusalsAndOverlongCountsEnableTheCriteriaAgain) {
     SubmitAll();
     Post(AucPage(1, 0));
     EXPECT_EQ(window->Status(), QStringLiteral("No valid Auction."));
+}
+
+// An answer of no auctions gives the keys back to the symbol field, which had them when the
+// request went: Escape there then closes the window.
+TEST_F(AucInquiryTest, NoAuctionsGiveTheKeysBackToTheCriteria) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return window->isActiveWindow(); }, 5000));
+    QWidget* symbol = window->Field(CComInquiryWnd::kSymbolField);
+    symbol->setFocus();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return QApplication::focusWidget() == symbol; }, 5000));
+    SubmitAll();
+    Post(AucPage(1, 0));
+    ASSERT_EQ(window->Status(), QStringLiteral("No valid Auction."));
+    EXPECT_TRUE(wintest::PumpUntil([&] { return QApplication::focusWidget() == symbol; }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                         : "nothing");
 }
 
 // The results' "as of" is the exchange clock's time of day, in the exchange's zone.

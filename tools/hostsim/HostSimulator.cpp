@@ -567,7 +567,7 @@ void CHostSimulator::StartMoves() {
 void CHostSimulator::SendMoves(int group) {
     const SimMoves& spec = m_market.GroupMoves(group);
     const QList<SimWire::SimPicture> pictures =
-        m_market.Move(group, m_random, SimOptions::Today());
+        m_market.Move(group, m_random, SimOptions::Today(), Now());
     if (spec.asset) {
         const SimRecord record{SimMessage{SimWire::AssetValue(pictures.first())}, false};
         SendDatagram(SimDatagram{0, spec.stream, {record}});

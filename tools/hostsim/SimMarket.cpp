@@ -41,7 +41,8 @@ void SimMarket::SetMoves(const QList<SimMoves>& moves) {
     }
 }
 
-QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, const QDate& today) {
+QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, const QDate& today,
+                                           qint32 now) {
     const Group& group = m_groups[g];
     const SimMoves& spec = group.spec;
     // Options follow their underlying's value as it now stands.
@@ -63,20 +64,48 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
                                         p.close + kMoveRange * SimWire::kTick),
                              2 * SimWire::kTick);
         }
-        const qint32 traded = SimWire::kLot * qint32(1 + random.bounded(5));
-        p.volume += traded;
-        live.lastQuantity = traded;
-        live.value += TradedValue(p.token, traded, p.ltp);
-        ++live.trades;
-        p.high = std::max(p.high, p.ltp);
-        p.low = std::min(p.low, p.ltp);
+        TradeAt(live, p.ltp, SimWire::kLot * qint32(1 + random.bounded(5)), now);
         p.buyPrice = p.ltp - SimWire::kTick;
         p.sellPrice = p.ltp + SimWire::kTick;
         p.buyQty = SimWire::kLot * qint32(1 + random.bounded(10));
         p.sellQty = SimWire::kLot * qint32(1 + random.bounded(10));
+        OrdersCame(live, now, p.buyQty, p.sellQty);
         pictures.append(p);
     }
     return pictures;
+}
+
+qint32 SimMarket::DayStart(qint32 now) {
+    constexpr qint32 kDay = 86400, kOpening = 9 * 3600;
+    return now - now % kDay + kOpening;
+}
+
+int SimMarket::IntervalOf(qint32 now) {
+    const qint32 since = now - DayStart(now);
+    return since >= 0 ? since / kIntervalSeconds : -((-since - 1) / kIntervalSeconds) - 1;
+}
+
+void SimMarket::TradeAt(Live& live, qint32 price, qint32 quantity, qint32 now) {
+    SimWire::SimPicture& p = live.picture;
+    p.ltp = price;
+    p.volume += quantity;
+    p.high = std::max(p.high, price);
+    p.low = std::min(p.low, price);
+    live.value += TradedValue(p.token, quantity, price);
+    live.lastQuantity = quantity;
+    live.lastTime = now;
+    ++live.trades;
+    Interval& interval = live.intervals[IntervalOf(now)];
+    interval.high = interval.traded > 0 ? std::max(interval.high, price) : price;
+    interval.low = interval.traded > 0 ? std::min(interval.low, price) : price;
+    interval.last = price;
+    interval.traded += quantity;
+}
+
+void SimMarket::OrdersCame(Live& live, qint32 now, qint32 buy, qint32 sell) {
+    Interval& interval = live.intervals[IntervalOf(now)];
+    interval.buy += buy;
+    interval.sell += sell;
 }
 
 const SimWire::SimPicture* SimMarket::Picture(qint32 token) const {
@@ -128,6 +157,7 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
     static const Route routes[] = {
         // Orders, spread orders and trades.
         {2000, [](SimMarket& m, R r, N n, A a) { m.NewOrder(r, n, a); }},
+        {2020, [](SimMarket& m, R r, N n, A a) { m.NewOrder(r, n, a); }},
         {2040, [](SimMarket& m, R r, N n, A a) { m.ModifyOrder(r, n, a); }},
         {2070, [](SimMarket& m, R r, N n, A a) { m.CancelOrder(r, n, a); }},
         {2100, [](SimMarket& m, R r, N n, A a) { m.NewSpreadOrder(r, n, a); }},
@@ -135,10 +165,19 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
         {2104, [](SimMarket& m, R r, N n, A a) { m.NewSpreadOrder(r, n, a); }},
         {2106, [](SimMarket& m, R r, N n, A a) { m.ChangeSpreadOrder(r, n, a); }},
         {2118, [](SimMarket& m, R r, N n, A a) { m.ChangeSpreadOrder(r, n, a); }},
+        {1730, [](SimMarket& m, R r, N n, A a) { m.CountCancellable(r, n, a); }},
+        {2060, [](SimMarket& m, R r, N n, A a) { m.QuickCancel(r, n, a); }},
         {5440, [](SimMarket& m, R r, N n, A a) { m.ChangeTrade(r, n, a); }},
         {5445, [](SimMarket& m, R r, N n, A a) { m.ChangeTrade(r, n, a); }},
         {1700, [](SimMarket& m, R r, N n, A a) { m.TradeDetails(r, n, a); }},
         {1040, [](SimMarket& m, R r, N n, A a) { m.OutstandingOrders(r, n, a); }},
+        {1030, [](SimMarket& m, R r, N n, A a) { m.OrderStatus(r, n, a); }},
+        {1710, [](SimMarket& m, R r, N n, A a) { m.OrderDetails(r, n, a); }},
+        {1720, [](SimMarket& m, R r, N n, A a) { m.OrderDetails(r, n, a); }},
+        {1050, [](SimMarket& m, R r, N n, A a) { m.ActivityLog(r, n, a); }},
+        {1060, [](SimMarket& m, R r, N n, A a) { m.PreviousTrades(r, n, a); }},
+        {1140, [](SimMarket& m, R r, N n, A a) { m.TradesSummary(r, n, a); }},
+        {1771, [](SimMarket& m, R r, N n, A a) { m.NetPositions(r, n, a); }},
         {1240, [](SimMarket& m, R r, N n, A a) { m.SpreadOutstandingOrders(r, n, a); }},
         // Prices.
         {1120, [](SimMarket& m, R r, N n, A a) { m.Quote(r, n, a); }},
@@ -147,6 +186,11 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
         {1020, [](SimMarket& m, R r, N n, A a) { m.MarketByPrice(r, n, a); }},
         {1022, [](SimMarket& m, R r, N n, A a) { m.SpreadMarketByPrice(r, n, a); }},
         {1070, [](SimMarket& m, R, N n, A a) { m.ActiveSecurities(n, a); }},
+        {1010, [](SimMarket& m, R r, N n, A a) { m.MarketByOrder(r, n, a); }},
+        {1100, [](SimMarket& m, R r, N n, A a) { m.MarketMovement(r, n, a); }},
+        {1170, [](SimMarket& m, R r, N n, A a) { m.LiquiditySchedule(r, n, a); }},
+        {1090, [](SimMarket& m, R r, N n, A a) { m.Auctions(r, n, a); }},
+        {1740, [](SimMarket& m, R r, N n, A a) { m.Auctions(r, n, a); }},
         {1680, [](SimMarket& m, R r, N n, A a) { m.Aggregate(r, n, a); }},
         {1682, [](SimMarket& m, R r, N n, A a) { m.Aggregate(r, n, a); }},
         {1684, [](SimMarket& m, R r, N n, A a) { m.Aggregate(r, n, a); }},
@@ -159,6 +203,11 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
         {5135, [](SimMarket& m, R r, N n, A a) { m.UserList(r, n, a); }},
         {5322, [](SimMarket& m, R r, N n, A a) { m.UserState(r, n, a); }},
         {5740, [](SimMarket& m, R r, N n, A a) { m.ResetPassword(r, n, a); }},
+        {5277, [](SimMarket& m, R r, N n, A a) { m.Facility(r, n, a); }},
+        {5298, [](SimMarket& m, R r, N n, A a) { m.Facility(r, n, a); }},
+        {5738, [](SimMarket& m, R r, N n, A a) { m.Facility(r, n, a); }},
+        {5744, [](SimMarket& m, R r, N n, A a) { m.Facility(r, n, a); }},
+        {5584, [](SimMarket& m, R r, N n, A a) { m.ResetUserId(r, n, a); }},
         {5128, [](SimMarket& m, R r, N n, A a) { m.UserLimits(r, n, a); }},
         {5730, [](SimMarket& m, R r, N n, A a) { m.UserLimits(r, n, a); }},
         {5122, [](SimMarket& m, R r, N n, A a) { m.BranchList(r, n, a); }},
@@ -211,12 +260,19 @@ qint32 SimMarket::NextTradeNumber() {
     return ++m_lastTradeNumber;
 }
 
+const QByteArray& SimMarket::Journal(const QByteArray& message) {
+    m_journal.append(message);
+    return m_journal.constLast();
+}
+
 // The state file: a heading with the day it was written, the last numbers given, then the book's
-// orders and the trades, each a line of its kind and its message in hex:
+// orders, the trades and the journal's messages, each a line of its kind and its message in hex
+// (an order with the kind of its book, a trade with its state):
 //   zova-hostsim market 2027-01-04
 //   numbers 1100000000000012 7
 //   order 0 <hex>
 //   trade 2 <hex>
+//   event <hex>
 bool SimMarket::LoadState(QString* error) {
     QFile file(m_stateFile);
     if (!file.exists()) return true;
@@ -238,9 +294,17 @@ bool SimMarket::LoadState(QString* error) {
         return fail(QStringLiteral("its numbers are not numbers the market gives"));
     QList<Order> book;
     QList<Trade> trades;
+    QList<QByteArray> journal;
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QList<QByteArray> words = lines[i].split(' ');
         if (words.size() == 1 && words[0].isEmpty()) continue;
+        if (words.size() == 2 && words[0] == "event") {
+            const QByteArray message = QByteArray::fromHex(words[1]);
+            if (message.size() < SimWire::kHeaderSize)
+                return fail(QStringLiteral("line %1 is no message").arg(i + 1));
+            journal.append(message);
+            continue;
+        }
         bool ok = false;
         const int kind = words.value(1).toInt(&ok);
         const QByteArray message = QByteArray::fromHex(words.value(2));
@@ -259,6 +323,7 @@ bool SimMarket::LoadState(QString* error) {
     if (QDate::fromString(QString::fromLatin1(heading[2]), Qt::ISODate) == SimOptions::Today()) {
         m_book = book;
         m_trades = trades;
+        m_journal = journal;
     }
     return true;
 }
@@ -273,6 +338,8 @@ void SimMarket::SaveState() {
         text += "order " + QByteArray::number(int(o.kind)) + ' ' + o.message.toHex() + '\n';
     for (const Trade& t : m_trades)
         text += "trade " + QByteArray::number(t.activity) + ' ' + t.message.toHex() + '\n';
+    for (const QByteArray& m : m_journal)
+        text += "event " + m.toHex() + '\n';
     // Written whole through a temporary file: a failure leaves the state as it was.
     QSaveFile file(m_stateFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())

@@ -7,31 +7,46 @@
 // fills it made; it numbers orders and trades on from where its state file left them. It answers
 // the dealers' and managers' windows from that state:
 //
-// - a regular order (2000) is acknowledged (2001) and confirmed (2073); one that reaches the
+// - a regular or special terms order (2000, 2020) is acknowledged (2001, 2021) and confirmed
+//   (2073); filled whole, a special terms order meets its terms. One that reaches the
 //   other side's best price of its contract's picture (a market order: any price there) is
 //   filled whole at once (2222) at that best price, and the picture takes the trade; an
 //   immediate-or-cancel order that does not is cancelled (2075), any other stays in the book;
 //   modifications (2040) and cancellations (2070) of a booked order are confirmed (2074, 2075),
 //   a modified order then trading as a new one would; an order the book does not hold is
 //   refused (2042, 2072);
+// - a quick cancellation (2060, the kill switches' too) is acknowledged (2061) and closes every
+//   order of the book its criteria select, each told (a regular order by 2231 with the code of a
+//   cancellation by the system, a spread order by its cancellation); its count (1731) is of the
+//   same orders;
 // - spread, two-leg and three-leg orders (2100, 2102, 2104) are confirmed (2124 to 2126) and kept
 //   in the book, never filled; modified (2118: 2136 to 2138) and cancelled (2106: 2130 to 2132),
 //   or refused (2133 to 2135, 2127 to 2129);
 // - a trade's cancellation (5440) and modification (5445) are taken (5441, 5446) and done (2282,
 //   2287); trade details (1700) come from its trades;
+// - an order's status (1030) with its fills, and the details of an open order to modify or
+//   cancel (1710, 1720), the activity log of a contract (1050, four activities a page) and its
+//   previous trades (1060, four a page, with their totals) and last trade (1140), from the day's
+//   journal of orders and trades; the net positions of a member's, branch's or user's trades
+//   (1771), contract by contract;
 // - the outstanding orders (1040, paged) and spread outstanding orders (1240) of the user asked
 //   about, from its book; the snap quote (1120), the market-watch quote (1130), the market inquiry
 //   (1000), the market by price (1020), the market by aggregate (1680 to 1688: the standard
 //   cumulative quantity five levels deep, the value three) and the active securities (1070), from
 //   its live prices; the spread market by price (1022) from the spread orders of its book;
+// - the market by order (1010) and the liquidity schedule (1170) from the orders of its book and
+//   of its pictures' levels; the market movement (1100) from what came to a contract in each
+//   quarter of an hour of the day (the orders of its book and pictures, its trades); the auctions
+//   (1090, 1740, the auction book's market by order): it holds none;
 // - the report download (1900, and 1870 for a control user's dealer): the user's trades of the
-//   day; the user lists (5126, 5135), a user's state (5322) and a password's reset (5740); the
+//   day; the user lists (5126, 5135), a user's state (5322), a password's reset (5740), his
+//   trade facilities (5277, 5298, changed by 5738, 5744) and his user id's reset (5584); the
 //   user and branch limits (5128, 5730, 5122, 5124, 5716), with the value of the users' open
 //   orders as the limits used.
 //
 // A market opened without a state file keeps its state for its run only. With one, it starts from
-// the file (the book and trades only when the file is of today: orders and trades end with their
-// day) and writes the file again, whole, after every change.
+// the file (the book, trades and journal only when the file is of today: orders and trades end
+// with their day) and writes the file again, whole, after every change.
 
 #include "tools/hostsim/Scenario.h"
 #include "tools/hostsim/SimLogon.h"
@@ -46,6 +61,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -59,8 +75,10 @@ public:
     int Groups() const { return int(m_groups.size()); }
     const SimMoves& GroupMoves(int group) const { return m_groups[group].spec; }
     // Moves a group's prices on by one step (futures and assets a tick up, down or not; options
-    // priced from their underlying as it now stands, on `today`) and gives its pictures.
-    QList<SimWire::SimPicture> Move(int group, QRandomGenerator& random, const QDate& today);
+    // priced from their underlying as it now stands, on `today`), each contract trading at its
+    // new price at host time `now`, and gives its pictures.
+    QList<SimWire::SimPicture> Move(int group, QRandomGenerator& random, const QDate& today,
+                                    qint32 now);
     // The contract's live picture; none when it does not move.
     const SimWire::SimPicture* Picture(qint32 token) const;
     // The price a contract stands at: its last traded price, or for a contract that does not
@@ -90,12 +108,28 @@ public:
     int TradeCount() const { return int(m_trades.size()); }
 
 private:
+    // What came to a contract's market in one interval of the day: the quantities of the buy and
+    // sell orders, the quantity traded and its prices.
+    struct Interval {
+        double buy = 0, sell = 0, traded = 0;
+        qint32 high = 0, low = 0, last = 0;
+    };
     struct Live {
         SimWire::SimPicture picture;
         double value = 0; // traded value (TradedValue)
         int trades = 0;
         qint32 lastQuantity = 0;
+        qint32 lastTime = 0;             // host time of its last trade
+        QMap<int, Interval> intervals{}; // by their number (IntervalOf)
     };
+    // The day's intervals of the market movement: a quarter of an hour each, numbered from 09:00.
+    static constexpr int kIntervalSeconds = 900;
+    static qint32 DayStart(qint32 now);
+    static int IntervalOf(qint32 now);
+    // A trade of a contract at a price, which its picture and its day take.
+    void TradeAt(Live& live, qint32 price, qint32 quantity, qint32 now);
+    // Orders that came to a contract's market: buy and sell quantities.
+    static void OrdersCame(Live& live, qint32 now, qint32 buy, qint32 sell);
     // Contracts and assets apart: an asset's token may be a contract's too.
     using LiveKeyType = std::pair<bool, qint32>;
     static LiveKeyType LiveKey(bool asset, qint32 token) { return {asset, token}; }
@@ -128,6 +162,10 @@ private:
     void CancelOrder(const QByteArray& request, qint32 now, const Reply& reply);
     void NewSpreadOrder(const QByteArray& request, qint32 now, const Reply& reply);
     void ChangeSpreadOrder(const QByteArray& request, qint32 now, const Reply& reply);
+    // The count of the orders a quick cancellation would close (1730), and the cancellation
+    // itself (2060), of the kill switches too.
+    void CountCancellable(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void QuickCancel(const QByteArray& request, qint32 now, const Reply& reply);
     // Fills a booked or new order whole when it reaches the other side's best price; true when
     // it was filled.
     bool FillIfCrossing(const QByteArray& order, qint32 now, const Reply& reply);
@@ -137,6 +175,17 @@ private:
     void ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply);
     void TradeDetails(const QByteArray& request, qint32 now, const Reply& reply);
     void OutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
+    // Keeps a message of an order's or a trade's life in the day's journal; gives it back.
+    const QByteArray& Journal(const QByteArray& message);
+
+    // The day as the inquiries ask it (from the journal and the trades).
+    void OrderStatus(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void OrderDetails(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void ActivityLog(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void PreviousTrades(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void TradesSummary(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void NetPositions(const QByteArray& request, qint32 now, const Reply& reply) const;
+
     void SpreadOutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
 
     // Prices.
@@ -146,6 +195,13 @@ private:
     void SpreadMarketByPrice(const QByteArray& request, qint32 now, const Reply& reply) const;
     void Aggregate(const QByteArray& request, qint32 now, const Reply& reply) const;
     void ActiveSecurities(qint32 now, const Reply& reply) const;
+    void MarketByOrder(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void MarketMovement(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void LiquiditySchedule(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void Auctions(const QByteArray& request, qint32 now, const Reply& reply) const;
+    // The book's orders of a contract's book type (1 the regular lot) on one side, in the order
+    // of entry.
+    QList<const QByteArray*> BookSide(qint32 token, int book, bool buy) const;
     bool KnowsContract(qint32 token) const;
     // What a trade of a contract is worth in hundredths of the currency unit.
     double TradedValue(qint32 token, qint32 quantity, qint32 price) const;
@@ -156,6 +212,8 @@ private:
     void UserList(const QByteArray& request, qint32 now, const Reply& reply) const;
     void UserState(const QByteArray& request, qint32 now, const Reply& reply) const;
     void ResetPassword(const QByteArray& request, qint32 now, const Reply& reply);
+    void Facility(const QByteArray& request, qint32 now, const Reply& reply);
+    void ResetUserId(const QByteArray& request, qint32 now, const Reply& reply) const;
     void UserLimits(const QByteArray& request, qint32 now, const Reply& reply);
     void BranchList(const QByteArray& request, qint32 now, const Reply& reply) const;
     void BranchLimits(const QByteArray& request, qint32 now, const Reply& reply);
@@ -181,8 +239,14 @@ private:
     qint32 m_lastTradeNumber = 0;
     QList<Order> m_book;   // in the order of entry
     QList<Trade> m_trades; // in the order made
+    // The day's messages of regular orders and trades (confirmations, modifications,
+    // cancellations, fills and trade changes), in the order sent.
+    QList<QByteArray> m_journal;
     // The limits the managers set, in units of 1e-7 of the currency: futures buy and sell, then
     // options buy and sell; -1 unlimited.
     QMap<int, std::array<double, 4>> m_userLimits;
     std::array<double, 4> m_branchLimits{-1, -1, -1, -1};
+    // The trade facilities the managers set, by user and facility (0 trade modification, 1 trade
+    // cancellation, 2 COL); on unless set off.
+    std::map<std::pair<int, int>, bool> m_facilities;
 };

@@ -2,8 +2,11 @@
 // asked of it.
 
 #include "tools/hostsim/SimMarket.h"
+#include "tools/hostsim/SimMarketLayout.h"
 
 #include <algorithm>
+
+using namespace SimMarketLayout;
 
 namespace {
 
@@ -14,103 +17,8 @@ using SimWire::Put16;
 using SimWire::Put32;
 using SimWire::PutDouble;
 
-// An order, spread order or trade message, offsets from its start.
-namespace Ord {
-constexpr int kSize = 240;
-constexpr int kToken = 54;
-constexpr int kNumber = 98;
-constexpr int kAccount = 106;
-constexpr int kBookType = 116;
-constexpr int kSide = 118;
-constexpr int kDisclosed = 120;
-constexpr int kLeft = 128;
-constexpr int kVolume = 132;
-constexpr int kPrice = 140;
-constexpr int kGoodTill = 148;
-constexpr int kEntry = 152;
-constexpr int kModified = 160;
-constexpr int kTerms = 164;
-constexpr int kTrader = 168;
-constexpr int kBroker = 172;
-constexpr int kOpenClose = 201;
-constexpr int kParticipant = 202;
-constexpr int kProClient = 214;
-} // namespace Ord
-namespace Spd {
-constexpr int kSize = 404;
-constexpr int kPriceDifference = 240;
-constexpr int kLegs[] = {244, 324}; // legs 2 and 3
-constexpr int kLegSide = 40, kLegLeft = 50, kLegVolume = 54, kLegOpenClose = 76;
-} // namespace Spd
-namespace Trd {
-constexpr int kSize = 210;
-constexpr int kNumber = 40;
-constexpr int kBroker = 48;
-constexpr int kTrader = 54;
-constexpr int kAccount = 58;
-constexpr int kSide = 68;
-constexpr int kVolume = 70;
-constexpr int kDisclosed = 74;
-constexpr int kPrice = 86;
-constexpr int kTerms = 90;
-constexpr int kGoodTill = 92;
-constexpr int kFill = 96;
-constexpr int kFillQuantity = 100;
-constexpr int kFillPrice = 104;
-constexpr int kFilledToday = 108;
-constexpr int kActivity = 112;
-constexpr int kTime = 114;
-constexpr int kToken = 132;
-constexpr int kContract = 136, kContractSize = 28;
-constexpr int kOpenClose = 164;
-constexpr int kPreviousOpenClose = 165;
-constexpr int kBookType = 166;
-constexpr int kNewQuantity = 168;
-constexpr int kPreviousAccount = 172;
-constexpr int kParticipant = 182;
-constexpr int kPreviousParticipant = 194;
-} // namespace Trd
-// A trade's change (5440, 5445) and its notice (5441, 5446).
-namespace Chg {
-constexpr int kSize = 154;
-constexpr int kTrade = 72;
-constexpr int kNewVolume = 86;
-constexpr int kBuyAccount = 106, kSellAccount = 116;
-constexpr int kBuyParticipant = 126, kSellParticipant = 138;
-} // namespace Chg
-
-constexpr int kMachineByte = 37;
-constexpr int kBuy = 1;
 constexpr quint8 kIoc = 0x02, kMarketOrder = 0x40;
-constexpr int kInvalidData = 16419; // "Order contains invalid data."
-constexpr int kPerPage = 4;         // outstanding orders a side on a page
-
-// A message as the exchange sends it back: its code, error code, the time it goes at and the
-// exchange's machine.
-QByteArray Answered(QByteArray m, int code, qint32 now, int error = 0) {
-    Put16(m, 10, code);
-    Put16(m, 12, error);
-    Put32(m, 4, now);
-    m[kMachineByte] = 1;
-    Put16(m, 38, int(m.size()));
-    return m;
-}
-
-void CopyField(QByteArray& to, int at, const QByteArray& from, int fromAt, int width) {
-    to.replace(at, width, from.mid(fromAt, width).leftJustified(width, '\0'));
-}
-
-bool Buys(const QByteArray& order) {
-    return Get16(order, Ord::kSide) == kBuy;
-}
-
-// The request's account criteria: "ALL" any order; "ALL CLIENT" a client's; else that account.
-bool AccountMatches(const QByteArray& criteria, const QByteArray& order) {
-    constexpr int kClient = 1;
-    if (criteria == "ALL") return true;
-    if (criteria.startsWith("ALL CLIENT")) return Get16(order, Ord::kProClient) == kClient;
-    return SimWire::Text(order, Ord::kAccount, 10) == criteria;
-}
+constexpr int kPerPage = 4; // outstanding orders a side on a page
 
 } // namespace
 
@@ -137,11 +45,14 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     Put32(order, Ord::kEntry, now);
     Put32(order, Ord::kModified, now);
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    reply(Answered(order, 2001, now));
-    reply(Answered(order, 2073, now));
+    if (const auto it = m_live.find(LiveKey(false, Get32(order, Ord::kToken))); it != m_live.end())
+        OrdersCame(*it, now, Buys(order) ? Get32(order, Ord::kVolume) : 0,
+                   Buys(order) ? 0 : Get32(order, Ord::kVolume));
+    reply(Answered(order, SimWire::Code(order) + 1, now)); // requested (2001, 2021)
+    reply(Journal(Answered(order, 2073, now)));
     if (!FillIfCrossing(order, now, reply)) {
         if (quint8(order[Ord::kTerms]) & kIoc)
-            reply(Answered(order, 2075, now)); // nothing of it could trade at once
+            reply(Journal(Answered(order, 2075, now))); // nothing of it could trade at once
         else
             m_book.append(Order{Kind::Regular, Answered(order, 2073, now)});
     }
@@ -161,7 +72,7 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
     Put32(order, Ord::kEntry, entered);
     Put32(order, Ord::kModified, entered);
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    reply(Answered(order, 2074, now));
+    reply(Journal(Answered(order, 2074, now)));
     if (FillIfCrossing(order, now, reply))
         m_book.removeAt(at);
     else
@@ -176,7 +87,7 @@ void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& 
         reply(Answered(request.left(Ord::kSize), 2072, now, kInvalidData));
         return;
     }
-    reply(Answered(m_book.takeAt(at).message, 2075, now));
+    reply(Journal(Answered(m_book.takeAt(at).message, 2075, now)));
     SaveState();
 }
 
@@ -192,15 +103,8 @@ bool SimMarket::FillIfCrossing(const QByteArray& order, qint32 now, const Reply&
     const qint32 price = Get32(order, Ord::kPrice);
     if (!market && (buy ? price < best : price > best)) return false;
     // It trades at the price that stood on the other side, and counts among the market's trades.
-    const qint32 quantity = Get32(order, Ord::kLeft);
     reply(Fill(order, best, now));
-    p.ltp = best;
-    p.volume += quantity;
-    p.high = std::max(p.high, best);
-    p.low = std::min(p.low, best);
-    it->value += TradedValue(p.token, quantity, best);
-    it->lastQuantity = quantity;
-    ++it->trades;
+    TradeAt(*it, best, Get32(order, Ord::kLeft), now);
     return true;
 }
 
@@ -232,7 +136,7 @@ QByteArray SimMarket::Fill(const QByteArray& order, qint32 price, qint32 now) {
     t[Trd::kBookType] = char('0' + Get16(order, Ord::kBookType));
     CopyField(t, Trd::kParticipant, order, Ord::kParticipant, 12);
     m_trades.append(Trade{t, kTraded});
-    return t;
+    return Journal(t);
 }
 
 // --- spread, two-leg and three-leg orders ---
@@ -277,6 +181,106 @@ void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const R
     SaveState();
 }
 
+// --- cancelling many orders at once ---
+
+namespace {
+
+// What a quick cancellation (2060) or its count (1730) selects of the book; a criterion left
+// open selects every order.
+struct CancelCriteria {
+    qint32 token = -1; // -1 or 0: every contract
+    int side = 3;      // 3 (or 0): both sides
+    int book = 8;      // 8 (or 0): every book, spread orders among them
+    int branch = 0;
+    qint32 trader = 0;
+    QByteArray broker, account;
+    int proClient = 3; // 3 (or 0): both
+    char openClose = 'A';
+
+    static CancelCriteria OfCancellation(const QByteArray& r) {
+        return {Get32(r, Ord::kToken),
+                Get16(r, Ord::kSide),
+                Get16(r, Ord::kBookType),
+                Get16(r, 166),
+                Get32(r, Ord::kTrader),
+                SimWire::Text(r, Ord::kBroker, 5),
+                SimWire::Text(r, Ord::kAccount, 10),
+                Get16(r, Ord::kProClient),
+                r.size() > Ord::kOpenClose ? r[Ord::kOpenClose] : 'A'};
+    }
+    // The count names its side and its open/close choice as digits.
+    static CancelCriteria OfCount(const QByteArray& r) {
+        constexpr char kOpenCloses[] = {'A', 'O', 'C'};
+        const char side = r.size() > 74 ? r[74] : 0;
+        const char openClose = r.size() > 75 ? r[75] : 0;
+        return {Get32(r, 42),
+                side >= '1' && side <= '3' ? side - '0' : 3,
+                Get16(r, 76),
+                Get16(r, 86),
+                Get32(r, 88),
+                SimWire::Text(r, 80, 5),
+                SimWire::Text(r, 92, 10),
+                Get16(r, 102),
+                openClose >= '0' && openClose <= '2' ? kOpenCloses[openClose - '0'] : 'A'};
+    }
+
+    bool Selects(const QByteArray& o, bool spread) const {
+        const auto open = [](int value, int all) { return value == 0 || value == all; };
+        const bool contract =
+            token <= 0 || Get32(o, Ord::kToken) == token ||
+            (spread && std::any_of(std::begin(Spd::kLegs), std::end(Spd::kLegs),
+                                   [&](int leg) { return Get32(o, leg) == token; }));
+        return contract && (open(side, 3) || Get16(o, Ord::kSide) == side) &&
+               (open(book, 8) ? true : !spread && Get16(o, Ord::kBookType) == book) &&
+               (branch == 0 || Get16(o, 166) == branch) &&
+               (trader == 0 || Get32(o, Ord::kTrader) == trader) &&
+               SimWire::Text(o, Ord::kBroker, 5) == broker &&
+               (account.isEmpty() || SimWire::Text(o, Ord::kAccount, 10) == account) &&
+               (open(proClient, 3) || Get16(o, Ord::kProClient) == proClient) &&
+               (openClose == 'A' || openClose == 0 || o[Ord::kOpenClose] == openClose);
+    }
+};
+
+} // namespace
+
+void SimMarket::CountCancellable(const QByteArray& request, qint32 now, const Reply& reply) const {
+    constexpr int kSize = 106, kBuysAt = 72, kSellsAt = 74;
+    if (request.size() < kSize) return;
+    const CancelCriteria criteria = CancelCriteria::OfCount(request);
+    int counts[2] = {};
+    for (const Order& o : m_book)
+        if (criteria.Selects(o.message, o.kind != Kind::Regular)) ++counts[Buys(o.message) ? 0 : 1];
+    QByteArray m = Answered(request.left(kSize), 1731, now);
+    Put16(m, kBuysAt, counts[0]);
+    Put16(m, kSellsAt, counts[1]);
+    reply(m);
+}
+
+void SimMarket::QuickCancel(const QByteArray& request, qint32 now, const Reply& reply) {
+    // Each order closed is told by its own message: a regular order's by the result of a quick
+    // cancellation with the code that says the system cancelled it, a spread order's by its
+    // cancellation.
+    constexpr int kClosedBySystem = 16677;
+    if (request.size() < Ord::kSize) return;
+    const QByteArray asked = request.left(Ord::kSize);
+    reply(Answered(asked, 2061, now));
+    const CancelCriteria criteria = CancelCriteria::OfCancellation(asked);
+    const auto selected = [&](const Order& o) {
+        return criteria.Selects(o.message, o.kind != Kind::Regular);
+    };
+    if (std::none_of(m_book.cbegin(), m_book.cend(), selected)) return;
+    for (const Order& o : m_book) {
+        if (!selected(o)) continue;
+        const int legs = int(o.kind) - int(Kind::Spread);
+        if (o.kind == Kind::Regular)
+            reply(Journal(Answered(o.message, 2231, now, kClosedBySystem)));
+        else
+            reply(Answered(o.message, 2130 + legs, now));
+    }
+    m_book.removeIf(selected);
+    SaveState();
+}
+
 // --- trades ---
 
 void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -293,7 +297,7 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
     QByteArray t = trade.message;
     if (cancel) {
         trade.activity = kTradeCancelled;
-        reply(Answered(t, 2282, now));
+        reply(Journal(Answered(t, 2282, now)));
         SaveState();
         return;
     }
@@ -306,17 +310,15 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
     t[Trd::kPreviousOpenClose] = t[Trd::kOpenClose];
     Put32(t, Trd::kNewQuantity, Get32(change, Chg::kNewVolume));
     trade = Trade{t, kTradeModified};
-    reply(Answered(t, 2287, now));
+    reply(Journal(Answered(t, 2287, now)));
     SaveState();
 }
 
 void SimMarket::TradeDetails(const QByteArray& request, qint32 now, const Reply& reply) {
-    constexpr int kReply = 1701, kTextAt = 54, kTextWidth = 128;
+    constexpr int kReply = 1701;
     const int at = FindTrade(Get32(request, 40));
     if (at < 0) {
-        QByteArray refusal = SimWire::Message(kReply, kTextAt + kTextWidth, now, kInvalidData);
-        SimWire::PutText(refusal, kTextAt, kTextWidth, "Order contains invalid data.");
-        reply(refusal);
+        reply(Refusal(kReply, now, kInvalidData, "Order contains invalid data."));
         return;
     }
     const QByteArray& t = m_trades[at].message;

@@ -1,7 +1,9 @@
-// What the market's live prices answer: quotes, the market inquiry, the market by price, the
-// spread market by price of its spread orders and the active securities.
+// What the market's live prices and book answer: quotes, the market inquiry, the market by price,
+// by order and by aggregate, the spread market by price of its spread orders, the active
+// securities, the market movement, the liquidity schedule and the auctions.
 
 #include "tools/hostsim/SimMarket.h"
+#include "tools/hostsim/SimMarketLayout.h"
 
 #include <QMap>
 
@@ -15,12 +17,15 @@ using SimWire::Put16;
 using SimWire::Put32;
 
 constexpr int kInvalidContract = 16012; // "Invalid Symbol/Series."
-constexpr int kPricesTextAt = 54;
+constexpr int kRegularLot = 1;          // the book type of the regular lot
 
 QByteArray PriceRefusal(int code, qint32 now, int width) {
-    QByteArray m = SimWire::Message(code, kPricesTextAt + width, now, kInvalidContract);
-    SimWire::PutText(m, kPricesTextAt, width, "Invalid Symbol/Series.");
-    return m;
+    return SimMarketLayout::Refusal(code, now, kInvalidContract, "Invalid Symbol/Series.", width);
+}
+
+// The answer to what asks for an auction: the market holds none.
+QByteArray NoAuction(int code, qint32 now) {
+    return SimMarketLayout::Refusal(code, now, SimMarketLayout::kNotFound, "No valid Auction.");
 }
 
 // The direction of the last price from the previous close.
@@ -274,4 +279,194 @@ void SimMarket::Aggregate(const QByteArray& request, qint32 now, const Reply& re
     Put32(m, 64, t.impact);
     Put32(m, 68, t.price);
     reply(m);
+}
+
+// --- the book by order, the day's movement and the liquidity ---
+
+QList<const QByteArray*> SimMarket::BookSide(qint32 token, int book, bool buy) const {
+    using namespace SimMarketLayout;
+    QList<const QByteArray*> orders;
+    for (const Order& o : m_book)
+        if (o.kind == Kind::Regular && Get16(o.message, Ord::kBookType) == book &&
+            Get32(o.message, Ord::kToken) == token && Buys(o.message) == buy)
+            orders.append(&o.message);
+    return orders;
+}
+
+void SimMarket::MarketByOrder(const QByteArray& request, qint32 now, const Reply& reply) const {
+    // The best five orders of each side: those of the picture's levels (the orders of the
+    // market's other members, each level's quantity shared among its orders) and those of the
+    // book, by price. The market keeps the regular lot only: another book holds no order, and
+    // the auction book is of an auction it does not hold.
+    constexpr int kReply = 1011, kSize = 302, kOrdersAt = 96, kEntrySize = 18, kAuctionBook = 7;
+    constexpr qint32 kOtherMembers = 9999; // the trader the other members' orders show
+    using namespace SimMarketLayout;
+    const qint32 token = Get32(request, 40);
+    const int book = Get16(request, 44);
+    if (!KnowsContract(token)) {
+        reply(PriceRefusal(kReply, now, 128));
+        return;
+    }
+    if (book == kAuctionBook) {
+        reply(NoAuction(kReply, now));
+        return;
+    }
+    QByteArray m = SimWire::Message(kReply, kSize, now);
+    Put32(m, 40, token);
+    Put16(m, 44, book);
+    Put16(m, 46, SimWire::kOpenForTrading);
+    const SimWire::SimPicture* p = Picture(token);
+    if (p) {
+        Put32(m, 48, p->volume);
+        Put32(m, 52, p->ltp);
+        m[56] = Trend(*p);
+        if (p->close) Put32(m, 58, qint32(qint64(p->ltp - p->close) * 10000 / p->close));
+        Put32(m, 70, p->ltp);
+        Put32(m, 294, p->high);
+        Put32(m, 298, p->low);
+    }
+    if (book != kRegularLot) {
+        reply(m);
+        return;
+    }
+    struct Entry {
+        qint32 trader, quantity, price;
+    };
+    for (int side = 0; side < 2; ++side) {
+        const bool buy = side == 0;
+        QList<Entry> entries;
+        if (p)
+            for (const SimWire::SimLevel& level :
+                 buy ? SimWire::BuyLevels(*p) : SimWire::SellLevels(*p))
+                for (int k = 0; k < level.orders; ++k)
+                    entries.append({kOtherMembers,
+                                    level.quantity / level.orders +
+                                        (k == 0 ? level.quantity % level.orders : 0),
+                                    level.price});
+        for (const QByteArray* o : BookSide(token, kRegularLot, buy))
+            entries.append(
+                {Get32(*o, Ord::kTrader), Get32(*o, Ord::kLeft), Get32(*o, Ord::kPrice)});
+        std::stable_sort(entries.begin(), entries.end(), [buy](const Entry& a, const Entry& b) {
+            return buy ? a.price > b.price : a.price < b.price;
+        });
+        double total = 0;
+        for (int i = 0; i < entries.size(); ++i) {
+            total += entries[i].quantity;
+            if (i >= SimWire::kDepthLevels) continue;
+            const int at = kOrdersAt + (side * SimWire::kDepthLevels + i) * kEntrySize;
+            Put32(m, at, entries[i].trader);
+            Put32(m, at + 4, entries[i].quantity);
+            Put32(m, at + 8, entries[i].price);
+        }
+        SimWire::PutDouble(m, 276 + 8 * side, total);
+    }
+    reply(m);
+}
+
+void SimMarket::MarketMovement(const QByteArray& request, qint32 now, const Reply& reply) const {
+    // Pages of seven records: the day's totals, then each interval that saw orders or trades; a
+    // page of fewer is the last.
+    constexpr int kReply = 1101, kRecordsAt = 76, kRecordSize = 54, kRecordsAPage = 7;
+    const qint32 token = Get32(request, 40);
+    if (!KnowsContract(token)) {
+        reply(PriceRefusal(kReply, now, 128));
+        return;
+    }
+    const auto it = m_live.constFind(LiveKey(false, token));
+    const Live live = it == m_live.cend() ? Live{} : *it;
+    Interval day;
+    for (const Interval& i : live.intervals) {
+        day.buy += i.buy;
+        day.sell += i.sell;
+        day.traded += i.traded;
+    }
+    day.high = live.picture.high;
+    day.low = live.picture.low;
+    day.last = live.picture.ltp;
+    QList<std::pair<int, Interval>> records{{0, day}};
+    for (auto i = live.intervals.cbegin(); i != live.intervals.cend(); ++i)
+        records.append({i.key(), i.value()});
+    for (qsizetype from = 0; from <= records.size(); from += kRecordsAPage) {
+        const qsizetype count = std::min<qsizetype>(kRecordsAPage, records.size() - from);
+        QByteArray m = SimWire::Message(kReply, kRecordsAt + kRecordSize * int(count), now);
+        Put16(m, 48, int(count));
+        Put32(m, 50, DayStart(now));
+        Put16(m, 54, kIntervalSeconds);
+        Put32(m, 56, live.picture.close); // it opened where it closed
+        Put32(m, 60, live.picture.ltp);
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto& [number, interval] = records[from + i];
+            const int at = kRecordsAt + kRecordSize * int(i);
+            Put16(m, at + 6, from + i == 0 ? 0 : 1); // the totals, then the intervals
+            Put16(m, at + 8, number);
+            SimWire::PutDouble(m, at + 10, interval.buy);
+            SimWire::PutDouble(m, at + 18, interval.sell);
+            SimWire::PutDouble(m, at + 26, interval.traded);
+            Put32(m, at + 34, interval.high);
+            Put32(m, at + 38, interval.low);
+            Put32(m, at + 42, interval.last);
+        }
+        reply(m);
+        if (count < kRecordsAPage) break;
+    }
+}
+
+void SimMarket::LiquiditySchedule(const QByteArray& request, qint32 now, const Reply& reply) const {
+    // Each side's orders in ten ranges of ten ticks from its best price: the picture's levels
+    // and the book's orders, with the quantity and the count of orders of each range.
+    constexpr int kReply = 1171, kSize = 508, kRecordSize = 20, kRanges = 10, kTicks = 10;
+    constexpr int kRangesAt[] = {68, 288};
+    using namespace SimMarketLayout;
+    const qint32 token = Get32(request, 40);
+    if (!KnowsContract(token)) {
+        reply(PriceRefusal(kReply, now, 128));
+        return;
+    }
+    QByteArray m = SimWire::Message(kReply, kSize, now);
+    Put32(m, 40, token);
+    const SimWire::SimPicture* p = Picture(token);
+    for (int side = 0; side < 2; ++side) {
+        const bool buy = side == 0;
+        QList<SimWire::SimLevel> levels;
+        if (p) levels = buy ? SimWire::BuyLevels(*p) : SimWire::SellLevels(*p);
+        for (const QByteArray* o : BookSide(token, kRegularLot, buy))
+            levels.append({Get32(*o, Ord::kLeft), Get32(*o, Ord::kPrice), 1});
+        double total = 0;
+        qint32 best = 0;
+        for (const SimWire::SimLevel& level : levels) {
+            total += level.quantity;
+            if (!best || (buy ? level.price > best : level.price < best)) best = level.price;
+        }
+        SimWire::PutDouble(m, 52 + 8 * side, total);
+        if (!best) continue;
+        for (int r = 0; r < kRanges; ++r) {
+            // From the best price outwards: a buy range from its lowest price up, a sell range
+            // from its lowest up.
+            const qint32 nearer = best + (buy ? -1 : 1) * r * kTicks * SimWire::kTick;
+            const qint32 farther = nearer + (buy ? -1 : 1) * (kTicks - 1) * SimWire::kTick;
+            const qint32 low = std::min(nearer, farther), high = std::max(nearer, farther);
+            qint32 quantity = 0, orders = 0;
+            for (const SimWire::SimLevel& level : levels)
+                if (level.price >= low && level.price <= high) {
+                    quantity += level.quantity;
+                    orders += level.orders;
+                }
+            const int at = kRangesAt[side] + kRecordSize * r;
+            Put32(m, at, std::max(low, 0));
+            Put32(m, at + 4, std::max(high, 0));
+            Put32(m, at + 8, quantity);
+            Put32(m, at + 12, orders);
+        }
+    }
+    reply(m);
+}
+
+void SimMarket::Auctions(const QByteArray& request, qint32 now, const Reply& reply) const {
+    // The market holds no auctions: the list (1091) has none, and an auction asked about by its
+    // number (1741) is none of its.
+    if (SimWire::Code(request) == 1090) {
+        reply(SimWire::Message(1091, 42, now));
+        return;
+    }
+    reply(NoAuction(1741, now));
 }

@@ -1,5 +1,6 @@
 // The market's users and branches: the report download of a user's trades, the user lists, a
-// user's state and password, and the order value limits of users and branches.
+// user's state, password, trade facilities and user id reset, and the order value limits of users
+// and branches.
 
 #include "tools/hostsim/SimMarket.h"
 
@@ -147,6 +148,40 @@ void SimMarket::UserState(const QByteArray& request, qint32 now, const Reply& re
     Put32(m, 40, userId);
     m[44] = state;
     Put32(m, 54, userId); // what the reset of this user sends back
+    reply(m);
+}
+
+void SimMarket::Facility(const QByteArray& request, qint32 now, const Reply& reply) {
+    // Trade modification, trade cancellation (header bytes 8 and 9 "TX", which the answers carry
+    // back) and COL: each on until a manager turns it off. A status (5277, 5298) answers with the
+    // setting and the user id to send back with a change; a change (5738, 5744) with what it set.
+    const int code = SimWire::Code(request);
+    const bool col = code == 5298 || code == 5744, change = code == 5738 || code == 5744;
+    const int userId = Get32(request, 40);
+    if (!m_logon->Users().contains(userId)) {
+        reply(UserRefusal(code + 1, kUserMissing, now, "User does Not Exist"));
+        return;
+    }
+    const int facility = col ? 2 : request.mid(8, 2) == "TX" ? 1 : 0;
+    const char on = col ? '1' : 'Y';
+    bool& enabled = m_facilities.try_emplace({userId, facility}, true).first->second;
+    if (change) enabled = request.size() > 44 && request[44] == on;
+    QByteArray m = SimWire::Message(code + 1, change ? 45 : 50, now);
+    m.replace(8, 2, request.mid(8, 2));
+    Put32(m, 40, userId);
+    m[44] = enabled ? on : col ? '0' : 'N';
+    if (!change) Put32(m, 46, userId);
+    reply(m);
+}
+
+void SimMarket::ResetUserId(const QByteArray& request, qint32 now, const Reply& reply) const {
+    const int userId = Get32(request, 40);
+    if (!m_logon->Users().contains(userId)) {
+        reply(UserRefusal(5585, kUserMissing, now, "User does Not Exist"));
+        return;
+    }
+    QByteArray m = SimWire::Message(5585, 44, now);
+    Put32(m, 40, userId);
     reply(m);
 }
 
