@@ -1,7 +1,7 @@
 // A corporate manager administers his users against the program as main() puts it together
 // and the exchange the run command plays, each dialog opened from its menu command: he resets the
 // password of a user who has not set his own, switches that user's trade cancellation off and
-// unlocks him.
+// unlocks a locked user, whom the market then lets sign on.
 
 #include "limits/ResetPasswordDlg.h"
 #include "limits/TrdModStatusDlg.h"
@@ -93,18 +93,24 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAndAnUnlock) {
     EXPECT_EQ(cancellation, "Disable") << Log();
 
     QString unlocked;
+    QStringList addresses;
     ASSERT_TRUE(RunDialog<CUnlockUserDlg>(
         Cmd::UnlockUser, "useradmin-3-unlock.png", [&](CUnlockUserDlg& d) {
-            if (!Until([&] { return d.Users()->count() == 2; })) return;
-            d.Users()->setCurrentText(QStringLiteral("1002"));
+            // The member's users but the manager himself; 1003 is locked.
+            if (!Until([&] { return d.Users()->count() == 8; })) return;
+            d.Users()->setCurrentText(QStringLiteral("1003"));
             d.OnUserChange();
             d.OnGetDetails();
-            if (!Until([&] { return d.Addresses().size() == 2; })) return;
+            if (!Until([&] { return !d.Addresses().isEmpty(); })) return;
+            addresses = d.Addresses();
             Item<QPushButton>(d, CUnlockUserDlg::kIdSendRequest)->click();
             Until([&] { return d.StatusText() == CUnlockUserDlg::kUnlockSent; });
             unlocked = d.StatusText();
         }));
+    // He is registered at the station his member's manager signed on from.
+    EXPECT_EQ(addresses, QStringList{QStringLiteral("40010001")}) << Log();
     EXPECT_EQ(unlocked, CUnlockUserDlg::kUnlockSent) << Log();
+    EXPECT_EQ(sim.Logon()->Users().value(1003).state, QStringLiteral("active"));
 
     EXPECT_EQ(Requests(5740), 1);
     EXPECT_EQ(Requests(5738), 1);

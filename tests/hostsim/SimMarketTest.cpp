@@ -793,6 +793,123 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     EXPECT_TRUE(client->Closed());
 }
 
+// The unlock of a locked user: the unlock's list names the member's users, a user's details the
+// stations his member's users signed on from (his own first) and whether he is locked; the unlock
+// lets him sign on again, and a user who is not locked is refused.
+TEST_F(MarketTest, ALockedUserIsShownWithHisStationsAndUnlocked) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QByteArray list = BlankRequest(5116, 48);
+    list.replace(40, 5, "ZOVA1");
+    QList<QByteArray> replies = Ask(list);
+    ASSERT_EQ(Codes(replies), QList<int>{5117});
+    EXPECT_EQ(Get16(replies[0], 40), 9);
+    EXPECT_EQ(I32(replies[0], 48 + 4 * 2), 1003);
+
+    // The corporate manager signs on from his station.
+    QByteArray signOn = BlankRequest(2300, 214);
+    PutWire(signOn, 40, 1007, 4);
+    signOn.replace(44, 8, "Corp#Mgr");
+    signOn.replace(90, 5, "ZOVA1");
+    signOn.replace(168, 14, "10.1.2.3      ");
+    sim->Logon()->Answer(signOn, [](const QByteArray&) {});
+    const auto details = [&](int user) {
+        QByteArray ask = BlankRequest(5118, 44);
+        PutWire(ask, 40, quint64(user), 4);
+        const QList<QByteArray> r = Ask(ask);
+        EXPECT_EQ(Codes(r), QList<int>{5119});
+        return r.value(0);
+    };
+    QByteArray d = details(1003);
+    EXPECT_EQ(Get16(d, 12), 0);
+    EXPECT_EQ(I32(d, 40), 1003);
+    EXPECT_EQ(d.mid(46, 18).trimmed(), "10.1.2.3");
+    EXPECT_EQ(d.mid(64, 18).trimmed(), "");
+    EXPECT_EQ(d.at(320), 'Y');
+    EXPECT_EQ(Get16(details(4242), 12), 16273);
+
+    const auto unlock = [&](int user) {
+        QByteArray ask = BlankRequest(5427, 114);
+        PutWire(ask, 40, quint64(user), 4);
+        ask.replace(84, 5, "ZOVA1");
+        ask.replace(89, 12, "VSAT/LL DOWN");
+        const QList<QByteArray> r = Ask(ask);
+        EXPECT_EQ(Codes(r), QList<int>{5428});
+        EXPECT_EQ(I32(r.value(0), 40), user);
+        return Get16(r.value(0), 12);
+    };
+    EXPECT_EQ(unlock(1003), 0);
+    EXPECT_EQ(details(1003).at(320), 'N');
+    QByteArray state = BlankRequest(5322, 44);
+    PutWire(state, 40, 1003, 4);
+    EXPECT_EQ(Ask(state).value(0).at(44), 'A');
+    EXPECT_EQ(unlock(1003), 16810);
+    EXPECT_EQ(unlock(1001), 16810);
+}
+
+// The spread order limits of the member's users and the collateral limits of the participants of
+// the logon script: unlimited until set, kept as set; a participant's used limit is the value of
+// his open orders.
+TEST_F(MarketTest, SpreadAndCollateralLimitsAreKeptByTheMarket) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto spread = [&](int code, int user, double quantity = 0, double value = 0) {
+        QByteArray ask = BlankRequest(code, code == 5254 ? 50 : 68);
+        ask.replace(40, 5, "ZOVA1");
+        PutWire(ask, 46, quint64(user), 4);
+        if (code == 5771) {
+            PutWireDouble(ask, 50, quantity);
+            PutWireDouble(ask, 58, value);
+        }
+        const QList<QByteArray> r = Ask(ask);
+        EXPECT_EQ(Codes(r), QList<int>{code + 1});
+        return r.value(0);
+    };
+    QByteArray r = spread(5254, 1001);
+    EXPECT_EQ(I32(r, 46), 1001);
+    EXPECT_EQ(WireDouble(r, 50), -1.0);
+    EXPECT_EQ(WireDouble(r, 58), -1.0);
+    r = spread(5771, 1001, 250, 5e13);
+    EXPECT_EQ(WireDouble(r, 50), 250.0);
+    r = spread(5254, 1001);
+    EXPECT_EQ(WireDouble(r, 50), 250.0);
+    EXPECT_EQ(WireDouble(r, 58), 5e13);
+    EXPECT_EQ(WireDouble(spread(5254, 1002), 50), -1.0);
+    EXPECT_EQ(Get16(spread(5254, 4242), 12), 16273);
+
+    // An open order of participant PART01: 1000 at 82.0000 is 0.82 lakh used.
+    ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
+    QByteArray codes = BlankRequest(5302, 46);
+    codes.replace(40, 5, "ZOVA1");
+    QList<QByteArray> replies = Ask(codes);
+    ASSERT_EQ(Codes(replies), QList<int>{5303});
+    ASSERT_EQ(Get16(replies[0], 42), 4);
+    EXPECT_EQ(replies[0].mid(49, 12), "P0001       ");
+    EXPECT_EQ(replies[0].mid(49 + 12 * 2, 12), "PART01      ");
+    const auto collateral = [&](int code, const char* participant, double set = 0) {
+        QByteArray ask = BlankRequest(code, 116);
+        ask.replace(40, 5, "ZOVA1");
+        ask.replace(45, 13, QByteArray(participant).leftJustified(13, ' '));
+        PutWireDouble(ask, 58, set);
+        const QList<QByteArray> r = Ask(ask);
+        EXPECT_EQ(Codes(r), QList<int>{code + 1});
+        return r.value(0);
+    };
+    r = collateral(5304, "PART01");
+    EXPECT_EQ(WireDouble(r, 58), -1.0);
+    EXPECT_DOUBLE_EQ(WireDouble(r, 66), 0.82e7);
+    EXPECT_EQ(r.mid(74, 20), "Demo Participant One");
+    EXPECT_EQ(WireDouble(collateral(5304, "PART02"), 66), 0.0);
+    EXPECT_EQ(WireDouble(collateral(5718, "PART02", 5e8), 58), 5e8);
+    EXPECT_EQ(Get16(collateral(5304, "NOBODY"), 12), 16273);
+    replies = Ask(BlankRequest(5318, 414));
+    ASSERT_EQ(Codes(replies), QList<int>{5319});
+    EXPECT_EQ(replies[0].at(40), 'F');
+    ASSERT_EQ(Get16(replies[0], 42), 4);
+    const int part02 = 44 + 74 * 3;
+    EXPECT_EQ(replies[0].mid(part02 + 29, 12), "PART02      ");
+    EXPECT_EQ(WireDouble(replies[0], part02), 5e8);
+    EXPECT_EQ(WireDouble(replies[0], 44), -1.0);
+}
+
 // Every contract of the run command carries its dates as the exchange's contract file holds them:
 // its last trading day (its expiry) and its value date two weekdays later, in the logon stream
 // (7305) and in the master file the logon window's Upload loads. The asset update (7325) carries

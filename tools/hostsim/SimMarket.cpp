@@ -174,6 +174,15 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
         {5122, [](SimMarket& m, R r, N n, A a) { m.BranchList(r, n, a); }},
         {5124, [](SimMarket& m, R r, N n, A a) { m.BranchLimits(r, n, a); }},
         {5716, [](SimMarket& m, R r, N n, A a) { m.BranchLimits(r, n, a); }},
+        {5116, [](SimMarket& m, R r, N n, A a) { m.UserList(r, n, a); }},
+        {5118, [](SimMarket& m, R r, N n, A a) { m.UserDetails(r, n, a); }},
+        {5427, [](SimMarket& m, R r, N n, A a) { m.UnlockUser(r, n, a); }},
+        {5254, [](SimMarket& m, R r, N n, A a) { m.SpreadLimits(r, n, a); }},
+        {5771, [](SimMarket& m, R r, N n, A a) { m.SpreadLimits(r, n, a); }},
+        {5302, [](SimMarket& m, R r, N n, A a) { m.CollateralCodes(r, n, a); }},
+        {5304, [](SimMarket& m, R r, N n, A a) { m.CollateralLimit(r, n, a); }},
+        {5718, [](SimMarket& m, R r, N n, A a) { m.CollateralLimit(r, n, a); }},
+        {5318, [](SimMarket& m, R, N n, A a) { m.CollateralView(n, a); }},
     };
     const auto* end = std::end(routes);
     const auto* it = std::find_if(std::begin(routes), end,

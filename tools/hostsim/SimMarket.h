@@ -35,7 +35,11 @@
 // - the report download (1900, and 1870 for a control user's dealer): the user's trades of the
 //   day; the user lists (5126, 5135), a user's state (5322) and a password's reset (5740); the
 //   user and branch limits (5128, 5730, 5122, 5124, 5716), with the value of the users' open
-//   orders as the limits used.
+//   orders as the limits used;
+// - the unlock's user list (5116), a user's addresses and lock (5118) and his unlock (5427); the
+//   users' spread order limits (5254, 5771); the collateral limits of the logon script's
+//   participants (5302, 5304, 5718, 5318), with the value of their open orders as the limits
+//   used.
 //
 // A market opened without a state file keeps its state for its run only. With one, it starts from
 // the file (the book, trades and journal only when the file is of today: orders and trades end
@@ -189,6 +193,14 @@ private:
     double OpenValue(int userId, bool options, bool buy) const;
     bool IsOption(qint32 token) const;
 
+    // Users' administration (SimMarketAdmin.cpp).
+    void UserDetails(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void UnlockUser(const QByteArray& request, qint32 now, const Reply& reply);
+    void SpreadLimits(const QByteArray& request, qint32 now, const Reply& reply);
+    void CollateralCodes(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void CollateralLimit(const QByteArray& request, qint32 now, const Reply& reply);
+    void CollateralView(qint32 now, const Reply& reply) const;
+
     // State.
     bool LoadState(QString* error);
     void SaveState();
@@ -213,4 +225,9 @@ private:
     // options buy and sell; -1 unlimited.
     QMap<int, std::array<double, 4>> m_userLimits;
     std::array<double, 4> m_branchLimits{-1, -1, -1, -1};
+
+    // Spread order limits by user: quantity and value; -1 unlimited.
+    QMap<int, std::array<double, 2>> m_spreadLimits;
+    // Collateral limits set by participant code, in lakhs x 10^7; -1 unlimited.
+    QMap<QByteArray, double> m_collateralLimits;
 };
