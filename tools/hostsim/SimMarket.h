@@ -39,7 +39,12 @@
 // - the unlock's user list (5116), a user's addresses and lock (5118) and his unlock (5427); the
 //   users' spread order limits (5254, 5771); the collateral limits of the logon script's
 //   participants (5302, 5304, 5718, 5318), with the value of their open orders as the limits
-//   used.
+//   used;
+// - exercise and position-liquidation requests (4000, 4005, 4008), numbered on from where its
+//   state file left them, and their outstanding requests (1784) and activity log (1782);
+// - the give-up trades of the day: other members give up trades of its contracts near their live
+//   prices to the member, reported in the day's messages (DayMessages) and approved or rejected
+//   (4500, 4503, 4513).
 //
 // A market opened without a state file keeps its state for its run only. With one, it starts from
 // the file (the book, trades and journal only when the file is of today: orders and trades end
@@ -99,6 +104,9 @@ public:
     bool TakeClose() { return std::exchange(m_close, false); }
     // What the latest write of the state file failed of; cleared as it is read.
     QString TakeStateError() { return std::exchange(m_stateError, {}); }
+
+    // The messages the market keeps for the message-area download: the give-up trades of the day.
+    QList<SimStored> DayMessages() const;
 
     int BookSize() const { return int(m_book.size()); }
     int TradeCount() const { return int(m_trades.size()); }
@@ -201,6 +209,19 @@ private:
     void CollateralLimit(const QByteArray& request, qint32 now, const Reply& reply);
     void CollateralView(qint32 now, const Reply& reply) const;
 
+    // After the trade (SimMarketPostTrade.cpp).
+    void ExPlRequest(const QByteArray& request, qint32 now, const Reply& reply);
+    void ExPlOutstanding(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void ExPlActivity(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void GiveUpDecision(const QByteArray& request, qint32 now, const Reply& reply);
+    void MakeGiveUps(qint32 now);
+    // The lines of the state file of these; whether a line of the file is one of them
+    // (taken in, or `bad` set when it cannot be read); the day's records forgotten, the numbers
+    // kept, when the file is of another day.
+    QByteArray PostTradeState() const;
+    bool TakePostTradeLine(const QList<QByteArray>& words, bool* bad);
+    void ForgetPostTradeDay();
+
     // State.
     bool LoadState(QString* error);
     void SaveState();
@@ -230,4 +251,17 @@ private:
     QMap<int, std::array<double, 2>> m_spreadLimits;
     // Collateral limits set by participant code, in lakhs x 10^7; -1 unlimited.
     QMap<QByteArray, double> m_collateralLimits;
+    // The day's exercise and position-liquidation activities (the confirmations sent, in wire
+    // order), in the order made; each stamped with a time of its own.
+    QList<QByteArray> m_exPl;
+    double m_lastExPlNumber = 0;
+    // The give-up trades of the day (4508, wire order) and their states ('P' pending, 'A', 'R').
+    struct GiveUp {
+        QByteArray message;
+        char state = 'P';
+    };
+    QList<GiveUp> m_giveUps;
+    // The other members' order and trade numbers, apart from the member's own.
+    double m_lastOtherOrderNumber = 1000000000000000;
+    qint32 m_lastOtherTradeNumber = 50000000;
 };
