@@ -148,8 +148,7 @@ struct Bare {
         if (sqlite3_open_v2(path.constData(), &sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                             "unix-excl") != SQLITE_OK)
             std::abort();
-        sqlite3_exec(sql, "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456;", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(sql, zdb::kWriterSettings, nullptr, nullptr, nullptr);
         const int table = ComRec::SECURITY, key = kSecurityToken;
         const std::string find = "SELECT id, rec FROM r" + std::to_string(table) + " WHERE k" +
                                  std::to_string(key) + " = ?1 ORDER BY k" + std::to_string(key) +

@@ -381,6 +381,16 @@ bool CMultiLegOrderWindow::eventFilter(QObject* watched, QEvent* e) {
     return handled;
 }
 
+bool CMultiLegOrderWindow::ShowsPlaceholder(int input) const {
+    const QString text = FieldText(input);
+    for (int leg = 0; leg < 3; ++leg)
+        if (input == LegPrice(leg)) return text == kPriceText || text == kPriceDiffText;
+    // The other legs' inputs show the placeholders of leg 1's.
+    for (const LegColumn& c : kColumns)
+        if (input == c.leg2 || input == c.leg3) return IsPlaceholderOf(c.leg1, text);
+    return COrderWindow::ShowsPlaceholder(input);
+}
+
 void CMultiLegOrderWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), m_BackColour);

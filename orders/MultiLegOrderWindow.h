@@ -106,6 +106,8 @@ public:
     // --- status line and errors ---
     void SetEntryState(int state);
     int GetEntryState() const { return m_nEntryState; }
+    // A request of this window was sent and neither its answer nor its time limit has come.
+    bool AwaitsAnswer() const { return m_HostWait.Waiting(); }
     void ShowStatusLine();
     void ShowError(const QString& text, int errorNumber);
     // The input an error number puts the focus on (before the disabled fallback).
@@ -163,6 +165,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool ShowsPlaceholder(int input) const override;
     void mousePressEvent(QMouseEvent* e) override;
     // A double click is the Enter step, except while a confirm waits or the order is sent.
     void mouseDoubleClickEvent(QMouseEvent* e) override;

@@ -172,8 +172,6 @@ struct Conn {
     PendingChanges changes;
     // The version that the task's latest committed change of each record type gave it.
     std::unordered_map<int, uint64_t> committed;
-    // The file's length when its memory map was last made to cover it (FollowFileGrowth).
-    sqlite3_int64 mapped = 0;
 
     ~Conn() {
         typeStmts.clear();
@@ -306,31 +304,8 @@ bool DbEngineRun(Conn& c, Stmt& slot, const char* text, std::string* error) {
     return false;
 }
 
-// SQLite maps a connection's file as long as it is at its first read, and maps it again only
-// after another connection's commit. The file grows by the checkpointer's copies, so a connection
-// that does the writing would read every page added since with a system call of its own (a
-// connection opened on a file still small, all of it). At the start of its transactions, once the
-// file has grown to twice the length mapped, its map is made again to the file's length (a change
-// of its limit makes it again; it is then set back). A new map costs a fault at the first touch
-// of each page: made at every growth it would cost more than the reads it saves.
-void FollowFileGrowth(Conn& c) {
-    sqlite3_file* file = nullptr;
-    sqlite3_int64 length = 0;
-    if (sqlite3_file_control(c.sql, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods || file->pMethods->xFileSize(file, &length) != SQLITE_OK ||
-        length < 2 * c.mapped || length == 0)
-        return;
-    sqlite3_int64 limit = -1; // asks the limit without changing it
-    sqlite3_file_control(c.sql, "main", SQLITE_FCNTL_MMAP_SIZE, &limit);
-    if (limit <= 0) return;
-    for (sqlite3_int64 set : {limit - 1, limit})
-        sqlite3_file_control(c.sql, "main", SQLITE_FCNTL_MMAP_SIZE, &set);
-    c.mapped = length;
-}
-
 bool Begin(Conn& c, std::string* error) {
     c.nextArrival.clear();
-    FollowFileGrowth(c);
     return DbEngineRun(c, c.begin, "BEGIN IMMEDIATE", error);
 }
 

@@ -23,9 +23,13 @@ inline constexpr char kArrivalColumn[] = "arr";
 // The settings of a connection that writes. Pages of 2 KB: a transaction that changes rows here
 // and there logs a whole page for each, and smaller pages log (and copy back) less of what did
 // not change. The page size only applies to a file being made; one made before keeps its own.
+// No memory map of the file: each connection would have a map of its own, and every page a
+// connection reads through its map is resident in it, so a file that several threads read whole
+// (the user's database at a relogon) counts once per reader. Reads go through the connection's
+// page cache; the logon, the confirmations and a relogon take as long so.
 inline constexpr char kWriterSettings[] =
     "PRAGMA page_size=2048; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;";
+    "PRAGMA mmap_size=0; PRAGMA temp_store=MEMORY;";
 
 std::string TableName(int type);
 std::string KeyColumn(int key);

@@ -660,6 +660,8 @@ TEST_F(MarketRoadTest, TheSnapQuoteDescriptorAndSpreadOrdersAreTheMarkets) {
         << sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Requests(2100), 1);
     EXPECT_EQ(sim.Market().BookSize(), 1);
+    // The answer is stored before it reaches the window.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !window->AwaitsAnswer(); }, 10000));
     // The answer came: the time limit finds nothing to wait for.
     win::SendMessage(window->GetSafeHwnd(), win::WM_TIMER, CMultiLegOrderWindow::kHostWaitTimer, 0);
     EXPECT_EQ(window->GetLabel(COrderWindow::kStatusLine)->text(), "MULTILEG Order Complete...");

@@ -3,6 +3,7 @@
 // at the market and clears the call; the report window writes the report and data files and the
 // status dialog finishes.
 
+#include "reports/ReportRequest.h"
 #include "reports/ReportWnd.h"
 #include "tests/app/MainRoadFixture.h"
 #include "tests/hostsim/SimClient.h"
@@ -102,6 +103,9 @@ TEST_F(ReportDownloadRoadTest, TheReportButtonDownloadsTheDealersTradesIntoTheRe
     static_cast<QAbstractButton*>(report)->click();
     EXPECT_TRUE(logon->ReportLogon());
     FinishDownload(logon);
+    // The date of the download is kept in the user's request list, which the Report Reprint
+    // window of his session reads.
+    EXPECT_EQ(Written("TRPT01001.RRQ").size(), CDerivReportRequest::kFileSize);
     EXPECT_EQ(Requests(1900), 1);
     EXPECT_EQ(Requests(1870), 0);
     // The trailer was acknowledged with its own header.

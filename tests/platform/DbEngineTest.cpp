@@ -2015,3 +2015,44 @@ file 3 "mitem.ka" key 1003
     CloseTask(t);
     CloseTask(other);
 }
+
+// A task reads the file through its connection's page cache, never through a map of it: each
+// connection's map is its own and keeps resident every page read through it, so a file read whole
+// on several connections (the user's database at a relogon: the logs and the message windows on
+// one thread, the trade totals on another) would count in the process's memory once per reader.
+// Read here in record order and along a key kept in memory, which is built on a connection of its
+// own.
+TEST_F(DbEngineTest, TasksReadTheFileWithoutMappingIt) {
+    InstallSchema("Kept", KeptSchema("Kept"));
+    const TaskHandle writer = OpenDb("Kept");
+    ASSERT_EQ(TrBegin("items", writer), kOkay);
+    ASSERT_EQ(RecLock(kItem, "w", writer, 0), kOkay);
+    constexpr int kRecords = 1000;
+    for (int32_t id = 0; id < kRecords; ++id)
+        ASSERT_EQ(Add(writer, id, ("n" + std::to_string(id)).c_str()), kOkay);
+    ASSERT_EQ(TrEnd(writer), kOkay);
+    CloseTask(writer); // the last connection: the log is copied back into the file
+    const QString data = QFileInfo(DbRoot() + QStringLiteral("/Kept/Kept.db")).canonicalFilePath();
+    ASSERT_FALSE(data.isEmpty());
+
+    std::vector<TaskHandle> readers;
+    for (int i = 0; i < 3; ++i) {
+        const TaskHandle t = readers.emplace_back(OpenDb("Kept"));
+        int walked = 0, keyed = 0;
+        for (int s = RecFirst(kItem, t, 0); s == kOkay; s = RecNext(kItem, t, 0))
+            walked += CurrentName(t) != "?";
+        for (int s = KeyFirst(kItemName, t, 0); s == kOkay; s = KeyNext(kItemName, t, 0))
+            keyed += CurrentName(t) != "?";
+        EXPECT_EQ(walked, kRecords);
+        EXPECT_EQ(keyed, kRecords);
+    }
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly | QIODevice::Text));
+    int mapped = 0;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        mapped += line.endsWith(' ' + data.toLocal8Bit());
+    EXPECT_EQ(mapped, 0);
+    for (const TaskHandle t : readers)
+        CloseTask(t);
+    EXPECT_TRUE(Errors().empty());
+}
