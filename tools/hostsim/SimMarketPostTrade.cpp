@@ -36,7 +36,7 @@ constexpr int kMember = 112;
 constexpr int kRemarks = 117;
 constexpr int kParticipant = 147;
 constexpr int kExercise = 1;
-constexpr int kRows = 5; // rows of an inquiry's page
+constexpr int kPageRows = 5; // rows of an inquiry's page
 // Refusals and the items they name.
 constexpr int kUserNotFound = 16042, kCannotCancel = 16344, kCannotModify = 16346;
 constexpr int kNotAllowed = 16500;
@@ -57,8 +57,8 @@ QList<qsizetype> ExPlPage(const QList<qint32>& keys, char direction, qint32 key)
             page.append(i);
     }
     const bool before = direction == 'U' || direction == 'H';
-    return before ? page.mid(std::max<qsizetype>(0, page.size() - ExPl::kRows))
-                  : page.mid(0, ExPl::kRows);
+    return before ? page.mid(std::max<qsizetype>(0, page.size() - ExPl::kPageRows))
+                  : page.mid(0, ExPl::kPageRows);
 }
 
 // The party an inquiry selects: 1 the member's own (proprietary) requests, 2 its clients', 3 one
