@@ -67,7 +67,8 @@ endfunction()
 # zova_bench(<name> SOURCES ... [LINKS ...])
 function(zova_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-  add_executable(bench_${name} ${ARG_SOURCES})
+  # Each works in a folder of its own (bench/BenchSandbox.cpp), wherever it is started.
+  add_executable(bench_${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/bench/BenchSandbox.cpp)
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark zova_sourcetree ${ARG_LINKS})
   # Each benchmark once, for the least time, among the tests: one that reports an error, fails
   # or crashes (at its exit too) fails them. Its figures mean nothing there.

@@ -41,7 +41,7 @@ template <class T> bool ReadBlock(win::LPARAM block, T& out) {
     uint8_t* data = nullptr;
     if (!block || !gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock))
         return false;
-    if (reinterpret_cast<const BlockDescriptor*>(block)->blockSize < int(sizeof out)) return false;
+    if (BlockOf(block)->blockSize < int(sizeof out)) return false;
     std::memcpy(&out, data, sizeof out);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "comm/X25Link.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
+#include "protocol/BlockPool.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 
@@ -72,7 +73,7 @@ void CInteractiveNetworkWnd::OnTimer(uintptr_t id) {
 win::LRESULT CInteractiveNetworkWnd::OnSendRequest(win::WPARAM wParam, win::LPARAM lParam) {
     const int subCode = win::LOWORD(wParam);
     const auto length = uint16_t(win::HIWORD(wParam));
-    auto* block = reinterpret_cast<BlockDescriptor*>(lParam);
+    BlockDescriptor* block = BlockOf(lParam);
     // A report sub-code addresses the market's report link; the return to sub-code 0 closes the
     // connection and addresses the market's own link again, for the next request to open. A TCP
     // link keeps its address.

@@ -169,7 +169,7 @@ win::LRESULT CMarketWatch::OnLoadRows() {
 win::LRESULT CMarketWatch::OnSelectContract(win::LPARAM block) {
     uint8_t* data = nullptr;
     if (!block || !gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) return 1;
-    const int size = reinterpret_cast<const BlockDescriptor*>(block)->blockSize;
+    const int size = BlockOf(block)->blockSize;
     ContractDescriptor d{};
     std::memcpy(d.bytes, data, size_t(std::min<int>(size, sizeof d.bytes)));
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);

@@ -132,7 +132,7 @@ win::LRESULT CMessageServer::OnMessageText(win::WPARAM wParam, win::LPARAM lPara
     const int current = gApp.m_nCurrentMarket;
     if (lParam && gHandler.LockMessageBuffer(lParam, &data, CGlobalHandler::PoolBlock) &&
         current >= 0 && current < kNumMarkets && gApp.m_Sessions[current].m_bMessageAreaReady) {
-        const int size = reinterpret_cast<const BlockDescriptor*>(lParam)->blockSize;
+        const int size = BlockOf(lParam)->blockSize;
         const int length = std::min<int>(int(win::HIWORD(wParam)), size);
         const auto* text = reinterpret_cast<const char*>(data);
         const QByteArrayView view(text, qsizetype(strnlen(text, size_t(std::max(0, length)))));

@@ -10,7 +10,7 @@
 QByteArrayView PostedMessage(win::LPARAM block) {
     uint8_t* data = nullptr;
     if (!block || !gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) return {};
-    const int size = reinterpret_cast<const BlockDescriptor*>(block)->blockSize;
+    const int size = BlockOf(block)->blockSize;
     if (size < int(sizeof(MessageHeader))) return {};
     int16_t length = 0;
     std::memcpy(&length, data + offsetof(MessageHeader, length), sizeof length);

@@ -202,7 +202,8 @@ qsizetype CNetPosUploadReader::MarkPiece(qsizetype start, int code) {
 }
 
 void CNetPosUploadReader::ReadAll() {
-    qsizetype pos = 0;
+    // The lines start after a byte order mark, which stays in the file.
+    qsizetype pos = zfs::ByteOrderMarkSize(m_Image);
     while (pos < m_Image.size()) {
         // A short last piece reads as its bytes and zeros.
         const QByteArray line = m_Image.mid(pos, kLineSize).leftJustified(kLineSize, '\0');

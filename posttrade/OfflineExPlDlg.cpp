@@ -4,6 +4,7 @@
 #include "localdb/ParticipantRecords.h"
 #include "offline/OfflineOrderFile.h"
 #include "platform/fs/Drives.h"
+#include "platform/fs/TextFile.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
@@ -285,6 +286,7 @@ void COfflineExPlDlg::OnSend() {
         m_pFileName->setFocus();
         return;
     }
+    m_nFirstRecordAt = zfs::ByteOrderMarkSize(m_File.peek(3));
     m_bRunning = true;
     m_bStop = false;
     m_nSentBefore = 0;
@@ -332,8 +334,12 @@ void COfflineExPlDlg::EndRun() {
     m_File.close();
 }
 
+qint64 COfflineExPlDlg::RecordAt(int index) const {
+    return m_nFirstRecordAt + qint64(kRecordBytes) * index;
+}
+
 bool COfflineExPlDlg::ReadRecord(int index, QByteArray& record) {
-    if (!m_File.isOpen() || !m_File.seek(qint64(kRecordBytes) * index)) return false;
+    if (!m_File.isOpen() || !m_File.seek(RecordAt(index))) return false;
     record.resize(kRecordBytes);
     const qint64 read = m_File.read(record.data(), kRecordBytes);
     if (read < 0) return false;
@@ -342,7 +348,7 @@ bool COfflineExPlDlg::ReadRecord(int index, QByteArray& record) {
 }
 
 bool COfflineExPlDlg::WriteRecord(int index, const QByteArray& record) {
-    return m_File.isOpen() && m_File.seek(qint64(kRecordBytes) * index) &&
+    return m_File.isOpen() && m_File.seek(RecordAt(index)) &&
            m_File.write(record) == record.size() && m_File.flush();
 }
 

@@ -133,6 +133,8 @@ private:
     // The result number of a record that cannot be sent (0: sent; -1: sent before).
     int ValidateAndSend(QByteArray& record);
     void WriteResult(QByteArray& record, int index);
+    // Where a record starts in the file.
+    qint64 RecordAt(int index) const;
     // The bytes of a record as the file holds them: the line and its line end, the last line
     // perhaps without it, fewer at the end of the file. False when the file cannot be read.
     bool ReadRecord(int index, QByteArray& record);
@@ -158,8 +160,9 @@ private:
     QLabel* m_pStatus;
 
     QFile m_File;
-    QString m_strFolder; // where a bare file name is looked for: the folder Browse chose
-    QString m_strDamage; // why the run stopped at a damaged record
+    qint64 m_nFirstRecordAt = 0; // after a byte order mark that starts the file
+    QString m_strFolder;         // where a bare file name is looked for: the folder Browse chose
+    QString m_strDamage;         // why the run stopped at a damaged record
     int m_nRecordCount = 0;
     int m_nResult = 0;
     bool m_bRunning = false;

@@ -26,7 +26,7 @@ QByteArray RelayCopy(win::WPARAM wParam, win::LPARAM lParam, int expected) {
     uint8_t* data = nullptr;
     if (!lParam || !gHandler.LockMessageBuffer(lParam, &data, CGlobalHandler::PoolBlock))
         return copy;
-    const int blockSize = reinterpret_cast<const BlockDescriptor*>(lParam)->blockSize;
+    const int blockSize = BlockOf(lParam)->blockSize;
     const int posted = std::min({int(win::HIWORD(wParam)), blockSize, expected});
     if (posted > 0) std::copy_n(data, posted, copy.data());
     return copy;

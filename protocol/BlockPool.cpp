@@ -29,6 +29,15 @@ struct BlockSlab {
 namespace {
 std::atomic<int32_t> s_lastPoolId{0}; // pools are made from any thread
 
+// A handle's top 16 bits hold the handout of its block; the rest is the descriptor's address.
+static_assert(sizeof(uintptr_t) == 8, "a handle needs room beside the address for its handout");
+constexpr int kHandoutShift = 48;
+constexpr uintptr_t kAddressBits = (uintptr_t(1) << kHandoutShift) - 1;
+
+uint16_t HandoutOf(const void* handle) {
+    return uint16_t(reinterpret_cast<uintptr_t>(handle) >> kHandoutShift);
+}
+
 // A slab of `count` blocks of `blockSize` bytes, every descriptor made; null when the system
 // has no memory for it.
 std::unique_ptr<BlockSlab> MakeSlab(int32_t count, int32_t blockSize) {
@@ -40,6 +49,12 @@ std::unique_ptr<BlockSlab> MakeSlab(int32_t count, int32_t blockSize) {
     void* memory =
         ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return nullptr;
+    // Memory whose addresses would reach into a handle's handout bits makes no blocks (a system
+    // gives a process such addresses only when it asks for them).
+    if ((reinterpret_cast<uintptr_t>(memory) + bytes - 1) & ~kAddressBits) {
+        ::munmap(memory, bytes);
+        return nullptr;
+    }
     auto slab = std::make_unique<BlockSlab>();
     slab->memory = memory;
     slab->bytes = bytes;
@@ -68,6 +83,11 @@ BlockDescriptor* CBlockPool::CutBlock() {
     return block;
 }
 
+void CBlockPool::MarkHandout(BlockDescriptor* block) {
+    if (++m_lastHandout == 0) m_lastHandout = 1;
+    block->handout = m_lastHandout;
+}
+
 BlockDescriptor* CBlockPool::TakeBlock() {
     BlockDescriptor* block = nullptr;
     while (!block) {
@@ -85,6 +105,7 @@ BlockDescriptor* CBlockPool::TakeBlock() {
                 --block->slab->free;
                 block->next = nullptr;
                 block->queued = false;
+                MarkHandout(block);
                 break;
             }
             if (m_countLimit >= 0 && m_made >= m_countLimit) {
@@ -100,6 +121,7 @@ BlockDescriptor* CBlockPool::TakeBlock() {
             }
             if (m_cutting) {
                 block = CutBlock();
+                MarkHandout(block);
                 break;
             }
             count = std::max<int32_t>(1, int32_t(kSlabBytes / size_t(m_blockSize)));
@@ -131,7 +153,9 @@ CBlockPool::Return CBlockPool::TakeBack(const void* handle, bool travellingOnly,
         // held: a slab whose blocks were all back may have gone back to the system.
         BlockDescriptor* block = BlockAt(handle);
         if (!block) return Return::NotMade;
-        if (block->queued) {
+        // Back already, or out again with another sender since this handle's handout.
+        const uint16_t handout = HandoutOf(handle);
+        if (block->queued || (handout != 0 && handout != block->handout)) {
             if (!travellingOnly) qWarning() << "message block given back twice to pool" << m_poolId;
             return Return::NotOut;
         }
@@ -162,7 +186,7 @@ CBlockPool::Return CBlockPool::TakeBack(const void* handle, bool travellingOnly,
 }
 
 BlockDescriptor* CBlockPool::BlockAt(const void* handle) const {
-    const auto at = reinterpret_cast<uintptr_t>(handle);
+    const auto at = reinterpret_cast<uintptr_t>(handle) & kAddressBits;
     auto it = m_slabs.upper_bound(at);
     if (it == m_slabs.begin()) return nullptr;
     const BlockSlab& slab = *(--it)->second;
@@ -188,9 +212,9 @@ std::unique_ptr<BlockSlab> CBlockPool::DetachSlab(BlockSlab* slab) {
     return detached;
 }
 
-bool CBlockPool::Made(const BlockDescriptor* block) const {
+bool CBlockPool::Made(const void* handle) const {
     std::lock_guard lock(m_mutex);
-    return BlockAt(block) != nullptr;
+    return BlockAt(handle) != nullptr;
 }
 
 int32_t CBlockPool::BlocksMade() const {
@@ -251,11 +275,11 @@ BlockDescriptor* CBlockPoolManager::GetBlock(int size, BlockBudget budget) {
     return TakeFromPool(PoolIdFor(size, budget));
 }
 
-int32_t CBlockPoolManager::ReleaseBlock(BlockDescriptor* block) {
-    if (!block) return 0;
+int32_t CBlockPoolManager::ReleaseBlock(const void* handle) {
+    if (!handle) return 0;
     // Each pool looks the handle up among its blocks before it reads anything through it.
     for (const auto& [id, pool] : m_pools)
-        if (pool->TakeBack(block) != CBlockPool::Return::NotMade) return id;
+        if (pool->TakeBack(handle) != CBlockPool::Return::NotMade) return id;
     qWarning() << "message block given back twice: no pool holds it any more";
     return 0;
 }
@@ -270,12 +294,22 @@ bool CBlockPoolManager::ReleaseTravelling(const void* handle, void (**releaseWor
 
 bool CBlockPoolManager::IsBlock(const void* handle) const {
     for (const auto& [id, pool] : m_pools)
-        if (pool->Made(static_cast<const BlockDescriptor*>(handle))) return true;
+        if (pool->Made(handle)) return true;
     return false;
 }
 
 uint8_t* GetBlockData(const BlockDescriptor* block) {
     return block ? block->data : nullptr;
+}
+
+intptr_t BlockHandle(const BlockDescriptor* block) {
+    if (!block) return 0;
+    const uintptr_t handout = uintptr_t(block->handout) << kHandoutShift;
+    return intptr_t(reinterpret_cast<uintptr_t>(block) | handout);
+}
+
+BlockDescriptor* BlockOf(intptr_t handle) {
+    return reinterpret_cast<BlockDescriptor*>(uintptr_t(handle) & kAddressBits);
 }
 
 CBlockPoolManager* GetBlockPoolManager() {

@@ -13,7 +13,9 @@
 // most the blocks its limit allows, and gives the memory of its blocks back to the system once a
 // backlog that made them has drained. A handle is checked against the blocks a pool holds before
 // anything is read through it, so a block given back twice, or a handle kept after its memory
-// went back, costs a warning and nothing else.
+// went back, costs a warning and nothing else. A block travels in a message with a handle that
+// also names the handout it belongs to (BlockHandle): that handle given back once the block is
+// out again, to another sender, is refused, so two senders never share one block.
 
 struct BlockSlab;
 
@@ -34,6 +36,9 @@ struct BlockDescriptor {
     int32_t poolId = 0;              // the pool that made it
     int32_t blockSize = 0;
     bool queued = false; // in the free queue (guarded by the pool's mutex)
+    // The handout the block is in, never 0: set when it is taken (under the pool's mutex) and
+    // read by its holder, who alone has it until it goes back.
+    uint16_t handout = 0;
     // Travels in a posted message and has not been given back yet: set by the poster, cleared
     // when the block goes back to its pool.
     std::atomic<bool> inFlight{false};
@@ -59,13 +64,15 @@ public:
     // A block cleared to zero, from the free queue or newly made; null when the queue is empty
     // and the limit is reached or memory runs out.
     BlockDescriptor* TakeBlock();
-    // Queues a block of this pool that is handed out; false for null, another pool's block or
-    // a block already given back. A stretch of blocks that are all back goes back to the system
-    // while the queue holds a stretch's worth of other blocks.
+    // Queues a block of this pool that is handed out; false for null, another pool's block, a
+    // block already given back or the handle of one of its earlier handouts (see BlockHandle). A
+    // stretch of blocks that are all back goes back to the system while the queue holds a stretch's
+    // worth of other blocks.
     bool GiveBack(BlockDescriptor* block);
 
-    // What a give-back found: the block queued, a block of this pool that was back already (or,
-    // asked for a travelling block only, not travelling), or a handle that is no block of it.
+    // What a give-back found: the block queued, a block of this pool that was back already (or
+    // a handle of an earlier handout of it, or, asked for a travelling block only, one not
+    // travelling), or a handle that is no block of it.
     enum class Return { Queued, NotOut, NotMade };
     // GiveBack for any handle: nothing is read through it unless it is a block of this pool.
     // With travellingOnly, only a block still marked as travelling goes back, and *releaseWord
@@ -73,8 +80,8 @@ public:
     Return TakeBack(const void* handle, bool travellingOnly = false,
                     void (**releaseWord)(uintptr_t) = nullptr);
 
-    // Whether the block is one that this pool made and still holds.
-    bool Made(const BlockDescriptor* block) const;
+    // Whether the handle names a block that this pool made and still holds.
+    bool Made(const void* handle) const;
 
     int32_t PoolId() const { return m_poolId; }
     int32_t BlockSize() const { return m_blockSize; }
@@ -93,11 +100,13 @@ private:
     static constexpr size_t kSlabBytes = 256 * 1024;
     // The next block of the slab being cut, made a block of this pool (under the lock).
     BlockDescriptor* CutBlock();
+    // Gives a block being handed out the next handout mark (under the lock).
+    void MarkHandout(BlockDescriptor* block);
     // Takes the slab's blocks out of the free queue and the slab out of the pool (under the
     // lock); the caller unmaps it afterwards.
     std::unique_ptr<BlockSlab> DetachSlab(BlockSlab* slab);
-    // The block `handle` names among those cut from the pool's slabs, null when it names none
-    // (under the lock).
+    // The block `handle` names among those cut from the pool's slabs, whatever handout it names,
+    // null when it names none (under the lock).
     BlockDescriptor* BlockAt(const void* handle) const;
 
     int32_t m_countLimit;
@@ -110,6 +119,7 @@ private:
     std::map<uintptr_t, std::unique_ptr<BlockSlab>> m_slabs;
     BlockSlab* m_cutting = nullptr; // the slab with blocks still to cut, null when none
     int32_t m_made = 0;             // blocks cut from the slabs the pool holds
+    uint16_t m_lastHandout = 0;     // the handout mark given last (0 is none)
     int64_t m_refusals = 0;
     int32_t m_blockSize;
 };
@@ -137,9 +147,10 @@ public:
     int32_t PoolIdFor(int size, BlockBudget budget = BlockBudget::Shared) const;
     // A block of that pool; null above 1024 bytes or when the pool refuses.
     BlockDescriptor* GetBlock(int size, BlockBudget budget = BlockBudget::Shared);
-    // Gives the block back to the pool that holds it; answers that pool's id, 0 for null and for
-    // a handle no pool holds (given back before, its memory gone since: a warning).
-    int32_t ReleaseBlock(BlockDescriptor* block);
+    // Gives the block (or the handle it travelled with) back to the pool that holds it; answers
+    // that pool's id, 0 for null and for a handle no pool holds (given back before, its memory
+    // gone since: a warning).
+    int32_t ReleaseBlock(const void* handle);
     // Gives back a block that is still marked as travelling, as a message thrown away
     // undelivered does; false for anything else (any handle, block or not). *releaseWord then
     // holds what its poster set to give back the message's word parameter.
@@ -162,6 +173,14 @@ private:
 };
 
 uint8_t* GetBlockData(const BlockDescriptor* block);
+
+// The handle a block travels with in a message's long parameter: the descriptor's address, with
+// the block's handout in the top 16 bits, which no address the system gives a process uses. A
+// pool refuses it back once the block went back and is out again (until 65,536 more handouts of
+// the pool have passed). A bare descriptor address is a handle too, without that check.
+intptr_t BlockHandle(const BlockDescriptor* block);
+// The block a handle names, to be read through (null for 0).
+BlockDescriptor* BlockOf(intptr_t handle);
 
 // The process's pool manager, made on first use.
 CBlockPoolManager* GetBlockPoolManager();

@@ -10,6 +10,7 @@
 #include "resources/StringTable.h"
 #include "responses/CodeTexts.h"
 #include "responses/HostTransaction.h"
+#include "services/AnswerBlocks.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
 #include "services/Messages.h"
@@ -149,9 +150,8 @@ void CHostTransaction::TellOutstandingOrders(const OrderMessage& m) {
     if (!m_inputs.outstandingOrders) return;
     const OrderListWatch list = m_inputs.outstandingOrders();
     if (list.window && list.showingResults && (list.token == 0 || list.token == FromWire(m.lToken)))
-        gHandler.PostDataMessage(list.window, Msg::OrderCancelledNotice,
-                                 std::uint16_t(m.header.transCode), &m.dOrderNumber,
-                                 int(sizeof m.dOrderNumber));
+        PostAnswer(list.window->GetSafeHwnd(), Msg::OrderCancelledNotice,
+                   std::uint16_t(m.header.transCode), &m.dOrderNumber, int(sizeof m.dOrderNumber));
 }
 
 void CHostTransaction::FormatCancelRejection(QByteArrayView message, MessageRecord& record,

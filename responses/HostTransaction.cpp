@@ -4,6 +4,7 @@
 #include "protocol/FieldText.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/Wire.h"
+#include "services/AnswerBlocks.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 
@@ -86,7 +87,7 @@ void CHostTransaction::AddTradedQuantity(uint32_t token, double bought, double s
     }
     if (!m_inputs.marketWatches) return;
     for (const uint32_t watch : m_inputs.marketWatches())
-        gHandler.PostDataMessage(win::HWND(watch), Msg::TradedQtyUpdate, 0, &update, sizeof update);
+        PostAnswer(win::HWND(watch), Msg::TradedQtyUpdate, 0, &update, sizeof update);
 }
 
 void CHostTransaction::SetInputs(HostTransactionInputs inputs) {

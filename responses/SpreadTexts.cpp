@@ -8,6 +8,7 @@
 #include "responses/CodeTexts.h"
 #include "responses/HostTransaction.h"
 #include "responses/RecordLines.h"
+#include "services/AnswerBlocks.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
 #include "services/Messages.h"
@@ -520,14 +521,14 @@ void CHostTransaction::NotifySpreadOrderList(const SpreadOrderMessage& m) const 
         list.legTokens[1] != FromWire(m.leg2.lToken))
         return;
     const double number = FromWire(m.leg1.dOrderNumber);
-    gHandler.PostDataMessage(list.window, Msg::OrderCancelledNotice,
-                             uint16_t(m.leg1.header.transCode), &number, int(sizeof number));
+    PostAnswer(list.window->GetSafeHwnd(), Msg::OrderCancelledNotice,
+               uint16_t(m.leg1.header.transCode), &number, int(sizeof number));
 }
 
 void CHostTransaction::NotifyMultiLegWindow(QByteArrayView message) const {
     const auto m = ReadMessage<SpreadOrderMessage>(message);
     if (!m || !m_inputs.multiLegOrderWindow) return;
     if (const win::CMsgTarget* window = m_inputs.multiLegOrderWindow())
-        gHandler.PostDataMessage(window, Msg::HostMessage, uint16_t(m->leg1.header.transCode),
-                                 message.data(), int(sizeof(SpreadOrderMessage)));
+        PostAnswer(window->GetSafeHwnd(), Msg::HostMessage, uint16_t(m->leg1.header.transCode),
+                   message.data(), int(sizeof(SpreadOrderMessage)));
 }

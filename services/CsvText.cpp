@@ -1,5 +1,7 @@
 #include "services/CsvText.h"
 
+#include "platform/fs/TextFile.h"
+
 namespace CsvText {
 
 namespace {
@@ -8,11 +10,6 @@ template <class Text> bool CsvTextNeedsQuotes(const Text& text) {
     for (const auto c : text)
         if (c == ',' || c == '"' || c == '\n' || c == '\r') return true;
     return false;
-}
-
-// A spreadsheet saving UTF-8 starts the file with a byte order mark; it is no part of a field.
-QByteArrayView WithoutByteOrderMark(QByteArrayView text) {
-    return text.startsWith("\xEF\xBB\xBF") ? text.sliced(3) : text;
 }
 
 } // namespace
@@ -48,7 +45,7 @@ QString Line(const QStringList& fields) {
 }
 
 QList<QByteArray> Split(QByteArrayView line) {
-    line = WithoutByteOrderMark(line);
+    line = zfs::WithoutByteOrderMark(line);
     QList<QByteArray> fields;
     qsizetype at = 0;
     for (;;) {
@@ -76,7 +73,7 @@ QList<QByteArray> Split(QByteArrayView line) {
 }
 
 bool Unclosed(QByteArrayView text) {
-    text = WithoutByteOrderMark(text);
+    text = zfs::WithoutByteOrderMark(text);
     bool quoted = false;
     bool fieldStart = true;
     for (qsizetype i = 0; i < text.size(); ++i) {

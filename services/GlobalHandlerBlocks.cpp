@@ -11,10 +11,6 @@
 #include <mutex>
 
 namespace {
-BlockDescriptor* AsBlock(intptr_t handle) {
-    return reinterpret_cast<BlockDescriptor*>(handle);
-}
-
 // A message that the window layer throws away undelivered (its window died, its thread ended)
 // hands its long parameter here; a pool block still marked as travelling goes back to its pool,
 // with what the message's word parameter points to when the poster said so. The pools look the
@@ -97,7 +93,7 @@ int CGlobalHandler::PostMessageBuffer(win::HWND hwnd, uint32_t message, win::WPA
     // Marked before the post: the receiver may give the block back at once on its thread.
     block->releaseWord = releaseWord;
     block->inFlight.store(true, std::memory_order_release);
-    if (win::PostMessage(hwnd, message, wParam, reinterpret_cast<win::LPARAM>(block))) return 1;
+    if (win::PostMessage(hwnd, message, wParam, BlockHandle(block))) return 1;
     // Not posted: the block is still ours.
     GetPoolManager()->ReleaseBlock(block);
     return 0;
@@ -105,13 +101,14 @@ int CGlobalHandler::PostMessageBuffer(win::HWND hwnd, uint32_t message, win::WPA
 
 int CGlobalHandler::LockMessageBuffer(intptr_t handle, uint8_t** data, int kind) {
     // Heap handles of the few senders that use them are plain pointers here: nothing to lock.
-    *data = kind ? GetBlockData(AsBlock(handle)) : reinterpret_cast<uint8_t*>(handle);
+    *data = kind ? GetBlockData(BlockOf(handle)) : reinterpret_cast<uint8_t*>(handle);
     return *data != nullptr;
 }
 
 void CGlobalHandler::FreeMessageBuffer(intptr_t handle, int kind) {
     if (kind) {
-        if (CBlockPoolManager* pools = GetPoolManager()) pools->ReleaseBlock(AsBlock(handle));
+        if (CBlockPoolManager* pools = GetPoolManager())
+            pools->ReleaseBlock(reinterpret_cast<const void*>(handle));
     } else {
         std::free(reinterpret_cast<void*>(handle));
     }

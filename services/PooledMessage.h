@@ -15,7 +15,7 @@ inline std::span<uint8_t> PooledMessage(win::LPARAM block) {
     constexpr int kHeader = int(sizeof(MessageHeader));
     uint8_t* data = nullptr;
     if (!block || !gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) return {};
-    const int size = reinterpret_cast<const BlockDescriptor*>(block)->blockSize;
+    const int size = BlockOf(block)->blockSize;
     if (size < kHeader) return {};
     int16_t length = 0;
     std::memcpy(&length, data + offsetof(MessageHeader, length), sizeof length);

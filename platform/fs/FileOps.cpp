@@ -263,12 +263,14 @@ int WriteWholeNativeFile(const QString& native, const QByteArray& bytes) {
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return FileOpsLastError(native);
     int rc = ERROR_SUCCESS;
-    // The file keeps the permissions it had (a new one is its owner's alone, as the temporary).
+    // A regular file keeps the permissions it had, without set-id or sticky bits; anything else
+    // at the name (a link among them, whose target's mode is none of this file's business) gives
+    // a new file its owner's alone, as the temporary is.
     struct stat old {};
     if (!WriteAll(fd, bytes.constData(), size_t(bytes.size())))
         rc = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-    else if (::stat(Encoded(native).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
-             ::fchmod(fd, old.st_mode & 07777) != 0)
+    else if (::lstat(Encoded(native).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+             ::fchmod(fd, old.st_mode & 0777) != 0)
         rc = FileOpsLastError(native);
     else if (::fsync(fd) != 0)
         rc = ERROR_WRITE_FAULT;

@@ -63,7 +63,9 @@ bool TextFile::Written(qint64 written, qint64 size) {
 
 bool TextFile::readLine(QByteArray* line) {
     if (!line || !m_file.isOpen() || m_file.atEnd()) return false;
+    const bool first = m_file.pos() == 0;
     QByteArray read = m_file.readLine();
+    if (first) read.remove(0, ByteOrderMarkSize(read)); // a file of the mark alone is empty
     if (read.isEmpty()) return false;
     if (read.endsWith('\n')) {
         qsizetype end = read.size() - 1;
@@ -74,6 +76,10 @@ bool TextFile::readLine(QByteArray* line) {
     }
     *line = read;
     return true;
+}
+
+qsizetype ByteOrderMarkSize(QByteArrayView text) {
+    return text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
 }
 
 namespace {

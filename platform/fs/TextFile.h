@@ -2,9 +2,10 @@
 
 // A file read and written as text the way the program's files were: a "\n" written becomes
 // CR LF on disk (so a line that already ends in CR LF is stored as CR CR LF), and a line read
-// ends in a bare "\n" whether the disk holds LF, CR LF or CR CR LF. Positions (pos, seek,
-// size) are byte offsets on disk, so records of a fixed on-disk length can be rewritten in
-// place.
+// ends in a bare "\n" whether the disk holds LF, CR LF or CR CR LF. A UTF-8 byte order mark at
+// the start of the file (a spreadsheet or an editor saving "UTF-8" writes one) is no part of its
+// first line. Positions (pos, seek, size) are byte offsets on disk, so records of a fixed
+// on-disk length can be rewritten in place.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,8 +39,8 @@ public:
     bool writeRaw(const char* data, qint64 size);
     // A write since the file was opened failed (what it meant to hold is not all there).
     bool writeFailed() const { return m_bWriteFailed; }
-    // The next line with its "\n" (none on a last line without one); false at the end of the
-    // file or on a read error.
+    // The next line with its "\n" (none on a last line without one), a byte order mark that
+    // starts the file left out; false at the end of the file or on a read error.
     bool readLine(QByteArray* line);
     // Up to `size` bytes as they are on disk (no line-end translation); the count read, -1 on
     // an error.
@@ -60,6 +61,15 @@ private:
     QFile m_file;
     bool m_bWriteFailed = false;
 };
+
+// The bytes a UTF-8 byte order mark takes at the start of a file's text: 3, or 0 without one.
+// Every reader of a file a user may have saved from a spreadsheet or an editor reads the mark as
+// nothing; one that keeps the file's bytes (to write marks into them in place) starts after it.
+qsizetype ByteOrderMarkSize(QByteArrayView text);
+// The text without a byte order mark at its start.
+inline QByteArrayView WithoutByteOrderMark(QByteArrayView text) {
+    return text.sliced(ByteOrderMarkSize(text));
+}
 
 // A text as a TextFile writes it to disk: each "\n" as CR LF.
 QByteArray DiskText(QByteArrayView text);

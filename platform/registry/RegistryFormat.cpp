@@ -1,5 +1,6 @@
 #include "platform/registry/RegistryFormat.h"
 
+#include "platform/fs/TextFile.h"
 #include "platform/registry/Registry.h"
 
 #include <QStringDecoder>
@@ -167,8 +168,7 @@ QByteArray SerializeRegistry(const RegNode& top) {
 
 ParseReport ParseRegistry(const QByteArray& bytes, RegNode& top) {
     ParseReport report;
-    QByteArrayView raw = bytes;
-    if (raw.startsWith("\xEF\xBB\xBF")) raw = raw.sliced(3);
+    const QByteArrayView raw = zfs::WithoutByteOrderMark(bytes);
     QList<QByteArrayView> lines;
     for (qsizetype start = 0; start <= raw.size();) {
         qsizetype end = raw.indexOf('\n', start);

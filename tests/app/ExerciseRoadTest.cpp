@@ -134,6 +134,8 @@ TEST_F(ExerciseRoadTest, AnExerciseEnteredModifiedAndCancelledThenAFileOfTwoSent
             Item<QLineEdit>(page, CExPlEntryPage::kIdQuantity)->setText(QStringLiteral("1000"));
             Item<QPushButton>(page, CExPlEntryPage::kIdSave)->click();
             if (!Until([&] { return Current(1).requestType == 1 && !sheet.IsWaiting(); })) return;
+            // The request is answered twice, taken and then confirmed.
+            Until([&] { return page->MessageText().contains(QLatin1String("confirmed")); });
             entered = page->MessageText();
             sheet.resize(sheet.sizeHint());
             SaveGrab(sheet.grab().toImage(), "road-expl-entered.png");

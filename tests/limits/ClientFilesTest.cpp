@@ -1,18 +1,59 @@
 // The client list's files: how an upload line is split and checked, where its error file goes,
 // an upload of good, bad and damaged lines into each market's list, the saved list uploaded
-// back, and the client master's backup.
+// back, and the client master's backup; the uploads of the limits pages beside it reading a
+// spreadsheet's file.
 
 #include "limits/ClientFiles.h"
 #include "limits/ClientList.h"
+#include "limits/LimitUpload.h"
 #include "platform/fault/FaultInjection.h"
 #include "platform/fs/FileOps.h"
 #include "tests/limits/ClientsFixture.h"
+
+#include <functional>
 
 namespace {
 
 using ClientFiles::UploadResult;
 
 class ClientFilesTest : public ClientsFixture {};
+
+// A limits page as the upload sees it: the rows it sent, one a line, none of them answered.
+class SentLimitRows : public CLimitUpload::Site {
+public:
+    // Every line of the file taken, each left unanswered until its time runs out.
+    static QByteArray Of(CLimitUpload::Kind kind, const QString& path) {
+        SentLimitRows site;
+        CLimitUpload upload(kind, site);
+        if (!upload.Start(path)) return "not started";
+        while (upload.IsRunning()) {
+            if (site.m_nPosted > 0) {
+                --site.m_nPosted;
+                upload.NextLine();
+            } else if (upload.IsWaiting()) {
+                upload.AnswerOverdue();
+            } else {
+                break;
+            }
+        }
+        return site.m_Sent;
+    }
+
+private:
+    bool SendUploadRow(const LimitUploadRow& row) override {
+        m_Sent += QByteArray(row.memberId) + ' ' + QByteArray::number(row.branchId) + ' ' +
+                  QByteArray::number(row.userId) + '\n';
+        return true;
+    }
+    void PostNextLine() override { ++m_nPosted; }
+    void SetUploadStatus(const QString&) override {}
+    void StartAnswerTimer() override {}
+    void StopAnswerTimer() override {}
+    void UploadEnded() override {}
+
+    int m_nPosted = 0;
+    QByteArray m_Sent;
+};
 
 TEST(ClientUploadLines, SplitAtCommasWithEmptyRunsSkipped) {
     const struct {
@@ -201,6 +242,37 @@ TEST_F(ClientFilesTest, FilesThatCannotBeUploaded) {
         EXPECT_EQ(result.status, UploadResult::ErrorFileFailed) << point;
         EXPECT_EQ(result.lines, 2) << point;
         EXPECT_EQ(ReadFile(QStringLiteral("D:\\list.out")), "the last upload's lines\r\n") << point;
+    }
+}
+
+// A spreadsheet saving "CSV UTF-8" starts the file with a byte order mark: each upload reads its
+// first line as it reads the others.
+TEST_F(ClientFilesTest, UploadsReadASpreadsheetsByteOrderMarkAsNothing) {
+    const CClientList clients(CClientList::Clients, kMarketCD);
+    const struct Case {
+        const char* upload;
+        QByteArray lines;
+        std::function<QByteArray(const QString&)> run; // what the upload did
+        QByteArray done;
+    } cases[] = {
+        {"client master", "A2,JOHN\r\nA4,JOHN\r\n",
+         [&](const QString& path) {
+             const UploadResult result = ClientFiles::UploadClientFile(path, clients);
+             return QByteArray::number(result.added) + " added\n" + ReadFile(result.errorFile);
+         },
+         "2 added\nA2,JOHN\r\nA4,JOHN\r\n"},
+        {"user limits", "M0001,7,2301,1,2,3,4\r\nM0001,7,2302,1,2,3,4\r\n",
+         [](const QString& path) { return SentLimitRows::Of(CLimitUpload::Kind::User, path); },
+         "M0001 7 2301\nM0001 7 2302\n"},
+        {"branch limits", "M0001,7,1,2,3,4\r\nM0001,8,1,2,3,4\r\n",
+         [](const QString& path) { return SentLimitRows::Of(CLimitUpload::Kind::Branch, path); },
+         "M0001 7 0\nM0001 8 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upload);
+        const QString path = QStringLiteral("D:\\uploads\\marked.csv");
+        WriteFile(path, "\xEF\xBB\xBF" + c.lines);
+        EXPECT_EQ(c.run(path).toStdString(), c.done.toStdString());
     }
 }
 

@@ -103,6 +103,10 @@ TEST_F(BasketConversionTest, CodesOfFieldsAndLines) {
         {",FUTCUR,USDINR,28JAN2026,,,80,10,2,P1,C1,0", "ERR #22000", col::kSide, ""},
         {"1,FUTCUR,USDINR,28JAN2026,,,80,10,2,P1,C1,", "ERR #22025", col::kOrderTypeFlag, ""},
         {"1,FUTCUR,USDINR,28JAN2026,,,80,10,2,P1,C1,01", "ERR #22026", col::kOrderTypeFlag, ""},
+        // a spreadsheet's byte order mark before the first field is no part of it
+        {"\xEF\xBB\xBF"
+         "1,FUTCUR,USDINR,28JAN2026,,,80,10,2,P1,C1,0",
+         "", col::kSide, "1"},
         // whole lines
         {"", "ERR #22012", col::kKind, "1"},
         {" , ,,,,,,,,,, ", "ERR #22012", col::kSide, ""},

@@ -185,6 +185,11 @@ protected:
         SetFieldText(ft.cAccountNumber, "M0001");
         StoreActivity(ft);
     }
+    // The inquiry task asks for the pair's activities, which bring the log window up.
+    void Inquire(CSpdActivityTask& task) {
+        int16_t result = 0;
+        ASSERT_EQ(task.StartSpread(legs, int(sizeof legs), &result), 1);
+    }
     static QStringList Column(CGGrid* g, int column) {
         QStringList texts;
         for (int r = 0; r < int(g->GetRowCount()); ++r)
@@ -200,8 +205,7 @@ TEST_F(SpdActivityLogTest, TaskShowsThePair) {
     StoreThree();
     auto log = Open<CSpdActivityLog>();
     CSpdActivityTask task;
-    int16_t result = 0;
-    ASSERT_EQ(task.StartSpread(legs, int(sizeof legs), &result), 1);
+    ASSERT_NO_FATAL_FAILURE(Inquire(task));
     CGGrid* rows = log->Grid(CSpdActivityLog::kActivityGridId);
     EXPECT_EQ(rows->GetRowCount(), 7u);
     EXPECT_EQ(Column(rows, 4).mid(0, 4), (QStringList{" ", "PT", "FT", ""}));
@@ -231,7 +235,7 @@ TEST_F(SpdActivityLogTest, TaskShowsThePair) {
     // A new inquiry replaces the rows and resets the filter.
     for (int i = 0; i < 6; ++i)
         StoreActivity(Activity(2, 80 + i));
-    ASSERT_EQ(task.StartSpread(legs, int(sizeof legs), &result), 1);
+    ASSERT_NO_FATAL_FAILURE(Inquire(task));
     EXPECT_EQ(rows->GetRowCount(), 9u);
     EXPECT_EQ(log->FilterText(), u"ALL");
 }
@@ -242,8 +246,7 @@ TEST_F(SpdActivityLogTest, DownInTheFilterFieldStepsTheFilter) {
     StoreThree();
     auto log = Open<CSpdActivityLog>();
     CSpdActivityTask task;
-    int16_t result = 0;
-    ASSERT_EQ(task.StartSpread(legs, int(sizeof legs), &result), 1);
+    ASSERT_NO_FATAL_FAILURE(Inquire(task));
     QWidget* filter = log->GetInput(CSpdActivityLog::kFilterInput);
     for (const char* expected : {"PRO", "CLIENT A/C"}) {
         wintest::PressAndRelease(filter, Qt::Key_Down);

@@ -171,6 +171,51 @@ TEST_F(FsFileTest, WholeFilesAreReadWithinABoundAndReplacedWhole) {
     EXPECT_EQ(file.readAll(), QByteArray("third"));
 }
 
+// A replaced file takes the mode of a regular file at its name only, never a set-id or sticky
+// bit: a link planted at the name lends it nothing of its target (anyone's to write, or a
+// set-user-id program), and the target stays as it was.
+TEST_F(FsFileTest, AReplacedFileTakesNoModeThroughALinkAndNoSetIdBits) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = outside.filePath(QStringLiteral("target"));
+    const QString chosen = outside.filePath(QStringLiteral("export.csv"));
+    const struct {
+        mode_t mode;
+        bool linked; // a link at the chosen name, to the target of that mode
+        mode_t after;
+    } cases[] = {
+        {0666, true, 0600},   {04755, true, 0600},  {04755, false, 0755},
+        {02640, false, 0640}, {01644, false, 0644}, {0664, false, 0664},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.linked ? " linked" : ""));
+        QFile::remove(chosen);
+        QFile::remove(target);
+        const QString at = c.linked ? target : chosen;
+        {
+            QFile file(at);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("theirs");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), c.mode), 0);
+        if (c.linked) {
+            ASSERT_TRUE(QFile::link(target, chosen));
+        }
+        ASSERT_EQ(WriteWholeNativeFile(chosen, "ours"), ERROR_SUCCESS);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(chosen).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        if (c.linked) {
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("theirs"));
+        }
+    }
+}
+
 TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {
     // A drive on a file system where nothing may be made, even by root.
     ASSERT_TRUE(QFile::link(QStringLiteral("/sys"), drivesRoot() + QStringLiteral("/S")));

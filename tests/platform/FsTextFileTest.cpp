@@ -53,6 +53,43 @@ TEST_F(FsTextFileTest, LineFeedsBecomeCrLfOnDiskAndAnyEndingReadsBack) {
     EXPECT_TRUE(disk(path).endsWith("last\r\nmore\r\n"));
 }
 
+// A spreadsheet or an editor saving UTF-8 may start the file with a byte order mark: no part of
+// the first line, and nothing at all anywhere else.
+TEST_F(FsTextFileTest, AByteOrderMarkThatStartsTheFileIsNoPartOfItsText) {
+    const QString path = QStringLiteral(".\\marked.csv");
+    const struct {
+        QByteArray disk;
+        QList<QByteArray> lines;
+    } cases[] = {
+        {"\xEF\xBB\xBF"
+         "a,b\r\n\xEF\xBB\xBF"
+         "c",
+         {"a,b\n", "\xEF\xBB\xBF"
+                   "c"}},
+        {"\xEF\xBB\xBF"
+         "\r\nx\r\n",
+         {"\n", "x\n"}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xEF\xBB"
+         "a\n",
+         {"\xEF\xBB"
+          "a\n"}},
+    };
+    for (const auto& c : cases) {
+        putDisk(path, c.disk);
+        EXPECT_EQ(lines(path), c.lines) << c.disk.toHex().toStdString();
+    }
+    // Positions are still those on disk.
+    putDisk(path, "\xEF\xBB\xBF"
+                  "a\r\nb\r\n");
+    TextFile file;
+    ASSERT_EQ(file.open(path, TextFile::Mode::Read), ERROR_SUCCESS);
+    QByteArray line;
+    ASSERT_TRUE(file.readLine(&line));
+    EXPECT_EQ(line, "a\n");
+    EXPECT_EQ(file.pos(), 6);
+}
+
 TEST_F(FsTextFileTest, FixedLengthRecordsAreRewrittenInPlaceAtTheirDiskOffset) {
     // A record of 231 characters held in memory with CR LF is stored as CR CR LF: 234 bytes.
     constexpr int kChars = 231;

@@ -172,3 +172,16 @@ TEST_F(NetPosUploadTest, MarksThatCannotBeWrittenLeaveTheFileWholeAndStoreNothin
     EXPECT_EQ(Upload(file).mid(119 + 107, 10), QByteArray("532       "));
     EXPECT_EQ(db->stored.size(), 1u);
 }
+
+// An editor saving the file as UTF-8 may start it with a byte order mark: the lines start after
+// it, their marks go to their own places, and the mark stays where it was.
+TEST_F(NetPosUploadTest, AByteOrderMarkBeforeTheFirstLineIsNoPartOfIt) {
+    const QByteArray file = "\xEF\xBB\xBF" + Future("C1", "10") + Future("", "1");
+    const QByteArray after = Upload(file);
+    ASSERT_EQ(after.size(), file.size());
+    EXPECT_EQ(after.left(3 + 119), file.left(3 + 119));
+    EXPECT_EQ(after.mid(3 + 119 + 107, 10), QByteArray("532       "));
+    ASSERT_EQ(db->stored.size(), 1u);
+    EXPECT_EQ(FieldText(db->stored[0].accountCode), QByteArrayView("C1"));
+    EXPECT_EQ(db->stored[0].buyOpenQty, 10);
+}

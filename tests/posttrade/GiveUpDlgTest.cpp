@@ -439,6 +439,8 @@ TEST_F(GiveUpDlgTest, UploadOutcomesOnTheStatusLine) {
         {"an empty file", "", "File is not in Give Up Trd Upload Format", 0},
         {"an empty first line", "\r\n" + rows[0] + "\n", "File is not in Give Up Trd Upload Format",
          0},
+        // A spreadsheet's UTF-8 file begins with a byte order mark, no part of the first line.
+        {"a byte order mark first", "\xEF\xBB\xBF" + rows[0] + "\n" + rows[1] + "\n", nullptr, 2},
     };
     for (const Case& c : cases) {
         link.requests.clear();

@@ -481,6 +481,30 @@ TEST_F(OfflineExPlTest, TheLastLineWithoutItsLineEndIsARecord) {
     }
 }
 
+// A file saved by an editor as UTF-8 may begin with a byte order mark: the records start after
+// it, and each number goes into its own record.
+TEST_F(OfflineExPlTest, AByteOrderMarkBeforeTheFirstRecordIsNoPartOfIt) {
+    const QByteArray records = OfflineRecord({}) + OfflineRecord({});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF" + records);
+    f.close();
+    Send();
+    DelayAnswer(1);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(Requests().size(), i + 1);
+        Answer(Requests()[i], 4002, 7001 + i);
+        ASSERT_TRUE(FireDelay(1000)) << i;
+    }
+    EXPECT_EQ(dlg->StatusText(), "Offline ExPl Processing Completed.");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    ASSERT_EQ(all.size(), 3 + records.size());
+    EXPECT_TRUE(all.startsWith("\xEF\xBB\xBF"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(all.mid(3 + i * kRecordBytes + kNumberAt, 5), "E700" + QByteArray::number(i + 1));
+}
+
 TEST_F(OfflineExPlTest, ALateNumberOfAnEarlierRunIsNotTakenForTheNextRun) {
     WriteFile({OfflineRecord({})});
     Send();

@@ -30,3 +30,21 @@ inline void GiveBackEvery(std::vector<BlockDescriptor*>& blocks) {
         GetBlockPoolManager()->ReleaseBlock(b);
     blocks.clear();
 }
+
+// The shared budget's pools as a broadcast backlog leaves them: every block of each taken for as
+// long as this lives.
+class SharedPoolsTaken {
+public:
+    SharedPoolsTaken() {
+        for (const int size : {CBlockPoolManager::kSmallBlock, CBlockPoolManager::kMediumBlock,
+                               CBlockPoolManager::kLargeBlock})
+            for (BlockDescriptor* b : TakeEveryBlock(size, BlockBudget::Shared))
+                m_taken.push_back(b);
+    }
+    ~SharedPoolsTaken() { GiveBackEvery(m_taken); }
+    SharedPoolsTaken(const SharedPoolsTaken&) = delete;
+    SharedPoolsTaken& operator=(const SharedPoolsTaken&) = delete;
+
+private:
+    std::vector<BlockDescriptor*> m_taken;
+};

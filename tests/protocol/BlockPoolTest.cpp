@@ -80,6 +80,34 @@ TEST(BlockPool, SecondGiveBackIsRefusedSoNoBlockIsHandedOutTwice) {
     EXPECT_NE(pool->TakeBlock(), block);
 }
 
+// A handle a block travelled with names that handout of it: given back again once the block is
+// out with another sender, it is refused, and the block stays that sender's alone.
+TEST(BlockPool, AHandleOfAnEarlierHandoutIsRefusedOnceTheBlockIsOutAgain) {
+    CBlockPoolManager pools;
+    CBlockPool* pool = pools.FindPool(pools.SmallPoolId());
+    BlockDescriptor* block = pool->TakeBlock();
+    const intptr_t first = BlockHandle(block);
+    EXPECT_EQ(BlockOf(first), block);
+    EXPECT_EQ(pools.ReleaseBlock(reinterpret_cast<const void*>(first)), pool->PoolId());
+    ASSERT_EQ(pool->TakeBlock(), block); // the one block back: out again, to another sender
+    const intptr_t second = BlockHandle(block);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(BlockOf(second), block);
+
+    void (*word)(uintptr_t) = nullptr;
+    block->inFlight = true;
+    EXPECT_EQ(pool->TakeBack(reinterpret_cast<const void*>(first)), CBlockPool::Return::NotOut);
+    EXPECT_EQ(pool->TakeBack(reinterpret_cast<const void*>(first), true, &word),
+              CBlockPool::Return::NotOut);
+    EXPECT_EQ(pool->BlocksQueued(), 0);
+    EXPECT_TRUE(block->inFlight);
+    EXPECT_NE(pool->TakeBlock(), block);
+    // Its own handle brings it back, once.
+    EXPECT_EQ(pool->TakeBack(reinterpret_cast<const void*>(second)), CBlockPool::Return::Queued);
+    EXPECT_EQ(pool->TakeBack(reinterpret_cast<const void*>(second)), CBlockPool::Return::NotOut);
+    EXPECT_TRUE(pools.IsBlock(reinterpret_cast<const void*>(second)));
+}
+
 TEST(BlockPool, GiveBackChecksTheOwningPool) {
     CBlockPoolManager pools;
     BlockDescriptor* small = pools.GetBlock(1);

@@ -5,6 +5,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/protocol/BlockPoolSupport.h"
 #include "tests/responses/ConfirmationFixture.h"
 
 #include <functional>
@@ -227,6 +228,8 @@ TEST_F(CancellationTextsTest, AFreezeShowsTheOrderItHoldsAndWhatTheExchangeDid) 
 }
 
 TEST_F(CancellationTextsTest, OnlyAShownInquiryOfTheOrdersContractHearsOfTheCancellation) {
+    // Answers have blocks of their own: a backlog that took every other block holds none back.
+    const SharedPoolsTaken backlog;
     std::vector<QByteArray> notices;
     std::vector<int> codes;
     wintest::Target inquiry;

@@ -12,6 +12,7 @@
 #include "services/Messages.h"
 #include "tests/localdb/OrderTradeFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/protocol/BlockPoolSupport.h"
 
 #include <atomic>
 #include <cstring>
@@ -134,6 +135,8 @@ TEST_F(HostTransactionTest, TotalsAddedFromTwoThreadsAreAllKept) {
 }
 
 TEST_F(HostTransactionTest, EveryMarketWatchHearsOfATokensNewTotals) {
+    // Answers have blocks of their own: a backlog that took every other block holds none back.
+    const SharedPoolsTaken backlog;
     auto first = Window(Msg::TradedQtyUpdate);
     auto second = Window(Msg::TradedQtyUpdate);
     m_inputs.marketWatches = [&]() -> std::vector<uint32_t> {

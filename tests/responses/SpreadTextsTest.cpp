@@ -5,6 +5,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/protocol/BlockPoolSupport.h"
 #include "tests/responses/ConfirmationFixture.h"
 
 #include <array>
@@ -299,6 +300,8 @@ TEST_F(SpreadTextsTest, CancellationsTellWhoCancelledAndWhatRemained) {
 }
 
 TEST_F(SpreadTextsTest, WindowsHearOfTheirSpreadOrders) {
+    // Answers have blocks of their own: a backlog that took every other block holds none back.
+    const SharedPoolsTaken backlog;
     std::vector<std::pair<win::UINT, QByteArray>> heard;
     auto window = std::make_unique<wintest::Target>();
     for (const win::UINT message : {Msg::HostMessage, Msg::OrderCancelledNotice})

@@ -118,6 +118,28 @@ TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock) {
     EXPECT_EQ(data[10], 0);
 }
 
+// A receiver that frees a message's block twice, the second time once the block is out with
+// another sender, takes nothing from that sender.
+TEST_F(MessageBlocks, AMessageFreedTwiceLeavesItsBlocksNextSenderAlone) {
+    const char record[] = "ABCDEFGHIJ";
+    win::Final<Window> window(posted);
+    ASSERT_EQ(gHandler.PostDataMessage(&window, 1229, 2, record, 10), 1);
+    ASSERT_TRUE(Delivered(1));
+    const win::LPARAM freed = posted[0].lParam;
+    posted.clear();
+    gHandler.FreeMessageBuffer(freed, CGlobalHandler::PoolBlock);
+    // Blocks taken until the freed one is out again (the queue hands blocks out in turn).
+    std::vector<BlockDescriptor*> taken;
+    for (int i = Queued(128); i > 0 && (taken.empty() || taken.back() != BlockOf(freed)); --i)
+        taken.push_back(gHandler.CopyToMessageBuffer(record, 10));
+    ASSERT_EQ(taken.back(), BlockOf(freed));
+    const int out = Out(128);
+    gHandler.FreeMessageBuffer(freed, CGlobalHandler::PoolBlock);
+    EXPECT_EQ(Out(128), out);
+    for (BlockDescriptor* block : taken)
+        gHandler.FreeMessageBuffer(reinterpret_cast<intptr_t>(block), CGlobalHandler::PoolBlock);
+}
+
 TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord) {
     std::vector<uint8_t> data(1025, 1);
     const int out = Out(128);
