@@ -97,6 +97,11 @@ CCollateralLimitView::CCollateralLimitView(QWidget* parent) : QDialog(parent) {
             [this](int column) { OnHeaderClick(column); });
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_HostWait.OnTimer(id))
+            m_pStatus->setText(QString::fromLatin1(CAwaitedReply::kNoReplyText));
+        return 0;
+    });
 }
 
 CCollateralLimitView::~CCollateralLimitView() {
@@ -133,8 +138,10 @@ void CCollateralLimitView::OnInitDialog() {
         QString::fromLatin1(TrimmedRight(FieldText(session.m_szTradingMemberName, 25))));
     m_pPrint->setEnabled(false);
     m_pExport->setEnabled(false);
-    if (m_Request.SendViewAllRequest())
+    if (m_Request.SendViewAllRequest()) {
         m_pStatus->setText(QStringLiteral("Waiting for Host to reply..."));
+        m_HostWait.Sent(GetSafeHwnd(), LimitCode::kCollateralAllReply);
+    }
 }
 
 QString CCollateralLimitView::StatusText() const {
@@ -154,6 +161,11 @@ win::LRESULT CCollateralLimitView::OnHostMessage(win::WPARAM wParam, win::LPARAM
 void CCollateralLimitView::OnReply(QByteArrayView message) {
     const auto header = ReadMessage<MessageHeader>(message);
     if (!header || header->transCode != LimitCode::kCollateralAllReply || header->errorCode != 0)
+        return;
+    // Only the packets of the request the view waits for.
+    const auto head = ReadMessage<CollateralViewReplyHead>(message);
+    if (!head || m_HostWait.Take(header->transCode, CAwaitedReply::kNoKey, head->last == 'F') ==
+                     CAwaitedReply::kOther)
         return;
     bool last = false;
     if (!TakeCollateralViewPacket(message, m_Rows, last) || !last) return;

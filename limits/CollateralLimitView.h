@@ -7,6 +7,7 @@
 
 #include "limits/CollateralLimitRequest.h"
 #include "platform/win/MsgTarget.h"
+#include "services/AwaitedReply.h"
 
 #include <QDialog>
 #include <QList>
@@ -31,6 +32,8 @@ public:
     static constexpr int kIdExport = 1166;
     static constexpr int kIdExit = 2;
     static constexpr int kIdStatus = 1051;
+    // The timer of the time limit on the host's reply.
+    static constexpr int kHostWaitTimer = 1;
 
     // The save dialog of Export: the chosen path, empty when cancelled (tests put their own in).
     static std::function<QString(QWidget* parent)> s_fnChooseExportFile;
@@ -61,6 +64,7 @@ private:
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
 
     CCollateralLimitRequest m_Request;
+    CAwaitedReply m_HostWait{kHostWaitTimer};
     QList<CollateralViewRow> m_Rows;
     int m_nSlot = -1;
     QLineEdit* m_pPcmId;

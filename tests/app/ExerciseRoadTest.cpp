@@ -1,9 +1,9 @@
 // A dealer exercises an option against the program as main() puts it together and the exchange
-// the run command plays (scenarios/exercise.txt): Ctrl+F1 opens the exercise sheet, where he
-// enters an exercise of 1000 USDINR 81.50 CE of 01JAN2027, raises it to 1500 and cancels it; each
-// request is confirmed by the exchange and stored. Ctrl+F2 then opens the offline entry, which
-// sends a file of two exercise requests, one after the other with the exchange's delay, and
-// writes the numbers the exchange gave them into the file.
+// the run command plays: Ctrl+F1 opens the exercise sheet, where he enters an exercise of 1000
+// USDINR 81.50 CE of 01JAN2027, raises it to 1500 and cancels it; each request is confirmed by the
+// market with the numbers it gives, and stored. Ctrl+F2 then opens the offline entry, which sends
+// a file of two exercise requests, one after the other with the exchange's delay, and writes the
+// numbers the market gave them into the file.
 
 #include "localdb/ExPlRecords.h"
 #include "platform/fs/Drives.h"
@@ -133,7 +133,7 @@ TEST_F(ExerciseRoadTest, AnExerciseEnteredModifiedAndCancelledThenAFileOfTwoSent
             if (sheet.OpenEntryPage(false) != 1) return;
             Item<QLineEdit>(page, CExPlEntryPage::kIdQuantity)->setText(QStringLiteral("1000"));
             Item<QPushButton>(page, CExPlEntryPage::kIdSave)->click();
-            if (!Until([&] { return Current(8001).requestType == 1 && !sheet.IsWaiting(); })) return;
+            if (!Until([&] { return Current(1).requestType == 1 && !sheet.IsWaiting(); })) return;
             // The request is answered twice, taken and then confirmed.
             Until([&] { return page->MessageText().contains(QLatin1String("confirmed")); });
             entered = page->MessageText();
@@ -144,30 +144,30 @@ TEST_F(ExerciseRoadTest, AnExerciseEnteredModifiedAndCancelledThenAFileOfTwoSent
             ExPlListContext local;
             local.localView = true;
             sheet.ReturnToInquiry();
-            inquiry->line = FormatExPlListLine(ExPlListRecordFromDb(Current(8001)), local).line;
+            inquiry->line = FormatExPlListLine(ExPlListRecordFromDb(Current(1)), local).line;
             if (sheet.OpenEntryPage(true) != 1) return;
             Item<QPushButton>(page, CExPlEntryPage::kIdModify)->click();
             Item<QLineEdit>(page, CExPlEntryPage::kIdQuantity)->setText(QStringLiteral("1500"));
             Item<QPushButton>(page, CExPlEntryPage::kIdSave)->click();
-            if (!Until([&] { return Current(8001).requestType == 2; })) return;
+            if (!Until([&] { return Current(1).requestType == 2; })) return;
             Until([&] { return page->MessageText().contains(QLatin1String("modified")); });
             modified = page->MessageText();
 
             // And cancels it.
             sheet.ReturnToInquiry();
-            inquiry->line = FormatExPlListLine(ExPlListRecordFromDb(Current(8001)), local).line;
+            inquiry->line = FormatExPlListLine(ExPlListRecordFromDb(Current(1)), local).line;
             if (sheet.OpenEntryPage(true) != 1) return;
             Item<QPushButton>(page, CExPlEntryPage::kIdDelete)->click();
             Item<QPushButton>(page, CExPlEntryPage::kIdSave)->click();
-            if (!Until([&] { return Current(8001).requestType == 3; })) return;
+            if (!Until([&] { return Current(1).requestType == 3; })) return;
             Until([&] { return page->MessageText().contains(QLatin1String("cancelled")); });
             cancelled = page->MessageText();
         });
     ASSERT_TRUE(sheetShown);
-    EXPECT_EQ(entered, "Exercise Number E8001 confirmed") << Log();
-    EXPECT_EQ(modified, "Exercise Number E8001 modified by trader") << Log();
-    EXPECT_EQ(cancelled, "Exercise Number E8001 cancelled by trader") << Log();
-    EXPECT_EQ(Current(8001).quantity, 1500);
+    EXPECT_EQ(entered, "Exercise Number E1 confirmed") << Log();
+    EXPECT_EQ(modified, "Exercise Number E1 modified by trader") << Log();
+    EXPECT_EQ(cancelled, "Exercise Number E1 cancelled by trader") << Log();
+    EXPECT_EQ(Current(1).quantity, 1500);
 
     // A file of two requests in the dealer's folder.
     const QString folder = zfs::NativePath(gHandler.GetPath(kMarketCD, DataPaths::kUserDataFolder));
@@ -189,8 +189,8 @@ TEST_F(ExerciseRoadTest, AnExerciseEnteredModifiedAndCancelledThenAFileOfTwoSent
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
     ASSERT_EQ(written.size(), 2 * OfflineExPlFile::kRecordBytes);
-    EXPECT_EQ(written.mid(OfflineExPlFile::kNumberAt, 5), "E8002");
-    EXPECT_EQ(written.mid(OfflineExPlFile::kRecordBytes + OfflineExPlFile::kNumberAt, 5), "E8003");
+    EXPECT_EQ(written.mid(OfflineExPlFile::kNumberAt, 5), "E2   ");
+    EXPECT_EQ(written.mid(OfflineExPlFile::kRecordBytes + OfflineExPlFile::kNumberAt, 5), "E3   ");
     EXPECT_EQ(written.mid(OfflineExPlFile::kResultAt, 12), QByteArray(12, ' '));
 
     EXPECT_EQ(Requests(4000), 3);

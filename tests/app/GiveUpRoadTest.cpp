@@ -1,9 +1,10 @@
-// A trade given up to the member against the program as main() puts it together: the exchange
-// reports it (4508) to the corporate manager's station once he has logged on; Ctrl+G, typed
-// into the main frame as the window system delivers it, opens the Give up Trades dialog, which
-// shows the trade; Approve sends the approval (4500) and the exchange's confirmation (4502)
-// leaves the stored trade approved; the Offline Print dialog then prints the stored give-up on
-// the default printer's queue, here a file sink.
+// Trades given up to the member against the program as main() puts it together: the market's
+// give-up trades of the day come in the day's messages, and the exchange reports one more (4508)
+// to the corporate manager's station once he has logged on; Ctrl+G, typed into the main frame as
+// the window system delivers it, opens the Give up Trades dialog, which shows them; Approve sends
+// the approval (4500) of the market's first and the market's confirmation (4502) leaves the stored
+// trade approved; the Offline Print dialog then prints the stored give-up on the default printer's
+// queue, here a file sink.
 
 #include "localdb/GiveUpRecords.h"
 #include "platform/win/DialogItems.h"
@@ -33,9 +34,6 @@ protected:
     }
 };
 
-constexpr double kGiveUpRoadOrder = 1000000000000123.0;
-constexpr int32_t kGiveUpRoadTrade = 501;
-
 } // namespace
 
 TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
@@ -52,7 +50,14 @@ TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
     const QByteArray givenUp = giveUp.connect.replies.value(0).bytes;
     ASSERT_EQ(SimMessage{givenUp}.code(), 4508);
     giveUp.hasConnect = false;
+    // The approval sent is of the market's trade, not of the reported one.
+    giveUp.expected.remove(4500);
     sim.Load(giveUp);
+    // The market's first give-up trade of the day: a buy of a lot of its first moving option.
+    const QByteArray first = sim.Market().DayMessages().value(0).message.bytes;
+    ASSERT_EQ(first.size(), 210);
+    const double giveUpOrder = SimWire::GetDouble(first, 40);
+    const int32_t giveUpTrade = SimWire::Get32(first, 96);
     // The corporate manager made his self-trade-prevention choice at an earlier logon.
     SetValue(kProduct + QStringLiteral("\\User Settings\\CD\\1007"),
              QStringLiteral("STP Default Value"), QStringLiteral("0"));
@@ -61,15 +66,17 @@ TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
     ASSERT_NO_FATAL_FAILURE(LogOn(logon, "1007", "Corp#Mgr"));
     ASSERT_EQ(session.m_nUserType, kUserCorpMgr);
     sim.SendToClients(givenUp);
-    GiveUpRecord stored{};
-    const auto storedStatus = [&] {
-        stored = {};
-        return gLocalDB->ReadGiveUpInfo(1, GiveUpKeyOf(kGiveUpRoadOrder, kGiveUpRoadTrade),
-                                        &stored) == 0
-                   ? stored.status
-                   : '\0';
+    const auto statusOf = [&](double order, int32_t trade) {
+        GiveUpRecord stored{};
+        return gLocalDB->ReadGiveUpInfo(1, GiveUpKeyOf(order, trade), &stored) == 0 ? stored.status
+                                                                                    : '\0';
     };
-    ASSERT_TRUE(wintest::PumpUntil([&] { return storedStatus() != '\0'; }, 20000))
+    const auto storedStatus = [&] { return statusOf(giveUpOrder, giveUpTrade); };
+    const double reportedOrder = SimWire::GetDouble(givenUp, 40);
+    const int32_t reportedTrade = SimWire::Get32(givenUp, 96);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return storedStatus() != '\0' && statusOf(reportedOrder, reportedTrade) != '\0'; },
+        20000))
         << sim.Log().join(QLatin1Char('\n')).toStdString();
 
     app->MainFrame()->activateWindow();
@@ -90,9 +97,9 @@ TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
         wintest::PumpUntil([&] { return dialog->List()->topLevelItemCount() > 0; }, 10000);
         QTreeWidget* list = dialog->List();
         rows = list->topLevelItemCount();
-        // The trade reported after the logon, beside the day's two of the download.
+        // The day's two of the download, beside the trade reported after the logon.
         const QList<QTreeWidgetItem*> found =
-            list->findItems(QString::number(kGiveUpRoadTrade), Qt::MatchExactly, 0);
+            list->findItems(QString::number(giveUpTrade), Qt::MatchExactly, 0);
         if (!found.isEmpty()) {
             shownTrade = found.first()->text(0);
             list->setCurrentItem(found.first());
@@ -116,7 +123,7 @@ TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
         wintest::PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000));
 
     EXPECT_EQ(rows, 3);
-    EXPECT_EQ(shownTrade, QString::number(kGiveUpRoadTrade));
+    EXPECT_EQ(shownTrade, QString::number(giveUpTrade));
     EXPECT_TRUE(approved) << sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Requests(4500), 1);
     EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
@@ -142,11 +149,20 @@ TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
     const QString slip = QString::fromLatin1(jobs[0])
                              .replace(QString::fromLatin1(today), QStringLiteral("DDMMMYYYY"))
                              .replace(time, QStringLiteral("HH:MM:SS"));
-    EXPECT_EQ(slip.toStdString(),
-              "\n\rGIVEUP TRADE APPROVAL CONFIRMATION SLIP Trade No: 501 OPEN UNCOVERED Bought\n\r"
-              "\rQty: 25 in OPTCUR USDINR 28JAN2026 2.0014000 CE @ Price: 83.0025000 "
-              "Amt:2075062.50 for \n\r"
-              "\rCLI Participant:PART01 at:HH:MM:SS on DDMMMYYYY\n\r"
-              "\rOrder Number:1000000000000123 Remarks:\n\r");
+    // The option's premium as the market priced it when it opened.
+    const double premium = SimWire::Get32(first, 104) * 1e-7;
+    EXPECT_EQ(
+        slip.toStdString(),
+        QStringLiteral("\n\rGIVEUP TRADE APPROVAL CONFIRMATION SLIP Trade No: %1 OPEN UNCOVERED "
+                       "Bought\n\r"
+                       "\rQty: 1000 in OPTCUR USDINR 01JAN2027 81.5000000 CE @ Price: %2 "
+                       "Amt:%3 for \n\r"
+                       "\rCLI Participant:P0001 at:HH:MM:SS on DDMMMYYYY\n\r"
+                       "\rOrder Number:%4 Remarks:\n\r")
+            .arg(giveUpTrade)
+            .arg(premium, 0, 'f', 7)
+            .arg(premium * 1000 * 1000, 0, 'f', 2)
+            .arg(giveUpOrder, 0, 'f', 0)
+            .toStdString());
     dialog->close();
 }

@@ -1,8 +1,11 @@
 // A corporate manager administers his users against the program as main() puts it together
 // and the exchange the run command plays, each dialog opened from its menu command: he resets the
 // password of a user who has not set his own, switches that user's trade cancellation off (which
-// the exchange then keeps, his COL still on) and unlocks him.
+// the exchange then keeps, his COL still on) and unlocks a locked user, whom the market then lets
+// sign on; then he sets a dealer's spread order limits, which the market keeps.
 
+#include "limits/LimitsSheet.h"
+#include "limits/OrderLimitsPage.h"
 #include "limits/ResetPasswordDlg.h"
 #include "limits/TrdModStatusDlg.h"
 #include "limits/UnlockUserDlg.h"
@@ -35,7 +38,7 @@ protected:
             shown = true;
             drive(*dialog);
             SaveGrab(dialog->grab().toImage(), grab);
-            dialog->reject();
+            static_cast<QDialog*>(dialog)->reject();
         });
         poll.start();
         app->MainFrame()->RouteCommand(command);
@@ -52,7 +55,7 @@ protected:
 
 } // namespace
 
-TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAndAnUnlock) {
+TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAnUnlockAndSpreadLimits) {
     // The corporate manager made his self-trade-prevention choice at an earlier logon.
     SetValue(kProduct + QStringLiteral("\\User Settings\\CD\\1007"),
              QStringLiteral("STP Default Value"), QStringLiteral("0"));
@@ -113,18 +116,61 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAndAnUnlock) {
     EXPECT_EQ(col, CTrdModStatusDlg::kEnabled) << Log();
 
     QString unlocked;
+    QStringList addresses;
     ASSERT_TRUE(RunDialog<CUnlockUserDlg>(
         Cmd::UnlockUser, "useradmin-3-unlock.png", [&](CUnlockUserDlg& d) {
-            if (!Until([&] { return d.Users()->count() == 2; })) return;
-            d.Users()->setCurrentText(QStringLiteral("1002"));
+            // The member's users but the manager himself; 1003 is locked.
+            if (!Until([&] { return d.Users()->count() == 8; })) return;
+            d.Users()->setCurrentText(QStringLiteral("1003"));
             d.OnUserChange();
             d.OnGetDetails();
-            if (!Until([&] { return d.Addresses().size() == 2; })) return;
+            if (!Until([&] { return !d.Addresses().isEmpty(); })) return;
+            addresses = d.Addresses();
             Item<QPushButton>(d, CUnlockUserDlg::kIdSendRequest)->click();
             Until([&] { return d.StatusText() == CUnlockUserDlg::kUnlockSent; });
             unlocked = d.StatusText();
         }));
+    // He is registered at the station his member's manager signed on from.
+    EXPECT_EQ(addresses, QStringList{QStringLiteral("40010001")}) << Log();
     EXPECT_EQ(unlocked, CUnlockUserDlg::kUnlockSent) << Log();
+    EXPECT_EQ(sim.Logon()->Users().value(1003).state, QStringLiteral("active"));
+
+    // A dealer's spread order limits, unlimited until set; asked again, as set.
+    bool unlimited = false;
+    QString spreadSet, spreadQuantity;
+    ASSERT_TRUE(RunDialog<CLimitsSheet>(
+        Cmd::OrderLimits, "useradmin-4-spread-limits.png", [&](CLimitsSheet& sheet) {
+            COrderLimitsPage* page = sheet.OrderLimitsPage();
+            sheet.SetActivePage(sheet.GetPageCount() - 2);
+            // The page shows the manager's own limits first.
+            if (!Until([&] {
+                    return page->UserList()->count() == 9 && page->StatusText().trimmed().isEmpty();
+                }))
+                return;
+            page->UserList()->setCurrentText(QStringLiteral("1001"));
+            page->OnUserChanged();
+            page->OnCheckLimits();
+            if (!Until([&] {
+                    return page->Unlimited(true)->isChecked() &&
+                           page->StatusText().trimmed().isEmpty();
+                }))
+                return;
+            unlimited = true;
+            page->Unlimited(true)->click();
+            page->Quantity(true)->setText(QStringLiteral("250"));
+            page->Value(true)->setText(QStringLiteral("5"));
+            page->SetButton(true)->click();
+            Until([&] { return page->StatusText().endsWith(COrderLimitsPage::kUpdated); });
+            spreadSet = page->StatusText();
+            page->Quantity(true)->clear();
+            page->OnCheckLimits();
+            Until([&] { return !page->Quantity(true)->text().isEmpty(); });
+            spreadQuantity = page->Quantity(true)->text();
+        }));
+    EXPECT_TRUE(unlimited) << Log();
+    EXPECT_EQ(spreadSet, COrderLimitsPage::kUpdated) << Log();
+    EXPECT_EQ(spreadQuantity, QStringLiteral("250")) << Log();
+    EXPECT_EQ(Requests(5771), 1);
 
     EXPECT_EQ(Requests(5740), 1);
     EXPECT_EQ(Requests(5738), 1);

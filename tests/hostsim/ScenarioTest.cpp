@@ -249,19 +249,17 @@ TEST(Scenario, ShippedScenarioFilesParse) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-// The windows a user of the run command opens wait for these answers beside the market's (the
-// user and branch limits among them): the order and collateral limits of Ctrl+Shift+O and
-// Ctrl+Shift+L, the approval and rejection of a give-up trade, the exchange's portfolios of the
-// security list, another user's activity log. Each is answered, without a header error, and a
-// portfolio download ends; the give-up trade itself comes in the day's messages.
+// The windows a user of the run command opens wait for these answers beside the market's: the
+// order limits of Ctrl+Shift+O and the exchange's portfolios of the security list. Each is
+// answered, without a header error, and a portfolio download ends.
 TEST(Scenario, TheRunCommandsExchangeAnswersTheManagersAndDealersWindows) {
     const Scenario exchange = LoadExchange();
     const struct {
         int request;
         int reply;
     } asked[] = {
-        {5302, 5303}, {5304, 5305}, {5718, 5719}, {5318, 5319}, {5254, 5255},
-        {5732, 5733}, {5771, 5772}, {4500, 4502}, {4503, 4505}, {1775, 1776},
+        {5732, 5733},
+        {1775, 1776},
     };
     for (const auto& a : asked) {
         ASSERT_TRUE(exchange.answers.contains(a.request)) << a.request << " is not answered";
@@ -273,16 +271,6 @@ TEST(Scenario, TheRunCommandsExchangeAnswersTheManagersAndDealersWindows) {
         }
         if (a.request == 1775) {
             EXPECT_EQ(replies.last().bytes.at(42), 'N'); // the download's last message
-        }
-    }
-    EXPECT_TRUE(std::any_of(exchange.stored.begin(), exchange.stored.end(),
-                            [](const SimStored& s) { return s.message.code() == 4508; }));
-    // A give-up trade is read only whole (210 bytes), and the station asks the run command's
-    // exchange for one download part, the first.
-    for (const SimStored& s : exchange.stored) {
-        if (s.message.code() == 4508) {
-            EXPECT_EQ(s.message.bytes.size(), 210) << "message " << s.sequence;
-            EXPECT_EQ(s.part, 1) << "message " << s.sequence;
         }
     }
 }

@@ -1100,6 +1100,268 @@ TEST_F(MarketTest, TradeFacilitiesAreKeptPerUser) {
     EXPECT_EQ(I32(ask(5584, 1001), 40), 1001);
 }
 
+// The unlock of a locked user: the unlock's list names the member's users, a user's details the
+// stations his member's users signed on from (his own first) and whether he is locked; the unlock
+// lets him sign on again, and a user who is not locked is refused.
+TEST_F(MarketTest, ALockedUserIsShownWithHisStationsAndUnlocked) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QByteArray list = BlankRequest(5116, 48);
+    list.replace(40, 5, "ZOVA1");
+    QList<QByteArray> replies = Ask(list);
+    ASSERT_EQ(Codes(replies), QList<int>{5117});
+    EXPECT_EQ(Get16(replies[0], 40), 9);
+    EXPECT_EQ(I32(replies[0], 48 + 4 * 2), 1003);
+
+    // The corporate manager signs on from his station.
+    QByteArray signOn = BlankRequest(2300, 214);
+    PutWire(signOn, 40, 1007, 4);
+    signOn.replace(44, 8, "Corp#Mgr");
+    signOn.replace(90, 5, "ZOVA1");
+    signOn.replace(168, 14, "10.1.2.3      ");
+    sim->Logon()->Answer(signOn, [](const QByteArray&) {});
+    const auto details = [&](int user) {
+        QByteArray ask = BlankRequest(5118, 44);
+        PutWire(ask, 40, quint64(user), 4);
+        const QList<QByteArray> r = Ask(ask);
+        EXPECT_EQ(Codes(r), QList<int>{5119});
+        return r.value(0);
+    };
+    QByteArray d = details(1003);
+    EXPECT_EQ(Get16(d, 12), 0);
+    EXPECT_EQ(I32(d, 40), 1003);
+    EXPECT_EQ(d.mid(46, 18).trimmed(), "10.1.2.3");
+    EXPECT_EQ(d.mid(64, 18).trimmed(), "");
+    EXPECT_EQ(d.at(320), 'Y');
+    EXPECT_EQ(Get16(details(4242), 12), 16273);
+
+    const auto unlock = [&](int user) {
+        QByteArray ask = BlankRequest(5427, 114);
+        PutWire(ask, 40, quint64(user), 4);
+        ask.replace(84, 5, "ZOVA1");
+        ask.replace(89, 12, "VSAT/LL DOWN");
+        const QList<QByteArray> r = Ask(ask);
+        EXPECT_EQ(Codes(r), QList<int>{5428});
+        EXPECT_EQ(I32(r.value(0), 40), user);
+        return Get16(r.value(0), 12);
+    };
+    EXPECT_EQ(unlock(1003), 0);
+    EXPECT_EQ(details(1003).at(320), 'N');
+    QByteArray state = BlankRequest(5322, 44);
+    PutWire(state, 40, 1003, 4);
+    EXPECT_EQ(Ask(state).value(0).at(44), 'A');
+    EXPECT_EQ(unlock(1003), 16810);
+    EXPECT_EQ(unlock(1001), 16810);
+}
+
+// The spread order limits of the member's users and the collateral limits of the participants of
+// the logon script: unlimited until set, kept as set; a participant's used limit is the value of
+// his open orders.
+TEST_F(MarketTest, SpreadAndCollateralLimitsAreKeptByTheMarket) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto spread = [&](int code, int user, double quantity = 0, double value = 0) {
+        QByteArray ask = BlankRequest(code, code == 5254 ? 50 : 68);
+        ask.replace(40, 5, "ZOVA1");
+        PutWire(ask, 46, quint64(user), 4);
+        if (code == 5771) {
+            PutWireDouble(ask, 50, quantity);
+            PutWireDouble(ask, 58, value);
+        }
+        const QList<QByteArray> r = Ask(ask);
+        EXPECT_EQ(Codes(r), QList<int>{code + 1});
+        return r.value(0);
+    };
+    QByteArray r = spread(5254, 1001);
+    EXPECT_EQ(I32(r, 46), 1001);
+    EXPECT_EQ(WireDouble(r, 50), -1.0);
+    EXPECT_EQ(WireDouble(r, 58), -1.0);
+    r = spread(5771, 1001, 250, 5e13);
+    EXPECT_EQ(WireDouble(r, 50), 250.0);
+    r = spread(5254, 1001);
+    EXPECT_EQ(WireDouble(r, 50), 250.0);
+    EXPECT_EQ(WireDouble(r, 58), 5e13);
+    EXPECT_EQ(WireDouble(spread(5254, 1002), 50), -1.0);
+    EXPECT_EQ(Get16(spread(5254, 4242), 12), 16273);
+
+    // An open order of participant PART01: 1000 at 82.0000 is 0.82 lakh used.
+    ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
+    QByteArray codes = BlankRequest(5302, 46);
+    codes.replace(40, 5, "ZOVA1");
+    QList<QByteArray> replies = Ask(codes);
+    ASSERT_EQ(Codes(replies), QList<int>{5303});
+    ASSERT_EQ(Get16(replies[0], 42), 4);
+    EXPECT_EQ(replies[0].mid(49, 12), "P0001       ");
+    EXPECT_EQ(replies[0].mid(49 + 12 * 2, 12), "PART01      ");
+    const auto collateral = [&](int code, const char* participant, double set = 0) {
+        QByteArray ask = BlankRequest(code, 116);
+        ask.replace(40, 5, "ZOVA1");
+        ask.replace(45, 13, QByteArray(participant).leftJustified(13, ' '));
+        PutWireDouble(ask, 58, set);
+        const QList<QByteArray> r = Ask(ask);
+        EXPECT_EQ(Codes(r), QList<int>{code + 1});
+        return r.value(0);
+    };
+    r = collateral(5304, "PART01");
+    EXPECT_EQ(WireDouble(r, 58), -1.0);
+    EXPECT_DOUBLE_EQ(WireDouble(r, 66), 0.82e7);
+    EXPECT_EQ(r.mid(74, 20), "Demo Participant One");
+    EXPECT_EQ(WireDouble(collateral(5304, "PART02"), 66), 0.0);
+    EXPECT_EQ(WireDouble(collateral(5718, "PART02", 5e8), 58), 5e8);
+    EXPECT_EQ(Get16(collateral(5304, "NOBODY"), 12), 16273);
+    replies = Ask(BlankRequest(5318, 414));
+    ASSERT_EQ(Codes(replies), QList<int>{5319});
+    EXPECT_EQ(replies[0].at(40), 'F');
+    ASSERT_EQ(Get16(replies[0], 42), 4);
+    const int part02 = 44 + 74 * 3;
+    EXPECT_EQ(replies[0].mid(part02 + 29, 12), "PART02      ");
+    EXPECT_EQ(WireDouble(replies[0], part02), 5e8);
+    EXPECT_EQ(WireDouble(replies[0], 44), -1.0);
+}
+
+// An exercise request of an option is recorded and confirmed with a number of the market's own,
+// which goes on after a restart; it is modified and cancelled while outstanding, and the
+// outstanding requests and the activity log of its contract tell it as it stands. An exercise of
+// a future, and a change of a request that is not outstanding, are refused.
+TEST_F(MarketTest, ExerciseRequestsAreKeptNumberedAndTold) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    constexpr qint32 kCall = 1241; // USDINR 81.50 CE of 01JAN2027
+    const auto request = [&](int code, qint32 token, qint32 quantity, double number = 0) {
+        QByteArray m = BlankRequest(code, 160);
+        PutWire(m, 42, quint64(token), 4);
+        m.replace(46, 16, "OPTCURUSDINR    ");
+        PutWire(m, 74, 1, 2); // an exercise
+        PutWireDouble(m, 76, number);
+        PutWire(m, 84, 1, 2);
+        m.replace(86, 10, "ACC1      ");
+        PutWire(m, 96, quint64(quantity), 4);
+        PutWire(m, 100, 1, 2);
+        PutWire(m, 102, 1, 2);
+        PutWire(m, 108, 1, 2);
+        PutWire(m, 110, 1001, 2);
+        m.replace(112, 5, "ZOVA1");
+        return Ask(m);
+    };
+    QList<QByteArray> replies = request(4000, kCall, 1000);
+    ASSERT_EQ(Codes(replies), (QList<int>{4001, 4002}));
+    EXPECT_EQ(WireDouble(replies[1], 76), 1.0);
+    const qint32 entered = I32(replies[1], 104);
+    EXPECT_GT(entered, 0);
+    replies = request(4000, kFuture, 1000);
+    ASSERT_EQ(Codes(replies), QList<int>{4002});
+    EXPECT_EQ(Get16(replies[0], 12), 16500);
+    replies = request(4005, kCall, 1500, 1);
+    ASSERT_EQ(Codes(replies), (QList<int>{4006, 4007}));
+    EXPECT_EQ(I32(replies[1], 96), 1500);
+    EXPECT_EQ(I32(replies[1], 104), entered);
+
+    const auto outstanding = [&](bool log) {
+        QByteArray m = BlankRequest(log ? 1782 : 1784, log ? 82 : 118);
+        PutWire(m, 40, kCall, 4);
+        PutWire(m, log ? 44 : 80, 1, 2);
+        m[log ? 76 : 112] = 'F';
+        const QList<QByteArray> r = Ask(m);
+        EXPECT_EQ(Codes(r), QList<int>{log ? 1783 : 1785});
+        return r.value(0);
+    };
+    QByteArray page = outstanding(false);
+    ASSERT_EQ(Get16(page, 80), 1);
+    EXPECT_EQ(page.mid(44, 6), "OPTCUR");
+    EXPECT_EQ(I32(page, 84 + 36), 1500);
+    EXPECT_EQ(WireDouble(page, 84 + 26), 1.0);
+    EXPECT_EQ(WireDouble(page, 514), 1500.0);
+    page = outstanding(true);
+    ASSERT_EQ(Get16(page, 52), 2);
+    EXPECT_EQ(Get16(page, 56 + 20), 1);
+    EXPECT_EQ(uchar(page[56 + 56]), 0x80); // the first version
+    EXPECT_EQ(Get16(page, 56 + 58 + 20), 2);
+    EXPECT_EQ(I32(page, 56 + 58 + 16), 1500);
+
+    replies = request(4008, kCall, 1500, 1);
+    ASSERT_EQ(Codes(replies), (QList<int>{4009, 4010}));
+    EXPECT_EQ(Get16(outstanding(false), 80), 0);
+    replies = request(4008, kCall, 1500, 1);
+    ASSERT_EQ(Codes(replies), QList<int>{4010});
+    EXPECT_EQ(Get16(replies[0], 12), 16344);
+    EXPECT_EQ(Get16(request(4005, kCall, 1000, 7).value(0), 12), 16346);
+
+    // A restart: the day's requests are told still, and the numbers go on.
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    EXPECT_EQ(Get16(outstanding(true), 52), 3);
+    replies = request(4000, kCall, 1000);
+    ASSERT_EQ(Codes(replies), (QList<int>{4001, 4002}));
+    EXPECT_EQ(WireDouble(replies[1], 76), 2.0);
+}
+
+// The give-up trades of the day are other members' trades of the market's first moving option at
+// its live price and a tick above, for the logon script's participants, with numbers of the other
+// members' own; the day's messages report them, the member approves or rejects each once, and
+// they stay the day's over a restart; a new day brings new trades with the numbers going on.
+TEST_F(MarketTest, GiveUpTradesAreOfTheMarketAndDecidedOnce) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    const auto giveUps = [&] {
+        QByteArray download = BlankRequest(7000, 48);
+        download[8] = '1';
+        QList<QByteArray> trades;
+        for (const QByteArray& m : Ask(download))
+            if (Get16(m, 10) == 7021 && Get16(m.mid(40), 10) == 4508) trades << m.mid(40);
+        return trades;
+    };
+    QList<QByteArray> trades = giveUps();
+    ASSERT_EQ(trades.size(), 2);
+    const SimWire::SimPicture* call = sim->Market().Picture(1241);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(I32(trades[0], 104), call->ltp);
+    EXPECT_EQ(I32(trades[1], 104), call->ltp + 25000);
+    EXPECT_EQ(Get16(trades[0], 68), 1);
+    EXPECT_EQ(Get16(trades[1], 68), 2);
+    EXPECT_EQ(trades[0].mid(136, 16), "OPTCURUSDINR    ");
+    EXPECT_EQ(I32(trades[0], 156), 815000000);
+    EXPECT_EQ(trades[0].mid(182, 12), "P0001       ");
+    EXPECT_EQ(trades[1].mid(182, 12), "P0002       ");
+    EXPECT_EQ(I32(trades[0], 96), 50000001);
+    EXPECT_EQ(WireDouble(trades[1], 40), 1000000000000002.0);
+    EXPECT_EQ(I32(trades[0], 114) / 86400, SimLogon::CurrentHostTime() / 86400);
+
+    const auto decide = [&](int code, const QByteArray& trade) {
+        QByteArray m = BlankRequest(code, 122);
+        m.replace(42, 8, trade.mid(40, 8));
+        m.replace(50, 4, trade.mid(96, 4));
+        return Ask(m);
+    };
+    QList<QByteArray> replies = decide(4500, trades[0]);
+    ASSERT_EQ(Codes(replies), QList<int>{4502});
+    EXPECT_EQ(replies[0].at(119), 'A');
+    EXPECT_EQ(I32(replies[0], 50), 50000001);
+    EXPECT_EQ(I32(replies[0], 82), 1000);
+    EXPECT_EQ(replies[0].mid(107, 12), "P0001       ");
+    replies = decide(4503, trades[1]);
+    ASSERT_EQ(Codes(replies), QList<int>{4505});
+    EXPECT_EQ(replies[0].at(119), 'R');
+    replies = decide(4503, trades[0]);
+    ASSERT_EQ(Codes(replies), QList<int>{4511});
+    EXPECT_EQ(I32(replies[0], 18), 50000001);
+    EXPECT_EQ(replies[0].mid(50, Get16(replies[0], 48)), "Trade already approved.");
+
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    EXPECT_EQ(giveUps(), trades);
+    EXPECT_EQ(Codes(decide(4500, trades[1])), QList<int>{4511});
+
+    // A new day.
+    QFile state(statePath);
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    QByteArray text = state.readAll();
+    state.close();
+    const QByteArray today = SimOptions::Today().toString(Qt::ISODate).toLatin1();
+    text.replace(today, SimOptions::Today().addDays(-1).toString(Qt::ISODate).toLatin1());
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    state.write(text);
+    state.close();
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    trades = giveUps();
+    ASSERT_EQ(trades.size(), 2);
+    EXPECT_EQ(I32(trades[0], 96), 50000003);
+    EXPECT_EQ(Codes(decide(4500, trades[0])), QList<int>{4502});
+}
+
 // Every contract of the run command carries its dates as the exchange's contract file holds them:
 // its last trading day (its expiry) and its value date two weekdays later, in the logon stream
 // (7305) and in the master file the logon window's Upload loads. The asset update (7325) carries

@@ -405,6 +405,7 @@ TEST_F(LimitPagesTest, APageWhoseRequestIsNotAnsweredSaysSoAfterTheTimeLimit) {
         std::function<QString(QWidget&)> status;
         int timer;
         int16_t request;
+        const char* waiting = "Sending Message To Host - Please wait.";
     };
     const Case cases[] = {
         {"user", [this]() -> QWidget& { return Open<CUserLimits>(); },
@@ -416,6 +417,9 @@ TEST_F(LimitPagesTest, APageWhoseRequestIsNotAnsweredSaysSoAfterTheTimeLimit) {
         {"collateral", [this]() -> QWidget& { return Open<CCollateralLimitDlg>(); },
          [](QWidget& p) { return static_cast<CCollateralLimitDlg&>(p).StatusText(); },
          CCollateralLimitDlg::kHostWaitTimer, 5302},
+        {"collateral view", [this]() -> QWidget& { return Open<CCollateralLimitView>(); },
+         [](QWidget& p) { return static_cast<CCollateralLimitView&>(p).StatusText(); },
+         CCollateralLimitView::kHostWaitTimer, 5318, "Waiting for Host to reply..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,7 +427,7 @@ TEST_F(LimitPagesTest, APageWhoseRequestIsNotAnsweredSaysSoAfterTheTimeLimit) {
         const std::vector<QByteArray> sent = Sent();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(Code(sent[0]), c.request);
-        EXPECT_EQ(c.status(page), "Sending Message To Host - Please wait.");
+        EXPECT_EQ(c.status(page), c.waiting);
         const win::HWND hwnd = dynamic_cast<win::CMsgTarget&>(page).GetSafeHwnd();
         win::SendMessage(hwnd, win::WM_TIMER, win::WPARAM(c.timer), 0);
         EXPECT_EQ(c.status(page), noReply);

@@ -349,7 +349,8 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
         ScheduleInvitation(client);
         return;
     }
-    if (code == SimWire::kDownloadRequestCode && !m_scenario.stored.isEmpty())
+    if (code == SimWire::kDownloadRequestCode &&
+        (!m_scenario.stored.isEmpty() || !m_market.DayMessages().isEmpty()))
         SendDownload(client, request);
     for (const SimChosen& chosen : m_scenario.chosen.value(code))
         if (request.mid(chosen.offset, chosen.bytes.size()) == chosen.bytes) {
@@ -402,7 +403,7 @@ void CHostSimulator::SendDownload(Client* client, const QByteArray& request) {
     for (int i = 0; i < 8; ++i)
         start = (start << 8) | uchar(request[kRequestStartOffset + i]);
     QList<SimStored> messages;
-    for (const SimStored& stored : m_scenario.stored)
+    for (const SimStored& stored : m_scenario.stored + m_market.DayMessages())
         if (stored.part == part && stored.sequence > start) messages.append(stored);
     std::stable_sort(messages.begin(), messages.end(), [](const SimStored& a, const SimStored& b) {
         return a.sequence < b.sequence;

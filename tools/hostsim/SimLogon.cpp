@@ -122,6 +122,13 @@ bool SimLogon::ResetPassword(int userId, const QString& password) {
     return true;
 }
 
+bool SimLogon::Unlock(int userId) {
+    const auto it = m_users.find(userId);
+    if (it == m_users.end() || it->state != QLatin1String("locked")) return false;
+    it->state = QStringLiteral("active");
+    return true;
+}
+
 bool SimLogon::Handles(int code) const {
     if (m_users.isEmpty()) return false;
     switch (code) {
@@ -234,6 +241,7 @@ QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
         m_address = station.toLatin1();
         break;
     }
+    it->address = m_address;
 
     QByteArray m = LogonMessage(2301, 214, m_signOnTime);
     Put32(m, 40, userId);

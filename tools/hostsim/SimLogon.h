@@ -97,13 +97,15 @@ public:
     void SetVolatility(int assetToken, qint32 volatility) { m_volatility[assetToken] = volatility; }
 
     // A user the exchange knows: his member, password, user type, state (active, new, locked,
-    // silent or drop) and name; every user is of his member's branch 1.
+    // silent or drop), name and the address of the station he last signed on from (none before
+    // his first sign-on); every user is of his member's branch 1.
     struct User {
         QString member;
         QString password;
         int type = 0;
         QString state;
         QString name;
+        QByteArray address{};
     };
     static constexpr int kBranch = 1;
     static constexpr const char* kMemberName = "Demo Trading Member";
@@ -111,11 +113,16 @@ public:
     // A new password for a user, who must then change it at his next sign-on: false for a user
     // the exchange does not know.
     bool ResetPassword(int userId, const QString& password);
+    // A locked user may sign on again: false for a user the exchange does not know or who is
+    // not locked.
+    bool Unlock(int userId);
 
-private:
     struct Participant {
         QString id, name;
     };
+    const QList<Participant>& Participants() const { return m_participants; }
+
+private:
     struct Instrument {
         int id = 0;
         QString name, description;

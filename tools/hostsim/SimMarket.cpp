@@ -146,7 +146,9 @@ bool SimMarket::Open(SimLogon* logon, const QString& stateFile, QString* error) 
     m_logon = logon;
     m_contracts = logon->Contracts();
     m_stateFile = stateFile;
-    return stateFile.isEmpty() || LoadState(error);
+    if (!stateFile.isEmpty() && !LoadState(error)) return false;
+    if (m_giveUps.isEmpty()) MakeGiveUps(logon->Now());
+    return true;
 }
 
 // The requests the market answers, each by the code that asks it.
@@ -213,6 +215,24 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
         {5122, [](SimMarket& m, R r, N n, A a) { m.BranchList(r, n, a); }},
         {5124, [](SimMarket& m, R r, N n, A a) { m.BranchLimits(r, n, a); }},
         {5716, [](SimMarket& m, R r, N n, A a) { m.BranchLimits(r, n, a); }},
+        {5116, [](SimMarket& m, R r, N n, A a) { m.UserList(r, n, a); }},
+        {5118, [](SimMarket& m, R r, N n, A a) { m.UserDetails(r, n, a); }},
+        {5427, [](SimMarket& m, R r, N n, A a) { m.UnlockUser(r, n, a); }},
+        {5254, [](SimMarket& m, R r, N n, A a) { m.SpreadLimits(r, n, a); }},
+        {5771, [](SimMarket& m, R r, N n, A a) { m.SpreadLimits(r, n, a); }},
+        {5302, [](SimMarket& m, R r, N n, A a) { m.CollateralCodes(r, n, a); }},
+        {5304, [](SimMarket& m, R r, N n, A a) { m.CollateralLimit(r, n, a); }},
+        {5718, [](SimMarket& m, R r, N n, A a) { m.CollateralLimit(r, n, a); }},
+        {5318, [](SimMarket& m, R, N n, A a) { m.CollateralView(n, a); }},
+        // Exercise and position liquidation, and the give-up trades.
+        {4000, [](SimMarket& m, R r, N n, A a) { m.ExPlRequest(r, n, a); }},
+        {4005, [](SimMarket& m, R r, N n, A a) { m.ExPlRequest(r, n, a); }},
+        {4008, [](SimMarket& m, R r, N n, A a) { m.ExPlRequest(r, n, a); }},
+        {1784, [](SimMarket& m, R r, N n, A a) { m.ExPlOutstanding(r, n, a); }},
+        {1782, [](SimMarket& m, R r, N n, A a) { m.ExPlActivity(r, n, a); }},
+        {4500, [](SimMarket& m, R r, N n, A a) { m.GiveUpDecision(r, n, a); }},
+        {4503, [](SimMarket& m, R r, N n, A a) { m.GiveUpDecision(r, n, a); }},
+        {4513, [](SimMarket& m, R r, N n, A a) { m.GiveUpDecision(r, n, a); }},
     };
     const auto* end = std::end(routes);
     const auto* it = std::find_if(std::begin(routes), end,
@@ -298,6 +318,11 @@ bool SimMarket::LoadState(QString* error) {
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QList<QByteArray> words = lines[i].split(' ');
         if (words.size() == 1 && words[0].isEmpty()) continue;
+        bool bad = false;
+        if (TakePostTradeLine(words, &bad)) {
+            if (bad) return fail(QStringLiteral("line %1 cannot be read").arg(i + 1));
+            continue;
+        }
         if (words.size() == 2 && words[0] == "event") {
             const QByteArray message = QByteArray::fromHex(words[1]);
             if (message.size() < SimWire::kHeaderSize)
@@ -324,6 +349,8 @@ bool SimMarket::LoadState(QString* error) {
         m_book = book;
         m_trades = trades;
         m_journal = journal;
+    } else {
+        ForgetPostTradeDay();
     }
     return true;
 }
@@ -340,6 +367,7 @@ void SimMarket::SaveState() {
         text += "trade " + QByteArray::number(t.activity) + ' ' + t.message.toHex() + '\n';
     for (const QByteArray& m : m_journal)
         text += "event " + m.toHex() + '\n';
+    text += PostTradeState();
     // Written whole through a temporary file: a failure leaves the state as it was.
     QSaveFile file(m_stateFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())

@@ -42,7 +42,16 @@
 //   day; the user lists (5126, 5135), a user's state (5322), a password's reset (5740), his
 //   trade facilities (5277, 5298, changed by 5738, 5744) and his user id's reset (5584); the
 //   user and branch limits (5128, 5730, 5122, 5124, 5716), with the value of the users' open
-//   orders as the limits used.
+//   orders as the limits used;
+// - the unlock's user list (5116), a user's addresses and lock (5118) and his unlock (5427); the
+//   users' spread order limits (5254, 5771); the collateral limits of the logon script's
+//   participants (5302, 5304, 5718, 5318), with the value of their open orders as the limits
+//   used;
+// - exercise and position-liquidation requests (4000, 4005, 4008), numbered on from where its
+//   state file left them, and their outstanding requests (1784) and activity log (1782);
+// - the give-up trades of the day: other members give up trades of its contracts near their live
+//   prices to the member, reported in the day's messages (DayMessages) and approved or rejected
+//   (4500, 4503, 4513).
 //
 // A market opened without a state file keeps its state for its run only. With one, it starts from
 // the file (the book, trades and journal only when the file is of today: orders and trades end
@@ -103,6 +112,9 @@ public:
     bool TakeClose() { return std::exchange(m_close, false); }
     // What the latest write of the state file failed of; cleared as it is read.
     QString TakeStateError() { return std::exchange(m_stateError, {}); }
+
+    // The messages the market keeps for the message-area download: the give-up trades of the day.
+    QList<SimStored> DayMessages() const;
 
     int BookSize() const { return int(m_book.size()); }
     int TradeCount() const { return int(m_trades.size()); }
@@ -222,6 +234,27 @@ private:
     double OpenValue(int userId, bool options, bool buy) const;
     bool IsOption(qint32 token) const;
 
+    // Users' administration (SimMarketAdmin.cpp).
+    void UserDetails(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void UnlockUser(const QByteArray& request, qint32 now, const Reply& reply);
+    void SpreadLimits(const QByteArray& request, qint32 now, const Reply& reply);
+    void CollateralCodes(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void CollateralLimit(const QByteArray& request, qint32 now, const Reply& reply);
+    void CollateralView(qint32 now, const Reply& reply) const;
+
+    // After the trade (SimMarketPostTrade.cpp).
+    void ExPlRequest(const QByteArray& request, qint32 now, const Reply& reply);
+    void ExPlOutstanding(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void ExPlActivity(const QByteArray& request, qint32 now, const Reply& reply) const;
+    void GiveUpDecision(const QByteArray& request, qint32 now, const Reply& reply);
+    void MakeGiveUps(qint32 now);
+    // The lines of the state file of these; whether a line of the file is one of them
+    // (taken in, or `bad` set when it cannot be read); the day's records forgotten, the numbers
+    // kept, when the file is of another day.
+    QByteArray PostTradeState() const;
+    bool TakePostTradeLine(const QList<QByteArray>& words, bool* bad);
+    void ForgetPostTradeDay();
+
     // State.
     bool LoadState(QString* error);
     void SaveState();
@@ -249,4 +282,22 @@ private:
     // The trade facilities the managers set, by user and facility (0 trade modification, 1 trade
     // cancellation, 2 COL); on unless set off.
     std::map<std::pair<int, int>, bool> m_facilities;
+
+    // Spread order limits by user: quantity and value; -1 unlimited.
+    QMap<int, std::array<double, 2>> m_spreadLimits;
+    // Collateral limits set by participant code, in lakhs x 10^7; -1 unlimited.
+    QMap<QByteArray, double> m_collateralLimits;
+    // The day's exercise and position-liquidation activities (the confirmations sent, in wire
+    // order), in the order made; each stamped with a time of its own.
+    QList<QByteArray> m_exPl;
+    double m_lastExPlNumber = 0;
+    // The give-up trades of the day (4508, wire order) and their states ('P' pending, 'A', 'R').
+    struct GiveUp {
+        QByteArray message;
+        char state = 'P';
+    };
+    QList<GiveUp> m_giveUps;
+    // The other members' order and trade numbers, apart from the member's own.
+    double m_lastOtherOrderNumber = 1000000000000000;
+    qint32 m_lastOtherTradeNumber = 50000000;
 };

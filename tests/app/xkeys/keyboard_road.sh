@@ -506,9 +506,9 @@ wait "$program_pid" 2>/dev/null
 start_program
 log_on 1007 'Corp#Mgr'
 
-# Give Up Trades (Ctrl+G) lists the two trades given up to the member. Down and Up select the
-# first, Alt+P approves it (4500); the keyboard stays in the list, so that Down and Alt+R reject
-# the next (4503).
+# Give Up Trades (Ctrl+G) lists the market's two trades given up to the member (50000001 and
+# 50000002). Down and Up select the first, Alt+P approves it (4500); the keyboard stays in the
+# list, so that Down and Alt+R reject the next (4503).
 giveup_trade() { wire_int "$(last_request "$1")" 50; }
 key ctrl+g
 wait_for 10 window_shown "^Give up Trades" || fail "Ctrl+G opened no Give up Trades"
@@ -517,12 +517,14 @@ grab 20-give-up-trades
 key Down Up
 key alt+p
 wait_for 10 taken 4500 1 || fail "Alt+P on the first give-up trade approved nothing"
-(($(giveup_trade 4500) == 601)) || fail "Alt+P approved trade $(giveup_trade 4500), not 601"
+(($(giveup_trade 4500) == 50000001)) ||
+  fail "Alt+P approved trade $(giveup_trade 4500), not 50000001"
 sleep 1
 key Down
 key alt+r
 wait_for 10 taken 4503 1 || fail "Down and Alt+R after an approval rejected nothing"
-(($(giveup_trade 4503) == 602)) || fail "Down and Alt+R rejected trade $(giveup_trade 4503), not 602"
+(($(giveup_trade 4503) == 50000002)) ||
+  fail "Down and Alt+R rejected trade $(giveup_trade 4503), not 50000002"
 sleep 1
 grab 20-give-up-trades-decided
 key Escape
