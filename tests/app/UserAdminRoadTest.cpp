@@ -2,7 +2,7 @@
 // and the exchange the run command plays, each dialog opened from its menu command: he resets the
 // password of a user who has not set his own, switches that user's trade cancellation off (which
 // the exchange then keeps, his COL still on) and unlocks a locked user, whom the market then lets
-// sign on; then he sets a dealer's spread order limits, which the market keeps.
+// sign on; then he sets a dealer's order and spread order limits, which the market keeps.
 
 #include "limits/LimitsSheet.h"
 #include "limits/OrderLimitsPage.h"
@@ -55,7 +55,7 @@ protected:
 
 } // namespace
 
-TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAnUnlockAndSpreadLimits) {
+TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAnUnlockAndOrderLimits) {
     // The corporate manager made his self-trade-prevention choice at an earlier logon.
     SetValue(kProduct + QStringLiteral("\\User Settings\\CD\\1007"),
              QStringLiteral("STP Default Value"), QStringLiteral("0"));
@@ -135,11 +135,11 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAnUnlockAndSpre
     EXPECT_EQ(unlocked, CUnlockUserDlg::kUnlockSent) << Log();
     EXPECT_EQ(sim.Logon()->Users().value(1003).state, QStringLiteral("active"));
 
-    // A dealer's spread order limits, unlimited until set; asked again, as set.
+    // A dealer's order and spread order limits, unlimited until set; asked again, as set.
     bool unlimited = false;
-    QString spreadSet, spreadQuantity;
+    QString orderSet, orderQuantity, spreadSet, spreadQuantity;
     ASSERT_TRUE(RunDialog<CLimitsSheet>(
-        Cmd::OrderLimits, "useradmin-4-spread-limits.png", [&](CLimitsSheet& sheet) {
+        Cmd::OrderLimits, "useradmin-4-order-and-spread-limits.png", [&](CLimitsSheet& sheet) {
             COrderLimitsPage* page = sheet.OrderLimitsPage();
             sheet.SetActivePage(sheet.GetPageCount() - 2);
             // The page shows the manager's own limits first.
@@ -151,25 +151,38 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAnUnlockAndSpre
             page->OnUserChanged();
             page->OnCheckLimits();
             if (!Until([&] {
-                    return page->Unlimited(true)->isChecked() &&
+                    return page->Unlimited(false)->isChecked() &&
+                           page->Unlimited(true)->isChecked() &&
                            page->StatusText().trimmed().isEmpty();
                 }))
                 return;
             unlimited = true;
-            page->Unlimited(true)->click();
-            page->Quantity(true)->setText(QStringLiteral("250"));
-            page->Value(true)->setText(QStringLiteral("5"));
-            page->SetButton(true)->click();
-            Until([&] { return page->StatusText().endsWith(COrderLimitsPage::kUpdated); });
-            spreadSet = page->StatusText();
+            const auto set = [&](bool spread, const char* quantity, const char* value) {
+                page->Unlimited(spread)->click();
+                page->Quantity(spread)->setText(QLatin1String(quantity));
+                page->Value(spread)->setText(QLatin1String(value));
+                page->SetButton(spread)->click();
+                Until([&] { return page->StatusText().endsWith(COrderLimitsPage::kUpdated); });
+                return page->StatusText();
+            };
+            orderSet = set(false, "100", "3");
+            spreadSet = set(true, "250", "5");
+            page->Quantity(false)->clear();
             page->Quantity(true)->clear();
             page->OnCheckLimits();
-            Until([&] { return !page->Quantity(true)->text().isEmpty(); });
+            Until([&] {
+                return !page->Quantity(false)->text().isEmpty() &&
+                       !page->Quantity(true)->text().isEmpty();
+            });
+            orderQuantity = page->Quantity(false)->text();
             spreadQuantity = page->Quantity(true)->text();
         }));
     EXPECT_TRUE(unlimited) << Log();
+    EXPECT_EQ(orderSet, COrderLimitsPage::kUpdated) << Log();
     EXPECT_EQ(spreadSet, COrderLimitsPage::kUpdated) << Log();
+    EXPECT_EQ(orderQuantity, QStringLiteral("100")) << Log();
     EXPECT_EQ(spreadQuantity, QStringLiteral("250")) << Log();
+    EXPECT_EQ(Requests(5732), 1);
     EXPECT_EQ(Requests(5771), 1);
 
     EXPECT_EQ(Requests(5740), 1);

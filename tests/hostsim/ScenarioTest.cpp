@@ -1,6 +1,7 @@
 #include "tools/hostsim/Scenario.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/SourceTree.h"
+#include "tools/hostsim/SimMarket.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -250,15 +251,21 @@ TEST(Scenario, ShippedScenarioFilesParse) {
 }
 
 // The windows a user of the run command opens wait for these answers beside the market's: the
-// order limits of Ctrl+Shift+O and the exchange's portfolios of the security list. Each is
-// answered, without a header error, and a portfolio download ends.
+// exchange's portfolios of the security list. Each is answered, without a header error, and a
+// portfolio download ends. No file answers a request the market answers from its own state.
 TEST(Scenario, TheRunCommandsExchangeAnswersTheManagersAndDealersWindows) {
     const Scenario exchange = LoadExchange();
+    SimLogon logon;
+    QString error;
+    ASSERT_TRUE(logon.LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
+    SimMarket market;
+    ASSERT_TRUE(market.Open(&logon, QString(), &error)) << error.toStdString();
+    for (const int code : exchange.answers.keys() + exchange.chosen.keys())
+        EXPECT_FALSE(market.Handles(code)) << code << " is answered beside the market";
     const struct {
         int request;
         int reply;
     } asked[] = {
-        {5732, 5733},
         {1775, 1776},
     };
     for (const auto& a : asked) {

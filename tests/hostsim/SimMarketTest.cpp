@@ -1153,16 +1153,17 @@ TEST_F(MarketTest, ALockedUserIsShownWithHisStationsAndUnlocked) {
     EXPECT_EQ(unlock(1001), 16810);
 }
 
-// The spread order limits of the member's users and the collateral limits of the participants of
-// the logon script: unlimited until set, kept as set; a participant's used limit is the value of
-// his open orders.
-TEST_F(MarketTest, SpreadAndCollateralLimitsAreKeptByTheMarket) {
+// The order and spread order limits of the member's users and the collateral limits of the
+// participants of the logon script: unlimited until set, kept as set, each apart; a user the market
+// does not know is refused; a participant's used limit is the value of his open orders.
+TEST_F(MarketTest, OrderSpreadAndCollateralLimitsAreKeptByTheMarket) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    const auto spread = [&](int code, int user, double quantity = 0, double value = 0) {
-        QByteArray ask = BlankRequest(code, code == 5254 ? 50 : 68);
+    const auto limits = [&](int code, int user, double quantity = 0, double value = 0) {
+        const bool set = code == 5732 || code == 5771;
+        QByteArray ask = BlankRequest(code, set ? 66 : 50);
         ask.replace(40, 5, "ZOVA1");
         PutWire(ask, 46, quint64(user), 4);
-        if (code == 5771) {
+        if (set) {
             PutWireDouble(ask, 50, quantity);
             PutWireDouble(ask, 58, value);
         }
@@ -1170,17 +1171,24 @@ TEST_F(MarketTest, SpreadAndCollateralLimitsAreKeptByTheMarket) {
         EXPECT_EQ(Codes(r), QList<int>{code + 1});
         return r.value(0);
     };
-    QByteArray r = spread(5254, 1001);
-    EXPECT_EQ(I32(r, 46), 1001);
-    EXPECT_EQ(WireDouble(r, 50), -1.0);
-    EXPECT_EQ(WireDouble(r, 58), -1.0);
-    r = spread(5771, 1001, 250, 5e13);
-    EXPECT_EQ(WireDouble(r, 50), 250.0);
-    r = spread(5254, 1001);
-    EXPECT_EQ(WireDouble(r, 50), 250.0);
-    EXPECT_EQ(WireDouble(r, 58), 5e13);
-    EXPECT_EQ(WireDouble(spread(5254, 1002), 50), -1.0);
-    EXPECT_EQ(Get16(spread(5254, 4242), 12), 16273);
+    // The order limits first: the spread limits are still unlimited after them.
+    const struct { int ask, set; } kinds[] = {{5133, 5732}, {5254, 5771}};
+    QByteArray r;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.ask);
+        r = limits(kind.ask, 1001);
+        EXPECT_EQ(I32(r, 46), 1001);
+        EXPECT_EQ(WireDouble(r, 50), -1.0);
+        EXPECT_EQ(WireDouble(r, 58), -1.0);
+        r = limits(kind.set, 1001, 250, 5e13);
+        EXPECT_EQ(WireDouble(r, 50), 250.0);
+        r = limits(kind.ask, 1001);
+        EXPECT_EQ(WireDouble(r, 50), 250.0);
+        EXPECT_EQ(WireDouble(r, 58), 5e13);
+        EXPECT_EQ(WireDouble(limits(kind.ask, 1002), 50), -1.0);
+        EXPECT_EQ(Get16(limits(kind.ask, 4242), 12), 16273);
+        EXPECT_EQ(Get16(limits(kind.set, 4242, 10, 1e12), 12), 16273);
+    }
 
     // An open order of participant PART01: 1000 at 82.0000 is 0.82 lakh used.
     ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));

@@ -313,7 +313,9 @@ qint32 CHostSimulator::Now() const {
 }
 
 void CHostSimulator::Answer(Client* client, int code, const QByteArray& request) {
-    if (m_logon && m_logon->Handles(code)) {
+    // A user's order limits, which the logon script answers alone, are the market's once it is
+    // open.
+    if (m_logon && m_logon->Handles(code) && !m_market.Handles(code)) {
         // A long stream goes out as it is made, as a host's would, not at its end.
         int sent = 0;
         m_logon->Answer(request, [this, client, &sent](const QByteArray& reply) {

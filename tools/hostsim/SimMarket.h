@@ -44,9 +44,9 @@
 //   user and branch limits (5128, 5730, 5122, 5124, 5716), with the value of the users' open
 //   orders as the limits used;
 // - the unlock's user list (5116), a user's addresses and lock (5118) and his unlock (5427); the
-//   users' spread order limits (5254, 5771); the collateral limits of the logon script's
-//   participants (5302, 5304, 5718, 5318), with the value of their open orders as the limits
-//   used;
+//   users' order limits (5133, 5732) and spread order limits (5254, 5771), unlimited until set;
+//   the collateral limits of the logon script's participants (5302, 5304, 5718, 5318), with the
+//   value of their open orders as the limits used;
 // - exercise and position-liquidation requests (4000, 4005, 4008), numbered on from where its
 //   state file left them, and their outstanding requests (1784) and activity log (1782);
 // - the give-up trades of the day: other members give up trades of its contracts near their live
@@ -237,7 +237,8 @@ private:
     // Users' administration (SimMarketAdmin.cpp).
     void UserDetails(const QByteArray& request, qint32 now, const Reply& reply) const;
     void UnlockUser(const QByteArray& request, qint32 now, const Reply& reply);
-    void SpreadLimits(const QByteArray& request, qint32 now, const Reply& reply);
+    // A user's order limits (5133, set by 5732) or spread order limits (5254, 5771).
+    void OrderLimits(const QByteArray& request, qint32 now, const Reply& reply);
     void CollateralCodes(const QByteArray& request, qint32 now, const Reply& reply) const;
     void CollateralLimit(const QByteArray& request, qint32 now, const Reply& reply);
     void CollateralView(qint32 now, const Reply& reply) const;
@@ -283,7 +284,8 @@ private:
     // cancellation, 2 COL); on unless set off.
     std::map<std::pair<int, int>, bool> m_facilities;
 
-    // Spread order limits by user: quantity and value; -1 unlimited.
+    // Order limits and spread order limits by user: quantity and value; -1 unlimited.
+    QMap<int, std::array<double, 2>> m_orderLimits;
     QMap<int, std::array<double, 2>> m_spreadLimits;
     // Collateral limits set by participant code, in lakhs x 10^7; -1 unlimited.
     QMap<QByteArray, double> m_collateralLimits;

@@ -1,5 +1,5 @@
 // The market's administration of its users: the unlock of locked users and their stations, the
-// users' spread order limits and the participants' collateral limits.
+// users' order and spread order limits and the participants' collateral limits.
 
 #include "tools/hostsim/SimMarket.h"
 #include "tools/hostsim/SimMarketLayout.h"
@@ -77,7 +77,7 @@ void SimMarket::UnlockUser(const QByteArray& request, qint32 now, const Reply& r
 
 // --- limits ---
 
-void SimMarket::SpreadLimits(const QByteArray& request, qint32 now, const Reply& reply) {
+void SimMarket::OrderLimits(const QByteArray& request, qint32 now, const Reply& reply) {
     constexpr int kSize = 66, kQuantity = 50, kValue = 58;
     const int code = SimWire::Code(request) + 1;
     const int userId = Get32(request, 46);
@@ -86,9 +86,11 @@ void SimMarket::SpreadLimits(const QByteArray& request, qint32 now, const Reply&
         reply(AdminRefusal(request, code, kNotFound, now, "User does Not Exist"));
         return;
     }
-    std::array<double, 2>& limits =
-        m_spreadLimits.insert(userId, m_spreadLimits.value(userId, {-1, -1})).value();
-    if (code == 5772) limits = {GetDouble(request, kQuantity), GetDouble(request, kValue)};
+    const bool spread = code == 5255 || code == 5772;
+    QMap<int, std::array<double, 2>>& kept = spread ? m_spreadLimits : m_orderLimits;
+    std::array<double, 2>& limits = kept.insert(userId, kept.value(userId, {-1, -1})).value();
+    if (code == 5733 || code == 5772)
+        limits = {GetDouble(request, kQuantity), GetDouble(request, kValue)};
     QByteArray m = SimWire::Message(code, kSize, now);
     CopyField(m, 40, request, 40, 10);
     PutDouble(m, kQuantity, limits[0]);
