@@ -143,6 +143,10 @@ TEST_F(KeyboardRoadTest, ARowTypedWithTabBetweenTheEditors) {
     Type(Qt::Key_Return);
     EXPECT_FALSE(grid->IsEditing());
     EXPECT_EQ(watch->GetRowToken(0), kRoadFuture);
+    // The keys stay on the rows: Insert opens a row for typing.
+    EXPECT_EQ(QApplication::focusWidget(), grid) << Focus();
+    Type(Qt::Key_Insert);
+    EXPECT_TRUE(grid->IsEditing());
 }
 
 namespace {
