@@ -478,7 +478,8 @@ grab 16-snap-quote
 escape_from CSnapQuote 1 "$on_rows"
 
 # Shift+F11: the auction inquiry opens with its symbol's placeholder "SYMBOL" selected; Delete
-# takes it away, and Enter asks for every auction (1090).
+# takes it away, and Enter asks for every auction (1090), listed with the keys; Escape closes the
+# list.
 key shift+F11
 sleep 1
 key Delete
@@ -486,10 +487,11 @@ grab 18-auction-inquiry-symbol-deleted
 key Return
 wait_for 30 taken 1090 1 ||
   fail "Delete on the auction inquiry's selected placeholder and Enter asked for no auctions"
+wait_for 10 keys_are $'CAucInquiry\tCGGrid' || fail "the auctions have not the keys: $(keys_at | tr '\t' ' ')"
 sleep 1
 grab 18-auction-inquiry
-key Escape
-echo "auction inquiry's placeholder deleted"
+escape_from CAucInquiry 1 "$on_rows"
+echo "auction inquiry's placeholder deleted, its list closed"
 
 # Shift+F12, the number of the first order and Enter: the order status window grows in front of
 # the market watch to show the order (its pink), and gives the keys to the market watch, whose
@@ -607,8 +609,8 @@ echo "ticker gives the keys back"
 # Every window a key or a menu command of the main frame brings up, with a contract's row selected
 # in the market watch: whose it is (- everyone's, m a manager's), the window that takes the keys
 # (the class of a window inside the main frame, the title of one of its own), the Escapes that
-# close it (a question answered first, or a first Escape that switches to short descriptors) and
-# the keys. A command that switches a setting and says so comes twice: the setting ends as it
+# close it (a question answered first, or a first Escape that switches to short descriptors; +
+# when it gives the keys to the market watch first) and the keys. A command that switches a setting and says so comes twice: the setting ends as it
 # began. On a future's row the options chain says in a box that it needs an option or a blank row.
 # The outstanding orders come first: a list of them still open takes the commands that modify and
 # cancel an order, and the keys with them.
@@ -649,7 +651,7 @@ m|Trading Member Kill Switch|1|ctrl+shift+k
 -|CComInquiryWnd|1|ctrl+F11
 -|COrderStatusWin|1|shift+F12
 -|CSpdOrderStatusWin|1|ctrl+F8
--|CActivityLogInq|1|F7
+-|CActivityLogInq|+1|F7
 -|CComInquiryWnd|1|alt+F2
 -|CPreviousTradesInq|1|F8
 -|CTradeWindow|1|shift+F5
@@ -700,8 +702,8 @@ m|Unlock User|1|ctrl+shift+u
 # Whether the window had the keys after line $1 of the trace.
 took_keys_since() { tail -n +$(($1 + 1)) "$trace" | grep -q "^keys"$'\t'"$2"$'\t'; }
 # Each window of the table the user has comes up with the keys, goes with its Escapes and leaves
-# the keys back on the market watch's rows. A window that shows a result gives the keys to the
-# market watch (after a pause for it to do so), whose Escape gives them back to it first.
+# the keys back on the market watch's rows. A window that shows a result (+) gives the keys to
+# the market watch, whose Escape gives them back to it first.
 sweep_windows() {
   local who=$1 whose window escapes keys mark
   while IFS='|' read -r whose window escapes keys; do
@@ -710,15 +712,16 @@ sweep_windows() {
     mark=$(wc -l <"$trace")
     # shellcheck disable=SC2086 # the keys are words
     xdotool key --delay 300 $keys
-    wait_for 20 took_keys_since "$mark" "$window" ||
+    if [[ "$escapes" == +* ]]; then
+      escapes=${escapes#+}
+      handed() { took_keys_since "$mark" "$window" && keys_are "$on_rows" && window_up "$window"; }
+      wait_for 20 handed ||
+        fail "$keys brought up no $window that gave the keys to the market watch ($(keys_at | tr '\t' ' '))"
+      key Escape
+    fi
+    wait_for 20 keys_in "$window" ||
       fail "$keys brought up no $window with the keys (they are in $(keys_at | tr '\t' ' '))"
     grab "30-$who-${keys// /-}"
-    sleep 0.5
-    if keys_are "$on_rows" && window_up "$window"; then
-      key Escape
-      wait_for 10 keys_in "$window" ||
-        fail "Escape in the market watch gave $window no keys: $(keys_at | tr '\t' ' ')"
-    fi
     escape_from "$window" "$escapes" "$on_rows"
   done <<<"$frame_windows"
   echo "every window of the $who came up with the keys and went with Escape"
