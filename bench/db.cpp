@@ -148,8 +148,7 @@ struct Bare {
         if (sqlite3_open_v2(path.constData(), &sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                             "unix-excl") != SQLITE_OK)
             std::abort();
-        sqlite3_exec(sql, "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456;", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(sql, zdb::kWriterSettings, nullptr, nullptr, nullptr);
         const int table = ComRec::SECURITY, key = kSecurityToken;
         const std::string find = "SELECT id, rec FROM r" + std::to_string(table) + " WHERE k" +
                                  std::to_string(key) + " = ?1 ORDER BY k" + std::to_string(key) +
@@ -355,8 +354,12 @@ Day& TheDay() {
 // own builder.
 bool BuildMemoryKeys(sqlite3* sql, const zdb::DbSchema& schema, zdb::MemoryKeys& keys) {
     for (const auto& type : schema.Records())
-        for (const zdb::DbKey& key : type.second.keyList)
-            if (key.memory && !zdb::BuildMemoryKey(sql, schema, key, keys)) return false;
+        for (const zdb::DbKey& key : type.second.keyList) {
+            if (!key.memory) continue;
+            zdb::MemoryKeyEntries entries(static_cast<size_t>(key.encodedSize));
+            if (!zdb::ReadMemoryKey(sql, schema, key, &entries)) return false;
+            keys.Build(key.id, std::move(entries));
+        }
     return true;
 }
 

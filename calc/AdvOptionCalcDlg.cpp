@@ -573,8 +573,7 @@ void CAdvOptionCalcDlg::ComputeResult(QTreeWidgetItem* result, QTreeWidgetItem* 
         gLocalDB->GetAssetInfoFromDB(record.assetToken, &asset);
     const double S = spotTyped != 0 ? spotTyped : asset.dealPrice * 1e-7;
     const double K = record.strikePrice * 1e-7;
-    // The record read by token carries the contract's last day as its expiry.
-    const QByteArray expiry = AdvHostDate(record.lastTradingDate).toLatin1();
+    const QByteArray expiry = AdvHostDate(PricingDate(record)).toLatin1();
     const QByteArray valuation = Field(IdValuationDate)->text().trimmed().left(11).toLatin1();
     const double T = gHandler.YearsBetweenDates(valuation, expiry);
     const double searchYears = T == 0 ? 1.0 / 365 : T;

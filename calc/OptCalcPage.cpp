@@ -415,7 +415,7 @@ void COptCalcPage::ReadInputs() {
 void COptCalcPage::LoadContractData(bool premiumTyped, bool volatilityTyped) {
     ContractRecord info{};
     gLocalDB->GetSecInfoFields(m_nToken, &info);
-    const QByteArray maturity = OptCalcHostDate(info.lastTradingDate).toLatin1();
+    const QByteArray maturity = OptCalcHostDate(PricingDate(info)).toLatin1();
     m_dYears = gHandler.YearsToExpiry(maturity.constData());
     // A series shares its asset: its settings are read once per Calculate.
     if (info.assetToken != m_nRatesAsset) {

@@ -4,9 +4,11 @@
 // flags they carry, and the window-layer handles of widgets.
 
 #include "platform/win/Win.h"
+#include "platform/win/WinMessages.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class QKeyEvent;
@@ -49,6 +51,16 @@ static_assert(sizeof(NMGEDIT) == 20);
 static_assert(offsetof(NMGEDIT, idFrom) == 4 && offsetof(NMGEDIT, code) == 8);
 static_assert(offsetof(NMGEDIT, flags) == 12 && offsetof(NMGEDIT, userValue) == 16);
 static_assert(sizeof(NMGPOINT) == 28 && offsetof(NMGPOINT, x) == 20);
+static_assert(offsetof(NMGEDIT, hwndFrom) == 0 && sizeof(NMGEDIT::hwndFrom) == sizeof(win::HWND));
+
+// The window that sent a WM_NOTIFY block: each block starts with its sender's handle, read here
+// whatever the block's alignment (an edit field's block is packed, a grid's is not).
+inline win::HWND NotifySender(win::LPARAM lParam) {
+    static_assert(offsetof(win::NMHDR, hwndFrom) == 0);
+    win::HWND from = 0;
+    std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
+    return from;
+}
 
 // The handle of a widget that is a message target, else 0.
 win::HWND HandleOf(const QWidget* widget);

@@ -7,10 +7,27 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
 #include <vector>
+
+// The list's header: a heading wider than its column ends in an ellipsis, as a list's header
+// shows it, rather than being cut at the column's edge.
+class CVirtualListHeader : public QHeaderView {
+public:
+    explicit CVirtualListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        option->rect =
+            QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height());
+        const int room = style()->subElementRect(QStyle::SE_HeaderLabel, option, this).width();
+        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, room);
+    }
+};
 
 class CVirtualListModel : public QAbstractTableModel {
 public:
@@ -66,6 +83,7 @@ private:
 CVirtualList::CVirtualList(QWidget* parent, int id)
     : QTableView(parent), m_pModel(new CVirtualListModel(this)) {
     setObjectName(QString::number(id));
+    setHorizontalHeader(new CVirtualListHeader(this));
     setModel(m_pModel);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -10,6 +10,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/DataPaths.h"
@@ -41,7 +42,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -75,10 +75,6 @@ QString SnapDlgChooseFile(QWidget* parent, const QString& current) {
                                         nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
-QString SnapDlgLatin(const char* field, size_t size) {
-    return QString::fromLatin1(field, int(strnlen(field, size)));
-}
-
 QString SnapDlgUnlessXX(const QString& text) {
     return text == QLatin1String("XX") ? QString() : text;
 }
@@ -96,7 +92,7 @@ QString SnapDlgLetter(int bookIndex) {
 
 // The eight texts of a contract's row.
 QStringList SnapDlgContractCells(const ContractRecord& c, int bookIndex) {
-    const QString symbol = SnapDlgLatin(c.symbol, sizeof c.symbol);
+    const QString symbol = FieldString(c.symbol);
     QByteArray expiry;
     if (c.expiryDate != -1) gHandler.FormatHostDateTime(c.expiryDate, &expiry, nullptr);
     const QString strike =
@@ -105,13 +101,13 @@ QStringList SnapDlgContractCells(const ContractRecord& c, int bookIndex) {
             : QString::asprintf("%3.*f", int(gHandler.GetSymbolDecimals(symbol.toLatin1())),
                                 c.strikePrice * 1e-7);
     return {SnapDlgLetter(bookIndex),
-            SnapDlgLatin(c.instrumentName, sizeof c.instrumentName),
+            FieldString(c.instrumentName),
             symbol,
-            SnapDlgUnlessXX(SnapDlgLatin(c.series, sizeof c.series)),
+            SnapDlgUnlessXX(FieldString(c.series)),
             QString::fromLatin1(expiry),
             strike,
-            SnapDlgUnlessXX(SnapDlgLatin(c.optionType, sizeof c.optionType)),
-            SnapDlgLatin(c.securityName, sizeof c.securityName)};
+            SnapDlgUnlessXX(FieldString(c.optionType)),
+            FieldString(c.securityName)};
 }
 
 } // namespace
@@ -696,23 +692,19 @@ void CDBSnapshotDlg::SearchBySelection() {
         return;
     }
     ContractKey key{};
-    const QByteArray instrument = Combo(ContractCtl::Instrument)->currentText().toLatin1().left(6);
-    std::memcpy(key.instrumentName, instrument.constData(), size_t(instrument.size()));
-    const QByteArray symbolBytes = symbol.toLatin1().left(10);
-    std::memcpy(key.symbol, symbolBytes.constData(), size_t(symbolBytes.size()));
-    std::memcpy(key.series, "XX", 2);
+    SetFieldString(key.instrumentName, Combo(ContractCtl::Instrument)->currentText().left(6));
+    SetFieldString(key.symbol, symbol.left(10));
+    SetFieldText(key.series, "XX");
     const QByteArray expiry = ExpiryEdit().text().trimmed().toLatin1();
     key.expiryDate = expiry.isEmpty() ? -1 : int32_t(gHandler.ParseExpiryDate(expiry.constData()));
     key.strikePrice = -1;
-    std::memcpy(key.optionType, "XX", 2);
+    SetFieldText(key.optionType, "XX");
     if (kind == 3) {
         QByteArray strike = Edit(ContractCtl::Strike)->text().trimmed().toLatin1();
         if (!strike.isEmpty() && gHandler.ToImpliedDecimalText(strike))
             key.strikePrice = int32_t(strike.toLongLong());
         const QByteArray option = Combo(ContractCtl::OptionType)->currentText().toLatin1().left(2);
-        std::memcpy(key.optionType, option.isEmpty() ? QByteArray("  ").constData()
-                                                     : option.constData(),
-                    2);
+        SetFieldText(key.optionType, option.isEmpty() ? QByteArrayView("  ") : option);
     }
     std::vector<ContractRecord> contracts;
     if (gLocalDB) gLocalDB->GetMultipleSecBySelection(key, contracts);

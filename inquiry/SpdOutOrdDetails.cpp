@@ -274,11 +274,15 @@ void CSpdOutOrdDetails::PlaceLists() {
     const int top = 33, height = 131 - 33;
     m_pBuy->setGeometry(1, top, width, height);
     m_pSell->setGeometry(1 + width, top, width, height);
-    const int sellLeft = 1 + width;
-    GetLabel(kTotalBuyTitle)->move(width - 140, kFooterTop);
-    GetLabel(kTotalBuy)->move(width - 76, kFooterTop);
-    GetLabel(kTotalSellTitle)->move(sellLeft + width - 140, kFooterTop);
-    GetLabel(kTotalSell)->move(sellLeft + width - 76, kFooterTop);
+    // Each list's total at its right edge, its title just before it, whatever their widths.
+    const auto placeTotal = [this](int titleSlot, int valueSlot, int right) {
+        CGLabel* value = GetLabel(valueSlot);
+        value->move(right - 6 - value->width(), kFooterTop);
+        CGLabel* title = GetLabel(titleSlot);
+        title->move(value->x() - 4 - title->width(), kFooterTop);
+    };
+    placeTotal(kTotalBuyTitle, kTotalBuy, width);
+    placeTotal(kTotalSellTitle, kTotalSell, 1 + 2 * width);
 }
 
 void CSpdOutOrdDetails::LayoutControls() {
@@ -341,6 +345,9 @@ void CSpdOutOrdDetails::SetDefaultPlacement() {
     p.titleLimit = 60;
     p.selectedTab = 0;
     frame->setWindowTitle(QStringLiteral("Spd Outstanding Orders Details"));
+    // Made as wide as its two lists side by side, within the screen: the creator's place is
+    // narrower than the lists at every screen size.
+    frame->resize(std::min(p.maxWidth, gApp.ScreenSize().width()), frame->height());
 }
 
 int CSpdOutOrdDetails::GetWindowId() {
@@ -785,7 +792,7 @@ win::LRESULT CSpdOutOrdDetails::OnClientChosen(win::WPARAM wParam, win::LPARAM l
 
 win::LRESULT CSpdOutOrdDetails::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
-    const win::HWND from = reinterpret_cast<const win::NMHDR*>(lParam)->hwndFrom;
+    const win::HWND from = NotifySender(lParam);
     for (CGGrid* grid : {m_pBuy, m_pSell})
         if (grid && from == grid->GetSafeHwnd())
             return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;

@@ -216,9 +216,13 @@ bool WriteBackupFile(const CClientList& list) {
             records += Padded(FieldText(c.accountNumber), kAccountWidth) +
                        Padded(FieldText(c.clientName), kNameWidth) +
                        Padded(FieldText(c.participantId), kParticipantWidth) + ' ';
-    // Replaced whole: a write that fails keeps the last backup, read-only as it was.
+    // Replaced whole: a write that fails keeps the last backup, read-only as it was. The backup
+    // folder is made on the first write of a new set-up.
     const QString path = BackupFileName(list);
-    if (zfs::WriteWholeFile(path, records) != zfs::ERROR_SUCCESS) return false;
+    if (zfs::CreateFolders(gHandler.GetPath(list.Market(), DataPaths::kDatabaseBackup)) !=
+            zfs::ERROR_SUCCESS ||
+        zfs::WriteWholeFile(path, records) != zfs::ERROR_SUCCESS)
+        return false;
     zfs::MakeReadOnly(path);
     return true;
 }

@@ -31,6 +31,8 @@ enum : uint32_t {
     Values116And120 = 1u << 18,
     Value96 = 1u << 19,
     Descriptor = Token | Instrument | Symbol | Series | Expiry | Strike | OptionType,
+    // What PricingDate reads.
+    PricingDates = LastTradingDate | Expiry,
     // What the contract lists show of each contract.
     ListView = Descriptor | AssetToken | CaLevel | SecurityName | LastTradingDate | TickerBits |
                Eligibility,

@@ -82,7 +82,7 @@ double CGlobalHandlerDB::ComputeChainImpliedVolatility(ChainEntry& entry) const 
     double years = 0;
     if (gLocalDB->GetSecRecordByToken(entry.token, &record) == 0) {
         QByteArray expiry;
-        if (m_handler.FormatHostDate(record.lastTradingDate, expiry))
+        if (m_handler.FormatHostDate(PricingDate(record), expiry))
             years = m_handler.YearsToExpiry(expiry.constData());
     }
     if (entry.underlyingPrice <= 0) {

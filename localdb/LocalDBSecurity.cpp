@@ -216,14 +216,14 @@ int16_t CLocalDB::GetSecurityData(int32_t token, ContractRecord* out) {
 
 int16_t CLocalDB::GetSecurityDataFromToken(int32_t token, ContractRecord* out) {
     return ReadTokenFields(m_db, Task(-1), token, out,
-                           Field::AssetToken | Field::Strike | Field::LastTradingDate |
+                           Field::AssetToken | Field::Strike | Field::PricingDates |
                                Field::OptionType | Field::Symbol,
                            kFailed);
 }
 
 int16_t CLocalDB::GetSecInfoFields(int32_t token, ContractRecord* out) {
     return ReadTokenFields(m_db, Task(-1), token, out,
-                           Field::AssetToken | Field::Strike | Field::LastTradingDate, kFailed);
+                           Field::AssetToken | Field::Strike | Field::PricingDates, kFailed);
 }
 
 int16_t CLocalDB::GetAssetTokenWithStrike(int32_t token, ContractRecord* out) {

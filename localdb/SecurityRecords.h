@@ -103,6 +103,12 @@ static_assert(offsetof(ContractRecord, multiplier) == 276);
 static_assert(offsetof(ContractRecord, priceDecimals) == 280);
 static_assert(offsetof(ContractRecord, symbolCode) == 282);
 
+// The last day a contract is priced to (an option's time to run, a bond future's settlement):
+// its last trading date, or its expiry date where the contract carries none.
+inline int32_t PricingDate(const ContractRecord& c) {
+    return c.lastTradingDate > 0 ? c.lastTradingDate : c.expiryDate;
+}
+
 // Lookup value of SECURITY_CONTRACT: a contract by its descriptor.
 struct ContractKey {
     char instrumentName[7];

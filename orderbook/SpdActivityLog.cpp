@@ -484,7 +484,7 @@ CGGrid* CSpdActivityLog::Grid(int id) const {
 
 win::LRESULT CSpdActivityLog::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
-    const win::HWND from = reinterpret_cast<const win::NMHDR*>(lParam)->hwndFrom;
+    const win::HWND from = NotifySender(lParam);
     for (CGGrid* grid : {m_pLegs, m_pActivities})
         if (grid && from == grid->GetSafeHwnd())
             return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -21,6 +22,7 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,6 +45,27 @@ QString StrikeText(std::int32_t strike) {
     QByteArray text;
     gHandler.FormatPriceInt(strike, text, 4, 0);
     return QString::fromLatin1(text);
+}
+
+// The host's answers to the window's requests, by the first confirmation of the request they
+// answer: an entry (its acknowledgement, confirmations and refusals), a modification, a
+// cancellation; 0 for any other code.
+constexpr std::int16_t kSpreadRequested = 2101, kSpreadModRequested = 2119;
+std::int16_t AnswerFamily(std::int16_t code) {
+    if (code == kSpreadRequested || (code >= 2124 && code <= 2126) ||
+        (code >= 2154 && code <= 2156))
+        return TransCode::SpreadOrderConfirmed;
+    if (code == kSpreadModRequested || (code >= 2133 && code <= 2138))
+        return TransCode::SpreadOrderModified;
+    if (code >= 2127 && code <= 2132) return TransCode::SpreadOrderCancelled;
+    return 0;
+}
+
+// The order an answer names, as the wait keys it.
+std::int64_t AnswerKey(const std::uint8_t* data, int length) {
+    const auto m = ReadMessage<SpreadOrderMessage>(
+        QByteArrayView(reinterpret_cast<const char*>(data), length));
+    return m ? CAwaitedReply::OrderKey(FromWire(m->leg1.dOrderNumber)) : CAwaitedReply::kNoKey;
 }
 
 // The book type's number for the reading of a reply; 0 for an unknown text.
@@ -189,6 +212,21 @@ win::LRESULT CMultiLegOrderWindow::OnReply(win::WPARAM wParam, win::LPARAM lPara
     }
     MessageHeader header;
     std::memcpy(&header, data, sizeof header);
+    // An answer to a spread, two-leg or three-leg order ends the wait of the request it answers;
+    // the window shows only its own kind of refusal of that request, the message area the rest.
+    if (const std::int16_t answered = AnswerFamily(header.transCode)) {
+        const bool requested =
+            header.transCode == kSpreadRequested || header.transCode == kSpreadModRequested;
+        const bool awaited = m_HostWait.Take(answered, AnswerKey(data, length), !requested) ==
+                             CAwaitedReply::kCurrent;
+        const bool shown =
+            std::find(std::begin(kMultiLegWindowRefusals), std::end(kMultiLegWindowRefusals),
+                      header.errorCode) != std::end(kMultiLegWindowRefusals);
+        if (!awaited || !shown) {
+            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+            return 1;
+        }
+    }
     const bool entry = GetOperation() == PresetOp::kSpreadOrder;
     if (header.errorCode != 0) {
         if (gApp.m_bNetworkError.load() != 0) {

@@ -10,6 +10,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -214,6 +215,20 @@ void CMultiLegOrderWindow::ConfirmOrder() {
     m_bSendFailed = 0;
     SetEntryState(6);
     KeepLastClient();
+    // The answer names the fetched order; a new order has no number yet.
+    const std::int16_t answer =
+        GetOperation() == PresetOp::kMultiLegModification   ? TransCode::SpreadOrderModified
+        : GetOperation() == PresetOp::kMultiLegCancellation ? TransCode::SpreadOrderCancelled
+                                                            : TransCode::SpreadOrderConfirmed;
+    m_HostWait.Sent(GetSafeHwnd(), answer,
+                    m_pFetched ? CAwaitedReply::OrderKey(m_pFetched->orderNumber)
+                               : CAwaitedReply::kNoKey);
+}
+
+void CMultiLegOrderWindow::OnHostWaitTimer(win::UINT_PTR id) {
+    if (!m_HostWait.OnTimer(id)) return;
+    m_nEntryState = 2;
+    ShowError(QString::fromLatin1(CAwaitedReply::kNoReplyText), 0);
 }
 
 void CMultiLegOrderWindow::KeepLastClient() const {

@@ -184,6 +184,10 @@ CMultiLegOrderWindow::CMultiLegOrderWindow() {
     CreateLegControls();
     OnMessage(Msg::OpenOrPreset, [this](win::WPARAM w, win::LPARAM l) { return OnOpen(w, l); });
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnReply(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        OnHostWaitTimer(id);
+        return win::LRESULT(0);
+    });
     OnMessage(win::WM_NOTIFY, [this](win::WPARAM w, win::LPARAM l) { return OnNotifyInput(w, l); });
     OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
         ApplyColours();
@@ -377,6 +381,16 @@ bool CMultiLegOrderWindow::eventFilter(QObject* watched, QEvent* e) {
     return handled;
 }
 
+bool CMultiLegOrderWindow::ShowsPlaceholder(int input) const {
+    const QString text = FieldText(input);
+    for (int leg = 0; leg < 3; ++leg)
+        if (input == LegPrice(leg)) return text == kPriceText || text == kPriceDiffText;
+    // The other legs' inputs show the placeholders of leg 1's.
+    for (const LegColumn& c : kColumns)
+        if (input == c.leg2 || input == c.leg3) return IsPlaceholderOf(c.leg1, text);
+    return COrderWindow::ShowsPlaceholder(input);
+}
+
 void CMultiLegOrderWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), m_BackColour);
@@ -488,6 +502,7 @@ void CMultiLegOrderWindow::SetDefaultPlacement() {
 
 void CMultiLegOrderWindow::CloseView() {
     m_bCrossCurrency = 0;
+    m_HostWait.Drop();
     CMDIChildView::CloseView();
 }
 

@@ -9,6 +9,7 @@
 
 #include "orders/OrderWindow.h"
 #include "responses/OrderReplies.h"
+#include "services/AwaitedReply.h"
 
 #include <QColor>
 #include <QString>
@@ -66,6 +67,8 @@ public:
     static constexpr int kContextCaption = 22101;
     static constexpr int kKeypadDefault = 32810; // keypad "/"
     static constexpr int kKeypadClear = 32811;   // keypad "*"
+    // The timer of the wait for the host's answer to the order sent.
+    static constexpr int kHostWaitTimer = 1;
 
     CMultiLegOrderWindow();
     ~CMultiLegOrderWindow() override;
@@ -103,6 +106,8 @@ public:
     // --- status line and errors ---
     void SetEntryState(int state);
     int GetEntryState() const { return m_nEntryState; }
+    // A request of this window was sent and neither its answer nor its time limit has come.
+    bool AwaitsAnswer() const { return m_HostWait.Waiting(); }
     void ShowStatusLine();
     void ShowError(const QString& text, int errorNumber);
     // The input an error number puts the focus on (before the disabled fallback).
@@ -160,6 +165,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool ShowsPlaceholder(int input) const override;
     void mousePressEvent(QMouseEvent* e) override;
     // A double click is the Enter step, except while a confirm waits or the order is sent.
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -200,6 +206,9 @@ private:
     // A block shorter than the record is not read: false.
     bool OpenFetchedOrder(const std::uint8_t* data, int length, bool modification);
     win::LRESULT OnReply(win::WPARAM wParam, win::LPARAM lParam);
+    // The wait for the host's answer given up: the window says so, and the order may be
+    // entered again.
+    void OnHostWaitTimer(win::UINT_PTR id);
     win::LRESULT OnNotifyInput(win::WPARAM wParam, win::LPARAM lParam);
     void FocusInput(int input);
     // The request's pending error on the error line, with the check's code as its number.
@@ -237,4 +246,6 @@ private:
     std::uint8_t m_SavedInputEnabled[kInputSlots] = {};
     // State 2 came from a failed send (not from a failed check): the confirm may be retried.
     int m_bSendFailed = 0;
+    // The host's answer to the order last sent, which the window waits for.
+    CAwaitedReply m_HostWait{kHostWaitTimer};
 };

@@ -22,6 +22,7 @@
 #include "shell/WindowKinds.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cstring>
@@ -541,6 +542,13 @@ bool COrderWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::EnabledChange)
         if (auto* control = qobject_cast<QWidget*>(watched); control && control->parent() == this)
             ApplyControlColours(control);
+    // A click into an input that shows its placeholder takes the placeholder whole, as Tab does:
+    // what is typed next replaces it instead of going in among its letters.
+    if (e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+        if (auto* edit = qobject_cast<CGEdit*>(watched); edit && edit->parent() == this)
+            for (int i = 0; i < GetInputCount(); ++i)
+                if (GetInput(i) == edit && ShowsPlaceholder(i)) edit->selectAll();
     return handled;
 }
 

@@ -339,6 +339,10 @@ protected:
     QColor SideBack() const;
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Whether an input shows the placeholder that names it rather than something typed.
+    virtual bool ShowsPlaceholder(int input) const;
+    // Whether a text is the placeholder of one of the order window's own fields.
+    static bool IsPlaceholderOf(int field, const QString& text);
     // Tab in the window itself is a key of the confirm step, not a move to the next field.
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

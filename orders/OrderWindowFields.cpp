@@ -54,6 +54,39 @@ const QString kSeriesPlaceholderText = QStringLiteral("SE");
 const QString kPriceModesText[] = {QStringLiteral("QP"), QStringLiteral("YD"),
                                    QStringLiteral("VP")};
 
+// The placeholder that names a field of the order window while nothing is typed in it; null for
+// a field without one (the quantity's is the default quantity's, or its string-table text).
+const QString* OrderWindowPlaceholder(int field) {
+    static const struct {
+        int field;
+        const QString* text;
+    } kPlaceholders[] = {
+        {COrderWindow::kSymbol, &kOrderWindowFieldsSymbolText},
+        {COrderWindow::kExpiry, &kOrderWindowFieldsExpiryText},
+        {COrderWindow::kStrike, &kOrderWindowFieldsStrikeText},
+        {COrderWindow::kPriceDecimals, &kPriceDecimalsText},
+        {COrderWindow::kPriceWhole, &kPriceWholeText},
+        {COrderWindow::kYield, &kYieldText},
+        {COrderWindow::kGoodTillDate, &kOrderWindowFieldsExpiryText},
+        {COrderWindow::kGoodForDays, &kDaysText},
+        {COrderWindow::kAuctionNumber, &kAuctionNumberText},
+        {COrderWindow::kDisclosed, &kDisclosedText},
+        {COrderWindow::kTriggerDecimals, &kPriceDecimalsText},
+        {COrderWindow::kTriggerWhole, &kPriceWholeText},
+        {COrderWindow::kCounterParty, &kCounterPartyText},
+        {COrderWindow::kAuctionValue, &kAuctionValueText},
+        {COrderWindow::kAuctionTime1, &kAuctionTime1Text},
+        {COrderWindow::kMinimumFill, &kMinimumFillText},
+        {COrderWindow::kAuctionTime2, &kAuctionTime2Text},
+        {COrderWindow::kAccount, &kAccountText},
+        {COrderWindow::kParticipant, &kParticipantText},
+        {COrderWindow::kRemarks, &kRemarksText},
+    };
+    for (const auto& p : kPlaceholders)
+        if (p.field == field) return p.text;
+    return nullptr;
+}
+
 // The security lists of the main frame: cash and underlying symbols, derivative symbols.
 constexpr int kCashSymbols = 0;
 constexpr int kDerivativeSymbols = 1;
@@ -344,40 +377,25 @@ void COrderWindow::ResetField(int field) {
         OpenQuickCancel(nullptr);
         break;
     default: {
-        static const struct {
-            int field;
-            const QString* text;
-        } kPlaceholders[] = {
-            {kSymbol, &kOrderWindowFieldsSymbolText},
-            {kExpiry, &kOrderWindowFieldsExpiryText},
-            {kStrike, &kOrderWindowFieldsStrikeText},
-            {kPriceDecimals, &kPriceDecimalsText},
-            {kPriceWhole, &kPriceWholeText},
-            {kYield, &kYieldText},
-            {kGoodTillDate, &kOrderWindowFieldsExpiryText},
-            {kGoodForDays, &kDaysText},
-            {kAuctionNumber, &kAuctionNumberText},
-            {kDisclosed, &kDisclosedText},
-            {kTriggerDecimals, &kPriceDecimalsText},
-            {kTriggerWhole, &kPriceWholeText},
-            {kCounterParty, &kCounterPartyText},
-            {kAuctionValue, &kAuctionValueText},
-            {kAuctionTime1, &kAuctionTime1Text},
-            {kMinimumFill, &kMinimumFillText},
-            {kAuctionTime2, &kAuctionTime2Text},
-            {kAccount, &kAccountText},
-            {kParticipant, &kParticipantText},
-            {kRemarks, &kRemarksText},
-        };
         if (field == kQuantity) {
             SetText(kQuantity, GetDefaultQuantityText());
             return;
         }
-        for (const auto& p : kPlaceholders)
-            if (p.field == field) SetText(field, *p.text);
+        if (const QString* placeholder = OrderWindowPlaceholder(field))
+            SetText(field, *placeholder);
         break; // fields 0, 11 and 33 keep their texts
     }
     }
+}
+
+bool COrderWindow::IsPlaceholderOf(int field, const QString& text) {
+    if (field == kQuantity) return text == LoadString(IDS_QUANTITY_PLACEHOLDER);
+    const QString* placeholder = OrderWindowPlaceholder(field);
+    return placeholder && text == *placeholder;
+}
+
+bool COrderWindow::ShowsPlaceholder(int input) const {
+    return IsPlaceholderOf(input, FieldText(input));
 }
 
 // --- the list fillers ---

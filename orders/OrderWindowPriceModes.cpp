@@ -154,7 +154,7 @@ void COrderWindow::ShowYieldForPrice() {
     gHandler.FormatHostDate(0, today);
     const QByteArray s1 = gHandler.GetNextWorkingDay(today, gApp.m_HolidayList);
     QByteArray lastDay;
-    gHandler.FormatHostDateTime(contract.lastTradingDate, &lastDay, nullptr);
+    gHandler.FormatHostDateTime(PricingDate(contract), &lastDay, nullptr);
     const QByteArray s2 = gHandler.GetNextWorkingDay(lastDay, gApp.m_HolidayList);
     const QByteArray lastCoupon = gHandler.GetLastCouponDate(bond->maturity.left(5), s1);
     const QList<qint64> coupons = gHandler.FillCouponDates(lastCoupon, bond->maturity);

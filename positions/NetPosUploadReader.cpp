@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -44,11 +45,14 @@ QByteArray ToComma(const QByteArray& line, int at) {
     return line.mid(at, comma < 0 ? -1 : comma - at);
 }
 
-// Digits and blanks alone up to the next comma: no sign, so no quantity below 0.
-bool IsQuantityText(const QByteArray& line, int at) {
-    for (char c : ToComma(line, at))
-        if (c != ' ' && (c < '0' || c > '9')) return false;
-    return true;
+// The number a quantity field holds up to the next comma, the blanks around it ignored (right-
+// aligned or left-aligned alike); 0 for a blank field. None for anything but digits between
+// the blanks: no sign, so no quantity below 0.
+std::optional<int32_t> QuantityAt(const QByteArray& line, int at) {
+    const QByteArray text = ToComma(line, at).trimmed();
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    return TextNumber(text);
 }
 
 // Digits and points up to the field's first blank (or its comma).
@@ -167,8 +171,9 @@ int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* 
     // otherwise be stored as it reads.
     bool anyQuantity = false, allNumbers = true;
     for (int at : kQuantitiesAt) {
-        allNumbers = allNumbers && IsQuantityText(line, at);
-        anyQuantity = anyQuantity || TextNumber(NetPosUploadReaderField(line, at, 9)) != 0;
+        const std::optional<int32_t> quantity = QuantityAt(line, at);
+        allNumbers = allNumbers && quantity;
+        anyQuantity = anyQuantity || quantity.value_or(0) != 0;
     }
     if (!allNumbers || !anyQuantity) {
         SetLastError(kNoQuantity, QString());
@@ -213,10 +218,11 @@ void CNetPosUploadReader::ReadAll() {
         if (ValidateRecord(line, &security)) {
             OpNpRecord rec{};
             SetFieldText(rec.accountCode, NetPosUploadReaderField(line, kAccountAt, 10));
-            rec.buyOpenQty = TextNumber(NetPosUploadReaderField(line, kQuantitiesAt[0], 9));
-            rec.buyCloseQty = TextNumber(NetPosUploadReaderField(line, kQuantitiesAt[1], 9));
-            rec.sellOpenQty = TextNumber(NetPosUploadReaderField(line, kQuantitiesAt[2], 9));
-            rec.sellCloseQty = TextNumber(NetPosUploadReaderField(line, kQuantitiesAt[3], 9));
+            // Checked above: each quantity is a number.
+            rec.buyOpenQty = QuantityAt(line, kQuantitiesAt[0]).value_or(0);
+            rec.buyCloseQty = QuantityAt(line, kQuantitiesAt[1]).value_or(0);
+            rec.sellOpenQty = QuantityAt(line, kQuantitiesAt[2]).value_or(0);
+            rec.sellCloseQty = QuantityAt(line, kQuantitiesAt[3]).value_or(0);
             rec.marketPrice = TextDecimal(NetPosUploadReaderField(line, kPriceAt, 11));
             rec.token = security.token;
             m_Valid.push_back(rec);

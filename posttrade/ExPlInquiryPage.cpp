@@ -411,19 +411,30 @@ bool CExPlInquiryPage::InitControls(const ContractDescriptor& contract) {
     m_pEx->setChecked(true);
     m_Companions.clear();
 
+    ShowContractKind();
+    m_pExit->setEnabled(true);
     if (m_bOption) {
-        m_pFetch->setDefault(true);
         m_pFetch->setFocus();
         OnFetch();
     } else {
-        for (QPushButton* b : {m_pFetch, m_pAdd, m_pExit, m_pPrint})
-            b->setEnabled(false);
-        m_pExit->setEnabled(true);
-        m_pExit->setDefault(true);
-        m_pExit->setFocus();
-        ShowMessage(QString::fromLatin1(kExPlFuturesText), ContractCtl::Instrument);
+        Item(ContractCtl::Instrument)->setFocus();
     }
     return m_bOption;
+}
+
+void CExPlInquiryPage::ShowContractKind() {
+    m_pFetch->setEnabled(m_bOption);
+    m_pAdd->setEnabled(m_bOption);
+    (m_bOption ? m_pFetch : m_pExit)->setDefault(true);
+    SetMessageText(m_bOption ? QString() : QString::fromLatin1(kExPlFuturesText));
+}
+
+void CExPlInquiryPage::OnSelChangeInstrument() {
+    CContractSelFields::OnSelChangeInstrument();
+    const bool option = GetInstrumentType() >= kExPlFirstOption;
+    if (option == m_bOption) return;
+    m_bOption = option;
+    ShowContractKind();
 }
 
 bool CExPlInquiryPage::SetContractFields(const ContractDescriptor& contract) {

@@ -83,6 +83,8 @@ public:
     // --- the steps ---
     // Sets up the fields with the contract; true when it is an option.
     bool InitControls(const ContractDescriptor& contract);
+    // Another instrument chosen: the commands follow whether it is an option.
+    void OnSelChangeInstrument() override;
     bool SetContractFields(const ContractDescriptor& contract);
     void ReadCriteria();
     void ResetList();
@@ -101,6 +103,9 @@ private:
     void BuildControls();
     void ApplyUserRules();
     void ShowMessage(const QString& text, int focusId);
+    // The commands the contract allows: an option's requests are fetched and added to, a future
+    // has nothing to exercise and says so.
+    void ShowContractKind();
     bool Accept(const ExPlRecord& record, bool first, Search search) const;
     void SetEnabled(int id, bool enable);
     QWidget* Item(int id) const;

@@ -217,7 +217,7 @@ void CMktInqCells::Take(MktInqRecord r) {
         contract.strikePrice = kMktInqCellsNone;
         gLocalDB->GetSecInfoFields(token, &contract);
         QByteArray lastDay;
-        gHandler.FormatHostDate(contract.lastTradingDate, lastDay);
+        gHandler.FormatHostDate(PricingDate(contract), lastDay);
         const double t0 = gHandler.YearsToExpiry(lastDay.constData());
         const double t = gHandler.OptionPricingYears(t0);
 

@@ -96,6 +96,24 @@ QByteArray Cut(const QString& text, int width) {
     return text.left(width).toLatin1();
 }
 
+// The height of the header above the grid (title, contract fields and prices, the sides'
+// headings) at a horizontal factor.
+int HeaderHeight(float s) {
+    const int showing = 46 + int(20 * s);
+    return showing + 18 + int(2 * s) + 18;
+}
+
+// The chain's place: the window area, but below the asset window where that window, which stays
+// above every other, would cover the chain's header.
+QRect ChainPlace(QRect area) {
+    const CMDIChildView* asset = CMDIChildView::InSlot(kWndIndex, 0);
+    const CMDIChild* strip = asset ? asset->GetFrame() : nullptr;
+    const QRect header(area.topLeft(), QSize(area.width(), HeaderHeight(gApp.m_fXFactor)));
+    if (strip && strip->isVisible() && strip->geometry().intersects(header))
+        area.setTop(strip->geometry().bottom() + 1);
+    return area;
+}
+
 } // namespace
 
 const ViewClass COptionChain::kClass{
@@ -322,7 +340,7 @@ void COptionChain::Layout() {
     const int half = w / 2;
     place(true, kCallsLabel, 0, b, half, 18);
     place(true, kPutsLabel, half, b, half - px(2 * s), 18);
-    m_nGridTop = b + 18;
+    m_nGridTop = HeaderHeight(s);
     m_pGrid->setGeometry(0, m_nGridTop, std::max(1, w - px(2 * s)),
                          std::max(1, height() - m_nGridTop));
 }
@@ -647,7 +665,7 @@ void COptionChain::SetDefaultPlacement() {
 void COptionChain::PositionFrame() {
     FrameRect area;
     CMDIChild* frame = GetFrame();
-    if (frame && gApp.GetClientArea(area)) frame->setGeometry(area.ToQRect());
+    if (frame && gApp.GetClientArea(area)) frame->setGeometry(ChainPlace(area.ToQRect()));
     Layout();
     update();
 }

@@ -394,8 +394,7 @@ bool COptionChainModel::ComputeImpliedVolatility(int32_t token, int32_t asset, i
         T = YearsTo(date);
     } else {
         ContractRecord contract{};
-        if (gLocalDB->GetSecInfoFields(token, &contract) == 0)
-            T = YearsTo(contract.lastTradingDate);
+        if (gLocalDB->GetSecInfoFields(token, &contract) == 0) T = YearsTo(PricingDate(contract));
     }
     // On the expiry day itself the option still has a day to run.
     T = gHandler.OptionPricingYears(T);
@@ -438,7 +437,7 @@ int COptionChainModel::GetRowValues(const ContractRecord* contract, ChainRowValu
         double volatility = 0;
         if (ComputeImpliedVolatility(contract->token, contract->assetToken, picture.lastTradedPrice,
                                      S, contract->strikePrice, FieldText(contract->optionType),
-                                     contract->lastTradingDate, volatility))
+                                     PricingDate(*contract), volatility))
             out.impliedVolatility = volatility;
     }
     TmpOrdValueRecord openInterest{};

@@ -18,6 +18,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/ContractDescriptorLayout.h"
@@ -96,6 +97,7 @@ CSnapQuote::CSnapQuote()
     });
     OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
         if (id == kDisplayTimer) OnDisplayTimeOver();
+        if (m_HostWait.OnTimer(id)) OnNoReply();
         return win::LRESULT(0);
     });
     OnMessage(win::WM_NOTIFY,
@@ -364,6 +366,8 @@ bool CSnapQuote::TakeLocalQuote(bool derivatives) {
 void CSnapQuote::TakeQuote() {
     const bool derivatives = IsDerivatives(m_nInstrumentId);
     const int market = derivatives ? kMarketCD : kMarketCM;
+    // A new quote: what an earlier request still owes is not shown.
+    m_HostWait.Drop();
     if (gLocalDB && TakeLocalQuote(derivatives)) {
         ShowQuote(market);
         return;
@@ -377,6 +381,7 @@ void CSnapQuote::TakeQuote() {
     const bool posted =
         link && gHandler.PostDataMessage(link, Msg::SendRequest, 0, request.constData(),
                                          int(request.size())) != 0;
+    if (posted) m_HostWait.Sent(GetSafeHwnd(), TransCode::SnapQuoteReply, m_Contract.token);
     if (derivatives) {
         ContractRecord security{};
         m_Quote.valueDate = gLocalDB && gLocalDB->GetSecInfo(m_Contract.token, &security) == 0
@@ -465,14 +470,22 @@ win::LRESULT CSnapQuote::OnReply(win::WPARAM wParam, win::LPARAM lParam) {
     if (!data) return 0;
     const int length = int(win::HIWORD(static_cast<uint32_t>(wParam)));
     const int market = int(wParam & 0xFF);
+    // Only the answer to the request the strip waits for.
+    const QByteArrayView message(data, length);
+    if (m_HostWait.Take(ReplyCode(message), ReplyToken(message, market)) != CAwaitedReply::kCurrent)
+        return 1;
     QString error;
-    const ReplyKind kind = ReadReply(QByteArrayView(data, length), market, &m_Quote, &error);
+    const ReplyKind kind = ReadReply(message, market, &m_Quote, &error);
     if (kind == ReplyKind::Rejected) {
         ShowStatus(error);
     } else if (kind == ReplyKind::Taken) {
         ShowQuote(IsDerivatives(m_nInstrumentId) ? kMarketCD : kMarketCM);
     }
     return 1;
+}
+
+void CSnapQuote::OnNoReply() {
+    ShowStatus(QString::fromLatin1(CAwaitedReply::kNoReplyText));
 }
 
 void CSnapQuote::OnDisplayTimeOver() {
@@ -489,6 +502,7 @@ win::LRESULT CSnapQuote::OnOtherInquiryOpening() {
 }
 
 void CSnapQuote::CloseView() {
+    m_HostWait.Drop();
     if (QuoteShown() || m_nDescriptorMode) {
         win::KillTimer(GetSafeHwnd(), kDisplayTimer);
         CComInquiryWnd::CloseView();

@@ -3,12 +3,14 @@
 // CSnapQuote: the snap quote (window kind 30, one instance) on the common criteria strip. The
 // user names one contract (or types its short descriptor) and Enter shows one row of its market
 // at this moment: from the local database when it holds the contract's market picture, else
-// from the host's answer to request 1120. The row stays for the market's display time, then the
-// strip closes by itself.
+// from the host's answer to request 1120, the one the strip waits for (an answer that does not come
+// within the time limit is given up, and the strip says so). The row stays for the market's
+// display time, then the strip closes by itself.
 
 #include "inquiry/ComInquiryWnd.h"
 #include "platform/win/Color.h"
 #include "quotes/SnapQuoteData.h"
+#include "services/AwaitedReply.h"
 
 #include <memory>
 
@@ -27,6 +29,7 @@ public:
     };
     static constexpr int kGridId = 1;
     static constexpr int kDisplayTimer = 100;
+    static constexpr int kHostWaitTimer = 101;
     static constexpr int kWindowIdBase = 30000;
     static constexpr const char* kExportName = "SnapQuoteDataExport";
     static constexpr const char* kNoDescriptor = " Short Descriptor Does Not Exist";
@@ -48,6 +51,8 @@ public:
     win::LRESULT OnReply(win::WPARAM wParam, win::LPARAM lParam);
     // Timer 100: the display time is over.
     void OnDisplayTimeOver();
+    // Timer 101: the host's answer did not come in time.
+    void OnNoReply();
     // Message 1230: another inquiry window opens; a strip without its quote closes. 1 closed.
     win::LRESULT OnOtherInquiryOpening();
     void OnColoursChanged();
@@ -89,6 +94,7 @@ private:
     int m_nDecimals = 7;
     ContractCriteria m_Contract{};
     SnapQuote::Quote m_Quote{};
+    CAwaitedReply m_HostWait{kHostWaitTimer};
     QColor m_Back, m_Text;
     win::COLORREF m_GridLineColour = 0;
 };

@@ -4,6 +4,7 @@
 #include "protocol/MessageHeader.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
+#include "services/AwaitedReply.h"
 #include "services/GlobalHandler.h"
 
 #include <cstring>
@@ -71,6 +72,24 @@ QByteArray Request(const ContractCriteria& c, bool derivatives) {
         Wire::PutU16(p + 42, marketType);
     }
     return bytes;
+}
+
+int16_t ReplyCode(QByteArrayView message) {
+    if (message.size() < qsizetype(sizeof(MessageHeader))) return 0;
+    MessageHeader header{};
+    std::memcpy(&header, message.data(), sizeof header);
+    return header.transCode;
+}
+
+int64_t ReplyToken(QByteArrayView message, int market) {
+    constexpr int kTokenAt = 40;
+    const auto* p = reinterpret_cast<const uint8_t*>(message.data());
+    const int width = market == kDerivatives ? 4 : 2;
+    if (message.size() < kTokenAt + width) return CAwaitedReply::kNoKey;
+    MessageHeader header{};
+    std::memcpy(&header, p, sizeof header);
+    if (header.errorCode != 0) return CAwaitedReply::kNoKey;
+    return width == 4 ? int64_t(I32(p, kTokenAt)) : int64_t(Wire::GetU16(p + kTokenAt));
 }
 
 QString TrimErrorText(QByteArrayView raw) {

@@ -55,6 +55,12 @@ enum class ReplyKind {
 // length. The value date is left as it was.
 ReplyKind ReadReply(QByteArrayView message, int market, Quote* quote, QString* error);
 
+// The transaction code of a message (its header in local order), and the contract token a 1121 of
+// the market carries: its first body field, 16 bits wide in the capital market's layout. A
+// refusal, or a message too short, names no token (CAwaitedReply::kNoKey).
+int16_t ReplyCode(QByteArrayView message);
+int64_t ReplyToken(QByteArrayView message, int market);
+
 // The host's error text: trailing blanks cut, then one final ".".
 QString TrimErrorText(QByteArrayView raw);
 

@@ -117,8 +117,6 @@ CReportReprintDlg::CReportReprintDlg(QWidget* parent) : QDialog(parent) {
         m_pList->setColumnWidth(i, kReportReprintColumns[i].width);
     }
     m_pList->setHeaderLabels(headings);
-    m_pList->setFixedHeight(m_pList->header()->sizeHint().height() +
-                            3 * m_pList->fontMetrics().height() + 8);
     m_pList->viewport()->installEventFilter(this);
 
     m_pMarket = win::NamedItem(new QComboBox(this), kIdMarket);
@@ -242,6 +240,12 @@ void CReportReprintDlg::FillList() {
     for (int i = 1; i < int(std::size(kReportReprintColumns)); ++i)
         width += kReportReprintColumns[i].width;
     m_pList->setMinimumWidth(width + 8);
+    // As high as the longest list of the two markets, without a scroll bar: the dialog keeps its
+    // size when the market changes.
+    const int row = m_pList->topLevelItemCount() > 0 ? m_pList->sizeHintForRow(0)
+                                                     : m_pList->fontMetrics().height() + 4;
+    m_pList->setFixedHeight(m_pList->header()->sizeHint().height() + kRows * row +
+                            2 * m_pList->frameWidth());
     // Nothing is chosen until the user picks a row.
     m_pList->setCurrentItem(nullptr);
     m_pList->clearSelection();

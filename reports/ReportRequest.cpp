@@ -50,15 +50,7 @@ QString ReportFolder(int market) {
 
 bool CreateReportFolders(const QString& filePath) {
     const qsizetype slash = filePath.lastIndexOf(QLatin1Char('\\'));
-    if (slash <= 0) return true;
-    const QString folder = filePath.left(slash);
-    const qsizetype parentSlash = folder.lastIndexOf(QLatin1Char('\\'));
-    for (const QString& path : {parentSlash > 0 ? folder.left(parentSlash) : QString(), folder}) {
-        if (path.isEmpty() || path.endsWith(QLatin1Char(':'))) continue;
-        const int result = zfs::CreateFolder(path);
-        if (result != zfs::ERROR_SUCCESS && result != zfs::ERROR_ALREADY_EXISTS) return false;
-    }
-    return true;
+    return slash <= 0 || zfs::CreateFolders(filePath.left(slash)) == zfs::ERROR_SUCCESS;
 }
 
 CReportRequest::CReportRequest(std::int16_t market, std::span<const ReportKind> kinds,

@@ -17,8 +17,8 @@
 // market.
 QString ReportFolder(int market);
 
-// Creates the folder of a file's path and that folder's parent, each unless it exists; false
-// when one of them could not be made.
+// Creates the folder of a file's path and its missing parents; false when one of them could not
+// be made.
 bool CreateReportFolders(const QString& filePath);
 
 // One report kind of a list: its transaction code, its 1-based number in the list and the

@@ -563,7 +563,8 @@ private:
                                                       int16_t lines, bool store);
     // Message 1307 to the spread outstanding-orders window that shows the order's two legs.
     void NotifySpreadOrderList(const SpreadOrderMessage& m) const;
-    // The whole message to the multi-leg order window for the errors it answers itself.
+    // The whole message to the multi-leg order window, which waits for the answers to its
+    // requests and shows some refusals itself.
     void NotifyMultiLegWindow(QByteArrayView message) const;
     // The host's notices of a trade cancelled or modified, or of such a request rejected (2282,
     // 2286, 2287, 2288): the trade's new record in the local database and the lines.

@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The refusals of a multi-leg order that its window shows itself (the freeze quantity, spread
+// entry not allowed, the market not open); the message area tells of every refusal.
+inline constexpr int16_t kMultiLegWindowRefusals[] = {16606, 16607, 16608};
+
 #pragma pack(push, 1)
 
 // TradeModMessage: the trade details the host gives for a trade (1701), and the trade window's

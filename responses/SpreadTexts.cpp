@@ -30,6 +30,7 @@ constexpr int16_t kSpreadConfirmed = 2124;
 constexpr int16_t kSpreadCancelled = 2130;
 constexpr int16_t kTwoLegCancelled = 2131;
 constexpr int16_t kThreeLegCancelled = 2132;
+constexpr int16_t kSystemCancellation = 9004;
 } // namespace Code
 
 namespace SpreadTextsErr {
@@ -40,8 +41,6 @@ constexpr int16_t kSystemCancelled = 16388;
 constexpr int16_t kRateExceeded = 16418;
 constexpr int16_t kPriceRange = 17070;
 constexpr int16_t kSelfTrade = 17071;
-// The multi-leg order window answers these itself.
-constexpr int16_t kWindowErrors[] = {16606, 16607, 16608};
 } // namespace SpreadTextsErr
 
 QByteArrayView Side(int16_t wireSide) {
@@ -365,9 +364,9 @@ enum class Tail {
     SystemReason,       // why the system cancelled the order
     Rejection,          // why the `prefix` action was rejected
 };
-// Where the answer also goes: the multi-leg order window (an order error, whose rejection reads
-// as an entry's), the spread list that shows the order.
-enum Notify { kNoNotice = 0, kMultiLegWindow = 1, kSpreadList = 2 };
+// What else the answer is: the refusal of an entry (its rejection reads as an entry's); a notice
+// for the spread list that shows the order.
+enum Notify { kNoNotice = 0, kEntryRefusal = 1, kSpreadList = 2 };
 
 struct SpreadTextEntry {
     int16_t code;
@@ -401,9 +400,9 @@ constexpr SpreadTextEntry kSpreadTexts[] = {
     {2136, 3, kStore, B::SpreadOrder, T::ModifiedBy, nullptr, nullptr, kNoNotice},
     {2137, 3, kRead, B::TwoLegCombination, T::ModifiedBy, nullptr, nullptr, kNoNotice},
     {2138, 3, kRead, B::ThreeLegCombination, T::ModifiedBy, nullptr, nullptr, kNoNotice},
-    {2154, 3, kStore, B::SpreadOrder, T::Rejection, "CAN ", nullptr, kMultiLegWindow},
-    {2155, 3, kStore, B::TwoLegOrder, T::Rejection, "CAN ", nullptr, kMultiLegWindow},
-    {2156, 4, kStore, B::ThreeLegOrder, T::Rejection, "CAN ", nullptr, kMultiLegWindow},
+    {2154, 3, kStore, B::SpreadOrder, T::Rejection, "CAN ", nullptr, kEntryRefusal},
+    {2155, 3, kStore, B::TwoLegOrder, T::Rejection, "CAN ", nullptr, kEntryRefusal},
+    {2156, 4, kStore, B::ThreeLegOrder, T::Rejection, "CAN ", nullptr, kEntryRefusal},
     {9004, 3, kStore, B::SpreadOrder, T::SystemReason, nullptr, nullptr, kNoNotice},
 };
 
@@ -465,7 +464,9 @@ int CHostTransaction::FormatSpreadOrder(int16_t code, QByteArray& message, Messa
         std::find_if(std::begin(kSpreadTexts), end,
                      [code](const SpreadTextEntry& entry) { return entry.code == code; });
     if (e == end) return 0;
-    if (e->notify & kMultiLegWindow) NotifyMultiLegWindow(message);
+    // The multi-leg order window waits for the answers to its requests; a system cancellation
+    // answers none.
+    if (code != Code::kSystemCancellation) NotifyMultiLegWindow(message);
     const auto m = BeginSpreadText(message, record, e->lines, e->store);
     if (!m) return 1;
     if (e->notify & kSpreadList) NotifySpreadOrderList(*m);
@@ -492,7 +493,7 @@ int CHostTransaction::FormatSpreadOrder(int16_t code, QByteArray& message, Messa
         break;
     }
     case Tail::Rejection:
-        t.RejectionReason(e->prefix, (e->notify & kMultiLegWindow) != 0, texts);
+        t.RejectionReason(e->prefix, (e->notify & kEntryRefusal) != 0, texts);
         break;
     }
     t.Finish();
@@ -526,9 +527,6 @@ void CHostTransaction::NotifySpreadOrderList(const SpreadOrderMessage& m) const 
 void CHostTransaction::NotifyMultiLegWindow(QByteArrayView message) const {
     const auto m = ReadMessage<SpreadOrderMessage>(message);
     if (!m || !m_inputs.multiLegOrderWindow) return;
-    if (std::find(std::begin(SpreadTextsErr::kWindowErrors), std::end(SpreadTextsErr::kWindowErrors),
-                  m->leg1.header.errorCode) == std::end(SpreadTextsErr::kWindowErrors))
-        return;
     if (const win::CMsgTarget* window = m_inputs.multiLegOrderWindow())
         gHandler.PostDataMessage(window, Msg::HostMessage, uint16_t(m->leg1.header.transCode),
                                  message.data(), int(sizeof(SpreadOrderMessage)));

@@ -31,12 +31,12 @@ bin="$root/build/release"
 # them.
 umask 077
 write_simulator_settings "$settings" "$port" "$group" "$broadcast_port" "$kds_port" "$xot_port"
-install_data_folders "${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D"
+drive=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D
+install_data_folders "$drive"
 
-simulator_scenarios
+simulator_exchange "$drive"
 "$bin/tools/hostsim/zova-hostsim" --port "$port" --kds-port "$kds_port" --xot-port "$xot_port" \
-  --x25-broadcast 40030001 --group "$group" --broadcast-port "$broadcast_port" "${scenarios[@]}" \
-  --logon "$root/tools/hostsim/logon/logon.txt" &
+  --x25-broadcast 40030001 --group "$group" --broadcast-port "$broadcast_port" "${exchange[@]}" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 "$bin/app/zova-cds" "$@"

@@ -2,7 +2,7 @@
 # Sourced, not run: what the run command (scripts/run.sh) and the road test through a real X
 # server (tests/app/xkeys/keyboard_road.sh) both set up for the program and the bundled exchange
 # simulator: the connection settings that point at the simulator, the data folders of drive D,
-# and the scenario files the simulator plays. The caller sets `root`, the source tree.
+# and the simulator's exchange. The caller sets `root`, the source tree.
 : "${root:?the source tree}"
 
 product='HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW'
@@ -159,12 +159,17 @@ install_data_folders() {
   done
 }
 
-# simulator_scenarios: fills the array `scenarios` with the simulator's --scenario arguments of
-# the exchange as a dealer meets it, as its list names them.
-simulator_scenarios() {
+# simulator_exchange <drive D's folder>: fills the array `scenarios` with the simulator's
+# --scenario arguments of the exchange as a dealer meets it, as its list names them, and the array
+# `exchange` with them and the rest of the exchange: the logon script of its users and contracts,
+# and its market, which keeps its numbers, book and trades on drive D beside the database that
+# holds them, so that a restart never gives again a number the database holds.
+simulator_exchange() {
   scenarios=()
   local f
   while read -r f; do
     [[ -z "$f" || "$f" == \#* ]] || scenarios+=(--scenario "$root/tools/hostsim/scenarios/$f")
   done <"$root/tools/hostsim/exchange.list"
+  exchange=("${scenarios[@]}" --logon "$root/tools/hostsim/logon/logon.txt"
+    --market "$1/simulated-exchange.state")
 }

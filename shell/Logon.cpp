@@ -53,6 +53,10 @@ constexpr char kPriceYieldFile[] = "PriceYield.txt";
 constexpr char kDbFolder[] = "\\ZOVACDDB-PLW\\";
 constexpr int kPriceYieldBuckets = 19207;
 
+// The status line: what goes on in green, a refusal or a failure in red.
+const QColor kStatusColour(0, 255, 0);
+const QColor kErrorColour(255, 0, 0);
+
 constexpr int kFieldCount = 6;
 constexpr int kDealerCaption = CLogon::kCaptionLabel + int(CLogonForm::kDealerIdField);
 const char* const kCaptions[kFieldCount] = {"Market ID", "User ID",      "Member ID",
@@ -144,7 +148,7 @@ void CLogon::CreateControls() {
     for (int i = 0; i < kFieldCount; ++i)
         CreateLabel(QLatin1String(kCaptions[i]), shown, QRect(), this, -1, white, black,
                     kCaptionLabel + i);
-    CreateLabel(QString(), shown, QRect(), this, -1, QColor(0, 255, 0), black, kStatusLabel);
+    CreateLabel(QString(), shown, QRect(), this, -1, kStatusColour, black, kStatusLabel);
     CreateLabel(QStringLiteral("Copyright the Exchange - Version ") + gApp.GetVersionString(),
                 shown, QRect(), this, -1, white, black, kVersionLabel);
 
@@ -293,7 +297,18 @@ QString CLogon::StatusText() const {
 }
 
 void CLogon::SetStatus(const QString& text) {
-    if (CGLabel* s = GetLabel(kStatusLabel)) s->setText(text);
+    ShowStatus(text, kStatusColour);
+}
+
+void CLogon::SetError(const QString& text) {
+    ShowStatus(text, kErrorColour);
+}
+
+void CLogon::ShowStatus(const QString& text, const QColor& colour) {
+    if (CGLabel* s = GetLabel(kStatusLabel)) {
+        s->SetTextColor(colour);
+        s->setText(text);
+    }
 }
 
 void CLogon::StartTimer() {
@@ -314,7 +329,7 @@ bool CLogon::ReadAndCheck(bool openCommonDb) {
     // Only the currency-derivatives market has a sign-on handler and a session record here: a
     // market the lookup does not know is refused before anything is sent.
     if (market != kMarketCD) {
-        SetStatus(QLatin1String(kMarketRefused));
+        SetError(QLatin1String(kMarketRefused));
         return false;
     }
     CAppSettings settings;
@@ -358,9 +373,12 @@ bool CLogon::ReadAndCheck(bool openCommonDb) {
         return false;
     case CLogonForm::Step::ResetAll:
         ResetForm();
-        SetStatus(v.text);
+        SetError(v.text);
         return false;
     case CLogonForm::Step::Refuse:
+        SetError(v.text);
+        if (QWidget* w = GetInput(v.focusField)) w->setFocus();
+        return false;
     case CLogonForm::Step::AskRetype:
         SetStatus(v.text);
         if (QWidget* w = GetInput(v.focusField)) w->setFocus();
@@ -386,7 +404,7 @@ void CLogon::OnConfirm() {
                          : m_pHandler->BuildSignOnRequest(m_strUserId, m_strMemberId, m_strPassword,
                                                           m_strNewPassword);
     if (!sent) {
-        SetStatus(QLatin1String(kFatal));
+        SetError(QLatin1String(kFatal));
         StopTimer();
         return;
     }
@@ -408,7 +426,7 @@ void CLogon::OnReport() {
     if (DealerWanted()) {
         // A control user names his dealer: 1870 on the report connection.
         if (!m_pHandler->SendDealerSignOn(m_bDealerStage ? 1 : 0, m_strDealerId)) {
-            SetStatus(QLatin1String(kFatal));
+            SetError(QLatin1String(kFatal));
             StopTimer();
         }
         return;
@@ -520,8 +538,10 @@ void CLogon::OnLogonReply(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 void CLogon::AskDealerId(bool hostSaid) {
-    SetStatus(hostSaid ? CSignOnHandler::CopyFirstSentence(m_pHandler->GetLastErrorText())
-                       : StringTable::LoadString(IDS_ENTER_DEALER_ID));
+    if (hostSaid)
+        SetError(CSignOnHandler::CopyFirstSentence(m_pHandler->GetLastErrorText()));
+    else
+        SetStatus(StringTable::LoadString(IDS_ENTER_DEALER_ID));
     QWidget* dealer = GetInput(CLogonForm::kDealerIdField);
     if (CGLabel* caption = GetLabel(kDealerCaption)) caption->show();
     if (dealer) {
@@ -560,10 +580,9 @@ void CLogon::OnProgress(int code) {
 void CLogon::ShowError(int16_t code, const QByteArray& text, bool hasText) {
     if (!hasText) return;
     StopTimer();
-    SetStatus(CSignOnHandler::CopyFirstSentence(text));
+    const QString status = CSignOnHandler::CopyFirstSentence(text);
     if (code == CSignOnHandler::kNewPasswordRequired) {
         const QString user = m_strUserId, member = m_strMemberId, password = m_strPassword;
-        const QString status = StatusText();
         ResetForm();
         m_bNewPasswordRequired = true;
         SetFieldText(CLogonForm::kUserIdField, user);
@@ -571,13 +590,12 @@ void CLogon::ShowError(int16_t code, const QByteArray& text, bool hasText) {
         SetFieldText(CLogonForm::kPasswordField, password);
         m_strPassword = password;
         EnableInputs(true);
-        SetStatus(status);
+        SetError(status);
         if (QWidget* w = GetInput(CLogonForm::kNewPasswordField)) w->setFocus();
         return;
     }
-    const QString status = StatusText();
     ResetForm();
-    SetStatus(status);
+    SetError(status);
 }
 
 void CLogon::LoadPriceYieldMap() {
@@ -659,14 +677,13 @@ void CLogon::OnConnectTimeout() {
     StopTimer();
     if (m_bFieldsLocked) return;
     EnableInputs(true);
-    SetStatus(QLatin1String(m_bReportLogon ? kReportTimedOut : kTimedOut));
-    const QString status = StatusText();
+    const QString status = QLatin1String(m_bReportLogon ? kReportTimedOut : kTimedOut);
     gApp.m_Sessions[m_nMarketIndex].Reset();
     setEnabled(true);
     setFocus();
     // A sign-on the host answers after all still completes the logon, with what was typed.
     ResetForm(Typed::Keep);
-    SetStatus(status);
+    SetError(status);
 }
 
 bool CLogon::EndLogon() {
@@ -686,7 +703,7 @@ void CLogon::OnConnectionLost() {
     m_pHandler->FlushSecurityUpdates();
     if (!EndLogon()) return;
     if (QWidget* w = GetInput(CLogonForm::kUserIdField); w && isVisible()) w->setFocus();
-    SetStatus(QLatin1String(kNoConnection));
+    SetError(QLatin1String(kNoConnection));
 }
 
 void CLogon::ClearFirstField() {

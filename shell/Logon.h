@@ -115,7 +115,10 @@ private:
     QString FieldText(int field) const;
     void SetFieldText(int field, const QString& text);
     void EnableInputs(bool enable);
+    // The status line: SetStatus tells what goes on, SetError a refusal or a failure.
     void SetStatus(const QString& text);
+    void SetError(const QString& text);
+    void ShowStatus(const QString& text, const QColor& colour);
     void StartTimer();
     void StopTimer();
     void ShowError(int16_t code, const QByteArray& text, bool hasText);

@@ -301,23 +301,26 @@ int CSignOnHandler::ApplyAssetUpdate(QByteArrayView message) {
     for (int i = 0; i < count; ++i) {
         const int at = kListStart + i * kAssetEntrySize;
         const int16_t decimals = int16_t(QByteArray(message.data() + at + 10, 2).trimmed().toInt());
-        const int32_t id = reply.I32(at + 12);
+        // The exchange's volatility of the asset and its foreign interest rate.
+        const int32_t volatility = reply.I32(at + 12);
         const int32_t assetToken = reply.I32(at + 16);
         const int32_t multiplier = reply.I32(at + 20);
-        const int16_t value = reply.I16(at + 24);
+        const int16_t foreignRate = reply.I16(at + 24);
         AssetRecord asset{};
         asset.updateTime = updateTime;
         reply.CopyText(asset.name, at, 10);
         asset.token = assetToken;
         asset.precision = decimals;
         asset.multiplier = multiplier;
+        asset.volatility = volatility;
+        asset.foreignRate = foreignRate;
         // A refused asset ends the update: what follows would build on a table that is not
         // what the host sent.
         if (gLocalDB->InitialiseAssetDB(asset, 0) != 0) {
             LogRefused(kAssetUpdate, "an asset record was not stored");
             return 0;
         }
-        gLocalDB->InitAssetVolIntRateDB(id, value, 0, '4', assetToken);
+        gLocalDB->InitAssetVolIntRateDB(volatility, foreignRate, 0, '4', assetToken);
         gLocalDB->UpdateContractsOfAsset(assetToken, multiplier, decimals);
     }
     const int32_t rate = gApp.m_Sessions[kSignOnRefreshMarket].m_nSysInt62;

@@ -197,7 +197,6 @@ bool CZOVAMain::Create() {
     // The MDI client.
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QString::number(kIdMdiClient));
-    m_pMdiArea->viewport()->installEventFilter(this);
     setCentralWidget(m_pMdiArea);
     gApp.m_pMainFrame = this;
     connect(&m_BcastWatchTimer, &QTimer::timeout, this, [this] { ShowBcastLoad(); });
@@ -206,6 +205,8 @@ bool CZOVAMain::Create() {
     BuildMainMenu();
     SetMenuShown(false); // no menu while nobody is logged on
     LoadAccelerators(MainMenu::kAccelStartup);
+    // Every event of the program passes the frame's filter, once: the window area's resizes
+    // among them, which the logs follow by the change (a second pass would move them twice).
     qApp->installEventFilter(this);
 
     if (!StartWorkerThreads()) {

@@ -131,18 +131,6 @@ struct TypeStmts {
     ReadAhead ahead;
 };
 
-// A change to the memory keys, undone when the write that made it is rolled back: the entries of
-// a record (its bytes, at `at` in the connection's undoRecords) inserted in or erased from every
-// built memory key of its type, or (`built`) a key built from what the transaction saw, its
-// writes included, which is dropped again.
-struct MemoryUndo {
-    int type = 0;
-    sqlite3_int64 rowid = 0;
-    size_t at = 0;
-    bool inserted = false;
-    int built = 0;
-};
-
 // One database opened by one task: its own SQLite connection and positions.
 struct Conn {
     std::shared_ptr<SharedDb> db;
@@ -176,19 +164,14 @@ struct Conn {
     // The task's marks that this connection has made in SQLite: a mark is made on a connection
     // only before the first write after it, so that a part that only reads costs nothing.
     int savepoints = 0;
-    // What the open transaction changed in the database's memory keys (the records of the
-    // changes one after another in undoRecords), and where each of the connection's marks began
-    // in it.
-    std::vector<MemoryUndo> undo;
-    std::string undoRecords;
+    // Where each of the connection's marks began in the open transaction's writes logged for the
+    // memory keys (the database's MemoryKeyLog: its one writer is this connection meanwhile).
     std::vector<size_t> undoMarks;
     // What the open transaction changed in the record types that keep their changes, handed to
     // their journals when it commits.
     PendingChanges changes;
     // The version that the task's latest committed change of each record type gave it.
     std::unordered_map<int, uint64_t> committed;
-    // The file's length when its memory map was last made to cover it (FollowFileGrowth).
-    sqlite3_int64 mapped = 0;
 
     ~Conn() {
         typeStmts.clear();
@@ -321,31 +304,8 @@ bool DbEngineRun(Conn& c, Stmt& slot, const char* text, std::string* error) {
     return false;
 }
 
-// SQLite maps a connection's file as long as it is at its first read, and maps it again only
-// after another connection's commit. The file grows by the checkpointer's copies, so a connection
-// that does the writing would read every page added since with a system call of its own (a
-// connection opened on a file still small, all of it). At the start of its transactions, once the
-// file has grown to twice the length mapped, its map is made again to the file's length (a change
-// of its limit makes it again; it is then set back). A new map costs a fault at the first touch
-// of each page: made at every growth it would cost more than the reads it saves.
-void FollowFileGrowth(Conn& c) {
-    sqlite3_file* file = nullptr;
-    sqlite3_int64 length = 0;
-    if (sqlite3_file_control(c.sql, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods || file->pMethods->xFileSize(file, &length) != SQLITE_OK ||
-        length < 2 * c.mapped || length == 0)
-        return;
-    sqlite3_int64 limit = -1; // asks the limit without changing it
-    sqlite3_file_control(c.sql, "main", SQLITE_FCNTL_MMAP_SIZE, &limit);
-    if (limit <= 0) return;
-    for (sqlite3_int64 set : {limit - 1, limit})
-        sqlite3_file_control(c.sql, "main", SQLITE_FCNTL_MMAP_SIZE, &set);
-    c.mapped = length;
-}
-
 bool Begin(Conn& c, std::string* error) {
     c.nextArrival.clear();
-    FollowFileGrowth(c);
     return DbEngineRun(c, c.begin, "BEGIN IMMEDIATE", error);
 }
 
@@ -477,42 +437,43 @@ void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr, bool committe
 
 // --- memory keys ---
 
-// Logs for undo that the entries of the record (of type `rec`) joined (`inserted`) or left the
-// memory keys of its type.
-void LogMemoryUndo(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const void* record,
-                   bool inserted) {
-    c.undo.push_back({rec.type, rowid, c.undoRecords.size(), inserted, 0});
-    c.undoRecords.append(static_cast<const char*>(record), static_cast<size_t>(rec.size));
-}
-
-// The record's entries join (`add`) or leave the memory keys of its type; logged for undo.
-void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const void* record,
-                    bool add) {
-    const DbSchema& schema = c.db->schema;
-    bool moved = false;
+// Moves the entries of a record of type `rec` in every built memory key of the type that holds
+// it: they join (`join`) or leave. The caller holds the log's mutex.
+void MoveEntries(SharedDb& db, const DbRecordType& rec, sqlite3_int64 rowid, const char* record,
+                 bool join) {
     std::string value;
     for (const DbKey& key : rec.keyList) {
-        if (!key.memory || !key.Holds(record) || !c.db->memoryKeys.Built(key.id)) continue;
-        schema.EncodeFromRecord(key, record, &value);
-        if (add)
-            c.db->memoryKeys.Insert(key.id, value, rowid);
+        if (!key.memory || !key.Holds(record) || !db.memoryKeys.Built(key.id)) continue;
+        db.schema.EncodeFromRecord(key, record, &value);
+        if (join)
+            db.memoryKeys.Insert(key.id, value, rowid);
         else
-            c.db->memoryKeys.Erase(key.id, value, rowid);
-        moved = true;
+            db.memoryKeys.Erase(key.id, value, rowid);
     }
-    if (moved) LogMemoryUndo(c, rec, rowid, record, add);
 }
 
-// The record type's memory keys are dropped (after a write of many records at once), to be built
-// again from its records when they are next read.
-void DropMemoryKeys(Conn& c, int type) {
-    const DbRecordType& rec = *c.db->schema.Record(type);
+// A record of a type with memory keys was written: its entries join (`join`) or leave the built
+// keys, and the write is logged for a rollback and for the keys built while it is under way.
+void MoveMemoryKeys(Conn& c, const DbRecordType& rec, sqlite3_int64 rowid, const void* record,
+                    bool join) {
     if (!rec.memoryKeys) return;
-    for (const DbKey& key : rec.keyList)
-        if (key.memory) c.db->memoryKeys.Drop(key.id);
+    MemoryKeyLog& log = c.db->keyLog;
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.open.Add(join ? KeyedWrite::Join : KeyedWrite::Leave, rec.type, rowid, record,
+                 static_cast<size_t>(rec.size));
+    MoveEntries(*c.db, rec, rowid, static_cast<const char*>(record), join);
 }
 
-// Undoes the changes logged since `mark`, once SQLite rolled the records back.
+// Every record of the type went, or its records were written many at once: its memory keys are
+// dropped, to be built again from its records when they are next read, and the writes that
+// follow are logged from an empty type. The caller holds the log's mutex.
+void ClearMemoryKeys(Conn& c, int type) {
+    for (const DbKey& key : c.db->schema.Record(type)->keyList)
+        if (key.memory) c.db->memoryKeys.Drop(key.id);
+    c.db->keyLog.open.Add(KeyedWrite::Clear, type, 0, nullptr, 0);
+}
+
+// Undoes the writes logged since `mark`, once SQLite rolled the records back.
 void UndoMemoryKeys(Conn& c, size_t mark) {
     c.asStored = false;
     c.nextArrival.clear();
@@ -521,31 +482,36 @@ void UndoMemoryKeys(Conn& c, size_t mark) {
         entry.second->ahead.Drop();
     for (auto& entry : c.keyStmts)
         entry.second->ahead.Drop();
-    const DbSchema& schema = c.db->schema;
-    std::string value;
-    for (size_t i = c.undo.size(); i-- > mark;) {
-        const MemoryUndo& u = c.undo[i];
-        if (u.built) {
-            // Built from what the transaction saw: the changes logged before it are not in it.
-            c.db->memoryKeys.Drop(u.built);
+    MemoryKeyLog& log = c.db->keyLog;
+    std::lock_guard<std::mutex> lock(log.mutex);
+    KeyedWrites& open = log.open;
+    for (size_t i = open.writes.size(); i-- > mark;) {
+        const KeyedWrite& w = open.writes[i];
+        const DbRecordType& rec = *c.db->schema.Record(w.type);
+        if (w.kind == KeyedWrite::Clear) {
+            // The entries cannot be put back: the keys are built again when next read.
+            for (const DbKey& key : rec.keyList)
+                if (key.memory) c.db->memoryKeys.Drop(key.id);
             continue;
         }
-        // Every entry of the record: one a rewrite left as it was is erased by the undoing of
-        // the state written and put back by that of the state before it.
-        const char* record = c.undoRecords.data() + u.at;
-        for (const DbKey& key : schema.Record(u.type)->keyList) {
-            if (!key.memory || !key.Holds(record)) continue;
-            schema.EncodeFromRecord(key, record, &value);
-            if (u.inserted)
-                c.db->memoryKeys.Erase(key.id, value, u.rowid);
-            else
-                c.db->memoryKeys.Insert(key.id, value, u.rowid);
-        }
+        // A rewrite logged its record's leaving, then its joining: undone in the other order,
+        // an entry that it left as it was is erased, then put back.
+        MoveEntries(*c.db, rec, w.rowid, open.records.data() + w.at, w.kind == KeyedWrite::Leave);
     }
-    if (mark < c.undo.size()) {
-        c.undoRecords.resize(c.undo[mark].at);
-        c.undo.resize(mark);
-    }
+    open.Truncate(mark);
+}
+
+// The number of writes the connection's open transaction logged so far.
+size_t LoggedWrites(Conn& c) {
+    std::lock_guard<std::mutex> lock(c.db->keyLog.mutex);
+    return c.db->keyLog.open.writes.size();
+}
+
+// The connection's transaction committed: its logged writes are kept for the builds under way.
+void CommitMemoryKeys(Conn& c) {
+    MemoryKeyLog& log = c.db->keyLog;
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.Commit();
 }
 
 // Commits the connection's transaction; the journals of the record types it changed take its
@@ -574,7 +540,7 @@ int MakeMarks(Task& task, Conn& c, const char* call) {
     for (; c.savepoints < task.savepoints; ++c.savepoints) {
         if (!DbEngineRun(c, c.savepoint, "SAVEPOINT part", &error))
             return Report(&task, kErrStorage, call, error);
-        c.undoMarks.push_back(c.undo.size());
+        c.undoMarks.push_back(LoggedWrites(c));
         c.changes.Mark();
     }
     return kOkay;
@@ -612,8 +578,7 @@ int Write(Task& task, Conn& c, const char* call, std::span<const int> types, Bod
         UndoMemoryKeys(c, 0);
         return Report(&task, kErrStorage, call, error);
     }
-    c.undo.clear();
-    c.undoRecords.clear();
+    CommitMemoryKeys(c);
     for (const int type : types)
         c.committed[type] = MoveVersion(*c.db, type);
     return kOkay;
@@ -623,40 +588,68 @@ int StorageError(Task& task, Conn& c, const char* call) {
     return Report(&task, kErrStorage, call, sqlite3_errmsg(c.sql));
 }
 
-// Builds memory key `key` on its first read. Its entries must be those of the records as the
-// writes left them, uncommitted ones included: a connection in a transaction (which holds the
-// writer gate) builds it from what it sees, and a rollback drops it again. Any other builds it
-// from the file on a connection of its own (its own may still be reading at an older moment)
-// once no write of the type can be under way: while its task holds a lock of the record type,
-// which every writer of it takes, or else once it holds the writer gate.
+// Builds memory key `key` on its first read, waiting for no writer: from the records as the
+// task's connection sees them inside its transaction, or else as committed, read on a connection
+// of its own (its own may still be reading at an older moment); then, under the log's mutex,
+// the key takes in the writes that the records read may lack (MemoryKeyLog) and joins the built
+// keys, which every later write moves.
 int ReadyMemoryKey(Task& task, Conn& c, const DbKey& key, const char* call) {
     MemoryKeys& keys = c.db->memoryKeys;
     if (keys.Built(key.id)) return kOkay;
-    if (!sqlite3_get_autocommit(c.sql)) {
-        if (!BuildMemoryKey(c.sql, c.db->schema, key, keys)) return StorageError(task, c, call);
-        c.undo.push_back({key.recordType, 0, c.undoRecords.size(), false, key.id});
-        return kOkay;
+    MemoryKeyLog& log = c.db->keyLog;
+    std::uint64_t from;
+    {
+        std::lock_guard<std::mutex> lock(log.mutex);
+        from = log.BeginBuild();
     }
-    const bool gated = !Locks().Holds(task.handle, c.db.get(), key.recordType);
-    if (gated)
-        if (const int gate = Locks().EnterWrite(c.db.get()); gate != kOkay) return gate;
-    struct Leave {
-        bool gated;
-        ~Leave() {
-            if (gated) Locks().LeaveWrite();
+    struct EndBuild {
+        MemoryKeyLog& log;
+        std::uint64_t from;
+        ~EndBuild() {
+            std::lock_guard<std::mutex> lock(log.mutex);
+            log.EndBuild(from);
         }
-    } leave{gated};
-    // Another reader may have built it meanwhile, or build it beside this one: both from the
-    // same records, as no write of the type can come between.
-    if (keys.Built(key.id)) return kOkay;
-    sqlite3* sql = nullptr;
+    } end{log, from};
+    const DbSchema& schema = c.db->schema;
+    MemoryKeyEntries entries(static_cast<size_t>(key.encodedSize));
     std::string error;
-    if (OpenConnection(c.db->dataPath, SQLITE_OPEN_READONLY, &sql, &error) != SQLITE_OK)
-        return Report(&task, kErrStorage, call, error);
-    const bool built = BuildMemoryKey(sql, c.db->schema, key, keys);
-    if (!built) error = sqlite3_errmsg(sql);
-    sqlite3_close_v2(sql);
-    return built ? static_cast<int>(kOkay) : Report(&task, kErrStorage, call, error);
+    if (!sqlite3_get_autocommit(c.sql)) {
+        if (!ReadMemoryKey(c.sql, schema, key, &entries)) return StorageError(task, c, call);
+    } else {
+        sqlite3* sql = nullptr;
+        if (OpenConnection(c.db->dataPath, SQLITE_OPEN_READONLY, &sql, &error) != SQLITE_OK)
+            return Report(&task, kErrStorage, call, error);
+        const bool read = ReadMemoryKey(sql, schema, key, &entries);
+        if (!read) error = sqlite3_errmsg(sql);
+        sqlite3_close_v2(sql);
+        if (!read) return Report(&task, kErrStorage, call, error);
+    }
+    std::lock_guard<std::mutex> lock(log.mutex);
+    // Another reader may have built it meanwhile: the writes since have moved that one.
+    if (keys.Built(key.id)) return kOkay;
+    std::vector<MemoryKeyChange> changes;
+    bool cleared = false;
+    std::string value;
+    const auto takeIn = [&](const KeyedWrites& written) {
+        for (const KeyedWrite& w : written.writes) {
+            if (w.type != key.recordType) continue;
+            if (w.kind == KeyedWrite::Clear) {
+                changes.clear();
+                cleared = true;
+                continue;
+            }
+            const char* record = written.records.data() + w.at;
+            if (!key.Holds(record)) continue;
+            schema.EncodeFromRecord(key, record, &value);
+            changes.push_back({value, w.rowid, w.kind == KeyedWrite::Join});
+        }
+    };
+    for (const auto& [number, written] : log.committed)
+        if (number > from) takeIn(written);
+    takeIn(log.open);
+    if (cleared) entries = MemoryKeyEntries(static_cast<size_t>(key.encodedSize));
+    keys.Build(key.id, std::move(entries), changes);
+    return kOkay;
 }
 
 // The arrival after the last of a type's table (null when it is empty), read from its index.
@@ -1037,7 +1030,10 @@ int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* c
             if (c.curType == type) c.curType = 0;
             c.nextArrival.erase(type);
             Touch(c, type);
-            DropMemoryKeys(c, type);
+            if (c.db->schema.Record(type)->memoryKeys) {
+                std::lock_guard<std::mutex> lock(c.db->keyLog.mutex);
+                ClearMemoryKeys(c, type);
+            }
             if (c.db->schema.Record(type)->changes) c.changes.Reset(type);
         }
         return static_cast<int>(kOkay);
@@ -1750,26 +1746,31 @@ static int Rewrite(const void* stored, const void* record, int64_t* renew, TaskH
         if (sqlite3_changes(c.sql) == 0)
             return Report(r.task, kErrNoCurrent, call, "record deleted");
         if (renew) ArrivalTaken(c, type, next);
-        if (memory) {
+        if (rec->memoryKeys) {
             // The entries of the keys whose fields changed move, and those of the keys that hold
-            // the record only before or after leave or join; a value is encoded only then.
+            // the record only before or after leave or join; a value is encoded only then. The
+            // rewrite is logged when it moves an entry of any memory key, built or not.
+            MemoryKeyLog& log = c.db->keyLog;
+            std::lock_guard<std::mutex> lock(log.mutex);
             bool moved = false;
             std::string was, now;
             for (const DbKey& key : rec->keyList) {
-                if (!key.memory || !c.db->memoryKeys.Built(key.id)) continue;
+                if (!key.memory) continue;
                 const bool held = key.Holds(before.data()), holds = key.Holds(record);
                 if (!held && !holds) continue;
                 if (held && holds && schema.SameKeyFields(key, before.data(), record)) continue;
                 if (held) schema.EncodeFromRecord(key, before.data(), &was);
                 if (holds) schema.EncodeFromRecord(key, record, &now);
                 if (held && holds && was == now) continue;
+                moved = true;
+                if (!c.db->memoryKeys.Built(key.id)) continue;
                 if (held) c.db->memoryKeys.Erase(key.id, was, c.curRowid);
                 if (holds) c.db->memoryKeys.Insert(key.id, now, c.curRowid);
-                moved = true;
             }
             if (moved) {
-                LogMemoryUndo(c, *rec, c.curRowid, before.data(), false);
-                LogMemoryUndo(c, *rec, c.curRowid, record, true);
+                const auto size = static_cast<size_t>(rec->size);
+                log.open.Add(KeyedWrite::Leave, type, c.curRowid, before.data(), size);
+                log.open.Add(KeyedWrite::Join, type, c.curRowid, record, size);
                 // The record's entries moved: a walk along a key kept in memory reads again.
                 for (const DbKey& key : rec->keyList)
                     if (const auto it = c.keyStmts.find(key.id);
@@ -1944,10 +1945,10 @@ static int TrFinish(TaskHandle handle, bool commit) {
         if (!commit || status != kOkay) {
             Exec(c->sql, "ROLLBACK", nullptr);
             UndoMemoryKeys(*c, 0);
+        } else {
+            CommitMemoryKeys(*c);
         }
         c->changes.Clear();
-        c->undo.clear();
-        c->undoRecords.clear();
         c->undoMarks.clear();
         c->sqlTxn = false;
         c->asStored = false;
@@ -2126,6 +2127,24 @@ int InsertRecords(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
     return kOkay;
 }
 
+// The type's records were copied in at once: its memory keys are built again when next read, and
+// what the type holds now is logged for a key built while the copy is under way.
+bool LogRecordsCopied(Conn& c, const DbRecordType& rec) {
+    sqlite3_stmt* s = nullptr;
+    const std::string q = "SELECT id, rec FROM " + TableName(rec.type);
+    if (sqlite3_prepare_v2(c.sql, q.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(s, &sqlite3_finalize);
+    std::lock_guard<std::mutex> lock(c.db->keyLog.mutex);
+    ClearMemoryKeys(c, rec.type);
+    int rc;
+    while ((rc = Step(s)) == SQLITE_ROW) {
+        if (sqlite3_column_bytes(s, 1) != rec.size) return false;
+        c.db->keyLog.open.Add(KeyedWrite::Join, rec.type, sqlite3_column_int64(s, 0),
+                              sqlite3_column_blob(s, 1), static_cast<size_t>(rec.size));
+    }
+    return rc == SQLITE_DONE;
+}
+
 bool CommitFile(sqlite3* sql, std::string* error) {
     if (fault::ShouldFail("db.commit")) {
         *error = sqlite3_errstr(SQLITE_IOERR);
@@ -2191,7 +2210,8 @@ int CopyFilesIn(const std::vector<std::string>& names, const std::string& source
             c.nextArrival.erase(rec->type);
             if (InsertRecords(c.sql, schema, *rec, records, mode == CopyMode::Add, &error) != kOkay)
                 return Report(r.task, kErrStorage, "CopyFilesIn", error);
-            DropMemoryKeys(c, rec->type);
+            if (rec->memoryKeys && !LogRecordsCopied(c, *rec))
+                return StorageError(*r.task, c, "CopyFilesIn");
             if (rec->changes) c.changes.Reset(rec->type);
         }
         return static_cast<int>(kOkay);

@@ -17,7 +17,8 @@
 // position. Calls on one task come from one thread at a time.
 //
 // Record-type locks: "r" is shared, "w" and "x" are exclusive; locks taken inside a
-// transaction are released when it ends or aborts, others by RecFree. Locks of tasks of one
+// transaction are released when it ends or aborts, others by RecFree (which, inside a
+// transaction, leaves the lock held to its end). Locks of tasks of one
 // thread never conflict with each other. A lock that cannot be granted makes the caller wait
 // (asleep) until it can; a read lock held keeps every writer of another thread out, and a
 // writer asleep on a record type goes before new readers that hold no lock yet.

@@ -176,6 +176,12 @@ bool LockManager::Free(TaskHandle task, SharedDb* db, int type) {
     std::vector<LockHolder>& holders = db->locks[type];
     for (size_t i = 0; i < holders.size(); ++i)
         if (holders[i].task == task) {
+            // Inside a transaction the lock guards what it wrote until it ends: it is released
+            // with the transaction's locks.
+            if (m_txnThread.count(task)) {
+                holders[i].inTxn = true;
+                return true;
+            }
             RemoveHolder(holders, i);
             m_released.notify_all();
             return true;

@@ -49,8 +49,10 @@ struct SharedDb {
     std::unordered_map<int, std::atomic<uint64_t>> versions;
     // Copies the write-ahead log back into the file for every connection of the database.
     std::unique_ptr<Checkpointer> checkpointer;
-    // The entries of the schema's memory keys (locked inside).
+    // The entries of the schema's memory keys (locked inside), and the writes that a key built
+    // beside them takes in (locked inside).
     MemoryKeys memoryKeys;
+    MemoryKeyLog keyLog;
     // The committed changes of the record types that keep them, by type (each locked inside;
     // made with the schema before the database is shared).
     std::unordered_map<int, std::unique_ptr<ChangeJournal>> changes;
@@ -68,7 +70,8 @@ public:
     // Waits until the lock can be granted, then grants it: kOkay. kUnavailable at once when the
     // wait could never end.
     int Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, bool inTxn);
-    // Releases the task's lock of the type; false when it held none.
+    // Releases the task's lock of the type; false when it held none. Inside the task's
+    // transaction the lock is kept until the transaction ends.
     bool Free(TaskHandle task, SharedDb* db, int type);
     // Releases every lock of the task on the database.
     void ReleaseAll(TaskHandle task, SharedDb* db);

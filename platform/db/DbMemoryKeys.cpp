@@ -534,8 +534,17 @@ void MemoryKeys::Drop(int key) {
     }
 }
 
-void MemoryKeys::Build(int key, MemoryKeyEntries entries) {
+void MemoryKeys::Build(int key, MemoryKeyEntries entries,
+                       std::span<const MemoryKeyChange> changes) {
     auto fresh = std::make_unique<Entries>(entries.m_valueSize, entries.m_slots);
+    for (const MemoryKeyChange& change : changes) {
+        assert(change.value.size() == entries.m_valueSize);
+        const Probe p = MakeProbe(change.value, change.rowid);
+        if (change.join)
+            fresh->Insert(p);
+        else
+            fresh->Erase(p);
+    }
     std::unique_lock lock(m_mutex);
     m_keys[key].swap(fresh);
 }
@@ -599,6 +608,37 @@ bool MemoryKeys::End(int key, bool first, MemoryEntry* out) const {
     if (k == m_keys.end()) return false;
     const Entries& entries = *k->second;
     return entries.Give(first ? entries.First() : entries.Last(), out);
+}
+
+void KeyedWrites::Add(KeyedWrite::Kind kind, int type, std::int64_t rowid, const void* record,
+                      size_t size) {
+    writes.push_back({kind, type, rowid, records.size()});
+    if (record) records.append(static_cast<const char*>(record), size);
+}
+
+void KeyedWrites::Truncate(size_t count) {
+    if (count >= writes.size()) return;
+    records.resize(writes[count].at);
+    writes.resize(count);
+}
+
+void MemoryKeyLog::Commit() {
+    if (open.Empty()) return;
+    ++commits;
+    if (!builders.empty()) committed.emplace_back(commits, std::move(open));
+    open = {};
+}
+
+std::uint64_t MemoryKeyLog::BeginBuild() {
+    builders.insert(commits);
+    return commits;
+}
+
+void MemoryKeyLog::EndBuild(std::uint64_t from) {
+    builders.erase(builders.find(from));
+    const std::uint64_t needed = builders.empty() ? commits : *builders.begin();
+    while (!committed.empty() && committed.front().first <= needed)
+        committed.pop_front();
 }
 
 } // namespace zdb

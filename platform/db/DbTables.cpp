@@ -161,9 +161,9 @@ int CheckTableLayout(sqlite3* sql, const DbSchema& schema, int type, const std::
     return kErrLayout;
 }
 
-bool BuildMemoryKey(sqlite3* sql, const DbSchema& schema, const DbKey& key, MemoryKeys& keys) {
+bool ReadMemoryKey(sqlite3* sql, const DbSchema& schema, const DbKey& key,
+                   MemoryKeyEntries* entries) {
     const int size = schema.Record(key.recordType)->size;
-    MemoryKeyEntries entries(static_cast<size_t>(key.encodedSize));
     sqlite3_stmt* s = nullptr;
     const std::string q = "SELECT id, rec FROM " + TableName(key.recordType);
     int rc = sqlite3_prepare_v2(sql, q.c_str(), -1, &s, nullptr);
@@ -174,12 +174,10 @@ bool BuildMemoryKey(sqlite3* sql, const DbSchema& schema, const DbKey& key, Memo
             const void* record = sqlite3_column_blob(s, 1);
             if (!key.Holds(record)) continue;
             schema.EncodeFromRecord(key, record, &value);
-            entries.Add(value, sqlite3_column_int64(s, 0));
+            entries->Add(value, sqlite3_column_int64(s, 0));
         }
     sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) return false;
-    keys.Build(key.id, std::move(entries));
-    return true;
+    return rc == SQLITE_DONE;
 }
 
 } // namespace zdb

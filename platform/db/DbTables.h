@@ -15,7 +15,7 @@ struct sqlite3;
 namespace zdb {
 
 class DbSchema;
-class MemoryKeys;
+class MemoryKeyEntries;
 struct DbKey;
 
 inline constexpr char kArrivalColumn[] = "arr";
@@ -23,9 +23,13 @@ inline constexpr char kArrivalColumn[] = "arr";
 // The settings of a connection that writes. Pages of 2 KB: a transaction that changes rows here
 // and there logs a whole page for each, and smaller pages log (and copy back) less of what did
 // not change. The page size only applies to a file being made; one made before keeps its own.
+// No memory map of the file: each connection would have a map of its own, and every page a
+// connection reads through its map is resident in it, so a file that several threads read whole
+// (the user's database at a relogon) counts once per reader. Reads go through the connection's
+// page cache; the logon, the confirmations and a relogon take as long so.
 inline constexpr char kWriterSettings[] =
     "PRAGMA page_size=2048; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;";
+    "PRAGMA mmap_size=0; PRAGMA temp_store=MEMORY;";
 
 std::string TableName(int type);
 std::string KeyColumn(int key);
@@ -54,8 +58,9 @@ int PrepareTables(sqlite3* sql, const DbSchema& schema, const std::string& file,
 int CheckTableLayout(sqlite3* sql, const DbSchema& schema, int type, const std::string& file,
                      std::string* detail);
 
-// Builds memory key `key` from the records of its type as `sql` sees them: its entries gathered,
-// then built at once. On failure the key is left as it was.
-bool BuildMemoryKey(sqlite3* sql, const DbSchema& schema, const DbKey& key, MemoryKeys& keys);
+// Gathers the entries of memory key `key` from the records of its type as `sql` sees them into
+// *entries; false when the read fails.
+bool ReadMemoryKey(sqlite3* sql, const DbSchema& schema, const DbKey& key,
+                   MemoryKeyEntries* entries);
 
 } // namespace zdb

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -206,6 +207,24 @@ int CreateFolder(const QString& path) {
     if (native.isEmpty()) return ERROR_PATH_NOT_FOUND;
     return ::mkdir(Encoded(native).constData(), 0777) == 0 ? ERROR_SUCCESS
                                                            : FileOpsLastError(native);
+}
+
+int CreateFolders(const QString& path) {
+    QString folder = path;
+    while (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    int rc = CreateFolder(folder);
+    if (rc == ERROR_PATH_NOT_FOUND) {
+        // The parent first; a drive ("D:") is no folder to make.
+        const qsizetype cut =
+            std::max(folder.lastIndexOf(QLatin1Char('\\')), folder.lastIndexOf(QLatin1Char('/')));
+        const QString parent = folder.left(cut);
+        if (cut <= 0 || parent.endsWith(QLatin1Char(':'))) return rc;
+        rc = CreateFolders(parent);
+        if (rc != ERROR_SUCCESS) return rc;
+        rc = CreateFolder(folder);
+    }
+    return rc == ERROR_ALREADY_EXISTS ? ERROR_SUCCESS : rc;
 }
 
 int RemoveFolder(const QString& path) {

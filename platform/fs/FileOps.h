@@ -34,6 +34,10 @@ int MakeReadOnly(const QString& path);
 // Creates one folder (not its parents): ERROR_ALREADY_EXISTS when there is one by that name,
 // ERROR_ACCESS_DENIED when it may not be made, ERROR_PATH_NOT_FOUND when the parent is missing.
 int CreateFolder(const QString& path);
+// Creates a folder and whichever of its parents are missing, for a file the program writes
+// into it: ERROR_SUCCESS when the folder is there afterwards, else why the first missing one
+// could not be made.
+int CreateFolders(const QString& path);
 // Removes an empty folder; ERROR_DIR_NOT_EMPTY when it has entries.
 int RemoveFolder(const QString& path);
 // Bytes free to the user on the file system of the path's drive (of the path's nearest

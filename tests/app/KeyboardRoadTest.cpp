@@ -258,7 +258,7 @@ TEST_F(ModifyCancelRoadTest, ModifiedFromF3ThenCancelledWithTheModificationsStam
     ASSERT_NE(grid, nullptr);
     ASSERT_NO_FATAL_FAILURE(BuyOnFutureRow(grid, "2000", "3400"));
     Type(Qt::Key_Escape);
-    constexpr double kNumber = 1200000000000001.0;
+    constexpr double kNumber = 1100000000000001.0;
     const OrderTradeIndexB key = CurrentOrderKey(kNumber);
     OrderTradeRecord current{};
     ASSERT_TRUE(wintest::PumpUntil(
@@ -268,7 +268,7 @@ TEST_F(ModifyCancelRoadTest, ModifiedFromF3ThenCancelledWithTheModificationsStam
     ASSERT_NE(window, nullptr);
     CGGrid* buys = window->Grid(W::kBuyGridId);
     ASSERT_TRUE(wintest::PumpUntil(
-        [&] { return buys->GetItemText(0, W::kOrderNumberColumn).trimmed() == "1200000000000001"; },
+        [&] { return buys->GetItemText(0, W::kOrderNumberColumn).trimmed() == "1100000000000001"; },
         10000))
         << window->StatusLine().toStdString();
     buys->setFocus();
@@ -630,6 +630,38 @@ TEST_F(ScreenLayoutRoadTest, TheLogsEndInsideTheWindowArea) {
             << log->geometry().top() << ".." << log->geometry().bottom() << ", room to " << bottom;
     }
     Grab("kb-13-logs-end.png");
+}
+
+// The options chain takes the window area below the asset window, which stays above every
+// window: none of the chain's header (its Future Price among it) lies under the asset window.
+TEST_F(ScreenLayoutRoadTest, TheAssetWindowLeavesTheOptionChainsHeaderClear) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    CMDIChild* asset = Shown<CAssetWindow>(watch);
+    ASSERT_NE(asset, nullptr);
+    Type(Qt::Key_F7, Qt::ControlModifier | Qt::ShiftModifier);
+    CMDIChildView* chain = nullptr;
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            chain = CMDIChildView::InSlot(kWndOptionChain, 0);
+            return chain && chain->isVisible();
+        },
+        10000))
+        << BoxTexts();
+    wintest::PumpUntil([] { return false; }, 300);
+    QWidget* area = asset->parentWidget();
+    int shown = 0;
+    for (const QWidget* w : chain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible() || w->geometry().isEmpty()) continue;
+        ++shown;
+        const QRect at(w->mapTo(area, QPoint()), w->size());
+        EXPECT_FALSE(at.intersects(asset->geometry()))
+            << w->objectName().toStdString() << " at " << at.x() << "," << at.y() << " under "
+            << asset->geometry().x() << "," << asset->geometry().y();
+    }
+    EXPECT_GT(shown, 10);
+    Grab("kb-14-option-chain-and-asset-window.png");
 }
 
 // Ctrl+Shift+S on the future's row: the Charts dialog opens with the row's contract in its fields

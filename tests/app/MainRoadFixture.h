@@ -66,26 +66,11 @@ inline const QString kAppSettings = kProduct + QStringLiteral("\\Application Set
 inline const QHostAddress kGroup(QStringLiteral("239.255.10.41"));
 constexpr int32_t kRoadFuture = 1001;        // the simulator's first contract
 constexpr char kX25Broadcast[] = "40030001"; // the run command's X.25 address of the broadcast
-
-// The broadcast picture of the future, open for trading: 500 to buy at 82.3450, 300 to sell at
-// 82.3550.
-constexpr char kPicture[] = R"(datagram 0 6
-lzo 7208
-int16 40 1
-int32 42 1001
-int16 46 1
-int16 48 2
-int32 50 1200
-int32 54 823500000
-int32 98 500
-int32 102 823450000
-int32 158 300
-int32 162 823550000
-int16 238 128
-int32 240 820000000
-int32 248 824000000
-int32 252 819000000
-)";
+constexpr int kRoadStream = 6;               // the stream of the market's pictures
+// The market's picture of the future, standing still: a lot to buy at 82.3475 and a lot to sell
+// at 82.3525, last traded at 82.3500.
+constexpr char kRoadBid[] = "82.3475";
+constexpr char kRoadOffer[] = "82.3525";
 
 inline void SetValue(const QString& path, const QString& name, const QString& text) {
     CRegistryKey key;
@@ -104,16 +89,18 @@ protected:
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
         boxes = std::make_unique<win::CMessageBoxResponder>();
 
-        // The simulator as the run command starts it.
-        // Its market stands still: the order is priced from the test's own broadcast picture.
+        // The simulator as the run command starts it, its market standing still at the prices
+        // it opens with.
         Scenario exchange = LoadExchange();
-        exchange.moves = {};
+        for (SimMoves& moves : exchange.moves)
+            moves.intervalMs = 0;
         sim.Load(exchange);
         QString error;
         auto logon = std::make_unique<SimLogon>();
         ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error))
             << error.toStdString();
         sim.SetLogon(std::move(logon));
+        ASSERT_TRUE(sim.OpenMarket(QString(), &error)) << error.toStdString();
         ASSERT_TRUE(sim.Listen());
         // The XOT peer: the report channel is an X.25 call.
         ASSERT_TRUE(sim.ListenXot());
@@ -272,8 +259,8 @@ protected:
     }
     // The market-by-price window that F6 on the future's row opens.
     void OpenDepth();
-    // The exchange broadcasts the future's picture until the row (the first of the grid) shows
-    // its sell price.
+    // The exchange broadcasts its picture of the future until the row (the first of the grid)
+    // shows its sell price.
     void BroadcastPicture(CGGrid* grid);
 
     // Each test is a fresh start of the program: the application data's session state and the
@@ -312,10 +299,10 @@ inline void MainRoadTest::LogOn(CLogon* logon, const char* user, const char* pas
 }
 
 inline void MainRoadTest::BroadcastPicture(CGGrid* grid) {
-    Scenario picture;
-    QString error;
-    ASSERT_TRUE(picture.Parse(QLatin1String(kPicture), QStringLiteral("picture"), &error))
-        << error.toStdString();
+    const SimWire::SimPicture* future = sim.Market().Picture(kRoadFuture);
+    ASSERT_NE(future, nullptr);
+    const SimDatagram picture{
+        0, kRoadStream, {SimRecord{SimMessage{SimWire::MarketPictures({*future})}, true}}};
     // Over X.25 the datagrams go to the broadcast circuit the program called.
     if (!x25Links) {
         ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
@@ -325,10 +312,10 @@ inline void MainRoadTest::BroadcastPicture(CGGrid* grid) {
         [&] {
             // Sent again now and then: a datagram may be lost.
             if (!sent.isValid() || sent.hasExpired(200)) {
-                sim.SendDatagram(picture.datagrams[0]);
+                sim.SendDatagram(picture);
                 sent.start();
             }
-            return grid->GetItemText(0, MW::Col::SellPrice) == "82.3550";
+            return grid->GetItemText(0, MW::Col::SellPrice) == kRoadOffer;
         },
         20000));
     // The store writes the picture, and the status it carries, a moment after the window shows
@@ -337,7 +324,7 @@ inline void MainRoadTest::BroadcastPicture(CGGrid* grid) {
         [&] {
             MktInfoRecord stored{};
             return gLocalDB->GetMBOInfo(kRoadFuture, MktInfoBook::Key(1), &stored) == 0 &&
-                   stored.lastTradedPrice == 823500000;
+                   stored.lastTradedPrice == future->ltp;
         },
         20000));
 }

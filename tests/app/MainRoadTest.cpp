@@ -7,8 +7,16 @@
 // records, lines of the message window and the traded totals of the market watch. A grab of
 // the main frame is taken at each step (saved under $ZOVA_GRAB_DIR when it is set).
 
+#include "controls/GLabel.h"
+#include "inquiry/SpdOutOrdDetails.h"
+#include "inquiry/SpreadInquiryTasks.h"
 #include "localdb/AssetRecords.h"
+#include "localdb/SpreadOrderRecords.h"
+#include "orders/MultiLegOrderWindow.h"
+#include "quotes/SecurityDescriptorWnd.h"
+#include "quotes/SnapQuote.h"
 #include "tests/app/MainRoadFixture.h"
+#include "tests/hostsim/SimClient.h"
 #include "tests/platform/WinTestSupport.h"
 
 using namespace roadtest;
@@ -55,7 +63,7 @@ void roadtest::MainRoadTest::Run(Start start) {
     EXPECT_EQ(order->FieldText(COrderWindow::kSymbol), "USDINR");
     EXPECT_EQ(order->FieldText(COrderWindow::kPriceWhole) + '.' +
                   order->FieldText(COrderWindow::kPriceDecimals),
-              "82.3550");
+              kRoadOffer);
     // One lot; the keypad Enter validates, the right-hand Ctrl sends.
     order->Field(COrderWindow::kQuantity)->setText(QStringLiteral("1000"));
     Grab("3-order-window.png");
@@ -89,15 +97,15 @@ void roadtest::MainRoadTest::Run(Start start) {
     ASSERT_GE(shown.size(), 4);
     EXPECT_TRUE(shown[1].contains(QStringLiteral("TRD : BOUGHT for Ord 1100000000000001")))
         << shown.join('\n').toStdString();
-    EXPECT_TRUE(shown[2].contains(QStringLiteral("at 82.3550 DAY"))) << shown[2].toStdString();
+    EXPECT_TRUE(shown[2].contains(QStringLiteral("at 82.3525 DAY"))) << shown[2].toStdString();
     EXPECT_TRUE(shown[2].contains(QStringLiteral("CONFIRMED"))) << shown[2].toStdString();
     EXPECT_TRUE(shown[3].contains(QStringLiteral("ORDER 1100000000000001")))
         << shown[3].toStdString();
     // The trade's price takes the decimals of its contract, which the contract master file
     // gives; a contract known only from the host's stream is shown with the default seven.
     EXPECT_TRUE(shown[0].contains(start == Start::Upload
-                                      ? QStringLiteral("1000 at 82.3550 Amt")
-                                      : QStringLiteral("1000 at 82.3550000 Amt")))
+                                      ? QStringLiteral("1000 at 82.3525 Amt")
+                                      : QStringLiteral("1000 at 82.3525000 Amt")))
         << shown[0].toStdString();
 
     // The order's current record is the traded one.
@@ -189,7 +197,7 @@ TEST_F(DepthRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
             for (int i = 0; i < 2 && !mbp; ++i) {
                 auto* view = dynamic_cast<CMBP*>(CMDIChildView::InSlot(kWndMBP, i));
                 if (view && view->isVisible() &&
-                    view->Grid(CMBP::kGridC)->GetItemText(0, 3) == "74.5000")
+                    view->Grid(CMBP::kGridC)->GetItemText(0, 3) == "82.3500")
                     mbp = view;
             }
             return mbp != nullptr;
@@ -202,9 +210,10 @@ TEST_F(DepthRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
     EXPECT_EQ(asked, 1);
     CGGrid* buy = mbp->Grid(CMBP::kBuyGrid);
     CGGrid* sell = mbp->Grid(CMBP::kSellGrid);
-    EXPECT_EQ(buy->GetItemText(0, 2), "74.4750");
-    EXPECT_EQ(buy->GetItemText(0, 0), "3");
-    EXPECT_EQ(sell->GetItemText(0, 0), "");
+    // The exchange's picture of the future: a lot a side, a tick either side of its last price.
+    EXPECT_EQ(buy->GetItemText(0, 2), kRoadBid);
+    EXPECT_EQ(buy->GetItemText(0, 0), "1");
+    EXPECT_EQ(sell->GetItemText(0, 0), kRoadOffer);
     EXPECT_EQ(mbp->Grid(CMBP::kGridD)->GetItemText(0, 0), " "); // no indicator yet
     Grab("6-market-by-price.png");
     SaveGrab(mbp->grab().toImage(), "6-market-by-price-window.png");
@@ -223,7 +232,7 @@ TEST_F(DepthRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
                 sent.start();
             }
             return mbp->Grid(CMBP::kGridC)->GetItemText(0, 0) == "S" &&
-                   buy->GetItemText(0, 2) == "74.4900";
+                   buy->GetItemText(0, 2) == kRoadBid;
         },
         20000));
     // Each datagram ends with the 7208's prices against the 7200's before them: the best buy
@@ -232,9 +241,9 @@ TEST_F(DepthRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
     constexpr win::COLORREF kRise = win::RGB(0, 0, 255);
     EXPECT_EQ(buy->GetItemText(0, 1), "      300");
     EXPECT_EQ(buy->GetItemPairBkColor(0, 2), kRise);
-    EXPECT_EQ(sell->GetItemText(0, 0), "74.5200");
+    EXPECT_EQ(sell->GetItemText(0, 0), "82.3550");
     EXPECT_EQ(sell->GetItemPairBkColor(0, 0), kRise);
-    EXPECT_EQ(mbp->Grid(CMBP::kGridC)->GetItemText(0, 3), "74.5200");
+    EXPECT_EQ(mbp->Grid(CMBP::kGridC)->GetItemText(0, 3), "82.3550");
     Grab("7-market-by-price-moved.png");
     SaveGrab(mbp->grab().toImage(), "7-market-by-price-window-moved.png");
 }
@@ -268,11 +277,11 @@ TEST_F(AggregateRoadTest, EachViewShowsTheExchangesFiguresAndTheStandardViewsMov
         return wintest::PumpUntil(
             [&] { return g->GetItemText(row, column) == QLatin1String(text); }, 20000);
     };
-    ASSERT_TRUE(shows(buy, 0, 4, "74.4750")) << mba->StatusText().toStdString() << "\n"
-                                             << sim.Log().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(shows(buy, 0, 4, kRoadBid)) << mba->StatusText().toStdString() << "\n"
+                                            << sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(mba->FieldText(CMBAWnd::kSymbolField), QStringLiteral("USDINR"));
-    EXPECT_EQ(buy->GetItemText(0, 3), QStringLiteral("100"));
-    EXPECT_TRUE(sell->GetItemText(0, 0).isEmpty());
+    EXPECT_EQ(buy->GetItemText(0, 3), QStringLiteral("1000"));
+    EXPECT_EQ(sell->GetItemText(0, 0), kRoadOffer);
     SaveGrab(mba->grab().toImage(), "aggregate-1-best-five.png");
 
     QWidget* view = mba->GetInput(CMBAWnd::kViewField);
@@ -285,16 +294,16 @@ TEST_F(AggregateRoadTest, EachViewShowsTheExchangesFiguresAndTheStandardViewsMov
         Key(mba->GetInput(field), Qt::Key_Return);
     };
 
-    // Std Cum Qty: five buy and four sell levels, then the broadcast's rising best bid, its WAP
-    // coloured as risen.
+    // Std Cum Qty: five levels a side of the exchange's depth, a lot more at each level, then the
+    // broadcast's rising best bid, its WAP coloured as risen.
     next();
     EXPECT_EQ(mba->CurrentView(), MbaView::kStdCumQty);
     ASSERT_TRUE(shows(buy, 1, 3, "3000")) << sim.Log().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(buy->GetItemText(1, 4), QStringLiteral("74.4500"));
-    EXPECT_EQ(buy->GetItemText(1, 2), QStringLiteral("74.4583"));
-    EXPECT_EQ(sell->GetItemText(0, 0), QStringLiteral("74.5000"));
-    EXPECT_EQ(sell->GetItemText(3, 1), QStringLiteral("5500"));
-    EXPECT_TRUE(sell->GetItemText(4, 1).isEmpty());
+    EXPECT_EQ(buy->GetItemText(1, 4), QStringLiteral("82.3450"));
+    EXPECT_EQ(buy->GetItemText(1, 2), QStringLiteral("82.3458"));
+    EXPECT_EQ(sell->GetItemText(0, 0), kRoadOffer);
+    EXPECT_EQ(sell->GetItemText(3, 1), QStringLiteral("10000"));
+    EXPECT_EQ(sell->GetItemText(4, 1), QStringLiteral("15000"));
     Scenario moves;
     QString error;
     ASSERT_TRUE(
@@ -315,38 +324,38 @@ TEST_F(AggregateRoadTest, EachViewShowsTheExchangesFiguresAndTheStandardViewsMov
             },
             20000);
     };
-    ASSERT_TRUE(broadcastUntil(moves.datagrams[0], buy, 0, 4, "74.4800"));
+    ASSERT_TRUE(broadcastUntil(moves.datagrams[0], buy, 0, 4, "82.3500"));
     EXPECT_EQ(buy->GetItemText(0, 3), QStringLiteral("2000"));
     EXPECT_EQ(buy->GetItemPairBkColor(0, 2), win::RGB(255, 0, 0));
     SaveGrab(mba->grab().toImage(), "aggregate-2-std-cum-qty.png");
 
     // Std Cum Value: three levels a side, and its broadcast.
     next();
-    ASSERT_TRUE(shows(buy, 2, 4, "74.4250"));
+    ASSERT_TRUE(shows(buy, 2, 4, "82.3425"));
     EXPECT_TRUE(buy->GetItemText(3, 4).isEmpty());
-    ASSERT_TRUE(broadcastUntil(moves.datagrams[1], buy, 0, 4, "74.4800"));
+    ASSERT_TRUE(broadcastUntil(moves.datagrams[1], buy, 0, 4, "82.3500"));
 
     // The user-defined views: one level of the side asked for.
     next();
     EXPECT_EQ(mba->CurrentView(), CMBAWnd::kNoView); // no figure yet: nothing sent
     enter(CMBAWnd::kCumQtyField, "3000");
     ASSERT_TRUE(shows(buy, 0, 3, "3000"));
-    EXPECT_EQ(buy->GetItemText(0, 4), QStringLiteral("74.4500"));
-    EXPECT_EQ(buy->GetItemText(0, 2), QStringLiteral("74.4583"));
+    EXPECT_EQ(buy->GetItemText(0, 4), QStringLiteral("82.3450"));
+    EXPECT_EQ(buy->GetItemText(0, 2), QStringLiteral("82.3458"));
     EXPECT_TRUE(buy->GetItemText(1, 3).isEmpty());
     SaveGrab(mba->grab().toImage(), "aggregate-5-user-cum-qty.png");
     Key(view, Qt::Key_Down);
     mba->SelectItem(CMBAWnd::kSideField, 2);
     mba->OnFieldChanged(CMBAWnd::kSideField);
-    enter(CMBAWnd::kCumValueField, "186312500");
-    ASSERT_TRUE(shows(sell, 0, 1, "2500"));
-    EXPECT_EQ(sell->GetItemText(0, 0), QStringLiteral("74.5250"));
+    enter(CMBAWnd::kCumValueField, "247062500");
+    ASSERT_TRUE(shows(sell, 0, 1, "3000"));
+    EXPECT_EQ(sell->GetItemText(0, 0), QStringLiteral("82.3550"));
     Key(view, Qt::Key_Down);
     mba->SelectItem(CMBAWnd::kSideField, 1);
     mba->OnFieldChanged(CMBAWnd::kSideField);
-    enter(CMBAWnd::kWapField, "74.4500");
-    ASSERT_TRUE(shows(buy, 0, 3, "4500")) << mba->StatusText().toStdString();
-    EXPECT_EQ(buy->GetItemText(0, 4), QStringLiteral("74.4250"));
+    enter(CMBAWnd::kWapField, "82.3440");
+    ASSERT_TRUE(shows(buy, 0, 3, "10000")) << mba->StatusText().toStdString();
+    EXPECT_EQ(buy->GetItemText(0, 4), QStringLiteral("82.3400"));
     int asked = 0;
     for (const SimRequest& r : sim.Requests())
         asked += r.code >= 1680 && r.code <= 1688 ? 1 : 0;
@@ -409,7 +418,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
     asset.dealPrice = 823000000;
     ASSERT_EQ(gLocalDB->WriteDealPriceFromAssetBcast(asset), 0);
     ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
-    EXPECT_EQ(grid->GetItemText(0, MW::Col::BuyPrice), "82.3450");
+    EXPECT_EQ(grid->GetItemText(0, MW::Col::BuyPrice), kRoadBid);
     Grab("mw-2-filled.png");
     // The carry finds what it reads: the application log tells of no failed lookup.
     QFile log(workFolder() + QStringLiteral("/appln.log"));
@@ -446,7 +455,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
     EXPECT_EQ(order->FieldText(COrderWindow::kSymbol), "USDINR");
     EXPECT_EQ(order->FieldText(COrderWindow::kPriceWhole) + '.' +
                   order->FieldText(COrderWindow::kPriceDecimals),
-              "82.3550");
+              kRoadOffer);
     Grab("mw-4-order-window.png");
     EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
 }
@@ -468,10 +477,10 @@ protected:
     }
 };
 
-// The dealer's order of 2000 units, which the exchange confirms and leaves in its book, is
-// listed from the local database; Delete cancels it at the exchange (2070), whose confirmation
-// (2075) closes it in the local database and takes it out of the list, read again as the order
-// log reads it: with no other order left the window says so.
+// The dealer's order of 2000 units under the offer, which the exchange confirms and leaves in its
+// book, is listed from the local database; Delete cancels it at the exchange (2070), whose
+// confirmation (2075) closes it in the local database and takes it out of the list, read again as
+// the order log reads it: with no other order left the window says so.
 TEST_F(OutstandingOrdersRoadTest, TheDealersOwnOrderIsCancelledFromTheListAndLeavesIt) {
     auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
     ASSERT_NE(logon, nullptr);
@@ -483,11 +492,13 @@ TEST_F(OutstandingOrdersRoadTest, TheDealersOwnOrderIsCancelledFromTheListAndLea
     auto* order = dynamic_cast<COrderWindow*>(CMDIChildView::InSlot(kWndOrder, 0));
     ASSERT_NE(order, nullptr);
     ASSERT_TRUE(wintest::PumpUntil([&] { return order->isVisible(); }, 10000));
+    // Under the offer: the order stays in the exchange's book.
     order->Field(COrderWindow::kQuantity)->setText(QStringLiteral("2000"));
+    order->Field(COrderWindow::kPriceDecimals)->setText(QStringLiteral("2925"));
     Key(order->Field(COrderWindow::kQuantity), Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(order->GetStepState(), AwaitingConfirm);
     Key(order, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
-    constexpr double kNumber = 1200000000000001.0;
+    constexpr double kNumber = 1100000000000001.0;
     const OrderTradeIndexB key = CurrentOrderKey(kNumber);
     OrderTradeRecord current{};
     ASSERT_TRUE(wintest::PumpUntil(
@@ -500,7 +511,7 @@ TEST_F(OutstandingOrdersRoadTest, TheDealersOwnOrderIsCancelledFromTheListAndLea
     ASSERT_NE(window, nullptr);
     CGGrid* buys = window->Grid(W::kBuyGridId);
     ASSERT_TRUE(wintest::PumpUntil(
-        [&] { return buys->GetItemText(0, W::kOrderNumberColumn).trimmed() == "1200000000000001"; },
+        [&] { return buys->GetItemText(0, W::kOrderNumberColumn).trimmed() == "1100000000000001"; },
         10000))
         << window->StatusLine().toStdString();
     EXPECT_EQ(window->GetDisplayState(), W::kListShown);
@@ -511,8 +522,8 @@ TEST_F(OutstandingOrdersRoadTest, TheDealersOwnOrderIsCancelledFromTheListAndLea
     preset.side = 1;
     preset.operation = 5;
     EXPECT_EQ(window->GetOrderDefaults(&preset), 1);
-    EXPECT_STREQ(preset.price, "82.3550");
-    EXPECT_STREQ(preset.quantity, "300");
+    EXPECT_STREQ(preset.price, kRoadOffer);
+    EXPECT_STREQ(preset.quantity, "1000");
 
     buys->setFocus();
     Key(buys, Qt::Key_Delete);
@@ -532,7 +543,8 @@ TEST_F(OutstandingOrdersRoadTest, TheDealersOwnOrderIsCancelledFromTheListAndLea
 }
 
 // A branch manager's F3 finds no orders of his own; named in "Dealer", the branch's dealer's
-// orders are asked of the exchange (1040), whose pages (1041) the list shows and Page Down turns.
+// orders are asked of the exchange (1040), whose pages (1041) of the orders its book holds for
+// him the list shows and Page Down turns.
 // In a process of its own, as a fresh start of the program.
 class ManagerOrdersRoadTest : public OutstandingOrdersRoadTest {};
 
@@ -554,18 +566,135 @@ TEST_F(ManagerOrdersRoadTest, ABranchManagerPagesThroughADealersOrdersAtTheExcha
     EXPECT_EQ(window->GetDisplayState(), W::kCriteriaShown);
     EXPECT_EQ(Requests(1040), 0);
 
+    // The dealer's six buy orders under the offer, entered at his own station, the best first
+    // from 82.3000.
+    SimClient dealer;
+    ASSERT_TRUE(dealer.Connect(sim.InteractivePort()));
+    ASSERT_TRUE(dealer.Receive(1));
+    for (int i = 0; i < 6; ++i) {
+        dealer.Send(OrderRequest(kRoadFuture, 1, 823000000 - 25000 * i, 1000 * (i + 1)));
+        ASSERT_TRUE(dealer.Receive(3)); // requested, confirmed, and an invitation
+    }
+
     window->Field(W::kDealerField)->setText(QStringLiteral("1001"));
     Grab("oo-3-manager-criteria.png");
     Key(window->Field(W::kDealerField), Qt::Key_Return);
     CGGrid* buys = window->Grid(W::kBuyGridId);
     const auto firstBuy = [&] { return buys->GetItemText(0, W::kOrderNumberColumn).trimmed(); };
-    ASSERT_TRUE(wintest::PumpUntil([&] { return firstBuy() == "5001"; }, 20000))
+    ASSERT_TRUE(wintest::PumpUntil([&] { return firstBuy() == "1100000000000001"; }, 20000))
         << window->StatusLine().toStdString() << '\n'
         << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(buys->GetItemText(3, W::kOrderNumberColumn).trimmed(), "1100000000000004");
     Grab("oo-4-manager-first-page.png");
     Key(buys, Qt::Key_PageDown);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return firstBuy() == "5002"; }, 20000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return firstBuy() == "1100000000000005"; }, 20000));
     EXPECT_EQ(Requests(1040), 2);
     EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
     Grab("oo-5-manager-second-page.png");
+}
+
+// The windows of the run command answered from its one market, in a process of their own, from
+// the Upload of the master files (they hold the spread's combination). F9 and Enter on the
+// future's row, whose picture the program has not seen, asks the exchange for a snap quote
+// (1120): its answer is the market's picture of the future, with the contract's value date.
+// Shift+F8 shows the contract's last trading day as the contract file carries it. A spread order
+// entered with Ctrl+F3 on the row, leg 2 the February future, goes to the exchange (2100), which
+// confirms it (2124) and keeps it in its book: the multi-leg window has its answer, and Spread
+// Outstanding Orders of the two legs lists the order.
+class MarketRoadTest : public MainRoadTest {};
+
+TEST_F(MarketRoadTest, TheSnapQuoteDescriptorAndSpreadOrdersAreTheMarkets) {
+    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+    ASSERT_NE(logon, nullptr);
+    ASSERT_NO_FATAL_FAILURE(UploadMasterFiles(logon));
+    ASSERT_NO_FATAL_FAILURE(LogOn(logon));
+    CGGrid* grid = SelectFutureRow();
+    ASSERT_NE(grid, nullptr);
+
+    Key(grid, Qt::Key_F9);
+    auto* quote = dynamic_cast<CSnapQuote*>(CMDIChildView::InSlot(kWndSnapQuote, 0));
+    ASSERT_NE(quote, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return quote->isVisible(); }, 10000));
+    ASSERT_EQ(quote->Submit(), 1);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return quote->QuoteShown(); }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Requests(1120), 1);
+    const CGGrid* row = quote->Grid();
+    EXPECT_EQ(row->GetItemText(0, 5), "05JAN2027"); // the value date
+    EXPECT_EQ(row->GetItemText(0, 7), "1000");
+    EXPECT_EQ(row->GetItemText(0, 8), kRoadBid);
+    EXPECT_EQ(row->GetItemText(0, 9), kRoadOffer);
+    EXPECT_EQ(row->GetItemText(0, 11), "82.3500");
+    Grab("market-1-snap-quote.png");
+    quote->CloseView();
+
+    grid->setFocus();
+    Key(grid, Qt::Key_F8, Qt::ShiftModifier);
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    ASSERT_NE(watch, nullptr);
+    auto* descriptor = dynamic_cast<CSecurityDescriptorWnd*>(watch->GetSecurityDescriptor());
+    ASSERT_NE(descriptor, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return descriptor->isVisible(); }, 10000));
+    EXPECT_EQ(descriptor->CellText(1, 8), "Last Trd Date");
+    EXPECT_EQ(descriptor->CellText(1, 9), "01JAN2027");
+    Grab("market-2-descriptor.png");
+    Key(QApplication::focusWidget(), Qt::Key_Escape);
+
+    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
+    grid->setFocus();
+    Key(grid, Qt::Key_F3, Qt::ControlModifier);
+    auto* window = dynamic_cast<CMultiLegOrderWindow*>(CMDIChildView::InSlot(kWndMultiLegOrder, 0));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return window->isVisible(); }, 10000));
+    window->Field(CMultiLegOrderWindow::kLeg2Symbol)->setText(QStringLiteral("USDINR"));
+    window->Field(CMultiLegOrderWindow::kLeg2Expiry)->setText(QStringLiteral("01FEB2027"));
+    window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("1000"));
+    window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("0.0050"));
+    Key(window->Field(COrderWindow::kPriceWhole), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(window->GetEntryState(), 4)
+        << window->GetLabel(COrderWindow::kErrorLine)->text().toStdString();
+    Key(window, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
+    std::vector<SpdOrderRecord> stored;
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return gLocalDB->GetSpreadInfo(stored) == 0 && !stored.empty(); }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Requests(2100), 1);
+    EXPECT_EQ(sim.Market().BookSize(), 1);
+    // The answer is stored before it reaches the window.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !window->AwaitsAnswer(); }, 10000));
+    // The answer came: the time limit finds nothing to wait for.
+    win::SendMessage(window->GetSafeHwnd(), win::WM_TIMER, CMultiLegOrderWindow::kHostWaitTimer, 0);
+    EXPECT_EQ(window->GetLabel(COrderWindow::kStatusLine)->text(), "MULTILEG Order Complete...");
+    Grab("spread-1-confirmed.png");
+    window->CloseView();
+
+    ContractCriteria legs[2]{};
+    const char* expiries[] = {"01JAN2027", "01FEB2027"};
+    for (int i = 0; i < 2; ++i) {
+        legs[i].token = kRoadFuture + i;
+        legs[i].marketType[0] = 'N';
+        std::strcpy(legs[i].instrumentName, "FUTCUR");
+        std::strcpy(legs[i].symbol, "USDINR");
+        std::strcpy(legs[i].expiry, expiries[i]);
+        std::strcpy(legs[i].strike, "-1");
+        std::strcpy(legs[i].optionType, "XX");
+        std::strcpy(legs[i].bookType, "Regular Lot");
+    }
+    CSpdOrdersTask task;
+    int16_t result = 0;
+    ASSERT_EQ(task.StartSpread(legs, 2, &result), 1);
+    auto* list = dynamic_cast<CSpdOutOrdDetails*>(CMDIChildView::InSlot(kWndSpdOutOrdDetails, 0));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return list->RowCount(CSpdOutOrdDetails::kBuyGridId) +
+                       list->RowCount(CSpdOutOrdDetails::kSellGridId) ==
+                   1;
+        },
+        10000));
+    const int side = list->RowCount(CSpdOutOrdDetails::kBuyGridId) ? CSpdOutOrdDetails::kBuyGridId
+                                                                   : CSpdOutOrdDetails::kSellGridId;
+    EXPECT_EQ(list->Grid(side)->GetItemText(0, CSpdOutOrdDetails::kOrderNumberColumn).trimmed(),
+              "1100000000000001");
+    Grab("spread-2-outstanding.png");
 }

@@ -1,6 +1,6 @@
 // The host inquiries a dealer opens now and then, from their keys on the market watch's selected
-// future, against the simulated exchange (scenarios/periphery-inquiries.txt): the Active Security
-// List (Ctrl+S) from a reply in two parts, the market movement (Shift+F10) from two pages, the
+// future, against the simulated exchange: the Active Security List (Ctrl+S) of what its market
+// traded, and from scenarios/periphery-inquiries.txt the market movement (Shift+F10) from two pages, the
 // liquidity schedule (Shift+PgDn) with the opening row of a contract in status 1, and the
 // auctions (Shift+F11) with a status change.
 
@@ -11,6 +11,7 @@
 #include "quotes/LiquidityScheduleDlg.h"
 #include "quotes/MarketMovementDlg.h"
 #include "tests/app/MainRoadFixture.h"
+#include "tests/hostsim/SimClient.h"
 
 #include <QTimer>
 #include <QTreeWidget>
@@ -37,18 +38,30 @@ TEST_F(PeripheryInquiriesRoadTest, EachWindowFillsFromItsKey) {
     ASSERT_NE(grid, nullptr);
     const std::string log = "";
 
-    // Ctrl+S: one list of three contracts from two messages.
+    // The dealer buys a lot of the future at its offer from his own station: the market's one
+    // trade of the day.
+    SimClient station;
+    ASSERT_TRUE(station.Connect(sim.InteractivePort()));
+    ASSERT_TRUE(station.Receive(1));
+    station.Send(OrderRequest(kRoadFuture, 1, sim.Market().Picture(kRoadFuture)->sellPrice));
+    ASSERT_TRUE(station.Receive(4)); // requested, confirmed, traded, and an invitation
+
+    // Ctrl+S: the contract that traded, with the market's figures of it.
     Key(grid, Qt::Key_S, Qt::ControlModifier);
     CActiveSec* active = nullptr;
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
             active = ShownWindow<CActiveSec>();
-            return active && active->Page() && active->Page()->List()->topLevelItemCount() == 3;
+            return active && active->Page() && active->Page()->List()->topLevelItemCount() == 1;
         },
         20000))
         << sim.Log().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(active->Page()->List()->topLevelItem(0)->text(5), QStringLiteral("         123.46"));
-    EXPECT_EQ(active->Page()->List()->topLevelItem(2)->text(4), QStringLiteral("CE"));
+    const QTreeWidgetItem* traded = active->Page()->List()->topLevelItem(0);
+    EXPECT_EQ(traded->text(1), QStringLiteral("USDINR"));
+    EXPECT_EQ(traded->text(2), QStringLiteral("01JAN2027"));
+    EXPECT_EQ(traded->text(5).trimmed(), QStringLiteral("82352.50")); // 1000 at 82.3525
+    EXPECT_EQ(traded->text(6).trimmed(), QStringLiteral("1000"));
+    EXPECT_EQ(traded->text(9), kRoadOffer); // the day's high
     active->resize(1000, 330);
     SaveGrab(active->grab().toImage(), "road-active-security-list.png");
     active->close();

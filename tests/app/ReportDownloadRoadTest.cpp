@@ -1,11 +1,14 @@
 // The report download from the logon window: "&Report" signs on to the report connection of
-// the simulator (tools/hostsim/scenarios/reports.txt), an X.25 call to its XOT peer, which sends
-// the day's trades and clears the call; the report window writes the report and data files and
-// the status dialog finishes.
+// the simulator's market, an X.25 call to its XOT peer, which sends the user's trades of the day
+// at the market and clears the call; the report window writes the report and data files and the
+// status dialog finishes.
 
+#include "reports/ReportRequest.h"
 #include "reports/ReportWnd.h"
 #include "tests/app/MainRoadFixture.h"
+#include "tests/hostsim/SimClient.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tools/hostsim/SimOptions.h"
 
 #include <QCheckBox>
 
@@ -19,10 +22,10 @@ protected:
     static CReportWnd* Reports() {
         return dynamic_cast<CReportWnd*>(CMDIChildView::InSlot(kWndReport, 0));
     }
-    void Type(CLogon* logon, const char* user) {
+    void Type(CLogon* logon, const char* user, const char* password = "Dealer#1") {
         const std::pair<int, const char*> typed[] = {{CLogonForm::kUserIdField, user},
                                                      {CLogonForm::kMemberIdField, "ZOVA1"},
-                                                     {CLogonForm::kPasswordField, "Dealer#1"}};
+                                                     {CLogonForm::kPasswordField, password}};
         for (const auto& [field, text] : typed)
             static_cast<QLineEdit*>(logon->GetInput(field))->setText(QLatin1String(text));
     }
@@ -31,9 +34,26 @@ protected:
                                    QLatin1String(name)));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
-    static QByteArray Golden(const char* name) {
-        QFile file(SourcePath("tests/reports/goldens/") + QLatin1String(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing golden>");
+    // The dealer's files of today: the exchange's date and his id name them.
+    static QByteArray Written(const char* extension, int user) {
+        const QDate today = SimOptions::Today();
+        return Written(QStringLiteral("%1%2%3.%4")
+                           .arg(today.day(), 2, 10, QLatin1Char('0'))
+                           .arg(today.month(), 2, 10, QLatin1Char('0'))
+                           .arg(user, 5, 10, QLatin1Char('0'))
+                           .arg(QLatin1String(extension))
+                           .toLatin1()
+                           .constData());
+    }
+    // The dealer buys a lot of the future at its offer from his own station: the exchange's
+    // trade of the day.
+    void TradeAtTheExchange() {
+        SimClient station;
+        ASSERT_TRUE(station.Connect(sim.InteractivePort()));
+        ASSERT_TRUE(station.Receive(1));
+        station.Send(OrderRequest(kRoadFuture, 1, sim.Market().Picture(kRoadFuture)->sellPrice));
+        ASSERT_TRUE(station.Receive(4)); // requested, confirmed, traded, and an invitation
+        ASSERT_EQ(Get16(station.messages[3], 10), 2222);
     }
     // The download runs to its end; the dialog's OK gives the logon window back.
     void FinishDownload(CLogon* logon) {
@@ -52,8 +72,15 @@ protected:
             << logon->StatusText().toStdString();
         EXPECT_FALSE(logon->ReportLogon());
         EXPECT_TRUE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
-        for (const char* name : {"050300007.DTD", "050300007.DTT"})
-            EXPECT_EQ(Written(name), Golden(name)) << name;
+        // The dealer's trade of the day, under his member, branch and id.
+        const QByteArray report = Written("DTD", 1001), data = Written("DTT", 1001);
+        EXPECT_TRUE(report.contains("TM ID  : ZOVA1")) << report.constData();
+        EXPECT_TRUE(report.contains("TM NAME: Demo Trading Member")) << report.constData();
+        EXPECT_TRUE(report.contains("1000  82.3525000")) << report.constData();
+        EXPECT_TRUE(data.startsWith("ZOVA1,   1,1001,NORMAL,01,1100000000000001,B,FUTCUR,USDINR"))
+            << data.constData();
+        EXPECT_TRUE(data.contains(",01 JAN 2027,")) << data.constData();
+        EXPECT_TRUE(data.contains(",1000,82.3525000,82352.50,ACC1")) << data.constData();
         // One call, to the market's interactive address with the report link's call data.
         ASSERT_EQ(sim.X25Calls().size(), 1);
         EXPECT_EQ(sim.X25Calls()[0].called, "40020001");
@@ -70,11 +97,15 @@ TEST_F(ReportDownloadRoadTest, TheReportButtonDownloadsTheDealersTradesIntoTheRe
     ASSERT_NE(logon, nullptr);
     QWidget* report = logon->GetInput(CLogon::kReportButton);
     ASSERT_TRUE(report->isVisible() && report->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(TradeAtTheExchange());
     Type(logon, "1001");
     SaveGrab(logon->grab().toImage(), "report-logon.png");
     static_cast<QAbstractButton*>(report)->click();
     EXPECT_TRUE(logon->ReportLogon());
     FinishDownload(logon);
+    // The date of the download is kept in the user's request list, which the Report Reprint
+    // window of his session reads.
+    EXPECT_EQ(Written("TRPT01001.RRQ").size(), CDerivReportRequest::kFileSize);
     EXPECT_EQ(Requests(1900), 1);
     EXPECT_EQ(Requests(1870), 0);
     // The trailer was acknowledged with its own header.
@@ -86,7 +117,8 @@ TEST_F(ReportDownloadRoadTest, TheReportButtonDownloadsTheDealersTradesIntoTheRe
 TEST_F(ReportDownloadRoadTest, AControlUsersDownloadPassesTheDealerStage) {
     CLogon* logon = Logon();
     ASSERT_NE(logon, nullptr);
-    Type(logon, "1002");
+    ASSERT_NO_FATAL_FAILURE(TradeAtTheExchange());
+    Type(logon, "1008", "Control1");
     static_cast<QAbstractButton*>(logon->GetInput(CLogon::kReportButton))->click();
     QWidget* dealer = logon->GetInput(CLogonForm::kDealerIdField);
     ASSERT_TRUE(wintest::PumpUntil([&] { return dealer->isVisible() && dealer->isEnabled(); },
@@ -94,7 +126,7 @@ TEST_F(ReportDownloadRoadTest, AControlUsersDownloadPassesTheDealerStage) {
         << logon->StatusText().toStdString();
     EXPECT_EQ(logon->StatusText(), "Please enter the Dealer Id");
     EXPECT_FALSE(logon->TimerRunning());
-    static_cast<QLineEdit*>(dealer)->setText(QStringLiteral("7"));
+    static_cast<QLineEdit*>(dealer)->setText(QStringLiteral("1001"));
     static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
     FinishDownload(logon);
     EXPECT_EQ(Requests(1870), 1);
@@ -113,7 +145,7 @@ TEST_F(ReportDownloadRoadTest, ARefusedReportSignOnShowsTheHostsTextAndDownloads
     EXPECT_FALSE(logon->ReportLogon());
     EXPECT_EQ(Requests(1900), 1);
     EXPECT_EQ(Requests(1870), 0);
-    EXPECT_EQ(Written("050300007.DTD"), QByteArray("<missing>"));
+    EXPECT_EQ(Written("DTD", 1003), QByteArray("<missing>"));
     EXPECT_EQ(session.m_bLoggedOn, 0);
     // The refusal came on the report link's X.25 call, which is then hung up.
     ASSERT_EQ(sim.X25Calls().size(), 1);

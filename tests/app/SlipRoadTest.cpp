@@ -82,7 +82,7 @@ TEST_F(SlipRoadTest, AFillAfterOnlinePrintingIsEnabledPrintsOneRawTradeSlip) {
     slip.replace(time, QStringLiteral("HH:MM:SS"));
     EXPECT_EQ(slip.toStdString(),
               "\n\rTRADE CONFIRMATION SLIP Trade No: 1 OPEN UNCOVERED Bought Qty: 1000 in\n\r"
-              "\rFUTCUR USDINR 01JAN2027 @ Price: 82.3550000 Amt:82355000.00 for PRO\n\r"
+              "\rFUTCUR USDINR 01JAN2027 @ Price: 82.3525000 Amt:82352500.00 for PRO\n\r"
               "\rA/C:ZOVA1 Participant:ZOVA1 at:HH:MM:SS on DDMMMYYYY\n\r"
               "\rOrder Number:1100000000000001 at:HH:MM:SS CPId :\n\r"
               "\rRemarks:                          UserId: 1001  Branch: 1  \n\r");
@@ -130,13 +130,13 @@ TEST_F(SlipRoadTest, TheOfflinePrintDialogPrintsTheStoredOrderAndTrade) {
     EXPECT_EQ(slips[0].toStdString(),
               "\n\rORDER CONFIRMATION SLIP at:HH:MM:SS on:DDMMMYYYY OPEN UNCOVERED BUY\n\r"
               "\rOrder:1100000000000001 of TM:ZOVA1 FUTCUR USDINR 01JAN2027 RL \n\r"
-              "\rfor Qty:1000     (DQ:None MF/AON:None ) @Price:  82.3550 (Trg:None ) \n\r"
+              "\rfor Qty:1000     (DQ:None MF/AON:None ) @Price:  82.3525 (Trg:None ) \n\r"
               "\rDur:DAY OrdType:None for A/C:ZOVA1 CPId: Participant:ZOVA1\n\r"
               "\rRemarks:\n\r");
     // The stored trade prints as the online slip of the fill printed it.
     EXPECT_EQ(slips[1].toStdString(),
               "\n\rTRADE CONFIRMATION SLIP Trade No: 1 OPEN UNCOVERED Bought Qty: 1000 in\n\r"
-              "\rFUTCUR USDINR 01JAN2027 @ Price: 82.3550000 Amt:82355000.00 for PRO\n\r"
+              "\rFUTCUR USDINR 01JAN2027 @ Price: 82.3525000 Amt:82352500.00 for PRO\n\r"
               "\rA/C:ZOVA1 Participant:ZOVA1 at:HH:MM:SS on DDMMMYYYY\n\r"
               "\rOrder Number:1100000000000001 at:HH:MM:SS CPId :\n\r"
               "\rRemarks:                          UserId: 1001  Branch: 1  \n\r");

@@ -1,6 +1,7 @@
 // A corporate manager administers his users against the program as main() puts it together
-// and the exchange the run command plays, each dialog opened from its menu command: he resets a disabled user's password, switches
-// that user's trade cancellation off and unlocks him.
+// and the exchange the run command plays, each dialog opened from its menu command: he resets the
+// password of a user who has not set his own, switches that user's trade cancellation off and
+// unlocks him.
 
 #include "limits/ResetPasswordDlg.h"
 #include "limits/TrdModStatusDlg.h"
@@ -63,7 +64,8 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAndAnUnlock) {
     QString passwordStatus;
     ASSERT_TRUE(RunDialog<CResetPasswordDlg>(
         Cmd::ResetPassword, "useradmin-1-reset-password.png", [&](CResetPasswordDlg& d) {
-            if (!Until([&] { return d.Users()->count() == 2; })) return;
+            // The member's users but the manager himself; 1002 has his first password to set.
+            if (!Until([&] { return d.Users()->count() == 8; })) return;
             d.Users()->setCurrentText(QStringLiteral("1002"));
             Item<QPushButton>(d, CResetPasswordDlg::kIdCheckStatus)->click();
             if (!Until([&] { return Item<QPushButton>(d, CResetPasswordDlg::kIdReset)->isEnabled(); }))
@@ -77,7 +79,7 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAndAnUnlock) {
     QString cancellation;
     ASSERT_TRUE(RunDialog<CTrdModStatusDlg>(
         Cmd::TradeModStatus, "useradmin-2-trade-facilities.png", [&](CTrdModStatusDlg& d) {
-            if (!Until([&] { return d.Users()->count() == 2; })) return;
+            if (!Until([&] { return d.Users()->count() == 9; })) return; // every user of the member
             d.Users()->setCurrentText(QStringLiteral("1002"));
             d.OnCheck(CTrdModStatusDlg::kTradeCxl);
             if (!Until([&] { return d.StatusOf(CTrdModStatusDlg::kTradeCxl) == CTrdModStatusDlg::kEnabled; }))

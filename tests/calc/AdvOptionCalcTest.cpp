@@ -118,6 +118,24 @@ TEST_F(AdvOptionCalcTest, GarmanKohlhagenBothWaysAndAZeroRate) {
     EXPECT_NE(Result(0, 6), gkVolatility);
 }
 
+// A contract without a last trading date is priced to its expiry, a year from the clock's day:
+// the premium of a volatility of 20 % is the year's, not a day's.
+TEST_F(AdvOptionCalcTest, WithoutALastTradingDateTheYearsRunToTheExpiry) {
+    ContractRecord call = Contract(5003, "OPTCUR", "USDINR", Expiry(2027, 1, 20), 900000000, "CE");
+    call.lastTradingDate = 0;
+    Store(call);
+    m_dialog->OnSearch();
+    int row = -1;
+    for (int i = 0; i < m_dialog->Contracts()->topLevelItemCount(); ++i)
+        if (m_dialog->Contracts()->topLevelItem(i)->text(4) == QLatin1String("90.0000")) row = i;
+    ASSERT_GE(row, 0);
+    m_dialog->SetContractValue(row, CContractBarDlg::Volatility, QStringLiteral("20"));
+    m_dialog->SetTicked(row, true);
+    ASSERT_EQ(m_dialog->Results()->topLevelItemCount(), 1);
+    // One rate, domestic less foreign: 5 %.
+    EXPECT_NEAR(Result(0, 5).toDouble(), gHandler.BlackScholesCall(100, 90, 0.05, 0.20, 1.0), 1e-3);
+}
+
 // The exchange's domestic rate is 0.
 class AdvOptionCalcZeroRateTest : public AdvOptionCalcTest {
 protected:

@@ -178,6 +178,39 @@ TEST_F(OptCalcPageTest, PremiumGivesTheImpliedVolatility) {
     EXPECT_EQ(m_page->Rows()[0].price, QStringLiteral("5.5735"));
 }
 
+// The premium of a 01FEB2027 81.50 call gives its volatility over the days to its last trading
+// date, or to its expiry where the contract carries no last trading date: never over one day.
+TEST_F(OptCalcPageTest, TheYearsRunToTheLastTradingDateOrElseTheExpiry) {
+    ExchangeTime::SetClock([] {
+        return QDateTime(QDate(2026, 12, 18), QTime(10, 0), QTimeZone(19800)).toMSecsSinceEpoch();
+    });
+    const int32_t feb27 = Expiry(2027, 2, 1);
+    struct Case {
+        int32_t token;
+        const char* symbol;
+        int32_t lastTradingDate;
+        const char* volatility;
+    };
+    const Case cases[] = {
+        {5009, "USDINR", 0, "5.99"},                           // 45 days to the expiry
+        {5010, "EURINR", Expiry(2027, 1, 31) - 52200, "6.21"}, // 44 days to the last day
+    };
+    for (const Case& c : cases) {
+        ContractRecord call = Contract(c.token, "OPTCUR", c.symbol, feb27, 815000000, "CE");
+        call.lastTradingDate = c.lastTradingDate;
+        Store(call);
+        Type("01FEB2027", "81.50", "CE");
+        m_page->SymbolEdit().setText(QLatin1String(c.symbol));
+        m_page->Field(COptCalcPage::IdSpot)->setText(QStringLiteral("82.3950"));
+        m_page->Field(COptCalcPage::IdPremium)->setText(QStringLiteral("1.7175"));
+        m_page->Field(COptCalcPage::IdRate)->setText(QStringLiteral("6.50"));
+        m_page->Calculate();
+        ASSERT_EQ(m_page->Rows().size(), 1u) << c.volatility;
+        EXPECT_EQ(m_page->Rows()[0].volatility, QLatin1String(c.volatility));
+        EXPECT_NE(m_page->Rows()[0].delta, QStringLiteral("***")) << c.volatility;
+    }
+}
+
 TEST_F(OptCalcPageTest, SeriesByOptionType) {
     struct Case {
         const char* type;

@@ -263,34 +263,6 @@ TEST_F(Interactive, RepliesTakeTheRequestsFieldsTheAnswersCountAndTheTime) {
     }
 }
 
-// The run command's exchange fills every order at once: the trade (2222) carries the order's side
-// as its activity type and a fill number of its own, which the activity log shows.
-TEST_F(Interactive, TheRunCommandsTradeCarriesItsSideAsTheActivityType) {
-    sim.Load(LoadExchange());
-    ASSERT_TRUE(client.Connect(sim.InteractivePort()));
-    ASSERT_TRUE(client.Receive(1));
-    const struct {
-        char side;
-        const char* activity;
-    } orders[] = {{1, "B "}, {2, "S "}};
-    for (const auto& o : orders) {
-        SCOPED_TRACE(int(o.side));
-        client.messages.clear();
-        QByteArray order = Request(2000, 240);
-        order.replace(40, 200, QByteArray(200, '\0'));
-        order[119] = o.side;
-        order[135] = 100;
-        client.Send(order);
-        // Its acknowledgement, confirmation and trade, then an invitation.
-        ASSERT_TRUE(client.Receive(4));
-        const QByteArray& trade = client.messages[2];
-        ASSERT_EQ(Get16(trade, 10), 2222);
-        EXPECT_EQ(trade.mid(112, 2), QByteArray(o.activity));
-        EXPECT_EQ(Get16(trade, 68), quint16(o.side));
-        EXPECT_EQ(Get32(trade, 96), quint32(&o - orders + 1)); // the fill number
-    }
-}
-
 TEST_F(Interactive, PackedRepliesArriveAsOneCompressedPacket) {
     sim.Load(LoadScenario("packed-replies.txt"));
     ASSERT_TRUE(client.Connect(sim.InteractivePort()));

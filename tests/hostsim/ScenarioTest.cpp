@@ -250,18 +250,17 @@ TEST(Scenario, ShippedScenarioFilesParse) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-// The windows a user of the run command opens wait for these answers: the order, user, branch and
-// collateral limits of Ctrl+Shift+O and Ctrl+Shift+L, the approval and rejection of a give-up
-// trade, the exchange's portfolios of the security list, another user's activity log. Each is
-// answered, without a header error, and a portfolio download ends; the give-up trade itself comes
-// in the day's messages.
+// The windows a user of the run command opens wait for these answers beside the market's (the
+// user and branch limits among them): the order and collateral limits of Ctrl+Shift+O and
+// Ctrl+Shift+L, the approval and rejection of a give-up trade, the exchange's portfolios of the
+// security list, another user's activity log. Each is answered, without a header error, and a
+// portfolio download ends; the give-up trade itself comes in the day's messages.
 TEST(Scenario, TheRunCommandsExchangeAnswersTheManagersAndDealersWindows) {
     const Scenario exchange = LoadExchange();
     const struct {
         int request;
         int reply;
     } asked[] = {
-        {5122, 5123}, {5124, 5125}, {5716, 5717}, {5126, 5127}, {5128, 5129}, {5730, 5731},
         {5302, 5303}, {5304, 5305}, {5718, 5719}, {5318, 5319}, {5254, 5255}, {5732, 5733},
         {5771, 5772}, {4500, 4502}, {4503, 4505}, {1775, 1776}, {1050, 1051},
     };

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QTcpSocket>
+#include <bit>
 #include <functional>
 
 // Runs the event loop until the condition holds or five seconds pass.
@@ -89,5 +90,53 @@ inline QByteArray Request(int code, int length = 62) {
     m[39] = char(length & 0xFF);
     for (int i = 40; i < length; ++i)
         m[i] = char('a' + i % 26);
+    return m;
+}
+
+// Numbers of a message most-significant byte first, as a request carries them and a reply is read.
+inline void PutWire(QByteArray& m, int at, quint64 value, int width) {
+    for (int i = 0; i < width; ++i)
+        m[at + i] = char(value >> (8 * (width - 1 - i)));
+}
+inline void PutWireDouble(QByteArray& m, int at, double value) {
+    PutWire(m, at, std::bit_cast<quint64>(value), 8);
+}
+inline double WireDouble(const QByteArray& m, int at) {
+    return std::bit_cast<double>((quint64(Get32(m, at)) << 32) | Get32(m, at + 4));
+}
+
+// A request as the work station lays it out: its header, then zeros for its fields.
+inline QByteArray BlankRequest(int code, int length) {
+    QByteArray m(length, '\0');
+    PutWire(m, 10, quint64(code), 2);
+    PutWire(m, 38, quint64(length), 2);
+    return m;
+}
+
+// A regular-lot order (2000) of a user of member ZOVA1 for a future of USDINR (of 01JAN2027, the
+// first of the run command's exchange, unless its token names another): a side (1 buy), a price
+// (host units), a quantity, for the client account ACC1; terms for the day unless given.
+inline QByteArray OrderRequest(qint32 token, int side, qint32 price, qint32 quantity = 1000,
+                               int user = 1001, quint8 terms = 0x08) {
+    constexpr quint32 kFirstExpiry = 1483281000; // 01JAN2027 14:30 in host time
+    QByteArray m = BlankRequest(2000, 240);
+    PutWire(m, 54, quint64(token), 4);
+    m.replace(58, 16, "FUTCURUSDINR    ");
+    PutWire(m, 74, kFirstExpiry, 4);
+    PutWire(m, 78, quint32(-1), 4); // no strike
+    m.replace(82, 2, "XX");
+    m.replace(106, 10, "ACC1      ");
+    PutWire(m, 116, 1, 2); // the regular lot
+    PutWire(m, 118, quint64(side), 2);
+    PutWire(m, 120, quint64(quantity), 4);
+    PutWire(m, 132, quint64(quantity), 4);
+    PutWire(m, 140, quint32(price), 4);
+    m[164] = char(terms);
+    PutWire(m, 166, 1, 2);
+    PutWire(m, 168, quint64(user), 4);
+    m.replace(172, 5, "ZOVA1");
+    m[201] = 'O';
+    m.replace(202, 12, "PART01      ");
+    PutWire(m, 214, 1, 2); // a client's
     return m;
 }

@@ -25,6 +25,8 @@
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/limits/ClientDialogProbe.h"
 #include "tests/localdb/HandlerContracts.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tests/shell/FrameTestSupport.h"
 #include "tests/support/SourceTree.h"
 
 #include <QClipboard>
@@ -211,6 +213,43 @@ TEST_F(SpdOutOrdDetailsTest, TheWindowCreatorMakesTheWindowOfKind31) {
     EXPECT_EQ(CWindowCreator::GetViewClass(kWndSpdOutOrdDetails), &SpdOutOrdDetailsW::kClass);
 }
 
+// Made in the frame the window creator asks for (710 pixels wide), the window is as wide as its
+// two lists side by side: each list's columns and total, its title whole before it, in view, on a
+// screen of the layout's width as on one of twice it.
+TEST_F(SpdOutOrdDetailsTest, TheFrameIsAsWideAsItsTwoLists) {
+    StoreSpreads({Spread(102, 1, 250000, 20), Spread(201, 2, 500000)});
+    const float layoutFactor = gApp.m_fXFactor;
+    for (const float factor : {1.0f, 2.0f}) {
+        SCOPED_TRACE(factor);
+        gApp.m_fXFactor = factor;
+        gApp.m_ScreenSize = [factor] { return QSize(int(800 * factor), int(600 * factor)); };
+        TestMainFrame main;
+        main.window.resize(int(800 * factor), int(560 * factor));
+        CMDIChild* frame = CMDIChild::Create(
+            FrameInfo(&SpdOutOrdDetailsW::kClass, kWndSpdOutOrdDetails, {0, 212, 710, 200}));
+        ASSERT_TRUE(frame);
+        auto* w = static_cast<SpdOutOrdDetailsW*>(frame->GetView());
+        SetLegs(*w);
+        w->ShowView(0, nullptr);
+        wintest::DeliverPosted();
+        SaveGrab(frame->grab().toImage(), factor == 1.0f ? "spread-outstanding-orders.png"
+                                                         : "spread-outstanding-orders-wide.png");
+        for (const QWidget* shown :
+             {static_cast<QWidget*>(w->Grid(kSpdSell)),
+              static_cast<QWidget*>(w->GetLabel(SpdOutOrdDetailsW::kTotalSell))})
+            EXPECT_LE(shown->geometry().right(), w->width() - 1)
+                << shown->objectName().toStdString() << " of a view " << w->width() << " wide";
+        for (const auto& [title, total] :
+             {std::pair{SpdOutOrdDetailsW::kTotalBuyTitle, SpdOutOrdDetailsW::kTotalBuy},
+              std::pair{SpdOutOrdDetailsW::kTotalSellTitle, SpdOutOrdDetailsW::kTotalSell}})
+            EXPECT_LT(w->GetLabel(title)->geometry().right(), w->GetLabel(total)->x())
+                << w->LabelText(title).toStdString();
+        gApp.m_WindowKinds.SetFree(kWndSpdOutOrdDetails, 0, true);
+    }
+    gApp.m_fXFactor = layoutFactor;
+    gApp.m_ScreenSize = nullptr;
+}
+
 TEST_F(SpdOutOrdDetailsTest, TheLocalReadListsTheLegsOwnOrders) {
     SpdOrderRecord jpy = Spread(101, 1, 500000);
     SetFieldText(jpy.cLeg1Symbol, "JPYINR");
@@ -308,6 +347,17 @@ TEST_F(SpdOutOrdDetailsTest, NoOwnOrdersLeaveEmptyListsAndTheFocusOnAnEdit) {
         EXPECT_FALSE(w->GetInput(SpdOutOrdDetailsW::kBranchEdit)->isEnabled());
         EXPECT_EQ(w->GetInput(SpdOutOrdDetailsW::kUserEdit)->isEnabled(), c.type == kUserBrMgr);
     }
+}
+
+// A key typed in an edit reaches the window (its packed notification block read as it lies):
+// Escape closes the window.
+TEST_F(SpdOutOrdDetailsTest, EscapeInAnEditClosesTheWindow) {
+    auto w = Open();
+    w->show();
+    ASSERT_FALSE(gApp.m_WindowKinds.Slot(kWndSpdOutOrdDetails, 0).bFree);
+    wintest::PressAndRelease(w->GetInput(SpdOutOrdDetailsW::kAccountEdit), Qt::Key_Escape);
+    wintest::DeliverPosted();
+    EXPECT_TRUE(gApp.m_WindowKinds.Slot(kWndSpdOutOrdDetails, 0).bFree);
 }
 
 TEST_F(SpdOutOrdDetailsTest, TheHostInquiryAndItsPackets) {

@@ -210,7 +210,7 @@ TEST_F(ClientFilesTest, TheBackupHoldsTheMembersClientsAndIsReadOnly) {
     const CClientList list(CClientList::Clients, kMarketCD);
     const QString path = ClientFiles::BackupFileName(list);
     EXPECT_EQ(path, QStringLiteral("D:\\ZovaCDDB-PLW\\BACKUP\\CLM0001.dat"));
-    ASSERT_TRUE(QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\ZovaCDDB-PLW\\BACKUP"))));
+    // A new set-up has no backup folder yet: the first backup makes it.
     ASSERT_TRUE(ClientFiles::WriteBackupFile(list));
     EXPECT_EQ(ReadFile(path), BackupRecord("AC1", "FIRST", "P1") + BackupRecord("AC2", "SECOND"));
     EXPECT_TRUE(ReadOnly(path));

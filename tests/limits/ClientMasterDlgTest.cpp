@@ -148,7 +148,6 @@ TEST_F(ClientMasterDlgTest, ModifyLoadsTheRowThenWritesOnlyAChange) {
 
 TEST_F(ClientMasterDlgTest, EscapeEndsAModificationAndLeavesAnIdleDialog) {
     AddClients({Client("AC1", "FIRST")});
-    ASSERT_TRUE(QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\ZovaCDDB-PLW\\BACKUP"))));
     D& d = Open();
     Search();
     ClickRow(0);
@@ -162,7 +161,8 @@ TEST_F(ClientMasterDlgTest, EscapeEndsAModificationAndLeavesAnIdleDialog) {
     const QString backup = ClientFiles::BackupFileName(CClientList(CClientList::Clients, 1));
     EXPECT_EQ(ReadFile(backup), "<missing>");
 
-    // Idle, Escape is Exit: the dialog ends, the folders are kept and the backup written.
+    // Idle, Escape is Exit: the dialog ends, the folders are kept and the backup written, its
+    // folder made on this new set-up.
     wintest::PressAndRelease(Edit(D::kIdName), Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -373,7 +373,9 @@ TEST_F(ClientMasterDlgTest, FileButtonsReportWhatTheyDid) {
     EXPECT_EQ(chooserFolders,
               (QStringList{"D:\\saved", "D:\\saved", "D:\\uploads", "D:\\uploads"}));
 
-    // The exit keeps the folders for the next run; the backup cannot be made without its folder.
+    // The exit keeps the folders for the next run; a backup that cannot be written is told (a
+    // file stands where its folder belongs).
+    WriteFile(QStringLiteral("D:\\ZovaCDDB-PLW\\BACKUP"), "not a folder");
     Click(D::kIdExit);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Can't Create Client Detail Backup File"}));
     QString folders;

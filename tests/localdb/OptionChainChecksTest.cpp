@@ -162,6 +162,17 @@ TEST_F(ChainVolatility, PricesAtTwentyPercentGiveTwentyPercent) {
     }
 }
 
+// An option without a last trading date runs to its expiry: priced over a year, not none.
+TEST_F(ChainVolatility, WithoutALastTradingDateTheOptionRunsToItsExpiry) {
+    AddOption(2001, "CE", 820000000);
+    ContractRecord& c = db.contracts[2001];
+    c.expiryDate = c.lastTradingDate;
+    c.lastTradingDate = 0;
+    CGlobalHandlerDB::ChainEntry entry{
+        2001, Units(83.0), Units(gHandler.BlackScholesCall(83.0, 82.0, 0.065, 0.20, 1.0))};
+    EXPECT_NEAR(gHandlerDB.ComputeChainImpliedVolatility(entry), 20.0, 0.01);
+}
+
 TEST_F(ChainVolatility, MissingPricesAreLookedUpAndKept) {
     const double premium = gHandler.BlackScholesPut(83.0, 82.0, 0.065, 0.25, 1.0);
     AddOption(2001, "PE", 820000000);

@@ -21,8 +21,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 
+#include <algorithm>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -539,7 +543,21 @@ TEST_F(LogWindowsTest, ClearEmptiesTheFiltersButTheSideAndTheTradeTypeFieldKeeps
 
 namespace {
 
+// The headings a list's header draws, each with whether it fits the room its column gives it.
+class HeadingSpy : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* h = qstyleoption_cast<const QStyleOptionHeader*>(option);
+            h && element == CE_HeaderLabel)
+            fits[h->text] = h->fontMetrics.horizontalAdvance(h->text) <= h->rect.width();
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable std::map<QString, bool> fits;
+};
+
 TEST_F(LogWindowsTest, GrabsOfBothLogs) {
+    HeadingSpy spy;
     OrderTradeRecord option = StoredOrder(1100000000000001.0);
     SetFieldText(option.cInstrumentName, "OPTCUR");
     option.lStrikePrice = 745000000;
@@ -558,10 +576,21 @@ TEST_F(LogWindowsTest, GrabsOfBothLogs) {
     trades->resize(512, 190);
     trades->show();
     Deliver();
+    for (QWidget* log : {static_cast<QWidget*>(orders.get()), static_cast<QWidget*>(trades.get())})
+        log->findChild<CVirtualList*>()->horizontalHeader()->setStyle(&spy);
     SaveGrab(orders->grab().toImage(), "order-log.png");
     SaveGrab(trades->grab().toImage(), "trade-log.png");
     EXPECT_EQ(orders->DisplaySize(), 3);
     EXPECT_EQ(trades->DisplaySize(), 2);
+    // A heading wider than its column ends in an ellipsis ("Option Type" in its 25 pixels), not
+    // cut at the column's edge.
+    ASSERT_FALSE(spy.fits.empty());
+    for (const auto& [heading, fits] : spy.fits)
+        EXPECT_TRUE(fits) << heading.toStdString();
+    EXPECT_EQ(spy.fits.count(QStringLiteral("Option Type")), 0u);
+    EXPECT_TRUE(std::any_of(spy.fits.begin(), spy.fits.end(), [](const auto& drawn) {
+        return drawn.first.startsWith(QLatin1Char('O')) && drawn.first.endsWith(QChar(0x2026));
+    }));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "controls/GGrid.h"
 #include "inquiry/SpreadInquiryTasks.h"
 #include "tests/orderbook/LogFixture.h"
+#include "tests/platform/WinTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,6 +234,23 @@ TEST_F(SpdActivityLogTest, TaskShowsThePair) {
     ASSERT_EQ(task.StartSpread(legs, int(sizeof legs), &result), 1);
     EXPECT_EQ(rows->GetRowCount(), 9u);
     EXPECT_EQ(log->FilterText(), u"ALL");
+}
+
+// Down in the filter field reaches the window (the field's packed notification block read as it
+// lies): the filter steps on, and "CLIENT A/C" opens the account field.
+TEST_F(SpdActivityLogTest, DownInTheFilterFieldStepsTheFilter) {
+    StoreThree();
+    auto log = Open<CSpdActivityLog>();
+    CSpdActivityTask task;
+    int16_t result = 0;
+    ASSERT_EQ(task.StartSpread(legs, int(sizeof legs), &result), 1);
+    QWidget* filter = log->GetInput(CSpdActivityLog::kFilterInput);
+    for (const char* expected : {"PRO", "CLIENT A/C"}) {
+        wintest::PressAndRelease(filter, Qt::Key_Down);
+        wintest::DeliverPosted();
+        EXPECT_EQ(log->FilterText(), QLatin1String(expected));
+    }
+    EXPECT_TRUE(log->GetInput(CSpdActivityLog::kAccountInput)->isEnabled());
 }
 
 // The export (text form) and the print body: title, the strip behind 12 blanks, the grid with

@@ -7,6 +7,11 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "orders/MultiLegOrderWindow.h"
+#include "responses/OrderMessages.h"
+#include "services/AwaitedReply.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "platform/win/VirtualKeys.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -58,6 +63,52 @@ protected:
         MultiLegWindowFixture::TearDown();
     }
 
+    // Two market-watch rows, selected one after the other, made a two-leg order in the window: a
+    // buy takes a row's offer, the other side its bid.
+    struct Row {
+        const char *symbol, *offerQuantity, *offer, *bidQuantity, *bid;
+    };
+    static constexpr Row kRows[] = {{"USDINR", "10", "83.2500", "12", "83.2475"},
+                                    {"EURINR", "25", "90.1025", "20", "90.1000"}};
+    const Row* selected = &kRows[0];
+    MultiLegEndToEndW* EnterTwoLegs() {
+        PresetTarget* watch = AddTarget(kWndMarketWatch, true, false);
+        watch->fill = [this](OrderPreset& p) {
+            SetFieldText(p.instrument, "FUTCUR");
+            SetFieldText(p.symbol, selected->symbol);
+            SetFieldText(p.expiry, "28JAN2026");
+            SetFieldText(p.quantity, selected->offerQuantity);
+            SetFieldText(p.price, selected->offer);
+            SetFieldText(p.secondQuantity, selected->bidQuantity);
+            SetFieldText(p.multiLegText, selected->bid);
+            p.source = 1;
+            return 1;
+        };
+
+        // The first row opens the window on leg 1; the dealer makes it a two-leg order.
+        selected = &kRows[0];
+        app->OnOrderCommand(OrderCommand::kSpreadOrder);
+        Deliver();
+        MultiLegEndToEndW* window = Window();
+        EXPECT_TRUE(window && window->isVisible());
+        if (!window) return nullptr;
+        window->SelectEditItem(MultiLegEndToEndW::kOrderTypeList, QStringLiteral("2L"), 0, 1);
+        window->OnFieldChanged(MultiLegEndToEndW::kOrderTypeList);
+        window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("10"));
+        window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("83.2500"));
+
+        // The second row fills leg 2, which sells: at the row's bid.
+        selected = &kRows[1];
+        app->OnOrderCommand(OrderCommand::kSpreadOrder);
+        Deliver();
+        EXPECT_EQ(window->FieldText(MultiLegEndToEndW::kLeg2Symbol), "EURINR");
+        EXPECT_EQ(window->FieldText(MultiLegEndToEndW::kLeg2Side), "SELL");
+        EXPECT_EQ(window->FieldText(MultiLegEndToEndW::kLeg2Price), "90.1000");
+        EXPECT_EQ(window->FieldText(COrderWindow::kSymbol), "USDINR");
+        window->Field(MultiLegEndToEndW::kLeg2Quantity)->setText(QStringLiteral("20"));
+        return window;
+    }
+
     wintest::Watchdog watchdog{"the two-leg order end to end"};
     CHostSimulator sim;
     wintest::Worker networkThread;
@@ -66,48 +117,9 @@ protected:
 };
 
 TEST_F(MultiLegEndToEndTest, TwoMarketWatchRowsEnterAndTheRightCtrlPutBothLegsOnTheSocket) {
-    // A market watch of two futures rows; the dealer selects one after the other. A buy takes
-    // a row's offer, the other side its bid.
-    struct Row {
-        const char *symbol, *offerQuantity, *offer, *bidQuantity, *bid;
-    };
-    const Row rows[] = {{"USDINR", "10", "83.2500", "12", "83.2475"},
-                        {"EURINR", "25", "90.1025", "20", "90.1000"}};
-    const Row* selected = &rows[0];
-    PresetTarget* watch = AddTarget(kWndMarketWatch, true, false);
-    watch->fill = [&selected](OrderPreset& p) {
-        SetFieldText(p.instrument, "FUTCUR");
-        SetFieldText(p.symbol, selected->symbol);
-        SetFieldText(p.expiry, "28JAN2026");
-        SetFieldText(p.quantity, selected->offerQuantity);
-        SetFieldText(p.price, selected->offer);
-        SetFieldText(p.secondQuantity, selected->bidQuantity);
-        SetFieldText(p.multiLegText, selected->bid);
-        p.source = 1;
-        return 1;
-    };
-
-    // The first row opens the window on leg 1; the dealer makes it a two-leg order.
-    app->OnOrderCommand(OrderCommand::kSpreadOrder);
-    Deliver();
-    MultiLegEndToEndW* window = Window();
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(window->isVisible());
-    window->SelectEditItem(MultiLegEndToEndW::kOrderTypeList, QStringLiteral("2L"), 0, 1);
-    window->OnFieldChanged(MultiLegEndToEndW::kOrderTypeList);
-    window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("10"));
-    window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("83.2500"));
-
-    // The second row fills leg 2, which sells: at the row's bid.
-    selected = &rows[1];
-    app->OnOrderCommand(OrderCommand::kSpreadOrder);
-    Deliver();
-    ASSERT_EQ(window->FieldText(MultiLegEndToEndW::kLeg2Symbol), "EURINR");
-    ASSERT_EQ(window->FieldText(MultiLegEndToEndW::kLeg2Side), "SELL");
-    ASSERT_EQ(window->FieldText(MultiLegEndToEndW::kLeg2Price), "90.1000");
-    ASSERT_EQ(window->FieldText(COrderWindow::kSymbol), "USDINR");
-    window->Field(MultiLegEndToEndW::kLeg2Quantity)->setText(QStringLiteral("20"));
-
+    MultiLegEndToEndW* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(window = EnterTwoLegs());
+    ASSERT_NE(window, nullptr);
     // The keypad Enter validates, the right Ctrl sends.
     Key(window->Field(MultiLegEndToEndW::kLeg2Price), Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(window->GetEntryState(), 4)
@@ -124,6 +136,45 @@ TEST_F(MultiLegEndToEndTest, TwoMarketWatchRowsEnterAndTheRightCtrlPutBothLegsOn
     EXPECT_TRUE(wintest::PumpUntil(
         [&] { return sim.Log().join(QLatin1Char('\n')).contains(QLatin1String("2125")); }, 20000))
         << sim.Log().join(QLatin1Char('\n')).toStdString();
+}
+
+// The window waits for the host's answer to the order it sent. None comes in time: the window
+// says so, instead of leaving the order "Complete", and the dealer may send it again; the answer
+// to that one, handed on by the host's messages, ends the wait, and a notice about another
+// request does not.
+TEST_F(MultiLegEndToEndTest, AnOrderWithoutAnAnswerIsToldAfterTheTimeLimit) {
+    MultiLegEndToEndW* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(window = EnterTwoLegs());
+    ASSERT_NE(window, nullptr);
+    const auto send = [&] {
+        Key(window->Field(MultiLegEndToEndW::kLeg2Price), Qt::Key_Enter, Qt::KeypadModifier);
+        ASSERT_EQ(window->GetEntryState(), 4)
+            << window->GetLabel(COrderWindow::kErrorLine)->text().toStdString();
+        Key(window, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
+        ASSERT_EQ(window->GetEntryState(), 6);
+    };
+    ASSERT_NO_FATAL_FAILURE(send());
+    win::SendMessage(window->GetSafeHwnd(), win::WM_TIMER, MultiLegEndToEndW::kHostWaitTimer, 0);
+    EXPECT_EQ(window->GetEntryState(), 2);
+    EXPECT_EQ(window->GetLabel(COrderWindow::kErrorLine)->text(),
+              QLatin1String(CAwaitedReply::kNoReplyText));
+
+    // Edited again and sent again; the host's messages hand the window its answer.
+    window->OnWindowKey(win::VK_TAB, false);
+    ASSERT_NO_FATAL_FAILURE(send());
+    const auto answer = [&](int16_t code) {
+        SpreadOrderMessage m{};
+        m.leg1.header.transCode = code; // the link turned the header to local order
+        m.leg1.header.length = int16_t(sizeof m);
+        m.leg1.dOrderNumber = ToWire(1200000000000001.0 + code);
+        gHandler.PostDataMessage(window, Msg::HostMessage, code, &m, int(sizeof m));
+        Deliver();
+    };
+    answer(2130); // another order's cancellation
+    answer(2125);
+    win::SendMessage(window->GetSafeHwnd(), win::WM_TIMER, MultiLegEndToEndW::kHostWaitTimer, 0);
+    EXPECT_EQ(window->GetEntryState(), 6);
+    EXPECT_EQ(window->GetLabel(COrderWindow::kStatusLine)->text(), "MULTILEG Order Complete...");
 }
 
 using SpreadCommandTest = MultiLegWindowFixture;

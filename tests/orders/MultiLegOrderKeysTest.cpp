@@ -460,6 +460,44 @@ TEST_F(MultiLegOrderKeysTest, CrossCurrencyQuantityFollowsLegOneOnTab) {
     window->SetCrossCurrencyMode(false);
 }
 
+// A click into an input that shows its placeholder takes the placeholder whole: the letters typed
+// next replace it, in every leg, as after Tab. A typed text is clicked into as any text.
+TEST_F(MultiLegOrderKeysTest, AClickIntoAPlaceholderTakesItWhole) {
+    const auto clickAndType = [this](int input, const char* text) {
+        CGEdit* edit = window->Field(input);
+        window->setFocus();
+        const QPointF middle(edit->width() / 2.0, edit->height() / 2.0);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, middle, edit->mapToGlobal(middle), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &click);
+        }
+        for (const char* c = text; *c; ++c) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key(*c), Qt::NoModifier, QString(QChar(*c)));
+            QCoreApplication::sendEvent(edit, &key);
+        }
+        Deliver();
+        return edit->text().toStdString();
+    };
+    const struct {
+        int input;
+        const char* shown;
+    } cases[] = {
+        {COrderWindow::kSymbol, "SYMBOL"},
+        {MultiLegOrderKeysW::kLeg2Symbol, "SYMBOL"},
+        {MultiLegOrderKeysW::kLeg2Expiry, "DDMMMYYYY"},
+    };
+    for (const auto& c : cases) {
+        Type(c.input, c.shown); // as the window opened from a blank row shows it
+        EXPECT_EQ(clickAndType(c.input, c.input == MultiLegOrderKeysW::kLeg2Expiry ? "2" : "USD"),
+                  c.input == MultiLegOrderKeysW::kLeg2Expiry ? "2" : "USD")
+            << c.input;
+    }
+    Type(MultiLegOrderKeysW::kLeg2Symbol, "USDINR");
+    EXPECT_NE(clickAndType(MultiLegOrderKeysW::kLeg2Symbol, "X"), "X");
+}
+
 TEST_F(MultiLegOrderKeysTest, AClickOnACaptionSelectsTheFocusedInput) {
     CGEdit* quantity = window->Field(COrderWindow::kQuantity);
     quantity->setFocus();

@@ -1504,8 +1504,7 @@ file 6 "mitem.kc" key 1005
 }
 
 // A key kept in memory is built when it is first read, from the records as the writes left them:
-// inside a transaction with what it wrote, dropped again when that is undone; from another task
-// only once the transaction writing has ended.
+// inside a transaction with what it wrote, and what is undone leaves it again.
 TEST_F(DbEngineTest, AMemoryKeyBuiltOnItsFirstReadHoldsWhatTheWritesLeft) {
     const auto byName = [](TaskHandle t) {
         std::string out;
@@ -1546,45 +1545,212 @@ TEST_F(DbEngineTest, AMemoryKeyBuiltOnItsFirstReadHoldsWhatTheWritesLeft) {
         CloseTask(t);
     }
 
-    InstallSchema("Waited", KeptSchema("Waited"));
-    const TaskHandle writer = OpenDb("Waited");
-    const TaskHandle reader = OpenDb("Waited");
-    ASSERT_EQ(Add(writer, 1, "kept"), kOkay);
-    ASSERT_EQ(TrBegin("w", writer), kOkay);
-    ASSERT_EQ(Add(writer, 2, "written"), kOkay);
-    std::string seen;
-    std::thread r([&] { seen = byName(reader); });
+    // A key numbered 0 built inside a transaction that is aborted.
+    InstallSchema("Zero", R"(database Zero
+record 10000 ITEM 24
+field 1 ID 0 int32 4
+field 2 NAME 4 text 12
+field 3 PRICE 16 double 8
+key 0 ITEM_NAME duplicate NAME memory
+file 0 "item.dat" record 10000
+file 1 "item.ka" key 0
+)");
+    const TaskHandle t = OpenDb("Zero");
+    ASSERT_EQ(Add(t, 1, "kept"), kOkay);
+    ASSERT_EQ(TrBegin("zero", t), kOkay);
+    ASSERT_EQ(Add(t, 2, "undone"), kOkay);
+    ASSERT_EQ(KeyFirst(0, t, 0), kOkay);
+    ASSERT_EQ(TrAbort(t), kOkay);
+    ASSERT_EQ(Add(t, 3, "later"), kOkay);
+    std::string names;
+    for (int s = KeyFirst(0, t, 0); s == kOkay; s = KeyNext(0, t, 0))
+        names += CurrentName(t) + ",";
+    EXPECT_EQ(names, "kept,later,");
+    CloseTask(t);
+}
+
+// A key first read while another task's transaction writes its type holds, once that ends, every
+// record committed and none undone: read before the transaction began, during it in each way a
+// reader gets in (the writer's lock freed by a read inside it and held all the same, a writer
+// that takes no lock, a second task of the writer's thread), or after it ended. The reader
+// never waits for the writer but for a lock the writer holds, and during the transaction it
+// sees what was committed before.
+TEST_F(DbEngineTest, AMemoryKeyFirstReadBesideATransactionHoldsWhatItCommits) {
+    const auto byName = [](TaskHandle t) {
+        std::string out;
+        for (int s = KeyFirst(kItemName, t, 0); s == kOkay; s = KeyNext(kItemName, t, 0))
+            out += CurrentName(t) + ",";
+        return out;
+    };
+    enum class Reader { Before, FreedLock, WriterTakesNoLock, WritersThread, After };
+    const struct {
+        Reader reader;
+        bool abort;
+        const char* seen; // what the reader's first read lists
+    } cases[] = {{Reader::Before, false, "kept,"},
+                 {Reader::FreedLock, false, "kept,late,written,"},
+                 {Reader::WriterTakesNoLock, false, "kept,"},
+                 {Reader::WritersThread, false, "kept,"},
+                 {Reader::After, false, "kept,late,written,"},
+                 {Reader::FreedLock, true, "kept,"},
+                 {Reader::WriterTakesNoLock, true, "kept,"},
+                 {Reader::WritersThread, true, "kept,"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reader " << int(c.reader) << (c.abort ? ", abort" : ""));
+        const std::string name = "Beside" + std::to_string(n++);
+        InstallSchema(QString::fromStdString(name), KeptSchema(name.c_str()));
+        const TaskHandle writer = OpenDb(name.c_str());
+        const TaskHandle reader = OpenDb(name.c_str());
+        ASSERT_EQ(Add(writer, 1, "kept"), kOkay);
+        std::string seen;
+        const auto read = [&] {
+            ASSERT_EQ(RecLock(kItem, "r", reader, 0), kOkay);
+            seen = byName(reader);
+            ASSERT_EQ(RecFree(kItem, reader, 0), kOkay);
+        };
+        if (c.reader == Reader::Before) read();
+        ASSERT_EQ(TrBegin("w", writer), kOkay);
+        const bool locks = c.reader != Reader::WriterTakesNoLock;
+        if (locks) {
+            ASSERT_EQ(RecLock(kItem, "w", writer, 0), kOkay);
+        }
+        ASSERT_EQ(Add(writer, 2, "written"), kOkay);
+        if (locks) {
+            // A read of the writer's own, as every read is shaped: lock, read, free.
+            const int32_t id = 1;
+            ASSERT_EQ(RecLock(kItem, "r", writer, 0), kOkay);
+            ASSERT_EQ(KeyFind(kItemId, &id, writer, 0), kOkay);
+            ASSERT_EQ(RecFree(kItem, writer, 0), kOkay);
+        }
+        std::atomic<bool> done{false};
+        std::thread beside;
+        if (c.reader == Reader::WritersThread) read();
+        if (c.reader == Reader::FreedLock || c.reader == Reader::WriterTakesNoLock) {
+            beside = std::thread([&] {
+                read();
+                done = true;
+            });
+            Until([&] { return done || LockWaiters() == 1; });
+        }
+        ASSERT_EQ(Add(writer, 3, "late"), kOkay);
+        ASSERT_EQ(c.abort ? TrAbort(writer) : TrEnd(writer), kOkay);
+        if (beside.joinable()) beside.join();
+        if (c.reader == Reader::After) read();
+        EXPECT_EQ(seen, c.seen);
+        const char* now = c.abort ? "kept," : "kept,late,written,";
+        EXPECT_EQ(byName(reader), now);
+        EXPECT_EQ(byName(writer), now);
+        char written[12] = "written";
+        EXPECT_EQ(KeyFind(kItemName, written, reader, 0), c.abort ? kNotFound : kOkay);
+        EXPECT_TRUE(Errors().empty());
+        CloseTask(writer);
+        CloseTask(reader);
+    }
+}
+
+// A first read never waits for a writer, so it is never refused where a read of the built key
+// would go on: here its task holds a lock of another type that a transaction waits for.
+TEST_F(DbEngineTest, AFirstReadIsNotRefusedForALockItsTaskHolds) {
+    InstallSchema("Crossed", KeptSchema("Crossed") + "record 10001 NOTE 8\n"
+                                                     "field 1000 N 0 int32 4\n"
+                                                     "file 3 \"note.dat\" record 10001\n");
+    const TaskHandle holder = OpenDb("Crossed");
+    const TaskHandle writer = OpenDb("Crossed");
+    ASSERT_EQ(Add(holder, 1, "kept"), kOkay);
+    ASSERT_EQ(RecLock(kNote, "r", holder, 0), kOkay);
+    std::thread w([&] {
+        ASSERT_EQ(TrBegin("w", writer), kOkay);
+        ASSERT_EQ(RecLock(kNote, "w", writer, 0), kOkay);
+        ASSERT_EQ(Add(writer, 2, "written"), kOkay);
+        ASSERT_EQ(TrEnd(writer), kOkay);
+    });
     Until([] { return LockWaiters() == 1; });
-    ASSERT_EQ(Add(writer, 3, "late"), kOkay);
+    EXPECT_EQ(KeyFirst(kItemName, holder, 0), kOkay);
+    EXPECT_EQ(CurrentName(holder), "kept");
+    ASSERT_EQ(RecFree(kNote, holder, 0), kOkay);
+    w.join();
+    char written[12] = "written";
+    EXPECT_EQ(KeyFind(kItemName, written, holder, 0), kOkay);
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(holder);
+    CloseTask(writer);
+}
+
+// Keys first read one after another while another thread commits, undoes and rolls back parts
+// of its writes as fast as it can: each build takes in the commits its read of the table missed,
+// so that every key lists at the end what a key in the file lists.
+TEST_F(DbEngineTest, KeysBuiltWhileCommitsGoOnHoldEveryCommittedRecord) {
+    QByteArray schema = KeptSchema("Busy");
+    QByteArray keys;
+    constexpr int kBuilt = 8;
+    for (int k = 0; k < kBuilt; ++k)
+        keys += "key " + QByteArray::number(100 + k) + " NAME" + QByteArray::number(k) +
+                " duplicate NAME memory\n";
+    keys += "key 99 FILE_NAME duplicate NAME\n";
+    schema.replace("file 0", keys + "file 0");
+    InstallSchema("Busy", schema);
+    const TaskHandle writer = OpenDb("Busy");
+    const TaskHandle reader = OpenDb("Busy");
+    ASSERT_EQ(TrBegin("fill", writer), kOkay);
+    for (int32_t id = 0; id < 3000; ++id) {
+        ASSERT_EQ(Add(writer, id, ("n" + std::to_string(id % 500)).c_str()), kOkay);
+    }
     ASSERT_EQ(TrEnd(writer), kOkay);
-    r.join();
-    EXPECT_EQ(seen, "kept,late,written,");
-    EXPECT_EQ(byName(writer), "kept,late,written,");
+    const auto walk = [](TaskHandle t, int key) {
+        std::string out;
+        for (int s = KeyFirst(key, t, 0); s == kOkay; s = KeyNext(key, t, 0)) {
+            Item item{};
+            EXPECT_EQ(RecRead(&item, t, 0), kOkay);
+            out += std::to_string(item.id) + item.name + ",";
+        }
+        return out;
+    };
+    std::atomic<int> rounds{0};
+    std::thread w([&] {
+        std::mt19937 random(11);
+        for (int round = 0; round < 400; ++round, ++rounds) {
+            ASSERT_EQ(TrBegin("busy", writer), kOkay);
+            const bool part = random() % 4 == 0;
+            if (part) {
+                ASSERT_EQ(SavepointBegin(writer), kOkay);
+            }
+            for (int i = 0; i < 3; ++i) {
+                const int32_t id = int32_t(random() % 3200);
+                const std::string name = "m" + std::to_string(random() % 700);
+                if (KeyFind(kItemId, &id, writer, 0) != kOkay) {
+                    ASSERT_EQ(Add(writer, id, name.c_str()), kOkay);
+                } else if (random() % 3 == 0) {
+                    ASSERT_EQ(Delete(writer, 0), kOkay);
+                } else {
+                    const Item item = MakeItem(id, name.c_str());
+                    ASSERT_EQ(RecWrite(&item, writer, 0), kOkay);
+                }
+            }
+            if (part) {
+                ASSERT_EQ(SavepointRollback(writer), kOkay);
+            }
+            ASSERT_EQ(random() % 5 == 0 ? TrAbort(writer) : TrEnd(writer), kOkay);
+        }
+    });
+    for (int k = 0; k < kBuilt; ++k) {
+        Until([&] { return rounds >= k * 40; });
+        EXPECT_EQ(KeyFirst(100 + k, reader, 0), kOkay);
+    }
+    w.join();
+    const std::string inFile = walk(reader, 99);
+    for (int k = 0; k < kBuilt; ++k) {
+        const std::string inMemory = walk(reader, 100 + k);
+        const auto apart = std::mismatch(inMemory.begin(), inMemory.end(), inFile.begin(),
+                                         inFile.end());
+        EXPECT_EQ(inMemory.size(), inFile.size()) << "key " << 100 + k;
+        EXPECT_TRUE(apart.first == inMemory.end())
+            << "key " << 100 + k << " parts from the file's at "
+            << std::string(apart.first, std::min(apart.first + 40, inMemory.end()));
+    }
     EXPECT_TRUE(Errors().empty());
     CloseTask(writer);
     CloseTask(reader);
-
-    // A reader that holds a lock of the record type shuts its writers out: its first read builds
-    // the key at once, even while a transaction waits for that lock.
-    InstallSchema("Locked", KeptSchema("Locked"));
-    const TaskHandle holder = OpenDb("Locked");
-    const TaskHandle waiter = OpenDb("Locked");
-    ASSERT_EQ(Add(holder, 1, "kept"), kOkay);
-    ASSERT_EQ(RecLock(kItem, "r", holder, 0), kOkay);
-    std::thread w([&] {
-        ASSERT_EQ(TrBegin("w", waiter), kOkay);
-        ASSERT_EQ(RecLock(kItem, "w", waiter, 0), kOkay);
-        ASSERT_EQ(Add(waiter, 2, "written"), kOkay);
-        ASSERT_EQ(TrEnd(waiter), kOkay);
-    });
-    Until([] { return LockWaiters() == 1; });
-    EXPECT_EQ(byName(holder), "kept,");
-    ASSERT_EQ(RecFree(kItem, holder, 0), kOkay);
-    w.join();
-    EXPECT_EQ(byName(holder), "kept,written,");
-    EXPECT_TRUE(Errors().empty());
-    CloseTask(holder);
-    CloseTask(waiter);
 }
 
 TEST_F(DbEngineTest, FiguresKeptByTheCommittedChangesEqualARecountThroughRollbacks) {
@@ -1848,4 +2014,45 @@ file 3 "mitem.ka" key 1003
     EXPECT_TRUE(Errors().empty());
     CloseTask(t);
     CloseTask(other);
+}
+
+// A task reads the file through its connection's page cache, never through a map of it: each
+// connection's map is its own and keeps resident every page read through it, so a file read whole
+// on several connections (the user's database at a relogon: the logs and the message windows on
+// one thread, the trade totals on another) would count in the process's memory once per reader.
+// Read here in record order and along a key kept in memory, which is built on a connection of its
+// own.
+TEST_F(DbEngineTest, TasksReadTheFileWithoutMappingIt) {
+    InstallSchema("Kept", KeptSchema("Kept"));
+    const TaskHandle writer = OpenDb("Kept");
+    ASSERT_EQ(TrBegin("items", writer), kOkay);
+    ASSERT_EQ(RecLock(kItem, "w", writer, 0), kOkay);
+    constexpr int kRecords = 1000;
+    for (int32_t id = 0; id < kRecords; ++id)
+        ASSERT_EQ(Add(writer, id, ("n" + std::to_string(id)).c_str()), kOkay);
+    ASSERT_EQ(TrEnd(writer), kOkay);
+    CloseTask(writer); // the last connection: the log is copied back into the file
+    const QString data = QFileInfo(DbRoot() + QStringLiteral("/Kept/Kept.db")).canonicalFilePath();
+    ASSERT_FALSE(data.isEmpty());
+
+    std::vector<TaskHandle> readers;
+    for (int i = 0; i < 3; ++i) {
+        const TaskHandle t = readers.emplace_back(OpenDb("Kept"));
+        int walked = 0, keyed = 0;
+        for (int s = RecFirst(kItem, t, 0); s == kOkay; s = RecNext(kItem, t, 0))
+            walked += CurrentName(t) != "?";
+        for (int s = KeyFirst(kItemName, t, 0); s == kOkay; s = KeyNext(kItemName, t, 0))
+            keyed += CurrentName(t) != "?";
+        EXPECT_EQ(walked, kRecords);
+        EXPECT_EQ(keyed, kRecords);
+    }
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly | QIODevice::Text));
+    int mapped = 0;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        mapped += line.endsWith(' ' + data.toLocal8Bit());
+    EXPECT_EQ(mapped, 0);
+    for (const TaskHandle t : readers)
+        CloseTask(t);
+    EXPECT_TRUE(Errors().empty());
 }

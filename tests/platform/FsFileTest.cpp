@@ -196,6 +196,28 @@ TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {
     EXPECT_EQ(RemoveFolder(QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234")), ERROR_FILE_NOT_FOUND);
 }
 
+// A folder the program writes into is made with its missing parents; a drive is not made.
+TEST_F(FsFileTest, FoldersAreMadeWithTheirParents) {
+    ASSERT_TRUE(QFile::link(QStringLiteral("/sys"), drivesRoot() + QStringLiteral("/S")));
+    struct Case {
+        const char* path;
+        int code;
+    } cases[] = {
+        {"D:\\ZovaCDDB-PLW\\BACKUP\\deeper", ERROR_SUCCESS},
+        {"D:\\zovacddb-plw\\backup\\", ERROR_SUCCESS}, // there already
+        {"D:\\ZovaCDDB-PLW\\BACKUP\\deeper\\x.dat\\y", ERROR_SUCCESS},
+        {"Q:\\ZovaCDData-PLW", ERROR_PATH_NOT_FOUND},
+        {"S:\\zova-cds-denied\\deeper", ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CreateFolders(QLatin1String(c.path)), c.code) << c.path;
+    EXPECT_TRUE(
+        QFileInfo(drivesRoot() + QStringLiteral("/D/ZovaCDDB-PLW/BACKUP/deeper/x.dat/y")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(drivesRoot() + QStringLiteral("/Q")));
+    write(QStringLiteral("D:\\ZovaCDDB-PLW\\plain"), "x");
+    EXPECT_NE(CreateFolders(QStringLiteral("D:\\ZovaCDDB-PLW\\plain\\below")), ERROR_SUCCESS);
+}
+
 TEST_F(FsFileTest, FreeSpaceIsThatOfThePathsFileSystem) {
     struct statvfs fs;
     ASSERT_EQ(::statvfs(QFile::encodeName(drivesRoot()).constData(), &fs), 0);

@@ -102,6 +102,34 @@ TEST_F(NetPosUploadTest, RejectedLinesCarryTheirCodes) {
                                        "D:\\UP\\opening.txt "));
 }
 
+// A quantity reads as the number its nine columns hold, wherever it stands in them; blanks
+// inside a number make it none.
+TEST_F(NetPosUploadTest, QuantitiesReadTheNumberTheirFieldHolds) {
+    struct Case {
+        const char* quantity;
+        int stored; // -1: the line is refused with 18011
+    };
+    const Case cases[] = {
+        {"      100", 100}, {"100      ", 100}, {"   100   ", 100}, {"999999999", 999999999},
+        {"1 00     ", -1},  {"     -100", -1},  {"    +100 ", -1},  {"         ", -1},
+    };
+    for (const Case& c : cases) {
+        db->stored.clear();
+        const QByteArray line = Line("C1", "FUTCUR", "USDINR", "28JAN2026", "", "", c.quantity, "",
+                                     c.quantity, "", "74");
+        const QByteArray after = Upload(line);
+        if (c.stored < 0) {
+            EXPECT_EQ(after.mid(107, 10), QByteArray("18011     ")) << c.quantity;
+            EXPECT_TRUE(db->stored.empty()) << c.quantity;
+            continue;
+        }
+        EXPECT_EQ(after, line) << c.quantity;
+        ASSERT_EQ(db->stored.size(), 1u) << c.quantity;
+        EXPECT_EQ(db->stored[0].buyOpenQty, c.stored) << c.quantity;
+        EXPECT_EQ(db->stored[0].sellOpenQty, c.stored) << c.quantity;
+    }
+}
+
 TEST_F(NetPosUploadTest, AStoreThatFailsIsCountedAndTheFileMustOpen) {
     db->refuseWrites = true;
     Upload(Future("C1", "10"));

@@ -168,6 +168,42 @@ TEST_F(ExPlInquiryPageTest, OpeningFollowsTheSelectedContract) {
     }
 }
 
+// Opened on a future, the page waits for an option: choosing one enables its commands, and a
+// future chosen again disables them with the message.
+TEST_F(ExPlInquiryPageTest, TheCommandsFollowTheInstrumentChosen) {
+    Select("FUTCUR", "USDINR", "", "XX");
+    CExPlInquiryPage& page = Open();
+    auto* instrument = Item<QComboBox>(ContractCtl::Instrument);
+    auto* fetch = Item<QPushButton>(CExPlInquiryPage::kIdFetch);
+    auto* add = Item<QPushButton>(CExPlInquiryPage::kIdAdd);
+    const auto choose = [instrument](const char* name) {
+        instrument->setCurrentIndex(instrument->findText(QLatin1String(name)));
+        emit instrument->activated(instrument->currentIndex());
+    };
+    const char* futures = "Exercise Options not available for Futures Contract.";
+    ASSERT_EQ(Message(), futures);
+    choose("OPTCUR");
+    EXPECT_TRUE(fetch->isEnabled());
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_TRUE(fetch->isDefault());
+    EXPECT_EQ(Message(), "");
+    EXPECT_TRUE(Item<QComboBox>(ContractCtl::OptionType)->isEnabled());
+    choose("FUTCUR");
+    EXPECT_FALSE(fetch->isEnabled());
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(Message(), futures);
+
+    // The option's requests are asked for.
+    choose("OPTCUR");
+    page.SymbolEdit().setText(QStringLiteral("USDINR"));
+    page.ExpiryEdit().setText(QStringLiteral("28JAN2026"));
+    Item<QLineEdit>(ContractCtl::Strike)->setText(QStringLiteral("2.0014"));
+    auto* types = Item<QComboBox>(ContractCtl::OptionType);
+    types->setCurrentIndex(types->findText(QStringLiteral("CE")));
+    fetch->click();
+    EXPECT_EQ(sent.size(), 1u);
+}
+
 // The host's pages fill the list until a page without rows; a page delivered again, or a reply
 // to another inquiry, adds nothing; a new Fetch starts again at the first page.
 TEST_F(ExPlInquiryPageTest, HostPagesFillTheListOnceEach) {

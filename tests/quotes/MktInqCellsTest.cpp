@@ -241,6 +241,27 @@ TEST_F(MktInqCellsTest, ChangePercentNeedsATradeAndAClose) {
     }
 }
 
+// A call without a last trading date is priced to its expiry: the call whose expiry is the other
+// call's last trading date shows the other's volatility, not one over a single day.
+TEST_F(MktInqCellsTest, WithoutALastTradingDateTheVolatilityRunsToTheExpiry) {
+    constexpr int32_t kUndated = 1004;
+    ContractRecord undated =
+        Contract(kUndated, "OPTCUR", "USDINR", Expiry(2024, 7, 29) - 86400, 830000000, "CE");
+    undated.lastTradingDate = 0;
+    Store(undated);
+    const auto volatility = [&](int32_t token) {
+        EXPECT_EQ(gLocalDB->SetDivIrate(token, 0, 650, kMarketCD), 0);
+        MktInqRecord traded = Record(token);
+        traded.lastTradedPrice = 50000000;
+        cells.SetContract(Criteria(token, "OPTCUR", "83.0000", "CE"), 0);
+        cells.Take(traded);
+        return cells.Text(5, 5);
+    };
+    const QString dated = volatility(kCall);
+    ASSERT_NE(dated, QLatin1String("***"));
+    EXPECT_EQ(volatility(kUndated), dated);
+}
+
 // American options are priced as the European of the same side: a call as a call, a put as a
 // put.
 TEST_F(MktInqCellsTest, VolatilityByOptionType) {

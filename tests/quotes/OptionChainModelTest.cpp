@@ -299,6 +299,19 @@ TEST_F(OptionChainModelTest, RowValuesWithTheVolatilityOfEitherFormula) {
     EXPECT_DOUBLE_EQ(v.lastPrice, 0.5);
     EXPECT_EQ(v.impliedVolatility, -1);
 
+    // Without a last trading date an option runs to its expiry, as one whose last day is it.
+    Store(ComRec::MKT_INFO, Picture(1014, 12000000));
+    ContractRecord undated = Option(1014, "USDINR", kJan, k82, "CE");
+    undated.assetToken = kAsset;
+    undated.lastTradingDate = 0;
+    ContractRecord lastDayIsExpiry = undated;
+    lastDayIsExpiry.lastTradingDate = kJan;
+    ChainRowValues dated;
+    ASSERT_EQ(model.GetRowValues(&lastDayIsExpiry, dated), 1);
+    ASSERT_EQ(model.GetRowValues(&undated, v), 1);
+    EXPECT_GT(dated.impliedVolatility, 0);
+    EXPECT_DOUBLE_EQ(v.impliedVolatility, dated.impliedVolatility);
+
     // No stored picture: nothing to show, no volatility, no open interest.
     ASSERT_EQ(model.GetRowValues(&unpriced, v), 1);
     EXPECT_EQ(v.lastPrice, 0);

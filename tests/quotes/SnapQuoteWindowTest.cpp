@@ -82,8 +82,9 @@ protected:
         values.value[2] = 12345;
         Store(ComRec::TMP_ORD_VALUE, values);
     }
-    // A 1121 of the currency-derivatives layout as the link delivers it.
-    void Reply(int16_t status, int16_t error = 0, const char* text = nullptr) {
+    // A 1121 of the currency-derivatives layout as the link delivers it, about a contract.
+    void Reply(int16_t status, int16_t error = 0, const char* text = nullptr,
+               int32_t token = kSnapQuoteWindowFuture) {
         QByteArray m(54 + SnapQuote::kErrorTextLength, '\0');
         MessageHeader h{};
         h.transCode = 1121; // the link converts the header
@@ -93,6 +94,7 @@ protected:
         if (text) {
             std::memcpy(m.data() + 54, text, std::strlen(text));
         } else {
+            put(40, token);
             qToBigEndian<int16_t>(status, m.data() + 46);
             m[48] = char(0x40 | 0x20);
             put(50, 100);
@@ -207,6 +209,8 @@ TEST_F(SnapQuoteWindowTest, WithoutLocalDataTheHostIsAskedAndItsAnswersShown) {
     EXPECT_EQ(Status(), QStringLiteral("Contract not found"));
     EXPECT_FALSE(window->QuoteShown()) << "the criteria stay for correction";
 
+    window->Submit();
+    Deliver();
     Reply(2);
     ASSERT_TRUE(window->QuoteShown());
     EXPECT_EQ(Cell(5), QStringLiteral("31JAN2031")) << "the value date taken with the request";
@@ -214,6 +218,27 @@ TEST_F(SnapQuoteWindowTest, WithoutLocalDataTheHostIsAskedAndItsAnswersShown) {
     EXPECT_EQ(Cell(8), QStringLiteral("74.4000"));
     EXPECT_EQ(Cell(12), QStringLiteral("-"));
     EXPECT_EQ(Cell(13), QStringLiteral("999"));
+}
+
+// The strip waits for the answer to its own request: an answer about another contract is not
+// shown, and with none in time it says so; an answer that comes after that is not shown either.
+TEST_F(SnapQuoteWindowTest, OnlyTheAnswerItWaitsForIsShownAndNoneInTimeIsTold) {
+    RequestRecorder host;
+    Type("USDINR", "29JAN2031");
+    window->Submit();
+    Deliver();
+    ASSERT_EQ(host.requests.size(), 1u);
+    Reply(2, 0, nullptr, kOption);
+    EXPECT_FALSE(window->QuoteShown());
+    win::SendMessage(window->GetSafeHwnd(), win::WM_TIMER, SnapQuoteWindowW::kHostWaitTimer, 0);
+    EXPECT_EQ(Status(), QLatin1String(CAwaitedReply::kNoReplyText));
+    Reply(2);
+    EXPECT_FALSE(window->QuoteShown());
+    // Asked again, the answer is shown.
+    window->Submit();
+    Deliver();
+    Reply(2);
+    EXPECT_TRUE(window->QuoteShown());
 }
 
 TEST_F(SnapQuoteWindowTest, AFailedPostIsShownNotLeftPending) {
@@ -237,6 +262,8 @@ TEST_F(SnapQuoteWindowTest, SuspendedSpansTheRowUntilTheNextQuoteIsNot) {
     EXPECT_TRUE(Cell(8).isEmpty());
     window->resize(900, 24);
     SaveGrab(window->grab().toImage(), "snap-quote-suspended.png");
+    window->Submit();
+    Deliver();
     Reply(2);
     EXPECT_LT(window->Grid()->GetRowSpan(0), 0);
     EXPECT_EQ(Cell(5), QStringLiteral("31JAN2031"));
@@ -328,7 +355,7 @@ TEST_F(SnapQuoteWindowTest, ACapitalMarketQuoteLeavesValueDateAndOpenInterestEmp
     EXPECT_TRUE(Cell(13).isEmpty()) << Cell(13).toStdString();
 }
 
-TEST_F(SnapQuoteWindowTest, TheHostSimulatorsQuoteThenItsRefusal) {
+TEST_F(SnapQuoteWindowTest, TheHostSimulatorsQuoteIsShownAndAStrayRefusalIsNot) {
     SimulatorLink host;
     host.Connect("snap-quote.txt");
     CHostSimulator& sim = host.sim;
@@ -337,14 +364,15 @@ TEST_F(SnapQuoteWindowTest, TheHostSimulatorsQuoteThenItsRefusal) {
     window->Submit();
     ASSERT_TRUE(wintest::PumpUntil([&] { return sim.Requests().size() == 1; }, 10000))
         << Status().toStdString();
-    // The quote, then the refusal's text over the strip as it stands.
+    // The quote; the refusal the scenario sends after it answers nothing asked, and the strip
+    // keeps the quote.
     ASSERT_TRUE(wintest::PumpUntil(
-        [&] {
-            return window->QuoteShown() &&
-                   Status() == QLatin1String("Snap quote not available now");
-        },
-        10000))
+        [&] { return sim.Log().filter(QStringLiteral("reply 1121")).size() == 2; }, 10000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return window->QuoteShown(); }, 10000))
         << Status().toStdString();
+    wintest::PumpUntil([] { return false; }, 200);
+    EXPECT_NE(Status(), QLatin1String("Snap quote not available now"));
+    EXPECT_TRUE(window->QuoteShown());
     EXPECT_EQ(Cell(7), QStringLiteral("100"));
     EXPECT_EQ(Cell(9), QStringLiteral("74.6000"));
     EXPECT_EQ(Cell(12), QStringLiteral("-"));

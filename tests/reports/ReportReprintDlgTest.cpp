@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <QtEndian>
@@ -157,6 +158,12 @@ TEST_F(ReportReprintDlgTest, TheDownloadedReportsAreListedAndReprinted) {
 
     ReprintDlg dlg;
     ASSERT_EQ(dlg.List()->topLevelItemCount(), 7);
+    // The list is as high as its rows: each in view without a scroll bar.
+    dlg.show();
+    SaveGrab(dlg.grab().toImage(), "report-reprint-downloads.png");
+    const QTreeWidget* list = dlg.List();
+    EXPECT_LE(list->visualItemRect(list->topLevelItem(6)).bottom(), list->viewport()->height());
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
     int trades = -1;
     for (int row = 0; row < 7; ++row)
         if (CReportReprintDlg::PositionOf(1, row) == kRptTradesDoneToday) trades = row;

@@ -320,28 +320,36 @@ TEST_F(SpreadTextsTest, WindowsHearOfTheirSpreadOrders) {
     };
     m_host.SetInputs(m_inputs);
 
-    // A two-leg order refused for its freeze quantity reaches the multi-leg window whole.
+    // Every answer to a multi-leg order reaches the multi-leg window whole, which waits for the
+    // answer to its request: a refusal for the freeze quantity, one for another reason.
     SpreadOrderMessage refused = Answer(2155);
     refused.leg1.header.errorCode = 16606;
     Text(refused);
-    // Refused for another reason: the message area only.
     refused.leg1.header.errorCode = 16418;
     Text(refused);
-    // A cancellation of the legs the list shows; then of other legs.
+    // A cancellation of the legs the list shows, which the list hears of too; then of other legs.
     Text(Answer(2130));
     tokens[1] = 1003;
     Text(Answer(2127));
-    ASSERT_TRUE(wintest::PumpUntil([&] { return heard.size() >= 2; }, 5000));
+    // A cancellation by the system answers no request of the window.
+    Text(Answer(9004));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return heard.size() >= 5; }, 5000));
     wintest::PumpUntil([] { return false; }, 50); // nothing more arrives
-    ASSERT_EQ(heard.size(), 2u);
-    EXPECT_EQ(heard[0].first, Msg::HostMessage);
+    ASSERT_EQ(heard.size(), 5u);
     SpreadOrderMessage sent = Answer(2155);
     sent.leg1.header.errorCode = 16606;
-    EXPECT_EQ(heard[0].second, Bytes(sent) + "2155");
-    EXPECT_EQ(heard[1].first, Msg::OrderCancelledNotice);
+    EXPECT_EQ(heard[0], std::pair(Msg::HostMessage, Bytes(sent) + "2155"));
+    sent.leg1.header.errorCode = 16418;
+    EXPECT_EQ(heard[1], std::pair(Msg::HostMessage, Bytes(sent) + "2155"));
+    EXPECT_EQ(heard[2].first, Msg::HostMessage);
+    EXPECT_TRUE(heard[2].second.endsWith("2130"));
     const double number = 2001;
-    EXPECT_EQ(heard[1].second,
-              QByteArray(reinterpret_cast<const char*>(&number), sizeof number) + "2130");
+    EXPECT_EQ(
+        heard[3],
+        std::pair(Msg::OrderCancelledNotice,
+                  QByteArray(reinterpret_cast<const char*>(&number), sizeof number) + "2130"));
+    EXPECT_EQ(heard[4].first, Msg::HostMessage);
+    EXPECT_TRUE(heard[4].second.endsWith("2127"));
 }
 
 TEST_F(SpreadTextsTest, AShortMessageKeepsThePrefixAlone) {

@@ -4,6 +4,7 @@
 // does to a trade.
 
 #include "localdb/RecordTypes.h"
+#include "platform/db/DbEngine.h"
 #include "platform/fault/FaultInjection.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +23,10 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -563,4 +569,57 @@ TEST_F(TradeConfirmationTest, AGroupFailingAtAnyStatementKeepsNothingAndItsTrade
             EXPECT_EQ(Image(), applied);
             EXPECT_EQ(Bought() - bought, 13);
         }
+}
+
+// The trade log read for the first time on a thread of its own while a group of fills is being
+// stored lists every trade of the group once it commits. The first read happens anew each round
+// (the database opened again), on the one core that the group's thread runs on, as on a busy
+// machine, so that it comes at any moment of the group.
+TEST_F(TradeConfirmationTest, TheTradeLogFirstReadDuringAGroupListsEveryFillOfIt) {
+    cpu_set_t all, one;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    struct Restore {
+        cpu_set_t all;
+        ~Restore() { pthread_setaffinity_np(pthread_self(), sizeof all, &all); }
+    } restore{all};
+    const auto listed = [](const std::vector<OrderTradeRecord>& trades, int32_t fill) {
+        return std::any_of(trades.begin(), trades.end(),
+                           [fill](const OrderTradeRecord& t) { return t.lFillNumber == fill; });
+    };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // No task keeps the database open: its keys are built again at their first read.
+        gLocalDB->CloseDatabase(1, &Block(1));
+        Open(OpenDbsFixture::kUser, 1);
+        const double order = 1234 + round;
+        const int32_t first = 501 + 2 * round, second = first + 1;
+        Store(Order(order, OrderKind::kEntered, LatestStatus::kCurrent));
+        ASSERT_TRUE(m_host.BeginGroup());
+        Confirm(Fill(order, first, 4, 6));
+        std::atomic<bool> read{false};
+        std::vector<OrderTradeRecord> during;
+        std::thread list([&] {
+            // A window's thread, with the databases open on its own tasks.
+            for (const auto& [name, slot] : {std::pair{DbFiles::kCommonDbName, int16_t(-1)},
+                                             std::pair{OpenDbsFixture::kUser, int16_t(1)}})
+                ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, name, "s", "list", "", slot, nullptr),
+                          0);
+            gLocalDB->GetDisplayRecordsForPrvTrdVList(during);
+            read = true;
+            for (const int16_t slot : {1, -1})
+                gLocalDB->CloseDatabase(slot, nullptr);
+        });
+        while (!read && zdb::LockWaiters() == 0)
+            std::this_thread::yield();
+        Confirm(Fill(order, second, 4, 2));
+        ASSERT_TRUE(m_host.CommitGroup());
+        list.join();
+        std::vector<OrderTradeRecord> after;
+        gLocalDB->GetDisplayRecordsForPrvTrdVList(after);
+        ASSERT_TRUE(listed(after, first) && listed(after, second));
+        ASSERT_TRUE(listed(during, first) == listed(during, second));
+    }
 }

@@ -62,6 +62,9 @@ protected:
         logon->OnLogonReply(win::WPARAM((message.size() << 16) | 1),
                             reinterpret_cast<win::LPARAM>(block));
     }
+    QColor StatusColour() const {
+        return logon->GetLabel(CLogon::kStatusLabel)->palette().color(QPalette::WindowText);
+    }
     QString Posted(int offset, int width) const {
         return QString::fromLatin1(handler->posted.back().mid(offset, width));
     }
@@ -93,6 +96,7 @@ TEST_F(LogonTest, WhatTheUserTypedIsCheckedInOrder) {
         logon->OnCancel();
         Confirm(c.user, c.member, c.password, c.newPassword);
         EXPECT_EQ(logon->StatusText(), QLatin1String(c.status));
+        EXPECT_EQ(StatusColour(), QColor(255, 0, 0)); // a refusal, in red
         EXPECT_TRUE(handler->posted.empty());
     }
     // The member id of the other market's session must be the one typed.
@@ -113,10 +117,12 @@ TEST_F(LogonTest, TheInitialPasswordMustBeChangedAndIsNeverSentInPlaceOfWhatWasT
     EXPECT_TRUE(logon->Form().MustChange());
     Confirm("1001", "ZOVA1", "", "Newpass1");
     EXPECT_EQ(logon->StatusText(), "Retype New Password to confirm");
+    EXPECT_EQ(StatusColour(), QColor(0, 255, 0)); // what to do next, in green
     Confirm("1001", "ZOVA1", "", "Newpass1");
     ASSERT_EQ(handler->posted.size(), 1u);
     EXPECT_EQ(Posted(44, 16), "Kipo@RW5Newpass1");
     EXPECT_EQ(logon->StatusText(), "Sending Logon message to Host - Please wait");
+    EXPECT_EQ(StatusColour(), QColor(0, 255, 0));
     EXPECT_TRUE(logon->TimerRunning());
     EXPECT_FALSE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
 
@@ -201,6 +207,7 @@ TEST_F(LogonTest, RepliesTimerAndLostConnectionEndInTheirMessages) {
         ASSERT_TRUE(logon->TimerRunning());
         c.end();
         EXPECT_EQ(logon->StatusText(), c.status);
+        EXPECT_EQ(StatusColour(), QColor(255, 0, 0));
         EXPECT_FALSE(logon->TimerRunning());
         EXPECT_EQ(session.m_bSignOnPending, 0);
         EXPECT_FALSE(logon->LogonInProgress());

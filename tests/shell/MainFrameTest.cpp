@@ -169,6 +169,25 @@ TEST_F(MainFrameBehaviour, SessionEndedResetsTheMarketWhoseSignOnWasPendingAndTe
     EXPECT_EQ(resets.size(), 1u);
 }
 
+// An order log down to the window area's bottom follows each change of the area's height once:
+// as far as the menu and the toolbar take or give back, no farther.
+TEST_F(MainFrameBehaviour, TheLogsFollowEachChangeOfTheAreasHeightOnce) {
+    frame->resize(1000, 700);
+    frame->show();
+    CMDIChild* log = MakeWindow(kWndOutstandingVList, &kKindView<kWndOutstandingVList>, true);
+    const QWidget* area = frame->MdiArea()->viewport();
+    log->setGeometry(0, 100, 400, area->height() - 100);
+    const int bottom = log->geometry().bottom();
+    for (const int change : {10, -10, -20}) {
+        const int was = area->height();
+        frame->resize(1000, frame->height() + change);
+        wintest::PumpUntil([&] { return area->height() != was; }, 2000);
+        ASSERT_EQ(area->height(), was + change);
+        EXPECT_EQ(log->geometry().bottom(), area->height() - 1) << change;
+    }
+    EXPECT_EQ(log->geometry().bottom(), bottom - 20);
+}
+
 TEST_F(MainFrameBehaviour, IdleLockCountsKeysAndClicksButNotMouseMoves) {
     SignOffBarAnswer answer;
     const int& bars = answer.bars;
@@ -454,6 +473,17 @@ TEST_F(MainFrameBehaviour, TheBroadcastsLossesShowInTheStatusBarWhileTheStormLas
     BcastLoad::AddMerged(4);
     ASSERT_TRUE(wintest::PumpUntil([&] { return bar() && !bar()->isHidden(); }, 3000));
     EXPECT_EQ(bar()->currentMessage(), BcastLoad::Text());
+}
+
+// The keys shown beside the items are named as on the keyboard: "Ctrl+Shift+F6", not "f6".
+TEST(MainMenuData, ShownKeysAreNamedInCapitals) {
+    for (const MainMenu::Item& item : MainMenu::Items()) {
+        const QString text = QString::fromLatin1(item.text);
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab < 0) continue;
+        for (const QString& key : text.mid(tab + 1).split(QLatin1Char('+')))
+            EXPECT_TRUE(!key.trimmed().isEmpty() && key.trimmed()[0].isUpper()) << item.text;
+    }
 }
 
 // Alt and a letter in an open menu runs one item: no two items of a popup (nor two popups of the

@@ -205,9 +205,10 @@ TEST_F(SignOnRefreshTest, AssetsAndTheBroadcastMap) {
     ASSERT_EQ(gLocalDB->GetAssetInfoFromDB(-1, &general), 0);
     EXPECT_EQ(general.domesticRate, 65000);
 
+    // An asset with the exchange's volatility of it (6 %) and its foreign interest rate (2 %).
     HostMsg assets(7325, 42 + 26, 0, 7000);
-    assets.I16(40, 1).Text(42, 10, "EURINR").Text(52, 2, "4").I32(54, 2).I32(58, 2);
-    assets.I32(62, 1000).I16(66, 0);
+    assets.I16(40, 1).Text(42, 10, "EURINR").Text(52, 2, "4").I32(54, 60000).I32(58, 2);
+    assets.I32(62, 1000).I16(66, 200);
     EXPECT_EQ(handler.OnReply(assets.m), 0);
     AssetRecord eur{};
     ASSERT_EQ(gLocalDB->GetAssetInfoFromDB(2, &eur), 0);
@@ -215,6 +216,8 @@ TEST_F(SignOnRefreshTest, AssetsAndTheBroadcastMap) {
     EXPECT_EQ(eur.precision, 4);
     EXPECT_EQ(eur.multiplier, 1000);
     EXPECT_EQ(eur.updateTime, 7000);
+    EXPECT_EQ(eur.volatility, 60000);
+    EXPECT_EQ(eur.foreignRate, 200);
 
     HostMsg map(7326, 42 + 42);
     map.I16(40, 1).Text(42, 26, "US DOLLAR").Text(68, 10, "USDINR").Byte(78, 'I').I32(80, 9);

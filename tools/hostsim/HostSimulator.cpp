@@ -9,9 +9,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <lzo/lzo1x.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <utility>
@@ -19,207 +17,13 @@
 
 namespace {
 
-constexpr int kInvitationCode = 15000;
-constexpr int kCompressedCode = 7777;
-constexpr int kOnlyMbpCode = 7208;
-constexpr int kAssetValueCode = 7213;
-constexpr int kTickerCode = 7202;
-constexpr qint32 kTick = 25000; // 0.0025 in the host's units
-constexpr int kMoveRange = 40;  // ticks a price strays from where it started, at most
-constexpr qint32 kLot = 1000;
 constexpr int kFramedMax = 1023;
 constexpr int kStreamFlush = 64; // replies of a long logon stream written between flushes
-constexpr int kHeaderSize = 40;
-constexpr int kDownloadStart = 7011;
-constexpr int kDownloadMessage = 7021;
-constexpr int kDownloadPartEnd = 7031;
-constexpr int kPartByte = 37;
-constexpr int kSequenceOffset = 22;
 constexpr int kRequestPartByte = 8;
 constexpr int kRequestStartOffset = 40;
 
-QByteArray Header(int code, int length) {
-    QByteArray m(kHeaderSize, '\0');
-    m[10] = char((code >> 8) & 0xFF);
-    m[11] = char(code & 0xFF);
-    m[38] = char((length >> 8) & 0xFF);
-    m[39] = char(length & 0xFF);
-    return m;
-}
-
-void PutBigEndian(QByteArray& bytes, int offset, quint64 value, int width) {
-    for (int i = 0; i < width; ++i)
-        bytes[offset + i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
-}
-
-void Put16(QByteArray& bytes, int offset, int value) {
-    PutBigEndian(bytes, offset, quint64(value), 2);
-}
-
-QByteArray Lzo(const QByteArray& in) {
-    static const bool ready = lzo_init() == LZO_E_OK;
-    if (!ready) return {};
-    std::vector<unsigned char> work(LZO1X_1_MEM_COMPRESS);
-    QByteArray out(in.size() + in.size() / 16 + 64 + 3, '\0');
-    lzo_uint length = lzo_uint(out.size());
-    if (lzo1x_1_compress(reinterpret_cast<const unsigned char*>(in.constData()),
-                         lzo_uint(in.size()), reinterpret_cast<unsigned char*>(out.data()), &length,
-                         work.data()) != LZO_E_OK)
-        return {};
-    out.resize(qsizetype(length));
-    return out;
-}
-
-// The depth of a moving picture at `at`: five levels a side from the best buy and sell outwards,
-// a tick apart, each a lot more than the one before it and with one order more; then the total
-// quantity of each side. A side without a best price has no levels.
-void PutMovingDepth(QByteArray& m, int at, const SimWire::SimPicture& p) {
-    constexpr int kDepthAt = 56, kLevelSize = 12, kLevels = 5, kOrdersAt = 8;
-    constexpr int kTotalBuyAt = 180, kTotalSellAt = 188;
-    const struct {
-        qint32 quantity, price, step;
-        int first, totalAt;
-    } sides[] = {{p.buyQty, p.buyPrice, -kTick, 0, kTotalBuyAt},
-                 {p.sellQty, p.sellPrice, kTick, kLevels, kTotalSellAt}};
-    for (const auto& side : sides) {
-        double total = 0;
-        for (int i = 0; i < kLevels && side.quantity > 0; ++i) {
-            const qint32 price = side.price + i * side.step;
-            if (price <= 0) break;
-            const qint32 quantity = side.quantity + i * kLot;
-            const int level = at + kDepthAt + (side.first + i) * kLevelSize;
-            PutBigEndian(m, level, quint32(quantity), 4);
-            PutBigEndian(m, level + 4, quint32(price), 4);
-            Put16(m, level + kOrdersAt, 1 + i);
-            total += quantity;
-        }
-        PutBigEndian(m, at + side.totalAt, std::bit_cast<quint64>(total), 8);
-    }
-}
-
 } // namespace
 
-namespace SimWire {
-
-QByteArray Invitation(qint16 count) {
-    QByteArray m(42, '\0');
-    Put16(m, 10, kInvitationCode);
-    Put16(m, 38, 42);
-    Put16(m, 40, quint16(count));
-    return m;
-}
-
-QByteArray CompressedPacket(const QList<SimMessage>& messages) {
-    QByteArray all;
-    for (const SimMessage& m : messages)
-        all += m.bytes;
-    const QByteArray block = Lzo(all);
-    QByteArray p(14, '\0');
-    Put16(p, 6, int(messages.size()));
-    Put16(p, 10, kCompressedCode);
-    Put16(p, 12, 14 + int(block.size()));
-    return p + block;
-}
-
-QByteArray Datagram(const SimDatagram& datagram) {
-    QByteArray d(4, '\0');
-    d[0] = char(datagram.stream);
-    Put16(d, 2, int(datagram.records.size()));
-    for (const SimRecord& record : datagram.records) {
-        const QByteArray entry = QByteArray(8, '\0') + record.message.bytes;
-        QByteArray length(2, '\0');
-        if (record.compressed) {
-            const QByteArray block = Lzo(entry);
-            Put16(length, 0, int(block.size()));
-            d += length + block;
-        } else {
-            d += length + entry;
-        }
-    }
-    return d;
-}
-
-QByteArray MarketPictures(const QList<SimPicture>& pictures) {
-    constexpr int kFirst = 42;
-    constexpr int kRecord = 214;
-    constexpr int kNormalMarket = 1;
-    constexpr int kOpenForTrading = 2; // the contract's status while the session runs
-    constexpr int kIndicator = 0x80;
-    const int length = kFirst + kRecord * int(pictures.size());
-    QByteArray m = Header(kOnlyMbpCode, length);
-    m.resize(length, '\0');
-    Put16(m, kHeaderSize, int(pictures.size()));
-    int at = kFirst;
-    for (const SimPicture& p : pictures) {
-        const std::pair<int, qint32> fields[] = {{0, p.token},   {8, p.volume}, {12, p.ltp},
-                                                 {198, p.close}, {206, p.high}, {210, p.low}};
-        for (const auto& [offset, value] : fields)
-            PutBigEndian(m, at + offset, quint32(value), 4);
-        PutMovingDepth(m, at, p);
-        Put16(m, at + 4, kNormalMarket);
-        Put16(m, at + 6, kOpenForTrading);
-        Put16(m, at + 196, kIndicator);
-        at += kRecord;
-    }
-    return m;
-}
-
-QByteArray AssetValue(const SimPicture& asset) {
-    constexpr int kLength = 76;
-    QByteArray m = Header(kAssetValueCode, kLength);
-    m.resize(kLength, '\0');
-    const std::pair<int, qint32> fields[] = {{40, asset.token},
-                                             {44, asset.buyPrice},
-                                             {48, asset.sellPrice},
-                                             {52, asset.ltp},
-                                             {72, asset.close}};
-    for (const auto& [offset, value] : fields)
-        PutBigEndian(m, offset, quint32(value), 4);
-    return m;
-}
-
-QByteArray TickerTrades(const QList<SimTrade>& trades) {
-    constexpr int kFirst = 42;
-    constexpr int kRecord = 26;
-    const int length = kFirst + kRecord * int(trades.size());
-    QByteArray m = Header(kTickerCode, length);
-    m.resize(length, '\0');
-    Put16(m, kHeaderSize, int(trades.size()));
-    int at = kFirst;
-    for (const SimTrade& t : trades) {
-        PutBigEndian(m, at, quint32(t.token), 4);
-        Put16(m, at + 4, t.marketType);
-        const qint32 fields[] = {t.price, t.quantity, t.openInterest, t.highOpenInterest,
-                                 t.lowOpenInterest};
-        for (int i = 0; i < 5; ++i)
-            PutBigEndian(m, at + 6 + 4 * i, quint32(fields[i]), 4);
-        at += kRecord;
-    }
-    return m;
-}
-
-QByteArray DownloadStart() {
-    return Header(kDownloadStart, kHeaderSize);
-}
-
-QByteArray DownloadMessage(const SimStored& stored) {
-    QByteArray inner = stored.message.bytes;
-    inner[kPartByte] = char(stored.part);
-    for (int i = 0; i < 8; ++i)
-        inner[kSequenceOffset + i] = char((stored.sequence >> (8 * (7 - i))) & 0xFF);
-    return Header(kDownloadMessage, kHeaderSize + int(inner.size())) + inner;
-}
-
-QByteArray DownloadPartEnd() {
-    return Header(kDownloadPartEnd, kHeaderSize);
-}
-
-quint16 BroadcastPort(const QString& portText) {
-    const quint16 port = quint16(portText.toUInt());
-    return quint16((port >> 8) | (port << 8));
-}
-
-} // namespace SimWire
 
 CHostSimulator::CHostSimulator(QObject* parent) : QObject(parent) {}
 
@@ -236,6 +40,7 @@ void CHostSimulator::Load(const Scenario& scenario) {
     }
     m_scenario.datagrams += scenario.datagrams;
     m_scenario.moves += scenario.moves;
+    m_market.SetMoves(m_scenario.moves);
     m_scenario.stored += scenario.stored;
     for (auto it = scenario.expected.begin(); it != scenario.expected.end(); ++it)
         m_scenario.expected[it.key()] = it.value();
@@ -492,6 +297,21 @@ void CHostSimulator::CheckRequest(int code, const QByteArray& request) {
     }
 }
 
+bool CHostSimulator::OpenMarket(const QString& stateFile, QString* error) {
+    if (!m_logon) {
+        if (error) *error = QStringLiteral("the market needs the logon script's contracts and users");
+        return false;
+    }
+    // The asset update carries the volatility the exchange prices its options of the asset at.
+    for (const SimMoves& moves : m_scenario.moves)
+        if (moves.options) m_logon->SetVolatility(moves.underlying, moves.volatility * 100);
+    return m_market.Open(m_logon.get(), stateFile, error);
+}
+
+qint32 CHostSimulator::Now() const {
+    return m_logon ? m_logon->Now() : SimLogon::CurrentHostTime();
+}
+
 void CHostSimulator::Answer(Client* client, int code, const QByteArray& request) {
     if (m_logon && m_logon->Handles(code)) {
         // A long stream goes out as it is made, as a host's would, not at its end.
@@ -506,6 +326,27 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
             return;
         }
         if (!m_logon->TakeSilent()) ScheduleInvitation(client);
+        return;
+    }
+    if (m_market.Handles(code)) {
+        m_market.Answer(request, Now(), [this, client](const QByteArray& reply) {
+            Send(client, reply);
+            m_log << QStringLiteral("reply %1").arg(SimWire::Code(reply));
+        });
+        if (const QString error = m_market.TakeStateError(); !error.isEmpty()) {
+            m_log << QStringLiteral("state not written: %1").arg(error);
+            qWarning("zova-hostsim: the market's state was not written: %s", qPrintable(error));
+        }
+        if (m_market.TakeClose()) {
+            // The report download ends its connection once the station had time to read it.
+            constexpr int kReadTimeMs = 300;
+            QPointer<QTcpSocket> socket = client->socket;
+            QTimer::singleShot(kReadTimeMs, this, [this, socket] {
+                if (Client* c = Find(socket); c && !c->closing) Close(c);
+            });
+            return;
+        }
+        ScheduleInvitation(client);
         return;
     }
     if (code == SimWire::kDownloadRequestCode && !m_scenario.stored.isEmpty())
@@ -539,20 +380,13 @@ SimAnswer CHostSimulator::Tailor(const SimAnswer& answer, const QByteArray& requ
                 }
                 break;
             case SimPatch::Serial32:
-                PutBigEndian(reply.bytes, p.offset, quint64(p.first + nth - 1), 4);
+                SimWire::Put32(reply.bytes, p.offset, p.first + nth - 1);
                 break;
-            case SimPatch::SerialDouble: {
-                const double value = double(p.first + nth - 1);
-                quint64 bits = 0;
-                std::memcpy(&bits, &value, sizeof bits);
-                PutBigEndian(reply.bytes, p.offset, bits, 8);
+            case SimPatch::SerialDouble:
+                SimWire::PutDouble(reply.bytes, p.offset, double(p.first + nth - 1));
                 break;
-            }
             case SimPatch::Now:
-                PutBigEndian(reply.bytes, p.offset,
-                             quint64(quint32(
-                                 (m_logon ? m_logon->Now() : SimLogon::CurrentHostTime()) + p.first)),
-                             4);
+                SimWire::Put32(reply.bytes, p.offset, Now() + p.first);
                 break;
             }
         }
@@ -719,69 +553,31 @@ void CHostSimulator::StartDatagrams() {
 }
 
 void CHostSimulator::StartMoves() {
-    m_moves.clear();
-    for (const SimMoves& spec : m_scenario.moves) {
-        if (spec.intervalMs <= 0) continue;
-        auto moving = std::make_unique<Moving>();
-        moving->spec = spec;
-        const QDate today = SimOptions::Today();
-        for (int i = 0; i < spec.count; ++i) {
-            const qint32 p =
-                spec.options ? SimOptions::Premium(spec, i, spec.price, today) : spec.price;
-            moving->pictures.append(
-                {spec.firstToken + i, 0, p, kLot, p - kTick, kLot, p + kTick, p, p, p});
-        }
-        moving->timer = new QTimer(this);
-        Moving* group = moving.get();
-        connect(moving->timer, &QTimer::timeout, this, [this, group] { SendMoves(*group); });
-        moving->timer->start(spec.intervalMs);
-        m_moves.push_back(std::move(moving));
+    m_moveTimers.clear();
+    for (int group = 0; group < m_market.Groups(); ++group) {
+        const int interval = m_market.GroupMoves(group).intervalMs;
+        if (interval <= 0) continue;
+        auto timer = std::make_unique<QTimer>();
+        connect(timer.get(), &QTimer::timeout, this, [this, group] { SendMoves(group); });
+        timer->start(interval);
+        m_moveTimers.push_back(std::move(timer));
     }
 }
 
-CHostSimulator::Moving::~Moving() {
-    delete timer;
-}
-
-void CHostSimulator::SendMoves(Moving& moving) {
-    // Options follow their underlying's value as last sent.
-    qint32 spot = moving.spec.price;
-    if (moving.spec.options)
-        for (const auto& m : m_moves)
-            if (m->spec.asset && m->spec.firstToken == moving.spec.underlying)
-                spot = m->pictures.first().ltp;
-    const QDate today = SimOptions::Today();
-    for (int i = 0; i < moving.pictures.size(); ++i) {
-        SimWire::SimPicture& p = moving.pictures[i];
-        if (moving.spec.options) {
-            p.ltp = SimOptions::Premium(moving.spec, i, spot, today);
-        } else {
-            // A tick down, none or up, within the range around the previous close; a price
-            // stays above its best buy's tick.
-            const qint32 step = kTick * (qint32(m_random.bounded(3)) - 1);
-            p.ltp = std::max(std::clamp(p.ltp + step, p.close - kMoveRange * kTick,
-                                        p.close + kMoveRange * kTick),
-                             2 * kTick);
-        }
-        p.volume += kLot * qint32(1 + m_random.bounded(5));
-        p.high = std::max(p.high, p.ltp);
-        p.low = std::min(p.low, p.ltp);
-        p.buyPrice = p.ltp - kTick;
-        p.sellPrice = p.ltp + kTick;
-        p.buyQty = kLot * qint32(1 + m_random.bounded(10));
-        p.sellQty = kLot * qint32(1 + m_random.bounded(10));
-    }
-    if (moving.spec.asset) {
-        const SimRecord record{SimMessage{SimWire::AssetValue(moving.pictures.first())}, false};
-        SendDatagram(SimDatagram{0, moving.spec.stream, {record}});
+void CHostSimulator::SendMoves(int group) {
+    const SimMoves& spec = m_market.GroupMoves(group);
+    const QList<SimWire::SimPicture> pictures =
+        m_market.Move(group, m_random, SimOptions::Today());
+    if (spec.asset) {
+        const SimRecord record{SimMessage{SimWire::AssetValue(pictures.first())}, false};
+        SendDatagram(SimDatagram{0, spec.stream, {record}});
         return;
     }
     // As many pictures as a message holds, a datagram each.
-    for (qsizetype from = 0; from < moving.pictures.size(); from += SimWire::kMaxPictures) {
+    for (qsizetype from = 0; from < pictures.size(); from += SimWire::kMaxPictures) {
         const SimRecord record{
-            SimMessage{SimWire::MarketPictures(moving.pictures.mid(from, SimWire::kMaxPictures))},
-            true};
-        SendDatagram(SimDatagram{0, moving.spec.stream, {record}});
+            SimMessage{SimWire::MarketPictures(pictures.mid(from, SimWire::kMaxPictures))}, true};
+        SendDatagram(SimDatagram{0, spec.stream, {record}});
     }
 }
 

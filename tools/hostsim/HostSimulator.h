@@ -3,6 +3,8 @@
 #include "protocol/PacketFramer.h"
 #include "tools/hostsim/Scenario.h"
 #include "tools/hostsim/SimLogon.h"
+#include "tools/hostsim/SimMarket.h"
+#include "tools/hostsim/SimWire.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -19,59 +21,6 @@ class QTcpSocket;
 class QTimer;
 class QUdpSocket;
 
-// Encoders of the simulator, written apart from the program's decoders so that a mistake in
-// one is caught by the other.
-namespace SimWire {
-// A send invitation (code 15000) carrying count at offset 40.
-QByteArray Invitation(qint16 count);
-// A compressed packet 7777 holding the messages back to back.
-QByteArray CompressedPacket(const QList<SimMessage>& messages);
-// A broadcast datagram: stream id, record count, records (8-byte prefix, then the message).
-QByteArray Datagram(const SimDatagram& datagram);
-// One contract's market picture as the currency-derivatives market's 7208 carries it (prices
-// in the host's units), in the normal market and open for trading, as while the session runs;
-// its depth is five levels a side, from the best buy and sell a tick apart, with their orders
-// and the totals of each side.
-struct SimPicture {
-    qint32 token = 0;
-    qint32 volume = 0; // traded today
-    qint32 ltp = 0;
-    qint32 buyQty = 0;
-    qint32 buyPrice = 0;
-    qint32 sellQty = 0;
-    qint32 sellPrice = 0;
-    qint32 close = 0;
-    qint32 high = 0;
-    qint32 low = 0;
-};
-// The most pictures one 7208 holds: 214-byte records after 42 bytes, in at most 1024 bytes.
-inline constexpr int kMaxPictures = 4;
-QByteArray MarketPictures(const QList<SimPicture>& pictures);
-// An asset's value (7213): token, buy, sell, current value and previous close of the picture.
-QByteArray AssetValue(const SimPicture& asset);
-// One trade as the ticker broadcast (7202) of the currency-derivatives market reports it.
-struct SimTrade {
-    qint32 token = 0;
-    qint16 marketType = 1;
-    qint32 price = 0;
-    qint32 quantity = 0;
-    qint32 openInterest = 0;
-    qint32 highOpenInterest = 0;
-    qint32 lowOpenInterest = 0;
-};
-QByteArray TickerTrades(const QList<SimTrade>& trades);
-// The UDP port a receiver configured with portText listens on: the value with its bytes
-// exchanged, as the exchange's senders and stored settings have it.
-quint16 BroadcastPort(const QString& portText);
-// The messages of the message-area download: its start (7011), a kept message wrapped in a
-// 7021 with its part in header byte 37 and its sequence number in bytes 22 to 29, and the end
-// of a part (7031).
-inline constexpr int kDownloadRequestCode = 7000;
-QByteArray DownloadStart();
-QByteArray DownloadMessage(const SimStored& stored);
-QByteArray DownloadPartEnd();
-} // namespace SimWire
-
 // One X.25 call the simulator's XOT peer accepted.
 struct SimX25Call {
     QByteArray called;  // X.121 digits
@@ -87,7 +36,8 @@ struct SimRequest {
 
 // The exchange as the work station sees it: an interactive TCP gateway on loopback that frames
 // and checks packets both ways, paces the client with send invitations and answers requests
-// from scenario data, and a broadcast sender to a multicast group on the loopback interface.
+// from its market once opened (SimMarket) and from scenario data, and a broadcast sender to a
+// multicast group on the loopback interface, which keeps the market's prices moving.
 // Its XOT peer takes X.25 calls over TCP: a call to the X.25 broadcast address carries the
 // broadcast datagrams, any other is an interactive channel (the report channel among them) that
 // carries the same requests and replies as the TCP gateway, one message per X.25 message,
@@ -103,6 +53,12 @@ public:
     // scenarios are asked.
     void SetLogon(std::unique_ptr<SimLogon> logon) { m_logon = std::move(logon); }
     SimLogon* Logon() const { return m_logon.get(); }
+    // Opens the market for the logon script's contracts and users (SimMarket): from then on it
+    // answers the requests it handles, before the scenarios are asked. With a state file it goes
+    // on from the state the file holds and keeps it there. False with `error` without a logon
+    // script, or when the file cannot be read as a state.
+    bool OpenMarket(const QString& stateFile, QString* error);
+    const SimMarket& Market() const { return m_market; }
 
     // --- interactive side ---
     // Listens on 127.0.0.1 (port 0: any free port).
@@ -145,13 +101,14 @@ public:
     // Clears every X.25 circuit (cause 0, diagnostic 0), as a network that drops the calls does.
     void ClearCircuits();
     // Calls to `address` are broadcast circuits: each accepted one starts the scenario's
-    // datagrams and price moves afresh, as StartBroadcast does, and they go to every broadcast
-    // circuit (and to the multicast group when StartBroadcast was called too).
+    // datagrams afresh and keeps the prices moving, as StartBroadcast does, and they go to every
+    // broadcast circuit (and to the multicast group when StartBroadcast was called too).
     void SetX25Broadcast(const QByteArray& address) { m_x25BroadcastAddress = address; }
 
     // --- broadcast side ---
     // Sends the scenario's datagrams to group:BroadcastPort(portText) from the loopback
-    // interface, each after its delay, and from then on its price moves when it has them.
+    // interface, each after its delay, and from then on the market's price moves when it has
+    // moving contracts.
     bool StartBroadcast(const QHostAddress& group, const QString& portText);
     bool SendDatagram(const SimDatagram& datagram);
     int DatagramsSent() const { return m_datagramsSent; }
@@ -210,15 +167,10 @@ private:
     void ScheduleInvitation(Client* client);
     void Drop(Client* client, const QString& why);
     void SendNextDatagram();
-    // One moves line kept up: its contracts' pictures as last sent, on its own timer.
-    struct Moving {
-        SimMoves spec;
-        QList<SimWire::SimPicture> pictures;
-        QTimer* timer = nullptr;
-        ~Moving();
-    };
+    // Each group of the market's moving contracts on a timer of its own.
     void StartMoves();
-    void SendMoves(Moving& moving);
+    void SendMoves(int group);
+    qint32 Now() const;
 
     Scenario m_scenario;
     std::unique_ptr<SimLogon> m_logon;
@@ -243,6 +195,7 @@ private:
     QTimer* m_broadcastTimer = nullptr;
     int m_nextDatagram = 0;
     int m_datagramsSent = 0;
-    std::vector<std::unique_ptr<Moving>> m_moves;
-    QRandomGenerator m_random{20260101};   // the same moves in every run
+    SimMarket m_market;
+    std::vector<std::unique_ptr<QTimer>> m_moveTimers;
+    QRandomGenerator m_random{20260101}; // the same moves in every run
 };

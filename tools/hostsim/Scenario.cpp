@@ -102,7 +102,7 @@
 #include "tools/hostsim/Scenario.h"
 
 #include "protocol/PacketFramer.h"
-#include "tools/hostsim/HostSimulator.h"
+#include "tools/hostsim/SimWire.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -123,11 +123,6 @@ bool ToNumber(const QString& text, qint64* value) {
     else
         *value = text.toLongLong(&ok, 10);
     return ok;
-}
-
-void ScenarioPutBigEndian(QByteArray& bytes, int offset, quint64 value, int width) {
-    for (int i = 0; i < width; ++i)
-        bytes[offset + i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
 }
 
 struct Parser {
@@ -167,7 +162,7 @@ struct Parser {
             return Fail(QStringLiteral("field ends beyond the size %1").arg(fixedSize));
         if (message->bytes.size() < end) {
             message->bytes.resize(end, '\0');
-            ScenarioPutBigEndian(message->bytes, 38, quint64(end), 2);
+            SimWire::PutNumber(message->bytes, 38, quint64(end), 2);
         }
         return true;
     }
@@ -181,16 +176,16 @@ struct Parser {
         fixedSize = 0;
         maxSize = most;
         message->bytes = QByteArray(kScenarioHeaderSize, '\0');
-        ScenarioPutBigEndian(message->bytes, 10, quint64(code), 2);
-        ScenarioPutBigEndian(message->bytes, 38, kScenarioHeaderSize, 2);
+        SimWire::PutNumber(message->bytes, 10, quint64(code), 2);
+        SimWire::PutNumber(message->bytes, 38, kScenarioHeaderSize, 2);
         for (int i = 2; i < words.size(); i += 2) {
             qint64 value = 0;
             if (!ToNumber(words[i + 1], &value))
                 return Fail(QStringLiteral("bad number %1").arg(words[i + 1]));
             if (words[i] == QLatin1String("error")) {
-                ScenarioPutBigEndian(message->bytes, 12, quint64(value), 2);
+                SimWire::PutNumber(message->bytes, 12, quint64(value), 2);
             } else if (words[i] == QLatin1String("time")) {
-                ScenarioPutBigEndian(message->bytes, 4, quint64(value), 4);
+                SimWire::PutNumber(message->bytes, 4, quint64(value), 4);
             } else if (words[i] == QLatin1String("size")) {
                 if (value < kScenarioHeaderSize || value > maxSize)
                     return Fail(QStringLiteral("size must be %1 to %2")
@@ -221,7 +216,7 @@ struct Parser {
                 return Fail(QStringLiteral("bad number"));
             const int width = widths[keyword];
             if (!Reach(at + width)) return false;
-            ScenarioPutBigEndian(message->bytes, at, quint64(value), width);
+            SimWire::PutNumber(message->bytes, at, quint64(value), width);
             return true;
         }
         if (keyword == QLatin1String("text")) {

@@ -1,6 +1,7 @@
 #include "tools/hostsim/SimChartHistory.h"
 
 #include "protocol/Wire.h"
+#include "tools/hostsim/SimMarket.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -54,7 +55,8 @@ QByteArray SimChartNoRecords(uint16_t type) {
 
 } // namespace
 
-CSimChartHistory::CSimChartHistory(QObject* parent) : QObject(parent), m_server(new QTcpServer(this)) {
+CSimChartHistory::CSimChartHistory(const SimMarket* market, QObject* parent)
+    : QObject(parent), m_market(market), m_server(new QTcpServer(this)) {
     connect(m_server, &QTcpServer::newConnection, this, &CSimChartHistory::OnNewConnection);
 }
 
@@ -72,7 +74,7 @@ int64_t CSimChartHistory::HostToday() {
     return (QDateTime::currentSecsSinceEpoch() - kSimChartHostEpochUnix) / kSimChartDay * kSimChartDay;
 }
 
-std::vector<IntradayTick> CSimChartHistory::IntradayTicks(int32_t token, int64_t hostToday) {
+std::vector<IntradayTick> CSimChartHistory::IntradayTicks(int32_t token, int64_t hostToday, int32_t level) {
     std::vector<IntradayTick> ticks;
     if (token == 0) return ticks;
     const quint32 seed = SimChartSeed(QByteArrayView(reinterpret_cast<const char*>(&token), sizeof token));
@@ -88,11 +90,16 @@ std::vector<IntradayTick> CSimChartHistory::IntradayTicks(int32_t token, int64_t
         ticks.push_back({int32_t(t), price, 1 + int32_t(random.bounded(200)), price - spread, price + spread, oi,
                          bidVolume, askVolume});
     }
+    if (level > 0 && !ticks.empty()) {
+        const int32_t shift = level - ticks.back().lastPrice;
+        for (IntradayTick& tick : ticks)
+            for (int32_t* p : {&tick.lastPrice, &tick.bidPrice, &tick.askPrice}) *p = std::max<int32_t>(100000, *p + shift);
+    }
     return ticks;
 }
 
 std::vector<HistoricalBar> CSimChartHistory::DailyBars(const QByteArray& contractText, int64_t hostToday,
-                                                       int count) {
+                                                       int count, int32_t level) {
     std::vector<HistoricalBar> bars;
     if (contractText.isEmpty()) return bars;
     const quint32 seed = SimChartSeed(contractText);
@@ -113,20 +120,33 @@ std::vector<HistoricalBar> CSimChartHistory::DailyBars(const QByteArray& contrac
         oi = std::max<int32_t>(0, oi + int32_t(random.bounded(-2000, 2500)));
         bars.push_back({open, close, high, low, int32_t(date), 500 + int32_t(random.bounded(20000)), oi});
     }
+    if (level > 0 && !bars.empty()) {
+        const int32_t shift = level - bars.back().close;
+        for (HistoricalBar& bar : bars)
+            for (int32_t* p : {&bar.open, &bar.close, &bar.high, &bar.low}) *p = std::max<int32_t>(100000, *p + shift);
+    }
     return bars;
 }
 
-QList<QByteArray> CSimChartHistory::Reply(const QByteArray& request, int64_t hostToday, int dailyBars) {
+QList<QByteArray> CSimChartHistory::Reply(const QByteArray& request, int64_t hostToday, int dailyBars,
+                                          const SimMarket* market) {
     if (request.size() < int(kRequestSize)) return {SimChartNoRecords(0)};
     const uint16_t type = ReadAt<uint16_t>(request.constData(), 0);
     if (type == kIntradayType) {
-        const auto ticks = IntradayTicks(ReadAt<int32_t>(request.constData(), 2), hostToday);
+        const int32_t token = ReadAt<int32_t>(request.constData(), 2);
+        const auto ticks = IntradayTicks(token, hostToday, market ? market->ReferencePrice(token) : 0);
         return ticks.empty() ? QList<QByteArray>{SimChartNoRecords(type)} : SimChartBlocks(type, ticks);
     }
     if (type == kDailyType) {
         const QByteArray field = request.mid(int(kContractTextOffset), int(kContractTextWidth));
-        const auto bars = DailyBars(field.left(int(field.indexOf('\0') < 0 ? field.size() : field.indexOf('\0'))),
-                                    hostToday, dailyBars);
+        const QByteArray text = field.left(int(field.indexOf('\0') < 0 ? field.size() : field.indexOf('\0')));
+        // The days lead to the contract's previous close.
+        int32_t close = 0;
+        if (const int32_t token = market ? market->TokenOfChartText(text) : 0) {
+            const SimWire::SimPicture* picture = market->Picture(token);
+            close = picture ? picture->close : market->ReferencePrice(token);
+        }
+        const auto bars = DailyBars(text, hostToday, dailyBars, close);
         return bars.empty() ? QList<QByteArray>{SimChartNoRecords(type)} : SimChartBlocks(type, bars);
     }
     return {SimChartNoRecords(type)};
@@ -145,6 +165,6 @@ void CSimChartHistory::OnReadyRead(QTcpSocket* socket) {
     while (socket->bytesAvailable() >= qint64(kRequestSize)) {
         const QByteArray request = socket->read(qint64(kRequestSize));
         ++m_requests;
-        for (const QByteArray& block : Reply(request, HostToday(), m_dailyBars)) socket->write(block);
+        for (const QByteArray& block : Reply(request, HostToday(), m_dailyBars, m_market)) socket->write(block);
     }
 }

@@ -3,9 +3,11 @@
 // The simulated chart-history server: a TCP server on 127.0.0.1 that answers each 58-byte
 // history request with 1,024-byte blocks. Intraday history (type 7) is one tick every
 // IntradayStep seconds of the current exchange day from 09:00 to 17:00; daily history (type 6) is
-// one bar for each of the DailyBars() weekdays before today. The prices walk from a level
-// taken from the contract, the same walk for the same contract in every run. A request for
-// token 0, an empty contract text or another type is answered "no records" (end flag 2).
+// one bar for each of the DailyBars() weekdays before today. The prices walk the same walk for
+// the same contract in every run: from a level taken from the contract, or, with a market, to
+// where the market's price of the contract stands (the day's ticks to its last price, the days'
+// bars to its previous close). A request for token 0, an empty contract text or another type is
+// answered "no records" (end flag 2).
 
 #include "protocol/ChartHistory.h"
 
@@ -17,6 +19,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class SimMarket;
 
 class CSimChartHistory : public QObject {
     Q_OBJECT
@@ -24,7 +27,8 @@ public:
     static constexpr int kIntradayStep = 30;
     static constexpr int kDailyBars = 520;
 
-    explicit CSimChartHistory(QObject* parent = nullptr);
+    // The history follows the market's prices when there is one (it outlives the server).
+    explicit CSimChartHistory(const SimMarket* market = nullptr, QObject* parent = nullptr);
     ~CSimChartHistory() override;
 
     // Listens on 127.0.0.1 (port 0: any free port).
@@ -35,11 +39,14 @@ public:
     void SetDailyBars(int count) { m_dailyBars = count; }
 
     // The records answered to a request (host times from hostToday, the exchange day's start in
-    // host time), and the blocks that carry them.
-    static std::vector<ChartHistory::IntradayTick> IntradayTicks(int32_t token, int64_t hostToday);
+    // host time), and the blocks that carry them. A walk with a level other than 0 ends there: the
+    // last tick's price, the last bar's close.
+    static std::vector<ChartHistory::IntradayTick> IntradayTicks(int32_t token, int64_t hostToday,
+                                                                 int32_t level = 0);
     static std::vector<ChartHistory::HistoricalBar> DailyBars(const QByteArray& contractText, int64_t hostToday,
-                                                              int count = kDailyBars);
-    static QList<QByteArray> Reply(const QByteArray& request, int64_t hostToday, int dailyBars = kDailyBars);
+                                                              int count = kDailyBars, int32_t level = 0);
+    static QList<QByteArray> Reply(const QByteArray& request, int64_t hostToday, int dailyBars = kDailyBars,
+                                   const SimMarket* market = nullptr);
     // The current exchange day's start in host time.
     static int64_t HostToday();
 
@@ -47,6 +54,7 @@ private:
     void OnNewConnection();
     void OnReadyRead(QTcpSocket* socket);
 
+    const SimMarket* m_market;
     QTcpServer* m_server;
     int m_requests = 0;
     int m_dailyBars = kDailyBars;

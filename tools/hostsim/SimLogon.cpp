@@ -1,11 +1,11 @@
 #include "tools/hostsim/SimLogon.h"
 
+#include "tools/hostsim/SimWire.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 
-#include <array>
-#include <cstring>
 
 namespace {
 
@@ -14,39 +14,22 @@ constexpr int kHeader = 40;
 constexpr int kFirstToken = 1001;
 constexpr int kAssetToken = 1;
 
-// Encoders written apart from the work station's decoders, so that a mistake in one shows.
-void SimLogonPut16(QByteArray& m, int at, int v) {
-    m[at] = char((v >> 8) & 0xFF);
-    m[at + 1] = char(v & 0xFF);
+using SimWire::Get16;
+using SimWire::Get32;
+using SimWire::Put16;
+using SimWire::Put32;
+
+void PutString(QByteArray& m, int at, int width, const QString& text) {
+    SimWire::PutText(m, at, width, text.toLatin1());
 }
-void Put32(QByteArray& m, int at, qint64 v) {
-    for (int i = 0; i < 4; ++i)
-        m[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
-}
-void PutText(QByteArray& m, int at, int width, const QString& text) {
-    const QByteArray t = text.toLatin1().left(width);
-    for (int i = 0; i < width; ++i)
-        m[at + i] = i < t.size() ? t[i] : ' ';
-}
-int Get16(const QByteArray& m, int at) {
-    return qint16((uchar(m[at]) << 8) | uchar(m[at + 1]));
-}
-qint32 Get32(const QByteArray& m, int at) {
-    return qint32((quint32(uchar(m[at])) << 24) | (quint32(uchar(m[at + 1])) << 16) |
-                  (quint32(uchar(m[at + 2])) << 8) | uchar(m[at + 3]));
-}
-QString Text(const QByteArray& m, int at, int width) {
-    return QString::fromLatin1(m.mid(at, width)).trimmed();
+QString StringAt(const QByteArray& m, int at, int width) {
+    return QString::fromLatin1(SimWire::Text(m, at, width));
 }
 
-// A message of `size` bytes with its header filled.
-QByteArray Message(int code, int size, qint32 hostTime, int error = 0) {
-    QByteArray m(size, '\0');
-    Put32(m, 4, hostTime);
+// A message of `size` bytes with its header filled, blanks in its two characters.
+QByteArray LogonMessage(int code, int size, qint32 hostTime, int error = 0) {
+    QByteArray m = SimWire::Message(code, size, hostTime, error);
     m[8] = m[9] = ' ';
-    SimLogonPut16(m, 10, code);
-    SimLogonPut16(m, 12, error);
-    SimLogonPut16(m, 38, size);
     return m;
 }
 
@@ -131,6 +114,14 @@ bool SimLogon::Parse(const QString& text, const QString& source, QString* error)
     return true;
 }
 
+bool SimLogon::ResetPassword(int userId, const QString& password) {
+    const auto it = m_users.find(userId);
+    if (it == m_users.end()) return false;
+    it->password = password;
+    it->state = QStringLiteral("new");
+    return true;
+}
+
 bool SimLogon::Handles(int code) const {
     if (m_users.isEmpty()) return false;
     switch (code) {
@@ -155,8 +146,8 @@ qint32 SimLogon::CurrentHostTime() {
 }
 
 QByteArray SimLogon::Rejection(int replyCode, int error, const char* text) const {
-    QByteArray m = Message(replyCode, 54 + 128, Now(), error);
-    PutText(m, 54, 128, QLatin1String(text));
+    QByteArray m = LogonMessage(replyCode, 54 + 128, Now(), error);
+    PutString(m, 54, 128, QLatin1String(text));
     return m;
 }
 
@@ -177,25 +168,25 @@ void SimLogon::Answer(const QByteArray& request, const Reply& reply) {
         DbUpdate(request, reply);
         return;
     case 1110: {
-        QByteArray m = Message(1111, 42 + 2 * 22, Now());
-        SimLogonPut16(m, 40, 2);
+        QByteArray m = LogonMessage(1111, 42 + 2 * 22, Now());
+        Put16(m, 40, 2);
         for (int i = 0; i < 2; ++i) {
-            SimLogonPut16(m, 42 + 22 * i, i + 1);
-            PutText(m, 44 + 22 * i, 15, i ? QStringLiteral("SPREAD") : QStringLiteral("REGULAR"));
+            Put16(m, 42 + 22 * i, i + 1);
+            PutString(m, 44 + 22 * i, 15, i ? QStringLiteral("SPREAD") : QStringLiteral("REGULAR"));
             Put32(m, 60 + 22 * i, 100000 * (i + 1));
         }
         reply(m);
         return;
     }
     case 5133: {
-        QByteArray m = Message(5134, 66, Now());
+        QByteArray m = LogonMessage(5134, 66, Now());
         Put32(m, 46, request.size() >= 50 ? Get32(request, 46) : 0);
         reply(m);
         return;
     }
     case 5326: {
-        QByteArray m = Message(5327, 42 + 6 * int(m_holidays.size()), Now());
-        SimLogonPut16(m, 40, int(m_holidays.size()));
+        QByteArray m = LogonMessage(5327, 42 + 6 * int(m_holidays.size()), Now());
+        Put16(m, 40, int(m_holidays.size()));
         for (int i = 0; i < m_holidays.size(); ++i)
             Put32(m, 42 + 6 * i, HostDay(m_holidays[i]));
         reply(m);
@@ -209,10 +200,10 @@ void SimLogon::Answer(const QByteArray& request, const Reply& reply) {
 QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
     if (request.size() < 214) return {Rejection(2301, kWrongPassword, "Invalid sign-on request.")};
     const int userId = Get32(request, 40);
-    const QString password = Text(request, 44, 8);
-    const QString newPassword = Text(request, 52, 8);
+    const QString password = StringAt(request, 44, 8);
+    const QString newPassword = StringAt(request, 52, 8);
     const auto it = m_users.find(userId);
-    if (it == m_users.end() || it->member != Text(request, 90, 5) || it->password != password)
+    if (it == m_users.end() || it->member != StringAt(request, 90, 5) || it->password != password)
         return {Rejection(2301, kWrongPassword,
                           "Invalid User Id or Password. Please enter them again.")};
     if (it->state == QLatin1String("silent")) {
@@ -244,18 +235,18 @@ QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
         break;
     }
 
-    QByteArray m = Message(2301, 214, m_signOnTime);
+    QByteArray m = LogonMessage(2301, 214, m_signOnTime);
     Put32(m, 40, userId);
-    PutText(m, 60, 26, it->name);
-    PutText(m, 90, 5, it->member);
-    SimLogonPut16(m, 96, 1);
+    PutString(m, 60, 26, it->name);
+    PutString(m, 90, 5, it->member);
+    Put16(m, 96, kBranch);
     Put32(m, 102,
           HostDay(QDateTime::fromSecsSinceEpoch(m_signOnTime + kHostEpochUnix).toUTC().date()));
-    PutText(m, 107, 50, QStringLiteral("Demo Trading Member"));
-    SimLogonPut16(m, 158, it->type);
+    PutString(m, 107, 50, QLatin1String(kMemberName));
+    Put16(m, 158, it->type);
     m[184] = char(0xF0); // the member may trade in each of the four markets
     m[188] = 'A';        // an active member
-    PutText(m, 189, 25, QStringLiteral("Demo Broker"));
+    PutString(m, 189, 25, QStringLiteral("Demo Broker"));
     return {m};
 }
 
@@ -265,44 +256,79 @@ QList<QByteArray> SimLogon::SystemInfo(const QByteArray& request) {
                           (quint32(uchar(request[6])) << 16) | (quint32(uchar(request[7])) << 24);
     if (check != AddressCheck(m_address, quint32(m_signOnTime)))
         return {Rejection(1601, kAddressCheckFailed, "Address check failed. Sign on again.")};
-    QByteArray m = Message(1601, 106, Now());
+    QByteArray m = LogonMessage(1601, 106, Now());
     for (int i = 0; i < 4; ++i)
-        SimLogonPut16(m, 40 + 2 * i, 1); // open
+        Put16(m, 40 + 2 * i, 1); // open
     // The normal market's exercise and position-liquidation sessions are open too.
-    SimLogonPut16(m, 48, 1);
-    SimLogonPut16(m, 56, 1);
+    Put16(m, 48, 1);
+    Put16(m, 56, 1);
     Put32(m, 66, 1);
-    SimLogonPut16(m, 100, 2); // market-watch refresh: every 2 seconds
+    Put16(m, 100, 2); // market-watch refresh: every 2 seconds
     // The exchange's interest rate in units of 0.0001 (hundredths of a percent): 6.5 %.
     Put32(m, 102, 650);
     return {m};
 }
 
-namespace {
+QDate SimLogon::Contract::ExpiryDate() const {
+    return QDate(2027, 1, 1).addMonths(index % 120);
+}
 
-// What every contract of the stream carries: the symbol, the future's expiry at `index`, the
-// exchange's checks and the update time.
-QByteArray SimLogonContract(int index, qint32 hostTime) {
-    QByteArray m = Message(7305, 298, hostTime);
-    const QDate expiry = QDate(2027, 1, 1).addMonths(index % 120);
-    PutText(m, 50, 10, QStringLiteral("USDINR"));
-    PutText(m, 60, 2, QStringLiteral("XX"));
-    Put32(m, 62, HostDay(expiry) + 52200 + index / 120); // distinct per contract
+qint32 SimLogon::Contract::Expiry() const {
+    return HostDay(ExpiryDate()) + 52200 + index / 120; // distinct per contract
+}
+
+qint32 SimLogon::Contract::ValueDate() const {
+    // Settled two weekdays after its last trading day.
+    QDate day = ExpiryDate();
+    for (int weekdays = 0; weekdays < 2;)
+        if (day = day.addDays(1); day.dayOfWeek() <= 5) ++weekdays;
+    return HostDay(day) + 52200;
+}
+
+SimLogon::Contract SimLogon::Future(int index) {
+    return Contract{kFirstToken + index, index};
+}
+
+QList<SimLogon::Contract> SimLogon::Contracts() const {
+    QList<Contract> contracts;
+    for (int i = 0; i < m_contracts; ++i)
+        contracts.append(Future(i));
+    qint32 token = kFirstToken + m_contracts;
+    for (int e = 0; e < m_options.expiries; ++e)
+        for (const char* type : {"CE", "PE"})
+            for (int k = 0; k < m_options.strikes; ++k)
+                contracts.append(
+                    Contract{token++, e, m_options.lowest + k * m_options.step, type});
+    return contracts;
+}
+
+QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
+    return ContractUpdate(Future(index), hostTime);
+}
+
+QByteArray SimLogon::ContractUpdate(const Contract& c, qint32 hostTime) {
+    QByteArray m = LogonMessage(7305, 298, hostTime);
+    Put32(m, 40, c.token);
+    PutString(m, 44, 6, QLatin1String(c.Instrument()));
+    PutString(m, 50, 10, QStringLiteral("USDINR"));
+    PutString(m, 60, 2, QStringLiteral("XX"));
+    Put32(m, 62, c.Expiry());
+    Put32(m, 66, c.strike);
+    PutString(m, 70, 2, QLatin1String(c.optionType));
     for (int n = 0; n < 4; ++n) {
         m[104 + 4 * n] = char(0x80);
-        SimLogonPut16(m, 106 + 4 * n, 1);
+        Put16(m, 106 + 4 * n, 1);
     }
     // What an order for the contract is checked against: the issued capital (a double), the
     // quantity from which an order waits for the dealer's confirmation (one lot: every order),
     // the freeze quantity, the lot sizes, the tick, the price band (50 to 150) and the
     // eligibility for both special terms.
-    const double issuedCapital = 1e12;
-    quint64 bits = 0;
-    std::memcpy(&bits, &issuedCapital, sizeof bits);
-    Put32(m, 76, qint64(bits >> 32));
-    Put32(m, 80, qint64(bits & 0xFFFFFFFF));
+    SimWire::PutDouble(m, 76, 1e12);
     Put32(m, 84, 1000);
     Put32(m, 88, 10000000);
+    // Its dates: the value (settlement) date and the last trading day, its expiry.
+    Put32(m, 126, c.ValueDate());
+    Put32(m, 130, c.Expiry());
     Put32(m, 138, 1000);  // contract value: the minimum lot
     Put32(m, 142, 1);     // regular lot
     Put32(m, 146, 25000); // tick size
@@ -310,61 +336,43 @@ QByteArray SimLogonContract(int index, qint32 hostTime) {
     Put32(m, 196, 1500000000);
     m[212] = char(0x60);
     Put32(m, 250, kAssetToken);
-    Put32(m, 264, hostTime - 86400 + index % 86400); // the update time
+    Put32(m, 264, hostTime - 86400 + c.index % 86400); // the update time
     m[268] = 'N';
-    Put32(m, 294, 1000);
-    return m;
-}
-
-} // namespace
-
-QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
-    QByteArray m = SimLogonContract(index, hostTime);
-    Put32(m, 40, kFirstToken + index);
-    PutText(m, 44, 6, QStringLiteral("FUTCUR"));
-    Put32(m, 66, -1);
-    PutText(m, 70, 2, QStringLiteral("XX"));
-    PutText(m, 150, 25, QStringLiteral("USDINR FUT %1").arg(index));
-    return m;
-}
-
-QByteArray SimLogon::OptionUpdate(int index, qint32 token, qint32 strike, const char* type,
-                                  qint32 hostTime) {
-    QByteArray m = SimLogonContract(index, hostTime);
-    Put32(m, 40, token);
-    PutText(m, 44, 6, QStringLiteral("OPTCUR"));
-    Put32(m, 66, strike);
-    PutText(m, 70, 2, QLatin1String(type));
+    Put32(m, 294, Contract::kMultiplier);
+    if (!c.IsOption()) {
+        PutString(m, 150, 25, QStringLiteral("USDINR FUT %1").arg(c.index));
+        return m;
+    }
     // A premium's band: from a tick to 10.0000.
     Put32(m, 192, 25000);
     Put32(m, 196, 100000000);
     // It may be exercised, or not, in the year up to its expiry.
-    const qint32 expiry = HostDay(QDate(2027, 1, 1).addMonths(index % 120));
+    const qint32 expiry = HostDay(c.ExpiryDate());
     Put32(m, 222, expiry - 365 * 86400);
     Put32(m, 226, expiry);
     m[263] = char(0xC0);
-    PutText(m, 150, 25,
+    PutString(m, 150, 25,
             QStringLiteral("USDINR %1 %2 %3")
-                .arg(index)
-                .arg(strike / 1e7, 0, 'f', 2)
-                .arg(QLatin1String(type)));
+                .arg(c.index)
+                .arg(c.strike / 1e7, 0, 'f', 2)
+                .arg(QLatin1String(c.optionType)));
     return m;
 }
 
 void SimLogon::DbUpdate(const QByteArray& request, const Reply& reply) {
     if (request.size() < 82) return;
     const qint32 now = Now();
-    reply(Message(7307, 40, now));
+    reply(LogonMessage(7307, 40, now));
     // What the work station holds already is not sent again.
     const bool haveContracts = Get32(request, 40) != 0;
     const bool haveParticipants = Get32(request, 44) != 0;
     const bool haveInstruments = Get32(request, 48) != 0;
     if (!haveInstruments) {
         for (const Instrument& i : m_instruments) {
-            QByteArray u = Message(7324, 79, now);
-            SimLogonPut16(u, 40, i.id);
-            PutText(u, 42, 6, i.name);
-            PutText(u, 48, 26, i.description);
+            QByteArray u = LogonMessage(7324, 79, now);
+            Put16(u, 40, i.id);
+            PutString(u, 42, 6, i.name);
+            PutString(u, 48, 26, i.description);
             Put32(u, 74, now - 86400);
             u[78] = 'N';
             reply(u);
@@ -372,9 +380,9 @@ void SimLogon::DbUpdate(const QByteArray& request, const Reply& reply) {
     }
     if (!haveParticipants) {
         for (const Participant& p : m_participants) {
-            QByteArray u = Message(7306, 83, now);
-            PutText(u, 40, 12, p.id);
-            PutText(u, 52, 25, p.name);
+            QByteArray u = LogonMessage(7306, 83, now);
+            PutString(u, 40, 12, p.id);
+            PutString(u, 52, 25, p.name);
             u[77] = 'A';
             Put32(u, 78, now - 86400);
             u[82] = 'N';
@@ -382,37 +390,31 @@ void SimLogon::DbUpdate(const QByteArray& request, const Reply& reply) {
         }
     }
     // Assets before the contracts that name them.
-    QByteArray a = Message(7325, 42 + 26 * int(m_assets.size()), now);
-    SimLogonPut16(a, 40, int(m_assets.size()));
+    QByteArray a = LogonMessage(7325, 42 + 26 * int(m_assets.size()), now);
+    Put16(a, 40, int(m_assets.size()));
     for (int i = 0; i < m_assets.size(); ++i) {
         const int at = 42 + 26 * i;
-        PutText(a, at, 10, m_assets[i].name);
-        PutText(a, at + 10, 2, QString::number(m_assets[i].decimals));
-        Put32(a, at + 12, i + 1);
+        PutString(a, at, 10, m_assets[i].name);
+        PutString(a, at + 10, 2, QString::number(m_assets[i].decimals));
+        // The exchange's volatility of the asset, and no foreign interest rate.
+        Put32(a, at + 12, m_volatility.value(m_assets[i].token));
         Put32(a, at + 16, m_assets[i].token);
         Put32(a, at + 20, m_assets[i].multiplier);
-        SimLogonPut16(a, at + 24, 0);
+        Put16(a, at + 24, 0);
     }
     reply(a);
-    if (!haveContracts) {
-        for (int i = 0; i < m_contracts; ++i)
-            reply(ContractUpdate(i, now));
-        qint32 token = kFirstToken + m_contracts;
-        for (int e = 0; e < m_options.expiries; ++e)
-            for (const char* type : {"CE", "PE"})
-                for (int k = 0; k < m_options.strikes; ++k)
-                    reply(OptionUpdate(e, token++, m_options.lowest + k * m_options.step, type,
-                                        now));
-    }
-    QByteArray b = Message(7326, 42 + 42 * int(m_map.size()), now);
-    SimLogonPut16(b, 40, int(m_map.size()));
+    if (!haveContracts)
+        for (const Contract& c : Contracts())
+            reply(ContractUpdate(c, now));
+    QByteArray b = LogonMessage(7326, 42 + 42 * int(m_map.size()), now);
+    Put16(b, 40, int(m_map.size()));
     for (int i = 0; i < m_map.size(); ++i) {
         const int at = 42 + 42 * i;
-        PutText(b, at, 26, m_map[i].broadcastName);
-        PutText(b, at + 26, 10, m_map[i].indexName);
+        PutString(b, at, 26, m_map[i].broadcastName);
+        PutString(b, at + 26, 10, m_map[i].indexName);
         b[at + 36] = 'I';
         Put32(b, at + 38, m_map[i].value);
     }
     reply(b);
-    reply(Message(7308, 40, now));
+    reply(LogonMessage(7308, 40, now));
 }

@@ -66,15 +66,38 @@ public:
     // The password a user has now (changed by a sign-on with a new password).
     QString Password(int userId) const { return m_users.value(userId).password; }
 
-    // The replies one contract update is made of, for tests and benchmarks.
+    // One contract of the exchange: the future of its month (the index-th from 01JAN2027), or an
+    // option on the expiry of the index-th future.
+    struct Contract {
+        qint32 token = 0;
+        int index = 0;
+        qint32 strike = -1;            // host units; -1 for a future
+        const char* optionType = "XX"; // "CE" or "PE" for an option
+        bool IsOption() const { return strike != -1; }
+        const char* Instrument() const { return IsOption() ? "OPTCUR" : "FUTCUR"; }
+        static constexpr const char* kSymbol = "USDINR";
+        static constexpr qint32 kMultiplier = 1000; // of its asset
+        QDate ExpiryDate() const;
+        // Host times of its expiry (14:30 of the day, its last trading day) and of its value
+        // date, two weekdays later, as its contract file and the logon stream hold them.
+        qint32 Expiry() const;
+        qint32 ValueDate() const;
+    };
+    static Contract Future(int index);
+    // The contracts as the logon stream sends them: the futures, then for each expiry of the
+    // options the calls and the puts, strike by strike.
+    QList<Contract> Contracts() const;
+    // The update (7305) of a contract, for tests and benchmarks; of the future at `index`.
+    static QByteArray ContractUpdate(const Contract& contract, qint32 hostTime);
     static QByteArray ContractUpdate(int index, qint32 hostTime);
-    // The update of an option of the series of the future at `index`: its token, strike (host
-    // units) and type ("CE" or "PE").
-    static QByteArray OptionUpdate(int index, qint32 token, qint32 strike, const char* type,
-                                   qint32 hostTime);
     int OptionCount() const { return 2 * m_options.expiries * m_options.strikes; }
 
-private:
+    // The exchange's volatility of an asset in ten-thousandths of a percent (6 %: 60000), which
+    // the asset update carries; none unless set.
+    void SetVolatility(int assetToken, qint32 volatility) { m_volatility[assetToken] = volatility; }
+
+    // A user the exchange knows: his member, password, user type, state (active, new, locked,
+    // silent or drop) and name; every user is of his member's branch 1.
     struct User {
         QString member;
         QString password;
@@ -82,6 +105,14 @@ private:
         QString state;
         QString name;
     };
+    static constexpr int kBranch = 1;
+    static constexpr const char* kMemberName = "Demo Trading Member";
+    const QMap<int, User>& Users() const { return m_users; }
+    // A new password for a user, who must then change it at his next sign-on: false for a user
+    // the exchange does not know.
+    bool ResetPassword(int userId, const QString& password);
+
+private:
     struct Participant {
         QString id, name;
     };
@@ -106,6 +137,7 @@ private:
     QByteArray Rejection(int replyCode, int error, const char* text) const;
 
     QMap<int, User> m_users;
+    QMap<int, qint32> m_volatility; // by asset token
     QList<Participant> m_participants;
     QList<Instrument> m_instruments;
     QList<Asset> m_assets;

@@ -8,7 +8,10 @@
 // 127.0.0.1 and prints "xot port <n>"; calls to the --x25-broadcast address get the broadcast.
 // With --storm the broadcast to the group is a storm instead of the scenarios' datagrams and
 // price moves: pictures and ticker records of the moving contracts, at the rate given (0: as
-// fast as it can send); it prints "storm <n> contracts" once it runs.
+// fast as it can send); it prints "storm <n> contracts" once it runs. With --market (and a logon
+// script) the simulator is one market that answers orders, trades and inquiries from its own
+// book, prices and users (SimMarket), keeping its state in the file given so that a restart goes
+// on from it; its chart history then follows the market's prices.
 
 #include "tools/hostsim/HostSimulator.h"
 #include "tools/hostsim/SimChartHistory.h"
@@ -62,8 +65,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Broadcast a storm of the moving contracts: records a second (0: as fast "
                        "as it can)."),
         QStringLiteral("rate"));
+    const QCommandLineOption market(
+        QStringLiteral("market"),
+        QStringLiteral("Answer as one market (needs --logon), its state kept in the file."),
+        QStringLiteral("state file"));
     args.addOptions({port, scenario, invitations, group, broadcastPort, logon, capture, kdsPort,
-                     xotPort, x25Broadcast, storm});
+                     xotPort, x25Broadcast, storm, market});
     args.process(app);
 
     QTextStream out(stdout);
@@ -86,6 +93,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         sim.SetLogon(std::move(script));
+    }
+    if (args.isSet(market)) {
+        QString error;
+        if (!sim.OpenMarket(args.value(market), &error)) {
+            err << error << Qt::endl;
+            return 2;
+        }
     }
     sim.SetInvitationCount(qint16(args.value(invitations).toInt()));
     if (!sim.Listen(quint16(args.value(port).toUInt()))) {
@@ -124,7 +138,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (args.isSet(x25Broadcast)) sim.SetX25Broadcast(args.value(x25Broadcast).toLatin1());
-    CSimChartHistory chartHistory;
+    CSimChartHistory chartHistory(args.isSet(market) ? &sim.Market() : nullptr);
     if (args.isSet(kdsPort)) {
         if (!chartHistory.Listen(quint16(args.value(kdsPort).toUInt()))) {
             err << "cannot listen on port " << args.value(kdsPort) << Qt::endl;

@@ -116,12 +116,12 @@ export DISPLAY=:$display QT_QPA_PLATFORM=xcb
 source "$root/scripts/simulator.sh"
 
 # The simulator as the run command starts it, on free ports, with its chart history.
-simulator_scenarios
+mkdir -p "$work/drives/D"
+simulator_exchange "$work/drives/D"
 group=239.255.10.$((RANDOM % 200 + 20))
 broadcast_port=$((20000 + RANDOM % 20000))
 "$hostsim" --port 0 --kds-port 0 --group "$group" --broadcast-port "$broadcast_port" \
-  "${scenarios[@]}" --logon "$root/tools/hostsim/logon/logon.txt" --capture "$work/capture" \
-  >"$work/sim.log" 2>&1 &
+  "${exchange[@]}" --capture "$work/capture" >"$work/sim.log" 2>&1 &
 pids+=($!)
 wait_for 30 grep -q "^chart-history port" "$work/sim.log" || fail "the simulator did not start"
 port=$(sed -n 's/^interactive port //p' "$work/sim.log")

@@ -1,0 +1,465 @@
+// The market's book: orders, spread orders, their fills and trades, and the outstanding orders
+// asked of it.
+
+#include "tools/hostsim/SimMarket.h"
+
+#include <algorithm>
+
+namespace {
+
+using SimWire::Get16;
+using SimWire::Get32;
+using SimWire::GetDouble;
+using SimWire::Put16;
+using SimWire::Put32;
+using SimWire::PutDouble;
+
+// An order, spread order or trade message, offsets from its start.
+namespace Ord {
+constexpr int kSize = 240;
+constexpr int kToken = 54;
+constexpr int kNumber = 98;
+constexpr int kAccount = 106;
+constexpr int kBookType = 116;
+constexpr int kSide = 118;
+constexpr int kDisclosed = 120;
+constexpr int kLeft = 128;
+constexpr int kVolume = 132;
+constexpr int kPrice = 140;
+constexpr int kGoodTill = 148;
+constexpr int kEntry = 152;
+constexpr int kModified = 160;
+constexpr int kTerms = 164;
+constexpr int kTrader = 168;
+constexpr int kBroker = 172;
+constexpr int kOpenClose = 201;
+constexpr int kParticipant = 202;
+constexpr int kProClient = 214;
+} // namespace Ord
+namespace Spd {
+constexpr int kSize = 404;
+constexpr int kPriceDifference = 240;
+constexpr int kLegs[] = {244, 324}; // legs 2 and 3
+constexpr int kLegSide = 40, kLegLeft = 50, kLegVolume = 54, kLegOpenClose = 76;
+} // namespace Spd
+namespace Trd {
+constexpr int kSize = 210;
+constexpr int kNumber = 40;
+constexpr int kBroker = 48;
+constexpr int kTrader = 54;
+constexpr int kAccount = 58;
+constexpr int kSide = 68;
+constexpr int kVolume = 70;
+constexpr int kDisclosed = 74;
+constexpr int kPrice = 86;
+constexpr int kTerms = 90;
+constexpr int kGoodTill = 92;
+constexpr int kFill = 96;
+constexpr int kFillQuantity = 100;
+constexpr int kFillPrice = 104;
+constexpr int kFilledToday = 108;
+constexpr int kActivity = 112;
+constexpr int kTime = 114;
+constexpr int kToken = 132;
+constexpr int kContract = 136, kContractSize = 28;
+constexpr int kOpenClose = 164;
+constexpr int kPreviousOpenClose = 165;
+constexpr int kBookType = 166;
+constexpr int kNewQuantity = 168;
+constexpr int kPreviousAccount = 172;
+constexpr int kParticipant = 182;
+constexpr int kPreviousParticipant = 194;
+} // namespace Trd
+// A trade's change (5440, 5445) and its notice (5441, 5446).
+namespace Chg {
+constexpr int kSize = 154;
+constexpr int kTrade = 72;
+constexpr int kNewVolume = 86;
+constexpr int kBuyAccount = 106, kSellAccount = 116;
+constexpr int kBuyParticipant = 126, kSellParticipant = 138;
+} // namespace Chg
+
+constexpr int kMachineByte = 37;
+constexpr int kBuy = 1;
+constexpr quint8 kIoc = 0x02, kMarketOrder = 0x40;
+constexpr int kInvalidData = 16419; // "Order contains invalid data."
+constexpr int kPerPage = 4;         // outstanding orders a side on a page
+
+// A message as the exchange sends it back: its code, error code, the time it goes at and the
+// exchange's machine.
+QByteArray Answered(QByteArray m, int code, qint32 now, int error = 0) {
+    Put16(m, 10, code);
+    Put16(m, 12, error);
+    Put32(m, 4, now);
+    m[kMachineByte] = 1;
+    Put16(m, 38, int(m.size()));
+    return m;
+}
+
+void CopyField(QByteArray& to, int at, const QByteArray& from, int fromAt, int width) {
+    to.replace(at, width, from.mid(fromAt, width).leftJustified(width, '\0'));
+}
+
+bool Buys(const QByteArray& order) {
+    return Get16(order, Ord::kSide) == kBuy;
+}
+
+// The request's account criteria: "ALL" any order; "ALL CLIENT" a client's; else that account.
+bool AccountMatches(const QByteArray& criteria, const QByteArray& order) {
+    constexpr int kClient = 1;
+    if (criteria == "ALL") return true;
+    if (criteria.startsWith("ALL CLIENT")) return Get16(order, Ord::kProClient) == kClient;
+    return SimWire::Text(order, Ord::kAccount, 10) == criteria;
+}
+
+} // namespace
+
+int SimMarket::FindOrder(double number) const {
+    for (int i = 0; i < m_book.size(); ++i)
+        if (GetDouble(m_book[i].message, Ord::kNumber) == number) return i;
+    return -1;
+}
+
+int SimMarket::FindTrade(qint32 number) const {
+    for (int i = 0; i < m_trades.size(); ++i)
+        if (Get32(m_trades[i].message, Trd::kFill) == number &&
+            m_trades[i].activity != kTradeCancelled)
+            return i;
+    return -1;
+}
+
+// --- regular orders ---
+
+void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
+    if (order.size() < Ord::kSize) return;
+    order.truncate(Ord::kSize);
+    PutDouble(order, Ord::kNumber, NextOrderNumber());
+    Put32(order, Ord::kEntry, now);
+    Put32(order, Ord::kModified, now);
+    Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
+    reply(Answered(order, 2001, now));
+    reply(Answered(order, 2073, now));
+    if (!FillIfCrossing(order, now, reply)) {
+        if (quint8(order[Ord::kTerms]) & kIoc)
+            reply(Answered(order, 2075, now)); // nothing of it could trade at once
+        else
+            m_book.append(Order{Kind::Regular, Answered(order, 2073, now)});
+    }
+    SaveState();
+}
+
+void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& reply) {
+    if (request.size() < Ord::kSize) return;
+    QByteArray order = request.left(Ord::kSize);
+    const int at = FindOrder(GetDouble(order, Ord::kNumber));
+    if (at < 0 || m_book[at].kind != Kind::Regular) {
+        reply(Answered(order, 2042, now, kInvalidData));
+        return;
+    }
+    // A change has an entry time of its own, after the order's.
+    const qint32 entered = std::max(now, Get32(m_book[at].message, Ord::kEntry) + 1);
+    Put32(order, Ord::kEntry, entered);
+    Put32(order, Ord::kModified, entered);
+    Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
+    reply(Answered(order, 2074, now));
+    if (FillIfCrossing(order, now, reply))
+        m_book.removeAt(at);
+    else
+        m_book[at].message = Answered(order, 2074, now);
+    SaveState();
+}
+
+void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& reply) {
+    if (request.size() < Ord::kSize) return;
+    const int at = FindOrder(GetDouble(request, Ord::kNumber));
+    if (at < 0 || m_book[at].kind != Kind::Regular) {
+        reply(Answered(request.left(Ord::kSize), 2072, now, kInvalidData));
+        return;
+    }
+    reply(Answered(m_book.takeAt(at).message, 2075, now));
+    SaveState();
+}
+
+bool SimMarket::FillIfCrossing(const QByteArray& order, qint32 now, const Reply& reply) {
+    const auto it = m_live.find(LiveKey(false, Get32(order, Ord::kToken)));
+    if (it == m_live.end()) return false;
+    SimWire::SimPicture& p = it->picture;
+    const bool buy = Buys(order);
+    const qint32 best = buy ? p.sellPrice : p.buyPrice;
+    const qint32 available = buy ? p.sellQty : p.buyQty;
+    if (available <= 0 || best <= 0) return false;
+    const bool market = quint8(order[Ord::kTerms]) & kMarketOrder;
+    const qint32 price = Get32(order, Ord::kPrice);
+    if (!market && (buy ? price < best : price > best)) return false;
+    // It trades at the price that stood on the other side, and counts among the market's trades.
+    const qint32 quantity = Get32(order, Ord::kLeft);
+    reply(Fill(order, best, now));
+    p.ltp = best;
+    p.volume += quantity;
+    p.high = std::max(p.high, best);
+    p.low = std::min(p.low, best);
+    it->value += TradedValue(p.token, quantity, best);
+    it->lastQuantity = quantity;
+    ++it->trades;
+    return true;
+}
+
+QByteArray SimMarket::Fill(const QByteArray& order, qint32 price, qint32 now) {
+    QByteArray t = SimWire::Message(2222, Trd::kSize, now);
+    t[kMachineByte] = 1;
+    const qint32 quantity = Get32(order, Ord::kLeft);
+    PutDouble(t, Trd::kNumber, GetDouble(order, Ord::kNumber));
+    CopyField(t, Trd::kBroker, order, Ord::kBroker, 5);
+    CopyField(t, Trd::kTrader, order, Ord::kTrader, 4);
+    CopyField(t, Trd::kAccount, order, Ord::kAccount, 10);
+    CopyField(t, Trd::kSide, order, Ord::kSide, 2);
+    CopyField(t, Trd::kVolume, order, Ord::kVolume, 4);
+    CopyField(t, Trd::kDisclosed, order, Ord::kDisclosed, 4);
+    // Nothing remains of it.
+    CopyField(t, Trd::kPrice, order, Ord::kPrice, 4);
+    CopyField(t, Trd::kTerms, order, Ord::kTerms, 2);
+    CopyField(t, Trd::kGoodTill, order, Ord::kGoodTill, 4);
+    Put32(t, Trd::kFill, NextTradeNumber());
+    Put32(t, Trd::kFillQuantity, quantity);
+    Put32(t, Trd::kFillPrice, price);
+    CopyField(t, Trd::kFilledToday, order, Ord::kVolume, 4);
+    // The activity type of a trade: the order's side.
+    t.replace(Trd::kActivity, 2, Buys(order) ? "B " : "S ");
+    Put32(t, Trd::kTime, now);
+    CopyField(t, Trd::kToken, order, Ord::kToken, 4);
+    CopyField(t, Trd::kContract, order, Ord::kToken + 4, Trd::kContractSize);
+    t[Trd::kOpenClose] = order[Ord::kOpenClose];
+    t[Trd::kBookType] = char('0' + Get16(order, Ord::kBookType));
+    CopyField(t, Trd::kParticipant, order, Ord::kParticipant, 12);
+    m_trades.append(Trade{t, kTraded});
+    return t;
+}
+
+// --- spread, two-leg and three-leg orders ---
+
+void SimMarket::NewSpreadOrder(const QByteArray& request, qint32 now, const Reply& reply) {
+    if (request.size() < Spd::kSize) return;
+    const int legs = (SimWire::Code(request) - 2100) / 2; // 0 spread, 1 two-leg, 2 three-leg
+    QByteArray order = request.left(Spd::kSize);
+    PutDouble(order, Ord::kNumber, NextOrderNumber());
+    Put32(order, Ord::kEntry, now);
+    Put32(order, Ord::kModified, now);
+    Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
+    for (const int leg : Spd::kLegs)
+        Put32(order, leg + Spd::kLegLeft, Get32(order, leg + Spd::kLegVolume));
+    order = Answered(order, 2124 + legs, now);
+    reply(order);
+    m_book.append(Order{Kind(int(Kind::Spread) + legs), order});
+    SaveState();
+}
+
+void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const Reply& reply) {
+    if (request.size() < Spd::kSize) return;
+    const bool cancel = SimWire::Code(request) == 2106;
+    QByteArray order = request.left(Spd::kSize);
+    const int at = FindOrder(GetDouble(order, Ord::kNumber));
+    if (at < 0 || m_book[at].kind == Kind::Regular) {
+        reply(Answered(order, cancel ? 2127 : 2133, now, kInvalidData));
+        return;
+    }
+    const int legs = int(m_book[at].kind) - int(Kind::Spread);
+    if (cancel) {
+        reply(Answered(m_book.takeAt(at).message, 2130 + legs, now));
+        SaveState();
+        return;
+    }
+    const qint32 entered = std::max(now, Get32(m_book[at].message, Ord::kEntry) + 1);
+    Put32(order, Ord::kEntry, entered);
+    Put32(order, Ord::kModified, entered);
+    Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
+    m_book[at].message = Answered(order, 2136 + legs, now);
+    reply(m_book[at].message);
+    SaveState();
+}
+
+// --- trades ---
+
+void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply) {
+    if (request.size() < Chg::kSize) return;
+    const bool cancel = SimWire::Code(request) == 5440;
+    const QByteArray change = request.left(Chg::kSize);
+    const int at = FindTrade(Get32(change, Chg::kTrade));
+    if (at < 0) {
+        reply(Answered(change, cancel ? 5441 : 5446, now, kInvalidData));
+        return;
+    }
+    reply(Answered(change, cancel ? 5441 : 5446, now));
+    Trade& trade = m_trades[at];
+    QByteArray t = trade.message;
+    if (cancel) {
+        trade.activity = kTradeCancelled;
+        reply(Answered(t, 2282, now));
+        SaveState();
+        return;
+    }
+    // The new account and participant of the member's side; what it had before goes with them.
+    const bool buy = Get16(t, Trd::kSide) == kBuy;
+    CopyField(t, Trd::kPreviousAccount, t, Trd::kAccount, 10);
+    CopyField(t, Trd::kAccount, change, buy ? Chg::kBuyAccount : Chg::kSellAccount, 10);
+    CopyField(t, Trd::kPreviousParticipant, t, Trd::kParticipant, 12);
+    CopyField(t, Trd::kParticipant, change, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, 12);
+    t[Trd::kPreviousOpenClose] = t[Trd::kOpenClose];
+    Put32(t, Trd::kNewQuantity, Get32(change, Chg::kNewVolume));
+    trade = Trade{t, kTradeModified};
+    reply(Answered(t, 2287, now));
+    SaveState();
+}
+
+void SimMarket::TradeDetails(const QByteArray& request, qint32 now, const Reply& reply) {
+    constexpr int kReply = 1701, kTextAt = 54, kTextWidth = 128;
+    const int at = FindTrade(Get32(request, 40));
+    if (at < 0) {
+        QByteArray refusal = SimWire::Message(kReply, kTextAt + kTextWidth, now, kInvalidData);
+        SimWire::PutText(refusal, kTextAt, kTextWidth, "Order contains invalid data.");
+        reply(refusal);
+        return;
+    }
+    const QByteArray& t = m_trades[at].message;
+    const bool buy = Get16(t, Trd::kSide) == kBuy;
+    QByteArray m = SimWire::Message(kReply, Chg::kSize, now);
+    CopyField(m, 40, t, Trd::kToken, 4);
+    CopyField(m, 44, t, Trd::kContract, Trd::kContractSize);
+    CopyField(m, Chg::kTrade, t, Trd::kFill, 4);
+    CopyField(m, 76, t, Trd::kFillQuantity, 4);
+    CopyField(m, 80, t, Trd::kFillPrice, 4);
+    m[84] = '1'; // the normal market
+    CopyField(m, 100, t, Trd::kTrader, 4);
+    m[104] = buy ? '1' : '2';
+    // The member's side; the other is the market's.
+    m[buy ? 85 : 105] = t[Trd::kOpenClose];
+    CopyField(m, buy ? 90 : 95, t, Trd::kBroker, 5);
+    CopyField(m, buy ? Chg::kBuyAccount : Chg::kSellAccount, t, Trd::kAccount, 10);
+    CopyField(m, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, t, Trd::kParticipant, 12);
+    m[buy ? 150 : 151] = 'U';
+    reply(m);
+}
+
+// --- what the book holds ---
+
+void SimMarket::OutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const {
+    constexpr int kReply = 1041, kReplySize = 408, kBuyAt = 56, kSellAt = 224, kEntrySize = 42;
+    const qint32 token = Get32(request, 42);
+    const char book = request.size() > 46 ? request[46] : '0';
+    const qint32 user = Get32(request, 58);
+    const QByteArray account = SimWire::Text(request, 62, 10);
+    const char action = request.size() > 122 ? request[122] : ' ';
+    QList<QByteArray> sides[2]; // buy, sell
+    double totals[2] = {};
+    for (const Order& o : m_book) {
+        const QByteArray& m = o.message;
+        if (o.kind != Kind::Regular || Get32(m, Ord::kToken) != token ||
+            Get32(m, Ord::kTrader) != user ||
+            (book != '0' && book != '0' + Get16(m, Ord::kBookType)) || !AccountMatches(account, m))
+            continue;
+        const int side = Buys(m) ? 0 : 1;
+        sides[side].append(m);
+        totals[side] += Get32(m, Ord::kLeft);
+    }
+    // Best first: the highest buy, the lowest sell; then in the order of entry.
+    for (int side = 0; side < 2; ++side)
+        std::stable_sort(sides[side].begin(), sides[side].end(),
+                         [side](const QByteArray& a, const QByteArray& b) {
+                             const qint32 pa = Get32(a, Ord::kPrice), pb = Get32(b, Ord::kPrice);
+                             return side == 0 ? pa > pb : pa < pb;
+                         });
+    QByteArray m = SimWire::Message(kReply, kReplySize, now);
+    Put32(m, 40, token);
+    Put16(m, 48, SimWire::kNormalMarket);
+    for (int side = 0; side < 2; ++side) {
+        const QList<QByteArray>& orders = sides[side];
+        // The page the action asks for: the first, the last, or the one after or before the
+        // boundary order of the page on the screen.
+        qsizetype first = 0;
+        if (action == 'E') {
+            first = std::max<qsizetype>(0, orders.size() - kPerPage);
+        } else if (action == 'D' || action == 'U') {
+            const double boundary = GetDouble(request, side == 0 ? 106 : 114);
+            const auto it =
+                std::find_if(orders.begin(), orders.end(), [boundary](const QByteArray& o) {
+                    return GetDouble(o, Ord::kNumber) == boundary;
+                });
+            if (it == orders.end()) continue;
+            const qsizetype place = it - orders.begin();
+            first = action == 'D' ? place + 1 : std::max<qsizetype>(0, place - kPerPage);
+            if (action == 'U' && place == 0) continue;
+        }
+        const qsizetype last = std::min<qsizetype>(orders.size(), first + kPerPage);
+        Put16(m, 44 + 2 * side, int(std::max<qsizetype>(0, last - first)));
+        for (qsizetype i = first; i < last; ++i) {
+            const QByteArray& o = orders[i];
+            const int at = (side == 0 ? kBuyAt : kSellAt) + int(i - first) * kEntrySize;
+            CopyField(m, at, o, Ord::kTrader, 4);
+            m[at + 6] = char('0' + Get16(o, Ord::kBookType));
+            m[at + 7] = o[Ord::kOpenClose];
+            CopyField(m, at + 9, o, Ord::kAccount, 10);
+            const qint32 price = Get32(o, Ord::kPrice);
+            Put32(m, at + 20, side == 0 ? -price : price);
+            CopyField(m, at + 24, o, Ord::kProClient, 2);
+            CopyField(m, at + 26, o, Ord::kModified, 4);
+            CopyField(m, at + 30, o, Ord::kNumber, 8);
+            CopyField(m, at + 38, o, Ord::kLeft, 4);
+        }
+    }
+    SimWire::PutDouble(m, 392, totals[0]);
+    SimWire::PutDouble(m, 400, totals[1]);
+    reply(m);
+}
+
+void SimMarket::SpreadOutstandingOrders(const QByteArray& request, qint32 now,
+                                        const Reply& reply) const {
+    constexpr int kReply = 1241, kFirst = 52, kEntrySize = 48;
+    constexpr int kPerPacket = (1001 - kFirst) / kEntrySize;
+    const qint32 leg1 = Get32(request, 44), leg2 = Get32(request, 48);
+    const qint32 user = Get32(request, 62);
+    const QByteArray account = SimWire::Text(request, 68, 10);
+    const int leg2At = Spd::kLegs[0];
+    QList<QByteArray> entries;
+    for (const Order& o : m_book) {
+        const QByteArray& s = o.message;
+        if (o.kind == Kind::Regular || Get32(s, Ord::kToken) != leg1 || Get32(s, leg2At) != leg2 ||
+            Get32(s, Ord::kTrader) != user || !AccountMatches(account, s))
+            continue;
+        // A spread is bought or sold as its second leg is.
+        const int side = Get16(s, leg2At + Spd::kLegSide);
+        QByteArray e(kEntrySize, '\0');
+        CopyField(e, 0, s, Ord::kTrader, 4);
+        Put16(e, 4, side);
+        e[6] = s[Ord::kOpenClose];
+        e[7] = s[leg2At + Spd::kLegOpenClose];
+        CopyField(e, 10, s, Ord::kNumber, 8);
+        const qint32 difference = Get32(s, Spd::kPriceDifference);
+        Put32(e, 18, side == kBuy ? -difference : difference);
+        CopyField(e, 22, s, Ord::kLeft, 4);
+        CopyField(e, 26, s, Ord::kAccount, 10);
+        SimWire::PutText(e, 36, 12, SimWire::Text(s, Ord::kBroker, 5));
+        entries.append(e);
+    }
+    qsizetype from = 0;
+    do {
+        const qsizetype count = std::min<qsizetype>(kPerPacket, entries.size() - from);
+        QByteArray m = SimWire::Message(kReply, kFirst + kEntrySize * int(count), now);
+        Put16(m, 48, int(count));
+        Put16(m, 50, from + count == entries.size() ? 1 : 0);
+        for (qsizetype i = 0; i < count; ++i)
+            m.replace(kFirst + kEntrySize * int(i), kEntrySize, entries[from + i]);
+        reply(m);
+        from += count;
+    } while (from < entries.size());
+}
+
+double SimMarket::OpenValue(int userId, bool options, bool buy) const {
+    double value = 0;
+    for (const Order& o : m_book) {
+        const QByteArray& m = o.message;
+        if (o.kind != Kind::Regular || (userId && Get32(m, Ord::kTrader) != userId) ||
+            IsOption(Get32(m, Ord::kToken)) != options || Buys(m) != buy)
+            continue;
+        value += double(Get32(m, Ord::kPrice)) * Get32(m, Ord::kLeft);
+    }
+    return value;
+}
