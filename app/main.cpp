@@ -1,3 +1,4 @@
+#include "app/KeysTrace.h"
 #include "app/Program.h"
 #include "app/SettingsReports.h"
 #include "app/StartupOptions.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[]) {
     win::InstallFontFaces();
     win::InstallWidgetPresenter();
     win::InstallFocusReturn();
+    InstallKeysTrace();
     InstallSettingsReports();
     win::InstallKeyStateTracker();
     InstallProgramWindows();

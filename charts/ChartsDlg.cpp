@@ -448,6 +448,7 @@ void CChartsDlg::OnOpen(const QString& kdsAddress, const QString& kdsPort) {
     SetUpIntervalFields();
     show();
     raise();
+    activateWindow();
     if (preset) OnRequest();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/win/Keys.h"
 #include "platform/win/VirtualKeys.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QToolTip>
 
@@ -68,17 +69,21 @@ void CGGrid::BeginRowEdit(int row, int top) {
 
 int CGGrid::EndRowEdit(int save) {
     if (!IsEditing()) return -1;
+    const int row = m_editRow;
+    m_editRow = -1;
+    // The keys stay with the grid: an editor that has them hands them to the grid before it
+    // hides, which would give them to whatever control comes next.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && viewport()->isAncestorOf(focus)) setFocus(Qt::OtherFocusReason);
     for (int column = 0; column < int(GetColumnCount()); ++column) {
         CGEdit* edit = GetColumnEdit(column);
         if (!edit) continue;
         // The cell takes the text without a repaint: the owner repaints when it is ready.
-        if (save) StoreText(m_editRow, column, edit->text(), 0);
+        if (save) StoreText(row, column, edit->text(), 0);
         edit->hide();
     }
-    const LRESULT answer = Notifies(GridNotify::EndEdit)
-                               ? SendNotify(GridNotify::EndEdit, m_editRow, m_curCol, save, 0)
-                               : 0;
-    m_editRow = -1;
+    const LRESULT answer =
+        Notifies(GridNotify::EndEdit) ? SendNotify(GridNotify::EndEdit, row, m_curCol, save, 0) : 0;
     return int(answer);
 }
 

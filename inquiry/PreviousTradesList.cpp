@@ -433,6 +433,8 @@ bool CPreviousTradesInq::OnListNotify(const void* block) {
     switch (code) {
     case GridNotify::LButtonDown:
     case GridNotify::LDblClk:
+        // A click on an empty row of the list opens no trade window and selects nothing.
+        if (id == kTradeGridId && nm->row >= 0 && TradeNumberAt(nm->row) == 0) return false;
         if (id == kTradeGridId && nm->row >= 0)
             OpenTradeWindow(nm->row, code == GridNotify::LDblClk ? 1 : 0);
         else if (GetFrame())

@@ -94,7 +94,8 @@ public:
     int RestoreLayout() override { return 1; }
     int SaveLayout(int n) override;
     int GetWindowId() override { return MakeWindowId(); }
-    void CloseView() override {}
+    // Escape leaves a ticker shown and gives the keys back.
+    void CloseView() override { HandKeysBack(); }
 
     // --- what tests and the benchmark read ---
     int Count() const;

@@ -164,12 +164,16 @@ public:
     // Whether the fields the row's instrument needs are typed; else the first missing one
     // takes the focus.
     bool EditorsComplete();
+    // A row being edited whose editors show what they showed when its entry began.
+    bool RowEntryUntouched() const;
     // The contract key of the typed fields.
     ContractKey BuildKeyFromEditors() const;
     // The contract key of the texts of columns 0 to 5 (instrument, symbol, expiry, strike,
     // option type, CA level) by what the instrument's class needs.
     static constexpr int kKeyTexts = 6;
     static ContractKey KeyFromTexts(const std::array<QString, kKeyTexts>& texts);
+    // The texts of the row editors of columns 0 to 5.
+    std::array<QString, kKeyTexts> EditorTexts() const;
     // Create Portfolio: one entry per row of the range selection, in display order, that
     // resolves to a contract.
     std::vector<PortfolioEntry> CollectPortfolio() const;
@@ -390,8 +394,9 @@ private:
     void MarkCurrentRow();
     void UnmarkRow(int row, int lastColumn);
     // Escape: the focus goes back to the window at the head of the focus-return list (a frame
-    // that hands the focus to the market watch gets it back; another window is told of the
-    // selection), or that entry is dropped when its window is hidden.
+    // that hands the focus to the market watch gets it back, and one that gives it straight
+    // back closes as another window does: it is told of the Escape), or that entry is dropped
+    // when its window is hidden.
     void HandFocusBack();
     void ReturnFocus(CMDIChild& frame);
     // Selects the first or last row in display order that holds a contract.
@@ -405,9 +410,12 @@ private:
     void SetupEditorsForInstrument(bool reset);
     void BeginShortDescriptorEntry();
     void FinishRowEntry(int row);
+    // The editors' texts as the row's entry began.
+    void NoteRowEntryStart();
     int m_bShortDescEntry = 0; // the row's symbol editor takes a short descriptor
-    int m_nContextRow = -1;    // the row the context menu was opened for
-    int m_nMenuId = 0;         // the market watch the context menu is for: this one or a tab's
+    std::array<QString, kKeyTexts> m_RowEntryTexts;
+    int m_nContextRow = -1; // the row the context menu was opened for
+    int m_nMenuId = 0;      // the market watch the context menu is for: this one or a tab's
     QPointer<QWidget> m_pDescriptor; // the descriptor popup, deleted when the next one shows
     int m_bDescriptorAbove = 0;      // the popup stands over its row
     void ExportCsv(int rangeCode);
@@ -520,6 +528,7 @@ private:
     QPointer<CGGrid> m_pGrid;
     int m_bDuplicateShown = 0; // "Security Already Set Up" was shown in this add
     int m_nDragRow = -1;       // display position of a row being dragged
+    int m_bEscapeDown = 0;     // the Escape that goes up went down here
     int m_bEditCommit = 1;     // 0: the edit just ended keeps the row's note
     int m_bRequestAllowed = 1; // a quote request may go out now
     int m_bThrottle = 1;       // quote requests are paced by timer 1800

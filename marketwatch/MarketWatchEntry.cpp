@@ -19,6 +19,8 @@
 
 #include <QComboBox>
 
+#include <algorithm>
+
 namespace {
 
 using namespace MW;
@@ -41,6 +43,17 @@ bool Typed(const CGEdit* edit, const char* placeholder) {
     return !text.isEmpty() &&
            !text.toUpper().startsWith(QString::fromLatin1(placeholder).toUpper());
 }
+
+// The editors a contract is typed into, with their placeholders, in the order they are asked.
+struct TypedField {
+    int column;
+    const char* placeholder;
+};
+constexpr TypedField kTypedFields[] = {
+    {Col::Symbol, kSymbolPlaceholder},
+    {Col::Expiry, kExpiryPlaceholder},
+    {Col::Strike, kStrikeText},
+};
 
 } // namespace
 
@@ -87,6 +100,7 @@ void CMarketWatch::OnMarketWatchCommand() {
     CGEdit* first =
         gApp.m_nCurrentMarket == kMarketCD ? m_pGrid->GetColumnEdit(Col::Instrument) : symbol;
     if (first) first->setFocus();
+    NoteRowEntryStart();
 }
 
 void CMarketWatch::EditCurrentRow() {
@@ -111,6 +125,7 @@ void CMarketWatch::EditCurrentRow() {
                 edit->setText(m_pGrid->GetItemText(order[next], c));
     PrepareRowEntry(row);
     if (CGEdit* symbol = m_pGrid->GetColumnEdit(Col::Symbol)) symbol->SetLimitText(kSymbolChars);
+    NoteRowEntryStart();
 }
 
 void CMarketWatch::PrepareRowEntry(int row) {
@@ -154,31 +169,36 @@ bool CMarketWatch::EditorsComplete() {
     const CGEdit* instrument = grid.GetColumnEdit(Col::Instrument);
     const int id = instrument ? InstrumentId(instrument->text()) : 0;
     // The fields an instrument needs are the ones its editors take.
-    const struct {
-        int column;
-        const char* placeholder;
-        bool needed;
-    } fields[] = {
-        {Col::Symbol, kSymbolPlaceholder, id > 0},
-        {Col::Expiry, kExpiryPlaceholder, id > kLastCashInstrument},
-        {Col::Strike, kStrikeText, id > kLastFuturesInstrument},
-    };
-    for (const auto& f : fields) {
-        CGEdit* edit = grid.GetColumnEdit(f.column);
-        if (!f.needed || Typed(edit, f.placeholder)) continue;
+    const bool needed[] = {id > 0, id > kLastCashInstrument, id > kLastFuturesInstrument};
+    static_assert(std::size(needed) == std::size(kTypedFields));
+    for (size_t i = 0; i < std::size(kTypedFields); ++i) {
+        CGEdit* edit = grid.GetColumnEdit(kTypedFields[i].column);
+        if (!needed[i] || Typed(edit, kTypedFields[i].placeholder)) continue;
         if (edit) edit->setFocus();
         return false;
     }
     return id > 0;
 }
 
-ContractKey CMarketWatch::BuildKeyFromEditors() const {
+std::array<QString, CMarketWatch::kKeyTexts> CMarketWatch::EditorTexts() const {
     std::array<QString, kKeyTexts> texts;
     for (int c = Col::Instrument; c <= Col::CaLevel; ++c) {
         const CGEdit* edit = m_pGrid->GetColumnEdit(c);
         texts[size_t(c)] = edit ? edit->text() : QString();
     }
-    return KeyFromTexts(texts);
+    return texts;
+}
+
+void CMarketWatch::NoteRowEntryStart() {
+    m_RowEntryTexts = EditorTexts();
+}
+
+bool CMarketWatch::RowEntryUntouched() const {
+    return m_pGrid->IsEditing() && EditorTexts() == m_RowEntryTexts;
+}
+
+ContractKey CMarketWatch::BuildKeyFromEditors() const {
+    return KeyFromTexts(EditorTexts());
 }
 
 ContractKey CMarketWatch::KeyFromTexts(const std::array<QString, kKeyTexts>& texts) {
@@ -239,6 +259,7 @@ void CMarketWatch::BeginShortDescriptorEntry() {
     symbol->setText(text);
     symbol->show();
     symbol->setFocus();
+    NoteRowEntryStart();
 }
 
 void CMarketWatch::FinishRowEntry(int row) {

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 using namespace MW;
@@ -67,11 +69,13 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
     switch (static_cast<int>(nm->hdr.code)) {
     case GridNotify::LButtonDown:
         gApp.m_bAssetWindowMarker = 1;
-        if (grid.IsEditing()) {
+        // A row being typed keeps the keys; one left as it began gives way to the row clicked.
+        if (grid.IsEditing() && (nm->row == grid.GetEditRow() || !RowEntryUntouched())) {
             if (CGEdit* edit = grid.GetColumnEdit(Col::Instrument)) edit->setFocus();
-        } else if (grid.IsValidRow(nm->row)) {
-            grid.SelectRow(nm->row, 1);
+            return 1;
         }
+        if (grid.IsEditing()) grid.EndRowEdit(0);
+        if (grid.IsValidRow(nm->row)) grid.SelectRow(nm->row, 1);
         return 1;
     case GridNotify::LButtonUp:
         if (grid.IsRowDragging()) m_nDragRow = grid.GetRowPosition(grid.GetDragRow());
@@ -170,6 +174,9 @@ win::LRESULT CMarketWatch::OnGridKeyDown(int key) {
     case win::VK_DOWN:
         gApp.m_bAssetWindowMarker = 1;
         return 1;
+    case win::VK_ESCAPE:
+        m_bEscapeDown = 1;
+        return 1;
     default:
         return 1;
     }
@@ -191,6 +198,9 @@ win::LRESULT CMarketWatch::OnGridKeyUp(int key) {
         }
         return 1;
     case win::VK_ESCAPE:
+        // An Escape pressed in a window that closed on it and gave the keys here is that
+        // window's alone.
+        if (!std::exchange(m_bEscapeDown, 0)) return 1;
         HideSecurityDescriptor();
         grid.ClearRangeSelection();
         HandFocusBack();
@@ -231,10 +241,6 @@ win::LRESULT CMarketWatch::OnGridKeyUp(int key) {
 void CMarketWatch::HandFocusBack() {
     std::deque<win::HWND>& list = gApp.m_FocusList;
     if (list.empty()) return;
-    if (gApp.m_bSkipRefocus) {
-        gApp.m_bSkipRefocus = 0;
-        return;
-    }
     CMDIChild* frame = CMDIChild::FromHandle(list.front());
     CMDIChildView* view = frame ? frame->GetView() : nullptr;
     if (!view || !frame->isVisible()) {
@@ -242,9 +248,11 @@ void CMarketWatch::HandFocusBack() {
         if (list.empty()) list.shrink_to_fit();
     } else if (frame->GetFocusMode() == kFocusMarketWatch) {
         ReturnFocus(*frame);
+        // A window that gives the keys straight back here takes the Escape itself.
+        if (!frame->isAncestorOf(QApplication::focusWidget()))
+            gHandlerShell.SendSelectionNotify(view->GetSafeHwnd(), GetSafeHwnd());
     } else {
         gHandlerShell.SendSelectionNotify(view->GetSafeHwnd(), GetSafeHwnd());
-        gApp.m_bSkipRefocus = 0;
     }
 }
 

@@ -287,8 +287,8 @@ void CMessageWindow::SetDefaultPlacement() {
 }
 
 void CMessageWindow::CloseView() {
-    // The strip stays; the focus goes back to the window that had it before.
-    if (CMDIChild* frame = GetFrame()) gApp.ActivatePreviousWindow(frame->GetSafeHwnd());
+    // The strip stays.
+    HandKeysBack();
 }
 
 void CMessageWindow::paintEvent(QPaintEvent*) {

@@ -565,7 +565,9 @@ void CActivityLogInq::ShowResultGrids(bool show) {
     m_pActivityGrid->setVisible(show);
     if (!show) return;
     if (GetFrame()) GetFrame()->SetDefaultFocusMode(1);
-    gHandlerShell.FocusMarketWatch();
+    // After the focus rules of the frame, which may still be due from its showing: they would
+    // take the keys back to the log.
+    QMetaObject::invokeMethod(this, [] { gHandlerShell.FocusMarketWatch(); }, Qt::QueuedConnection);
 }
 
 void CActivityLogInq::OnPageKey(int key) {

@@ -1,14 +1,21 @@
 #include "printing/PrintPreview.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPrintPreviewWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 CPrintPreview::CPrintPreview(QPrinter& printer, QWidget* frame, QWidget* clientArea)
-    : QWidget(frame), m_pClientArea(clientArea) {
+    : QWidget(frame, Qt::Window), m_pClientArea(clientArea) {
+    // The control with the keys in the active window, a menu that led here closed or not.
+    const QWidget* active = QApplication::activeWindow();
+    m_pKeysBefore = active ? active->focusWidget() : QApplication::focusWidget();
     setObjectName(QStringLiteral("PrintPreview"));
+    setWindowTitle(QStringLiteral("Print Preview"));
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -36,27 +43,45 @@ CPrintPreview::CPrintPreview(QPrinter& printer, QWidget* frame, QWidget* clientA
     connect(m_pPages, &QPrintPreviewWidget::paintRequested, this, &CPrintPreview::paintRequested);
     connect(m_pPages, &QPrintPreviewWidget::previewChanged, this, &CPrintPreview::UpdateActions);
 
-    if (clientArea) clientArea->installEventFilter(this);
+    // The client area moves on the screen with the frame's window.
+    for (QWidget* followed : {clientArea, frame ? frame->window() : nullptr})
+        if (followed) followed->installEventFilter(this);
     FollowClientArea();
-    raise();
 }
 
 QAction* CPrintPreview::Action(const char* name) const {
     return findChild<QAction*>(QLatin1String(name));
 }
 
+void CPrintPreview::Present() {
+    show(); // draws the pages
+    raise();
+    activateWindow();
+    m_pPages->setFocus(Qt::OtherFocusReason);
+}
+
 bool CPrintPreview::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == m_pClientArea && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
+    if (watched != this && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
         FollowClientArea();
     return QWidget::eventFilter(watched, e);
 }
 
+void CPrintPreview::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        emit closeRequested();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void CPrintPreview::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    emit closeRequested();
+}
+
 void CPrintPreview::FollowClientArea() {
-    QWidget* frame = parentWidget();
-    if (m_pClientArea && frame)
-        setGeometry(QRect(m_pClientArea->mapTo(frame, QPoint(0, 0)), m_pClientArea->size()));
-    else if (frame)
-        setGeometry(frame->rect());
+    const QWidget* over = m_pClientArea ? m_pClientArea.data() : parentWidget();
+    if (over) setGeometry(QRect(over->mapToGlobal(QPoint(0, 0)), over->size()));
 }
 
 void CPrintPreview::UpdateActions() {

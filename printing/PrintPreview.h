@@ -1,8 +1,10 @@
 #pragma once
 
-// The print preview of the print view: the pages of a job over the main frame's client area,
-// with a toolbar to print them, turn the pages, zoom and close. It draws the pages by asking
-// for them (paintRequested); printing and closing are the print view's to do.
+// The print preview of the print view: the pages of a job in a window of its own over the main
+// frame's client area, in front of the program's other windows, with a toolbar to print them,
+// turn the pages, zoom and close (Escape too). It draws the pages by asking for them
+// (paintRequested); printing and closing are the print view's to do. It remembers the control
+// that had the keys when it opened, to give them back when it closes.
 
 #include <QPointer>
 #include <QWidget>
@@ -22,11 +24,15 @@ public:
     static constexpr const char* kZoomOut = "ZoomOut";
     static constexpr const char* kClose = "Close";
 
-    // A preview of the pages of `printer`, a child of the frame over its client area.
+    // A preview of the pages of `printer`, a window of the frame over its client area.
     CPrintPreview(QPrinter& printer, QWidget* frame, QWidget* clientArea);
 
     QPrintPreviewWidget* Pages() const { return m_pPages; }
     QAction* Action(const char* name) const;
+    // Shows it in front with the keys.
+    void Present();
+    // The control that had the keys when it opened, while it lives.
+    QWidget* KeysBefore() const { return m_pKeysBefore; }
 
 signals:
     void paintRequested(QPrinter* printer);
@@ -35,6 +41,9 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Escape, and a close by the window system: as its Close button.
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void FollowClientArea();
@@ -42,4 +51,5 @@ private:
 
     QPrintPreviewWidget* m_pPages = nullptr;
     QPointer<QWidget> m_pClientArea;
+    QPointer<QWidget> m_pKeysBefore;
 };

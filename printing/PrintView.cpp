@@ -250,7 +250,7 @@ void CPrintView::OnFilePrintPreview() {
     connect(m_pPreview, &CPrintPreview::paintRequested, this, &CPrintView::PaintPreview);
     connect(m_pPreview, &CPrintPreview::printRequested, this, &CPrintView::PrintFromPreview);
     connect(m_pPreview, &CPrintPreview::closeRequested, this, &CPrintView::ClosePreview);
-    m_pPreview->show(); // draws the pages
+    m_pPreview->Present();
 }
 
 void CPrintView::PaintPreview(QPrinter* printer) {
@@ -265,10 +265,16 @@ void CPrintView::PaintPreview(QPrinter* printer) {
 void CPrintView::ClosePreview() {
     if (!m_pPreview) return;
     // Closed from its own toolbar too: it goes once that is done.
+    const QPointer<QWidget> keys = m_pPreview->KeysBefore();
     m_pPreview->hide();
     m_pPreview->deleteLater();
     m_pPreview = nullptr;
     OnEndPrinting(true);
+    // The keys go back to the control that had them.
+    if (keys && keys->isVisible()) {
+        keys->window()->activateWindow();
+        keys->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CPrintView::PrintFromPreview() {

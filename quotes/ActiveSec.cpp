@@ -6,6 +6,7 @@
 #include "localdb/SecurityRecords.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/WinMessages.h"
+#include "printing/PrintView.h"
 #include "protocol/FieldText.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/Wire.h"
@@ -13,7 +14,6 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/CommandDialogs.h"
-#include "printing/PrintView.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -36,10 +36,10 @@ struct ActiveSecColumn {
     bool right;
 };
 constexpr ActiveSecColumn kActiveSecColumns[] = {
-    {"Instrument", 80, false},    {"Symbol", 100, false},       {"Expiry Date", 80, false},
-    {"Strike Price", 80, false},  {"Option Type", 60, false},   {"Traded Value", 100, true},
-    {"Traded Qty", 80, true},     {"No. Of Trades", 80, true},  {"Opening Price", 80, true},
-    {"High Price", 80, true},     {"Low Price", 80, true},      {"Open Interest", 80, true}};
+    {"Instrument", 80, false},   {"Symbol", 100, false},      {"Expiry Date", 80, false},
+    {"Strike Price", 80, false}, {"Option Type", 60, false},  {"Traded Value", 100, true},
+    {"Traded Qty", 80, true},    {"No. Of Trades", 80, true}, {"Opening Price", 80, true},
+    {"High Price", 80, true},    {"Low Price", 80, true},     {"Open Interest", 80, true}};
 
 QString ActiveSecPrice(int32_t units, int decimals) {
     return QString::asprintf("%.*f", decimals, double(units) * 1e-7);
@@ -113,8 +113,9 @@ CFOActiveSec::CFOActiveSec() : CPropertyPage(kTemplateId, QStringLiteral("CD")) 
     m_pList->setUniformRowHeights(true);
     m_pStatus = win::NamedItem(new QLabel(this), kIdStatus);
     auto* note = win::NamedItem(
-        new QLabel(QStringLiteral("Options value calculated as (premium + strike price) * quantity."),
-                   this),
+        new QLabel(
+            QStringLiteral("Options value calculated as (premium + strike price) * quantity."),
+            this),
         kIdNote);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pList, 1);
@@ -133,8 +134,8 @@ void CFOActiveSec::OnInitDialog() {
         // Never narrower than the heading in the list's font.
         m_pList->setColumnWidth(
             i, std::max(kActiveSecColumns[i].width, m_pList->header()->sectionSizeHint(i)));
-        m_pList->headerItem()->setTextAlignment(
-            i, kActiveSecColumns[i].right ? Qt::AlignRight : Qt::AlignLeft);
+        m_pList->headerItem()->setTextAlignment(i, kActiveSecColumns[i].right ? Qt::AlignRight
+                                                                              : Qt::AlignLeft);
         width += kActiveSecColumns[i].width;
     }
     m_pList->setMinimumSize(width + 4, 220); // every column in view
@@ -151,8 +152,8 @@ void CFOActiveSec::SetStatus(const QString& text) {
 
 void CFOActiveSec::EnableSheetButtons(bool enable) {
     if (CPropertySheet* sheet = GetSheet())
-        for (const int id : {CPropertySheet::kIdOk, CPropertySheet::kIdCancel,
-                             CPropertySheet::kIdApply})
+        for (const int id :
+             {CPropertySheet::kIdOk, CPropertySheet::kIdCancel, CPropertySheet::kIdApply})
             if (QPushButton* b = sheet->Button(id)) b->setEnabled(enable);
 }
 
@@ -192,7 +193,8 @@ void CFOActiveSec::TakeReply(QByteArrayView message, int market) {
     }
     if (reply.kind == ActiveSecReply::Reply::Overlong) {
         m_bPending = 0;
-        SetStatus(QStringLiteral("The reply could not be read: it names more entries than it holds."));
+        SetStatus(
+            QStringLiteral("The reply could not be read: it names more entries than it holds."));
         return;
     }
     SetStatus(QString());
@@ -212,15 +214,14 @@ void CFOActiveSec::AddRow(const ActiveSecReply::Entry& e) {
     gHandler.FormatHostDate(r.expiryDate, expiry);
     const QString optionType = QString::fromLatin1(TrimmedFieldText(r.optionType));
     auto* item = new QTreeWidgetItem(
-        m_pList,
-        {QString::fromLatin1(TrimmedFieldText(r.instrumentName)),
-         QString::fromLatin1(TrimmedFieldText(r.symbol)), QString::fromLatin1(expiry),
-         r.strikePrice > 0 ? ActiveSecPrice(r.strikePrice, decimals) : QString(),
-         optionType == QLatin1String("XX") ? QString() : optionType,
-         ActiveSecReply::TradedValueText(e.tradedValue),
-         QString::asprintf("%9d", e.tradedQuantity), QString::asprintf("%9d", e.trades),
-         ActiveSecPrice(e.openPrice, decimals), ActiveSecPrice(e.highPrice, decimals),
-         ActiveSecPrice(e.lowPrice, decimals), QString::asprintf("%9d", e.openInterest)});
+        m_pList, {QString::fromLatin1(TrimmedFieldText(r.instrumentName)),
+                  QString::fromLatin1(TrimmedFieldText(r.symbol)), QString::fromLatin1(expiry),
+                  r.strikePrice > 0 ? ActiveSecPrice(r.strikePrice, decimals) : QString(),
+                  optionType == QLatin1String("XX") ? QString() : optionType,
+                  ActiveSecReply::TradedValueText(e.tradedValue),
+                  QString::asprintf("%9d", e.tradedQuantity), QString::asprintf("%9d", e.trades),
+                  ActiveSecPrice(e.openPrice, decimals), ActiveSecPrice(e.highPrice, decimals),
+                  ActiveSecPrice(e.lowPrice, decimals), QString::asprintf("%9d", e.openInterest)});
     for (int i = 0; i < int(std::size(kActiveSecColumns)); ++i)
         item->setTextAlignment(i, kActiveSecColumns[i].right ? Qt::AlignRight : Qt::AlignLeft);
 }
@@ -306,15 +307,11 @@ void CActiveSec::OnInitDialog() {
     print->setEnabled(false);
     connect(refresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
     connect(print, &QPushButton::clicked, this, [this] { OnPrint(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     // The page's request went out before the buttons were set up: they follow it now.
     if (m_pPage && m_pPage->IsPending())
         for (QPushButton* b : {refresh, print, cancel})
             b->setEnabled(false);
-}
-
-void CActiveSec::reject() {
-    close();
 }
 
 bool CActiveSec::PageIsActive() const {
@@ -348,14 +345,13 @@ win::LRESULT CActiveSec::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 void InstallActiveSecurityList() {
-    CommandDialogs::SetMaker(CommandDialogs::Dialog::ActiveSecurityList,
-                             [](QWidget* owner, const QString& caption, int page) -> QDialog* {
-                                 auto* sheet = new win::Final<CActiveSec>(
-                                     caption.isEmpty() ? QStringLiteral("Active Security List")
-                                                       : caption,
-                                     owner, page);
-                                 sheet->CreateHandle();
-                                 sheet->Prepare();
-                                 return sheet;
-                             });
+    CommandDialogs::SetMaker(
+        CommandDialogs::Dialog::ActiveSecurityList,
+        [](QWidget* owner, const QString& caption, int page) -> QDialog* {
+            auto* sheet = new win::Final<CActiveSec>(
+                caption.isEmpty() ? QStringLiteral("Active Security List") : caption, owner, page);
+            sheet->CreateHandle();
+            sheet->Prepare();
+            return sheet;
+        });
 }

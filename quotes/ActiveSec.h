@@ -98,7 +98,6 @@ private:
 class CActiveSec : public CPropertySheet, public win::CMsgTarget {
     Q_OBJECT
 public:
-
     CActiveSec(const QString& caption, QWidget* owner, int startPage);
     ~CActiveSec() override;
 
@@ -108,7 +107,6 @@ public:
 
 protected:
     void OnInitDialog() override;
-    void reject() override;
 
 private:
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);

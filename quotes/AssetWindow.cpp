@@ -709,7 +709,7 @@ int CAssetWindow::GetOrderDefaults(OrderPreset* preset) {
 }
 
 void CAssetWindow::CloseView() {
-    if (CMDIChild* frame = GetFrame()) gApp.ActivatePreviousWindow(frame->GetSafeHwnd());
+    HandKeysBack();
 }
 
 void CAssetWindow::SetDefaultPlacement() {

@@ -288,6 +288,8 @@ int CAucInquiry::ShowView(int, const void* parameter) {
 void CAucInquiry::ShowCriteria() {
     m_pGrid->hide();
     m_bResults = 0;
+    // The criteria keep the keys, whatever the list before them did with its own.
+    if (GetFrame()) GetFrame()->SetDefaultFocusMode(kFocusKeep);
     GetLabel(kResultsCaption)->hide();
     GetLabel(kTitleLabel)->show();
     for (const int f : {kSymbolField, kSeriesField, kAuctionField})

@@ -412,6 +412,8 @@ void CSnapQuote::ShowQuote(int market) {
         win::KillTimer(GetSafeHwnd(), kDisplayTimer);
 
     CGGrid* g = m_pGrid;
+    // The fields about to hide may have the keys: the quote takes them, so that Escape closes it.
+    const bool hadKeys = isAncestorOf(QApplication::focusWidget());
     const bool suspended = m_Quote.status == kSuspended;
     if (!suspended && g->GetRowSpan(0) >= 0) {
         g->SetItemText(0, kValueDateColumn, QString(), 1);
@@ -443,6 +445,7 @@ void CSnapQuote::ShowQuote(int market) {
     GetLabel(kStatusLabel)->hide();
     g->setGeometry(rect());
     g->show();
+    if (hadKeys) g->setFocus(Qt::OtherFocusReason);
     g->viewport()->update();
 }
 

@@ -35,6 +35,7 @@
 
 struct OrderPreset;
 class CHiddenComboBox;
+class CMDIChild;
 class CMainFrameAccess;
 class QWidget;
 
@@ -155,12 +156,20 @@ public:
     // Enters a frame into the stacking list at its level (0 leaves the list as it is): before
     // the first frame of a lower or equal level, so the list runs from the highest level down.
     void InsertFrameByLevel(win::HWND frame, int level);
-    // A frame hides: the focus goes back to the most recent visible frame of the focus history
-    // (or the market watch), and the hiding frame leaves the history.
+    // A frame hides with the keys (or a strip gives them up): they go back to where they were
+    // when it showed, when that frame takes them (CMDIChild::GiveKeysBack), else to the most
+    // recent visible frame of the focus history (or the market watch); the frame leaves the
+    // history.
     void ActivatePreviousWindow(win::HWND frame);
+    // A frame that hid without the keys leaves the focus history.
+    void ForgetFrame(win::HWND frame);
     // Adds a live window to the focus list (at the head when first is set) or, with remove,
     // takes it out; a listed window keeps its place.
     void UpdateFocusList(win::HWND window, int first, int remove);
+    // A shown frame whose keys go to the market watch goes to the head of the focus list, so
+    // that the market watch's Escape hands them back to it; market watches and the frames that
+    // themes keep shown are no such frames.
+    void NoteKeysHandedOn(const CMDIChild* frame);
 
     // Fonts (need the GUI application object).
     void CreateFonts();
@@ -271,7 +280,6 @@ public:
     std::vector<win::HWND> m_StackedFrames;   // stacked frames, the highest level first
     std::deque<win::HWND> m_FocusList;
     int m_bFocusTracking = 0; // 1 from logon completion to session reset
-    int m_bSkipRefocus = 0;   // set when a view closes; read and cleared by the market watch
     int m_bMarketWatchFocused = 0;
     // Set when a retained user database was taken over from the backup drive: saved frame
     // rectangles give way to the standard ones.

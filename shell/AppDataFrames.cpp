@@ -72,10 +72,19 @@ void CAppData::InsertFrameByLevel(win::HWND frame, int level) {
     list.insert(before, frame);
 }
 
+void CAppData::ForgetFrame(win::HWND frame) {
+    std::erase(m_FocusHistory, frame);
+}
+
 void CAppData::ActivatePreviousWindow(win::HWND hiding) {
     auto& history = m_FocusHistory;
     try {
-        const CMDIChild* hidingFrame = CMDIChild::FromHandle(hiding);
+        CMDIChild* hidingFrame = CMDIChild::FromHandle(hiding);
+        // The keys go back to where they were when it showed, when that window takes them.
+        if (hidingFrame && hidingFrame->GiveKeysBack()) {
+            ForgetFrame(hiding);
+            return;
+        }
         if ((hidingFrame && hidingFrame->Placement().displayMode != kDisplayNormal) ||
             history.empty()) {
             gHandlerShell.FocusMarketWatch();
@@ -95,6 +104,7 @@ void CAppData::ActivatePreviousWindow(win::HWND hiding) {
                 target = frame;
                 if (frame->GetFocusMode() == kFocusMarketWatch) {
                     // It gives the focus to the option chain or the market watch.
+                    NoteKeysHandedOn(frame);
                     m_bMarketWatchFocused = 1;
                     const CMDIChildView* chain = CMDIChildView::InSlot(kWndOptionChain, 0);
                     CMDIChild* chainFrame = chain ? chain->GetFrame() : nullptr;
@@ -134,4 +144,12 @@ void CAppData::UpdateFocusList(win::HWND window, int first, int remove) {
         list.push_front(window);
     else
         list.push_back(window);
+}
+
+void CAppData::NoteKeysHandedOn(const CMDIChild* frame) {
+    if (!frame || !frame->isVisible() || frame->Placement().displayMode != kDisplayNormal) return;
+    const CMDIChildView* view = frame->GetView();
+    if (!view || view->GetWindowKind() == kWndMarketWatch) return;
+    UpdateFocusList(frame->GetSafeHwnd(), 0, 1);
+    UpdateFocusList(frame->GetSafeHwnd(), 1, 0);
 }

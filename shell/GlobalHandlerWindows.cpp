@@ -16,6 +16,7 @@
 #include "shell/TraderApp.h"
 #include "shell/WindowCreator.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QMdiArea>
@@ -125,6 +126,7 @@ CMDIChildView* CGlobalHandlerShell::GetActiveContractWindow() const {
 }
 
 int CGlobalHandlerShell::FocusMarketWatch() {
+    gApp.NoteKeysHandedOn(CMDIChild::FrameOf(QApplication::focusWidget()));
     for (int attempt = 0; attempt < kFocusAttempts; ++attempt) {
         try {
             return FocusMarketWatchOnce();

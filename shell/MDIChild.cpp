@@ -29,6 +29,7 @@
 #include <cstring>
 
 int CMDIChild::s_nProgramFocus = 0;
+QPointer<QWidget> CMDIChild::s_pLastKeys;
 
 namespace {
 
@@ -242,9 +243,30 @@ void CMDIChild::ShowFrame(int cmd) {
 }
 
 void CMDIChild::setVisible(bool visible) {
-    const bool wasVisible = isVisible();
+    // The keys go back to where they were when the frame shows, when it hides with them. They
+    // may be in no control, or in another window, at that moment: the last control of a frame
+    // that had them. Until the session's frames are all made, nobody has brought a window up.
+    if (visible && !isVisible()) m_pKeysBefore = gApp.m_bFocusTracking ? s_pLastKeys : nullptr;
+    const bool hiding = isVisible() && !visible;
+    // The main window's keys, while another window has the keyboard too.
+    const bool hadKeys = hiding && isAncestorOf(window()->focusWidget());
     QMdiSubWindow::setVisible(visible);
-    if (wasVisible && !visible) gApp.ActivatePreviousWindow(GetSafeHwnd());
+    if (hadKeys)
+        gApp.ActivatePreviousWindow(GetSafeHwnd());
+    else if (hiding)
+        gApp.ForgetFrame(GetSafeHwnd());
+}
+
+bool CMDIChild::GiveKeysBack() {
+    QWidget* target = m_pKeysBefore;
+    CMDIChild* frame = FrameOf(target);
+    if (!target || !frame || frame == this || !target->isVisible() || !target->isEnabled() ||
+        frame->GetFocusMode() != kFocusKeep || frame->Placement().displayMode == kDisplayThemeShown)
+        return false;
+    const ProgramFocus programFocus;
+    if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
+    target->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 int CMDIChild::SetFocusMode(int mode) {
@@ -272,9 +294,11 @@ int CMDIChild::SetVerticalTabs(int value) {
 // --- focus ---
 
 void CMDIChild::OnFocusChanged(QWidget* old, QWidget* now) {
-    if (s_nProgramFocus > 0) return;
     CMDIChild* frame = FrameOf(now);
-    if (!frame || FrameOf(old) == frame) return;
+    if (!frame) return;
+    // A frame about to show may take the keys a moment before it does.
+    if (now->isVisible()) s_pLastKeys = now;
+    if (FrameOf(old) == frame || s_nProgramFocus > 0) return;
     // The rules run once the MDI area has activated the frame, so that their own focus moves
     // are the last word.
     QMetaObject::invokeMethod(
@@ -580,8 +604,9 @@ void CMDIChild::RaiseStackedAbove() {
     // windows, the asset window) stay above it by level. A kept-shown window that moves or takes
     // the keys, like a window of no level, stays below every window of a higher level.
     const std::vector<win::HWND>& stacked = gApp.m_StackedFrames;
-    const bool broughtUp = m_Placement.displayMode == kDisplayNormal &&
-                           std::find(stacked.begin(), stacked.end(), GetSafeHwnd()) != stacked.end();
+    const bool broughtUp =
+        m_Placement.displayMode == kDisplayNormal &&
+        std::find(stacked.begin(), stacked.end(), GetSafeHwnd()) != stacked.end();
     std::vector<CMDIChild*> above;
     for (const win::HWND hwnd : stacked) {
         CMDIChild* frame = FromHandle(hwnd);

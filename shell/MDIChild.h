@@ -57,8 +57,13 @@ public:
 
     // Shows (cmd non-zero) or hides (0) the frame as its display mode allows.
     void ShowFrame(int cmd);
-    // A frame that hides gives the focus back to the previous frame of the focus history.
+    // A frame that hides with the keys gives them back (GiveKeysBack, else to the previous frame
+    // of the focus history); one without them leaves them where they are.
     void setVisible(bool visible) override;
+    // The keys go back to the control of another frame that had them when this one showed, while
+    // it is shown and usable and its frame keeps the keys (focus mode 2) and is no strip a theme
+    // shows (ticker, asset window); false when there is no such control.
+    bool GiveKeysBack();
     int SetFocusMode(int mode);
     int GetFocusMode() const { return m_nFocusMode; }
     int SetDefaultFocusMode(int mode);
@@ -183,6 +188,7 @@ private:
     int m_nFrameFlag = 0;
     std::uint8_t m_nFocusMode = kFocusKeep;
     std::uint8_t m_nDefaultFocusMode = kFocusKeep;
+    QPointer<QWidget> m_pKeysBefore; // the control of a frame with the keys as this one showed
     int m_bScrollBar = 0;
     bool m_bCaption = false;
     bool m_bCloseRequested = false;
@@ -191,5 +197,6 @@ private:
     QPoint m_DragStart;
     QRect m_DragGeometry;
 
-    static int s_nProgramFocus; // GUI thread
+    static int s_nProgramFocus;           // GUI thread
+    static QPointer<QWidget> s_pLastKeys; // the last control of a frame with the keys; GUI thread
 };

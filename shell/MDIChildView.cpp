@@ -160,21 +160,18 @@ void CMDIChildView::CloseView() {
         if (frame) {
             frame->ShowFrame(0);
             if (frame->GetFocusMode() != kFocusMarketWatch &&
-                frame->Placement().displayMode == kDisplayNormal) {
-                if (gApp.m_FocusHistory.empty()) {
-                    gApp.m_bPresetFromMarketWatch = 1;
-                } else {
-                    const CMDIChild* recent = CMDIChild::FromHandle(gApp.m_FocusHistory.back());
-                    if (recent && recent->GetFocusMode() == kFocusMarketWatch &&
-                        recent->isVisible())
-                        gApp.m_bSkipRefocus = 1;
-                }
-            }
+                frame->Placement().displayMode == kDisplayNormal && gApp.m_FocusHistory.empty())
+                gApp.m_bPresetFromMarketWatch = 1;
         }
     } else if (isVisible()) {
         return; // a window that stays shown keeps its slot
     }
     gApp.m_WindowKinds.SetFreeAll(m_nWindowKind, this, true);
+}
+
+void CMDIChildView::HandKeysBack() {
+    if (m_pFrame && m_pFrame->isAncestorOf(window()->focusWidget()))
+        gApp.ActivatePreviousWindow(m_pFrame->GetSafeHwnd());
 }
 
 void CMDIChildView::OnFieldChanged(int) {}

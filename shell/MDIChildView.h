@@ -68,6 +68,9 @@ public:
     virtual int Submit();
     // Escape: hides the frame and frees the window's slot of its kind.
     virtual void CloseView();
+    // Escape in a strip that stays shown: the keys, when it has them, go back to the window that
+    // had them before.
+    void HandKeysBack();
     virtual void OnFieldChanged(int index);
     virtual void OnLabelClick(std::uint32_t flags, int x, int y);
     virtual void OnClickAt(int x, int y);

@@ -143,6 +143,19 @@ TEST_F(KeyboardRoadTest, ARowTypedWithTabBetweenTheEditors) {
     Type(Qt::Key_Return);
     EXPECT_FALSE(grid->IsEditing());
     EXPECT_EQ(watch->GetRowToken(0), kRoadFuture);
+    // The keys stay on the rows: Insert opens a row for typing.
+    EXPECT_EQ(QApplication::focusWidget(), grid) << Focus();
+    Type(Qt::Key_Insert);
+    ASSERT_TRUE(grid->IsEditing());
+    // Left as it opened, the row gives way to a click on the future's.
+    int row = 0;
+    while (grid->IsValidRow(row) && watch->GetRowToken(row) != kRoadFuture)
+        ++row;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->GetVisibleCellRect(row, MW::Col::Symbol).center());
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(grid->GetCurRow(), row);
+    EXPECT_EQ(QApplication::focusWidget(), grid) << Focus();
 }
 
 namespace {
@@ -515,11 +528,11 @@ TEST_F(PreviousTradesRoadTest, WindowsOpenedAfterTheListComeInFrontAndCloseWithE
         Type(Qt::Key_Escape);
         EXPECT_TRUE(wintest::PumpUntil([&] { return !view->isVisible(); }, 3000)) << Focus();
         ASSERT_TRUE(trades->isVisible());
-        trades->GetFrame()->activateWindow();
-        trades->TakeFocus();
     }
+    // The keys went back to the list, or to the market watch that it gives them to, whose
+    // Escape reaches it.
     Type(Qt::Key_Escape);
-    EXPECT_FALSE(trades->isVisible()) << Focus();
+    EXPECT_TRUE(wintest::PumpUntil([&] { return !trades->isVisible(); }, 3000)) << Focus();
 }
 
 // Shift+F12, the number of an order the exchange filled, Enter: the order status window grows to

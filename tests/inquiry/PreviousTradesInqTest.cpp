@@ -485,6 +485,27 @@ TEST_F(PreviousTradesInqTest, TheTradeWindowFollowsTheList) {
     EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
 }
 
+// A click on an empty row of the list opens no trade window (whose Escape the dealer would need
+// before the list's); a click on a trade opens it on that trade.
+TEST_F(PreviousTradesInqTest, AClickOnAnEmptyRowOpensNoTradeWindow) {
+    auto trade = OpenWindow<TradeWindowRecorder>(false);
+    trade->show();
+    auto w = OpenForHost();
+    Post(*w, Reply1061({{21, '1', "M0001", ' ', kDay + 36900}}));
+    ASSERT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
+    const CGGrid* list = w->Grid(PreviousTradesInqW::kTradeGridId);
+    for (const int row : {1, 0}) {
+        NMGRID nm{};
+        nm.hdr = {list->GetSafeHwnd(), PreviousTradesInqW::kTradeGridId, GridNotify::LButtonDown};
+        nm.row = row;
+        win::SendMessage(w->GetSafeHwnd(), win::WM_NOTIFY, PreviousTradesInqW::kTradeGridId,
+                         reinterpret_cast<win::LPARAM>(&nm));
+    }
+    Deliver();
+    ASSERT_EQ(trade->presets.size(), 1u);
+    EXPECT_EQ(trade->presets[0].tradeNumber, 21);
+}
+
 TEST_F(PreviousTradesInqTest, TheReportsOfAPage) {
     Store(IdvRec::ORDER_TRADE, Trade(11, 1), kPreviousTradesInqSlot);
     Store(IdvRec::ORDER_TRADE, Trade(12, 2, "PART2", 'A'), kPreviousTradesInqSlot);
@@ -623,9 +644,9 @@ TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
     // The totals under their names, the line whole in sight.
     CGGrid* totals = w->Grid(Trades::kTotalsGridId);
     ASSERT_TRUE(totals->IsHeaderVisible());
-    const QStringList names{"Total Buy Trades",  "Total Buy Qty",  "Total Buy Value",
-                            "Avg Buy Trade Price", "Total Sell Trades", "Total Sell Qty",
-                            "Total Sell Value", "Avg Sell Trade Price"};
+    const QStringList names{"Total Buy Trades",    "Total Buy Qty",       "Total Buy Value",
+                            "Avg Buy Trade Price", "Total Sell Trades",   "Total Sell Qty",
+                            "Total Sell Value",    "Avg Sell Trade Price"};
     for (int c = 0; c < names.size(); ++c)
         EXPECT_EQ(totals->GetColumnTitle(c), names[c]);
     EXPECT_LE(totals->GetRowRect(0).bottom(), totals->viewport()->height());

@@ -204,6 +204,9 @@ TEST_F(MarketWatchKeysTest, TypedContractsFillTheRow) {
     Key(Editor(MW::Col::Expiry), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_FALSE(grid->IsEditing());
     EXPECT_EQ(watch->GetRowToken(0), kFuture);
+    // The keys stay on the rows, on the new one.
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->GetCurRow(), 0);
 
     // The option needs its strike, taken exactly from its decimal text.
     grid->SelectRow(1);
@@ -266,6 +269,37 @@ TEST_F(MarketWatchKeysTest, EscapeSwitchesToShortDescriptorsAndThenLeaves) {
     Key(Editor(MW::Col::Symbol), Qt::Key_Escape);
     EXPECT_FALSE(grid->IsEditing());
     EXPECT_FALSE(watch->IsShortDescriptorEntry());
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
+// A row opened for typing gives way to a click on another row while it shows what it showed when
+// it opened; typed into, or clicked itself, it keeps being typed.
+TEST_F(MarketWatchKeysTest, AClickOnAnotherRowEndsARowLeftAsItOpened) {
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    const auto click = [&](int row) {
+        NMGRID nm{};
+        nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::LButtonDown};
+        nm.row = row;
+        win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                         reinterpret_cast<win::LPARAM>(&nm));
+    };
+    const struct {
+        bool typed, ownRow, ends;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed << c.ownRow);
+        grid->SelectRow(0);
+        Key(grid, Qt::Key_Insert); // a blank row before the future's, its editors from the future
+        const int opened = grid->GetEditRow();
+        ASSERT_GE(opened, 0);
+        if (c.typed) Type(MW::Col::Expiry, QStringLiteral("29FEB2031"));
+        click(c.ownRow ? opened : 0);
+        EXPECT_EQ(!grid->IsEditing(), c.ends);
+        if (c.ends) {
+            EXPECT_EQ(grid->GetCurRow(), 0);
+        }
+        grid->EndRowEdit(0);
+    }
 }
 
 namespace {
@@ -679,13 +713,15 @@ TEST_F(MarketWatchKeysTest, EscapeHandsTheFocusBackToTheWindowThatSentTheUser) {
         Key(grid, Qt::Key_Escape);
     };
 
-    // A pending skip is used up first.
+    // An Escape that went down in a window that closed on it and gave the keys here is that
+    // window's: it goes up here to no effect.
     gApp.m_FocusList = {entry};
-    gApp.m_bSkipRefocus = 1;
-    escape();
-    EXPECT_EQ(gApp.m_bSkipRefocus, 0);
+    grid->setFocus();
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(grid, &up);
+    Deliver();
     EXPECT_TRUE(grid->hasFocus());
-    // Then the window at the head of the list takes the focus back.
+    // The window at the head of the list takes the focus back.
     escape();
     EXPECT_TRUE(other->GetView()->hasFocus());
     EXPECT_EQ(gApp.m_FocusList.size(), 1u);
@@ -694,6 +730,51 @@ TEST_F(MarketWatchKeysTest, EscapeHandsTheFocusBackToTheWindowThatSentTheUser) {
     escape();
     EXPECT_TRUE(gApp.m_FocusList.empty());
     EXPECT_TRUE(grid->hasFocus());
+}
+
+namespace {
+
+// A window that gives the keys to the market watch whenever it gets them.
+class CHandsKeysOn : public CMDIChildView {
+public:
+    static const ViewClass kClass;
+
+protected:
+    void OnSetFocus() override { gHandlerShell.FocusMarketWatch(); }
+};
+const ViewClass CHandsKeysOn::kClass{"CHandsKeysOn", [] { return new win::Final<CHandsKeysOn>; }};
+
+} // namespace
+
+// A window that gives its keys to the market watch goes first in the focus-return list: the
+// market watch's Escape gives them back to it, or, when it gives them straight back again, tells
+// it of the Escape, which closes it.
+TEST_F(MarketWatchKeysTest, EscapeReachesTheWindowThatGaveTheMarketWatchItsKeys) {
+    const struct {
+        const ViewClass* view;
+        int kind;
+        bool keeps;
+    } cases[] = {{&CMDIChildView::kClass, kWndComInquiry, true},
+                 {&CHandsKeysOn::kClass, kWndOrderStatus, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view->name);
+        CMDIChild* result = CMDIChild::Create(FrameInfo(c.view, c.kind, {0, 200, 300, 80}));
+        ASSERT_NE(result, nullptr);
+        watches.push_back(result);
+        result->Placement().displayMode = kDisplayNormal;
+        result->SetDefaultFocusMode(kFocusMarketWatch);
+        result->GetView()->setFocus();
+        Deliver();
+        gHandlerShell.FocusMarketWatch();
+        Deliver();
+        ASSERT_TRUE(grid->hasFocus());
+        ASSERT_FALSE(gApp.m_FocusList.empty());
+        EXPECT_EQ(gApp.m_FocusList.front(), result->GetSafeHwnd());
+        Key(grid, Qt::Key_Escape);
+        EXPECT_EQ(result->GetView()->hasFocus(), c.keeps);
+        EXPECT_EQ(result->isVisible(), c.keeps);
+        if (c.keeps) result->hide();
+    }
 }
 
 // Ctrl+Tab reaches the outstanding orders list only from the window that had the focus last: the

@@ -1,11 +1,16 @@
 // The print view: print and preview jobs on a PDF printer, the busy flag, the Print dialog's
-// choices and the failures.
+// choices and the failures, and where the preview's keys go.
 
 #include "platform/win/MessageBox.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/printing/PrintTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 
@@ -87,13 +92,37 @@ TEST_F(PrintViewTest, ThePrintDialogChoosesThePagesOrCancelsTheJob) {
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+// The preview comes in front of the program's other windows with the keys, the window that had
+// them a dialog of the frame; Escape closes it, and the keys are back in the dialog's field.
+TEST_F(PrintViewTest, APreviewComesInFrontWithTheKeysAndEscapeGivesThemBack) {
+    QDialog dialog(&frame);
+    auto* field = new QLineEdit(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return dialog.isActiveWindow(); }, 5000));
+    field->setFocus();
+    Fill(*view, NumberedLines(10));
+    SendCommand(*view, Cmd::FilePrintPreview);
+    CPrintPreview* preview = view->Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isWindow());
+    ASSERT_TRUE(wintest::PumpUntil([&] { return preview->isActiveWindow(); }, 5000));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(preview->isAncestorOf(QApplication::focusWidget()));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    EXPECT_EQ(view->Preview(), nullptr);
+    EXPECT_EQ(view->IsPrinting(), 0);
+    EXPECT_TRUE(wintest::PumpUntil([&] { return field->hasFocus(); }, 5000));
+}
+
 TEST_F(PrintViewTest, APreviewKeepsTheViewBusyAndItsLinesUntilItCloses) {
     Fill(*view, NumberedLines(130));
     SendCommand(*view, Cmd::FilePrintPreview);
     CPrintPreview* preview = view->Preview();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(preview->geometry(), area->geometry());
+    EXPECT_EQ(preview->geometry(), QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
     EXPECT_EQ(preview->Pages()->pageCount(), 3);
     EXPECT_EQ(view->IsPrinting(), 1);
 

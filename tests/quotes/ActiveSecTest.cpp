@@ -1,23 +1,27 @@
 // The Active Security List: its request, the replies split over several messages, the traded
-// value's rounding, futures without strike and option type, refusals, and the print lines.
+// value's rounding, futures without strike and option type, refusals, the print lines, and
+// closing.
 
+#include "quotes/ActiveSec.h"
 #include "controls/PropertySheet.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/MessageHeader.h"
-#include "quotes/ActiveSec.h"
 #include "shell/CommandDialogs.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/support/SourceTree.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtEndian>
 
 #include <bit>
+#include <functional>
 
 namespace {
 
@@ -51,8 +55,12 @@ QByteArray ActiveSecReplyBytes(const std::vector<ActiveSecEntry>& entries, int16
         const ActiveSecEntry& x = entries[i];
         qToBigEndian(x.token, e);
         qToBigEndian(std::bit_cast<uint64_t>(x.value), e + 4);
-        for (const auto& [at, v] : {std::pair{12, x.quantity}, {16, x.trades}, {20, x.open},
-                                    {24, x.high}, {28, x.low}, {32, x.openInterest}})
+        for (const auto& [at, v] : {std::pair{12, x.quantity},
+                                    {16, x.trades},
+                                    {20, x.open},
+                                    {24, x.high},
+                                    {28, x.low},
+                                    {32, x.openInterest}})
             qToBigEndian(v, e + at);
     }
     return m;
@@ -112,7 +120,8 @@ TEST_F(ActiveSecTest, TheRequestIsTheHeaderAloneAndGoesOutAsTheSheetOpens) {
     ASSERT_EQ(host->requests.size(), 1u);
     EXPECT_EQ(host->requests[0], expected);
     EXPECT_EQ(Page()->StatusText(), QLatin1String(CFOActiveSec::kSending));
-    for (const int id : {CPropertySheet::kIdOk, CPropertySheet::kIdCancel, CPropertySheet::kIdApply})
+    for (const int id :
+         {CPropertySheet::kIdOk, CPropertySheet::kIdCancel, CPropertySheet::kIdApply})
         EXPECT_FALSE(ButtonEnabled(id)) << id;
     EXPECT_EQ(gApp.m_WindowKinds.FindWindowIndex(kWndActiveSecurityList, Sheet()), 0);
     // Refresh while the request is pending sends nothing.
@@ -135,15 +144,16 @@ TEST_F(ActiveSecTest, ARequestTheHostDoesNotAnswerEndsAtTheTimeLimit) {
 }
 
 TEST_F(ActiveSecTest, ARepliesSplitOverThreeMessagesMakeOneListAndTheNextRequestReplacesIt) {
-    Deliver1071(ActiveSecReplyBytes({{kActiveSecFuture, 12345.6, 10, 2, 745000000, 746000000,
-                                      744000000, 50}}));
-    Deliver1071(ActiveSecReplyBytes({{kActiveSecOption, 12345.4, 3, 1, 1250000, 1250000, 1250000, 7},
-                                     {9999, 1.0, 1, 1, 1, 1, 1, 1}})); // 9999: no such contract
+    Deliver1071(ActiveSecReplyBytes(
+        {{kActiveSecFuture, 12345.6, 10, 2, 745000000, 746000000, 744000000, 50}}));
+    Deliver1071(
+        ActiveSecReplyBytes({{kActiveSecOption, 12345.4, 3, 1, 1250000, 1250000, 1250000, 7},
+                             {9999, 1.0, 1, 1, 1, 1, 1, 1}})); // 9999: no such contract
     Deliver1071(ActiveSecReplyBytes({}));
     ASSERT_EQ(Page()->List()->topLevelItemCount(), 2);
-    const QStringList future = {"FUTCUR", "USDINR", "29JAN2031", "", "", "         123.46",
-                                "       10", "        2", "74.5000", "74.6000", "74.4000",
-                                "       50"};
+    const QStringList future = {"FUTCUR",  "USDINR",          "29JAN2031", "",
+                                "",        "         123.46", "       10", "        2",
+                                "74.5000", "74.6000",         "74.4000",   "       50"};
     for (int c = 0; c < future.size(); ++c)
         EXPECT_EQ(Cell(0, c), future[c]) << c;
     EXPECT_EQ(Cell(1, 3), QStringLiteral("74.5000"));
@@ -188,8 +198,8 @@ TEST_F(ActiveSecTest, AnErrorOrAnOverlongCountEndsTheRequestAndAddsNothing) {
 }
 
 TEST_F(ActiveSecTest, PrintLinesCarryTheHeadingsOnceAndEveryRowPadded) {
-    Deliver1071(ActiveSecReplyBytes({{kActiveSecFuture, 12345.6, 10, 2, 745000000, 746000000,
-                                      744000000, 50}}));
+    Deliver1071(ActiveSecReplyBytes(
+        {{kActiveSecFuture, 12345.6, 10, 2, 745000000, 746000000, 744000000, 50}}));
     const QStringList lines = Page()->PrintLines();
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines[0], QStringLiteral("ACTIVE SECURITY  REPORT"));
@@ -201,7 +211,39 @@ TEST_F(ActiveSecTest, PrintLinesCarryTheHeadingsOnceAndEveryRowPadded) {
                                            "        Price      Price"));
     // Every column as wide as its heading or widest text, three blanks between them; the empty
     // strike and option type columns keep their headings' widths.
-    EXPECT_EQ(lines[9], QStringLiteral(" FUTCUR       USDINR   29JAN2031   ") + QString(40, QLatin1Char(' ')) +
+    EXPECT_EQ(lines[9], QStringLiteral(" FUTCUR       USDINR   29JAN2031   ") +
+                            QString(40, QLatin1Char(' ')) +
                             QStringLiteral("123.46           10               2         74.5000"
                                            "      74.6000     74.4000              50"));
+}
+
+// Escape, and Cancel (Alt+C) once the answer is in, close the sheet, which goes; the command then
+// opens a new one.
+TEST_F(ActiveSecTest, EscapeAndCancelCloseTheSheet) {
+    const std::function<void(CActiveSec&)> ways[] = {
+        [](CActiveSec& s) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&s, &escape);
+        },
+        [](CActiveSec& s) {
+            QPushButton* cancel = s.Button(CPropertySheet::kIdCancel);
+            EXPECT_EQ(cancel->shortcut(), QKeySequence(QStringLiteral("Alt+C")));
+            cancel->click();
+        },
+    };
+    for (size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(i);
+        if (!sheet) {
+            sheet =
+                CommandDialogs::Make(CommandDialogs::Dialog::ActiveSecurityList, nullptr, {}, 0);
+            ASSERT_TRUE(sheet);
+            Deliver();
+        }
+        Deliver1071(ActiveSecReplyBytes({}));
+        Sheet()->show();
+        ways[i](*Sheet());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(sheet);
+        if (sheet) delete sheet.data();
+    }
 }

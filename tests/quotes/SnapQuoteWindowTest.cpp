@@ -16,6 +16,8 @@
 #include "tests/shell/SimulatorLink.h"
 #include "tests/support/SourceTree.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QtEndian>
 
 namespace {
@@ -288,6 +290,23 @@ TEST_F(SnapQuoteWindowTest, EscapeGoesToDescriptorModeThenCloses) {
     window->CloseView();
     EXPECT_FALSE(window->InDescriptorMode());
     EXPECT_TRUE(gApp.m_WindowKinds.Slot(kWndSnapQuote, 0).bFree);
+}
+
+// The quote shows in place of the fields that had the keys: it takes them, and Escape closes it.
+TEST_F(SnapQuoteWindowTest, TheQuoteTakesTheKeysOfTheFieldsAndEscapeClosesIt) {
+    StorePicture(kSnapQuoteWindowFuture);
+    gApp.m_Sessions[kMarketCD].m_nSnapQuoteSeconds = 0;
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return window->isActiveWindow(); }, 5000));
+    Type("USDINR", "29JAN2031");
+    window->Field(SnapQuoteWindowW::kExpiryField)->setFocus();
+    window->Submit();
+    ASSERT_TRUE(window->QuoteShown());
+    EXPECT_TRUE(window->Grid()->hasFocus());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    EXPECT_FALSE(window->QuoteShown());
 }
 
 TEST_F(SnapQuoteWindowTest, ShortDescriptorsQuoteTheirContractOrNone) {

@@ -314,6 +314,7 @@ TEST_F(ChildFrameTest, HidingGivesTheFocusToThePreviousFrame) {
     b->hide(); // no longer shown: dropped from the history on the way
     gApp.m_FocusHistory = {a->GetSafeHwnd(), b->GetSafeHwnd(), c->GetSafeHwnd()};
 
+    c->GetView()->GetInput(0)->setFocus();
     c->ShowFrame(0);
     EXPECT_EQ(main->window.focusWidget(), a->GetView()->GetInput(0));
     EXPECT_EQ(gApp.m_FocusHistory, (std::vector<win::HWND>{a->GetSafeHwnd(), a->GetSafeHwnd()}));
@@ -326,6 +327,41 @@ TEST_F(ChildFrameTest, HidingGivesTheFocusToThePreviousFrame) {
     EXPECT_EQ(gApp.m_bMarketWatchFocused, 1);
     EXPECT_EQ(std::count(gApp.m_FocusHistory.begin(), gApp.m_FocusHistory.end(), c->GetSafeHwnd()),
               0);
+}
+
+// A frame that hides with the keys gives them back to the control that had them when it showed,
+// not to the most recent frame of the history; one that hides without them leaves them where
+// they are.
+TEST_F(ChildFrameTest, HidingGivesTheKeysBackWhereTheyWere) {
+    gApp.m_bFocusTracking = 1;
+    CMDIChild* watch = MakeFrame(ViewOf<kWndMarketWatch, 3>(), kWndMarketWatch);
+    CMDIChild* list = MakeFrame(ViewOf<kWndMBP, 3>(), kWndMBP, QRect(320, 10, 300, 150));
+    CMDIChild* over = MakeFrame(ViewOf<kWndMBO, 3>(), kWndMBO, QRect(10, 170, 300, 150));
+    for (CMDIChild* f : {watch, list, over})
+        ViewIn(f)->CreateEdit("", ctrl::WS_VISIBLE, QRect(2, 2, 40, 20), f->GetView(), 0, 0, 0, 0,
+                              -1);
+    over->ShowFrame(0);
+    QWidget* rows = watch->GetView()->GetInput(0);
+    rows->setFocus();
+    Deliver();
+    // The list was the last frame with the keys before they went back to the rows; the frame
+    // that shows takes them.
+    gApp.m_FocusHistory = {list->GetSafeHwnd()};
+    over->ShowFrame(1);
+    Deliver();
+    ASSERT_TRUE(over->isAncestorOf(QApplication::focusWidget()));
+    over->ShowFrame(0);
+    Deliver();
+    EXPECT_EQ(QApplication::focusWidget(), rows);
+
+    over->ShowFrame(1);
+    rows->setFocus();
+    Deliver();
+    over->ShowFrame(0);
+    Deliver();
+    EXPECT_EQ(QApplication::focusWidget(), rows);
+    EXPECT_EQ(
+        std::count(gApp.m_FocusHistory.begin(), gApp.m_FocusHistory.end(), over->GetSafeHwnd()), 0);
 }
 
 TEST_F(ChildFrameTest, AFrameOfFocusModeZeroHandsTheFocusBack) {

@@ -173,7 +173,6 @@ protected:
         gApp.m_StackedFrames.clear();
         gApp.m_FocusList.clear();
         gApp.m_bFocusTracking = 0;
-        gApp.m_bSkipRefocus = 0;
         gApp.m_bMarketWatchFocused = 0;
         gApp.m_bPresetFromMarketWatch = 1;
         gApp.m_bOptionChainActive = 0;

@@ -6,6 +6,11 @@
 #   keyboard_road.sh <zova-cds> <zova-hostsim> <source root>
 #
 # ZOVA_GRAB_DIR, when set, receives the screen of each step as an X window dump (.xwd).
+#
+# As the dealer and as a manager it opens every window a key or a menu command of the main frame
+# brings up, sees it take the keys, closes it with Escape and sees the keys back where they were:
+# the program tells where its keys are (ZOVA_KEYS_TRACE), since the X server sees the main frame
+# and every window inside it as one window.
 set -uo pipefail
 
 for tool in Xvfb xdotool; do
@@ -31,6 +36,7 @@ fail() {
   echo "--- requests taken:"; cut -c1-4 "$work/capture" 2>/dev/null | tr '\n' ' '; echo
   echo "--- simulator's output:"; tail -n 5 "$work/sim.log" 2>/dev/null
   echo "--- program's output:"; tail -n 40 "$work/program.log" 2>/dev/null
+  echo "--- where the keys went:"; tail -n 12 "$trace" 2>/dev/null
   grab failed
   exit 1
 }
@@ -70,6 +76,30 @@ window_shown() {
   xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
 }
 
+# Where the program has the keys, by its trace: the window (the class of a window inside the main
+# frame, the title of one of its own) and the control, apart by a tab.
+keys_at() { awk -F'\t' '$1 == "keys" {k = $2 "\t" $3} END {print k}' "$trace" 2>/dev/null; }
+keys_in() { [[ "$(keys_at)" == "$1"$'\t'* ]]; }
+keys_are() { [[ "$(keys_at)" == "$1" ]]; }
+on_rows=$'CMarketWatch\tCGGrid' # the market watch's rows
+# A window is up while the last word of the trace about it is that it showed.
+window_up() {
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
+  [[ "$(awk -F'\t' -v w="$1" '($1 == "shown" || $1 == "hidden") && $2 == w {s = $1} END {print s}' \
+    "$trace" 2>/dev/null)" == shown ]]
+}
+# Escape $2 times (apart by a pause, that each finds what the last one left): the window goes and
+# the keys are back at $3.
+escape_from() {
+  local window=$1 escapes=$2 back=$3 e
+  for ((e = 1; e <= escapes; e++)); do
+    ((e == 1)) || sleep 0.5
+    key Escape
+  done
+  wait_for 10 not window_up "$window" || fail "$escapes Escape(s) left $window up"
+  wait_for 10 keys_are "$back" ||
+    fail "after $window the keys are in $(keys_at | tr '\t' ' '), not back in ${back/$'\t'/ }"
+}
 # The X server. It never resets: by default it resets whenever its last client leaves, closing
 # every connection still being set up, and the program connects while the script's own searches
 # for its window come and go.
@@ -85,16 +115,17 @@ export DISPLAY=:$display QT_QPA_PLATFORM=xcb
 # shellcheck source=scripts/simulator.sh
 source "$root/scripts/simulator.sh"
 
-# The simulator as the run command starts it, on free ports.
+# The simulator as the run command starts it, on free ports, with its chart history.
 mkdir -p "$work/drives/D"
 simulator_exchange "$work/drives/D"
 group=239.255.10.$((RANDOM % 200 + 20))
 broadcast_port=$((20000 + RANDOM % 20000))
-"$hostsim" --port 0 --group "$group" --broadcast-port "$broadcast_port" "${exchange[@]}" \
-  --capture "$work/capture" >"$work/sim.log" 2>&1 &
+"$hostsim" --port 0 --kds-port 0 --group "$group" --broadcast-port "$broadcast_port" \
+  "${exchange[@]}" --capture "$work/capture" >"$work/sim.log" 2>&1 &
 pids+=($!)
-wait_for 30 grep -q "^interactive port" "$work/sim.log" || fail "the simulator did not start"
+wait_for 30 grep -q "^chart-history port" "$work/sim.log" || fail "the simulator did not start"
 port=$(sed -n 's/^interactive port //p' "$work/sim.log")
+kds_port=$(sed -n 's/^chart-history port //p' "$work/sim.log")
 
 # The dealer's own settings: each order confirmed with the right-hand Ctrl; then the run
 # command's. He makes his self-trade-prevention choice at this, his first, logon.
@@ -110,14 +141,16 @@ Windows Registry Editor Version 5.00
 "OrderConfirmation"="1"
 
 REG
-write_simulator_settings "$ZOVA_REGISTRY" "$port" "$group" "$broadcast_port" >/dev/null
+write_simulator_settings "$ZOVA_REGISTRY" "$port" "$group" "$broadcast_port" "$kds_port" >/dev/null
 install_data_folders "$ZOVA_DRIVES/D"
 
 cd "$work" || exit 1
 # Starts the program and clicks into its main frame: no window manager gives it the focus. The
 # logon window then has the keys.
+starts=0
 start_program() {
-  "$program" >>"$work/program.log" 2>&1 &
+  trace=$work/keys.$((++starts))
+  ZOVA_KEYS_TRACE=$trace "$program" >>"$work/program.log" 2>&1 &
   pids+=($!)
   program_pid=$!
   wait_for 120 window_shown "ZOVA" || fail "the main frame did not show"
@@ -193,11 +226,14 @@ key Escape
 echo "order from a blank row after a box"
 
 # F4 on the market watch's blank first row starts in the instrument editor (the currency future);
-# Tab to the symbol and the expiry, each typed over its placeholder, Enter adds the contract.
+# Tab to the symbol and the expiry, each typed over its placeholder, Enter adds the contract, and
+# the keys stay on the market watch's rows.
 key F4
 key Tab; type_text USDINR; key Tab; type_text 01JAN2027
 grab 6-row-typed
 key Return
+wait_for 10 keys_are "$on_rows" ||
+  fail "after the row was added the keys are in $(keys_at | tr '\t' ' '), not the market watch"
 sleep 1
 grab 7-row-added
 
@@ -408,6 +444,25 @@ key Escape
 wait_for 10 fewer_than teal 100 || fail "Escape after the market inquiry left the list shown"
 echo "previous trades and market inquiry closed with Escape"
 
+# Down to the blank row under the contract and F8: the previous trades' criteria take the keys.
+# Ctrl+Shift+F7 opens the options chain over them (a blank row's): the symbol and expiry typed
+# and Enter show the series in its grid. Escape closes the chain, and Escape in the market watch
+# the previous trades. Up goes back to the contract's row.
+key Down
+key F8
+wait_for 10 keys_in CPreviousTradesInq || fail "F8 on a blank row gave the previous trades no keys"
+key ctrl+shift+F7
+wait_for 10 keys_in COptionChain || fail "Ctrl+Shift+F7 over the previous trades opened no chain"
+key Tab; type_text USDINR; key Tab; type_text 01JAN2027; key Return
+wait_for 10 keys_are $'COptionChain\tCGGrid' ||
+  fail "the chain showed no series: the keys are in $(keys_at | tr '\t' ' ')"
+grab 23-chain-over-previous-trades
+escape_from COptionChain 1 "$on_rows"
+window_up CPreviousTradesInq || fail "Escape in the chain closed the previous trades too"
+escape_from CPreviousTradesInq 1 "$on_rows"
+key Up
+echo "options chain and previous trades closed with Escape"
+
 # F9 on the row: the snap quote's strip opens on the row's contract, and Enter shows its quote
 # in the strip's green.
 green() { pixels 100 150 0; }
@@ -417,12 +472,14 @@ grab 16-snap-quote-strip
 strip=$(green)
 key Return
 wait_for 30 more_than green $((strip + 8000)) || fail "F9 on the row and Enter showed no quote"
+wait_for 10 keys_in CSnapQuote || fail "the quote has not the keys: $(keys_at | tr '\t' ' ')"
 sleep 1
 grab 16-snap-quote
-key Escape
+escape_from CSnapQuote 1 "$on_rows"
 
 # Shift+F11: the auction inquiry opens with its symbol's placeholder "SYMBOL" selected; Delete
-# takes it away, and Enter asks for every auction (1090).
+# takes it away, and Enter asks for every auction (1090), listed with the keys; Escape closes the
+# list.
 key shift+F11
 sleep 1
 key Delete
@@ -430,13 +487,15 @@ grab 18-auction-inquiry-symbol-deleted
 key Return
 wait_for 30 taken 1090 1 ||
   fail "Delete on the auction inquiry's selected placeholder and Enter asked for no auctions"
+wait_for 10 keys_are $'CAucInquiry\tCGGrid' || fail "the auctions have not the keys: $(keys_at | tr '\t' ' ')"
 sleep 1
 grab 18-auction-inquiry
-key Escape
-echo "auction inquiry's placeholder deleted"
+escape_from CAucInquiry 1 "$on_rows"
+echo "auction inquiry's placeholder deleted, its list closed"
 
 # Shift+F12, the number of the first order and Enter: the order status window grows in front of
-# the market watch to show the order (its pink).
+# the market watch to show the order (its pink), and gives the keys to the market watch, whose
+# Escape closes it.
 pink() { pixels 244 164 211; }
 key shift+F12
 sleep 1
@@ -446,9 +505,25 @@ type_text 1100000000000001
 key Return
 wait_for 10 more_than pink $((strip + 30000)) ||
   fail "Enter in the order status showed no order ($strip pink pixels before, $(pink) after)"
+wait_for 10 keys_are "$on_rows" || fail "the order status kept the keys: $(keys_at | tr '\t' ' ')"
 grab 17-order-status
+escape_from COrderStatusWin 1 "$on_rows"
+echo "snap quote and order status shown and closed"
+
+# F7 on the row: the activity log of the row's contract, asked at once (Disable Inquiry is on),
+# gives the keys to the market watch. Its Escape gives them back to the log, and the log's
+# Escape closes it.
+mark=$(wc -l <"$trace")
+key F7
+wait_for 10 window_up CActivityLogInq || fail "F7 showed no activity log"
+log_handed() { tail -n +$((mark + 1)) "$trace" | grep -q $'^keys\tCActivityLogInq\t' && keys_are "$on_rows"; }
+wait_for 10 log_handed || fail "the activity log kept the keys: $(keys_at | tr '\t' ' ')"
+grab 22-activity-log
 key Escape
-echo "snap quote and order status shown"
+wait_for 10 keys_in CActivityLogInq ||
+  fail "Escape in the market watch gave the activity log no keys: $(keys_at | tr '\t' ' ')"
+escape_from CActivityLogInq 1 "$on_rows"
+echo "activity log closed with Escape from the market watch"
 
 # A broadcast storm: a second simulator sends pictures and ticker records of the moving contracts
 # to the program's group as fast as it can. An order typed meanwhile (F1 on the row, quantity,
@@ -500,6 +575,183 @@ wait_for 10 focused "$frame" ||
   fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the graph"
 echo "index graph closed with Escape"
 
+# Shift+Page Down: the liquidity schedule of the row; Refresh (Alt+R) asks for it (1170), and
+# Print (Alt+P) shows its preview in front of the dialog, with the keys. Escape closes the preview
+# and gives the keys back to the dialog's Print, and Escape closes the dialog.
+key shift+Next
+wait_for 10 keys_in "Liquidity Schedule" || fail "Shift+Page Down opened no liquidity schedule"
+asked=$(requests 1170)
+key alt+r
+wait_for 10 taken 1170 $((asked + 1)) || fail "Refresh asked for no liquidity schedule"
+sleep 1
+key alt+p
+wait_for 10 keys_in "Print Preview" ||
+  fail "Print in the liquidity schedule gave no preview the keys: $(keys_at | tr '\t' ' ')"
+preview=$(xdotool search --onlyvisible --name "^Print Preview\$" | head -n 1)
+wait_for 10 focused "$preview" || fail "the preview has not the X server's keyboard"
+grab 24-liquidity-schedule-preview
+escape_from "Print Preview" 1 $'Liquidity Schedule\tQPushButton'
+escape_from "Liquidity Schedule" 1 "$on_rows"
+echo "print preview in front and closed with Escape"
+
+# Ctrl+Q shows the ticker with the keys; Escape leaves it shown and gives them back, and Ctrl+Q
+# hides it again.
+key ctrl+q
+wait_for 10 keys_in CFOTicker || fail "Ctrl+Q gave the ticker no keys"
+key Escape
+wait_for 10 keys_are "$on_rows" ||
+  fail "Escape left the keys in $(keys_at | tr '\t' ' '), not in the market watch"
+window_up CFOTicker || fail "Escape hid the ticker"
+key ctrl+q
+wait_for 10 not window_up CFOTicker || fail "Ctrl+Q left the ticker shown"
+echo "ticker gives the keys back"
+
+# Every window a key or a menu command of the main frame brings up, with a contract's row selected
+# in the market watch: whose it is (- everyone's, m a manager's), the window that takes the keys
+# (the class of a window inside the main frame, the title of one of its own), the Escapes that
+# close it (a question answered first, or a first Escape that switches to short descriptors; +
+# when it gives the keys to the market watch first) and the keys. A command that switches a setting and says so comes twice: the setting ends as it
+# began. On a future's row the options chain says in a box that it needs an option or a blank row.
+# The outstanding orders come first: a list of them still open takes the commands that modify and
+# cancel an order, and the keys with them.
+# F10 (the message window, always shown), Ctrl+D (a setting without a box), Ctrl+Tab, Ctrl+I and
+# Ctrl+Q (the asset window and the ticker, which stay shown) bring up no window.
+frame_windows='
+-|COutstandingOrdersInq|1|F3
+-|CMBP|1|F6
+-|CComInquiryWnd|1|F5
+-|CComInquiryWnd|1|ctrl+F7
+-|CMBAWnd|1|ctrl+shift+F6
+-|ZOVA-CDS|1|ctrl+shift+F7
+-|CMktInq|1|F11
+-|CAucInquiry|1|shift+F11
+-|CSnapQuote|2|F9
+-|Market Movement|1|shift+F10
+-|Liquidity Schedule|1|shift+Next
+-|ZOVACD Charts|1|ctrl+shift+s
+-|Index Graph|2|alt+m n
+-|COrderWindow|1|F1
+-|COrderWindow|1|F2
+-|COrderWindow|1|KP_Add
+-|COrderWindow|1|KP_Subtract
+-|COrderWindow|1|shift+F2
+-|COrderWindow|1|shift+F1
+-|COrderWindow|1|shift+F3
+-|CMultiLegOrderWindow|1|ctrl+F3
+-|Offline Order Entry|1|shift+F9
+-|Kill Switch|1|ctrl+k
+m|Trading Member Kill Switch|1|ctrl+shift+k
+-|Order Entry Default|1|ctrl+e
+-|ZOVA-CDS|1|ctrl+shift+c
+-|ZOVA-CDS|1|ctrl+shift+c
+-|ZOVA-CDS|1|ctrl+shift+p
+-|ZOVA-CDS|1|ctrl+shift+p
+-|ZOVA-CDS|1|ctrl+p
+-|ZOVA-CDS|1|ctrl+p
+-|CComInquiryWnd|1|ctrl+F11
+-|COrderStatusWin|1|shift+F12
+-|CSpdOrderStatusWin|1|ctrl+F8
+-|CActivityLogInq|+1|F7
+-|CComInquiryWnd|1|alt+F2
+-|CPreviousTradesInq|1|F8
+-|CTradeWindow|1|shift+F5
+-|CTradeWindow|1|shift+F4
+-|Multiple Trade Cxl/Mod|1|shift+F6
+m|Trade Mod/COL/Trade Cxl Status|1|ctrl+shift+n
+m|Give up Trades|1|ctrl+g
+-|Security List|1|shift+F7
+-|Security List|1|ctrl+F12
+-|Security List|1|ctrl+shift+a
+-|Active Security List|1|ctrl+s
+-|Short Descriptor|1|ctrl+F9
+-|CSecurityDescriptorWnd|1|shift+F8
+-|DB SnapShot|1|ctrl+Next
+-|Net Position|1|alt+F6
+-|Portfolio Monitor|1|ctrl+shift+e
+-|Options Calculator|1|ctrl+Prior
+-|Advanced Option Calculator|1|shift+Prior
+-|Custom Settings For Volatility and Interest Rates|1|ctrl+shift+v
+-|Yield Calculator|1|ctrl+shift+y
+-|Future Price / Yield Calculator|1|ctrl+y
+-|ZERO COUPON YIELD CURVE|1|alt+c Down Down Down Down Down Return
+-|Order Limits|1|ctrl+shift+o
+-|User/Branch Order Value Limits|1|ctrl+shift+l
+-|Client Master|1|ctrl+shift+m
+-|Debarred Client Master|1|ctrl+shift+d
+m|Reset User Id|1|ctrl+shift+r
+m|Reset Password|1|ctrl+shift+t
+m|Unlock User|1|ctrl+shift+u
+-|Offline Print|1|ctrl+f
+-|Online Print|1|ctrl+o
+-|Report Reprint Selector|1|alt+p r
+-|OnLineBackUp|1|alt+F7
+-|System Configuration|1|ctrl+space
+-|System Configuration|1|ctrl+t
+-|Automatic Lockout Interval|1|ctrl+l
+-|Ticker Selection|1|alt+F8
+-|Configure Alerts|1|alt+s c
+-|CFullMessageWindow|1|ctrl+F10
+-|CFullMessageWindow|1|shift+f
+-|Online Filter 1|1|ctrl+shift+f
+-|CExPlSheet|1|ctrl+F1
+-|Offline ExPL Entry|1|ctrl+F2
+-|ZOVA-CDS|1|alt+F1
+-|About ZOVA-CDS|1|alt+h a
+-|CSignOffBar|1|alt+F4
+'
+# Whether the window had the keys after line $1 of the trace.
+took_keys_since() { tail -n +$(($1 + 1)) "$trace" | grep -q "^keys"$'\t'"$2"$'\t'; }
+# Each window of the table the user has comes up with the keys, goes with its Escapes and leaves
+# the keys back on the market watch's rows. A window that shows a result (+) gives the keys to
+# the market watch, whose Escape gives them back to it first.
+sweep_windows() {
+  local who=$1 whose window escapes keys mark
+  while IFS='|' read -r whose window escapes keys; do
+    [[ -z "$whose" || ("$whose" == m && "$who" == dealer) ]] && continue
+    keys_are "$on_rows" || fail "before $keys the keys are in $(keys_at | tr '\t' ' ')"
+    mark=$(wc -l <"$trace")
+    # shellcheck disable=SC2086 # the keys are words
+    xdotool key --delay 300 $keys
+    if [[ "$escapes" == +* ]]; then
+      escapes=${escapes#+}
+      handed() { took_keys_since "$mark" "$window" && keys_are "$on_rows" && window_up "$window"; }
+      wait_for 20 handed ||
+        fail "$keys brought up no $window that gave the keys to the market watch ($(keys_at | tr '\t' ' '))"
+      key Escape
+    fi
+    wait_for 20 keys_in "$window" ||
+      fail "$keys brought up no $window with the keys (they are in $(keys_at | tr '\t' ' '))"
+    grab "30-$who-${keys// /-}"
+    escape_from "$window" "$escapes" "$on_rows"
+  done <<<"$frame_windows"
+  echo "every window of the $who came up with the keys and went with Escape"
+}
+sweep_windows dealer
+
+# A contract typed into a new row (Insert, Tab over the instrument, the symbol and the expiry, each
+# typed over what the editor shows, Enter) is added, and its quote asked (1130); the keys stay on
+# the market watch's rows.
+# Whether a quote request (1130) after the first $1 names the contract $2 (its token after the
+# 40-byte header).
+quoted_since() {
+  grep "^1130 " "$work/capture" | tail -n +$(($1 + 1)) | cut -d' ' -f2 |
+    grep -q "^.\{80\}$(printf '%08x' "$2")"
+}
+new_row() {
+  local asked
+  asked=$(requests 1130)
+  key Insert
+  wait_for 10 keys_are $'CMarketWatch\tCGEdit' || fail "Insert opened no row for typing"
+  key Tab; type_text USDINR; key Tab; type_text "$1"
+  key Return
+  wait_for 10 keys_are "$on_rows" ||
+    fail "after the new row the keys are in $(keys_at | tr '\t' ' '), not the market watch's rows"
+  wait_for 10 quoted_since "$asked" "$2" || fail "the row typed asked no quote of contract $2"
+  grab "31-new-row-$1"
+  echo "a contract typed into a new row"
+}
+new_row 01FEB2027 1002
+
 # The corporate manager at the same station: the program starts again and he logs on.
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null
@@ -549,6 +801,30 @@ key Escape
 wait_for 10 focused "$frame" ||
   fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the sheet"
 echo "manager's limits answered"
+
+# His own market watch gets the future's row (F4, Tab, symbol, Tab, expiry, Enter).
+key F4
+key Tab; type_text USDINR; key Tab; type_text 01JAN2027; key Return
+wait_for 10 keys_are "$on_rows" || fail "the manager's row left the keys in $(keys_at | tr '\t' ' ')"
+
+# F3: the outstanding orders of the dealer 1001 (typed over the dealer, three Tabs after the
+# expiry) are asked of the exchange (1040); the list gives the keys to the market watch, whose
+# Escape takes it back to its criteria and the next Escape closes it.
+asked=$(requests 1040)
+key F3
+wait_for 10 keys_in COutstandingOrdersInq || fail "F3 gave the outstanding orders no keys"
+key Tab; type_text USDINR; key Tab; type_text 01JAN2027; key Tab Tab Tab; type_text 1001
+key Return
+wait_for 10 taken 1040 $((asked + 1)) || fail "the manager's outstanding orders were not asked"
+wait_for 10 keys_are "$on_rows" ||
+  fail "the outstanding orders kept the keys: $(keys_at | tr '\t' ' ')"
+window_up COutstandingOrdersInq || fail "the outstanding orders did not stay"
+grab 25-manager-outstanding-orders
+escape_from COutstandingOrdersInq 2 "$on_rows"
+echo "outstanding orders answered by the exchange closed with Escape from the market watch"
+
+sweep_windows manager
+new_row 01FEB2027 1002
 
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 echo "PASSED"
