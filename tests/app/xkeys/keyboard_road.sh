@@ -478,8 +478,8 @@ grab 16-snap-quote
 escape_from CSnapQuote 1 "$on_rows"
 
 # Shift+F11: the auction inquiry opens with its symbol's placeholder "SYMBOL" selected; Delete
-# takes it away, and Enter asks for every auction (1090), listed with the keys; Escape closes the
-# list.
+# takes it away, and Enter asks for every auction (1090); the market holds none, which gives the
+# keys back to the symbol; Escape closes the inquiry.
 key shift+F11
 sleep 1
 key Delete
@@ -487,11 +487,12 @@ grab 18-auction-inquiry-symbol-deleted
 key Return
 wait_for 30 taken 1090 1 ||
   fail "Delete on the auction inquiry's selected placeholder and Enter asked for no auctions"
-wait_for 10 keys_are $'CAucInquiry\tCGGrid' || fail "the auctions have not the keys: $(keys_at | tr '\t' ' ')"
+wait_for 10 keys_are $'CAucInquiry\tCGEdit' ||
+  fail "after no auctions the symbol has not the keys: $(keys_at | tr '\t' ' ')"
 sleep 1
 grab 18-auction-inquiry
 escape_from CAucInquiry 1 "$on_rows"
-echo "auction inquiry's placeholder deleted, its list closed"
+echo "auction inquiry's placeholder deleted, no auctions told, closed"
 
 # Shift+F12, the number of the first order and Enter: the order status window grows in front of
 # the market watch to show the order (its pink), and gives the keys to the market watch, whose
