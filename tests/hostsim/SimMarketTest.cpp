@@ -61,6 +61,18 @@ protected:
         statePath = root() + QStringLiteral("/market.state");
     }
 
+    // The state file as the market left it yesterday: its day one earlier.
+    void MakeTheStateYesterdays() {
+        QFile state(statePath);
+        ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+        QByteArray text = state.readAll();
+        state.close();
+        const QByteArray today = SimOptions::Today().toString(Qt::ISODate).toLatin1();
+        text.replace(today, SimOptions::Today().addDays(-1).toString(Qt::ISODate).toLatin1());
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        state.write(text);
+        state.close();
+    }
     // The exchange as the run command starts it, its prices standing still where they open;
     // with a state file when asked.
     void Start(bool withState = false) {
@@ -588,15 +600,7 @@ TEST_F(MarketTest, ARestartGoesOnFromTheNumbersTheLastRunGave) {
     EXPECT_EQ(I32(replies[2], 96), 2);
 
     // The state of yesterday: the numbers go on, the orders and trades ended with their day.
-    QFile state(statePath);
-    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-    QByteArray text = state.readAll();
-    state.close();
-    const QByteArray today = SimOptions::Today().toString(Qt::ISODate).toLatin1();
-    text.replace(today, SimOptions::Today().addDays(-1).toString(Qt::ISODate).toLatin1());
-    ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    state.write(text);
-    state.close();
+    ASSERT_NO_FATAL_FAILURE(MakeTheStateYesterdays());
     ASSERT_NO_FATAL_FAILURE(Start(true));
     EXPECT_EQ(sim->Market().BookSize(), 0);
     EXPECT_EQ(sim->Market().TradeCount(), 0);
@@ -604,6 +608,7 @@ TEST_F(MarketTest, ARestartGoesOnFromTheNumbersTheLastRunGave) {
     EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000004.0);
     EXPECT_EQ(I32(replies[2], 96), 3);
 
+    QFile state(statePath);
     ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
     state.write("zova-hostsim market 2027-01-04\nnumbers many 3\n");
     state.close();
@@ -1354,15 +1359,7 @@ TEST_F(MarketTest, GiveUpTradesAreOfTheMarketAndDecidedOnce) {
     EXPECT_EQ(Codes(decide(4500, trades[1])), QList<int>{4511});
 
     // A new day.
-    QFile state(statePath);
-    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-    QByteArray text = state.readAll();
-    state.close();
-    const QByteArray today = SimOptions::Today().toString(Qt::ISODate).toLatin1();
-    text.replace(today, SimOptions::Today().addDays(-1).toString(Qt::ISODate).toLatin1());
-    ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    state.write(text);
-    state.close();
+    ASSERT_NO_FATAL_FAILURE(MakeTheStateYesterdays());
     ASSERT_NO_FATAL_FAILURE(Start(true));
     trades = giveUps();
     ASSERT_EQ(trades.size(), 2);
