@@ -2,11 +2,12 @@
 
 #include "tools/hostsim/SimMarket.h"
 
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "protocol/ChartHistory.h"
 #include "tools/hostsim/SimOptions.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -371,7 +372,7 @@ void SimMarket::SaveState() {
         text += "event " + m.toHex() + '\n';
     text += PostTradeState();
     // Written whole through a temporary file: a failure leaves the state as it was.
-    QSaveFile file(m_stateFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        m_stateError = QStringLiteral("%1: %2").arg(m_stateFile, file.errorString());
+    if (const int error = zfs::WriteWholeNativeFile(m_stateFile, text);
+        error != zfs::ERROR_SUCCESS)
+        m_stateError = QStringLiteral("%1: not written (error %2)").arg(m_stateFile).arg(error);
 }

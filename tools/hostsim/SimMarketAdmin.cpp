@@ -10,13 +10,6 @@ using namespace SimMarketLayout;
 
 namespace {
 
-using SimWire::Get16;
-using SimWire::Get32;
-using SimWire::GetDouble;
-using SimWire::Put16;
-using SimWire::Put32;
-using SimWire::PutDouble;
-
 constexpr int kAdminTextAt = 54, kAdminTextWidth = 128;
 constexpr int kAlreadyUnlocked = 16810;
 

@@ -13,13 +13,6 @@ using namespace SimMarketLayout;
 
 namespace {
 
-using SimWire::Get16;
-using SimWire::Get32;
-using SimWire::GetDouble;
-using SimWire::Put16;
-using SimWire::Put32;
-using SimWire::PutDouble;
-
 constexpr int kRows = 4; // activities and trades a page
 
 bool IsOrderEvent(int code) {

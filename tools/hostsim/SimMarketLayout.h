@@ -9,6 +9,14 @@
 
 namespace SimMarketLayout {
 
+// The wire's fields as every part of the market reads and writes them.
+using SimWire::Get16;
+using SimWire::Get32;
+using SimWire::GetDouble;
+using SimWire::Put16;
+using SimWire::Put32;
+using SimWire::PutDouble;
+
 // An order, spread order or trade message, offsets from its start.
 namespace Ord {
 constexpr int kSize = 240;

@@ -10,13 +10,6 @@ using namespace SimMarketLayout;
 
 namespace {
 
-using SimWire::Get16;
-using SimWire::Get32;
-using SimWire::GetDouble;
-using SimWire::Put16;
-using SimWire::Put32;
-using SimWire::PutDouble;
-
 constexpr quint8 kIoc = 0x02, kMarketOrder = 0x40;
 constexpr int kPerPage = 4; // outstanding orders a side on a page
 

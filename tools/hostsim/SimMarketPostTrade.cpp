@@ -11,13 +11,6 @@ using namespace SimMarketLayout;
 
 namespace {
 
-using SimWire::Get16;
-using SimWire::Get32;
-using SimWire::GetDouble;
-using SimWire::Put16;
-using SimWire::Put32;
-using SimWire::PutDouble;
-
 // An exercise or position-liquidation request and its answers, offsets from its start.
 namespace ExPl {
 constexpr int kSize = 160;
