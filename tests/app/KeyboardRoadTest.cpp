@@ -673,6 +673,9 @@ TEST_F(ChartsRoadTest, CtrlShiftSChartsTheSelectedContract) {
     CGGrid* grid = LoggedOnAtFirstRow();
     ASSERT_NE(grid, nullptr);
     CSimChartHistory kds;
+    // Asked at the day's close: every tick of the day.
+    const int64_t closing = CSimChartHistory::HostToday() + 17 * 3600;
+    kds.SetHostTime(closing);
     ASSERT_TRUE(kds.Listen());
     NetworkProfile& profile = gApp.m_ConfigStores[kMarketCD].m_Profile;
     SetFieldText(profile.KDSIPAddress, "127.0.0.1");
@@ -700,8 +703,7 @@ TEST_F(ChartsRoadTest, CtrlShiftSChartsTheSelectedContract) {
         [&] { return kds.Requests() == 1 && charts->m_btnRequest->isEnabled(); }, 20000))
         << charts->StatusText().toStdString();
     EXPECT_EQ(charts->StatusText(), QString());
-    const int ticks =
-        int(CSimChartHistory::IntradayTicks(kRoadFuture, CSimChartHistory::HostToday()).size());
+    const int ticks = int(CSimChartHistory::IntradayTicks(kRoadFuture, closing).size());
     EXPECT_EQ(charts->RecordCount(), ticks);
     EXPECT_EQ(charts->PointCount(), ticks); // 09:00 to 17:00: every tick of the day
     SaveGrab(charts->grab().toImage(), "charts-ctrl-shift-s.png");

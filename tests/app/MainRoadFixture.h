@@ -299,8 +299,8 @@ inline void MainRoadTest::LogOn(CLogon* logon, const char* user, const char* pas
 }
 
 inline void MainRoadTest::BroadcastPicture(CGGrid* grid) {
-    const SimWire::SimPicture* future = sim.Market().Picture(kRoadFuture);
-    ASSERT_NE(future, nullptr);
+    const std::optional<SimWire::SimPicture> future = sim.Market().Picture(kRoadFuture);
+    ASSERT_TRUE(future.has_value());
     const SimDatagram picture{
         0, kRoadStream, {SimRecord{SimMessage{SimWire::MarketPictures({*future})}, true}}};
     // Over X.25 the datagrams go to the broadcast circuit the program called.

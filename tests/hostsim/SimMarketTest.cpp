@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMap>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <tuple>
@@ -24,6 +25,8 @@ namespace {
 constexpr qint32 kFuture = 1001; // the first future, moving from 82.3500
 constexpr qint32 kQuiet = 1010;  // a future that does not move
 constexpr qint32 kBid = 823475000, kOffer = 823525000, kLast = 823500000;
+constexpr qint32 kTick = 25000;
+constexpr int kFutures = 0; // the group of moving futures, the first of them kFuture
 
 qint32 I32(const QByteArray& m, int at) {
     return qint32(Get32(m, at));
@@ -107,6 +110,25 @@ protected:
         }
         return client->messages.mid(0, client->messages.size() - 1);
     }
+    // The dealer signs on: what the market does of its own accord reaches his station.
+    void SignOn() {
+        QByteArray signOn = BlankRequest(2300, 214);
+        PutWire(signOn, 40, 1001, 4);
+        signOn.replace(44, 8, "Dealer#1");
+        signOn.replace(90, 5, "ZOVA1");
+        const QList<QByteArray> replies = Ask(signOn);
+        ASSERT_EQ(Codes(replies), QList<int>{2301});
+        ASSERT_EQ(Get16(replies[0], 12), 0);
+    }
+    // The futures move one step; gives what the market sent the station of its own accord.
+    QList<QByteArray> Move() {
+        const auto notices = [&] { return sim->Log().filter(QStringLiteral("notice")).size(); };
+        const qsizetype before = notices();
+        client->messages.clear();
+        sim->MoveMarket(kFutures);
+        EXPECT_TRUE(client->Receive(int(notices() - before)));
+        return client->messages;
+    }
     static QList<int> Codes(const QList<QByteArray>& replies) {
         QList<int> codes;
         for (const QByteArray& r : replies)
@@ -164,7 +186,7 @@ TEST_F(MarketTest, OrdersTradeAgainstTheLivePricesOrWaitInTheBook) {
         EXPECT_EQ(trade.mid(136, 16), c.order.mid(58, 16)); // the contract
     }
     EXPECT_EQ(sim->Market().BookSize(), 2);
-    const SimWire::SimPicture* picture = sim->Market().Picture(kFuture);
+    const std::optional<SimWire::SimPicture> picture = sim->Market().Picture(kFuture);
     EXPECT_EQ(picture->volume, 3000);
     EXPECT_EQ(picture->ltp, kOffer); // the market buy's
     EXPECT_EQ(picture->low, kBid);
@@ -321,6 +343,192 @@ TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
     ASSERT_EQ(Codes(replies), QList<int>{2127});
     EXPECT_EQ(Get16(replies[0], 12), 16419);
     EXPECT_EQ(sim->Market().BookSize(), 2);
+}
+
+// A resting order trades when the moving market reaches it: the other members' trades at the
+// market's new prices take it, in parts as their quantities go, each at its price, each fill told
+// to the dealer's station with what is left of it; while it rests the market's pictures show it at
+// its level beside the other members' orders, never crossed with them.
+TEST_F(MarketTest, ARestingOrderTradesWhenTheMovingMarketReachesIt) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const qint32 price = kBid - kTick; // the second level of the buys
+    QList<QByteArray> replies = Ask(OrderRequest(kFuture, 1, price, 10000));
+    ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073}));
+    const double number = WireDouble(replies[1], 98);
+    QByteArray depth = BlankRequest(1020, 48);
+    PutWire(depth, 40, quint64(kFuture), 4);
+    PutWire(depth, 44, 1, 2);
+    replies = Ask(depth);
+    ASSERT_EQ(Codes(replies), QList<int>{1021});
+    EXPECT_EQ(I32(replies[0], 74 + 10), 2000 + 10000);
+    EXPECT_EQ(I32(replies[0], 78 + 10), price);
+    EXPECT_EQ(Get16(replies[0], 82 + 10), 2 + 1);
+
+    qint32 left = 10000;
+    int fills = 0;
+    for (int step = 0; step < 5000 && left > 0; ++step) {
+        for (const QByteArray& m : Move()) {
+            ASSERT_EQ(Get16(m, 10), 2222);
+            EXPECT_EQ(WireDouble(m, 40), number);
+            EXPECT_EQ(I32(m, 104), price);
+            left -= I32(m, 100);
+            EXPECT_EQ(I32(m, 78), left);
+            EXPECT_EQ(I32(m, 108), 10000 - left); // filled today
+            ++fills;
+        }
+        const std::optional<SimWire::SimPicture> p = sim->Market().Picture(kFuture);
+        ASSERT_TRUE(p.has_value());
+        ASSERT_LT(p->buyPrice, p->sellPrice) << step;
+        if (left == 0) continue;
+        ASSERT_GE(p->buyPrice, price) << step;
+        // Within the five levels shown, the order is at its own, beside the other members'.
+        if (price < p->buys.last().price) continue;
+        const auto level =
+            std::find_if(p->buys.cbegin(), p->buys.cend(),
+                         [&](const SimWire::SimLevel& l) { return l.price == price; });
+        ASSERT_NE(level, p->buys.cend()) << step;
+        EXPECT_GE(level->quantity, left) << step;
+    }
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(fills, 1); // ten lots, against trades of five at most
+    EXPECT_EQ(sim->Market().BookSize(), 0);
+    EXPECT_EQ(sim->Market().TradeCount(), fills);
+}
+
+// A new order trades with what its price reaches, the best first: a dealer's resting buy above
+// the other members' bid takes a sell at a lower price, at the buy's own price, before the other
+// members take the rest; the resting buy's fill goes to the stations.
+TEST_F(MarketTest, ANewOrderTradesWithTheBooksOrdersWhereTheyAreBest) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    QList<QByteArray> replies = Ask(OrderRequest(kFuture, 1, kLast, 2000));
+    ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073}));
+    const double buy = WireDouble(replies[1], 98);
+    EXPECT_EQ(sim->Market().Picture(kFuture)->buyPrice, kLast);
+    replies = Ask(OrderRequest(kFuture, 2, 822000000, 3000, 1004));
+    ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073, 2222, 2222, 2222}));
+    const double sell = WireDouble(replies[1], 98);
+    const struct {
+        double order;
+        qint32 quantity, price, left;
+    } fills[] = {{sell, 2000, kLast, 1000}, {buy, 2000, kLast, 0}, {sell, 1000, kBid, 0}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray& m = replies[2 + i];
+        EXPECT_EQ(WireDouble(m, 40), fills[i].order);
+        EXPECT_EQ(I32(m, 100), fills[i].quantity);
+        EXPECT_EQ(I32(m, 104), fills[i].price);
+        EXPECT_EQ(I32(m, 78), fills[i].left);
+    }
+    EXPECT_EQ(sim->Market().BookSize(), 0);
+    EXPECT_EQ(sim->Market().Picture(kFuture)->ltp, kBid);
+}
+
+// Stop-loss and market-if-touched orders (2080) are taken into the book and wait there, out of the
+// pictures, until the market's last price reaches their trigger; each is then told triggered
+// (2212), as a regular-lot order now, and trades or waits as one. One whose trigger the market
+// has passed already is triggered at once.
+TEST_F(MarketTest, StopLossOrdersWaitForTheirTriggerThenTrade) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const auto stop = [](int side, int book, qint32 trigger, qint32 price) {
+        QByteArray m = OrderRequest(kFuture, side, price, 1000, 1001,
+                                    book == 3 ? 0x28 : 0x18); // stop loss or touched, for the day
+        PutWire(m, 10, 2080, 2);
+        PutWire(m, 116, quint64(book), 2);
+        PutWire(m, 144, quint32(trigger), 4);
+        return m;
+    };
+    const struct {
+        const char* name;
+        QByteArray order;
+        bool atOnce;
+    } cases[] = {
+        {"stop-loss sell under the market", stop(2, 3, kBid, kBid - kTick), false},
+        {"market-if-touched buy under the market", stop(1, 10, kBid, kBid), false},
+        {"stop-loss buy the market passed", stop(1, 3, kLast - 4 * kTick, kOffer + kTick), true},
+    };
+    QMap<double, const char*> waiting;
+    QMap<double, int> triggered; // order: its book type's digit, as the notice says
+    QMap<double, qint32> traded;
+    const auto take = [&](const QList<QByteArray>& messages) {
+        for (const QByteArray& m : messages) {
+            const double order = WireDouble(m, 40);
+            if (Get16(m, 10) == 2212) {
+                EXPECT_FALSE(triggered.contains(order)) << waiting.value(order);
+                EXPECT_FALSE(traded.contains(order)) << waiting.value(order);
+                triggered[order] = m.at(166);
+                EXPECT_NE(uchar(m.at(90)) & 0x30, 0); // what kind it was
+            } else if (Get16(m, 10) == 2222) {
+                EXPECT_TRUE(triggered.contains(order)) << waiting.value(order);
+                traded[order] += I32(m, 100);
+            }
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QByteArray> replies = Ask(c.order);
+        ASSERT_GE(replies.size(), 2);
+        EXPECT_EQ(Codes(replies.mid(0, 2)), (QList<int>{2081, 2073}));
+        EXPECT_EQ(Get16(replies[1], 116), Get16(c.order, 116));
+        const double number = WireDouble(replies[1], 98);
+        waiting[number] = c.name;
+        take(replies.mid(2));
+        EXPECT_EQ(triggered.contains(number), c.atOnce);
+    }
+    // The waiting orders are not among the market's levels.
+    const std::optional<SimWire::SimPicture> p = sim->Market().Picture(kFuture);
+    EXPECT_EQ(p->buyPrice, kBid);
+    EXPECT_EQ(p->buyQty, 1000);
+    for (int step = 0; step < 5000 && traded.size() < 3; ++step)
+        take(Move());
+    EXPECT_EQ(triggered,
+              (QMap<double, int>{
+                  {waiting.firstKey(), '1'}, {waiting.keys()[1], '1'}, {waiting.lastKey(), '1'}}));
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
+        EXPECT_EQ(traded.value(it.key()), 1000) << it.value();
+    EXPECT_EQ(sim->Market().BookSize(), 0);
+}
+
+// What does not trade at once of an immediate-or-cancel order is cancelled at once, for every kind
+// of order: a regular order after what it took of the book, and the spread, two-leg and three-leg
+// orders, which never trade (two-leg and three-leg orders always come immediate-or-cancel); a
+// spread for the day stays in the book.
+TEST_F(MarketTest, WhatAnImmediateOrderCannotTradeAtOnceIsCancelled) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const auto immediate = [](QByteArray order) {
+        order[164] = 0x02;
+        for (const int leg : {244, 324})
+            if (order.size() > leg + 74) order[leg + 74] = 0x02;
+        return order;
+    };
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 2, kLast, 1000, 1004))), (QList<int>{2001, 2073}));
+    const struct {
+        const char* name;
+        QByteArray order;
+        QList<int> codes;
+    } cases[] = {
+        {"regular order",
+         immediate(OrderRequest(kFuture, 1, kLast, 3000)),
+         {2001, 2073, 2222, 2222, 2075}},
+        {"spread", immediate(SpreadOrder(2100, kFuture, 1002, 1, 2500000)), {2124, 2130}},
+        {"two-leg order", immediate(SpreadOrder(2102, kFuture, 1002, 1, 0)), {2125, 2131}},
+        {"three-leg order", immediate(SpreadOrder(2104, kFuture, 1003, 1, 0)), {2126, 2132}},
+        {"spread for the day", SpreadOrder(2100, kFuture, 1002, 1, 2500000), {2124}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QByteArray> replies = Ask(c.order);
+        ASSERT_EQ(Codes(replies), c.codes);
+        EXPECT_EQ(WireDouble(replies.last(), 98),
+                  WireDouble(replies[c.codes.size() > 2 ? 1 : 0], 98));
+        if (c.codes.last() == 2075) {
+            EXPECT_EQ(I32(replies.last(), 128), 2000); // the rest of it
+        }
+    }
+    EXPECT_EQ(sim->Market().BookSize(), 1);
 }
 
 // A quick cancellation closes the orders of the book it selects, each told by its own message,
@@ -731,8 +939,8 @@ TEST_F(MarketTest, TheActiveSecuritiesAreWhatTheMarketTraded) {
     EXPECT_EQ(count, 4 + 32); // four futures and the options of two series
     const qint32 token = I32(first, 42);
     EXPECT_EQ(token, kFuture);
-    const SimWire::SimPicture* p = moving.Market().Picture(token);
-    ASSERT_NE(p, nullptr);
+    const std::optional<SimWire::SimPicture> p = moving.Market().Picture(token);
+    ASSERT_TRUE(p.has_value());
     EXPECT_GE(I32(first, 42 + 12), 1000); // traded, and no more than the picture now says
     EXPECT_LE(I32(first, 42 + 12), p->volume);
     EXPECT_GT(WireDouble(first, 42 + 4), 0.0);
@@ -888,8 +1096,8 @@ TEST_F(MarketTest, TheMarketMovementIsTheContractsDayInQuarterHours) {
 TEST_F(MarketTest, NetPositionsAreTheMembersTrades) {
     ASSERT_NO_FATAL_FAILURE(Start());
     constexpr qint32 kNext = 1002; // the second future
-    const SimWire::SimPicture* next = sim->Market().Picture(kNext);
-    ASSERT_NE(next, nullptr);
+    const std::optional<SimWire::SimPicture> next = sim->Market().Picture(kNext);
+    ASSERT_TRUE(next.has_value());
     const qint32 nextOffer = next->sellPrice;
     // Dealer 1001 buys 2000 and sells 1000 of the first future for his client; dealer 1004 buys
     // 1000 of the second for the member's own account, for no participant.
@@ -1195,11 +1403,21 @@ TEST_F(MarketTest, OrderSpreadAndCollateralLimitsAreKeptByTheMarket) {
         EXPECT_EQ(Get16(limits(kind.set, 4242, 10, 1e12), 12), 16273);
     }
 
+    // The corporate manager signs on: his member is of the category whose managers keep its
+    // participants' collateral limits (4: one that trades and clears).
+    QByteArray signOn = BlankRequest(2300, 214);
+    PutWire(signOn, 40, 1007, 4);
+    signOn.replace(44, 8, "Corp#Mgr");
+    signOn.replace(90, 5, "ZOVA1");
+    QList<QByteArray> replies = Ask(signOn);
+    ASSERT_EQ(Codes(replies), QList<int>{2301});
+    EXPECT_EQ(Get16(replies[0], 186), 4);
+
     // An open order of participant PART01: 1000 at 82.0000 is 0.82 lakh used.
     ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
     QByteArray codes = BlankRequest(5302, 46);
     codes.replace(40, 5, "ZOVA1");
-    QList<QByteArray> replies = Ask(codes);
+    replies = Ask(codes);
     ASSERT_EQ(Codes(replies), QList<int>{5303});
     ASSERT_EQ(Get16(replies[0], 42), 4);
     EXPECT_EQ(replies[0].mid(49, 12), "P0001       ");
@@ -1320,8 +1538,8 @@ TEST_F(MarketTest, GiveUpTradesAreOfTheMarketAndDecidedOnce) {
     };
     QList<QByteArray> trades = giveUps();
     ASSERT_EQ(trades.size(), 2);
-    const SimWire::SimPicture* call = sim->Market().Picture(1241);
-    ASSERT_NE(call, nullptr);
+    const std::optional<SimWire::SimPicture> call = sim->Market().Picture(1241);
+    ASSERT_TRUE(call.has_value());
     EXPECT_EQ(I32(trades[0], 104), call->ltp);
     EXPECT_EQ(I32(trades[1], 104), call->ltp + 25000);
     EXPECT_EQ(Get16(trades[0], 68), 1);
@@ -1417,37 +1635,52 @@ TEST_F(MarketTest, ContractsCarryTheirDatesAndAssetsTheirVolatility) {
     EXPECT_EQ(I32(assets[0], 42 + 26 + 12), 0);
 }
 
-// The chart history follows the market: the day's ticks end at a contract's last price, the
-// days' bars at its previous close; a future that does not move stands where the nearest moving
-// one does.
+// The chart history follows the market: the day's ticks end at the moment asked, at a contract's
+// last price, and lie within the day's range the market shows; the days' bars end at its previous
+// close. A future that does not move stands where the nearest moving one does.
 TEST_F(MarketTest, ChartsEndWhereTheMarketStands) {
     ASSERT_NO_FATAL_FAILURE(Start());
+    // The market has moved for a while: its day has a range.
+    for (int step = 0; step < 300; ++step)
+        sim->MoveMarket(kFutures);
     const SimMarket& market = sim->Market();
     const qint64 today = CSimChartHistory::HostToday();
+    const qint64 now = today + 14 * 3600 + 31 * 60 + 10;
     for (const qint32 token : {kFuture, kQuiet}) {
         SCOPED_TRACE(token);
-        const QList<QByteArray> blocks =
-            CSimChartHistory::Reply(ChartHistory::IntradayRequest(token), today, 10, &market);
-        const std::optional<ChartHistory::Block> last = [&] {
+        const std::optional<SimWire::SimPicture> day = market.ReferencePicture(token);
+        ASSERT_TRUE(day.has_value());
+        ASSERT_LT(day->low, day->high);
+        std::vector<ChartHistory::IntradayTick> ticks;
+        for (const QByteArray& bytes :
+             CSimChartHistory::Reply(ChartHistory::IntradayRequest(token), now, 10, &market)) {
             uint8_t block[ChartHistory::kBlockSize];
-            std::memcpy(block, blocks.last().constData(), sizeof block);
-            return ChartHistory::ReadBlock(block);
-        }();
-        ASSERT_TRUE(last && last->count > 0);
-        const auto tick = ReadAt<ChartHistory::IntradayTick>(
-            last->records, sizeof(ChartHistory::IntradayTick) * size_t(last->count - 1));
-        EXPECT_EQ(tick.lastPrice, kLast);
+            std::memcpy(block, bytes.constData(), sizeof block);
+            const std::optional<ChartHistory::Block> b = ChartHistory::ReadBlock(block);
+            ASSERT_TRUE(b.has_value());
+            for (int i = 0; i < b->count; ++i)
+                ticks.push_back(ReadAt<ChartHistory::IntradayTick>(
+                    b->records, sizeof(ChartHistory::IntradayTick) * size_t(i)));
+        }
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_EQ(ticks.front().time, today + 9 * 3600);
+        EXPECT_EQ(ticks.back().time, today + 14 * 3600 + 31 * 60);
+        EXPECT_EQ(ticks.back().lastPrice, day->ltp);
+        for (const ChartHistory::IntradayTick& tick : ticks) {
+            EXPECT_GE(tick.lastPrice, day->low) << tick.time;
+            EXPECT_LE(tick.lastPrice, day->high) << tick.time;
+        }
     }
     const QByteArray text =
         *ChartHistory::DailyContractText("FUTCUR", "USDINR", 1, "2027", false, 0, "XX");
     EXPECT_EQ(market.TokenOfChartText(text), kFuture);
     const QList<QByteArray> blocks =
-        CSimChartHistory::Reply(*ChartHistory::DailyRequest(text), today, 10, &market);
+        CSimChartHistory::Reply(*ChartHistory::DailyRequest(text), now, 10, &market);
     uint8_t block[ChartHistory::kBlockSize];
     std::memcpy(block, blocks.last().constData(), sizeof block);
     const std::optional<ChartHistory::Block> bars = ChartHistory::ReadBlock(block);
     ASSERT_TRUE(bars && bars->count > 0);
     const auto bar = ReadAt<ChartHistory::HistoricalBar>(
         bars->records, sizeof(ChartHistory::HistoricalBar) * size_t(bars->count - 1));
-    EXPECT_EQ(bar.close, kLast);
+    EXPECT_EQ(bar.close, kLast); // it opened where it closed
 }

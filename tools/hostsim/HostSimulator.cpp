@@ -21,9 +21,9 @@ constexpr int kFramedMax = 1023;
 constexpr int kStreamFlush = 64; // replies of a long logon stream written between flushes
 constexpr int kRequestPartByte = 8;
 constexpr int kRequestStartOffset = 40;
+constexpr int kSignOnReply = 2301;
 
 } // namespace
-
 
 CHostSimulator::CHostSimulator(QObject* parent) : QObject(parent) {}
 
@@ -148,8 +148,7 @@ bool CHostSimulator::Open(const Client* client) const {
 bool CHostSimulator::ListenXot(quint16 port) {
     if (!m_xotServer) {
         m_xotServer = new QTcpServer(this);
-        connect(m_xotServer, &QTcpServer::newConnection, this,
-                &CHostSimulator::OnNewXotConnection);
+        connect(m_xotServer, &QTcpServer::newConnection, this, &CHostSimulator::OnNewXotConnection);
     }
     return m_xotServer->listen(QHostAddress::LocalHost, port);
 }
@@ -173,8 +172,8 @@ void CHostSimulator::OnXotRead(Client* client) {
     client->pending += client->socket->readAll();
     for (;;) {
         int length = 0;
-        const xot::Frame frame = xot::NextFrame(client->pending.constData(),
-                                                client->pending.size(), x25::kMaxPacket, &length);
+        const xot::Frame frame = xot::NextFrame(client->pending.constData(), client->pending.size(),
+                                                x25::kMaxPacket, &length);
         if (frame == xot::Frame::Incomplete) return;
         if (frame == xot::Frame::Bad) {
             Drop(client, QStringLiteral("XOT header refused"));
@@ -220,8 +219,7 @@ bool CHostSimulator::AcceptCall(Client* client, const QByteArray& packet) {
     }
     client->channel = xot::ChannelOf(packet.constData());
     client->up = true;
-    client->broadcast =
-        !m_x25BroadcastAddress.isEmpty() && call.called == m_x25BroadcastAddress;
+    client->broadcast = !m_x25BroadcastAddress.isEmpty() && call.called == m_x25BroadcastAddress;
     m_x25Calls.append(SimX25Call{call.called, call.calling, call.userData});
     client->socket->write(xot::Framed(xot::Control(client->channel, xot::kCallAccepted)));
     m_log << QStringLiteral("x25 call %1 %2")
@@ -299,12 +297,18 @@ void CHostSimulator::CheckRequest(int code, const QByteArray& request) {
 
 bool CHostSimulator::OpenMarket(const QString& stateFile, QString* error) {
     if (!m_logon) {
-        if (error) *error = QStringLiteral("the market needs the logon script's contracts and users");
+        if (error)
+            *error = QStringLiteral("the market needs the logon script's contracts and users");
         return false;
     }
     // The asset update carries the volatility the exchange prices its options of the asset at.
     for (const SimMoves& moves : m_scenario.moves)
         if (moves.options) m_logon->SetVolatility(moves.underlying, moves.volatility * 100);
+    m_market.SetNotices([this](const QByteArray& notice) {
+        for (const auto& c : m_clients)
+            if (c->signedOn && !c->closing) Send(c.get(), notice);
+        m_log << QStringLiteral("notice %1").arg(SimWire::Code(notice));
+    });
     return m_market.Open(m_logon.get(), stateFile, error);
 }
 
@@ -319,6 +323,8 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
         // A long stream goes out as it is made, as a host's would, not at its end.
         int sent = 0;
         m_logon->Answer(request, [this, client, &sent](const QByteArray& reply) {
+            if (SimWire::Code(reply) == kSignOnReply && SimWire::Get16(reply, 12) == 0)
+                client->signedOn = true;
             Send(client, reply);
             m_log << QStringLiteral("reply %1").arg(SimMessage{reply}.code());
             if (++sent % kStreamFlush == 0) client->socket->flush();
@@ -561,13 +567,13 @@ void CHostSimulator::StartMoves() {
         const int interval = m_market.GroupMoves(group).intervalMs;
         if (interval <= 0) continue;
         auto timer = std::make_unique<QTimer>();
-        connect(timer.get(), &QTimer::timeout, this, [this, group] { SendMoves(group); });
+        connect(timer.get(), &QTimer::timeout, this, [this, group] { MoveMarket(group); });
         timer->start(interval);
         m_moveTimers.push_back(std::move(timer));
     }
 }
 
-void CHostSimulator::SendMoves(int group) {
+void CHostSimulator::MoveMarket(int group) {
     const SimMoves& spec = m_market.GroupMoves(group);
     const QList<SimWire::SimPicture> pictures =
         m_market.Move(group, m_random, SimOptions::Today(), Now());

@@ -23,7 +23,7 @@ class QUdpSocket;
 
 // One X.25 call the simulator's XOT peer accepted.
 struct SimX25Call {
-    QByteArray called;  // X.121 digits
+    QByteArray called; // X.121 digits
     QByteArray calling;
     QByteArray userData;
 };
@@ -54,9 +54,10 @@ public:
     void SetLogon(std::unique_ptr<SimLogon> logon) { m_logon = std::move(logon); }
     SimLogon* Logon() const { return m_logon.get(); }
     // Opens the market for the logon script's contracts and users (SimMarket): from then on it
-    // answers the requests it handles, before the scenarios are asked. With a state file it goes
-    // on from the state the file holds and keeps it there. False with `error` without a logon
-    // script, or when the file cannot be read as a state.
+    // answers the requests it handles, before the scenarios are asked, and what it does of its
+    // own accord goes to every signed-on station (one whose sign-on the logon script accepted).
+    // With a state file it goes on from the state the file holds and keeps it there. False with
+    // `error` without a logon script, or when the file cannot be read as a state.
     bool OpenMarket(const QString& stateFile, QString* error);
     const SimMarket& Market() const { return m_market; }
 
@@ -111,6 +112,9 @@ public:
     // moving contracts.
     bool StartBroadcast(const QHostAddress& group, const QString& portText);
     bool SendDatagram(const SimDatagram& datagram);
+    // Moves a group of the market's contracts on by one step, as its timer does: their pictures
+    // go to the broadcast, what the market's trades did to its book to the signed-on stations.
+    void MoveMarket(int group);
     int DatagramsSent() const { return m_datagramsSent; }
 
 signals:
@@ -125,6 +129,7 @@ private:
         CPacketFramer framer;
         QByteArray pending;
         bool closing = false;  // the scenario closed it: what it still sends is not read
+        bool signedOn = false; // the logon script accepted a sign-on on it
         QByteArray heldBack{}; // what the latest cut kept of its packet, for a later rest
         // An X.25 circuit over XOT: its channel, sequence numbers and the message in assembly.
         bool x25 = false;
@@ -169,7 +174,6 @@ private:
     void SendNextDatagram();
     // Each group of the market's moving contracts on a timer of its own.
     void StartMoves();
-    void SendMoves(int group);
     qint32 Now() const;
 
     Scenario m_scenario;

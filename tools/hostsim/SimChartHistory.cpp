@@ -1,26 +1,30 @@
 #include "tools/hostsim/SimChartHistory.h"
 
 #include "protocol/Wire.h"
+#include "tools/hostsim/SimLogon.h"
 #include "tools/hostsim/SimMarket.h"
+#include "tools/hostsim/SimWire.h"
 
-#include <QDateTime>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace ChartHistory;
 
 namespace {
 
-constexpr int64_t kSimChartHostEpochUnix = 315513000; // a Unix time is host time plus this
 constexpr int64_t kSimChartDay = 86400;
+constexpr int64_t kSimChartOpening = 9 * 3600, kSimChartClosing = 17 * 3600;
 
 // The walk's starting level in 1e-7 units (40.0000 to 139.9900) and its seed, from the contract.
 quint32 SimChartSeed(QByteArrayView key) {
     quint32 h = 2166136261u;
-    for (const char c : key) h = (h ^ quint8(c)) * 16777619u;
+    for (const char c : key)
+        h = (h ^ quint8(c)) * 16777619u;
     return h;
 }
 
@@ -29,8 +33,7 @@ int32_t SimChartLevel(quint32 seed) {
 }
 
 // The blocks of one reply: records packed by the block's room, the last block flagged 1.
-template <class T>
-QList<QByteArray> SimChartBlocks(uint16_t type, const std::vector<T>& records) {
+template <class T> QList<QByteArray> SimChartBlocks(uint16_t type, const std::vector<T>& records) {
     constexpr std::size_t room = (kBlockSize - kBlockHeaderSize) / sizeof(T);
     QList<QByteArray> blocks;
     for (std::size_t first = 0; first < records.size(); first += room) {
@@ -71,35 +74,52 @@ quint16 CSimChartHistory::Port() const {
 }
 
 int64_t CSimChartHistory::HostToday() {
-    return (QDateTime::currentSecsSinceEpoch() - kSimChartHostEpochUnix) / kSimChartDay * kSimChartDay;
+    return SimLogon::CurrentHostTime() / kSimChartDay * kSimChartDay;
 }
 
-std::vector<IntradayTick> CSimChartHistory::IntradayTicks(int32_t token, int64_t hostToday, int32_t level) {
+std::vector<IntradayTick> CSimChartHistory::IntradayTicks(int32_t token, int64_t now,
+                                                          SimChartDay day) {
     std::vector<IntradayTick> ticks;
     if (token == 0) return ticks;
-    const quint32 seed = SimChartSeed(QByteArrayView(reinterpret_cast<const char*>(&token), sizeof token));
+    const quint32 seed =
+        SimChartSeed(QByteArrayView(reinterpret_cast<const char*>(&token), sizeof token));
     QRandomGenerator random(seed);
     int32_t price = SimChartLevel(seed);
     int32_t oi = 20000 + int32_t(seed % 5000);
-    for (int64_t t = hostToday + 9 * 3600; t <= hostToday + 17 * 3600; t += kIntradayStep) {
+    const int64_t today = now / kSimChartDay * kSimChartDay;
+    const int64_t last = std::min(now, today + kSimChartClosing);
+    for (int64_t t = today + kSimChartOpening; t <= last; t += kIntradayStep) {
         price = std::max<int32_t>(100000, price + int32_t(random.bounded(-40, 41)) * 2500);
         oi = std::max<int32_t>(0, oi + int32_t(random.bounded(-30, 41)));
         const int32_t spread = 25000 * int32_t(1 + random.bounded(3));
         const int32_t bidVolume = int32_t(random.bounded(12)) * 50; // no bid now and then
         const int32_t askVolume = int32_t(random.bounded(12)) * 50;
-        ticks.push_back({int32_t(t), price, 1 + int32_t(random.bounded(200)), price - spread, price + spread, oi,
-                         bidVolume, askVolume});
+        ticks.push_back({int32_t(t), price, 1 + int32_t(random.bounded(200)), price - spread,
+                         price + spread, oi, bidVolume, askVolume});
     }
-    if (level > 0 && !ticks.empty()) {
-        const int32_t shift = level - ticks.back().lastPrice;
-        for (IntradayTick& tick : ticks)
-            for (int32_t* p : {&tick.lastPrice, &tick.bidPrice, &tick.askPrice}) *p = std::max<int32_t>(100000, *p + shift);
+    if (day.last <= 0 || ticks.empty()) return ticks;
+    // The walk drawn to the day: its moves from the last tick scaled down until every price lies
+    // within the day's range, in whole ticks, the last tick at the last price.
+    const int32_t end = ticks.back().lastPrice;
+    double scale = 1;
+    for (const IntradayTick& tick : ticks) {
+        const double move = double(tick.lastPrice) - end;
+        const double room = move > 0 ? day.high - day.last : day.last - day.low;
+        if (move != 0) scale = std::min(scale, std::max(0.0, room) / std::abs(move));
+    }
+    for (IntradayTick& tick : ticks) {
+        const int32_t spread = (tick.askPrice - tick.bidPrice) / 2;
+        const double move = (double(tick.lastPrice) - end) * scale;
+        tick.lastPrice = day.last + int32_t(std::trunc(move / SimWire::kTick)) * SimWire::kTick;
+        tick.bidPrice = tick.lastPrice - spread;
+        tick.askPrice = tick.lastPrice + spread;
     }
     return ticks;
 }
 
-std::vector<HistoricalBar> CSimChartHistory::DailyBars(const QByteArray& contractText, int64_t hostToday,
-                                                       int count, int32_t level) {
+std::vector<HistoricalBar> CSimChartHistory::DailyBars(const QByteArray& contractText,
+                                                       int64_t hostToday, int count,
+                                                       int32_t level) {
     std::vector<HistoricalBar> bars;
     if (contractText.isEmpty()) return bars;
     const quint32 seed = SimChartSeed(contractText);
@@ -110,7 +130,8 @@ std::vector<HistoricalBar> CSimChartHistory::DailyBars(const QByteArray& contrac
     // week from it are Saturday and Sunday.
     std::vector<int64_t> dates;
     for (int64_t date = hostToday - kSimChartDay; int(dates.size()) < count; date -= kSimChartDay)
-        if (const int64_t weekday = (date / kSimChartDay) % 7; weekday != 4 && weekday != 5) dates.push_back(date);
+        if (const int64_t weekday = (date / kSimChartDay) % 7; weekday != 4 && weekday != 5)
+            dates.push_back(date);
     for (auto it = dates.rbegin(); it != dates.rend(); ++it) {
         const int64_t date = *it;
         const int32_t open = close + int32_t(random.bounded(-20, 21)) * 10000;
@@ -118,36 +139,42 @@ std::vector<HistoricalBar> CSimChartHistory::DailyBars(const QByteArray& contrac
         const int32_t high = std::max(open, close) + int32_t(random.bounded(60)) * 10000;
         const int32_t low = std::min(open, close) - int32_t(random.bounded(60)) * 10000;
         oi = std::max<int32_t>(0, oi + int32_t(random.bounded(-2000, 2500)));
-        bars.push_back({open, close, high, low, int32_t(date), 500 + int32_t(random.bounded(20000)), oi});
+        bars.push_back(
+            {open, close, high, low, int32_t(date), 500 + int32_t(random.bounded(20000)), oi});
     }
     if (level > 0 && !bars.empty()) {
         const int32_t shift = level - bars.back().close;
         for (HistoricalBar& bar : bars)
-            for (int32_t* p : {&bar.open, &bar.close, &bar.high, &bar.low}) *p = std::max<int32_t>(100000, *p + shift);
+            for (int32_t* p : {&bar.open, &bar.close, &bar.high, &bar.low})
+                *p = std::max<int32_t>(100000, *p + shift);
     }
     return bars;
 }
 
-QList<QByteArray> CSimChartHistory::Reply(const QByteArray& request, int64_t hostToday, int dailyBars,
+QList<QByteArray> CSimChartHistory::Reply(const QByteArray& request, int64_t now, int dailyBars,
                                           const SimMarket* market) {
     if (request.size() < int(kRequestSize)) return {SimChartNoRecords(0)};
     const uint16_t type = ReadAt<uint16_t>(request.constData(), 0);
     if (type == kIntradayType) {
         const int32_t token = ReadAt<int32_t>(request.constData(), 2);
-        const auto ticks = IntradayTicks(token, hostToday, market ? market->ReferencePrice(token) : 0);
-        return ticks.empty() ? QList<QByteArray>{SimChartNoRecords(type)} : SimChartBlocks(type, ticks);
+        SimChartDay day;
+        if (const auto p = market ? market->ReferencePicture(token) : std::nullopt)
+            day = {p->ltp, p->low, p->high};
+        const auto ticks = IntradayTicks(token, now, day);
+        return ticks.empty() ? QList<QByteArray>{SimChartNoRecords(type)}
+                             : SimChartBlocks(type, ticks);
     }
     if (type == kDailyType) {
         const QByteArray field = request.mid(int(kContractTextOffset), int(kContractTextWidth));
-        const QByteArray text = field.left(int(field.indexOf('\0') < 0 ? field.size() : field.indexOf('\0')));
+        const QByteArray text =
+            field.left(int(field.indexOf('\0') < 0 ? field.size() : field.indexOf('\0')));
         // The days lead to the contract's previous close.
         int32_t close = 0;
-        if (const int32_t token = market ? market->TokenOfChartText(text) : 0) {
-            const SimWire::SimPicture* picture = market->Picture(token);
-            close = picture ? picture->close : market->ReferencePrice(token);
-        }
-        const auto bars = DailyBars(text, hostToday, dailyBars, close);
-        return bars.empty() ? QList<QByteArray>{SimChartNoRecords(type)} : SimChartBlocks(type, bars);
+        if (const int32_t token = market ? market->TokenOfChartText(text) : 0)
+            if (const auto p = market->ReferencePicture(token)) close = p->close;
+        const auto bars = DailyBars(text, now / kSimChartDay * kSimChartDay, dailyBars, close);
+        return bars.empty() ? QList<QByteArray>{SimChartNoRecords(type)}
+                            : SimChartBlocks(type, bars);
     }
     return {SimChartNoRecords(type)};
 }
@@ -165,6 +192,8 @@ void CSimChartHistory::OnReadyRead(QTcpSocket* socket) {
     while (socket->bytesAvailable() >= qint64(kRequestSize)) {
         const QByteArray request = socket->read(qint64(kRequestSize));
         ++m_requests;
-        for (const QByteArray& block : Reply(request, HostToday(), m_dailyBars, m_market)) socket->write(block);
+        const int64_t now = m_fixedTime ? m_fixedTime : SimLogon::CurrentHostTime();
+        for (const QByteArray& block : Reply(request, now, m_dailyBars, m_market))
+            socket->write(block);
     }
 }

@@ -2,11 +2,12 @@
 
 // The simulated chart-history server: a TCP server on 127.0.0.1 that answers each 58-byte
 // history request with 1,024-byte blocks. Intraday history (type 7) is one tick every
-// IntradayStep seconds of the current exchange day from 09:00 to 17:00; daily history (type 6) is
-// one bar for each of the DailyBars() weekdays before today. The prices walk the same walk for
-// the same contract in every run: from a level taken from the contract, or, with a market, to
-// where the market's price of the contract stands (the day's ticks to its last price, the days'
-// bars to its previous close). A request for token 0, an empty contract text or another type is
+// IntradayStep seconds of the current exchange day from 09:00 up to the moment asked (17:00 at
+// the latest; none before 09:00); daily history (type 6) is one bar for each of the DailyBars()
+// weekdays before today. The prices walk the same walk for the same contract in every run: from a
+// level taken from the contract, or, with a market, where the market's price of the contract
+// stands: the day's ticks within the day's range the market shows, to its last price; the days'
+// bars to its previous close. A request for token 0, an empty contract text or another type is
 // answered "no records" (end flag 2).
 
 #include "protocol/ChartHistory.h"
@@ -20,6 +21,11 @@
 class QTcpServer;
 class QTcpSocket;
 class SimMarket;
+
+// A contract's day as a market shows it: its last price and the day's lowest and highest.
+struct SimChartDay {
+    int32_t last = 0, low = 0, high = 0;
+};
 
 class CSimChartHistory : public QObject {
     Q_OBJECT
@@ -38,15 +44,20 @@ public:
     // The bars of a daily reply (kDailyBars unless set).
     void SetDailyBars(int count) { m_dailyBars = count; }
 
-    // The records answered to a request (host times from hostToday, the exchange day's start in
-    // host time), and the blocks that carry them. A walk with a level other than 0 ends there: the
-    // last tick's price, the last bar's close.
-    static std::vector<ChartHistory::IntradayTick> IntradayTicks(int32_t token, int64_t hostToday,
-                                                                 int32_t level = 0);
-    static std::vector<ChartHistory::HistoricalBar> DailyBars(const QByteArray& contractText, int64_t hostToday,
-                                                              int count = kDailyBars, int32_t level = 0);
-    static QList<QByteArray> Reply(const QByteArray& request, int64_t hostToday, int dailyBars = kDailyBars,
-                                   const SimMarket* market = nullptr);
+    // The host time the server answers at (tests may fix it; 0: the clock's).
+    void SetHostTime(int64_t hostTime) { m_fixedTime = hostTime; }
+
+    // The records answered to a request (host times up to `now`), and the blocks that carry them.
+    // The day's ticks with a range (last price not 0) lie within it and end at its last price; the
+    // days' bars with a level other than 0 end there, the last bar's close.
+    static std::vector<ChartHistory::IntradayTick> IntradayTicks(int32_t token, int64_t now,
+                                                                 SimChartDay day = {});
+    static std::vector<ChartHistory::HistoricalBar> DailyBars(const QByteArray& contractText,
+                                                              int64_t hostToday,
+                                                              int count = kDailyBars,
+                                                              int32_t level = 0);
+    static QList<QByteArray> Reply(const QByteArray& request, int64_t now,
+                                   int dailyBars = kDailyBars, const SimMarket* market = nullptr);
     // The current exchange day's start in host time.
     static int64_t HostToday();
 
@@ -58,4 +69,5 @@ private:
     QTcpServer* m_server;
     int m_requests = 0;
     int m_dailyBars = kDailyBars;
+    int64_t m_fixedTime = 0;
 };

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-
 namespace {
 
 constexpr qint64 kHostEpochUnix = 315513000; // a Unix time is host time plus this
@@ -84,6 +83,10 @@ bool SimLogon::Parse(const QString& text, const QString& source, QString* error)
         if (key == QLatin1String("user") && p.size() == 6) {
             m_users[p[1].toInt()] =
                 User{p[2], p[3], p[4].toInt(), p[5], QStringLiteral("User ") + p[1]};
+        } else if (key == QLatin1String("member") && p.size() == 3) {
+            bool ok = false;
+            m_categories[p[1]] = p[2].toInt(&ok);
+            if (!ok) return bad();
         } else if (key == QLatin1String("contracts") && p.size() == 2) {
             m_contracts = p[1].toInt();
         } else if (key == QLatin1String("options") && p.size() == 5) {
@@ -253,7 +256,8 @@ QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
     PutString(m, 107, 50, QLatin1String(kMemberName));
     Put16(m, 158, it->type);
     m[184] = char(0xF0); // the member may trade in each of the four markets
-    m[188] = 'A';        // an active member
+    Put16(m, 186, m_categories.value(it->member));
+    m[188] = 'A'; // an active member
     PutString(m, 189, 25, QStringLiteral("Demo Broker"));
     return {m};
 }
@@ -305,8 +309,7 @@ QList<SimLogon::Contract> SimLogon::Contracts() const {
     for (int e = 0; e < m_options.expiries; ++e)
         for (const char* type : {"CE", "PE"})
             for (int k = 0; k < m_options.strikes; ++k)
-                contracts.append(
-                    Contract{token++, e, m_options.lowest + k * m_options.step, type});
+                contracts.append(Contract{token++, e, m_options.lowest + k * m_options.step, type});
     return contracts;
 }
 
@@ -360,10 +363,10 @@ QByteArray SimLogon::ContractUpdate(const Contract& c, qint32 hostTime) {
     Put32(m, 226, expiry);
     m[263] = char(0xC0);
     PutString(m, 150, 25,
-            QStringLiteral("USDINR %1 %2 %3")
-                .arg(c.index)
-                .arg(c.strike / 1e7, 0, 'f', 2)
-                .arg(QLatin1String(c.optionType)));
+              QStringLiteral("USDINR %1 %2 %3")
+                  .arg(c.index)
+                  .arg(c.strike / 1e7, 0, 'f', 2)
+                  .arg(QLatin1String(c.optionType)));
     return m;
 }
 

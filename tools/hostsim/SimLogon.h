@@ -34,6 +34,8 @@
 //   station "<address>"               a work station's whole address: a sign-on carries only
 //                                     its first 14 characters, and the address check of the
 //                                     station's 1600 is made over the whole of it
+//   member <id> <category>            the category of a trading member that its users' sign-on
+//                                     carries (0 unless given)
 class SimLogon {
 public:
     // Error codes and texts of the simulated host's refusals.
@@ -144,7 +146,8 @@ private:
     QByteArray Rejection(int replyCode, int error, const char* text) const;
 
     QMap<int, User> m_users;
-    QMap<int, qint32> m_volatility; // by asset token
+    QMap<QString, int> m_categories; // of the trading members, by member id
+    QMap<int, qint32> m_volatility;  // by asset token
     QList<Participant> m_participants;
     QList<Instrument> m_instruments;
     QList<Asset> m_assets;

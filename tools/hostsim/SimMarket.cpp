@@ -51,28 +51,41 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
     if (spec.options)
         if (const auto it = m_live.constFind(LiveKey(true, spec.underlying)); it != m_live.cend())
             spot = it->picture.ltp;
+    const qsizetype booked = m_book.size(), traded = m_trades.size();
     QList<SimWire::SimPicture> pictures;
     for (int i = 0; i < group.tokens.size(); ++i) {
-        Live& live = m_live[LiveKey(spec.asset, group.tokens[i])];
+        const qint32 token = group.tokens[i];
+        Live& live = m_live[LiveKey(spec.asset, token)];
         SimWire::SimPicture& p = live.picture;
+        qint32 price = 0;
         if (spec.options) {
-            p.ltp = SimOptions::Premium(spec, i, spot, today);
+            price = SimOptions::Premium(spec, i, spot, today);
         } else {
             // A tick down, none or up, within the range around the previous close; a price
             // stays above its best buy's tick.
             const qint32 step = SimWire::kTick * (qint32(random.bounded(3)) - 1);
-            p.ltp = std::max(std::clamp(p.ltp + step, p.close - kMoveRange * SimWire::kTick,
+            price = std::max(std::clamp(p.ltp + step, p.close - kMoveRange * SimWire::kTick,
                                         p.close + kMoveRange * SimWire::kTick),
                              2 * SimWire::kTick);
         }
-        TradeAt(live, p.ltp, SimWire::kLot * qint32(1 + random.bounded(5)), now);
+        // The other members trade at the new price, with the book's orders it reaches first.
+        qint32 quantity = SimWire::kLot * qint32(1 + random.bounded(5));
+        if (!spec.asset) quantity = MeetBook(live, price, quantity, now);
+        if (quantity > 0) TradeAt(live, price, quantity, now);
+        // Their best orders stand a tick either side of the last trade.
         p.buyPrice = p.ltp - SimWire::kTick;
         p.sellPrice = p.ltp + SimWire::kTick;
         p.buyQty = SimWire::kLot * qint32(1 + random.bounded(10));
         p.sellQty = SimWire::kLot * qint32(1 + random.bounded(10));
         OrdersCame(live, now, p.buyQty, p.sellQty);
-        pictures.append(p);
+        if (spec.asset) {
+            pictures.append(p);
+            continue;
+        }
+        TriggerStops(token, now);
+        pictures.append(Shown(live));
     }
+    if (m_book.size() != booked || m_trades.size() != traded) SaveState();
     return pictures;
 }
 
@@ -109,25 +122,24 @@ void SimMarket::OrdersCame(Live& live, qint32 now, qint32 buy, qint32 sell) {
     interval.sell += sell;
 }
 
-const SimWire::SimPicture* SimMarket::Picture(qint32 token) const {
+std::optional<SimWire::SimPicture> SimMarket::Picture(qint32 token) const {
     const auto it = m_live.constFind(LiveKey(false, token));
-    return it == m_live.cend() ? nullptr : &it->picture;
+    if (it == m_live.cend()) return std::nullopt;
+    return Shown(*it);
 }
 
-qint32 SimMarket::ReferencePrice(qint32 token) const {
-    if (const SimWire::SimPicture* p = Picture(token)) return p->ltp;
+std::optional<SimWire::SimPicture> SimMarket::ReferencePicture(qint32 token) const {
+    if (std::optional<SimWire::SimPicture> p = Picture(token)) return p;
     // The futures of the market that do not move stand where the nearest moving one does.
-    if (IsOption(token)) return 0;
-    qint32 nearest = 0, price = 0;
+    if (IsOption(token)) return std::nullopt;
+    qint32 nearest = 0;
     for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
         const qint32 other = it->picture.token;
         if (it.key().first || IsOption(other)) continue;
-        if (!nearest || std::abs(qint64(other) - token) < std::abs(qint64(nearest) - token)) {
+        if (!nearest || std::abs(qint64(other) - token) < std::abs(qint64(nearest) - token))
             nearest = other;
-            price = it->picture.ltp;
-        }
     }
-    return price;
+    return nearest ? Picture(nearest) : std::nullopt;
 }
 
 qint32 SimMarket::TokenOfChartText(QByteArrayView text) const {
@@ -161,6 +173,7 @@ const SimMarket::Route* SimMarket::FindRoute(int code) {
         // Orders, spread orders and trades.
         {2000, [](SimMarket& m, R r, N n, A a) { m.NewOrder(r, n, a); }},
         {2020, [](SimMarket& m, R r, N n, A a) { m.NewOrder(r, n, a); }},
+        {2080, [](SimMarket& m, R r, N n, A a) { m.NewOrder(r, n, a); }},
         {2040, [](SimMarket& m, R r, N n, A a) { m.ModifyOrder(r, n, a); }},
         {2070, [](SimMarket& m, R r, N n, A a) { m.CancelOrder(r, n, a); }},
         {2100, [](SimMarket& m, R r, N n, A a) { m.NewSpreadOrder(r, n, a); }},
@@ -372,7 +385,6 @@ void SimMarket::SaveState() {
         text += "event " + m.toHex() + '\n';
     text += PostTradeState();
     // Written whole through a temporary file: a failure leaves the state as it was.
-    if (const int error = zfs::WriteWholeNativeFile(m_stateFile, text);
-        error != zfs::ERROR_SUCCESS)
+    if (const int error = zfs::WriteWholeNativeFile(m_stateFile, text); error != zfs::ERROR_SUCCESS)
         m_stateError = QStringLiteral("%1: not written (error %2)").arg(m_stateFile).arg(error);
 }

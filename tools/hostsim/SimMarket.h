@@ -7,21 +7,34 @@
 // fills it made; it numbers orders and trades on from where its state file left them. It answers
 // the dealers' and managers' windows from that state:
 //
-// - a regular or special terms order (2000, 2020) is acknowledged (2001, 2021) and confirmed
-//   (2073); filled whole, a special terms order meets its terms. One that reaches the
-//   other side's best price of its contract's picture (a market order: any price there) is
-//   filled whole at once (2222) at that best price, and the picture takes the trade; an
-//   immediate-or-cancel order that does not is cancelled (2075), any other stays in the book;
+// - a regular, special terms or stop-loss order (2000, 2020, 2080) is acknowledged (2001, 2021,
+//   2081) and confirmed (2073). A regular or special terms order trades (2222) with what its
+//   price reaches on the other side (a market order: anything there): the book's regular-lot
+//   orders, the best price first and then the earliest, each at its own price and as far as both
+//   go, and the best price of the other members, which takes the rest of it whole (a special
+//   terms order trades with them alone, whole, and so meets its terms); its contract's picture
+//   takes each trade. What is left of it stays in the book, or is cancelled at once (2075) when
+//   it is immediate-or-cancel or at the market. A stop-loss or market-if-touched order (book 3 or
+//   10) waits in the book until its contract's last price reaches its trigger (a stop-loss buy's
+//   at or above it, a sell's at or below; a market-if-touched order's the other way), is then
+//   told triggered (2212) and becomes a regular-lot order that trades or waits as one;
 //   modifications (2040) and cancellations (2070) of a booked order are confirmed (2074, 2075),
 //   a modified order then trading as a new one would; an order the book does not hold is
 //   refused (2042, 2072);
+// - as the live prices move, the other members' trades at a contract's new price meet the book's
+//   orders that price reaches first, best first, each at its own price: a regular-lot order takes
+//   as much as their trades bring, a special terms order trades whole; the pictures the market
+//   shows (the broadcast, the quotes, the depths) hold the book's orders at their levels beside
+//   the other members', never crossed with them. What the market does of its own accord (the
+//   book's orders' fills, the triggers and what follows them) goes to every signed-on station;
 // - a quick cancellation (2060, the kill switches' too) is acknowledged (2061) and closes every
 //   order of the book its criteria select, each told (a regular order by 2231 with the code of a
 //   cancellation by the system, a spread order by its cancellation); its count (1731) is of the
 //   same orders;
 // - spread, two-leg and three-leg orders (2100, 2102, 2104) are confirmed (2124 to 2126) and kept
-//   in the book, never filled; modified (2118: 2136 to 2138) and cancelled (2106: 2130 to 2132),
-//   or refused (2133 to 2135, 2127 to 2129);
+//   in the book, never filled (one immediate-or-cancel, as two-leg and three-leg orders are, is
+//   cancelled at once, 2130 to 2132); modified (2118: 2136 to 2138) and cancelled (2106: 2130 to
+//   2132), or refused (2133 to 2135, 2127 to 2129);
 // - a trade's cancellation (5440) and modification (5445) are taken (5441, 5446) and done (2282,
 //   2287); trade details (1700) come from its trades;
 // - an order's status (1030) with its fills, and the details of an open order to modify or
@@ -88,11 +101,16 @@ public:
     // new price at host time `now`, and gives its pictures.
     QList<SimWire::SimPicture> Move(int group, QRandomGenerator& random, const QDate& today,
                                     qint32 now);
-    // The contract's live picture; none when it does not move.
-    const SimWire::SimPicture* Picture(qint32 token) const;
-    // The price a contract stands at: its last traded price, or for a contract that does not
-    // move, that of the moving future nearest to it; 0 when nothing of its asset moves.
-    qint32 ReferencePrice(qint32 token) const;
+    // The contract's live picture as the market shows it, the book's orders among its levels;
+    // none when it does not move.
+    std::optional<SimWire::SimPicture> Picture(qint32 token) const;
+    // The picture a contract stands at: its own, or for a future that does not move, that of the
+    // moving future nearest to it; none when nothing of its asset moves.
+    std::optional<SimWire::SimPicture> ReferencePicture(qint32 token) const;
+    qint32 ReferencePrice(qint32 token) const {
+        const std::optional<SimWire::SimPicture> p = ReferencePicture(token);
+        return p ? p->ltp : 0;
+    }
     // The contract of a chart's daily request text (instrument, symbol, expiry month and year,
     // strike, option type); 0 when the market has none such.
     qint32 TokenOfChartText(QByteArrayView text) const;
@@ -110,6 +128,8 @@ public:
     // Whether the latest answer ends its connection (a report download does, once sent); cleared
     // as it is read.
     bool TakeClose() { return std::exchange(m_close, false); }
+    // Where the messages the market sends of its own accord go: every signed-on station.
+    void SetNotices(Reply notices) { m_notices = std::move(notices); }
     // What the latest write of the state file failed of; cleared as it is read.
     QString TakeStateError() { return std::exchange(m_stateError, {}); }
 
@@ -126,6 +146,9 @@ private:
         double buy = 0, sell = 0, traded = 0;
         qint32 high = 0, low = 0, last = 0;
     };
+    // A moving contract: its day (last price, volume, high, low, close) and, as its best buy and
+    // sell, the other members' best orders, whose levels the book's orders join in what the
+    // market shows (Shown).
     struct Live {
         SimWire::SimPicture picture;
         double value = 0; // traded value (TradedValue)
@@ -140,6 +163,9 @@ private:
     static int IntervalOf(qint32 now);
     // A trade of a contract at a price, which its picture and its day take.
     void TradeAt(Live& live, qint32 price, qint32 quantity, qint32 now);
+    // The picture the market shows of a moving contract: the other members' levels and the book's
+    // regular-lot orders, five levels a side.
+    SimWire::SimPicture Shown(const Live& live) const;
     // Orders that came to a contract's market: buy and sell quantities.
     static void OrdersCame(Live& live, qint32 now, qint32 buy, qint32 sell);
     // Contracts and assets apart: an asset's token may be a contract's too.
@@ -178,10 +204,27 @@ private:
     // itself (2060), of the kill switches too.
     void CountCancellable(const QByteArray& request, qint32 now, const Reply& reply) const;
     void QuickCancel(const QByteArray& request, qint32 now, const Reply& reply);
-    // Fills a booked or new order whole when it reaches the other side's best price; true when
-    // it was filled.
-    bool FillIfCrossing(const QByteArray& order, qint32 now, const Reply& reply);
-    QByteArray Fill(const QByteArray& order, qint32 price, qint32 now);
+    // Trades an order (new, modified or triggered) with what its price reaches on the other side,
+    // its fills to `reply`, those of the book's orders to the stations; the order keeps what is
+    // left of it.
+    void Match(QByteArray& order, qint32 now, const Reply& reply);
+    // What is left of an order that traded: cancelled at once (immediate-or-cancel, at the
+    // market) or kept in the book.
+    void Rest(const QByteArray& order, qint32 now, const Reply& reply);
+    // The book's order of a contract's side that trades first at a price (0: at any price): of
+    // those the price reaches (a buy at it or above, a sell at it or below), the best price, then
+    // the earliest; regular-lot orders, and special terms orders when asked. -1 when none.
+    int FirstToTrade(qint32 token, bool buy, qint32 price, bool specialTerms) const;
+    // The other members' trades of a quantity at a contract's new price meet the book's orders
+    // that price reaches; gives what is left of the quantity.
+    qint32 MeetBook(Live& live, qint32 price, qint32 quantity, qint32 now);
+    // Triggers the waiting stop-loss and market-if-touched orders of a contract that its last
+    // price reaches, one after the other, each then trading or waiting as a regular-lot order.
+    void TriggerStops(qint32 token, qint32 now);
+    // A fill of a quantity of an order at a price: the trade made and kept, its message (2222)
+    // given back; the order keeps what is left of it.
+    QByteArray Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now);
+    void Notify(const QByteArray& message) const;
     int FindOrder(double number) const;
     int FindTrade(qint32 number) const;
     void ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply);
@@ -269,6 +312,7 @@ private:
     QString m_stateFile;
     QString m_stateError;
     bool m_close = false;
+    Reply m_notices;
     double m_lastOrderNumber = 1100000000000000;
     qint32 m_lastTradeNumber = 0;
     QList<Order> m_book;   // in the order of entry

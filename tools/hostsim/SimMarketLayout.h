@@ -29,6 +29,7 @@ constexpr int kDisclosed = 120;
 constexpr int kLeft = 128;
 constexpr int kVolume = 132;
 constexpr int kPrice = 140;
+constexpr int kTrigger = 144;
 constexpr int kGoodTill = 148;
 constexpr int kEntry = 152;
 constexpr int kModified = 160;
@@ -54,6 +55,7 @@ constexpr int kAccount = 58;
 constexpr int kSide = 68;
 constexpr int kVolume = 70;
 constexpr int kDisclosed = 74;
+constexpr int kLeft = 78;
 constexpr int kPrice = 86;
 constexpr int kTerms = 90;
 constexpr int kGoodTill = 92;
@@ -81,6 +83,9 @@ constexpr int kNewVolume = 86;
 constexpr int kBuyAccount = 106, kSellAccount = 116;
 constexpr int kBuyParticipant = 126, kSellParticipant = 138;
 } // namespace Chg
+
+// Book types of orders.
+constexpr int kRegularLot = 1, kSpecialTerms = 2, kStopLossBook = 3, kTouchedBook = 10;
 
 constexpr int kMachineByte = 37;
 constexpr int kBuy = 1;

@@ -10,8 +10,53 @@ using namespace SimMarketLayout;
 
 namespace {
 
-constexpr quint8 kIoc = 0x02, kMarketOrder = 0x40;
+constexpr quint8 kIoc = 0x02, kMarketOrder = 0x40, kStopLoss = 0x20, kTouched = 0x10;
 constexpr int kPerPage = 4; // outstanding orders a side on a page
+
+quint8 Terms(const QByteArray& order) {
+    return quint8(order[Ord::kTerms]);
+}
+// A stop-loss or market-if-touched order, which waits in the book for its trigger.
+bool Waits(const QByteArray& order) {
+    const int book = Get16(order, Ord::kBookType);
+    return book == kStopLossBook || book == kTouchedBook;
+}
+// Whether a price reaches a booked order: a buy's price at or below it, a sell's at or above.
+bool ReachesOrder(qint32 price, const QByteArray& order) {
+    const qint32 own = Get32(order, Ord::kPrice);
+    return Buys(order) ? price <= own : price >= own;
+}
+// Whether a contract's last price reaches a waiting order's trigger: a stop-loss buy's at or
+// above it, a sell's at or below it; a market-if-touched order's the other way round.
+bool Triggers(qint32 last, const QByteArray& order) {
+    const qint32 trigger = Get32(order, Ord::kTrigger);
+    const bool rising = Buys(order) == (Get16(order, Ord::kBookType) == kStopLossBook);
+    return rising ? last >= trigger : last <= trigger;
+}
+
+// A trade's or a trigger's message (2222, 2212) of an order: the order's own fields, stamped now.
+QByteArray OrderNotice(const QByteArray& order, int code, qint32 now) {
+    QByteArray t = SimWire::Message(code, Trd::kSize, now);
+    t[kMachineByte] = 1;
+    PutDouble(t, Trd::kNumber, GetDouble(order, Ord::kNumber));
+    CopyField(t, Trd::kBroker, order, Ord::kBroker, 5);
+    CopyField(t, Trd::kTrader, order, Ord::kTrader, 4);
+    CopyField(t, Trd::kAccount, order, Ord::kAccount, 10);
+    CopyField(t, Trd::kSide, order, Ord::kSide, 2);
+    CopyField(t, Trd::kVolume, order, Ord::kVolume, 4);
+    CopyField(t, Trd::kDisclosed, order, Ord::kDisclosed, 4);
+    CopyField(t, Trd::kLeft, order, Ord::kLeft, 4);
+    CopyField(t, Trd::kPrice, order, Ord::kPrice, 4);
+    CopyField(t, Trd::kTerms, order, Ord::kTerms, 2);
+    CopyField(t, Trd::kGoodTill, order, Ord::kGoodTill, 4);
+    Put32(t, Trd::kTime, now);
+    CopyField(t, Trd::kToken, order, Ord::kToken, 4);
+    CopyField(t, Trd::kContract, order, Ord::kToken + 4, Trd::kContractSize);
+    t[Trd::kOpenClose] = order[Ord::kOpenClose];
+    t[Trd::kBookType] = char('0' + Get16(order, Ord::kBookType));
+    CopyField(t, Trd::kParticipant, order, Ord::kParticipant, 12);
+    return t;
+}
 
 } // namespace
 
@@ -29,6 +74,10 @@ int SimMarket::FindTrade(qint32 number) const {
     return -1;
 }
 
+void SimMarket::Notify(const QByteArray& message) const {
+    if (m_notices) m_notices(message);
+}
+
 // --- regular orders ---
 
 void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
@@ -38,17 +87,20 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     Put32(order, Ord::kEntry, now);
     Put32(order, Ord::kModified, now);
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    if (const auto it = m_live.find(LiveKey(false, Get32(order, Ord::kToken))); it != m_live.end())
+    const qint32 token = Get32(order, Ord::kToken);
+    if (const auto it = m_live.find(LiveKey(false, token)); it != m_live.end())
         OrdersCame(*it, now, Buys(order) ? Get32(order, Ord::kVolume) : 0,
                    Buys(order) ? 0 : Get32(order, Ord::kVolume));
-    reply(Answered(order, SimWire::Code(order) + 1, now)); // requested (2001, 2021)
-    reply(Journal(Answered(order, 2073, now)));
-    if (!FillIfCrossing(order, now, reply)) {
-        if (quint8(order[Ord::kTerms]) & kIoc)
-            reply(Journal(Answered(order, 2075, now))); // nothing of it could trade at once
-        else
-            m_book.append(Order{Kind::Regular, Answered(order, 2073, now)});
+    reply(Answered(order, SimWire::Code(order) + 1, now)); // requested (2001, 2021, 2081)
+    order = Answered(order, 2073, now);
+    reply(Journal(order));
+    if (Waits(order)) {
+        m_book.append(Order{Kind::Regular, order});
+    } else {
+        Match(order, now, reply);
+        Rest(order, now, reply);
     }
+    TriggerStops(token, now);
     SaveState();
 }
 
@@ -56,20 +108,28 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
     if (request.size() < Ord::kSize) return;
     QByteArray order = request.left(Ord::kSize);
     const int at = FindOrder(GetDouble(order, Ord::kNumber));
-    if (at < 0 || m_book[at].kind != Kind::Regular) {
+    // The quantity asked is what is to be left of the order, besides what it traded.
+    const qint32 left = Get32(order, Ord::kVolume);
+    if (at < 0 || m_book[at].kind != Kind::Regular || left <= 0) {
         reply(Answered(order, 2042, now, kInvalidData));
         return;
     }
+    const QByteArray booked = m_book.takeAt(at).message;
     // A change has an entry time of its own, after the order's.
-    const qint32 entered = std::max(now, Get32(m_book[at].message, Ord::kEntry) + 1);
+    const qint32 entered = std::max(now, Get32(booked, Ord::kEntry) + 1);
     Put32(order, Ord::kEntry, entered);
     Put32(order, Ord::kModified, entered);
-    Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    reply(Journal(Answered(order, 2074, now)));
-    if (FillIfCrossing(order, now, reply))
-        m_book.removeAt(at);
-    else
-        m_book[at].message = Answered(order, 2074, now);
+    Put32(order, Ord::kVolume, Get32(booked, Ord::kVolume) - Get32(booked, Ord::kLeft) + left);
+    Put32(order, Ord::kLeft, left);
+    order = Answered(order, 2074, now);
+    reply(Journal(order));
+    if (Waits(order)) {
+        m_book.append(Order{Kind::Regular, order});
+    } else {
+        Match(order, now, reply);
+        Rest(order, now, reply);
+    }
+    TriggerStops(Get32(order, Ord::kToken), now);
     SaveState();
 }
 
@@ -84,50 +144,119 @@ void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& 
     SaveState();
 }
 
-bool SimMarket::FillIfCrossing(const QByteArray& order, qint32 now, const Reply& reply) {
-    const auto it = m_live.find(LiveKey(false, Get32(order, Ord::kToken)));
-    if (it == m_live.end()) return false;
-    SimWire::SimPicture& p = it->picture;
-    const bool buy = Buys(order);
-    const qint32 best = buy ? p.sellPrice : p.buyPrice;
-    const qint32 available = buy ? p.sellQty : p.buyQty;
-    if (available <= 0 || best <= 0) return false;
-    const bool market = quint8(order[Ord::kTerms]) & kMarketOrder;
-    const qint32 price = Get32(order, Ord::kPrice);
-    if (!market && (buy ? price < best : price > best)) return false;
-    // It trades at the price that stood on the other side, and counts among the market's trades.
-    reply(Fill(order, best, now));
-    TradeAt(*it, best, Get32(order, Ord::kLeft), now);
-    return true;
+int SimMarket::FirstToTrade(qint32 token, bool buy, qint32 price, bool specialTerms) const {
+    int first = -1;
+    qint32 best = 0;
+    for (int i = 0; i < m_book.size(); ++i) {
+        const QByteArray& o = m_book[i].message;
+        const int book = Get16(o, Ord::kBookType);
+        if (m_book[i].kind != Kind::Regular || Get32(o, Ord::kToken) != token || Buys(o) != buy ||
+            !(book == kRegularLot || (specialTerms && book == kSpecialTerms)) ||
+            (price && !ReachesOrder(price, o)))
+            continue;
+        const qint32 own = Get32(o, Ord::kPrice);
+        if (first < 0 || (buy ? own > best : own < best)) {
+            first = i;
+            best = own;
+        }
+    }
+    return first;
 }
 
-QByteArray SimMarket::Fill(const QByteArray& order, qint32 price, qint32 now) {
-    QByteArray t = SimWire::Message(2222, Trd::kSize, now);
-    t[kMachineByte] = 1;
-    const qint32 quantity = Get32(order, Ord::kLeft);
-    PutDouble(t, Trd::kNumber, GetDouble(order, Ord::kNumber));
-    CopyField(t, Trd::kBroker, order, Ord::kBroker, 5);
-    CopyField(t, Trd::kTrader, order, Ord::kTrader, 4);
-    CopyField(t, Trd::kAccount, order, Ord::kAccount, 10);
-    CopyField(t, Trd::kSide, order, Ord::kSide, 2);
-    CopyField(t, Trd::kVolume, order, Ord::kVolume, 4);
-    CopyField(t, Trd::kDisclosed, order, Ord::kDisclosed, 4);
-    // Nothing remains of it.
-    CopyField(t, Trd::kPrice, order, Ord::kPrice, 4);
-    CopyField(t, Trd::kTerms, order, Ord::kTerms, 2);
-    CopyField(t, Trd::kGoodTill, order, Ord::kGoodTill, 4);
+void SimMarket::Match(QByteArray& order, qint32 now, const Reply& reply) {
+    const bool buy = Buys(order), market = Terms(order) & kMarketOrder;
+    const qint32 token = Get32(order, Ord::kToken), price = Get32(order, Ord::kPrice);
+    const auto live = m_live.find(LiveKey(false, token));
+    // A special terms order trades with the other members alone, whole.
+    const bool withBook = Get16(order, Ord::kBookType) == kRegularLot;
+    while (Get32(order, Ord::kLeft) > 0) {
+        qint32 others = 0; // the other members' best price on the other side, when reached
+        if (live != m_live.end()) {
+            const SimWire::SimPicture& p = live->picture;
+            const qint32 best = buy ? p.sellPrice : p.buyPrice;
+            if ((buy ? p.sellQty : p.buyQty) > 0 && best > 0 &&
+                (market || (buy ? price >= best : price <= best)))
+                others = best;
+        }
+        const int at = withBook ? FirstToTrade(token, !buy, market ? 0 : price, false) : -1;
+        const qint32 booked = at < 0 ? 0 : Get32(m_book[at].message, Ord::kPrice);
+        if (at >= 0 && (!others || (buy ? booked <= others : booked >= others))) {
+            QByteArray& resting = m_book[at].message;
+            const qint32 quantity = std::min(Get32(order, Ord::kLeft), Get32(resting, Ord::kLeft));
+            reply(Fill(order, quantity, booked, now));
+            Notify(Fill(resting, quantity, booked, now));
+            if (!Get32(resting, Ord::kLeft)) m_book.removeAt(at);
+            if (live != m_live.end()) TradeAt(*live, booked, quantity, now);
+        } else if (others) {
+            // The other members take the rest of it at their price.
+            const qint32 quantity = Get32(order, Ord::kLeft);
+            reply(Fill(order, quantity, others, now));
+            TradeAt(*live, others, quantity, now);
+        } else {
+            break;
+        }
+    }
+}
+
+void SimMarket::Rest(const QByteArray& order, qint32 now, const Reply& reply) {
+    if (Get32(order, Ord::kLeft) <= 0) return;
+    if (Terms(order) & (kIoc | kMarketOrder))
+        reply(Journal(Answered(order, 2075, now))); // what could not trade at once
+    else
+        m_book.append(Order{Kind::Regular, order});
+}
+
+qint32 SimMarket::MeetBook(Live& live, qint32 price, qint32 quantity, qint32 now) {
+    const qint32 token = live.picture.token;
+    while (quantity > 0) {
+        // A price the other members trade at reaches the book's buys at it or above it first,
+        // else its sells at it or below it.
+        int at = FirstToTrade(token, true, price, true);
+        if (at < 0) at = FirstToTrade(token, false, price, true);
+        if (at < 0) break;
+        QByteArray& o = m_book[at].message;
+        const qint32 left = Get32(o, Ord::kLeft), own = Get32(o, Ord::kPrice);
+        const qint32 traded =
+            Get16(o, Ord::kBookType) == kSpecialTerms ? left : std::min(left, quantity);
+        Notify(Fill(o, traded, own, now));
+        TradeAt(live, own, traded, now);
+        quantity = std::max(0, quantity - traded);
+        if (!Get32(o, Ord::kLeft)) m_book.removeAt(at);
+    }
+    return quantity;
+}
+
+void SimMarket::TriggerStops(qint32 token, qint32 now) {
+    const auto live = m_live.constFind(LiveKey(false, token));
+    if (live == m_live.cend()) return;
+    for (;;) {
+        const auto it = std::find_if(m_book.begin(), m_book.end(), [&](const Order& o) {
+            return o.kind == Kind::Regular && Get32(o.message, Ord::kToken) == token &&
+                   Waits(o.message) && Triggers(live->picture.ltp, o.message);
+        });
+        if (it == m_book.end()) return;
+        QByteArray order = it->message;
+        m_book.erase(it);
+        // It goes on as a regular-lot order; its notice still says what kind it was.
+        Put16(order, Ord::kBookType, kRegularLot);
+        Put32(order, Ord::kModified, now);
+        Notify(Journal(OrderNotice(order, 2212, now)));
+        order[Ord::kTerms] = char(Terms(order) & ~(kStopLoss | kTouched));
+        Match(order, now, [this](const QByteArray& m) { Notify(m); });
+        Rest(order, now, [this](const QByteArray& m) { Notify(m); });
+    }
+}
+
+QByteArray SimMarket::Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now) {
+    const qint32 left = Get32(order, Ord::kLeft) - quantity;
+    Put32(order, Ord::kLeft, left);
+    QByteArray t = OrderNotice(order, 2222, now);
     Put32(t, Trd::kFill, NextTradeNumber());
     Put32(t, Trd::kFillQuantity, quantity);
     Put32(t, Trd::kFillPrice, price);
-    CopyField(t, Trd::kFilledToday, order, Ord::kVolume, 4);
+    Put32(t, Trd::kFilledToday, Get32(order, Ord::kVolume) - left);
     // The activity type of a trade: the order's side.
     t.replace(Trd::kActivity, 2, Buys(order) ? "B " : "S ");
-    Put32(t, Trd::kTime, now);
-    CopyField(t, Trd::kToken, order, Ord::kToken, 4);
-    CopyField(t, Trd::kContract, order, Ord::kToken + 4, Trd::kContractSize);
-    t[Trd::kOpenClose] = order[Ord::kOpenClose];
-    t[Trd::kBookType] = char('0' + Get16(order, Ord::kBookType));
-    CopyField(t, Trd::kParticipant, order, Ord::kParticipant, 12);
     m_trades.append(Trade{t, kTraded});
     return Journal(t);
 }
@@ -146,7 +275,11 @@ void SimMarket::NewSpreadOrder(const QByteArray& request, qint32 now, const Repl
         Put32(order, leg + Spd::kLegLeft, Get32(order, leg + Spd::kLegVolume));
     order = Answered(order, 2124 + legs, now);
     reply(order);
-    m_book.append(Order{Kind(int(Kind::Spread) + legs), order});
+    // It never trades: immediate-or-cancel, it is cancelled at once.
+    if (Terms(order) & kIoc)
+        reply(Answered(order, 2130 + legs, now));
+    else
+        m_book.append(Order{Kind(int(Kind::Spread) + legs), order});
     SaveState();
 }
 
@@ -171,6 +304,7 @@ void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const R
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
     m_book[at].message = Answered(order, 2136 + legs, now);
     reply(m_book[at].message);
+    if (Terms(order) & kIoc) reply(Answered(m_book.takeAt(at).message, 2130 + legs, now));
     SaveState();
 }
 
@@ -392,7 +526,8 @@ void SimMarket::OutstandingOrders(const QByteArray& request, qint32 now, const R
             m[at + 6] = char('0' + Get16(o, Ord::kBookType));
             m[at + 7] = o[Ord::kOpenClose];
             CopyField(m, at + 9, o, Ord::kAccount, 10);
-            const qint32 price = Get32(o, Ord::kPrice);
+            // A waiting stop-loss order shows its trigger.
+            const qint32 price = Get32(o, Waits(o) ? Ord::kTrigger : Ord::kPrice);
             Put32(m, at + 20, side == 0 ? -price : price);
             CopyField(m, at + 24, o, Ord::kProClient, 2);
             CopyField(m, at + 26, o, Ord::kModified, 4);

@@ -17,7 +17,7 @@ using SimWire::Put16;
 using SimWire::Put32;
 
 constexpr int kInvalidContract = 16012; // "Invalid Symbol/Series."
-constexpr int kRegularLot = 1;          // the book type of the regular lot
+using SimMarketLayout::kRegularLot;
 
 QByteArray PriceRefusal(int code, qint32 now, int width) {
     return SimMarketLayout::Refusal(code, now, kInvalidContract, "Invalid Symbol/Series.", width);
@@ -49,7 +49,7 @@ void SimMarket::Quote(const QByteArray& request, qint32 now, const Reply& reply)
     Put32(m, 40, token);
     Put16(m, 44, Get16(request, 44));
     Put16(m, 46, SimWire::kOpenForTrading);
-    if (const SimWire::SimPicture* p = Picture(token)) {
+    if (const std::optional<SimWire::SimPicture> p = Picture(token)) {
         const char trend = Trend(*p);
         m[48] = char(trend == '+' ? kRise : trend == '-' ? kFall : 0);
         const qint32 fields[] = {p->buyQty, p->buyPrice, p->sellQty, p->sellPrice, p->ltp};
@@ -69,7 +69,8 @@ void SimMarket::MarketInquiry(const QByteArray& request, qint32 now, const Reply
     Put32(m, 40, token);
     Put16(m, 46, SimWire::kOpenForTrading);
     if (const auto it = m_live.constFind(LiveKey(false, token)); it != m_live.cend()) {
-        const SimWire::SimPicture* p = &it->picture;
+        const SimWire::SimPicture shown = Shown(*it);
+        const SimWire::SimPicture* p = &shown;
         Put32(m, 48, p->volume);
         Put32(m, 52, p->ltp);
         m[56] = Trend(*p);
@@ -100,7 +101,7 @@ void SimMarket::MarketByPrice(const QByteArray& request, qint32 now, const Reply
     Put32(m, 40, token);
     Put16(m, 44, Get16(request, 44));
     Put16(m, 46, SimWire::kOpenForTrading);
-    if (const SimWire::SimPicture* p = Picture(token)) {
+    if (const std::optional<SimWire::SimPicture> p = Picture(token)) {
         Put32(m, 48, p->volume);
         Put32(m, 52, p->ltp);
         m[56] = Trend(*p);
@@ -201,7 +202,7 @@ void SimMarket::Aggregate(const QByteArray& request, qint32 now, const Reply& re
         reply(PriceRefusal(code, now, 128));
         return;
     }
-    const SimWire::SimPicture* p = Picture(token);
+    const std::optional<SimWire::SimPicture> p = Picture(token);
     const QList<SimWire::SimLevel> sides[] = {
         p ? SimWire::BuyLevels(*p) : QList<SimWire::SimLevel>{},
         p ? SimWire::SellLevels(*p) : QList<SimWire::SimLevel>{}};
@@ -293,6 +294,31 @@ QList<const QByteArray*> SimMarket::BookSide(qint32 token, int book, bool buy) c
     return orders;
 }
 
+SimWire::SimPicture SimMarket::Shown(const Live& live) const {
+    SimWire::SimPicture p = live.picture;
+    for (const bool buy : {true, false}) {
+        // By price, the best first: a buy side from its highest price down.
+        QMap<qint32, SimWire::SimLevel> levels;
+        const qint32 sign = buy ? -1 : 1;
+        for (const SimWire::SimLevel& level :
+             buy ? SimWire::BuyLevels(live.picture) : SimWire::SellLevels(live.picture))
+            levels[sign * level.price] = level;
+        for (const QByteArray* o : BookSide(p.token, kRegularLot, buy)) {
+            const qint32 price = Get32(*o, SimMarketLayout::Ord::kPrice);
+            SimWire::SimLevel& level = levels[sign * price];
+            level.price = price;
+            level.quantity += Get32(*o, SimMarketLayout::Ord::kLeft);
+            ++level.orders;
+        }
+        QList<SimWire::SimLevel> depth = levels.values().mid(0, SimWire::kDepthLevels);
+        const SimWire::SimLevel best = depth.value(0);
+        (buy ? p.buyQty : p.sellQty) = best.quantity;
+        (buy ? p.buyPrice : p.sellPrice) = best.price;
+        (buy ? p.buys : p.sells) = std::move(depth);
+    }
+    return p;
+}
+
 void SimMarket::MarketByOrder(const QByteArray& request, qint32 now, const Reply& reply) const {
     // The best five orders of each side: those of the picture's levels (the orders of the
     // market's other members, each level's quantity shared among its orders) and those of the
@@ -315,7 +341,9 @@ void SimMarket::MarketByOrder(const QByteArray& request, qint32 now, const Reply
     Put32(m, 40, token);
     Put16(m, 44, book);
     Put16(m, 46, SimWire::kOpenForTrading);
-    const SimWire::SimPicture* p = Picture(token);
+    // The other members' levels of the picture, beside the book's orders.
+    const auto live = m_live.constFind(LiveKey(false, token));
+    const SimWire::SimPicture* p = live == m_live.cend() ? nullptr : &live->picture;
     if (p) {
         Put32(m, 48, p->volume);
         Put32(m, 52, p->ltp);
@@ -424,7 +452,8 @@ void SimMarket::LiquiditySchedule(const QByteArray& request, qint32 now, const R
     }
     QByteArray m = SimWire::Message(kReply, kSize, now);
     Put32(m, 40, token);
-    const SimWire::SimPicture* p = Picture(token);
+    const auto live = m_live.constFind(LiveKey(false, token));
+    const SimWire::SimPicture* p = live == m_live.cend() ? nullptr : &live->picture;
     for (int side = 0; side < 2; ++side) {
         const bool buy = side == 0;
         QList<SimWire::SimLevel> levels;

@@ -58,16 +58,6 @@ void PutMovingDepth(QByteArray& m, int at, const SimWire::SimPicture& p) {
     }
 }
 
-QList<SimWire::SimLevel> Levels(qint32 quantity, qint32 price, qint32 step) {
-    QList<SimWire::SimLevel> levels;
-    for (int i = 0; i < SimWire::kDepthLevels && quantity > 0; ++i) {
-        const qint32 at = price + i * step;
-        if (at <= 0) break;
-        levels.append({quantity + i * SimWire::kLot, at, 1 + i});
-    }
-    return levels;
-}
-
 } // namespace
 
 namespace SimWire {
@@ -125,12 +115,22 @@ QByteArray Message(int code, int size, qint32 hostTime, int error) {
     return m;
 }
 
+QList<SimLevel> QuoteLevels(qint32 quantity, qint32 price, bool buy) {
+    QList<SimLevel> levels;
+    for (int i = 0; i < kDepthLevels && quantity > 0; ++i) {
+        const qint32 at = price + (buy ? -i : i) * kTick;
+        if (at <= 0) break;
+        levels.append({quantity + i * kLot, at, 1 + i});
+    }
+    return levels;
+}
+
 QList<SimLevel> BuyLevels(const SimPicture& p) {
-    return Levels(p.buyQty, p.buyPrice, -kTick);
+    return p.buys.isEmpty() ? QuoteLevels(p.buyQty, p.buyPrice, true) : p.buys;
 }
 
 QList<SimLevel> SellLevels(const SimPicture& p) {
-    return Levels(p.sellQty, p.sellPrice, kTick);
+    return p.sells.isEmpty() ? QuoteLevels(p.sellQty, p.sellPrice, false) : p.sells;
 }
 
 QByteArray Invitation(qint16 count) {

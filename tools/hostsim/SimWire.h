@@ -42,10 +42,17 @@ QByteArray Invitation(qint16 count);
 QByteArray CompressedPacket(const QList<SimMessage>& messages);
 // A broadcast datagram: stream id, record count, records (8-byte prefix, then the message).
 QByteArray Datagram(const SimDatagram& datagram);
+// One price level of a picture's depth.
+struct SimLevel {
+    qint32 quantity = 0;
+    qint32 price = 0;
+    int orders = 0;
+    bool operator==(const SimLevel&) const = default;
+};
 // One contract's market picture as the currency-derivatives market's 7208 carries it (prices
-// in the host's units), in the normal market and open for trading, as while the session runs;
-// its depth is five levels a side, from the best buy and sell a tick apart, with their orders
-// and the totals of each side.
+// in the host's units), in the normal market and open for trading, as while the session runs:
+// its best buy and sell, and its depth of five levels a side with their orders and the totals of
+// each side.
 struct SimPicture {
     qint32 token = 0;
     qint32 volume = 0; // traded today
@@ -57,6 +64,9 @@ struct SimPicture {
     qint32 close = 0;
     qint32 high = 0;
     qint32 low = 0;
+    // Its depth, best first, when it is given; else the levels from the best buy and sell out
+    // (BuyLevels, SellLevels).
+    QList<SimLevel> buys{}, sells{};
 };
 // The most pictures one 7208 holds: 214-byte records after 42 bytes, in at most 1024 bytes.
 inline constexpr int kMaxPictures = 4;
@@ -64,16 +74,11 @@ inline constexpr qint32 kTick = 25000; // 0.0025 in the host's units
 inline constexpr qint32 kLot = 1000;
 inline constexpr int kNormalMarket = 1;
 inline constexpr int kOpenForTrading = 2; // a contract's status while the session runs
-// One price level of a picture's depth.
-struct SimLevel {
-    qint32 quantity = 0;
-    qint32 price = 0;
-    int orders = 0;
-};
-// A picture's depth: five levels a side from the best buy and sell outwards, a tick apart, each
-// a lot more than the one before it and with one order more. A side without a best price has no
-// levels, and a side ends before a price of nothing.
+// A picture's depth: the levels it is given, or five levels a side from the best buy and sell
+// outwards, a tick apart, each a lot more than the one before it and with one order more. A side
+// without a best price has no levels, and a side ends before a price of nothing.
 inline constexpr int kDepthLevels = 5;
+QList<SimLevel> QuoteLevels(qint32 quantity, qint32 price, bool buy);
 QList<SimLevel> BuyLevels(const SimPicture& picture);
 QList<SimLevel> SellLevels(const SimPicture& picture);
 QByteArray MarketPictures(const QList<SimPicture>& pictures);
