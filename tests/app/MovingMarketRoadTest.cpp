@@ -17,7 +17,7 @@ using namespace roadtest;
 namespace {
 
 constexpr double kFirstOrder = 1100000000000001.0; // the market's first number of the day
-constexpr int kFutures = 0;                         // the group of the moving futures
+constexpr int kFutures = 0;                        // the group of the moving futures
 
 class MovingMarketRoadTest : public MainRoadTest {
 protected:

@@ -2,13 +2,17 @@
 // and the exchange the run command plays, each dialog opened from its menu command: he resets the
 // password of a user who has not set his own, switches that user's trade cancellation off (which
 // the exchange then keeps, his COL still on) and unlocks a locked user, whom the market then lets
-// sign on; then he sets a dealer's order and spread order limits, which the market keeps.
+// sign on; then he sets a dealer's order and spread order limits, which the market keeps, and, his
+// member being of the category whose managers keep collateral limits, a participant's collateral
+// limit on the page of the User/Branch/Collateral Limits sheet.
 
+#include "limits/CollateralLimitDlg.h"
 #include "limits/LimitsSheet.h"
 #include "limits/OrderLimitsPage.h"
 #include "limits/ResetPasswordDlg.h"
 #include "limits/TrdModStatusDlg.h"
 #include "limits/UnlockUserDlg.h"
+#include "limits/UsrBrLimitsSheet.h"
 #include "platform/win/DialogItems.h"
 #include "tests/app/MainRoadFixture.h"
 
@@ -47,9 +51,7 @@ protected:
     template <class T = QWidget> static T* Item(QWidget& dialog, int id) {
         return dialog.findChild<T*>(win::DialogItemName(id));
     }
-    static bool Until(const std::function<bool()>& done) {
-        return wintest::PumpUntil(done, 20000);
-    }
+    static bool Until(const std::function<bool()>& done) { return wintest::PumpUntil(done, 20000); }
     std::string Log() const { return sim.Log().join(QLatin1Char('\n')).toStdString(); }
 };
 
@@ -71,7 +73,8 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAnUnlockAndOrde
             if (!Until([&] { return d.Users()->count() == 8; })) return;
             d.Users()->setCurrentText(QStringLiteral("1002"));
             Item<QPushButton>(d, CResetPasswordDlg::kIdCheckStatus)->click();
-            if (!Until([&] { return Item<QPushButton>(d, CResetPasswordDlg::kIdReset)->isEnabled(); }))
+            if (!Until(
+                    [&] { return Item<QPushButton>(d, CResetPasswordDlg::kIdReset)->isEnabled(); }))
                 return;
             Item<QPushButton>(d, CResetPasswordDlg::kIdReset)->click();
             Until([&] { return d.StatusText() == CResetPasswordDlg::kResetDone; });
@@ -85,13 +88,15 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAnUnlockAndOrde
             if (!Until([&] { return d.Users()->count() == 9; })) return; // every user of the member
             d.Users()->setCurrentText(QStringLiteral("1002"));
             d.OnCheck(CTrdModStatusDlg::kTradeCxl);
-            if (!Until([&] { return d.StatusOf(CTrdModStatusDlg::kTradeCxl) == CTrdModStatusDlg::kEnabled; }))
+            if (!Until([&] {
+                    return d.StatusOf(CTrdModStatusDlg::kTradeCxl) == CTrdModStatusDlg::kEnabled;
+                }))
                 return;
             d.OnChange(CTrdModStatusDlg::kTradeCxl);
             Until([&] { return d.StatusText() == CTrdModStatusDlg::kModifySuccessful; });
-            cancellation = Item<QLineEdit>(
-                               d, CTrdModStatusDlg::kControls[CTrdModStatusDlg::kTradeCxl].status)
-                               ->text();
+            cancellation =
+                Item<QLineEdit>(d, CTrdModStatusDlg::kControls[CTrdModStatusDlg::kTradeCxl].status)
+                    ->text();
         }));
     EXPECT_EQ(cancellation, "Disable") << Log();
 
@@ -184,6 +189,31 @@ TEST_F(UserAdminRoadTest, APasswordResetATradeFacilitySwitchedOffAnUnlockAndOrde
     EXPECT_EQ(spreadQuantity, QStringLiteral("250")) << Log();
     EXPECT_EQ(Requests(5732), 1);
     EXPECT_EQ(Requests(5771), 1);
+
+    // The collateral limits: the sheet of Ctrl+Shift+L has their page; it lists the member's
+    // participants and sets one's limit.
+    app->MainFrame()->RouteCommand(Cmd::UserBranchLimits);
+    CUsrBrLimitsSheet* limits = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<CUsrBrLimitsSheet*>(w)) limits = found;
+    ASSERT_NE(limits, nullptr);
+    CCollateralLimitDlg* collateral = limits->CollateralPage();
+    ASSERT_NE(collateral, nullptr) << "member category " << session.m_nMemberCategory;
+    ASSERT_TRUE(limits->SetActivePage(limits->GetPageCount() - 1));
+    ASSERT_TRUE(Until([&] { return collateral->CodeList()->count() == 4; })) << Log();
+    collateral->CodeList()->setCurrentText(QStringLiteral("PART02"));
+    collateral->OnOk();
+    ASSERT_TRUE(Until([&] {
+        return collateral->CurrentState() == CCollateralLimitDlg::kLimitsShown;
+    })) << collateral->StatusText().toStdString();
+    EXPECT_EQ(collateral->Text(CCollateralLimitDlg::kIdSet), "Unlimited");
+    collateral->NewLimit()->setText(QStringLiteral("5"));
+    collateral->OnModify();
+    EXPECT_TRUE(Until([&] { return collateral->StatusText() == "Modify successful."; }))
+        << collateral->StatusText().toStdString();
+    EXPECT_EQ(collateral->Text(CCollateralLimitDlg::kIdSet), "5.00");
+    SaveGrab(limits->grab().toImage(), "useradmin-5-collateral-limit.png");
+    limits->PressCancel();
 
     EXPECT_EQ(Requests(5740), 1);
     EXPECT_EQ(Requests(5738), 1);
