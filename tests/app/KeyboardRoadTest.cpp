@@ -665,17 +665,18 @@ TEST_F(ScreenLayoutRoadTest, TheAssetWindowLeavesTheOptionChainsHeaderClear) {
 }
 
 // Ctrl+Shift+S on the future's row: the Charts dialog opens with the row's contract in its fields
-// and asks the chart-history server (the simulator's, at the profile's address and port) for the
-// day's ticks at once; the chart shows them.
+// and asks the chart-history server (the simulator's, at the profile's address and port, following
+// its market) for the day's ticks at once; the chart shows them, from the opening to the moment
+// asked.
 class ChartsRoadTest : public OrderKeysRoadTest {};
 
 TEST_F(ChartsRoadTest, CtrlShiftSChartsTheSelectedContract) {
     CGGrid* grid = LoggedOnAtFirstRow();
     ASSERT_NE(grid, nullptr);
-    CSimChartHistory kds;
-    // Asked at the day's close: every tick of the day.
-    const int64_t closing = CSimChartHistory::HostToday() + 17 * 3600;
-    kds.SetHostTime(closing);
+    CSimChartHistory kds(&sim.Market());
+    // Asked at 14:31:10.
+    const int64_t asked = CSimChartHistory::HostToday() + 14 * 3600 + 31 * 60 + 10;
+    kds.SetHostTime(asked);
     ASSERT_TRUE(kds.Listen());
     NetworkProfile& profile = gApp.m_ConfigStores[kMarketCD].m_Profile;
     SetFieldText(profile.KDSIPAddress, "127.0.0.1");
@@ -703,9 +704,9 @@ TEST_F(ChartsRoadTest, CtrlShiftSChartsTheSelectedContract) {
         [&] { return kds.Requests() == 1 && charts->m_btnRequest->isEnabled(); }, 20000))
         << charts->StatusText().toStdString();
     EXPECT_EQ(charts->StatusText(), QString());
-    const int ticks = int(CSimChartHistory::IntradayTicks(kRoadFuture, closing).size());
-    EXPECT_EQ(charts->RecordCount(), ticks);
-    EXPECT_EQ(charts->PointCount(), ticks); // 09:00 to 17:00: every tick of the day
+    constexpr int kTicks = (5 * 3600 + 31 * 60) / CSimChartHistory::kIntradayStep + 1;
+    EXPECT_EQ(charts->RecordCount(), kTicks); // 09:00 to 14:31, a tick every 30 seconds
+    EXPECT_EQ(charts->PointCount(), kTicks);
     SaveGrab(charts->grab().toImage(), "charts-ctrl-shift-s.png");
     charts->OnExit();
 }
