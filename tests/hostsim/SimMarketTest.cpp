@@ -412,7 +412,7 @@ TEST_F(MarketTest, ANewOrderTradesWithTheBooksOrdersWhereTheyAreBest) {
     const struct {
         double order;
         qint32 quantity, price, left;
-    } fills[] = {{sell, 2000, kLast, 1000}, {buy, 2000, kLast, 0}, {sell, 1000, kBid, 0}};
+    } fills[] = {{sell, 2000, kLast, 1000}, {sell, 1000, kBid, 0}, {buy, 2000, kLast, 0}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const QByteArray& m = replies[2 + i];
@@ -509,24 +509,27 @@ TEST_F(MarketTest, WhatAnImmediateOrderCannotTradeAtOnceIsCancelled) {
         const char* name;
         QByteArray order;
         QList<int> codes;
+        int cancelled; // the place of its cancellation among the replies
     } cases[] = {
+        // Its fill, the rest of it cancelled, then the resting sell's fill to the stations.
         {"regular order",
          immediate(OrderRequest(kFuture, 1, kLast, 3000)),
-         {2001, 2073, 2222, 2222, 2075}},
-        {"spread", immediate(SpreadOrder(2100, kFuture, 1002, 1, 2500000)), {2124, 2130}},
-        {"two-leg order", immediate(SpreadOrder(2102, kFuture, 1002, 1, 0)), {2125, 2131}},
-        {"three-leg order", immediate(SpreadOrder(2104, kFuture, 1003, 1, 0)), {2126, 2132}},
-        {"spread for the day", SpreadOrder(2100, kFuture, 1002, 1, 2500000), {2124}},
+         {2001, 2073, 2222, 2075, 2222},
+         3},
+        {"spread", immediate(SpreadOrder(2100, kFuture, 1002, 1, 2500000)), {2124, 2130}, 1},
+        {"two-leg order", immediate(SpreadOrder(2102, kFuture, 1002, 1, 0)), {2125, 2131}, 1},
+        {"three-leg order", immediate(SpreadOrder(2104, kFuture, 1003, 1, 0)), {2126, 2132}, 1},
+        {"spread for the day", SpreadOrder(2100, kFuture, 1002, 1, 2500000), {2124}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QList<QByteArray> replies = Ask(c.order);
         ASSERT_EQ(Codes(replies), c.codes);
-        EXPECT_EQ(WireDouble(replies.last(), 98),
-                  WireDouble(replies[c.codes.size() > 2 ? 1 : 0], 98));
-        if (c.codes.last() == 2075) {
-            EXPECT_EQ(I32(replies.last(), 128), 2000); // the rest of it
-        }
+        if (c.cancelled < 0) continue;
+        const bool regular = c.codes[0] == 2001;
+        const QByteArray& cancelled = replies[c.cancelled];
+        EXPECT_EQ(WireDouble(cancelled, 98), WireDouble(replies[regular ? 1 : 0], 98));
+        EXPECT_EQ(I32(cancelled, 128), regular ? 2000 : 1000); // what was left
     }
     EXPECT_EQ(sim->Market().BookSize(), 1);
 }

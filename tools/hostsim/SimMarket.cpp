@@ -86,6 +86,7 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
         pictures.append(Shown(live));
     }
     if (m_book.size() != booked || m_trades.size() != traded) SaveState();
+    SendNotices();
     return pictures;
 }
 
@@ -264,6 +265,7 @@ void SimMarket::Answer(const QByteArray& request, qint32 now, const Reply& reply
     if (request.size() < SimWire::kHeaderSize) return;
     if (const Route* route = FindRoute(SimWire::Code(request)))
         route->answer(*this, request, now, reply);
+    SendNotices();
 }
 
 double SimMarket::TradedValue(qint32 token, qint32 quantity, qint32 price) const {

@@ -224,7 +224,9 @@ private:
     // A fill of a quantity of an order at a price: the trade made and kept, its message (2222)
     // given back; the order keeps what is left of it.
     QByteArray Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now);
-    void Notify(const QByteArray& message) const;
+    // The stations' messages go out after the answer that made them, or after the move.
+    void Notify(const QByteArray& message);
+    void SendNotices();
     int FindOrder(double number) const;
     int FindTrade(qint32 number) const;
     void ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply);
@@ -313,6 +315,7 @@ private:
     QString m_stateError;
     bool m_close = false;
     Reply m_notices;
+    QList<QByteArray> m_noticesDue;
     double m_lastOrderNumber = 1100000000000000;
     qint32 m_lastTradeNumber = 0;
     QList<Order> m_book;   // in the order of entry

@@ -74,8 +74,13 @@ int SimMarket::FindTrade(qint32 number) const {
     return -1;
 }
 
-void SimMarket::Notify(const QByteArray& message) const {
-    if (m_notices) m_notices(message);
+void SimMarket::Notify(const QByteArray& message) {
+    m_noticesDue.append(message);
+}
+
+void SimMarket::SendNotices() {
+    for (const QByteArray& message : std::exchange(m_noticesDue, {}))
+        if (m_notices) m_notices(message);
 }
 
 // --- regular orders ---
