@@ -5,41 +5,14 @@
 
 #include "platform/win/DialogItems.h"
 #include "platform/win/Timers.h"
-#include "shell/SignOffBar.h"
 #include "tests/app/MainRoadFixture.h"
+#include "tests/shell/SignOffBarAnswer.h"
 
 #include <QtTest/qtestkeyboard.h>
 
 using namespace roadtest;
 
 namespace {
-
-// Each sign-off bar shown is counted, noted as locked or not, and answered with the dealer's
-// password typed into it.
-class UnlockWithPassword : public QObject {
-public:
-    UnlockWithPassword() { qApp->installEventFilter(this); }
-    ~UnlockWithPassword() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        auto* bar = qobject_cast<CSignOffBar*>(watched);
-        if (!bar || e->type() != QEvent::Show) return false;
-        ++bars;
-        if (bar->PasswordShown()) ++locked;
-        QMetaObject::invokeMethod(
-            bar,
-            [bar] {
-                auto* edit =
-                    qobject_cast<QLineEdit*>(win::GetDlgItem(bar, CSignOffBar::kIdPassword));
-                if (!edit) return;
-                QTest::keyClicks(edit, QStringLiteral("Dealer#1"));
-                QTest::keyClick(edit, Qt::Key_Return);
-            },
-            Qt::QueuedConnection);
-        return false;
-    }
-    int bars = 0;
-    int locked = 0;
-};
 
 class IdleLockRoadTest : public MainRoadTest {};
 
@@ -56,7 +29,13 @@ TEST_F(IdleLockRoadTest, TheBarLocksAtTheFirstIntervalPassedAsAtTheNext) {
     session.m_nTradingParams[CMarketSession::kIdleTimeoutParam] = 60;
     Key(frame, Qt::Key_Shift);
 
-    UnlockWithPassword answer;
+    // Each bar is answered with his password.
+    SignOffBarAnswer answer([](CSignOffBar* bar) {
+        auto* edit = qobject_cast<QLineEdit*>(win::GetDlgItem(bar, CSignOffBar::kIdPassword));
+        if (!edit) return;
+        QTest::keyClicks(edit, QStringLiteral("Dealer#1"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
     for (int lock = 1; lock <= 2; ++lock) {
         SCOPED_TRACE(lock);
         now += 59000;
