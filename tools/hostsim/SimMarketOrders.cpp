@@ -99,12 +99,7 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     reply(Answered(order, SimWire::Code(order) + 1, now)); // requested (2001, 2021, 2081)
     order = Answered(order, 2073, now);
     reply(Journal(order));
-    if (Waits(order)) {
-        m_book.append(Order{Kind::Regular, order});
-    } else {
-        Match(order, now, reply);
-        Rest(order, now, reply);
-    }
+    Place(order, now, reply);
     TriggerStops(token, now);
     SaveState();
 }
@@ -128,12 +123,7 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
     Put32(order, Ord::kLeft, left);
     order = Answered(order, 2074, now);
     reply(Journal(order));
-    if (Waits(order)) {
-        m_book.append(Order{Kind::Regular, order});
-    } else {
-        Match(order, now, reply);
-        Rest(order, now, reply);
-    }
+    Place(order, now, reply);
     TriggerStops(Get32(order, Ord::kToken), now);
     SaveState();
 }
@@ -203,6 +193,15 @@ void SimMarket::Match(QByteArray& order, qint32 now, const Reply& reply) {
     }
 }
 
+void SimMarket::Place(QByteArray order, qint32 now, const Reply& reply) {
+    if (Waits(order)) {
+        m_book.append(Order{Kind::Regular, order});
+        return;
+    }
+    Match(order, now, reply);
+    Rest(order, now, reply);
+}
+
 void SimMarket::Rest(const QByteArray& order, qint32 now, const Reply& reply) {
     if (Get32(order, Ord::kLeft) <= 0) return;
     if (Terms(order) & (kIoc | kMarketOrder))
@@ -247,8 +246,7 @@ void SimMarket::TriggerStops(qint32 token, qint32 now) {
         Put32(order, Ord::kModified, now);
         Notify(Journal(OrderNotice(order, 2212, now)));
         order[Ord::kTerms] = char(Terms(order) & ~(kStopLoss | kTouched));
-        Match(order, now, [this](const QByteArray& m) { Notify(m); });
-        Rest(order, now, [this](const QByteArray& m) { Notify(m); });
+        Place(order, now, [this](const QByteArray& m) { Notify(m); });
     }
 }
 
