@@ -184,21 +184,26 @@ bool SimMarket::TakeRecord(const QList<QByteArray>& words, bool today) {
             message.size() != (figure ? Spd::kSize : Ord::kSize))
             return false;
         if (!today) return true;
-        const int at = FindOrder(GetDouble(message, Ord::kNumber));
-        if (at < 0)
-            m_book.append(Order{Kind(figure), message});
-        else
+        // The book is in the order of entry, of rising numbers: a number past its last is new.
+        const double number = GetDouble(message, Ord::kNumber);
+        const bool booked =
+            !m_book.isEmpty() && number <= GetDouble(m_book.constLast().message, Ord::kNumber);
+        if (const int at = booked ? FindOrder(number) : -1; at >= 0)
             m_book[at] = Order{Kind(figure), message};
+        else
+            m_book.append(Order{Kind(figure), message});
     } else if (kind == "trade" && words.size() == 3) {
         if (!whole || message.size() != Trd::kSize ||
             (figure != kTraded && figure != kTradeModified && figure != kTradeCancelled))
             return false;
         if (!today) return true;
-        const int at = FindTrade(Get32(message, Trd::kFill), true);
-        if (at < 0)
-            m_trades.append(Trade{message, figure});
-        else
+        const qint32 fill = Get32(message, Trd::kFill);
+        const bool made =
+            !m_trades.isEmpty() && fill <= Get32(m_trades.constLast().message, Trd::kFill);
+        if (const int at = made ? FindTrade(fill, true) : -1; at >= 0)
             m_trades[at] = Trade{message, figure};
+        else
+            m_trades.append(Trade{message, figure});
     } else if (kind == "event" && words.size() == 2) {
         const QByteArray event = QByteArray::fromHex(words[1]);
         if (event.size() < SimWire::kHeaderSize) return false;
