@@ -91,19 +91,25 @@ protected:
         state.write(text);
         state.close();
     }
+    // A simulator of the run command's exchange and logon script, its market not open yet; its
+    // prices standing still where they open when asked.
+    static void LoadTheExchange(CHostSimulator& simulator, bool still) {
+        Scenario exchange = LoadExchange();
+        for (SimMoves& moves : exchange.moves)
+            moves.intervalMs = still ? 0 : moves.intervalMs;
+        simulator.Load(exchange);
+        auto logon = std::make_unique<SimLogon>();
+        QString error;
+        ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
+        simulator.SetLogon(std::move(logon));
+    }
     // The exchange as the run command starts it, its prices standing still where they open;
     // with a state file when asked.
     void Start(bool withState = false) {
         client.reset();
         sim = std::make_unique<CHostSimulator>();
-        Scenario exchange = LoadExchange();
-        for (SimMoves& moves : exchange.moves)
-            moves.intervalMs = 0;
-        sim->Load(exchange);
-        auto logon = std::make_unique<SimLogon>();
+        ASSERT_NO_FATAL_FAILURE(LoadTheExchange(*sim, true));
         QString error;
-        ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
-        sim->SetLogon(std::move(logon));
         ASSERT_TRUE(sim->OpenMarket(withState ? statePath : QString(), &error))
             << error.toStdString();
         ASSERT_TRUE(sim->Listen());
@@ -766,11 +772,8 @@ TEST_F(MarketTest, AStateFileIsOneRunningMarketsAndOutlivesAKill) {
     ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
     {
         CHostSimulator second;
-        second.Load(LoadExchange());
-        auto logon = std::make_unique<SimLogon>();
+        ASSERT_NO_FATAL_FAILURE(LoadTheExchange(second, true));
         QString error;
-        ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
-        second.SetLogon(std::move(logon));
         EXPECT_FALSE(second.OpenMarket(statePath, &error));
         EXPECT_TRUE(error.startsWith(statePath) && error.contains("another running market"))
             << error.toStdString();
@@ -886,11 +889,8 @@ TEST_F(MarketTest, TheActiveSecuritiesAreWhatTheMarketTraded) {
     // A market that moves: every moving contract traded; EURINR and USDINR are assets, no
     // contracts of it.
     CHostSimulator moving;
-    moving.Load(LoadExchange());
-    auto logon = std::make_unique<SimLogon>();
+    ASSERT_NO_FATAL_FAILURE(LoadTheExchange(moving, false));
     QString error;
-    ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
-    moving.SetLogon(std::move(logon));
     ASSERT_TRUE(moving.OpenMarket(QString(), &error));
     ASSERT_TRUE(moving.Listen());
     // A port of this run's own, so that simultaneous runs do not hear each other.
