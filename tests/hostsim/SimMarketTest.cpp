@@ -608,8 +608,9 @@ TEST_F(MarketTest, TradesAreChangedFromTheMarketsOwnTrades) {
 }
 
 // The market's numbers go on over a restart: orders and trades from where the last run left
-// them, and the day's book with them; a state of an earlier day keeps its numbers only. A state
-// the market cannot read stops it from opening, and is left as it was.
+// them, and the day's book with them; a state of an earlier day keeps its numbers only, and one
+// of the kind the market wrote whole at every change is taken whole. A state the market cannot
+// read stops it from opening, and is left as it was.
 TEST_F(MarketTest, ARestartGoesOnFromTheNumbersTheLastRunGave) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
     EXPECT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kOffer))), (QList<int>{2001, 2073, 2222}));
@@ -632,7 +633,17 @@ TEST_F(MarketTest, ARestartGoesOnFromTheNumbersTheLastRunGave) {
     EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000004.0);
     EXPECT_EQ(I32(replies[2], 96), 3);
 
+    // A state of the kind written whole at every change, without batches: taken whole.
     QFile state(statePath);
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    state.write("zova-hostsim market " + SimOptions::Today().toString(Qt::ISODate).toLatin1() +
+                "\nnumbers 1100000000000041 9\n");
+    state.close();
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    replies = Ask(OrderRequest(kFuture, 1, kOffer));
+    EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000042.0);
+    EXPECT_EQ(I32(replies[2], 96), 10);
+
     ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
     state.write("zova-hostsim market 2027-01-04\nnumbers many 3\n");
     state.close();

@@ -290,6 +290,7 @@ private:
     QByteArray FacilityRecord(int userId, int facility) const;
     QByteArray OrderLimitsRecord(bool spread, int userId) const;
     QByteArray CollateralRecord(const QByteArray& participant) const;
+    // The next numbers, kept as they are given.
     double NextOrderNumber();
     qint32 NextTradeNumber();
     // Takes one record of the state file into the market: the day's only when the file is of
@@ -323,6 +324,8 @@ private:
     bool m_close = false;
     double m_lastOrderNumber = 1100000000000000;
     qint32 m_lastTradeNumber = 0;
+    // Changed only through Book, Rebook, Unbook, AddTrade, SetTrade and Journal, which keep each
+    // change in the state file.
     QList<Order> m_book;   // in the order of entry
     QList<Trade> m_trades; // in the order made
     // The day's messages of regular orders and trades (confirmations, modifications,
