@@ -174,6 +174,8 @@ private:
     void SendNextDatagram();
     // Each group of the market's moving contracts on a timer of its own.
     void StartMoves();
+    // Logs what the latest write of the market's state failed of.
+    void LogStateError();
     qint32 Now() const;
 
     Scenario m_scenario;

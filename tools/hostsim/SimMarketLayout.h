@@ -86,6 +86,7 @@ constexpr int kBuyParticipant = 126, kSellParticipant = 138;
 
 // Book types of orders.
 constexpr int kRegularLot = 1, kSpecialTerms = 2, kStopLossBook = 3, kTouchedBook = 10;
+constexpr int kExPlSize = 160; // an exercise or position-liquidation request and its answers
 
 constexpr int kMachineByte = 37;
 constexpr int kBuy = 1;

@@ -66,10 +66,10 @@ int SimMarket::FindOrder(double number) const {
     return -1;
 }
 
-int SimMarket::FindTrade(qint32 number) const {
+int SimMarket::FindTrade(qint32 number, bool cancelled) const {
     for (int i = 0; i < m_trades.size(); ++i)
         if (Get32(m_trades[i].message, Trd::kFill) == number &&
-            m_trades[i].activity != kTradeCancelled)
+            (cancelled || m_trades[i].activity != kTradeCancelled))
             return i;
     return -1;
 }
@@ -101,7 +101,6 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     reply(Journal(order));
     Place(order, now, reply);
     TriggerStops(token, now);
-    SaveState();
 }
 
 void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -114,7 +113,7 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
         reply(Answered(order, 2042, now, kInvalidData));
         return;
     }
-    const QByteArray booked = m_book.takeAt(at).message;
+    const QByteArray booked = Unbook(at);
     // A change has an entry time of its own, after the order's.
     const qint32 entered = std::max(now, Get32(booked, Ord::kEntry) + 1);
     Put32(order, Ord::kEntry, entered);
@@ -125,7 +124,6 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
     reply(Journal(order));
     Place(order, now, reply);
     TriggerStops(Get32(order, Ord::kToken), now);
-    SaveState();
 }
 
 void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -135,8 +133,7 @@ void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& 
         reply(Answered(request.left(Ord::kSize), 2072, now, kInvalidData));
         return;
     }
-    reply(Journal(Answered(m_book.takeAt(at).message, 2075, now)));
-    SaveState();
+    reply(Journal(Answered(Unbook(at), 2075, now)));
 }
 
 int SimMarket::FirstToTrade(qint32 token, bool buy, qint32 price, bool specialTerms) const {
@@ -176,11 +173,11 @@ void SimMarket::Match(QByteArray& order, qint32 now, const Reply& reply) {
         const int at = withBook ? FirstToTrade(token, !buy, market ? 0 : price, false) : -1;
         const qint32 booked = at < 0 ? 0 : Get32(m_book[at].message, Ord::kPrice);
         if (at >= 0 && (!others || (buy ? booked <= others : booked >= others))) {
-            QByteArray& resting = m_book[at].message;
+            QByteArray resting = m_book[at].message;
             const qint32 quantity = std::min(Get32(order, Ord::kLeft), Get32(resting, Ord::kLeft));
             reply(Fill(order, quantity, booked, now));
             Notify(Fill(resting, quantity, booked, now));
-            if (!Get32(resting, Ord::kLeft)) m_book.removeAt(at);
+            AfterFill(at, resting);
             if (live != m_live.end()) TradeAt(*live, booked, quantity, now);
         } else if (others) {
             // The other members take the rest of it at their price.
@@ -193,9 +190,16 @@ void SimMarket::Match(QByteArray& order, qint32 now, const Reply& reply) {
     }
 }
 
+void SimMarket::AfterFill(int at, const QByteArray& order) {
+    if (Get32(order, Ord::kLeft) > 0)
+        Rebook(at, order);
+    else
+        Unbook(at);
+}
+
 void SimMarket::Place(QByteArray order, qint32 now, const Reply& reply) {
     if (Waits(order)) {
-        m_book.append(Order{Kind::Regular, order});
+        Book(Kind::Regular, order);
         return;
     }
     Match(order, now, reply);
@@ -207,7 +211,7 @@ void SimMarket::Rest(const QByteArray& order, qint32 now, const Reply& reply) {
     if (Terms(order) & (kIoc | kMarketOrder))
         reply(Journal(Answered(order, 2075, now))); // what could not trade at once
     else
-        m_book.append(Order{Kind::Regular, order});
+        Book(Kind::Regular, order);
 }
 
 qint32 SimMarket::MeetBook(Live& live, qint32 price, qint32 quantity, qint32 now) {
@@ -218,14 +222,14 @@ qint32 SimMarket::MeetBook(Live& live, qint32 price, qint32 quantity, qint32 now
         int at = FirstToTrade(token, true, price, true);
         if (at < 0) at = FirstToTrade(token, false, price, true);
         if (at < 0) break;
-        QByteArray& o = m_book[at].message;
+        QByteArray o = m_book[at].message;
         const qint32 left = Get32(o, Ord::kLeft), own = Get32(o, Ord::kPrice);
         const qint32 traded =
             Get16(o, Ord::kBookType) == kSpecialTerms ? left : std::min(left, quantity);
         Notify(Fill(o, traded, own, now));
+        AfterFill(at, o);
         TradeAt(live, own, traded, now);
         quantity = std::max(0, quantity - traded);
-        if (!Get32(o, Ord::kLeft)) m_book.removeAt(at);
     }
     return quantity;
 }
@@ -234,13 +238,12 @@ void SimMarket::TriggerStops(qint32 token, qint32 now) {
     const auto live = m_live.constFind(LiveKey(false, token));
     if (live == m_live.cend()) return;
     for (;;) {
-        const auto it = std::find_if(m_book.begin(), m_book.end(), [&](const Order& o) {
+        const auto it = std::find_if(m_book.cbegin(), m_book.cend(), [&](const Order& o) {
             return o.kind == Kind::Regular && Get32(o.message, Ord::kToken) == token &&
                    Waits(o.message) && Triggers(live->picture.ltp, o.message);
         });
-        if (it == m_book.end()) return;
-        QByteArray order = it->message;
-        m_book.erase(it);
+        if (it == m_book.cend()) return;
+        QByteArray order = Unbook(int(it - m_book.cbegin()));
         // It goes on as a regular-lot order; its notice still says what kind it was.
         Put16(order, Ord::kBookType, kRegularLot);
         Put32(order, Ord::kModified, now);
@@ -260,7 +263,7 @@ QByteArray SimMarket::Fill(QByteArray& order, qint32 quantity, qint32 price, qin
     Put32(t, Trd::kFilledToday, Get32(order, Ord::kVolume) - left);
     // The activity type of a trade: the order's side.
     t.replace(Trd::kActivity, 2, Buys(order) ? "B " : "S ");
-    m_trades.append(Trade{t, kTraded});
+    AddTrade(Trade{t, kTraded});
     return Journal(t);
 }
 
@@ -282,8 +285,7 @@ void SimMarket::NewSpreadOrder(const QByteArray& request, qint32 now, const Repl
     if (Terms(order) & kIoc)
         reply(Answered(order, 2130 + legs, now));
     else
-        m_book.append(Order{Kind(int(Kind::Spread) + legs), order});
-    SaveState();
+        Book(Kind(int(Kind::Spread) + legs), order);
 }
 
 void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -297,18 +299,16 @@ void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const R
     }
     const int legs = int(m_book[at].kind) - int(Kind::Spread);
     if (cancel) {
-        reply(Answered(m_book.takeAt(at).message, 2130 + legs, now));
-        SaveState();
+        reply(Answered(Unbook(at), 2130 + legs, now));
         return;
     }
     const qint32 entered = std::max(now, Get32(m_book[at].message, Ord::kEntry) + 1);
     Put32(order, Ord::kEntry, entered);
     Put32(order, Ord::kModified, entered);
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    m_book[at].message = Answered(order, 2136 + legs, now);
+    Rebook(at, Answered(order, 2136 + legs, now));
     reply(m_book[at].message);
-    if (Terms(order) & kIoc) reply(Answered(m_book.takeAt(at).message, 2130 + legs, now));
-    SaveState();
+    if (Terms(order) & kIoc) reply(Answered(Unbook(at), 2130 + legs, now));
 }
 
 // --- cancelling many orders at once ---
@@ -398,17 +398,19 @@ void SimMarket::QuickCancel(const QByteArray& request, qint32 now, const Reply& 
     const auto selected = [&](const Order& o) {
         return criteria.Selects(o.message, o.kind != Kind::Regular);
     };
-    if (std::none_of(m_book.cbegin(), m_book.cend(), selected)) return;
-    for (const Order& o : m_book) {
-        if (!selected(o)) continue;
+    for (int at = 0; at < m_book.size();) {
+        const Order o = m_book[at];
+        if (!selected(o)) {
+            ++at;
+            continue;
+        }
+        Unbook(at);
         const int legs = int(o.kind) - int(Kind::Spread);
         if (o.kind == Kind::Regular)
             reply(Journal(Answered(o.message, 2231, now, kClosedBySystem)));
         else
             reply(Answered(o.message, 2130 + legs, now));
     }
-    m_book.removeIf(selected);
-    SaveState();
 }
 
 // --- trades ---
@@ -423,12 +425,10 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
         return;
     }
     reply(Answered(change, cancel ? 5441 : 5446, now));
-    Trade& trade = m_trades[at];
-    QByteArray t = trade.message;
+    QByteArray t = m_trades[at].message;
     if (cancel) {
-        trade.activity = kTradeCancelled;
+        SetTrade(at, Trade{t, kTradeCancelled});
         reply(Journal(Answered(t, 2282, now)));
-        SaveState();
         return;
     }
     // The new account and participant of the member's side; what it had before goes with them.
@@ -439,9 +439,8 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
     CopyField(t, Trd::kParticipant, change, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, 12);
     t[Trd::kPreviousOpenClose] = t[Trd::kOpenClose];
     Put32(t, Trd::kNewQuantity, Get32(change, Chg::kNewVolume));
-    trade = Trade{t, kTradeModified};
+    SetTrade(at, Trade{t, kTradeModified});
     reply(Journal(Answered(t, 2287, now)));
-    SaveState();
 }
 
 void SimMarket::TradeDetails(const QByteArray& request, qint32 now, const Reply& reply) {
