@@ -26,7 +26,6 @@ namespace {
 constexpr qint32 kFuture = 1001; // the first future, moving from 82.3500
 constexpr qint32 kQuiet = 1010;  // a future that does not move
 constexpr qint32 kBid = 823475000, kOffer = 823525000, kLast = 823500000;
-constexpr qint32 kTick = 25000;
 constexpr int kFutures = 0; // the group of moving futures, the first of them kFuture
 
 qint32 I32(const QByteArray& m, int at) {
@@ -377,7 +376,7 @@ TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
 TEST_F(MarketTest, ARestingOrderTradesWhenTheMovingMarketReachesIt) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
     ASSERT_NO_FATAL_FAILURE(SignOn());
-    const qint32 price = kBid - kTick; // the second level of the buys
+    const qint32 price = kBid - SimWire::kTick; // the second level of the buys
     QList<QByteArray> replies = Ask(OrderRequest(kFuture, 1, price, 10000));
     ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073}));
     const double number = WireDouble(replies[1], 98);
@@ -483,9 +482,10 @@ TEST_F(MarketTest, StopLossOrdersWaitForTheirTriggerThenTrade) {
         QByteArray order;
         bool atOnce;
     } cases[] = {
-        {"stop-loss sell under the market", stop(2, 3, kBid, kBid - kTick), false},
+        {"stop-loss sell under the market", stop(2, 3, kBid, kBid - SimWire::kTick), false},
         {"market-if-touched buy under the market", stop(1, 10, kBid, kBid), false},
-        {"stop-loss buy the market passed", stop(1, 3, kLast - 4 * kTick, kOffer + kTick), true},
+        {"stop-loss buy the market passed",
+         stop(1, 3, kLast - 4 * SimWire::kTick, kOffer + SimWire::kTick), true},
     };
     QMap<double, const char*> waiting;
     QMap<double, int> triggered; // order: its book type's digit, as the notice says

@@ -808,13 +808,14 @@ key F4
 key Tab; type_text USDINR; key Tab; type_text 01JAN2027; key Return
 wait_for 10 keys_are "$on_rows" || fail "the manager's row left the keys in $(keys_at | tr '\t' ' ')"
 
-# F3: the outstanding orders of the dealer 1001 (typed over the dealer, three Tabs after the
-# expiry) are asked of the exchange (1040); the list gives the keys to the market watch, whose
-# Escape takes it back to its criteria and the next Escape closes it.
+# F3: the outstanding orders of the dealer 1001 (typed over the dealer, four Tabs after the
+# expiry: the member's id is open to the manager of a member that trades and clears) are asked
+# of the exchange (1040); the list gives the keys to the market watch, whose Escape takes it back
+# to its criteria and the next Escape closes it.
 asked=$(requests 1040)
 key F3
 wait_for 10 keys_in COutstandingOrdersInq || fail "F3 gave the outstanding orders no keys"
-key Tab; type_text USDINR; key Tab; type_text 01JAN2027; key Tab Tab Tab; type_text 1001
+key Tab; type_text USDINR; key Tab; type_text 01JAN2027; key Tab Tab Tab Tab; type_text 1001
 key Return
 wait_for 10 taken 1040 $((asked + 1)) || fail "the manager's outstanding orders were not asked"
 wait_for 10 keys_are "$on_rows" ||
