@@ -97,6 +97,11 @@ protected:
         asset.precision = 4;
         std::strncpy(asset.name, "EUR", sizeof asset.name - 1);
         Store(ComRec::ASSET, asset);
+        // The exchange's domestic interest rate, kept among the assets: no asset of a snapshot.
+        AssetRecord rate{};
+        rate.token = kDomesticRateToken;
+        rate.domesticRate = 650;
+        Store(ComRec::ASSET, rate);
         folder = drivesRoot() + QStringLiteral("/C/snap");
         ASSERT_TRUE(QDir().mkpath(folder));
         // A file where a folder is looked for: nothing can be written below it.
