@@ -429,16 +429,30 @@ TEST(Broadcast, PriceMovesKeepComingWhileTheBroadcastRuns) {
     }));
     // Market pictures of the two contracts on the stream, in the normal market and open for
     // trading, each price a tick from the last, the best buy a tick below it and the best sell a
-    // tick above; each opened where it closed.
+    // tick above; each opened where it closed. After each picture the ticker's trades of the
+    // move: each contract traded lots at the price its picture shows.
     constexpr qint32 kTick = 25000;
     QSet<qint32> prices;
     qint32 last[2] = {823500000, 823500000};
+    int tickers = 0;
     for (int i = 0; i < got.codes.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(got.codes[i], 7208);
         EXPECT_EQ(got.streams[i], 6);
         const QByteArray& body = got.bodies[i];
         ASSERT_EQ(Get16(body, 0), 2);
+        if (got.codes[i] == 7202) {
+            ++tickers;
+            for (int r = 0; r < 2; ++r) {
+                const int at = 2 + 26 * r;
+                EXPECT_EQ(Get32(body, at), 1001u + r);
+                EXPECT_EQ(Get16(body, at + 4), 1);
+                EXPECT_EQ(qint32(Get32(body, at + 6)), last[r]);
+                EXPECT_EQ(Get32(body, at + 10) % 1000, 0u);
+                EXPECT_GT(Get32(body, at + 10), 0u);
+            }
+            continue;
+        }
+        ASSERT_EQ(got.codes[i], 7208);
         for (int r = 0; r < 2; ++r) {
             const int at = 2 + 214 * r;
             EXPECT_EQ(Get32(body, at), 1001u + r);
@@ -455,6 +469,7 @@ TEST(Broadcast, PriceMovesKeepComingWhileTheBroadcastRuns) {
             prices.insert(ltp);
         }
     }
+    EXPECT_GE(tickers, 9);
     EXPECT_GT(prices.size(), 1); // the prices moved
 
     // The run command's exchange keeps its market moving.
@@ -508,6 +523,7 @@ TEST(Broadcast, EachMovesLineKeepsItsOwnContractsMoving) {
             asset.insert(value);
             continue;
         }
+        if (got.codes[i] == 7202) continue; // the ticker's trades of a move
         ASSERT_EQ(got.codes[i], 7208);
         for (int r = 0; r < Get16(body, 0); ++r) {
             const int at = 2 + 214 * r;

@@ -24,7 +24,6 @@ constexpr int kRequestStartOffset = 40;
 
 } // namespace
 
-
 CHostSimulator::CHostSimulator(QObject* parent) : QObject(parent) {}
 
 CHostSimulator::~CHostSimulator() = default;
@@ -148,8 +147,7 @@ bool CHostSimulator::Open(const Client* client) const {
 bool CHostSimulator::ListenXot(quint16 port) {
     if (!m_xotServer) {
         m_xotServer = new QTcpServer(this);
-        connect(m_xotServer, &QTcpServer::newConnection, this,
-                &CHostSimulator::OnNewXotConnection);
+        connect(m_xotServer, &QTcpServer::newConnection, this, &CHostSimulator::OnNewXotConnection);
     }
     return m_xotServer->listen(QHostAddress::LocalHost, port);
 }
@@ -173,8 +171,8 @@ void CHostSimulator::OnXotRead(Client* client) {
     client->pending += client->socket->readAll();
     for (;;) {
         int length = 0;
-        const xot::Frame frame = xot::NextFrame(client->pending.constData(),
-                                                client->pending.size(), x25::kMaxPacket, &length);
+        const xot::Frame frame = xot::NextFrame(client->pending.constData(), client->pending.size(),
+                                                x25::kMaxPacket, &length);
         if (frame == xot::Frame::Incomplete) return;
         if (frame == xot::Frame::Bad) {
             Drop(client, QStringLiteral("XOT header refused"));
@@ -220,8 +218,7 @@ bool CHostSimulator::AcceptCall(Client* client, const QByteArray& packet) {
     }
     client->channel = xot::ChannelOf(packet.constData());
     client->up = true;
-    client->broadcast =
-        !m_x25BroadcastAddress.isEmpty() && call.called == m_x25BroadcastAddress;
+    client->broadcast = !m_x25BroadcastAddress.isEmpty() && call.called == m_x25BroadcastAddress;
     m_x25Calls.append(SimX25Call{call.called, call.calling, call.userData});
     client->socket->write(xot::Framed(xot::Control(client->channel, xot::kCallAccepted)));
     m_log << QStringLiteral("x25 call %1 %2")
@@ -299,7 +296,8 @@ void CHostSimulator::CheckRequest(int code, const QByteArray& request) {
 
 bool CHostSimulator::OpenMarket(const QString& stateFile, QString* error) {
     if (!m_logon) {
-        if (error) *error = QStringLiteral("the market needs the logon script's contracts and users");
+        if (error)
+            *error = QStringLiteral("the market needs the logon script's contracts and users");
         return false;
     }
     // The asset update carries the volatility the exchange prices its options of the asset at.
@@ -576,10 +574,17 @@ void CHostSimulator::SendMoves(int group) {
         SendDatagram(SimDatagram{0, spec.stream, {record}});
         return;
     }
-    // As many pictures as a message holds, a datagram each.
+    // As many pictures as a message holds, a datagram each; then the trades of the move, which
+    // the ticker shows.
     for (qsizetype from = 0; from < pictures.size(); from += SimWire::kMaxPictures) {
         const SimRecord record{
             SimMessage{SimWire::MarketPictures(pictures.mid(from, SimWire::kMaxPictures))}, true};
+        SendDatagram(SimDatagram{0, spec.stream, {record}});
+    }
+    const QList<SimWire::SimTrade> trades = m_market.LastTrades(pictures);
+    for (qsizetype from = 0; from < trades.size(); from += SimWire::kMaxTickerTrades) {
+        const SimRecord record{
+            SimMessage{SimWire::TickerTrades(trades.mid(from, SimWire::kMaxTickerTrades))}, true};
         SendDatagram(SimDatagram{0, spec.stream, {record}});
     }
 }

@@ -114,6 +114,14 @@ const SimWire::SimPicture* SimMarket::Picture(qint32 token) const {
     return it == m_live.cend() ? nullptr : &it->picture;
 }
 
+QList<SimWire::SimTrade> SimMarket::LastTrades(const QList<SimWire::SimPicture>& pictures) const {
+    QList<SimWire::SimTrade> trades;
+    for (const SimWire::SimPicture& p : pictures)
+        if (const auto it = m_live.constFind(LiveKey(false, p.token)); it != m_live.cend())
+            trades.append({p.token, SimWire::kNormalMarket, it->picture.ltp, it->lastQuantity});
+    return trades;
+}
+
 qint32 SimMarket::ReferencePrice(qint32 token) const {
     if (const SimWire::SimPicture* p = Picture(token)) return p->ltp;
     // The futures of the market that do not move stand where the nearest moving one does.
@@ -372,7 +380,6 @@ void SimMarket::SaveState() {
         text += "event " + m.toHex() + '\n';
     text += PostTradeState();
     // Written whole through a temporary file: a failure leaves the state as it was.
-    if (const int error = zfs::WriteWholeNativeFile(m_stateFile, text);
-        error != zfs::ERROR_SUCCESS)
+    if (const int error = zfs::WriteWholeNativeFile(m_stateFile, text); error != zfs::ERROR_SUCCESS)
         m_stateError = QStringLiteral("%1: not written (error %2)").arg(m_stateFile).arg(error);
 }
