@@ -36,6 +36,28 @@ QByteArray Again(QByteArray order, int code, double number) {
     return order;
 }
 
+// An inquiry of dealer 1001 of branch 1 about a contract of the normal market, for all of his
+// accounts: the previous trades (1060) and the activity log (1050).
+QByteArray DealerInquiry(int code, int length, qint32 token) {
+    QByteArray m = BlankRequest(code, length);
+    PutWire(m, 40, quint64(token), 4);
+    PutWire(m, 44, 1, 2);
+    m.replace(46, 5, "ZOVA1");
+    PutWire(m, 52, 1, 2);
+    PutWire(m, 54, 1001, 4);
+    m.replace(58, 10, "ALL       ");
+    return m;
+}
+
+// The report sign-on (1900) of dealer 1001, after which the market sends his day's trades.
+QByteArray ReportSignOn() {
+    QByteArray m = BlankRequest(1900, 214);
+    PutWire(m, 40, 1001, 4);
+    m.replace(44, 8, "Dealer#1");
+    m.replace(90, 5, "ZOVA1");
+    return m;
+}
+
 // A spread order (2100), two-leg (2102) or three-leg order (2104) of the dealer: leg 1 sold, leg 2
 // bought for a buy spread (side 1), at a price difference.
 QByteArray SpreadOrder(int code, qint32 leg1, qint32 leg2, int side, qint32 difference,
@@ -453,13 +475,7 @@ TEST_F(MarketTest, TheDaysOrdersAndTradesAreToldAsTheMarketLivedThem) {
 
     // The activity log of the future, four activities a page, each with its continuation key.
     const auto activities = [&](qint32 token, char direction, const QByteArray& key = {}) {
-        QByteArray m = BlankRequest(1050, 88);
-        PutWire(m, 40, quint64(token), 4);
-        PutWire(m, 44, 1, 2);
-        m.replace(46, 5, "ZOVA1");
-        PutWire(m, 52, 1, 2);
-        PutWire(m, 54, 1001, 4);
-        m.replace(58, 10, "ALL       ");
+        QByteArray m = DealerInquiry(1050, 88, token);
         m[68] = '5';
         m[69] = 'A';
         m.replace(78, 8, key.isEmpty() ? QByteArray(8, ' ') : key);
@@ -491,17 +507,8 @@ TEST_F(MarketTest, TheDaysOrdersAndTradesAreToldAsTheMarketLivedThem) {
 
     // The previous trades of the future: both of the dealer's, their totals at the multiplier of
     // 1000, and the contract's last trade.
-    QByteArray trades = BlankRequest(1060, 90);
-    PutWire(trades, 40, quint64(kFuture), 4);
-    PutWire(trades, 44, 1, 2);
-    trades.replace(46, 5, "ZOVA1");
-    PutWire(trades, 52, 1, 2);
-    PutWire(trades, 54, 1001, 4);
-    trades.replace(58, 10, "ALL       ");
-    trades.replace(78, 8, QByteArray(8, ' '));
-    trades[86] = '1';
-    trades[87] = '0';
-    trades[88] = ' ';
+    QByteArray trades = DealerInquiry(1060, 90, kFuture);
+    trades.replace(78, 11, "        10 ");
     QList<QByteArray> replies = Ask(trades);
     ASSERT_EQ(Codes(replies), QList<int>{1061});
     const QByteArray page = replies[0];
@@ -1022,12 +1029,8 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
 
     // The report download of the dealer: his member, name and the moment it was made, his one
     // trade, the count of the packets; then the connection ends.
-    QByteArray signOn = BlankRequest(1900, 214);
-    PutWire(signOn, 40, 1001, 4);
-    signOn.replace(44, 8, "Dealer#1");
-    signOn.replace(90, 5, "ZOVA1");
     client->messages.clear();
-    client->Send(signOn);
+    client->Send(ReportSignOn());
     ASSERT_TRUE(client->Receive(4));
     EXPECT_EQ(Codes(client->messages), (QList<int>{1901, 1827, 1827, 1827}));
     const QByteArray& header = client->messages[1];
@@ -1059,13 +1062,7 @@ TEST_F(MarketTest, OneTradeHasOneValueInEveryAnswer) {
     positions.replace(45, 5, "ZOVA1");
     PutWire(positions, 50, 3, 2);
     positions.replace(62, 6, "AALLDN");
-    QByteArray trades = BlankRequest(1060, 90);
-    PutWire(trades, 40, quint64(kFuture), 4);
-    PutWire(trades, 44, 1, 2);
-    trades.replace(46, 5, "ZOVA1");
-    PutWire(trades, 52, 1, 2);
-    PutWire(trades, 54, 1001, 4);
-    trades.replace(58, 10, "ALL       ");
+    QByteArray trades = DealerInquiry(1060, 90, kFuture);
     trades.replace(78, 11, "        10 ");
     QByteArray user = BlankRequest(5128, 208);
     user.replace(40, 5, "ZOVA1");
@@ -1097,12 +1094,8 @@ TEST_F(MarketTest, OneTradeHasOneValueInEveryAnswer) {
     }
     // The report of the dealer's trades, which values a trade at its price times its quantity:
     // the quantity in units of the asset.
-    QByteArray signOn = BlankRequest(1900, 214);
-    PutWire(signOn, 40, 1001, 4);
-    signOn.replace(44, 8, "Dealer#1");
-    signOn.replace(90, 5, "ZOVA1");
     client->messages.clear();
-    client->Send(signOn);
+    client->Send(ReportSignOn());
     ASSERT_TRUE(client->Receive(4));
     const QByteArray& report = client->messages[2];
     ASSERT_EQ(Get16(report, 70), 1);
