@@ -2,6 +2,7 @@
 // and numbers, and its numbers go on over a restart.
 
 #include "SimClient.h"
+#include "platform/fault/FaultInjection.h"
 #include "protocol/Wire.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/Sandbox.h"
@@ -36,6 +37,28 @@ QByteArray Again(QByteArray order, int code, double number) {
     return order;
 }
 
+// An inquiry of dealer 1001 of branch 1 about a contract of the normal market, for all of his
+// accounts: the previous trades (1060) and the activity log (1050).
+QByteArray DealerInquiry(int code, int length, qint32 token) {
+    QByteArray m = BlankRequest(code, length);
+    PutWire(m, 40, quint64(token), 4);
+    PutWire(m, 44, 1, 2);
+    m.replace(46, 5, "ZOVA1");
+    PutWire(m, 52, 1, 2);
+    PutWire(m, 54, 1001, 4);
+    m.replace(58, 10, "ALL       ");
+    return m;
+}
+
+// The report sign-on (1900) of dealer 1001, after which the market sends his day's trades.
+QByteArray ReportSignOn() {
+    QByteArray m = BlankRequest(1900, 214);
+    PutWire(m, 40, 1001, 4);
+    m.replace(44, 8, "Dealer#1");
+    m.replace(90, 5, "ZOVA1");
+    return m;
+}
+
 // A spread order (2100), two-leg (2102) or three-leg order (2104) of the dealer: leg 1 sold, leg 2
 // bought for a buy spread (side 1), at a price difference.
 QByteArray SpreadOrder(int code, qint32 leg1, qint32 leg2, int side, qint32 difference,
@@ -50,6 +73,23 @@ QByteArray SpreadOrder(int code, qint32 leg1, qint32 leg2, int side, qint32 diff
     PutWire(m, 244 + 54, 1000, 4);
     m[244 + 76] = 'O';
     return m;
+}
+
+// A request with its fields: texts, and numbers in wire order as BytesOf and DoubleBytes give them.
+QByteArray With(QByteArray request, std::initializer_list<std::pair<int, QByteArray>> fields) {
+    for (const auto& [at, bytes] : fields)
+        request.replace(at, bytes.size(), bytes);
+    return request;
+}
+QByteArray BytesOf(quint64 value, int width) {
+    QByteArray bytes(width, '\0');
+    PutWire(bytes, 0, value, width);
+    return bytes;
+}
+QByteArray DoubleBytes(double value) {
+    QByteArray bytes(8, '\0');
+    PutWireDouble(bytes, 0, value);
+    return bytes;
 }
 
 } // namespace
@@ -73,19 +113,25 @@ protected:
         state.write(text);
         state.close();
     }
+    // A simulator of the run command's exchange and logon script, its market not open yet; its
+    // prices standing still where they open when asked.
+    static void LoadTheExchange(CHostSimulator& simulator, bool still) {
+        Scenario exchange = LoadExchange();
+        for (SimMoves& moves : exchange.moves)
+            moves.intervalMs = still ? 0 : moves.intervalMs;
+        simulator.Load(exchange);
+        auto logon = std::make_unique<SimLogon>();
+        QString error;
+        ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
+        simulator.SetLogon(std::move(logon));
+    }
     // The exchange as the run command starts it, its prices standing still where they open;
     // with a state file when asked.
     void Start(bool withState = false) {
         client.reset();
         sim = std::make_unique<CHostSimulator>();
-        Scenario exchange = LoadExchange();
-        for (SimMoves& moves : exchange.moves)
-            moves.intervalMs = 0;
-        sim->Load(exchange);
-        auto logon = std::make_unique<SimLogon>();
+        ASSERT_NO_FATAL_FAILURE(LoadTheExchange(*sim, true));
         QString error;
-        ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
-        sim->SetLogon(std::move(logon));
         ASSERT_TRUE(sim->OpenMarket(withState ? statePath : QString(), &error))
             << error.toStdString();
         ASSERT_TRUE(sim->Listen());
@@ -453,13 +499,7 @@ TEST_F(MarketTest, TheDaysOrdersAndTradesAreToldAsTheMarketLivedThem) {
 
     // The activity log of the future, four activities a page, each with its continuation key.
     const auto activities = [&](qint32 token, char direction, const QByteArray& key = {}) {
-        QByteArray m = BlankRequest(1050, 88);
-        PutWire(m, 40, quint64(token), 4);
-        PutWire(m, 44, 1, 2);
-        m.replace(46, 5, "ZOVA1");
-        PutWire(m, 52, 1, 2);
-        PutWire(m, 54, 1001, 4);
-        m.replace(58, 10, "ALL       ");
+        QByteArray m = DealerInquiry(1050, 88, token);
         m[68] = '5';
         m[69] = 'A';
         m.replace(78, 8, key.isEmpty() ? QByteArray(8, ' ') : key);
@@ -491,17 +531,8 @@ TEST_F(MarketTest, TheDaysOrdersAndTradesAreToldAsTheMarketLivedThem) {
 
     // The previous trades of the future: both of the dealer's, their totals at the multiplier of
     // 1000, and the contract's last trade.
-    QByteArray trades = BlankRequest(1060, 90);
-    PutWire(trades, 40, quint64(kFuture), 4);
-    PutWire(trades, 44, 1, 2);
-    trades.replace(46, 5, "ZOVA1");
-    PutWire(trades, 52, 1, 2);
-    PutWire(trades, 54, 1001, 4);
-    trades.replace(58, 10, "ALL       ");
-    trades.replace(78, 8, QByteArray(8, ' '));
-    trades[86] = '1';
-    trades[87] = '0';
-    trades[88] = ' ';
+    QByteArray trades = DealerInquiry(1060, 90, kFuture);
+    trades.replace(78, 11, "        10 ");
     QList<QByteArray> replies = Ask(trades);
     ASSERT_EQ(Codes(replies), QList<int>{1061});
     const QByteArray page = replies[0];
@@ -584,8 +615,9 @@ TEST_F(MarketTest, TradesAreChangedFromTheMarketsOwnTrades) {
 }
 
 // The market's numbers go on over a restart: orders and trades from where the last run left
-// them, and the day's book with them; a state of an earlier day keeps its numbers only. A state
-// the market cannot read stops it from opening, and is left as it was.
+// them, and the day's book with them; a state of an earlier day keeps its numbers only, and one
+// of the kind the market wrote whole at every change is taken whole. A state the market cannot
+// read stops it from opening, and is left as it was.
 TEST_F(MarketTest, ARestartGoesOnFromTheNumbersTheLastRunGave) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
     EXPECT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kOffer))), (QList<int>{2001, 2073, 2222}));
@@ -608,7 +640,17 @@ TEST_F(MarketTest, ARestartGoesOnFromTheNumbersTheLastRunGave) {
     EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000004.0);
     EXPECT_EQ(I32(replies[2], 96), 3);
 
+    // A state of the kind written whole at every change, without batches: taken whole.
     QFile state(statePath);
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    state.write("zova-hostsim market " + SimOptions::Today().toString(Qt::ISODate).toLatin1() +
+                "\nnumbers 1100000000000041 9\n");
+    state.close();
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    replies = Ask(OrderRequest(kFuture, 1, kOffer));
+    EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000042.0);
+    EXPECT_EQ(I32(replies[2], 96), 10);
+
     ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
     state.write("zova-hostsim market 2027-01-04\nnumbers many 3\n");
     state.close();
@@ -620,6 +662,163 @@ TEST_F(MarketTest, ARestartGoesOnFromTheNumbersTheLastRunGave) {
     EXPECT_TRUE(error.startsWith(statePath)) << error.toStdString();
     ASSERT_TRUE(state.open(QIODevice::ReadOnly));
     EXPECT_EQ(state.readAll(), "zova-hostsim market 2027-01-04\nnumbers many 3\n");
+}
+
+// The day of the market goes on after a restart as it stood: the contracts' figures (traded
+// quantity and value, high, low and last price, the quarters of the day), and the managers'
+// settings: the users', branch's, order, spread order and collateral limits and the users' trade
+// facilities. The inquiries answer after it as before it.
+TEST_F(MarketTest, TheDayAndTheManagersSettingsGoOnAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    // The dealer buys at the offer, and a quarter of an hour later sells at the bid.
+    const qint32 opening = SimLogon::CurrentHostTime() / 86400 * 86400 + 9 * 3600;
+    sim->Logon()->SetHostTime(opening + 60);
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kOffer))).last(), 2222);
+    sim->Logon()->SetHostTime(opening + 960);
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 2, kBid))).last(), 2222);
+    const QByteArray member = "ZOVA1";
+    const QByteArray settings[] = {
+        With(BlankRequest(5730, 208), {{40, member},
+                                       {74, BytesOf(1001, 4)},
+                                       {112, DoubleBytes(5e15)},
+                                       {184, DoubleBytes(7e14)}}),
+        With(BlankRequest(5716, 136), {{40, member}, {70, BytesOf(1, 2)}, {80, DoubleBytes(9e15)}}),
+        With(BlankRequest(5732, 66), {{40, member},
+                                      {46, BytesOf(1001, 4)},
+                                      {50, DoubleBytes(250)},
+                                      {58, DoubleBytes(5e13)}}),
+        With(
+            BlankRequest(5771, 66),
+            {{40, member}, {46, BytesOf(1002, 4)}, {50, DoubleBytes(40)}, {58, DoubleBytes(1e12)}}),
+        With(BlankRequest(5718, 116), {{40, member}, {45, "PART02"}, {58, DoubleBytes(5e8)}}),
+        With(BlankRequest(5738, 52), {{8, "TX"}, {40, BytesOf(1002, 4)}, {44, "N"}, {50, "M"}}),
+        With(BlankRequest(5744, 52), {{40, BytesOf(1002, 4)}, {44, "0"}, {50, "M"}}),
+    };
+    for (const QByteArray& setting : settings)
+        ASSERT_EQ(Codes(Ask(setting)), QList<int>{Get16(setting, 10) + 1});
+
+    const QByteArray contract = BytesOf(kFuture, 4) + BytesOf(1, 2);
+    const QByteArray inquiries[] = {
+        With(BlankRequest(5128, 208), {{40, member}, {74, BytesOf(1001, 4)}}),
+        With(BlankRequest(5124, 136), {{40, member}, {70, BytesOf(1, 2)}}),
+        With(BlankRequest(5133, 50), {{40, member}, {46, BytesOf(1001, 4)}}),
+        With(BlankRequest(5254, 50), {{40, member}, {46, BytesOf(1002, 4)}}),
+        With(BlankRequest(5304, 116), {{40, member}, {45, "PART02"}}),
+        BlankRequest(5318, 414),
+        With(BlankRequest(5277, 44), {{8, "TX"}, {40, BytesOf(1002, 4)}}),
+        With(BlankRequest(5298, 44), {{40, BytesOf(1002, 4)}}),
+        With(BlankRequest(1000, 46), {{40, contract}}),
+        With(BlankRequest(1120, 46), {{40, contract}}),
+        With(BlankRequest(1100, 46), {{40, contract}}),
+        BlankRequest(1070, 40),
+    };
+    // The answers without their headers, which carry the time they went at.
+    const auto answers = [&] {
+        QList<QByteArray> bodies;
+        for (const QByteArray& inquiry : inquiries)
+            for (const QByteArray& reply : Ask(inquiry))
+                bodies << QByteArray::number(Get16(reply, 10)) + reply.mid(12, 2) + reply.mid(40);
+        return bodies;
+    };
+    const QList<QByteArray> before = answers();
+
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    sim->Logon()->SetHostTime(opening + 960);
+    const SimWire::SimPicture* picture = sim->Market().Picture(kFuture);
+    EXPECT_EQ(picture->volume, 2000);
+    EXPECT_EQ(picture->high, kOffer);
+    EXPECT_EQ(picture->ltp, kBid);
+    const QList<QByteArray> after = answers();
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].toHex(), before[i].toHex()) << "answer " << after[i].left(4).data();
+}
+
+// What an answer changes is written before the answer goes out: a request whose change cannot be
+// written is refused as its window reads a refusal, and the market stands as its file does, the
+// numbers it did not give going to the next requests.
+TEST_F(MarketTest, ARequestWhoseChangeCannotBeWrittenIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
+    const fault::ScopedReset disarm;
+    const struct {
+        const char* name;
+        QByteArray request;
+        int refusal, error;
+    } cases[] = {
+        {"an order that trades", OrderRequest(kFuture, 1, kOffer), 2042, 16586},
+        {"a cancellation", Again(OrderRequest(kQuiet, 1, 820000000), 2070, 1100000000000001.0),
+         2072, 16586},
+        {"a spread order", SpreadOrder(2100, kFuture, 1002, 1, 25000), 2154, 16607},
+        {"a user's limits",
+         With(BlankRequest(5730, 208),
+              {{40, "ZOVA1"}, {74, BytesOf(1001, 4)}, {112, DoubleBytes(5e15)}}),
+         5731, 16104},
+    };
+    // The first write that fails adds to the file, the later ones write it whole.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fault::FailOnCall("file.write", 1);
+        const QList<QByteArray> replies = Ask(c.request);
+        ASSERT_EQ(Codes(replies), QList<int>{c.refusal});
+        EXPECT_EQ(Get16(replies[0], 12), c.error);
+    }
+    fault::Reset();
+    const auto standsAsBefore = [&] {
+        EXPECT_EQ(sim->Market().BookSize(), 1);
+        EXPECT_EQ(sim->Market().TradeCount(), 0);
+        EXPECT_EQ(sim->Market().Picture(kFuture)->volume, 0);
+        const QList<QByteArray> limits =
+            Ask(With(BlankRequest(5128, 208), {{40, "ZOVA1"}, {74, BytesOf(1001, 4)}}));
+        EXPECT_EQ(WireDouble(limits.value(0), 112), -1.0);
+    };
+    standsAsBefore();
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    standsAsBefore();
+    const QList<QByteArray> replies = Ask(OrderRequest(kFuture, 1, kOffer));
+    ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073, 2222}));
+    EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000002.0);
+    EXPECT_EQ(I32(replies[2], 96), 1);
+}
+
+// One running market keeps a state file: a second one is refused it, saying why. A kill in the
+// middle of a write leaves nothing in the way of the next start: the temporary file of a whole
+// write goes, and records written after the last finished batch are left out (a line cut short
+// among them), the market going on from what was finished.
+TEST_F(MarketTest, AStateFileIsOneRunningMarketsAndOutlivesAKill) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
+    {
+        CHostSimulator second;
+        ASSERT_NO_FATAL_FAILURE(LoadTheExchange(second, true));
+        QString error;
+        EXPECT_FALSE(second.OpenMarket(statePath, &error));
+        EXPECT_TRUE(error.startsWith(statePath) && error.contains("another running market"))
+            << error.toStdString();
+        EXPECT_FALSE(second.Market().IsOpen());
+    }
+
+    client.reset();
+    sim.reset();
+    const QString temporary = statePath + QStringLiteral(".tmp-kX3q9Z");
+    const QString other = statePath + QStringLiteral(".old");
+    for (const QString& path : {temporary, other}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("zova-hostsim market");
+    }
+    QFile state(statePath);
+    ASSERT_TRUE(state.open(QIODevice::Append));
+    state.write("numbers 1100000000000009 4\norder 0 00000000");
+    state.close();
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_EQ(sim->Market().BookSize(), 1);
+    const QList<QByteArray> replies = Ask(OrderRequest(kFuture, 1, kOffer));
+    ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073, 2222}));
+    EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000002.0);
+    EXPECT_EQ(I32(replies[2], 96), 1);
 }
 
 // The quotes, the market inquiry, the market by price and by aggregate are the contract's live
@@ -708,11 +907,8 @@ TEST_F(MarketTest, TheActiveSecuritiesAreWhatTheMarketTraded) {
     // A market that moves: every moving contract traded; EURINR and USDINR are assets, no
     // contracts of it.
     CHostSimulator moving;
-    moving.Load(LoadExchange());
-    auto logon = std::make_unique<SimLogon>();
+    ASSERT_NO_FATAL_FAILURE(LoadTheExchange(moving, false));
     QString error;
-    ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
-    moving.SetLogon(std::move(logon));
     ASSERT_TRUE(moving.OpenMarket(QString(), &error));
     ASSERT_TRUE(moving.Listen());
     // A port of this run's own, so that simultaneous runs do not hear each other.
@@ -740,7 +936,7 @@ TEST_F(MarketTest, TheActiveSecuritiesAreWhatTheMarketTraded) {
     // An option's trades are valued at premium and strike (81.50) together.
     const int option = 42 + 36 * 4;
     ASSERT_EQ(I32(first, option), 1241);
-    EXPECT_GT(WireDouble(first, option + 4), I32(first, option + 12) * 81.5 * 100);
+    EXPECT_GT(WireDouble(first, option + 4), I32(first, option + 12) * 1000 * 81.5 * 100);
 }
 
 // The book by order is each side's best orders, the book's and the picture's levels' (each level's
@@ -887,6 +1083,7 @@ TEST_F(MarketTest, TheMarketMovementIsTheContractsDayInQuarterHours) {
 // request names: of a branch, a user, the member's own account or its clients', a participant.
 TEST_F(MarketTest, NetPositionsAreTheMembersTrades) {
     ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr double kMultiplier = 1000;
     constexpr qint32 kNext = 1002; // the second future
     const SimWire::SimPicture* next = sim->Market().Picture(kNext);
     ASSERT_NE(next, nullptr);
@@ -900,6 +1097,9 @@ TEST_F(MarketTest, NetPositionsAreTheMembersTrades) {
     for (const QByteArray& order :
          {OrderRequest(kFuture, 1, kOffer, 2000), OrderRequest(kFuture, 2, kBid), own})
         ASSERT_EQ(Codes(Ask(order)), (QList<int>{2001, 2073, 2222}));
+    // Each contract's net value: its quantities, each lot the multiplier's units, at their prices.
+    const double first = kMultiplier * (2000.0 * kOffer - 1000.0 * kBid);
+    const double second = kMultiplier * 1000.0 * nextOffer;
 
     const struct {
         const char* name;
@@ -908,26 +1108,14 @@ TEST_F(MarketTest, NetPositionsAreTheMembersTrades) {
         QByteArray accounts, participant;
         QList<std::tuple<qint32, qint32, double>> positions; // token, quantity, value
     } cases[] = {
-        {"all",
-         0,
-         0,
-         0,
-         "ALL",
-         {},
-         {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}, {kNext, 1000, 1000.0 * nextOffer}}},
-        {"after the first", 0, 0, kFuture, "ALL", {}, {{kNext, 1000, 1000.0 * nextOffer}}},
+        {"all", 0, 0, 0, "ALL", {}, {{kFuture, 1000, first}, {kNext, 1000, second}}},
+        {"after the first", 0, 0, kFuture, "ALL", {}, {{kNext, 1000, second}}},
         {"after the last", 0, 0, kNext, "ALL", {}, {}},
-        {"of a user", 1, 1001, 0, "ALL", {}, {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
+        {"of a user", 1, 1001, 0, "ALL", {}, {{kFuture, 1000, first}}},
         {"another branch", 2, 0, 0, "ALL", {}, {}},
-        {"the member's own", 0, 0, 0, "PRO", {}, {{kNext, 1000, 1000.0 * nextOffer}}},
-        {"the clients'", 0, 0, 0, "CLI", {}, {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
-        {"a participant's",
-         0,
-         0,
-         0,
-         QByteArray(3, '\0'),
-         "PART01",
-         {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
+        {"the member's own", 0, 0, 0, "PRO", {}, {{kNext, 1000, second}}},
+        {"the clients'", 0, 0, 0, "CLI", {}, {{kFuture, 1000, first}}},
+        {"a participant's", 0, 0, 0, QByteArray(3, '\0'), "PART01", {{kFuture, 1000, first}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1005,8 +1193,8 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     EXPECT_EQ(Get16(replies[0], 46), 1);
     EXPECT_EQ(replies[0].mid(48, 9), "User 1001");
     EXPECT_EQ(WireDouble(replies[0], 112), -1.0);
-    EXPECT_EQ(WireDouble(replies[0], 128), 820000000.0 * 1000);
-    EXPECT_EQ(WireDouble(replies[0], 96), 820000000.0 * 1000); // the branch's
+    EXPECT_EQ(WireDouble(replies[0], 128), 82.0 * 1000 * 1000 * 1e7);
+    EXPECT_EQ(WireDouble(replies[0], 96), 82.0 * 1000 * 1000 * 1e7); // the branch's
     QByteArray set = replies[0];
     PutWire(set, 10, 5730, 2);
     PutWireDouble(set, 112, 5e15);
@@ -1026,23 +1214,19 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     replies = Ask(branch);
     ASSERT_EQ(Codes(replies), QList<int>{5125});
     EXPECT_EQ(replies[0].mid(45, 11), "MAIN BRANCH");
-    EXPECT_EQ(WireDouble(replies[0], 88), 820000000.0 * 1000);
+    EXPECT_EQ(WireDouble(replies[0], 88), 82.0 * 1000 * 1000 * 1e7);
 
-    // The report download of the dealer: his member, name and today, his one trade, the count of
-    // the packets; then the connection ends.
-    QByteArray signOn = BlankRequest(1900, 214);
-    PutWire(signOn, 40, 1001, 4);
-    signOn.replace(44, 8, "Dealer#1");
-    signOn.replace(90, 5, "ZOVA1");
+    // The report download of the dealer: his member, name and the moment it was made, his one
+    // trade, the count of the packets; then the connection ends.
     client->messages.clear();
-    client->Send(signOn);
+    client->Send(ReportSignOn());
     ASSERT_TRUE(client->Receive(4));
     EXPECT_EQ(Codes(client->messages), (QList<int>{1901, 1827, 1827, 1827}));
     const QByteArray& header = client->messages[1];
     EXPECT_EQ(header.at(40), 'H');
     EXPECT_EQ(header.mid(48, 5), "ZOVA1");
     EXPECT_EQ(I32(header, 78), 1001);
-    EXPECT_EQ(I32(header, 42), SimLogon::CurrentHostTime() / 86400 * 86400);
+    EXPECT_EQ(I32(header, 42), I32(header, 4));
     const QByteArray& records = client->messages[2];
     EXPECT_EQ(records.at(40), 'R');
     ASSERT_EQ(Get16(records, 70), 1);
@@ -1051,6 +1235,60 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     EXPECT_EQ(Get16(records, 72 + 86), 2);
     EXPECT_EQ(I32(client->messages[3], 42), 3);
     EXPECT_TRUE(client->Closed());
+}
+
+// One trade, and one open order, are worth one value in every answer that tells it: the quantity's
+// lots of the contract's multiplier (1000 units each) at the price. A buy of 1000 traded at the
+// offer is worth 82,352,500 rupees, in the answers and in the report of the day's trades; a buy of
+// 1000 at 82.0000 resting in the book 82,000,000.
+TEST_F(MarketTest, OneTradeHasOneValueInEveryAnswer) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kOffer))), (QList<int>{2001, 2073, 2222}));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
+    const double traded = 1000.0 * 1000 * kOffer * 1e-7, open = 1000.0 * 1000 * 82;
+
+    QByteArray positions = BlankRequest(1771, 80);
+    positions.replace(45, 5, "ZOVA1");
+    PutWire(positions, 50, 3, 2);
+    positions.replace(62, 6, "AALLDN");
+    QByteArray trades = DealerInquiry(1060, 90, kFuture);
+    trades.replace(78, 11, "        10 ");
+    QByteArray user = BlankRequest(5128, 208);
+    user.replace(40, 5, "ZOVA1");
+    PutWire(user, 74, 1001, 4);
+    QByteArray branch = BlankRequest(5124, 136);
+    branch.replace(40, 5, "ZOVA1");
+    PutWire(branch, 70, 1, 2);
+    QByteArray collateral = BlankRequest(5304, 116);
+    collateral.replace(40, 18, "ZOVA1PART01       ");
+    const struct {
+        const char* place;
+        QByteArray request;
+        int at;      // the value's offset in the one reply
+        double unit; // of the currency, per unit of the value
+        double value;
+    } cases[] = {
+        {"net position", positions, 42 + 8, 1e-7, traded},
+        {"previous trades' bought value", trades, 64, 1e-7, traded},
+        {"active security's traded value", BlankRequest(1070, 40), 42 + 4, 0.01, traded},
+        {"user's used futures buy limit", user, 128, 1e-7, open},
+        {"branch's used futures buy limit", branch, 88, 1e-7, open},
+        {"participant's used collateral", collateral, 66, 0.01, open},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        const QList<QByteArray> replies = Ask(c.request);
+        ASSERT_EQ(Codes(replies), QList<int>{Get16(c.request, 10) + 1});
+        EXPECT_NEAR(WireDouble(replies[0], c.at) * c.unit, c.value, 0.005);
+    }
+    // The report of the dealer's trades, which values a trade at its price times its quantity:
+    // the quantity in units of the asset.
+    client->messages.clear();
+    client->Send(ReportSignOn());
+    ASSERT_TRUE(client->Receive(4));
+    const QByteArray& report = client->messages[2];
+    ASSERT_EQ(Get16(report, 70), 1);
+    EXPECT_NEAR(I32(report, 72 + 34) * 1e-7 * I32(report, 72 + 30), traded, 0.005);
 }
 
 // A user's trade facilities are on until a manager turns one off, which the market then keeps:
@@ -1195,7 +1433,7 @@ TEST_F(MarketTest, OrderSpreadAndCollateralLimitsAreKeptByTheMarket) {
         EXPECT_EQ(Get16(limits(kind.set, 4242, 10, 1e12), 12), 16273);
     }
 
-    // An open order of participant PART01: 1000 at 82.0000 is 0.82 lakh used.
+    // An open order of participant PART01: 1000 lots of 1000 at 82.0000 are 820 lakhs used.
     ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
     QByteArray codes = BlankRequest(5302, 46);
     codes.replace(40, 5, "ZOVA1");
@@ -1215,7 +1453,7 @@ TEST_F(MarketTest, OrderSpreadAndCollateralLimitsAreKeptByTheMarket) {
     };
     r = collateral(5304, "PART01");
     EXPECT_EQ(WireDouble(r, 58), -1.0);
-    EXPECT_DOUBLE_EQ(WireDouble(r, 66), 0.82e7);
+    EXPECT_DOUBLE_EQ(WireDouble(r, 66), 820e7);
     EXPECT_EQ(r.mid(74, 20), "Demo Participant One");
     EXPECT_EQ(WireDouble(collateral(5304, "PART02"), 66), 0.0);
     EXPECT_EQ(WireDouble(collateral(5718, "PART02", 5e8), 58), 5e8);

@@ -5,6 +5,7 @@
 #include "tools/hostsim/SimMarket.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -74,7 +75,7 @@ void SimMarket::ReportDownload(int userId, qint32 now, const Reply& reply) {
                 std::end(kManagerTypes))
             trades.append(&t);
     QByteArray header = ReportPacket('H', 108, now);
-    Put32(header, 42, now / 86400 * 86400);
+    Put32(header, 42, now); // generated now: its date and time
     Put16(header, 46, user.type);
     SimWire::PutText(header, 48, 5, user.member.toLatin1());
     SimWire::PutText(header, 53, 25, SimLogon::kMemberName);
@@ -95,7 +96,11 @@ void SimMarket::ReportDownload(int userId, qint32 now, const Reply& reply) {
             const bool modified = trade.activity == kTradeModified;
             r.replace(at, 28, t.mid(136, 28)); // the contract
             Put16(r, at + 28, 1);              // the normal market
-            Put32(r, at + 30, modified ? Get32(t, 168) : Get32(t, 100));
+            // The quantity in units of the asset, its lots times the multiplier, so that the
+            // price times it is the trade's value, as the report values it.
+            const qint64 units =
+                qint64(modified ? Get32(t, 168) : Get32(t, 100)) * SimLogon::Contract::kMultiplier;
+            Put32(r, at + 30, qint32(std::min<qint64>(units, std::numeric_limits<qint32>::max())));
             Put32(r, at + 34, Get32(t, 104));
             r.replace(at + 38, 8, t.mid(40, 8)); // the order number
             Put32(r, at + 46, Get32(t, 54));
@@ -165,7 +170,10 @@ void SimMarket::Facility(const QByteArray& request, qint32 now, const Reply& rep
     const int facility = col ? 2 : request.mid(8, 2) == "TX" ? 1 : 0;
     const char on = col ? '1' : 'Y';
     bool& enabled = m_facilities.try_emplace({userId, facility}, true).first->second;
-    if (change) enabled = request.size() > 44 && request[44] == on;
+    if (change) {
+        enabled = request.size() > 44 && request[44] == on;
+        Keep(FacilityRecord(userId, facility));
+    }
     QByteArray m = SimWire::Message(code + 1, change ? 45 : 50, now);
     m.replace(8, 2, request.mid(8, 2));
     Put32(m, 40, userId);
@@ -221,6 +229,7 @@ void SimMarket::UserLimits(const QByteArray& request, qint32 now, const Reply& r
         const int set[] = {112, 120, 176, 184};
         for (int i = 0; i < 4; ++i)
             limits[size_t(i)] = SimWire::GetDouble(request, set[i]);
+        Keep(UserLimitsRecord(userId));
     }
     QByteArray m = SimWire::Message(code, kSize, now);
     SimWire::PutText(m, 40, 5, member);
@@ -262,9 +271,11 @@ void SimMarket::BranchLimits(const QByteArray& request, qint32 now, const Reply&
         return;
     }
     const int set[] = {72, 80, 104, 112};
-    if (code == 5717)
+    if (code == 5717) {
         for (int i = 0; i < 4; ++i)
             m_branchLimits[size_t(i)] = SimWire::GetDouble(request, set[i]);
+        Keep(BranchLimitsRecord());
+    }
     QByteArray m = SimWire::Message(code, kSize, now);
     m.replace(40, 5, request.mid(40, 5).leftJustified(5, ' '));
     SimWire::PutText(m, 45, 25, kBranchName);
