@@ -111,6 +111,9 @@ public:
     // The contract's live picture as the market shows it, the book's orders among its levels;
     // none when it does not move.
     std::optional<SimWire::SimPicture> Picture(qint32 token) const;
+    // The trades of the contracts of the pictures as they last traded, in the normal market,
+    // as the ticker broadcast carries them.
+    QList<SimWire::SimTrade> LastTrades(const QList<SimWire::SimPicture>& pictures) const;
     // The picture a contract stands at: its own, or for a future that does not move, that of the
     // moving future nearest to it; none when nothing of its asset moves.
     std::optional<SimWire::SimPicture> ReferencePicture(qint32 token) const;
