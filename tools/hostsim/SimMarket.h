@@ -217,8 +217,9 @@ private:
     void CountCancellable(const QByteArray& request, qint32 now, const Reply& reply) const;
     void QuickCancel(const QByteArray& request, qint32 now, const Reply& reply);
     // A confirmed order (new, modified or triggered) in the market: a waiting stop-loss order
-    // into the book, any other traded (Match) and what is left of it rested (Rest).
-    void Place(QByteArray order, qint32 now, const Reply& reply);
+    // into the book, any other traded (Match) and what is left of it rested (Rest). True when
+    // waiting orders' triggers may have been reached: it traded, or waits itself.
+    bool Place(QByteArray order, qint32 now, const Reply& reply);
     // Trades an order (new, modified or triggered) with what its price reaches on the other side,
     // its fills to `reply`, those of the book's orders to the stations; the order keeps what is
     // left of it.

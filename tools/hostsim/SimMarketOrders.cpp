@@ -99,8 +99,7 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     reply(Answered(order, SimWire::Code(order) + 1, now)); // requested (2001, 2021, 2081)
     order = Answered(order, 2073, now);
     reply(Journal(order));
-    Place(order, now, reply);
-    TriggerStops(token, now);
+    if (Place(order, now, reply)) TriggerStops(token, now);
 }
 
 void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -122,8 +121,7 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
     Put32(order, Ord::kLeft, left);
     order = Answered(order, 2074, now);
     reply(Journal(order));
-    Place(order, now, reply);
-    TriggerStops(Get32(order, Ord::kToken), now);
+    if (Place(order, now, reply)) TriggerStops(Get32(order, Ord::kToken), now);
 }
 
 void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -197,13 +195,15 @@ void SimMarket::AfterFill(int at, const QByteArray& order) {
         Unbook(at);
 }
 
-void SimMarket::Place(QByteArray order, qint32 now, const Reply& reply) {
+bool SimMarket::Place(QByteArray order, qint32 now, const Reply& reply) {
     if (Waits(order)) {
         Book(Kind::Regular, order);
-        return;
+        return true;
     }
+    const qint32 left = Get32(order, Ord::kLeft);
     Match(order, now, reply);
     Rest(order, now, reply);
+    return Get32(order, Ord::kLeft) != left;
 }
 
 void SimMarket::Rest(const QByteArray& order, qint32 now, const Reply& reply) {
