@@ -654,4 +654,51 @@ TEST_F(MultiLegWireTest, AFetchedOrdersModificationAndCancellationNameTheOrder) 
     }
 }
 
+// A sent modification says "Sending to Host..." until its answer comes, then that it is complete;
+// without an answer within the time limit it says so.
+TEST_F(MultiLegWireTest, AModificationIsSendingUntilItsAnswerComes) {
+    SpreadDetailsRecord order{};
+    order.kind = MultiLegOrderPresetsW::kTwoLeg;
+    order.proClient = 2;
+    order.orderNumber = 1200000000000008.0;
+    const char* symbols[] = {"USDINR", "EURINR"};
+    for (int i = 0; i < 2; ++i) {
+        SpreadDetailsLeg& l = order.legs[i];
+        SetFieldText(l.instrument, "FUTCUR");
+        SetFieldText(l.symbol, symbols[i]);
+        SetFieldText(l.optionType, "XX");
+        l.expiry = gHandler.ParseExpiryDate(i == 0 ? "26DEC2026" : "29JAN2027");
+        l.strike = -1;
+        l.side = int16_t(i + 1);
+        l.remaining = 10;
+        SetFieldText(l.price, i == 0 ? "83.2500" : "90.1000");
+        l.openClose = 'O';
+        l.cover = 'U';
+    }
+    gApp.m_bOrderConfirmation = 1;
+    const auto send = [&] {
+        gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &order, sizeof order);
+        Deliver();
+        window->Field(O::kQuantity)->setText(QStringLiteral("15"));
+        window->Submit();
+        ASSERT_EQ(window->GetEntryState(), 4) << Label(O::kErrorLine);
+        window->OnWindowKey(win::VK_CONTROL, true);
+        ASSERT_EQ(window->GetEntryState(), 6) << Label(O::kErrorLine);
+        EXPECT_EQ(Label(O::kStatusLine), "Sending to Host...");
+    };
+    ASSERT_NO_FATAL_FAILURE(send());
+    SpreadOrderMessage answer{};
+    answer.leg1.header.transCode = 2137; // the link turned the header to local order
+    answer.leg1.header.length = int16_t(sizeof answer);
+    answer.leg1.dOrderNumber = ToWire(order.orderNumber);
+    gHandler.PostDataMessage(window.get(), Msg::HostMessage, 1, &answer, sizeof answer);
+    Deliver();
+    EXPECT_EQ(Label(O::kStatusLine), "MULTILEG Order Complete...");
+
+    ASSERT_NO_FATAL_FAILURE(send());
+    win::SendMessage(window->GetSafeHwnd(), win::WM_TIMER, MultiLegOrderPresetsW::kHostWaitTimer,
+                     0);
+    EXPECT_EQ(Label(O::kErrorLine), CAwaitedReply::kNoReplyText);
+}
+
 } // namespace
