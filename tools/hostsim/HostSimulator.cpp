@@ -21,9 +21,10 @@ constexpr int kFramedMax = 1023;
 constexpr int kStreamFlush = 64; // replies of a long logon stream written between flushes
 constexpr int kRequestPartByte = 8;
 constexpr int kRequestStartOffset = 40;
+constexpr int kSignOnReplyCode = 2301;
+constexpr int kSignOnUserAt = 40; // of the sign-on request
 
 } // namespace
-
 
 CHostSimulator::CHostSimulator(QObject* parent) : QObject(parent) {}
 
@@ -148,8 +149,7 @@ bool CHostSimulator::Open(const Client* client) const {
 bool CHostSimulator::ListenXot(quint16 port) {
     if (!m_xotServer) {
         m_xotServer = new QTcpServer(this);
-        connect(m_xotServer, &QTcpServer::newConnection, this,
-                &CHostSimulator::OnNewXotConnection);
+        connect(m_xotServer, &QTcpServer::newConnection, this, &CHostSimulator::OnNewXotConnection);
     }
     return m_xotServer->listen(QHostAddress::LocalHost, port);
 }
@@ -173,8 +173,8 @@ void CHostSimulator::OnXotRead(Client* client) {
     client->pending += client->socket->readAll();
     for (;;) {
         int length = 0;
-        const xot::Frame frame = xot::NextFrame(client->pending.constData(),
-                                                client->pending.size(), x25::kMaxPacket, &length);
+        const xot::Frame frame = xot::NextFrame(client->pending.constData(), client->pending.size(),
+                                                x25::kMaxPacket, &length);
         if (frame == xot::Frame::Incomplete) return;
         if (frame == xot::Frame::Bad) {
             Drop(client, QStringLiteral("XOT header refused"));
@@ -220,8 +220,7 @@ bool CHostSimulator::AcceptCall(Client* client, const QByteArray& packet) {
     }
     client->channel = xot::ChannelOf(packet.constData());
     client->up = true;
-    client->broadcast =
-        !m_x25BroadcastAddress.isEmpty() && call.called == m_x25BroadcastAddress;
+    client->broadcast = !m_x25BroadcastAddress.isEmpty() && call.called == m_x25BroadcastAddress;
     m_x25Calls.append(SimX25Call{call.called, call.calling, call.userData});
     client->socket->write(xot::Framed(xot::Control(client->channel, xot::kCallAccepted)));
     m_log << QStringLiteral("x25 call %1 %2")
@@ -299,7 +298,8 @@ void CHostSimulator::CheckRequest(int code, const QByteArray& request) {
 
 bool CHostSimulator::OpenMarket(const QString& stateFile, QString* error) {
     if (!m_logon) {
-        if (error) *error = QStringLiteral("the market needs the logon script's contracts and users");
+        if (error)
+            *error = QStringLiteral("the market needs the logon script's contracts and users");
         return false;
     }
     // The asset update carries the volatility the exchange prices its options of the asset at.
@@ -318,7 +318,10 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
     if (m_logon && m_logon->Handles(code) && !m_market.Handles(code)) {
         // A long stream goes out as it is made, as a host's would, not at its end.
         int sent = 0;
-        m_logon->Answer(request, [this, client, &sent](const QByteArray& reply) {
+        m_logon->Answer(request, [this, client, &sent, &request](const QByteArray& reply) {
+            // A sign-on taken: the connection is the user's, and so is its download.
+            if (SimMessage{reply}.code() == kSignOnReplyCode && SimWire::Get16(reply, 12) == 0)
+                client->userId = SimWire::Get32(request, kSignOnUserAt);
             Send(client, reply);
             m_log << QStringLiteral("reply %1").arg(SimMessage{reply}.code());
             if (++sent % kStreamFlush == 0) client->socket->flush();
@@ -352,7 +355,7 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
         return;
     }
     if (code == SimWire::kDownloadRequestCode &&
-        (!m_scenario.stored.isEmpty() || !m_market.DayMessages().isEmpty()))
+        (!m_scenario.stored.isEmpty() || !m_market.DayMessages(client->userId).isEmpty()))
         SendDownload(client, request);
     for (const SimChosen& chosen : m_scenario.chosen.value(code))
         if (request.mid(chosen.offset, chosen.bytes.size()) == chosen.bytes) {
@@ -405,7 +408,7 @@ void CHostSimulator::SendDownload(Client* client, const QByteArray& request) {
     for (int i = 0; i < 8; ++i)
         start = (start << 8) | uchar(request[kRequestStartOffset + i]);
     QList<SimStored> messages;
-    for (const SimStored& stored : m_scenario.stored + m_market.DayMessages())
+    for (const SimStored& stored : m_scenario.stored + m_market.DayMessages(client->userId))
         if (stored.part == part && stored.sequence > start) messages.append(stored);
     std::stable_sort(messages.begin(), messages.end(), [](const SimStored& a, const SimStored& b) {
         return a.sequence < b.sequence;

@@ -284,7 +284,10 @@ qint32 SimMarket::NextTradeNumber() {
 }
 
 const QByteArray& SimMarket::Journal(const QByteArray& message) {
-    m_journal.append(message);
+    // It goes out numbered as the download would bring it: a station holds its number.
+    QByteArray kept = message;
+    SimWire::StampStored(kept, kJournalPart, kJournalFirstSequence + quint64(m_journal.size()));
+    m_journal.append(kept);
     return m_journal.constLast();
 }
 
@@ -372,7 +375,6 @@ void SimMarket::SaveState() {
         text += "event " + m.toHex() + '\n';
     text += PostTradeState();
     // Written whole through a temporary file: a failure leaves the state as it was.
-    if (const int error = zfs::WriteWholeNativeFile(m_stateFile, text);
-        error != zfs::ERROR_SUCCESS)
+    if (const int error = zfs::WriteWholeNativeFile(m_stateFile, text); error != zfs::ERROR_SUCCESS)
         m_stateError = QStringLiteral("%1: not written (error %2)").arg(m_stateFile).arg(error);
 }

@@ -113,8 +113,13 @@ public:
     // What the latest write of the state file failed of; cleared as it is read.
     QString TakeStateError() { return std::exchange(m_stateError, {}); }
 
-    // The messages the market keeps for the message-area download: the give-up trades of the day.
-    QList<SimStored> DayMessages() const;
+    // The messages the market keeps for a user's message-area download: the give-up trades of
+    // the day, and the journal's messages of the user's orders and trades (whoever changed them:
+    // a trade a manager cancelled reaches its dealer so). A journal's message goes out live
+    // numbered as the download brings it, in its first part after the day's other messages.
+    QList<SimStored> DayMessages(int userId) const;
+    static constexpr int kJournalPart = 1;
+    static constexpr quint64 kJournalFirstSequence = 100001;
 
     int BookSize() const { return int(m_book.size()); }
     int TradeCount() const { return int(m_trades.size()); }
@@ -187,7 +192,8 @@ private:
     void ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply);
     void TradeDetails(const QByteArray& request, qint32 now, const Reply& reply);
     void OutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
-    // Keeps a message of an order's or a trade's life in the day's journal; gives it back.
+    // Keeps a message of an order's or a trade's life in the day's journal; gives it back,
+    // numbered for the download.
     const QByteArray& Journal(const QByteArray& message);
 
     // The day as the inquiries ask it (from the journal and the trades).
