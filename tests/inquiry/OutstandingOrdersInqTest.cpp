@@ -534,8 +534,8 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
 // The user's own list follows the host's confirmations as a new inquiry reads it: a cancelled
 // order (2075, or the system's 9002) leaves the list, the order that takes its row is selected,
 // and the title tells the time of the reading; with the last one gone the window says "No
-// Outstanding Orders". It does so after an inquiry of the host's pages too, where a cancelled
-// order is marked "CXL".
+// Outstanding Orders". It does so after an inquiry of the host's pages too, where a cancelled or
+// closed order is marked "CXL" and a fill marks nothing.
 TEST_F(OutstandingOrdersInqTest, TheOwnListFollowsAConfirmedCancellation) {
     // The workstation's clock, stepped.
     CExchangeClock& clock = gApp.m_ExchangeClock;
@@ -563,6 +563,13 @@ TEST_F(OutstandingOrdersInqTest, TheOwnListFollowsAConfirmedCancellation) {
     EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn),
               (QStringList{"CXL", "", "", ""}));
     EXPECT_EQ(Column(*w, kSell, kNumber)[0], "4001");
+    // A fill marks nothing there; the host's closing by a quick cancellation does.
+    Confirm(*w, 2222, 3001);
+    EXPECT_EQ(Column(*w, kBuy, OutstandingOrdersInqW::kCancelColumn),
+              (QStringList{"", "", "", ""}));
+    Confirm(*w, 2231, 3001);
+    EXPECT_EQ(Column(*w, kBuy, OutstandingOrdersInqW::kCancelColumn),
+              (QStringList{"CXL", "", "", ""}));
     w->CloseView();
 
     // The user's own.
