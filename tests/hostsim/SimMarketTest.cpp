@@ -306,7 +306,7 @@ TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
     EXPECT_EQ(I32(replies[0], 40), 1001);
     EXPECT_EQ(Get16(replies[0], 68), 1);
     EXPECT_EQ(I32(replies[0], 70), 1000);
-    EXPECT_EQ(I32(replies[0], 74), 2500000);
+    EXPECT_EQ(I32(replies[0], 74), -2500000); // a buy's difference negated
     EXPECT_EQ(I32(replies[0], 118 + 6), 3000000);
     EXPECT_EQ(WireDouble(replies[0], 176), 1000.0);
 
