@@ -11,6 +11,7 @@
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/orders/OrderStage.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/support/ScreenGrab.h"
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
-#include <QScreen>
 
 namespace {
 
@@ -151,28 +151,15 @@ TEST_F(SpdMbpTest, RepliesAndBroadcastsOfTheLegsInEitherOrder) {
 // The screen shows the levels of a reply as the window holds them: its grids paint their cells
 // only when asked, and every message the window takes asks them.
 TEST_F(SpdMbpTest, TheScreenShowsTheLevelsOfAReply) {
-    CGGrid* buy = spread->Grid(CSpdMBPDetails::kBuyGrid);
-    const auto onScreen = [&] {
-        QCoreApplication::processEvents();
-        const QPoint at = buy->viewport()->mapTo(spread->window(), QPoint(0, 0));
-        return spread->window()
-            ->screen()
-            ->grabWindow(spread->window()->winId(), at.x(), at.y(), buy->viewport()->width(),
-                         buy->viewport()->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    const auto drawn = [&] {
-        return buy->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
-    ASSERT_EQ(onScreen(), drawn());
+    QWidget* buy = spread->Grid(CSpdMBPDetails::kBuyGrid)->viewport();
+    ASSERT_EQ(OnScreen(buy), Drawn(buy));
     ASSERT_EQ(
         Send(Spread(TransCode::SpreadMarketByPriceReply, kLegA, kLegB, {{1, 1000, 1000000}}, {})),
         1);
     EXPECT_EQ(Cell(CSpdMBPDetails::kBuyGrid, 0, 1), QStringLiteral("1000"));
-    const QImage screen = onScreen();
+    const QImage screen = OnScreen(buy);
     SaveGrab(screen, "spread-mbp-reply-on-screen.png");
-    EXPECT_TRUE(screen == drawn());
+    EXPECT_TRUE(screen == Drawn(buy));
 }
 
 TEST_F(SpdMbpTest, StatusTextsAreCutAt75Characters) {
