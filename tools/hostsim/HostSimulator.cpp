@@ -338,10 +338,7 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
             Send(client, reply);
             m_log << QStringLiteral("reply %1").arg(SimWire::Code(reply));
         });
-        if (const QString error = m_market.TakeStateError(); !error.isEmpty()) {
-            m_log << QStringLiteral("state not written: %1").arg(error);
-            qWarning("zova-hostsim: the market's state was not written: %s", qPrintable(error));
-        }
+        LogStateError();
         if (m_market.TakeClose()) {
             // The report download ends its connection once the station had time to read it.
             constexpr int kReadTimeMs = 300;
@@ -574,6 +571,8 @@ void CHostSimulator::SendMoves(int group) {
     const SimMoves& spec = m_market.GroupMoves(group);
     const QList<SimWire::SimPicture> pictures =
         m_market.Move(group, m_random, SimOptions::Today(), Now());
+    LogStateError();
+    if (pictures.isEmpty()) return;
     if (spec.asset) {
         const SimRecord record{SimMessage{SimWire::AssetValue(pictures.first())}, false};
         SendDatagram(SimDatagram{0, spec.stream, {record}});
@@ -584,6 +583,13 @@ void CHostSimulator::SendMoves(int group) {
         const SimRecord record{
             SimMessage{SimWire::MarketPictures(pictures.mid(from, SimWire::kMaxPictures))}, true};
         SendDatagram(SimDatagram{0, spec.stream, {record}});
+    }
+}
+
+void CHostSimulator::LogStateError() {
+    if (const QString error = m_market.TakeStateError(); !error.isEmpty()) {
+        m_log << QStringLiteral("state not written: %1").arg(error);
+        qWarning("zova-hostsim: the market's state was not written: %s", qPrintable(error));
     }
 }
 

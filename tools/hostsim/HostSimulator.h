@@ -171,6 +171,8 @@ private:
     // Each group of the market's moving contracts on a timer of its own.
     void StartMoves();
     void SendMoves(int group);
+    // Logs what the latest write of the market's state failed of.
+    void LogStateError();
     qint32 Now() const;
 
     Scenario m_scenario;
