@@ -50,13 +50,18 @@ QByteArray DealerInquiry(int code, int length, qint32 token) {
     return m;
 }
 
-// The report sign-on (1900) of dealer 1001, after which the market sends his day's trades.
-QByteArray ReportSignOn() {
-    QByteArray m = BlankRequest(1900, 214);
-    PutWire(m, 40, 1001, 4);
-    m.replace(44, 8, "Dealer#1");
+// A sign-on of a user of member ZOVA1 with his password, to the trading system (2300) or to the
+// report download (1900); the dealer's report sign-on, after which the market sends his day's
+// trades.
+QByteArray SignOn(int code, int user, const char* password) {
+    QByteArray m = BlankRequest(code, 214);
+    PutWire(m, 40, quint64(user), 4);
+    m.replace(44, 8, password);
     m.replace(90, 5, "ZOVA1");
     return m;
+}
+QByteArray ReportSignOn() {
+    return SignOn(1900, 1001, "Dealer#1");
 }
 
 // A spread order (2100), two-leg (2102) or three-leg order (2104) of the dealer: leg 1 sold, leg 2
@@ -621,11 +626,7 @@ TEST_F(MarketTest, TradesAreChangedFromTheMarketsOwnTrades) {
 TEST_F(MarketTest, ADealersDownloadBringsWhatChangedHisTradesWhileHeWasAway) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const auto signOn = [&](int user, const char* password) {
-        QByteArray m = BlankRequest(2300, 214);
-        PutWire(m, 40, quint64(user), 4);
-        m.replace(44, 8, password);
-        m.replace(90, 5, "ZOVA1");
-        const QList<QByteArray> replies = Ask(m);
+        const QList<QByteArray> replies = Ask(SignOn(2300, user, password));
         ASSERT_EQ(Codes(replies), QList<int>{2301});
         ASSERT_EQ(Get16(replies[0], 12), 0);
     };
@@ -1409,10 +1410,7 @@ TEST_F(MarketTest, ALockedUserIsShownWithHisStationsAndUnlocked) {
     EXPECT_EQ(I32(replies[0], 48 + 4 * 2), 1003);
 
     // The corporate manager signs on from his station.
-    QByteArray signOn = BlankRequest(2300, 214);
-    PutWire(signOn, 40, 1007, 4);
-    signOn.replace(44, 8, "Corp#Mgr");
-    signOn.replace(90, 5, "ZOVA1");
+    QByteArray signOn = SignOn(2300, 1007, "Corp#Mgr");
     signOn.replace(168, 14, "10.1.2.3      ");
     sim->Logon()->Answer(signOn, [](const QByteArray&) {});
     const auto details = [&](int user) {
