@@ -52,14 +52,18 @@ QByteArray DealerInquiry(int code, int length, qint32 token) {
     return m;
 }
 
-// A user's sign-on (2300), or his report sign-on (1900, after which the market sends his day's
-// trades), as his station sends it; dealer 1001's unless named.
-QByteArray SignOnRequest(int code, int user = 1001, QByteArrayView password = "Dealer#1") {
+// A sign-on of a user of member ZOVA1 with his password, to the trading system (2300) or to the
+// report download (1900); the dealer's report sign-on, after which the market sends his day's
+// trades.
+QByteArray SignOn(int code, int user, const char* password) {
     QByteArray m = BlankRequest(code, 214);
     PutWire(m, 40, quint64(user), 4);
-    m.replace(44, int(password.size()), password.toByteArray());
+    m.replace(44, 8, password);
     m.replace(90, 5, "ZOVA1");
     return m;
+}
+QByteArray ReportSignOn() {
+    return SignOn(1900, 1001, "Dealer#1");
 }
 
 // A spread order (2100), two-leg (2102) or three-leg order (2104) of the dealer: leg 1 sold, leg 2
@@ -156,9 +160,10 @@ protected:
         }
         return client->messages.mid(0, client->messages.size() - 1);
     }
-    // The dealer signs on: what the market does of its own accord reaches his station.
-    void SignOn() {
-        const QList<QByteArray> replies = Ask(SignOnRequest(2300));
+    // A user signs on, the dealer unless named: what the market does of its own accord reaches
+    // his station.
+    void SignsOn(int user = 1001, const char* password = "Dealer#1") {
+        const QList<QByteArray> replies = Ask(SignOn(2300, user, password));
         ASSERT_EQ(Codes(replies), QList<int>{2301});
         ASSERT_EQ(Get16(replies[0], 12), 0);
     }
@@ -370,7 +375,7 @@ TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
     EXPECT_EQ(I32(replies[0], 40), 1001);
     EXPECT_EQ(Get16(replies[0], 68), 1);
     EXPECT_EQ(I32(replies[0], 70), 1000);
-    EXPECT_EQ(I32(replies[0], 74), 2500000);
+    EXPECT_EQ(I32(replies[0], 74), -2500000); // a buy's difference negated
     EXPECT_EQ(I32(replies[0], 118 + 6), 3000000);
     EXPECT_EQ(WireDouble(replies[0], 176), 1000.0);
 
@@ -394,7 +399,7 @@ TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
 // book and the trades outlives a restart.
 TEST_F(MarketTest, ARestingOrderTradesWhenTheMovingMarketReachesIt) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
-    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(SignsOn());
     const qint32 price = kBid - SimWire::kTick; // the second level of the buys
     QList<QByteArray> replies = Ask(OrderRequest(kFuture, 1, price, 10000));
     ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073}));
@@ -414,7 +419,7 @@ TEST_F(MarketTest, ARestingOrderTradesWhenTheMovingMarketReachesIt) {
     for (int step = 0; step < 5000 && left > 0; ++step) {
         if (left < 10000 && !restarted) {
             ASSERT_NO_FATAL_FAILURE(Start(true));
-            ASSERT_NO_FATAL_FAILURE(SignOn());
+            ASSERT_NO_FATAL_FAILURE(SignsOn());
             restarted = true;
             EXPECT_EQ(sim->Market().TradeCount(), fills);
             QByteArray details = BlankRequest(1710, 58);
@@ -457,7 +462,7 @@ TEST_F(MarketTest, ARestingOrderTradesWhenTheMovingMarketReachesIt) {
 // members take the rest; the resting buy's fill goes to the stations.
 TEST_F(MarketTest, ANewOrderTradesWithTheBooksOrdersWhereTheyAreBest) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(SignsOn());
     QList<QByteArray> replies = Ask(OrderRequest(kFuture, 1, kLast, 2000));
     ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073}));
     const double buy = WireDouble(replies[1], 98);
@@ -487,7 +492,7 @@ TEST_F(MarketTest, ANewOrderTradesWithTheBooksOrdersWhereTheyAreBest) {
 // has passed already is triggered at once.
 TEST_F(MarketTest, StopLossOrdersWaitForTheirTriggerThenTrade) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(SignsOn());
     const auto stop = [](int side, int book, qint32 trigger, qint32 price) {
         QByteArray m = OrderRequest(kFuture, side, price, 1000, 1001,
                                     book == 3 ? 0x28 : 0x18); // stop loss or touched, for the day
@@ -546,6 +551,11 @@ TEST_F(MarketTest, StopLossOrdersWaitForTheirTriggerThenTrade) {
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
         EXPECT_EQ(traded.value(it.key()), 1000) << it.value();
     EXPECT_EQ(sim->Market().BookSize(), 0);
+    // A station that was away gets the triggers in the dealer's download.
+    int downloaded = 0;
+    for (const SimStored& stored : sim->Market().DayMessages(1001))
+        downloaded += stored.message.code() == 2212;
+    EXPECT_EQ(downloaded, 3);
 }
 
 // What does not trade at once of an immediate-or-cancel order is cancelled at once, for every kind
@@ -554,7 +564,7 @@ TEST_F(MarketTest, StopLossOrdersWaitForTheirTriggerThenTrade) {
 // spread for the day stays in the book.
 TEST_F(MarketTest, WhatAnImmediateOrderCannotTradeAtOnceIsCancelled) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(SignsOn());
     const auto immediate = [](QByteArray order) {
         order[164] = 0x02;
         for (const int leg : {244, 324})
@@ -834,6 +844,50 @@ TEST_F(MarketTest, TradesAreChangedFromTheMarketsOwnTrades) {
     EXPECT_EQ(Get16(replies[0], 12), 16419);
     EXPECT_EQ(Codes(Ask(details)), QList<int>{1701});
     EXPECT_EQ(Get16(client->messages[0], 12), 16419);
+}
+
+// Each message of an order's or a trade's life goes out numbered as the message download would
+// bring it. A dealer's download brings what the market did to his orders and trades after the
+// last of them his station holds: a trade a manager cancelled while the dealer was away among
+// them; the manager's download brings none of the dealer's.
+TEST_F(MarketTest, ADealersDownloadBringsWhatChangedHisTradesWhileHeWasAway) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto sequence = [](const QByteArray& m) {
+        return (quint64(Get32(m, 22)) << 32) | Get32(m, 26);
+    };
+    // The user's download of part 1 after a sequence: the codes of the orders' and trades'
+    // messages in it (the day's messages and give-ups left out).
+    const auto download = [&](quint64 after) {
+        QByteArray m = BlankRequest(7000, 48);
+        m[8] = '1';
+        PutWire(m, 40, after, 8);
+        QList<int> codes;
+        for (const QByteArray& r : Ask(m))
+            if (Get16(r, 10) == 7021 && Get16(r, 50) / 1000 == 2) codes << Get16(r, 50);
+        return codes;
+    };
+    ASSERT_NO_FATAL_FAILURE(SignsOn());
+    const QList<QByteArray> filled = Ask(OrderRequest(kFuture, 1, kOffer));
+    ASSERT_EQ(Codes(filled), (QList<int>{2001, 2073, 2222}));
+    const quint64 seen = sequence(filled[2]);
+    EXPECT_GT(seen, sequence(filled[1]));
+    EXPECT_EQ(sequence(filled[0]), 0u); // an acknowledgement is kept nowhere
+
+    // The dealer is away; the corporate manager cancels his trade from another station.
+    std::unique_ptr<SimClient> dealer = std::exchange(client, std::make_unique<SimClient>());
+    ASSERT_TRUE(client->Connect(sim->InteractivePort()));
+    ASSERT_TRUE(client->Receive(1));
+    ASSERT_NO_FATAL_FAILURE(SignsOn(1007, "Corp#Mgr"));
+    QByteArray cancel = BlankRequest(5440, 154);
+    PutWire(cancel, 72, 1, 4);
+    PutWire(cancel, 86, 1000, 4);
+    cancel[104] = '1';
+    EXPECT_EQ(Codes(Ask(cancel)), (QList<int>{5441, 2282}));
+    EXPECT_EQ(download(0), QList<int>{});
+
+    client = std::move(dealer);
+    EXPECT_EQ(download(seen), QList<int>{2282});
+    EXPECT_EQ(download(0), (QList<int>{2073, 2222, 2282}));
 }
 
 // The market's numbers go on over a restart: orders and trades from where the last run left
@@ -1441,7 +1495,7 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     // The report download of the dealer: his member, name and the moment it was made, his one
     // trade, the count of the packets; then the connection ends.
     client->messages.clear();
-    client->Send(SignOnRequest(1900));
+    client->Send(SignOn(1900, 1001, "Dealer#1"));
     ASSERT_TRUE(client->Receive(4));
     EXPECT_EQ(Codes(client->messages), (QList<int>{1901, 1827, 1827, 1827}));
     const QByteArray& header = client->messages[1];
@@ -1506,7 +1560,7 @@ TEST_F(MarketTest, OneTradeHasOneValueInEveryAnswer) {
     // The report of the dealer's trades, which values a trade at its price times its quantity:
     // the quantity in units of the asset.
     client->messages.clear();
-    client->Send(SignOnRequest(1900));
+    client->Send(SignOn(1900, 1001, "Dealer#1"));
     ASSERT_TRUE(client->Receive(4));
     const QByteArray& report = client->messages[2];
     ASSERT_EQ(Get16(report, 70), 1);
@@ -1578,7 +1632,7 @@ TEST_F(MarketTest, ALockedUserIsShownWithHisStationsAndUnlocked) {
     EXPECT_EQ(I32(replies[0], 48 + 4 * 2), 1003);
 
     // The corporate manager signs on from his station.
-    QByteArray signOn = SignOnRequest(2300, 1007, "Corp#Mgr");
+    QByteArray signOn = SignOn(2300, 1007, "Corp#Mgr");
     signOn.replace(168, 14, "10.1.2.3      ");
     sim->Logon()->Answer(signOn, [](const QByteArray&) {});
     const auto details = [&](int user) {
@@ -1654,7 +1708,7 @@ TEST_F(MarketTest, OrderSpreadAndCollateralLimitsAreKeptByTheMarket) {
 
     // The corporate manager signs on: his member is of the category whose managers keep its
     // participants' collateral limits (4: one that trades and clears).
-    QList<QByteArray> replies = Ask(SignOnRequest(2300, 1007, "Corp#Mgr"));
+    QList<QByteArray> replies = Ask(SignOn(2300, 1007, "Corp#Mgr"));
     ASSERT_EQ(Codes(replies), QList<int>{2301});
     EXPECT_EQ(Get16(replies[0], 186), 4);
 
