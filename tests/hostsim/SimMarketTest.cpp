@@ -1495,7 +1495,7 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     // The report download of the dealer: his member, name and the moment it was made, his one
     // trade, the count of the packets; then the connection ends.
     client->messages.clear();
-    client->Send(SignOn(1900, 1001, "Dealer#1"));
+    client->Send(ReportSignOn());
     ASSERT_TRUE(client->Receive(4));
     EXPECT_EQ(Codes(client->messages), (QList<int>{1901, 1827, 1827, 1827}));
     const QByteArray& header = client->messages[1];
@@ -1560,7 +1560,7 @@ TEST_F(MarketTest, OneTradeHasOneValueInEveryAnswer) {
     // The report of the dealer's trades, which values a trade at its price times its quantity:
     // the quantity in units of the asset.
     client->messages.clear();
-    client->Send(SignOn(1900, 1001, "Dealer#1"));
+    client->Send(ReportSignOn());
     ASSERT_TRUE(client->Receive(4));
     const QByteArray& report = client->messages[2];
     ASSERT_EQ(Get16(report, 70), 1);

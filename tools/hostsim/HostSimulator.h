@@ -129,7 +129,6 @@ private:
         CPacketFramer framer;
         QByteArray pending;
         bool closing = false;  // the scenario closed it: what it still sends is not read
-        bool signedOn = false; // the logon script accepted a sign-on on it
         QByteArray heldBack{}; // what the latest cut kept of its packet, for a later rest
         int userId = 0;        // of the sign-on it took; 0 before
         // An X.25 circuit over XOT: its channel, sequence numbers and the message in assembly.

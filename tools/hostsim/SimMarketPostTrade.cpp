@@ -303,7 +303,8 @@ QList<SimStored> SimMarket::DayMessages(int userId) const {
     for (qsizetype i = 0; i < m_journal.size(); ++i) {
         const QByteArray& m = m_journal[i];
         const int code = SimWire::Code(m);
-        const bool trade = code == 2222 || code == 2282 || code == 2287;
+        // A trade's messages and a stop-loss order's trigger are of the trade's layout.
+        const bool trade = code == 2222 || code == 2282 || code == 2287 || code == 2212;
         if (Get32(m, trade ? Trd::kTrader : Ord::kTrader) == userId)
             messages.append(
                 SimStored{kJournalPart, kJournalFirstSequence + quint64(i), SimMessage{m}});
