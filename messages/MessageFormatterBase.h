@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -159,6 +160,9 @@ public:
     void StoreRecord(int32_t logTime, const uint32_t* sequence, MessageRecord& record);
     // Refills both windows' rings from the newest stored lines of the market.
     void ReloadWindows();
+    // Every stored line of the market that goes to a message window (0 the first, 1 the
+    // second), oldest first: all the window has shown of the day, its ring's and more.
+    QStringList StoredWindowLines(int window) const;
 
     // The text of the last record sent to a window.
     const char* OutputBuffer() const { return m_OutputBuffer.data(); }
@@ -192,6 +196,9 @@ private:
     // Joins the record's lines, each followed by a line feed, into the output buffer; answers
     // their number.
     int JoinLines(const MessageRecord& record);
+    // The newest stored lines of the market for each window, newest first, at most lineLimit
+    // each.
+    MessageLineLists StoredLines(int32_t lineLimit) const;
     void SendToWindow(win::HWND window, int market);
 
     std::array<MessageCodeEntry, kTableSize> m_Table{}; // filled by the constructors only
