@@ -15,6 +15,7 @@
 #include "localdb/MessageRecords.h"
 #include "platform/win/Win.h"
 #include "responses/CodeTexts.h"
+#include "services/Messages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -81,7 +82,7 @@ namespace MessageText {
 inline constexpr int kOutputSize = 1000;
 // Any part to the message server: wParam bits 0-7 the market, bits 8-15 1 (the current market's
 // text), bits 16-31 the text's length with its NUL.
-inline constexpr win::WPARAM kCurrentMarketMark = 0x100;
+inline constexpr win::WPARAM kCurrentMarketMark = Msg::kCurrentMarketText;
 } // namespace MessageText
 
 // A record to show in the message area: the market index and the record.
