@@ -422,10 +422,14 @@ echo "keyboard back after a sheet"
 online_print() {
   key ctrl+o
   wait_for 10 window_shown "^Online Print$" || fail "Ctrl+O opened no Online Print dialog"
-  key "$1" Return
+  dialog=$(xdotool search --onlyvisible --name "^Online Print$" | head -n 1)
+  wait_for 10 focused "$dialog" || fail "the Online Print dialog did not take the keyboard"
+  # A mnemonic clicks its radio button a tenth of a second later: Enter waits for it.
+  key "$1"; key Return
   wait_for 10 not window_shown "^Online Print$" || fail "Enter left the Online Print dialog open"
+  wait_for 10 grep -q "\"Online Print\"=\"$2|" "$ZOVA_REGISTRY" || fail "Online Print is not $2"
 }
-online_print alt+e
+online_print alt+e 0
 before=$(requests 2000)
 key F1
 type_text 1000; key Tab; type_text 9900
@@ -435,7 +439,7 @@ sleep 3
 grab 14-order-traded-without-printer
 window_shown "^ZOVA-CDS$" && fail "a box came up over the order window for its slips"
 escape_from COrderWindow 1 "$on_rows"
-online_print alt+d
+online_print alt+d 1
 echo "slips without a printer took no keys"
 
 # Windows inside the main frame are no windows of the X server: the screen tells which of them
