@@ -10,10 +10,9 @@
 #include "localdb/PricingInputs.h"
 #include "localdb/SecurityRecords.h"
 #include "platform/fs/Drives.h"
-#include "platform/fs/FsErrors.h"
-#include "platform/fs/TextFile.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/CsvText.h"
 #include "services/FloatFormat.h"
@@ -26,7 +25,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -215,11 +213,12 @@ void CAdvOptionCalcDlg::BuildTemplate() {
     buttons->addStretch(1);
     button(IdRecalculate, "R&ecalculate", [this] { OnRecalculate(); })->setDefault(true);
     button(IdSave, "Sa&ve", [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, QString(),
-            QStringLiteral("IVGreekValues_") +
+        const QString path = ReportFile::AskExportFile(
+            this,
+            ReportFile::ExportPath(
+                QStringLiteral("IVGreekValues_") +
                 (GarmanKohlhagen() ? QStringLiteral("GK") : QStringLiteral("BS")) +
-                QStringLiteral(".csv"),
+                QStringLiteral(".csv")),
             QStringLiteral("Comma Separated Values (*.csv);;Plain Text (*.txt)"));
         if (!path.isEmpty()) WriteResultsCsv(zfs::UserPath(path));
     });
@@ -713,15 +712,15 @@ bool CAdvOptionCalcDlg::WriteResultsCsv(const QString& path) const {
     QStringList titles;
     for (const AdvColumn& c : kAdvResultColumns)
         titles << QString::fromLatin1(c.title).left(255);
-    QByteArray text = CsvText::Line(titles).toLatin1() + '\n';
+    QStringList lines{CsvText::Line(titles)};
     for (int i = 0; i < m_pResults->topLevelItemCount(); ++i) {
         QStringList cells;
         for (int c = 0; c < kResultColumns; ++c)
             cells << m_pResults->topLevelItem(i)->text(c);
-        text += CsvText::Line(cells).toLatin1() + '\n';
+        lines << CsvText::Line(cells);
     }
     // Replaced whole: an export that fails keeps the file as it was and says so.
-    if (zfs::WriteWholeTextFile(path, text) == zfs::ERROR_SUCCESS) return true;
+    if (ReportFile::Write(zfs::NativePath(path), lines).isEmpty()) return true;
     win::MessageBox(GetSafeHwnd(), QStringLiteral("Error opening file"),
                     QLatin1String(CalcFields::kBoxCaption), win::MB_OK);
     return false;

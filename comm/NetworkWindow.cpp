@@ -199,7 +199,7 @@ void CNetworkWindow::ShowStatusLine(const QString& text) {
     const QByteArray line =
         (NetworkSite().MarketName(m_nMarket) + QStringLiteral("  ") + text).toLatin1();
     gHandler.PostDataMessage(FirstWindow(kMessageServerKind), Msg::StatusText,
-                             uint16_t(kStatusSubCode + m_nMarket), line.constData(),
+                             uint16_t(Msg::kCurrentMarketText + m_nMarket), line.constData(),
                              int(line.size()));
 }
 

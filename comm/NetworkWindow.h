@@ -36,8 +36,6 @@ public:
     // never merge on the way.
     static constexpr int kTickerKind = 58;
     static constexpr int kAlertsKind = 59;
-    // The sub-code of a status line for the message server: 256 + market index.
-    static constexpr int kStatusSubCode = 256;
 
     // The routing tables are read, not copied: they outlive the window.
     CNetworkWindow(int market, const TxRouteTables& routes);

@@ -3,8 +3,9 @@
 
 #include "controls/GGrid.h"
 
-#include "platform/fs/FileOps.h"
+#include "platform/fs/Drives.h"
 #include "platform/fs/FsErrors.h"
+#include "platform/fs/TextFile.h"
 #include "platform/win/MessageBox.h"
 #include "services/CsvText.h"
 
@@ -80,16 +81,16 @@ std::unique_ptr<QMimeData> CGGrid::CopySelection(const QString& fileName, bool h
     const int endCol = std::max(RangeStartCol(), RangeEndCol());
     const auto& cols = GetColumnOrderArray();
     const auto& rows = GetRowOrderArray();
-    const auto rangeText = [&](const QString& separator) {
+    // The column titles (when asked) and a line per shown row of the range.
+    const auto rangeLines = [&](const QString& separator) {
         QStringList lines;
         if (heading) {
             QStringList titles;
             for (int cp = startCol; cp <= endCol; ++cp)
                 if (GetColumnWidth(cols[size_t(cp)]) > 0)
                     titles << GGridRangeField(GetColumnTitle(cols[size_t(cp)]), separator);
-            lines << titles.join(separator) + QLatin1Char('\n');
+            lines << titles.join(separator);
         }
-        QStringList rowLines;
         for (int rp = startRow; rp <= endRow; ++rp) {
             const int row = rows[size_t(rp)];
             if (GetRowHeight(row) <= 0) continue;
@@ -102,14 +103,14 @@ std::unique_ptr<QMimeData> CGGrid::CopySelection(const QString& fileName, bool h
                                ? GGridRangeField(cell.text, separator)
                                : QString());
             }
-            rowLines << fields.join(separator);
+            lines << fields.join(separator);
         }
-        return lines.join(QString()) + rowLines.join(QLatin1Char('\n'));
+        return lines;
     };
     if (!fileName.isEmpty()) {
         // Replaced whole: a file that cannot be written stays as it was, and the text goes to
         // the clipboard instead.
-        if (zfs::WriteWholeFile(fileName, rangeText(QStringLiteral(",")).toUtf8()) ==
+        if (zfs::WriteWholeLines(zfs::NativePath(fileName), rangeLines(QStringLiteral(","))) ==
             zfs::ERROR_SUCCESS)
             return nullptr;
         MessageBox(GetSafeHwnd(),
@@ -119,7 +120,7 @@ std::unique_ptr<QMimeData> CGGrid::CopySelection(const QString& fileName, bool h
                    QString::fromLatin1(kCaption), MB_OK);
     }
     auto data = std::make_unique<QMimeData>();
-    data->setText(rangeText(QStringLiteral("\t")));
+    data->setText(rangeLines(QStringLiteral("\t")).join(QLatin1Char('\n')));
     return data;
 }
 

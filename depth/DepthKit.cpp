@@ -2,8 +2,6 @@
 
 #include "controls/ControlNotify.h"
 #include "controls/GGrid.h"
-#include "platform/fs/FileOps.h"
-#include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
@@ -15,7 +13,6 @@
 #include "shell/MDIChildView.h"
 
 #include <QCursor>
-#include <QFileDialog>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -35,9 +32,9 @@ constexpr int kStateTexts = 3;
 constexpr const char* kExportFilter = "Text Files (*.txt);;Comma Separated Files (*.csv)";
 constexpr const char* kExportFailed = "The export file could not be written.";
 
-QString DefaultChooser(QWidget* parent, const QString& name, const QString&,
+QString DefaultChooser(QWidget* parent, const QString& name, const QString& suffix,
                        const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, QString(), name, filter);
+    return ReportFile::AskExportFile(parent, ReportFile::ExportPath(name), filter, suffix);
 }
 
 struct Registry {
@@ -370,14 +367,6 @@ void ForEachPair(const QStringList& first, const QStringList& second,
 
 // --- export ---
 
-// Replaced whole: an export that fails keeps the file as it was.
-bool WriteExport(const QString& path, const QStringList& lines) {
-    QByteArray text;
-    for (const QString& line : lines)
-        text += line.toLatin1() + '\n';
-    return zfs::WriteWholeNativeFile(path, text) == zfs::ERROR_SUCCESS;
-}
-
 void ExportReport(QWidget* window, win::HWND hwnd, const char* name,
                   const std::function<QStringList(bool textForm)>& lines) {
     if (!g_fnChooseExportFile) return;
@@ -385,7 +374,8 @@ void ExportReport(QWidget* window, win::HWND hwnd, const char* name,
         g_fnChooseExportFile(window, QString::fromLatin1(name), QStringLiteral(".csv.txt"),
                              QString::fromLatin1(kExportFilter));
     if (path.isEmpty()) return;
-    if (!WriteExport(path, lines(ReportFile::IsTextPath(path))))
+    // Replaced whole: an export that fails keeps the file as it was.
+    if (!ReportFile::Write(path, lines(ReportFile::IsTextPath(path))).isEmpty())
         win::MessageBox(hwnd, QString::fromLatin1(kExportFailed), QStringLiteral("ZOVA-CDS"),
                         win::MB_OK | win::MB_ICONWARNING);
 }

@@ -4,6 +4,7 @@
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
 #include "printing/ListReport.h"
+#include "printing/ReportFile.h"
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
 #include "shell/MDIChild.h"
@@ -12,7 +13,6 @@
 
 #include <QClipboard>
 #include <QCursor>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -79,16 +79,10 @@ void PrintList(bool print, const std::function<void()>& fillLines) {
 }
 
 QString ChooseExportFile(QWidget* owner, const QString& fileName) {
-    QFileDialog dialog(owner);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("csv.txt"));
-    dialog.setNameFilters(
-        {QStringLiteral("Text Files (*.txt)"), QStringLiteral("Comma Separated Files (*.csv)")});
-    dialog.selectFile(fileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return ReportFile::AskExportFile(
+        owner, ReportFile::ExportPath(fileName),
+        QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"),
+        QStringLiteral("csv.txt"));
 }
 
 std::vector<MenuItem> ListMenu(const ListMenuCommands& cmd, std::vector<MenuItem> columns,

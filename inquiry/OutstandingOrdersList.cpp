@@ -603,7 +603,7 @@ void COutstandingOrdersInq::OnListCommand(int command) {
             grid->ClearRangeSelection();
         const QString path = s_fnChooseExportFile ? s_fnChooseExportFile(this) : QString();
         if (path.isEmpty()) break;
-        const QString failure = ReportFile::Write(path, ExportLines(path), "\n");
+        const QString failure = ReportFile::Write(path, ExportLines(path));
         if (!failure.isEmpty()) ShowStatus(failure);
         break;
     }

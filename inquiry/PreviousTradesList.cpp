@@ -586,7 +586,7 @@ void CPreviousTradesInq::OnListCommand(int command) {
             grid->SelectRange(-1, -1, -1, -1);
         const QString path = s_fnChooseExportFile ? s_fnChooseExportFile(this) : QString();
         if (path.isEmpty()) break;
-        const QString failure = ReportFile::Write(path, ExportLines(path), "\r\n");
+        const QString failure = ReportFile::Write(path, ExportLines(path));
         if (!failure.isEmpty()) ShowStatus(failure);
         break;
     }

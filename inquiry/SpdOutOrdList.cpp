@@ -331,7 +331,7 @@ void CSpdOutOrdDetails::OnMenuCommand(int command) {
             list->SelectRange(-1, -1, -1, -1);
         const QString path = s_fnChooseExportFile ? s_fnChooseExportFile(this) : QString();
         if (path.isEmpty()) break;
-        const QString failure = ReportFile::Write(path, ExportLines(path), "\n");
+        const QString failure = ReportFile::Write(path, ExportLines(path));
         if (!failure.isEmpty()) ShowStatus(failure);
         break;
     }

@@ -13,7 +13,6 @@
 #include "shell/WindowKinds.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -38,13 +37,9 @@ int CCollateralLimitView::s_nSortDirection[3] = {0, 0, 0};
 
 std::function<QString(QWidget* parent)> CCollateralLimitView::s_fnChooseExportFile =
     [](QWidget* parent) {
-        QFileDialog dialog(parent, QString(), QStringLiteral("CollateralLimitExport"),
-                           QStringLiteral("Comma Separated Value Files (*.csv)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("csv"));
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().front()
-                   : QString();
+        return ReportFile::AskExportFile(
+            parent, ReportFile::ExportPath(QStringLiteral("CollateralLimitExport")),
+            QStringLiteral("Comma Separated Value Files (*.csv)"), QStringLiteral("csv"));
     };
 
 CCollateralLimitView::CCollateralLimitView(QWidget* parent) : QDialog(parent) {
@@ -212,7 +207,7 @@ QString CCollateralLimitView::ExportTo(const QString& path) const {
             fields << item->text(column);
         lines << CsvText::Line(fields);
     }
-    return ReportFile::Write(path, lines, "\r\n");
+    return ReportFile::Write(path, lines);
 }
 
 void CCollateralLimitView::OnExport() {

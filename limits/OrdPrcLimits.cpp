@@ -34,8 +34,6 @@ constexpr int kOrdPrcPercentWhole = 7;
 constexpr int kOrdPrcPriceWhole = 3;
 constexpr double kOrdPrcHighestPercent = 100;
 constexpr double kOrdPrcUnits = 1e7;
-// The message server's line for the message area of the current market.
-constexpr std::uint16_t kOrdPrcMessageLine = 257;
 constexpr char kOrdPrcSides[] = {PriceLimitSide::kBoth, PriceLimitSide::kBuy,
                                  PriceLimitSide::kSell};
 
@@ -258,7 +256,8 @@ void COrdPrcLimits::PostMessageLine(const QString& instrument, double minimum,
                                                m_nDecimals, minimum);
     const QByteArray text = line.toLatin1();
     gHandler.PostDataMessage(gApp.m_WindowKinds.Slot(kWndMessageServer, 0).hWnd, Msg::StatusText,
-                             kOrdPrcMessageLine, text.constData(), int(text.size()) + 1);
+                             uint16_t(Msg::kCurrentMarketText + kMarketCD), text.constData(),
+                             int(text.size()) + 1);
 }
 
 void COrdPrcLimits::OnView() {

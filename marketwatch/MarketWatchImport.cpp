@@ -13,6 +13,7 @@
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/MessageBox.h"
+#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/CsvText.h"
 #include "services/GlobalHandler.h"
@@ -73,8 +74,10 @@ void CMarketWatch::ImportCsv() {
         ImportBox(kLogFailed);
         return;
     }
+    // Where the market watch's exports go.
     const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString::fromLatin1(kCsvName), QString::fromLatin1(kCsvFilter));
+        this, QString(), ReportFile::ExportPath(QString::fromLatin1(kCsvName)),
+        QString::fromLatin1(kCsvFilter));
     if (!path.isEmpty()) ReadImportFile(path);
 }
 

@@ -7,12 +7,11 @@
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
-#include "platform/fs/FileOps.h"
-#include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
+#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/CsvText.h"
 #include "services/GlobalHandler.h"
@@ -28,8 +27,9 @@
 #include "shell/WindowKinds.h"
 
 #include <QCursor>
-#include <QFileDialog>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace {
 
@@ -424,9 +424,11 @@ void CMarketWatch::ExportCsv(int rangeCode) {
     else if (rangeCode == kRangeVisible)
         m_pGrid->SelectRange(-2, -2, -2, -2);
     if (m_pGrid->GetSelStartRow() < 0) return;
-    const QString path = QFileDialog::getSaveFileName(
-        this, QString(), QString::fromLatin1(kMarketWatchMenuCsvName) + QStringLiteral(".csv"),
-        QString::fromLatin1(kMarketWatchMenuCsvFilter));
+    const QString path = ReportFile::AskExportFile(
+        this,
+        ReportFile::ExportPath(QString::fromLatin1(kMarketWatchMenuCsvName) +
+                               QStringLiteral(".csv")),
+        QString::fromLatin1(kMarketWatchMenuCsvFilter), QStringLiteral("csv"));
     if (!path.isEmpty()) WriteCsv(path);
 }
 
@@ -441,20 +443,24 @@ bool CMarketWatch::WriteCsv(const QString& path) const {
     for (int p = left; p <= right; ++p)
         if (grid.GetColumnWidth(columns[static_cast<size_t>(p)]) != 0)
             shown.push_back(columns[static_cast<size_t>(p)]);
-    QByteArray text = "Mkt";
+    QStringList titles{QStringLiteral("Mkt")};
     for (const int c : shown)
-        text += ',' + CsvText::Escape(grid.GetColumnTitle(c).toLatin1());
-    text += '\n';
+        titles << grid.GetColumnTitle(c);
+    QStringList lines{CsvText::Line(titles)};
     for (int p = top; p <= bottom; ++p) {
         const int row = rows[static_cast<size_t>(p)];
         if (grid.GetRowHeight(row) <= 0) continue;
-        text += gHandler.MarketTypeToText(std::max(GetRowKind(row), 0)).toLatin1();
-        for (const int c : shown)
-            text += ',' + CsvText::Escape(grid.GetItemText(row, c).toLatin1());
-        text += '\n';
+        // The rows that hold a contract: the blank rows below them are none of the list.
+        QStringList fields{gHandler.MarketTypeToText(std::max(GetRowKind(row), 0))};
+        bool blank = true;
+        for (const int c : shown) {
+            fields << grid.GetItemText(row, c);
+            blank = blank && fields.back().isEmpty();
+        }
+        if (!blank) lines << CsvText::Line(fields);
     }
     // Replaced whole: an export that fails keeps the file as it was and says so.
-    if (zfs::WriteWholeNativeFile(path, text) == zfs::ERROR_SUCCESS) return true;
+    if (ReportFile::Write(path, lines).isEmpty()) return true;
     win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kMarketWatchMenuExportFailed),
                     QString::fromLatin1(kCaption), win::MB_OK);
     return false;
@@ -467,6 +473,11 @@ void CMarketWatch::PrintRange(int rangeCode) {
     lines.clear();
     m_pGrid->GetRangeText(lines, rangeCode, rangeCode, rangeCode, rangeCode, true, true,
                           QString::fromLatin1(kPrintSeparator));
+    // The rows that hold a contract, under the column titles: the blank rows print nothing.
+    if (!lines.isEmpty())
+        lines.erase(std::remove_if(lines.begin() + 1, lines.end(),
+                                   [](const QString& line) { return line.trimmed().isEmpty(); }),
+                    lines.end());
     lines.prepend(QString::fromLatin1(kPrintEnd));
     lines.prepend(QString::fromLatin1(kPrintTitle));
     if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();

@@ -21,7 +21,6 @@
 #include "shell/WindowKinds.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -431,7 +430,7 @@ void CFullMessageWindow::OnMenuCommand(int command) {
         break;
     case kCopyFull:
         m_pGrid->SelectRange(-1, -1, -1, -1);
-        CopyLines(AllLines());
+        MessageLineKit::CopyLines(AllLines());
         break;
     case kCopyPage:
     case kCopySelection:
@@ -480,11 +479,6 @@ void CFullMessageWindow::ExportLines(const QStringList& lines) {
 
 void CFullMessageWindow::PrintLines(const QStringList& lines) {
     if (!lines.isEmpty()) MessageLineKit::PrintLines(lines);
-}
-
-void CFullMessageWindow::CopyLines(const QStringList& lines) {
-    if (lines.isEmpty()) return;
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 void CFullMessageWindow::ToggleGridLines() {

@@ -119,7 +119,6 @@ private:
     QStringList PageLines() const;
     void ExportLines(const QStringList& lines);
     void PrintLines(const QStringList& lines);
-    void CopyLines(const QStringList& lines);
     void ToggleGridLines();
     // One tab per logged-on market, the shown market's selected.
     void UpdateMarketTabs();

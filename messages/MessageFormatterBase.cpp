@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -360,14 +361,27 @@ void CMessageFormatterBase::StoreRecord(int32_t logTime, const uint32_t* sequenc
     }
 }
 
-void CMessageFormatterBase::ReloadWindows() {
-    if (gApp.m_bMsgDownload && gApp.GetLoggedOnMarketCount() > 1) return;
+MessageLineLists CMessageFormatterBase::StoredLines(int32_t lineLimit) const {
     MessageLineLists lists;
+    // The second window's lines are those its online filter shows; the first takes the rest.
     if (gLocalDB)
-        gLocalDB->ReadLastMessages(&lists, CMessageWindow::kRingLines, int16_t(m_nMarket),
+        gLocalDB->ReadLastMessages(&lists, lineLimit, int16_t(m_nMarket),
                                    [this](const MessageRecord& r, int market) {
                                        return m_Filters[1] && m_Filters[1]->IsShown(r, market);
                                    });
+    return lists;
+}
+
+QStringList CMessageFormatterBase::StoredWindowLines(int window) const {
+    const MessageLineLists lists = StoredLines(std::numeric_limits<int32_t>::max());
+    QStringList lines = window == 1 ? lists.second : lists.first;
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+}
+
+void CMessageFormatterBase::ReloadWindows() {
+    if (gApp.m_bMsgDownload && gApp.GetLoggedOnMarketCount() > 1) return;
+    const MessageLineLists lists = StoredLines(CMessageWindow::kRingLines);
     const QStringList* newestFirst[2] = {&lists.first, &lists.second};
     for (int k = 0; k < 2; ++k)
         if (auto* w =

@@ -15,9 +15,11 @@
 #include "localdb/MessageRecords.h"
 #include "platform/win/Win.h"
 #include "responses/CodeTexts.h"
+#include "services/Messages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -80,7 +82,7 @@ namespace MessageText {
 inline constexpr int kOutputSize = 1000;
 // Any part to the message server: wParam bits 0-7 the market, bits 8-15 1 (the current market's
 // text), bits 16-31 the text's length with its NUL.
-inline constexpr win::WPARAM kCurrentMarketMark = 0x100;
+inline constexpr win::WPARAM kCurrentMarketMark = Msg::kCurrentMarketText;
 } // namespace MessageText
 
 // A record to show in the message area: the market index and the record.
@@ -159,6 +161,9 @@ public:
     void StoreRecord(int32_t logTime, const uint32_t* sequence, MessageRecord& record);
     // Refills both windows' rings from the newest stored lines of the market.
     void ReloadWindows();
+    // Every stored line of the market that goes to a message window (0 the first, 1 the
+    // second), oldest first: all the window has shown of the day, its ring's and more.
+    QStringList StoredWindowLines(int window) const;
 
     // The text of the last record sent to a window.
     const char* OutputBuffer() const { return m_OutputBuffer.data(); }
@@ -192,6 +197,9 @@ private:
     // Joins the record's lines, each followed by a line feed, into the output buffer; answers
     // their number.
     int JoinLines(const MessageRecord& record);
+    // The newest stored lines of the market for each window, newest first, at most lineLimit
+    // each.
+    MessageLineLists StoredLines(int32_t lineLimit) const;
     void SendToWindow(win::HWND window, int market);
 
     std::array<MessageCodeEntry, kTableSize> m_Table{}; // filled by the constructors only

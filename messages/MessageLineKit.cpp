@@ -1,21 +1,17 @@
 #include "messages/MessageLineKit.h"
 
 #include "controls/GGrid.h"
-#include "platform/fs/Drives.h"
-#include "platform/fs/FileOps.h"
-#include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
-#include "services/DataPaths.h"
-#include "services/GlobalHandler.h"
-#include "shell/AppData.h"
+#include "printing/ReportFile.h"
 #include "shell/CommandIds.h"
 #include "shell/TraderApp.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCursor>
-#include <QFileDialog>
 #include <QMenu>
 
 namespace MessageLineKit {
@@ -40,8 +36,8 @@ void AddPopup(QMenu& menu, const char* title, PopupCommands commands, bool selec
 } // namespace
 
 QString AskExportFile(QWidget* parent, const QString& proposed) {
-    return QFileDialog::getSaveFileName(parent, QString(), proposed,
-                                        QStringLiteral(" Text Files Files (*.txt)"));
+    return ReportFile::AskExportFile(parent, proposed, QStringLiteral(" Text Files Files (*.txt)"),
+                                     QStringLiteral("txt"));
 }
 
 void AddLinePopups(QMenu& menu, bool selection, PopupCommands copy, PopupCommands exportTo,
@@ -58,6 +54,11 @@ void CopyGridRows(CGGrid& grid, bool all) {
     win::SendMessage(grid.GetSafeHwnd(), win::WM_COMMAND, GridCmd::Copy, 0);
 }
 
+void CopyLines(const QStringList& lines) {
+    if (!lines.isEmpty())
+        QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
 void RunMenu(const std::unique_ptr<QMenu>& menu, const std::function<void(int)>& command) {
     if (!menu) return;
     if (const QAction* chosen = menu->exec(QCursor::pos())) command(chosen->data().toInt());
@@ -65,16 +66,11 @@ void RunMenu(const std::unique_ptr<QMenu>& menu, const std::function<void(int)>&
 
 void ExportLines(QWidget* parent, win::HWND owner, const ExportChooser& choose,
                  const char* fileName, const char* error, const QStringList& lines) {
-    const QString proposed =
-        zfs::NativePath(gHandler.GetPath(gApp.m_nConfiguredMarket, DataPaths::kUserDataFolder) +
-                        QLatin1Char('\\') + QLatin1String(fileName));
-    const QString chosen = choose ? choose(parent, proposed) : QString();
+    const QString chosen =
+        choose ? choose(parent, ReportFile::ExportPath(QString::fromLatin1(fileName))) : QString();
     if (chosen.isEmpty()) return;
-    QByteArray text;
-    for (const QString& line : lines)
-        text += line.toLatin1() + "\r\n";
     // Replaced whole: an export that fails keeps the file as it was and says so.
-    if (zfs::WriteWholeNativeFile(chosen, text) != zfs::ERROR_SUCCESS)
+    if (!ReportFile::Write(chosen, lines).isEmpty())
         win::MessageBox(owner, QString::fromLatin1(error), QString::fromLatin1(kCaption),
                         win::MB_OK);
 }

@@ -35,6 +35,8 @@ void AddLinePopups(QMenu& menu, bool selection, PopupCommands copy, PopupCommand
                    PopupCommands print);
 // Copies the grid's selected rows, or all its rows, to the clipboard by the grid's Copy command.
 void CopyGridRows(CGGrid& grid, bool all);
+// Puts lines on the clipboard as plain text, each followed by a line feed; nothing for none.
+void CopyLines(const QStringList& lines);
 // Shows a context menu at the cursor and runs the command chosen.
 void RunMenu(const std::unique_ptr<QMenu>& menu, const std::function<void(int)>& command);
 

@@ -2,6 +2,7 @@
 
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
+#include "messages/MessageFormatter.h"
 #include "messages/MessageFormatterBase.h"
 #include "messages/MessageLineKit.h"
 #include "messages/MessageServer.h"
@@ -209,20 +210,19 @@ bool CMessageWindow::SelectedLines(int& from, int& to) const {
 }
 
 void CMessageWindow::OnMenuCommand(int command) {
-    const int n = int(m_ShownLines.size());
     int from = 0, to = 0;
     switch (command) {
     case kExportFull:
-        if (n > 0) ExportLines(n - 1, 0);
+        ExportLines(FullLines());
         break;
     case kExportSelection:
-        if (SelectedLines(from, to)) ExportLines(from, to);
+        if (SelectedLines(from, to)) ExportLines(LinesBetween(from, to));
         break;
     case kPrintFull:
-        if (n > 0) PrintLines(n - 1, 0);
+        PrintLines(FullLines());
         break;
     case kPrintSelection:
-        if (SelectedLines(from, to)) PrintLines(from, to);
+        if (SelectedLines(from, to)) PrintLines(LinesBetween(from, to));
         break;
     case kFilter: {
         const int index = gApp.m_WindowKinds.FindWindowIndex(kWndMessage, this);
@@ -234,8 +234,10 @@ void CMessageWindow::OnMenuCommand(int command) {
         ShowAppearanceSettings(kWndMessage, gApp.m_WindowKinds.FindWindowIndex(kWndMessage, this));
         break;
     case kCopyFull:
+        MessageLineKit::CopyLines(FullLines());
+        break;
     case kCopySelection:
-        MessageLineKit::CopyGridRows(*m_pGrid, command == kCopyFull);
+        MessageLineKit::CopyGridRows(*m_pGrid, false);
         break;
     default:
         break;
@@ -250,13 +252,23 @@ QStringList CMessageWindow::LinesBetween(int from, int to) const {
     return lines;
 }
 
-void CMessageWindow::ExportLines(int from, int to) {
-    MessageLineKit::ExportLines(this, GetSafeHwnd(), s_fnChooseExportFile, kExportFileName,
-                                kExportError, LinesBetween(from, to));
+QStringList CMessageWindow::FullLines() const {
+    const CMessageServer* server = CMessageServer::Find();
+    const CMessageFormatter* formatter =
+        server ? server->GetFormatter(gApp.m_nCurrentMarket) : nullptr;
+    if (!formatter) return {};
+    return formatter->StoredWindowLines(
+        gApp.m_WindowKinds.FindWindowIndex(kWndMessage, this) == 1 ? 1 : 0);
 }
 
-void CMessageWindow::PrintLines(int from, int to) {
-    MessageLineKit::PrintLines(LinesBetween(from, to));
+void CMessageWindow::ExportLines(const QStringList& lines) {
+    if (lines.isEmpty()) return;
+    MessageLineKit::ExportLines(this, GetSafeHwnd(), s_fnChooseExportFile, kExportFileName,
+                                kExportError, lines);
+}
+
+void CMessageWindow::PrintLines(const QStringList& lines) {
+    if (!lines.isEmpty()) MessageLineKit::PrintLines(lines);
 }
 
 int CMessageWindow::GetOrderDefaults(OrderPreset* preset) {

@@ -3,8 +3,9 @@
 // CMessageWindow: the message area proper, a strip at the foot of the main frame (window kind
 // 4, two instances) that shows the newest host messages and program notices. It keeps the last
 // twelve lines in a ring and shows the newest two of them, or twelve while the strip is
-// enlarged to 196 pixels, in a one-column grid; its context menu copies, exports and prints the
-// shown lines and opens the online filter and the System Configuration sheet.
+// enlarged to 196 pixels, in a one-column grid; its context menu copies, exports and prints every
+// line of the day that went to it (Full) or the selected rows, and opens the online filter and
+// the System Configuration sheet.
 
 #include "messages/MessageRing.h"
 #include "shell/ColourBlock.h"
@@ -77,11 +78,13 @@ public:
     // The context menu as it would open now.
     std::unique_ptr<QMenu> BuildContextMenu();
     void OnMenuCommand(int command);
-    // Export or print the shown lines from index `from` (older) down to `to` (newer).
-    // The shown lines from index from down to index to (newest first is index 0).
+    // The shown lines from index from down to index to (newest first is index 0), oldest first.
     QStringList LinesBetween(int from, int to) const;
-    void ExportLines(int from, int to);
-    void PrintLines(int from, int to);
+    // What Full names: every line of the day that went to this window, its stored messages of
+    // the current market, oldest first (more than the rows show).
+    QStringList FullLines() const;
+    void ExportLines(const QStringList& lines);
+    void PrintLines(const QStringList& lines);
     // The range of shown lines that the grid's selected rows show: false when none is.
     bool SelectedLines(int& from, int& to) const;
 

@@ -567,7 +567,8 @@ void CActivityLogInq::ShowResultGrids(bool show) {
     if (GetFrame()) GetFrame()->SetDefaultFocusMode(1);
     // After the focus rules of the frame, which may still be due from its showing: they would
     // take the keys back to the log.
-    QMetaObject::invokeMethod(this, [] { gHandlerShell.FocusMarketWatch(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] { gHandlerShell.FocusMarketWatch(); }, Qt::QueuedConnection);
 }
 
 void CActivityLogInq::OnPageKey(int key) {
@@ -756,8 +757,8 @@ void CActivityLogInq::OnContextCommand(int command) {
 void CActivityLogInq::ExportToFile() {
     const QString path = s_fnChooseExportFile ? s_fnChooseExportFile(this) : QString();
     if (path.isEmpty()) return;
-    const QString failure = ReportFile::Write(
-        path, ActivityLog::ExportLines(*m_pHeaderGrid, *m_pActivityGrid, path), "\r\n");
+    const QString failure =
+        ReportFile::Write(path, ActivityLog::ExportLines(*m_pHeaderGrid, *m_pActivityGrid, path));
     if (!failure.isEmpty()) SetStatusLine(failure);
 }
 

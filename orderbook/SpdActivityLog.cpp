@@ -622,7 +622,7 @@ void CSpdActivityLog::OnMenuCommand(int command) {
             grid->SelectRange(-1, -1, -1, -1);
         const QString path = s_fnChooseExportFile ? s_fnChooseExportFile(this) : QString();
         if (path.isEmpty()) break;
-        ReportFile::Write(path, ExportLines(path), "\r\n");
+        ReportFile::Write(path, ExportLines(path));
         break;
     }
     case kCmdCopy:

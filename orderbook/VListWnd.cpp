@@ -40,7 +40,6 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
-#include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -454,26 +453,19 @@ void CVListWnd::ShowContextMenu(int item, QPoint at,
 }
 
 void CVListWnd::Export(const QString& fileName, const QStringList& lines, bool empty) {
-    QString path;
-    if (s_fnChooseExportFile) {
-        path = s_fnChooseExportFile(this, fileName);
-    } else {
-        QFileDialog dialog(this);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(QStringLiteral("csv"));
-        dialog.setNameFilter(QStringLiteral("Comma Separated Value Files (*.csv)"));
-        dialog.selectFile(fileName);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            path = dialog.selectedFiles().first();
-    }
+    const QString path =
+        s_fnChooseExportFile
+            ? s_fnChooseExportFile(this, fileName)
+            : ReportFile::AskExportFile(this, ReportFile::ExportPath(fileName),
+                                        QStringLiteral("Comma Separated Value Files (*.csv)"),
+                                        QStringLiteral("csv"));
     if (path.isEmpty()) return;
     if (empty) {
         win::MessageBox(GetSafeHwnd(), QStringLiteral("No data to export"),
                         QString::fromLatin1(kVListWndCaption), win::MB_OK);
         return;
     }
-    const QString failure = ReportFile::Write(path, lines, "\r\n");
+    const QString failure = ReportFile::Write(path, lines);
     if (!failure.isEmpty())
         win::MessageBox(GetSafeHwnd(), failure, QString::fromLatin1(kVListWndCaption),
                         win::MB_OK | win::MB_ICONEXCLAMATION);

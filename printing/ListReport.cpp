@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 
 namespace ListReport {
 
@@ -20,8 +19,8 @@ QString Blanks(int count) {
 }
 
 QString DefaultChooser(QWidget* parent, const QString& defaultName) {
-    return QFileDialog::getSaveFileName(
-        parent, QString(), defaultName,
+    return ReportFile::AskExportFile(
+        parent, ReportFile::ExportPath(defaultName),
         QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
 }
 
@@ -86,7 +85,7 @@ QString ExportToFile(QWidget* parent, const QString& defaultName,
     const QString path =
         g_fnChooseExportFile ? g_fnChooseExportFile(parent, defaultName) : QString();
     if (path.isEmpty()) return QString();
-    return ReportFile::Write(path, build(path), "\r\n");
+    return ReportFile::Write(path, build(path));
 }
 
 bool CanPrint() {

@@ -174,7 +174,7 @@ void CSlipPrinter::WriteExerciseSlipOneLine(const ExerciseSlipFields& f) {
 }
 
 void CSlipPrinter::DrawExerciseSlipTabular(const ExerciseSlipFields& f) {
-    SlipPage page(m_DC, QStringLiteral(" "));
+    SlipPage page(*this, QStringLiteral(" "));
     if (!page.Ok()) return;
     page.Title(1, SlipExerciseTitle(f));
     page.LabelText(3, 4, QStringLiteral("REQUEST TYPE"));

@@ -134,7 +134,7 @@ void CSlipPrinter::WriteGiveUpSlipOneLine(const GiveUpSlipFields& f) {
 }
 
 void CSlipPrinter::DrawGiveUpSlipTabular(const GiveUpSlipFields& f) {
-    SlipPage page(m_DC, QStringLiteral("ZOVACD - Participant Trade Slip"));
+    SlipPage page(*this, QStringLiteral("ZOVACD - Participant Trade Slip"));
     if (!page.Ok()) return;
     const Contract contract = ContractOf(f.symbol);
     page.Title(2, SlipGiveUpsTitle(f.code));

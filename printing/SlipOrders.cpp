@@ -235,7 +235,7 @@ void CSlipPrinter::WriteOrderSlipOneLine(const OrderSlipFields& f) {
 }
 
 void CSlipPrinter::DrawOrderSlipTabular(const OrderSlipFields& f) {
-    SlipPage page(m_DC, QStringLiteral("ZOVAPlus - Order Confirmation Slip"));
+    SlipPage page(*this, QStringLiteral("ZOVAPlus - Order Confirmation Slip"));
     if (!page.Ok()) return;
     page.Title(2, OrderTitle(f.code));
     page.Label(4, 54, IDS_SLIP_DATE);
@@ -400,7 +400,7 @@ void CSlipPrinter::WriteDerivOrderSlipOneLine(const DerivOrderSlipFields& f) {
 }
 
 void CSlipPrinter::DrawDerivOrderSlipTabular(const DerivOrderSlipFields& f) {
-    SlipPage page(m_DC, QStringLiteral("ZOVACD - Order Confirmation Slip"));
+    SlipPage page(*this, QStringLiteral("ZOVACD - Order Confirmation Slip"));
     if (!page.Ok()) return;
     page.Title(2, OrderTitle(f.code));
     page.Label(4, 54, IDS_SLIP_DATE);

@@ -6,7 +6,6 @@
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/SecurityRecords.h"
 #include "localdb/SpreadOrderRecords.h"
-#include "platform/win/MessageBoxTypes.h"
 #include "printing/PrintFonts.h"
 #include "printing/SlipMessages.h"
 #include "printing/SlipSettings.h"
@@ -17,13 +16,16 @@
 #include "responses/GiveUpMessages.h"
 #include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/WindowKinds.h"
 
 #include <QFont>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -34,6 +36,14 @@ constexpr int kSlipPrinterSubCodeLengths[] = {212, 296, 240, 296, 150, 296, 210,
 
 // The x of the title block in device units.
 constexpr int kSlipPrinterTitleX = 604;
+
+// A line in the message area of the current market, where the dealer reads his confirmations:
+// the message server shows it with the time and keeps it with the day's messages.
+void SlipPrinterTell(const QString& text) {
+    const QByteArray line = text.toLatin1();
+    gHandler.PostDataMessage(gApp.m_WindowKinds.Slot(kWndMessageServer, 0).hWnd, Msg::StatusText,
+                             Msg::kCurrentMarketText, line.constData(), int(line.size()) + 1);
+}
 
 // A layout read from a source copy; the relay's copies have every source's full length.
 template <class T> T SlipPrinterSource(QByteArrayView source) {
@@ -219,7 +229,28 @@ void CSlipPrinter::PrintStoredDerivTradeSlip(const OrderTradeRecord& record) {
 }
 
 void CSlipPrinter::WriteLines(const QStringList& lines) {
-    if (!CPrinterDC::RawPrintLines(lines)) ShowPrintError();
+    if (CPrinterDC::RawPrintLines(lines))
+        Printed();
+    else
+        NotPrinted(false);
+}
+
+QString CSlipPrinter::NotPrintedReason(bool device) {
+    return QString::fromLatin1(CPrinterDC::PrinterPresent(device) ? kRefused : kNoPrinter);
+}
+
+void CSlipPrinter::NotPrinted(bool device) {
+    if (m_nNotPrinted++ == 0)
+        SlipPrinterTell(StringTable::LoadString(IDS_CANNOT_START_PRINT_JOB) +
+                        QStringLiteral(". Slips are not printed. ") + NotPrintedReason(device) +
+                        QStringLiteral(" Offline Print (Ctrl+F) prints them later."));
+}
+
+void CSlipPrinter::Printed() {
+    if (m_nNotPrinted == 0) return;
+    SlipPrinterTell(QStringLiteral("Slips print again; %1 were not printed: Offline Print "
+                                   "(Ctrl+F) prints them.")
+                        .arg(std::exchange(m_nNotPrinted, 0)));
 }
 
 void CSlipPrinter::CreateSlipFonts(QFont& valueFont, QFont& labelFont) {
@@ -227,11 +258,6 @@ void CSlipPrinter::CreateSlipFonts(QFont& valueFont, QFont& labelFont) {
     valueFont.setWeight(QFont::Light);
     labelFont = DefaultPrinterFont();
     labelFont.setWeight(QFont::Bold);
-}
-
-void CSlipPrinter::ShowPrintError() {
-    gHandler.ShowMessage(0, IDS_CANNOT_START_PRINT_JOB, win::MB_OK | win::MB_ICONWARNING, 0,
-                         nullptr);
 }
 
 // --- shared texts ---
@@ -378,14 +404,15 @@ QString TradeTimeLabel(int16_t code) {
     return StringTable::LoadString(IDS_SLIP_TRADE_TIME);
 }
 
-SlipPage::SlipPage(CPrinterDC& dc, const QString& documentName) : m_DC(dc) {
+SlipPage::SlipPage(CSlipPrinter& printer, const QString& documentName)
+    : m_printer(printer), m_DC(printer.m_DC) {
     if (!m_DC.Open()) {
-        CSlipPrinter::ShowPrintError();
+        m_printer.NotPrinted(true);
         return;
     }
     if (!m_DC.StartDocument(documentName) || !m_DC.StartPage()) {
         m_DC.Close();
-        CSlipPrinter::ShowPrintError();
+        m_printer.NotPrinted(true);
         return;
     }
     CSlipPrinter::CreateSlipFonts(m_Value, m_Label);
@@ -397,8 +424,11 @@ SlipPage::~SlipPage() {
     const bool pageEnded = m_DC.EndPage();
     const bool documentEnded = m_DC.EndDocument();
     m_DC.Close();
-    // A slip whose end the printer refused is not printed: the dealer is told.
-    if (!pageEnded || !documentEnded) CSlipPrinter::ShowPrintError();
+    // A slip whose end the printer refused is not printed.
+    if (pageEnded && documentEnded)
+        m_printer.Printed();
+    else
+        m_printer.NotPrinted(true);
 }
 
 void SlipPage::Label(int row, int column, std::uint16_t id) {

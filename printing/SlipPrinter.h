@@ -30,6 +30,9 @@ struct GiveUpResultMessage;
 struct GiveUpRecord;
 struct ExPlRequest;
 struct ExPlRecord;
+namespace SlipTexts {
+class SlipPage;
+}
 
 // One queued slip: its type (1-8) and the host message, zeros past the message's length.
 struct SlipPrintRecord {
@@ -127,7 +130,9 @@ public:
     static ExerciseSlipFields ExerciseFields(const ExPlRequest& slipRecord);
 
     // The builders. A tabular one draws one page on the default printer; a one-line one spools
-    // its lines raw. Either shows "Error - cannot start print job" when the printer fails.
+    // its lines raw. A slip the printer does not take is not printed: the first of a run of such
+    // slips says so in the message area, and the first printed after them counts them there.
+    // No box: a slip comes as the dealer types, and takes no keys from him.
     void DrawOrderSlipTabular(const OrderSlipFields& f);
     void WriteOrderSlipOneLine(const OrderSlipFields& f);
     void DrawDerivOrderSlipTabular(const DerivOrderSlipFields& f);
@@ -155,14 +160,26 @@ public:
     // The value font (light) and the label font (bold) of the tabular slips: the print face
     // at the printer's default size.
     static void CreateSlipFonts(QFont& valueFont, QFont& labelFont);
-    // "Error - cannot start print job" in a warning box: the printer could not be opened or
-    // a document not started.
-    static void ShowPrintError();
+
+    // Why slips are not printed: the system has no default printer to draw (tabular) or spool
+    // (one line) on, and where to set one; else the printer refused the slip.
+    static constexpr const char* kNoPrinter =
+        "No printer is set up: set a default printer in the system's printer settings (CUPS).";
+    static constexpr const char* kRefused = "The printer did not take the slip.";
+    static QString NotPrintedReason(bool device);
+    // Slips not printed since the last one that was.
+    int NotPrintedCount() const { return m_nNotPrinted; }
 
 private:
-    // Spools a one-line slip; the print error when the printer fails.
+    friend class SlipTexts::SlipPage;
+
+    // Spools a one-line slip.
     void WriteLines(const QStringList& lines);
+    // A slip the printer did not take (its device context or its raw queue), or one it did.
+    void NotPrinted(bool device);
+    void Printed();
 
     std::deque<SlipPrintRecord> m_Queue; // the relay's thread only
     CPrinterDC m_DC;
+    int m_nNotPrinted = 0; // the relay's thread only
 };

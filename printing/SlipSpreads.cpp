@@ -328,7 +328,7 @@ void CSlipPrinter::WriteSpreadOrderSlipOneLine(const SpreadOrderSlipFields& f) {
 }
 
 void CSlipPrinter::DrawSpreadOrderSlipTabular(const SpreadOrderSlipFields& f) {
-    SlipPage page(m_DC, QStringLiteral("ZOVACD - Order Confirmation Slip"));
+    SlipPage page(*this, QStringLiteral("ZOVACD - Order Confirmation Slip"));
     if (!page.Ok()) return;
     const SlipSpreadsOrderKind kind = SlipSpreadsKind(f.code);
     const bool priced =

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class CSlipPrinter;
+
 namespace SlipTexts {
 
 // A text field of a message or record: up to its NUL or its width, trailing blanks cut.
@@ -83,7 +85,9 @@ inline constexpr int16_t kBookAuction = 7;
 // when it ends.
 class SlipPage {
 public:
-    SlipPage(CPrinterDC& dc, const QString& documentName);
+    // A page of the printer's device context; a slip the printer does not take is told as not
+    // printed, one it takes as printed.
+    SlipPage(CSlipPrinter& printer, const QString& documentName);
     ~SlipPage();
     SlipPage(const SlipPage&) = delete;
     SlipPage& operator=(const SlipPage&) = delete;
@@ -100,6 +104,7 @@ public:
     void TitleLine(int row, const QString& text);
 
 private:
+    CSlipPrinter& m_printer;
     CPrinterDC& m_DC;
     bool m_bOk = false;
     QFont m_Value;

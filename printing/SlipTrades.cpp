@@ -238,7 +238,7 @@ void CSlipPrinter::WriteTradeSlipOneLine(const TradeSlipFields& f) {
 }
 
 void CSlipPrinter::DrawTradeSlipTabular(const TradeSlipFields& f) {
-    SlipPage page(m_DC, QStringLiteral("ZOVAPlus - Trade Confirmation Slip"));
+    SlipPage page(*this, QStringLiteral("ZOVAPlus - Trade Confirmation Slip"));
     if (!page.Ok()) return;
     page.Title(1, CmTradeTitle(f.code));
     page.Label(3, 60, IDS_SLIP_DATE);
@@ -393,7 +393,7 @@ void CSlipPrinter::WriteDerivTradeSlipOneLine(const TradeSlipFields& f) {
 }
 
 void CSlipPrinter::DrawDerivTradeSlipTabular(const TradeSlipFields& f) {
-    SlipPage page(m_DC, QStringLiteral("ZOVACD - Trade Confirmation Slip"));
+    SlipPage page(*this, QStringLiteral("ZOVACD - Trade Confirmation Slip"));
     if (!page.Ok()) return;
     const Contract contract = ContractOf(f.symbol);
     const bool participantTrade = IsParticipantTrade(f.code);

@@ -5,10 +5,9 @@
 #include "inquiry/ComInquiryWnd.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
-#include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
-#include "platform/win/WinMessages.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/WinMessages.h"
 #include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "printing/ReportFile.h"
@@ -19,16 +18,15 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
-#include "shell/HostFormat.h"
 #include "shell/CommandDialogs.h"
+#include "shell/HostFormat.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -126,8 +124,8 @@ Reply Read(QByteArrayView message, bool hostFormat, int16_t contractStatus, int 
         for (int i = 0; i < kLiquidityRanges; ++i) {
             const uint8_t* rec = p + at + i * kLiquidityRecord;
             Row& row = rows[first + i];
-            row.text = RangeText(int32_t(Wire::GetU32(rec)), int32_t(Wire::GetU32(rec + 4)),
-                                 decimals);
+            row.text =
+                RangeText(int32_t(Wire::GetU32(rec)), int32_t(Wire::GetU32(rec + 4)), decimals);
             row.quantity = int32_t(Wire::GetU32(rec + 8));
             row.orders = int32_t(Wire::GetU32(rec + 12));
         }
@@ -146,10 +144,11 @@ Reply Read(QByteArrayView message, bool hostFormat, int16_t contractStatus, int 
 
 std::function<QString(QWidget*, const QString&)> CLiquidityScheduleDlg::s_fnChooseSaveFile =
     [](QWidget* owner, const QString& defaultPath) {
-        return QFileDialog::getSaveFileName(
-            owner, QString(), defaultPath,
+        return ReportFile::AskExportFile(
+            owner, defaultPath,
             QStringLiteral(" Text Files(*.TXT) (*.txt);;Word Files(*.DOC) (*.doc);;All files(*.*) "
-                           "(*)"));
+                           "(*)"),
+            QStringLiteral("txt"));
     };
 
 CLiquidityScheduleDlg::CLiquidityScheduleDlg(QWidget* parent)
@@ -367,9 +366,8 @@ void CLiquidityScheduleDlg::TakeReply(QByteArrayView message) {
     MessageHeader h{};
     std::memcpy(&h, message.data(), sizeof h);
     if (h.transCode != kLiquidityReplyCode) return;
-    const LiquiditySchedule::Reply reply =
-        LiquiditySchedule::Read(message, HostFormat::IsSet(), m_nStatus,
-                                gHandler.GetTokenDecimals(m_nToken));
+    const LiquiditySchedule::Reply reply = LiquiditySchedule::Read(
+        message, HostFormat::IsSet(), m_nStatus, gHandler.GetTokenDecimals(m_nToken));
     m_bWaiting = false;
     m_HostWait.Drop();
     if (reply.kind == LiquiditySchedule::Reply::Refused) {
@@ -434,8 +432,10 @@ QStringList CLiquidityScheduleDlg::ReportLines() {
     const QString b15(15, QLatin1Char(' ')), b10(10, QLatin1Char(' ')), b30(30, QLatin1Char(' '));
     for (int side = 0; side < 2; ++side) {
         l << b15 + QStringLiteral("Price Range ") + b15 +
-                 (side == 0 ? QStringLiteral("No Of Buy Orders") : QStringLiteral("No Of Sell Orders")) +
-                 b10 + (side == 0 ? QStringLiteral("Buy Quantity") : QStringLiteral("Sell Quantity"))
+                 (side == 0 ? QStringLiteral("No Of Buy Orders")
+                            : QStringLiteral("No Of Sell Orders")) +
+                 b10 +
+                 (side == 0 ? QStringLiteral("Buy Quantity") : QStringLiteral("Sell Quantity"))
           << QString() << QString();
         for (int i = 0; i < m_nRowsShown; ++i) {
             const LiquiditySchedule::Row& r =
@@ -467,15 +467,14 @@ void CLiquidityScheduleDlg::OnSave() {
         SetStatus(QString::fromLatin1(kNoData));
         return;
     }
-    const QString path = s_fnChooseSaveFile(
-        this, zfs::NativePath(gHandler.GetPath(kMarketCD, 3) + QLatin1Char('\\') +
-                              QLatin1String(kSaveName)));
+    const QString path =
+        s_fnChooseSaveFile(this, ReportFile::ExportPath(QString::fromLatin1(kSaveName)));
     if (path.isEmpty()) return;
     SetStatus(QStringLiteral("Saving the data       "));
     QStringList lines{QStringLiteral("Start Liquidity Schedule Report"), QString(), QString()};
     lines << ReportLines() << QString() << QString() << QString()
           << QStringLiteral("End Liquidity Schedule Report");
-    const QString failure = ReportFile::Write(path, lines, "\r\n");
+    const QString failure = ReportFile::Write(path, lines);
     if (!failure.isEmpty()) {
         SetStatus(failure);
         win::MessageBox(GetSafeHwnd(),

@@ -6,10 +6,10 @@
 #include "inquiry/InquiryListKit.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
-#include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
-#include "platform/win/WinMessages.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/WinMessages.h"
+#include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
@@ -17,18 +17,16 @@
 #include "protocol/Wire.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/GlobalHandler.h"
-#include "printing/ListReport.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/CommandDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,8 +57,8 @@ constexpr const char* kMarketMovementNotValid = "Not a valid contract";
 constexpr const char* kMarketMovementSuspendedText =
     "Security/Contract is suspended in the normal market.";
 
-const char* const kMarketMovementCdColumns[] = {"Interval",   "Buy Qty",   "Sell Qty",
-                                                "Trd Qty",    "High Price", "Low Price",
+const char* const kMarketMovementCdColumns[] = {"Interval",       "Buy Qty",       "Sell Qty",
+                                                "Trd Qty",        "High Price",    "Low Price",
                                                 "Last Trd Price", "Open Interest", "Change in OI"};
 const char* const kMarketMovementCmColumns[] = {"Time Interval", "Buy Order Qty", "Sell Order Qty",
                                                 "Trade Qty",     "High Price",    "Low Price"};
@@ -180,8 +178,7 @@ Page Read(QByteArrayView message, int market) {
 
 std::function<QString(QWidget*, const QString&)> CMarketMovementDlg::s_fnChooseSaveFile =
     [](QWidget* owner, const QString& defaultPath) {
-        return QFileDialog::getSaveFileName(owner, QString(), defaultPath,
-                                            QStringLiteral("Text File (*.txt)"));
+        return ReportFile::AskExportFile(owner, defaultPath, QStringLiteral("Text File (*.txt)"));
     };
 
 CMarketMovementDlg::CMarketMovementDlg(QWidget* parent) : CContractSelDlg(kTemplateId, parent) {
@@ -528,8 +525,12 @@ void CMarketMovementDlg::TakePage(const MarketMovement::Page& page, bool cd) {
                                     nullptr, &time);
         QString text = QString::fromLatin1(time.left(5));
         if (!cd) text += QStringLiteral("   ");
-        QStringList cells{text, quantity(r.buy), quantity(r.sell), quantity(r.traded),
-                          Price(r.high, cd), Price(r.low, cd)};
+        QStringList cells{text,
+                          quantity(r.buy),
+                          quantity(r.sell),
+                          quantity(r.traded),
+                          Price(r.high, cd),
+                          Price(r.low, cd)};
         if (cd) cells << Price(r.last, cd) << number(r.openInterest) << number(r.change);
         auto* item = new QTreeWidgetItem(cells);
         for (int c = 0; c < cells.size(); ++c)
@@ -657,8 +658,9 @@ QString CMarketMovementDlg::SaveText() const {
                             ": %4\n\n")
                  .arg(f(kIdHigh), f(kIdLow), f(kIdOpen), f(kIdLast));
         s += QString(87, QLatin1Char('-')) + QLatin1Char('\n');
-        s += QStringLiteral("Interval    Buy Ord Qty     Sell Ord Qty     Trade Qty    High Price   "
-                            "Low Price\n");
+        s +=
+            QStringLiteral("Interval    Buy Ord Qty     Sell Ord Qty     Trade Qty    High Price   "
+                           "Low Price\n");
         s += QString(87, QLatin1Char('-')) + QLatin1Char('\n');
     }
     const int cells = cd ? 9 : 6, width = cd ? 12 : 15;
@@ -675,13 +677,11 @@ QString CMarketMovementDlg::SaveText() const {
 }
 
 void CMarketMovementDlg::OnSave() {
-    const QString folder = gHandler.GetPath(gApp.m_nCurrentMarket, 3);
     const QString path =
-        s_fnChooseSaveFile(this, zfs::NativePath(folder + QStringLiteral("\\MktMovement")));
+        s_fnChooseSaveFile(this, ReportFile::ExportPath(QStringLiteral("MktMovement")));
     if (path.isEmpty()) return;
     // A report that cannot be written says so and names the file.
-    const QString failure =
-        ReportFile::Write(path, SaveText().split(QLatin1Char('\n')), "\r\n");
+    const QString failure = ReportFile::Write(path, SaveText().split(QLatin1Char('\n')));
     if (!failure.isEmpty()) SetStatus(failure);
 }
 

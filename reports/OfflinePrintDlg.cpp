@@ -11,13 +11,13 @@
 #include "printing/SlipPrinter.h"
 #include "printing/SlipSettings.h"
 #include "printing/ThreadHandlerWnd.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/CommandDialogs.h"
 #include "shell/DialogParts.h"
 #include "shell/LogonValues.h"
-#include "resources/StringIds.h"
-#include "resources/StringTable.h"
 #include "shell/UserTypes.h"
 
 #include <QApplication>
@@ -442,11 +442,15 @@ void COfflinePrintDlg::OnOK() {
         return;
     }
 
-    // Slips the printer cannot take are not sent: the failure is told once, here, and the
-    // result line says so instead of slips sent.
+    // Slips the printer cannot take are not sent: the failure is told once, here, with where
+    // to set a printer up, and the result line says so instead of slips sent.
     if (!CPrinterDC::PrinterPresent(m_pTabular->isChecked())) {
-        m_pResult->setText(StringTable::LoadString(IDS_CANNOT_START_PRINT_JOB));
-        CSlipPrinter::ShowPrintError();
+        const QString error = StringTable::LoadString(IDS_CANNOT_START_PRINT_JOB);
+        m_pResult->setText(error);
+        win::MessageBox(GetSafeHwnd(),
+                        error + QStringLiteral(".\n") + QLatin1String(CSlipPrinter::kNoPrinter) +
+                            QStringLiteral(" Then Start again."),
+                        QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
         return;
     }
 

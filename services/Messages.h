@@ -226,4 +226,7 @@ inline constexpr uint32_t AddPortfolioContracts = 1252;
 inline constexpr uint32_t AddSpreadRows = 1293;
 inline constexpr uint32_t AddAssetRows = 1302;
 inline constexpr uint32_t AddCrossCurrencyRows = 1308;
+// The bit of a status line's word parameter (StatusText) that the message server shows in the
+// current market's message area, after the time; the low byte names the market otherwise.
+inline constexpr uint16_t kCurrentMarketText = 0x100;
 } // namespace Msg

@@ -30,7 +30,6 @@ constexpr const char* kWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 // The message server's sub-code of a text for the current market's formatter.
-constexpr std::uint16_t kCurrentMarketText = 0x100;
 
 bool GlobalHandlerLogoffValidMarket(int market) {
     return market >= 0 && market < kNumMarkets;
@@ -201,7 +200,7 @@ void LogOff(int market) {
     const QByteArray text = LoggedOffText(market);
     const WindowSlot server = gApp.m_WindowKinds.Slot(kWndMessageServer, 0);
     gHandler.PostDataMessage(server.hWnd, Msg::StatusText,
-                             std::uint16_t(kCurrentMarketText + market), text.constData(),
+                             std::uint16_t(Msg::kCurrentMarketText + market), text.constData(),
                              int(text.size()) + 1);
     if (gApp.GetLoggedOnMarketCount() > 1)
         gHandlerShell.OnMarketLoggedOff(market);

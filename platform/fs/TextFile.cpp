@@ -117,4 +117,11 @@ int WriteWholeTextFile(const QString& path, QByteArrayView text) {
     return WriteWholeFile(path, CrLfText(text, true));
 }
 
+int WriteWholeLines(const QString& nativePath, const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toLatin1() + "\r\n";
+    return WriteWholeNativeFile(nativePath, bytes);
+}
+
 } // namespace zfs

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 namespace zfs {
 
@@ -78,5 +79,9 @@ QByteArray DiskText(QByteArrayView text);
 // FileOps.h): a write that fails leaves the old file as it was.
 // Answers a result code of FsErrors.h.
 int WriteWholeTextFile(const QString& path, QByteArrayView text);
+// Replaces a file of the machine (a path a file dialog chose) whole with lines, one byte a
+// character, each followed by CR LF, through a temporary file: the form of every file a list,
+// a grid or the message area is exported to. Answers a result code of FsErrors.h.
+int WriteWholeLines(const QString& nativePath, const QStringList& lines);
 
 } // namespace zfs

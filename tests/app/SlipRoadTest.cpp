@@ -1,7 +1,7 @@
 // Slips end to end. Online: the dealer logs on (online printing is off after every logon),
 // enables online printing in the one-line form in the Online Print dialog, and the main road's
 // order is confirmed and filled: the fill (2222) gives one raw trade slip on the default
-// printer's queue, here a file sink, byte for byte.
+// printer's queue, here a file sink, byte for byte; without a printer the message area says so.
 
 #include "platform/win/DialogItems.h"
 #include "printing/PrinterDC.h"
@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <atomic>
+
 using namespace roadtest;
 
 namespace {
@@ -29,7 +31,30 @@ protected:
         MainRoadTest::TearDown();
     }
     QList<QByteArray> Jobs() const { return SlipSinkJobs(sink); }
+    // Once the logon's message download has ended, the dealer enables online printing in the
+    // one-line form in the Online Print dialog.
+    void EnableOnlinePrintingAfterTheDownload() {
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            if (enabled || !gApp.m_Sessions[kMarketCD].m_bDownloadComplete) return;
+            enabled = true;
+            EXPECT_EQ(gApp.m_bOnlineSlipPrinting.load(), 0); // off after the logon
+            app->MainFrame()->RouteCommand(Cmd::OnlinePrint);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<COnlinePrintDlg*>(w)) {
+                    const auto radio = [dialog](int id) {
+                        return dialog->findChild<QRadioButton*>(win::DialogItemName(id));
+                    };
+                    radio(COnlinePrintDlg::kIdEnabled)->click();
+                    radio(COnlinePrintDlg::kIdOneLine)->click();
+                    dialog->OnOk();
+                }
+        });
+        watch.start();
+    }
     QString sink;
+    QTimer watch;
+    bool enabled = false;
 };
 
 } // namespace
@@ -40,26 +65,7 @@ TEST_F(SlipRoadTest, AFillAfterOnlinePrintingIsEnabledPrintsOneRawTradeSlip) {
     CPrinterDC::SetSpoolerMaker(
         [this]() -> std::unique_ptr<CRawSpooler> { return std::make_unique<SlipFileSink>(sink); });
 
-    // Once the logon's message download has ended, the dealer enables online printing.
-    bool enabled = false;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (enabled || !gApp.m_Sessions[kMarketCD].m_bDownloadComplete) return;
-        enabled = true;
-        EXPECT_EQ(gApp.m_bOnlineSlipPrinting.load(), 0); // off after the logon
-        app->MainFrame()->RouteCommand(Cmd::OnlinePrint);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<COnlinePrintDlg*>(w)) {
-                const auto radio = [dialog](int id) {
-                    return dialog->findChild<QRadioButton*>(win::DialogItemName(id));
-                };
-                radio(COnlinePrintDlg::kIdEnabled)->click();
-                radio(COnlinePrintDlg::kIdOneLine)->click();
-                dialog->OnOk();
-            }
-    });
-    watch.start();
+    EnableOnlinePrintingAfterTheDownload();
     ASSERT_NO_FATAL_FAILURE(Run(Start::Logon));
     ASSERT_TRUE(enabled);
     EXPECT_EQ(gApp.m_bOnlineSlipPrinting.load(), 1);
@@ -86,6 +92,30 @@ TEST_F(SlipRoadTest, AFillAfterOnlinePrintingIsEnabledPrintsOneRawTradeSlip) {
               "\rA/C:ZOVA1 Participant:ZOVA1 at:HH:MM:SS on DDMMMYYYY\n\r"
               "\rOrder Number:1100000000000001 at:HH:MM:SS CPId :\n\r"
               "\rRemarks:                          UserId: 1001  Branch: 1  \n\r");
+}
+
+// Without a printer the order's confirmation and its fill print no slip and show no box, which
+// would take the dealer's keys: the message area says once that slips are not printed, why and
+// where to set a printer up.
+TEST_F(SlipRoadTest, WithoutAPrinterTheSlipsOfAFillAreToldOnceInTheMessageArea) {
+    std::atomic<int> tries = 0;
+    CPrinterDC::SetSpoolerMaker([&tries]() -> std::unique_ptr<CRawSpooler> {
+        ++tries;
+        return nullptr;
+    });
+    EnableOnlinePrintingAfterTheDownload();
+    ASSERT_NO_FATAL_FAILURE(Run(Start::Logon));
+    ASSERT_TRUE(enabled);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return tries >= 2; }, 10000));
+    const auto told = [] {
+        QStringList lines;
+        gLocalDB->GetAllFilteredMsgLines(lines, kMarketCD, nullptr);
+        return lines.filter(QStringLiteral("Slips are not printed")).size();
+    };
+    ASSERT_TRUE(wintest::PumpUntil([&] { return told() > 0; }, 10000));
+    wintest::DeliverPosted();
+    EXPECT_EQ(told(), 1);
+    EXPECT_TRUE(boxes->Boxes().empty());
 }
 
 // Offline slips end to end: after the main road's order is confirmed and filled, the dealer

@@ -84,7 +84,7 @@ TEST_F(GridCopyTest, CopiesToACsvFileOrSaysWhyNot) {
     EXPECT_EQ(grid->CopySelection(QStringLiteral("quotes.csv"), false), nullptr);
     QFile file(sandbox.workFolder() + QStringLiteral("/quotes.csv"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("USDINR,10\nEURINR,200"));
+    EXPECT_EQ(file.readAll(), QByteArray("USDINR,10\r\nEURINR,200\r\n"));
     EXPECT_TRUE(responder.Boxes().empty());
 
     const QString missing = QStringLiteral("no\\such\\folder\\q.csv");
@@ -114,7 +114,7 @@ TEST_F(GridCopyTest, CopiesToACsvFileOrSaysWhyNot) {
     EXPECT_EQ(grid->CopySelection(QStringLiteral("quotes.csv"), false), nullptr);
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("USDINR,10\nEURINR,200"));
+    EXPECT_EQ(file.readAll(), QByteArray("USDINR,10\r\nEURINR,200\r\n"));
 }
 
 TEST_F(GridCopyTest, RangeTextPadsByAlignment) {
@@ -169,7 +169,7 @@ TEST_F(GridCopyTest, CommaFormsQuoteACellThatHoldsACommaOrAQuote) {
     QFile file(sandbox.workFolder() + QStringLiteral("/quotes.csv"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(),
-              QByteArray("Sym,Qty\n\"SHAH, R\",10\n\"a \"\"b\"\" & \"\"c\"\"\",200"));
+              QByteArray("Sym,Qty\r\n\"SHAH, R\",10\r\n\"a \"\"b\"\" & \"\"c\"\"\",200\r\n"));
     const std::unique_ptr<QMimeData> data = grid->CopySelection(QString(), false);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->text(), QStringLiteral("SHAH, R\t10\na \"b\" & \"c\"\t200"));

@@ -533,7 +533,7 @@ TEST_F(MbaWindowTest, TheReportOnTheClipboardAndInFiles) {
         window->DoCommand(CMBAWnd::kExport);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
         ASSERT_GE(lines.size(), 12);
         EXPECT_EQ(lines[0], blanks + QStringLiteral("MARKET  BY  AGGREGATE  REPORT"));
         const bool text = path.endsWith(QLatin1String("TXT"));

@@ -220,7 +220,7 @@ TEST_F(TBillMbpTest, TheReportExportsItsTextAndCommaForms) {
         bill->DoCommand(CMBP::kExport);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
         const bool text = QByteArray(name).endsWith("TXT");
         EXPECT_EQ(lines[0],
                   QString(47, QLatin1Char(' ')) + QStringLiteral("MARKET  BY  PRICE  REPORT"));

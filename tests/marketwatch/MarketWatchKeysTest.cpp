@@ -14,6 +14,7 @@
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/FileDialogAnswer.h"
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>
@@ -381,7 +382,7 @@ TEST_F(MarketWatchKeysTest, CsvExportLeavesOutHiddenColumns) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     file.remove();
-    ASSERT_GE(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 3); // the titles, the row and the last line end
     const QList<QByteArray> header = lines[0].split(',');
     EXPECT_EQ(header[0], "Mkt");
     int shown = 0;
@@ -396,7 +397,6 @@ TEST_F(MarketWatchKeysTest, CsvExportLeavesOutHiddenColumns) {
     EXPECT_EQ(first.size(), header.size());
     EXPECT_EQ(first[1], "FUTCUR");
     EXPECT_EQ(first[2], "USDINR");
-    EXPECT_EQ(int(lines.size()), int(grid->GetRowCount()) + 2); // each row, and the last line feed
 
     // An export that fails part way keeps the dealer's file as it was and says so.
     QTemporaryDir dir;
@@ -420,6 +420,30 @@ TEST_F(MarketWatchKeysTest, CsvExportLeavesOutHiddenColumns) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), "the dealer's own lines\r\n") << point;
     }
+}
+
+// Export Full opens in the dealer's own data folder on the name it proposes, so that Enter writes
+// the file there, never into the program's working folder; the file holds the titles and the
+// rows that hold a contract, not the blank rows below them, each line ended by CR LF.
+TEST_F(MarketWatchKeysTest, ExportFullWritesTheContractRowsIntoTheDataFolder) {
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    ASSERT_EQ(Add(kOption, 1), 0);
+    const QString folder =
+        zfs::NativePath(gHandler.GetPath(gApp.m_nCurrentMarket, DataPaths::kUserDataFolder));
+    FileDialogAnswer enter;
+    watch->OnContextCommand(9012);
+    EXPECT_EQ(enter.folder, folder);
+    EXPECT_EQ(enter.offered, folder + QStringLiteral("/MWDataExport.csv"));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("MWDataExport.csv")));
+    QFile file(folder + QStringLiteral("/MWDataExport.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.count("\r\n"), 3) << text.constData();
+    EXPECT_EQ(text.count('\n'), 3) << text.constData();
+    const QList<QByteArray> lines = text.split('\n');
+    EXPECT_TRUE(lines[0].startsWith("Mkt,Instrument,Symbol,"));
+    EXPECT_TRUE(lines[1].startsWith("N,FUTCUR,")) << lines[1].constData();
+    EXPECT_TRUE(lines[2].startsWith("N,OPTCUR,")) << lines[2].constData();
 }
 
 // A symbol holding a comma or a quote stays in its column of the export, and the import puts

@@ -6,8 +6,12 @@
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/printing/PrintTestSupport.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QMenu>
+
+#include <cstdio>
 
 namespace {
 
@@ -26,6 +30,18 @@ protected:
     static void SendNumbered(CMessageWindow* w, int from, int to) {
         for (int i = from; i <= to; ++i)
             Send(w, "line " + QByteArray::number(i) + "\n", 1);
+    }
+    // Shown and stored, one line a message, as the formatter shows and stores a message.
+    static void ShowNumbered(CMessageWindow* w, int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            MessageRecord r{};
+            r.logTime = 100 + i;
+            SetMessageSeq(r, uint64_t(i));
+            r.lineCount = 1;
+            std::snprintf(r.lines[0], sizeof r.lines[0], "line %d", i);
+            ASSERT_EQ(gLocalDB->AddMessageRecord(&r, kMarket), 0);
+        }
+        SendNumbered(w, from, to);
     }
     static QStringList Rows(const CMessageWindow* w) {
         QStringList rows;
@@ -85,11 +101,14 @@ TEST_F(MessageWindowTest, LinesOfTheDownloadAppearWhenItEnds) {
     EXPECT_EQ(Rows(w).mid(0, 2), (QStringList{"line 3", "line 4"}));
 }
 
-TEST_F(MessageWindowTest, ExportWritesTheShownLinesOldestFirst) {
+// Full is every line of the day that went to the window, not the two rows the strip shows;
+// Selection is the lines of the selected rows. Both oldest first.
+TEST_F(MessageWindowTest, ExportFullWritesEveryLineOfTheDayOldestFirst) {
     MakeArea();
     CMessageWindow* w = Window(0);
-    Resize(w, CMessageWindow::kEnlargedHeight);
-    SendNumbered(w, 1, 5);
+    Resize(w, CMessageWindow::kStripHeight);
+    ShowNumbered(w, 1, 5);
+    ASSERT_EQ(w->ShownLines().size(), 2);
     const QString file = workFolder() + QStringLiteral("/export.txt");
     QString proposed;
     CMessageWindow::s_fnChooseExportFile = [&](QWidget*, const QString& p) {
@@ -101,10 +120,14 @@ TEST_F(MessageWindowTest, ExportWritesTheShownLinesOldestFirst) {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
     };
     w->OnMenuCommand(CMessageWindow::kExportFull);
-    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/MessageWindow DataExport.txt")));
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("MessageWindow DataExport.txt")));
     EXPECT_EQ(contents(), QByteArray("line 1\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\n"));
+    w->OnMenuCommand(CMessageWindow::kCopyFull);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("line 1\nline 2\nline 3\nline 4\nline 5\n"));
 
     // The selection: of rows 5 to 8 only rows 7 and 8 show lines (the oldest two).
+    Resize(w, CMessageWindow::kEnlargedHeight);
     w->Grid()->SelectRange(5, 0, 8, 0);
     w->OnMenuCommand(CMessageWindow::kExportSelection);
     EXPECT_EQ(contents(), QByteArray("line 1\r\nline 2\r\n"));
@@ -127,7 +150,7 @@ TEST_F(MessageWindowTest, ExportWritesTheShownLinesOldestFirst) {
     CMessageWindow::s_fnChooseExportFile = [&](QWidget*, const QString&) { return file; };
     w->OnMenuCommand(CMessageWindow::kExportFull);
     const QByteArray saved = contents();
-    SendNumbered(w, 6, 6);
+    ShowNumbered(w, 6, 6);
     for (const char* point : {"file.write", "file.rename"}) {
         fault::ScopedReset disarm;
         fault::FailOnCall(point, 1);
@@ -142,7 +165,7 @@ TEST_F(MessageWindowTest, ExportWritesTheShownLinesOldestFirst) {
 TEST_F(MessageWindowTest, PrintAndTheContextMenu) {
     MakeArea();
     CMessageWindow* w = Window(0);
-    SendNumbered(w, 1, 2);
+    ShowNumbered(w, 1, 2);
     PdfPrinting printing(workFolder() + QStringLiteral("/messages.pdf"));
     CPrintView* view = CPrintView::Create(main->MainWindow(), main->MdiArea());
 
@@ -154,7 +177,7 @@ TEST_F(MessageWindowTest, PrintAndTheContextMenu) {
     EXPECT_EQ(view->Preview()->Pages()->pageCount(), 1);
     // While it is open the print entries are greyed and a second request is dropped.
     EXPECT_FALSE(w->BuildContextMenu()->actions()[2]->isEnabled());
-    SendNumbered(w, 3, 3);
+    ShowNumbered(w, 3, 3);
     w->OnMenuCommand(CMessageWindow::kPrintFull);
     EXPECT_EQ(view->Lines(), (QStringList{"line 1", "line 2"}));
     // Printed from the preview: the lines it showed, on one page.

@@ -236,11 +236,11 @@ TEST_F(ActivityLogReportTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) 
     const QString folder = QDir::currentPath() + "/missing";
     const QString path = folder + "/log.txt";
     const QStringList lines = ActivityLog::ExportLines(*header, *activity, path);
-    EXPECT_EQ(ReportFile::Write(path, lines, "\r\n"), "Unable to write the file " + path);
+    EXPECT_EQ(ReportFile::Write(path, lines), "Unable to write the file " + path);
     EXPECT_FALSE(QFile::exists(path));
 
     const QString good = QDir::currentPath() + "/log.csv";
-    EXPECT_EQ(ReportFile::Write(good, {"a", "b"}, "\r\n"), "");
+    EXPECT_EQ(ReportFile::Write(good, {"a", "b"}), "");
     QFile f(good);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "a\r\nb\r\n");

@@ -7,9 +7,12 @@
 #include "inquiry/ComInquiryWnd.h"
 #include "orderbook/TradeWindow.h"
 #include "orders/PresetCodes.h"
+#include "platform/fs/Drives.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "responses/HostTransaction.h"
+#include "services/DataPaths.h"
+#include "services/GlobalHandler.h"
 #include "services/LogAnswers.h"
 #include "services/OrderPreset.h"
 #include "shell/HiddenComboBox.h"
@@ -17,10 +20,12 @@
 #include "tests/limits/ClientDialogProbe.h"
 #include "tests/orderbook/LogFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/FileDialogAnswer.h"
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -533,6 +538,36 @@ TEST_F(LogWindowsTest, ExportsWriteWhatIsShownAsCommaSeparatedLines) {
     trades->RunCommand(CVListWnd::kExportCommand);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(BoxTexts().back(), "No data to export");
+}
+
+// The export dialogs of both logs open in the dealer's own data folder on the name they propose,
+// so that Enter writes the file there, never into the program's working folder.
+TEST_F(LogWindowsTest, ExportsAreProposedInTheDealersDataFolder) {
+    Store(IdvRec::ORDER_TRADE, StoredOrder(1100000000000001.0), kSlot);
+    Store(IdvRec::ORDER_TRADE, StoredTrade(1100000000000001.0, 3, 2, kEntry + 5, 2), kSlot);
+    // Dealer 1001 of drive D.
+    SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "D");
+    gApp.m_Sessions[kMarketCD].m_nUserId = 1001;
+    gApp.InstallPathInputs();
+    const QString folder =
+        zfs::NativePath(gHandler.GetPath(gApp.m_nCurrentMarket, DataPaths::kUserDataFolder));
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("/CD/User1001"))) << folder.toStdString();
+    const auto exportsThere = [&](CVListWnd& w, const QString& name) {
+        FileDialogAnswer enter;
+        w.RunCommand(CVListWnd::kExportCommand);
+        EXPECT_EQ(enter.folder, folder);
+        EXPECT_EQ(enter.offered, folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(QFile::exists(enter.offered)) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(name)) << name.toStdString();
+    };
+    auto orders = Open<COutstandingVListWnd>();
+    orders->Load();
+    exportsThere(*orders, QStringLiteral("OrderLogExport.csv"));
+    auto trades = Open<CPrevTradesVListWnd>();
+    trades->Load();
+    exportsThere(*trades, QStringLiteral("TradeLogExport.csv"));
+    DataPaths::SetInputs({});
+    SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "");
 }
 
 TEST_F(LogWindowsTest, ClearEmptiesTheFiltersButTheSideAndTheTradeTypeFieldKeepsShowing) {

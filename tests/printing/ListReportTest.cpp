@@ -124,7 +124,7 @@ TEST_F(ListReportTest, AnExportReplacesALinkAtTheChosenNameNotTheFileItPointsAt)
         file.write("private\n");
     }
     ASSERT_TRUE(QFile::link(mine, chosen));
-    EXPECT_EQ(ReportFile::Write(chosen, {"a", "b"}, "\r\n"), QString());
+    EXPECT_EQ(ReportFile::Write(chosen, {"a", "b"}), QString());
     EXPECT_FALSE(QFileInfo(chosen).isSymLink());
     QFile mineFile(mine), chosenFile(chosen);
     ASSERT_TRUE(mineFile.open(QIODevice::ReadOnly));
@@ -136,7 +136,7 @@ TEST_F(ListReportTest, AnExportReplacesALinkAtTheChosenNameNotTheFileItPointsAt)
     const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(chosen, shared));
-    EXPECT_EQ(ReportFile::Write(chosen, {"c"}, "\r\n"), QString());
+    EXPECT_EQ(ReportFile::Write(chosen, {"c"}), QString());
     EXPECT_EQ(QFile::permissions(chosen) & 0x7077, shared);
 }
 

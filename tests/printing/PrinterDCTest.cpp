@@ -222,8 +222,7 @@ TEST_F(RawOutputTest, ADocumentAlreadyQueuedSurvivesTheNextOne) {
     EXPECT_EQ(Queue(), (JobList{{"1 FIRST", "FIRST\n\r"}, {"2 TRPT", "report"}}));
 }
 
-TEST_F(RawOutputTest, WithoutAPrinterOrARefusedDocumentNothingIsSpooledAndTheErrorIsTold) {
-    const win::CMessageBoxResponder boxes;
+TEST_F(RawOutputTest, WithoutAPrinterOrARefusedDocumentNothingIsSpooled) {
     UseSpooler({.printer = false});
     EXPECT_EQ(CPrinterDC::RawPrintLines({QStringLiteral("SLIP"), QStringLiteral("\n\r")}), 0);
     EXPECT_EQ(CPrinterDC::RawPrintBuffer({QStringLiteral("TRPT")}, 1, "report"), 0);
@@ -233,12 +232,6 @@ TEST_F(RawOutputTest, WithoutAPrinterOrARefusedDocumentNothingIsSpooledAndTheErr
     UseSpooler({.refuseEnd = true});
     EXPECT_EQ(CPrinterDC::RawPrintLines({QStringLiteral("SLIP"), QStringLiteral("\n\r")}), 0);
     EXPECT_EQ(CPrinterDC::RawPrintBuffer({QStringLiteral("TRPT")}, 2, "report"), 0);
-
-    CSlipPrinter::ShowPrintError();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Error - cannot start print job"));
-    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("ZOVA-CDS"));
-    EXPECT_EQ(boxes.Boxes()[0].type, win::MB_OK | win::MB_ICONWARNING);
 }
 
 TEST_F(RawOutputTest, TheSystemQueueWithoutAPrintingServiceSpoolsNothing) {

@@ -304,33 +304,53 @@ TEST_F(SlipPrinterTest, AConfirmationWhileOnlinePrintingIsOffLeavesNothingBehind
     EXPECT_TRUE(jobs[1].bytes.contains("ORDER CANCELLATION SLIP"));
 }
 
-TEST_F(SlipPrinterTest, WithoutAPrinterEachSlipShowsOneBoxAndTheNextIsTriedAgain) {
+// A slip comes as the dealer types: one the printer does not take shows no box, which would take
+// his keys. The first of a run says once in the message area that slips are not printed, why,
+// and where to set a printer up; each later slip is tried again and counted, and the first one
+// printed after them says how many were not.
+TEST_F(SlipPrinterTest, WithoutAPrinterARunOfSlipsIsToldOnceInTheMessageAreaAndCounted) {
+    MessageAreaLines area;
     UsePrinter(false);
     printer.QueueSlip(CSlipPrinter::kCmOrder, SlipBytes(CmOrder()), 0);
     printer.QueueSlip(CSlipPrinter::kDerivTrade, SlipBytes(DerivTrade()), 1);
-    EXPECT_EQ(ErrorBoxes(), 2);
     gApp.m_nSlipForms = SlipSettings::kOnlineTabular | SlipSettings::kOfflineTabular;
     printer.PrintSlip(CSlipPrinter::kSubStoredCmOrder, SlipBytes(StoredOrder(1, -100)));
-    EXPECT_EQ(ErrorBoxes(), 3);
     EXPECT_EQ(printer.QueuedCount(), 0u);
+    EXPECT_EQ(printer.NotPrintedCount(), 3);
+    EXPECT_TRUE(boxes->Boxes().empty());
+    EXPECT_EQ(area.Lines(),
+              QStringList{"Error - cannot start print job. Slips are not printed. No printer is "
+                          "set up: set a default printer in the system's printer settings "
+                          "(CUPS). Offline Print (Ctrl+F) prints them later."});
+
     UsePrinter(true);
     printer.QueueSlip(CSlipPrinter::kCmOrder, SlipBytes(CmOrder()), 1);
-    EXPECT_EQ(ErrorBoxes(), 3);
+    printer.QueueSlip(CSlipPrinter::kCmOrder, SlipBytes(CmOrder()), 1);
     EXPECT_THAT(Calls(), Contains("StartDoc ZOVAPlus - Order Confirmation Slip"));
+    EXPECT_EQ(printer.NotPrintedCount(), 0);
+    const QStringList lines = area.Lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1],
+              "Slips print again; 3 were not printed: Offline Print (Ctrl+F) prints them.");
+    EXPECT_TRUE(boxes->Boxes().empty());
 }
 
 // A tabular slip whose page or document end the printer refuses is not printed: the dealer is
-// told, once.
+// told, once for the run.
 TEST_F(SlipPrinterTest, ATabularSlipWhoseEndIsRefusedIsTold) {
+    MessageAreaLines area;
     gApp.m_nSlipForms = SlipSettings::kOnlineTabular;
     for (const char* refused : {"EndPage", "EndDoc"}) {
         SCOPED_TRACE(refused);
-        const int before = ErrorBoxes();
         UsePrinter(true, QLatin1String(refused));
         printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
-        EXPECT_EQ(ErrorBoxes(), before + 1);
         EXPECT_THAT(Calls(calls.size() - 2), ElementsAre("EndPage", "EndDoc"));
     }
+    EXPECT_EQ(printer.NotPrintedCount(), 2);
+    EXPECT_EQ(area.Lines(), QStringList{"Error - cannot start print job. Slips are not printed. "
+                                        "The printer did not take the slip. Offline Print "
+                                        "(Ctrl+F) prints them later."});
+    EXPECT_TRUE(boxes->Boxes().empty());
 }
 
 // --- the settings ---

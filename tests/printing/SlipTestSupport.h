@@ -7,7 +7,11 @@
 #include "printing/PrintFonts.h"
 #include "printing/PrinterDC.h"
 #include "services/ExchangeTime.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/WindowKinds.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <QStringList>
@@ -21,8 +25,8 @@ namespace sliptest {
 
 // Host time of a date at a time of day, exchange time.
 inline int32_t HostAt(int year, int month, int day, int h = 0, int m = 0, int s = 0) {
-    const qint64 days = ExchangeTime::DaysFromCivil(year, month, day) -
-                        ExchangeTime::DaysFromCivil(1980, 1, 1);
+    const qint64 days =
+        ExchangeTime::DaysFromCivil(year, month, day) - ExchangeTime::DaysFromCivil(1980, 1, 1);
     return int32_t(days * 86400 + h * 3600 + m * 60 + s);
 }
 inline int32_t Today(int h, int m, int s) {
@@ -88,9 +92,8 @@ private:
 class SlipStage {
 public:
     void Install() {
-        ExchangeTime::SetClock([] {
-            return (qint64(Today(10, 0, 0)) + ExchangeTime::kHostEpochUnix) * 1000;
-        });
+        ExchangeTime::SetClock(
+            [] { return (qint64(Today(10, 0, 0)) + ExchangeTime::kHostEpochUnix) * 1000; });
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray("10:00:00"); }});
         UsePrinter(true);
         gApp.m_bOnlineSlipPrinting = 1;
@@ -123,6 +126,38 @@ public:
 
     QStringList calls;
     std::vector<RawJob> jobs;
+};
+
+// The message area's server as the slip printer finds it: the lines posted to it for the
+// current market's message area.
+class MessageAreaLines {
+public:
+    MessageAreaLines() {
+        m_server.OnMessage(Msg::StatusText, [this](win::WPARAM w, win::LPARAM l) {
+            uint8_t* data = nullptr;
+            if (l && gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock)) {
+                if (win::LOWORD(w) & Msg::kCurrentMarketText)
+                    m_lines << QString::fromLatin1(reinterpret_cast<const char*>(data));
+                gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+            }
+            return win::LRESULT(0);
+        });
+        m_server.CreateHandle();
+        m_slot = gApp.m_WindowKinds.Register(kWndMessageServer, &m_server);
+    }
+    ~MessageAreaLines() { gApp.m_WindowKinds.Unregister(kWndMessageServer, m_slot); }
+    MessageAreaLines(const MessageAreaLines&) = delete;
+    MessageAreaLines& operator=(const MessageAreaLines&) = delete;
+    // The lines posted so far.
+    QStringList Lines() {
+        wintest::DeliverPosted();
+        return m_lines;
+    }
+
+private:
+    wintest::Target m_server;
+    int m_slot = -1;
+    QStringList m_lines;
 };
 
 class SlipTest : public Sandbox, public SlipStage {

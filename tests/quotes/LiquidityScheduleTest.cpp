@@ -75,7 +75,8 @@ protected:
         InquiryFixture::SetUp();
         Store(Instrument(201, "FUTCUR"));
         Store(Contract(kLiquidityFuture, "FUTCUR", "USDINR", Expiry(2031, 1, 29)));
-        ContractRecord opening = Contract(kLiquidityOpening, "FUTCUR", "EURINR", Expiry(2031, 1, 29));
+        ContractRecord opening =
+            Contract(kLiquidityOpening, "FUTCUR", "EURINR", Expiry(2031, 1, 29));
         opening.marketTypes[0].status = 1;
         Store(opening);
         contracts.AddContractDecimals(kLiquidityFuture, "USDINR", 4);
@@ -183,8 +184,8 @@ TEST_F(LiquidityScheduleTest, ATotalNoQuantityCanHoldMakesTheReplyUnreadable) {
             QByteArray m = LiquidityReply(true);
             qToBigEndian(std::bit_cast<uint64_t>(c.total), m.data() + at);
             const LiquiditySchedule::Reply r = LiquiditySchedule::Read(m, true, 0, 4);
-            ASSERT_EQ(r.kind, c.taken ? LiquiditySchedule::Reply::Taken
-                                      : LiquiditySchedule::Reply::Short);
+            ASSERT_EQ(r.kind,
+                      c.taken ? LiquiditySchedule::Reply::Taken : LiquiditySchedule::Reply::Short);
             if (c.taken) {
                 EXPECT_EQ(at == 52 ? r.totalBuy : r.totalSell, int32_t(c.total));
             }
@@ -268,7 +269,7 @@ TEST_F(LiquidityScheduleTest, TheSavedReport) {
     };
     dialog->OnSave();
     CLiquidityScheduleDlg::s_fnChooseSaveFile = chooser;
-    EXPECT_TRUE(offered.endsWith(QStringLiteral("/Liquidity Schedule DataExport.txt")));
+    EXPECT_TRUE(offered.endsWith(QStringLiteral("Liquidity Schedule DataExport.txt")));
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     QString text = QString::fromLatin1(saved.readAll());

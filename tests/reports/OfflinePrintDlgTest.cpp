@@ -220,15 +220,16 @@ TEST_F(OfflinePrintDlgTest, StartChecksThePrintTypesAndTheRange) {
                                                  testing::HasSubstr("Trade No: 40 ")));
 }
 
-// Without a printer nothing is sent and nothing says sent: one box, and the result line tells
-// the failure.
+// Without a printer nothing is sent and nothing says sent: one box, which says where to set a
+// printer up, and the result line tells the failure.
 TEST_F(OfflinePrintDlgTest, WithoutAPrinterNoSlipIsSaidSent) {
     Store({Trade(501, 20, Today(10, 0, 0)), Trade(502, 40, Today(10, 1, 0))});
     Setting("1|0|1|1|1|1");
     UsePrinter(false);
     ASSERT_TRUE(Open());
     for (const bool tabular : {false, true}) {
-        Item<QRadioButton>(tabular ? OfflinePrintDlgIds::kIdTabular : OfflinePrintDlgIds::kIdOneLine)
+        Item<QRadioButton>(tabular ? OfflinePrintDlgIds::kIdTabular
+                                   : OfflinePrintDlgIds::kIdOneLine)
             ->click();
         Start();
         EXPECT_EQ(Result(), "Error - cannot start print job") << tabular;
@@ -236,7 +237,9 @@ TEST_F(OfflinePrintDlgTest, WithoutAPrinterNoSlipIsSaidSent) {
     EXPECT_TRUE(jobs.empty());
     EXPECT_TRUE(calls.isEmpty());
     ASSERT_EQ(m_boxes->Boxes().size(), 2u); // one for each Start
-    EXPECT_EQ(m_boxes->Boxes()[0].text, "Error - cannot start print job");
+    EXPECT_EQ(m_boxes->Boxes()[0].text,
+              "Error - cannot start print job.\nNo printer is set up: set a default printer in the "
+              "system's printer settings (CUPS). Then Start again.");
 }
 
 // Give-ups: pending ones never listed nor printed; From narrows To; approvals and rejections

@@ -415,6 +415,33 @@ wait_for 10 focused "$frame" ||
   fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the sheet"
 echo "keyboard back after a sheet"
 
+# Online Print on (Ctrl+O, Alt+E, Enter) where no printer is set up: an order that trades at once
+# (F1, the quantity, the paisa over the market's price) prints no slip and shows no box, which
+# would take the keys from the order window: Escape closes it and the keys are back on the rows.
+# Online Print off again (Ctrl+O, Alt+D, Enter).
+online_print() {
+  key ctrl+o
+  wait_for 10 window_shown "^Online Print$" || fail "Ctrl+O opened no Online Print dialog"
+  dialog=$(xdotool search --onlyvisible --name "^Online Print$" | head -n 1)
+  wait_for 10 focused "$dialog" || fail "the Online Print dialog did not take the keyboard"
+  # A mnemonic clicks its radio button a tenth of a second later: Enter waits for it.
+  key "$1"; key Return
+  wait_for 10 not window_shown "^Online Print$" || fail "Enter left the Online Print dialog open"
+  wait_for 10 grep -q "\"Online Print\"=\"$2|" "$ZOVA_REGISTRY" || fail "Online Print is not $2"
+}
+online_print alt+e 0
+before=$(requests 2000)
+key F1
+type_text 1000; key Tab; type_text 9900
+key KP_Enter; key Control_R
+wait_for 30 taken 2000 $((before + 1)) || fail "the order with Online Print on was not sent"
+sleep 3
+grab 14-order-traded-without-printer
+window_shown "^ZOVA-CDS$" && fail "a box came up over the order window for its slips"
+escape_from COrderWindow 1 "$on_rows"
+online_print alt+d 1
+echo "slips without a printer took no keys"
+
 # Windows inside the main frame are no windows of the X server: the screen tells which of them
 # shows in front, by the pixels of a window's own colour.
 pixels() { python3 "$root/tests/app/xkeys/screen_colour.py" "$work/fb/Xvfb_screen0" "$@"; }
