@@ -54,6 +54,15 @@ QAction* CPrintPreview::Action(const char* name) const {
 }
 
 void CPrintPreview::Present() {
+    if (QWidget* box = QApplication::activeModalWidget(); box && box != this) {
+        // It waits for the box, and gives the keys back where they were before it: in the window
+        // under the box.
+        const QWidget* under = box->parentWidget() ? box->parentWidget() : parentWidget();
+        m_pKeysBefore = under ? under->window()->focusWidget() : nullptr;
+        m_pBox = box;
+        box->installEventFilter(this);
+        return;
+    }
     show(); // draws the pages
     raise();
     activateWindow();
@@ -61,8 +70,14 @@ void CPrintPreview::Present() {
 }
 
 bool CPrintPreview::eventFilter(QObject* watched, QEvent* e) {
-    if (watched != this && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
+    if (watched == m_pBox && e->type() == QEvent::Hide) {
+        m_pBox->removeEventFilter(this);
+        m_pBox = nullptr;
+        // Once the box's own hand-back of the keys is done.
+        QMetaObject::invokeMethod(this, &CPrintPreview::Present, Qt::QueuedConnection);
+    } else if (watched != this && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
         FollowClientArea();
+    }
     return QWidget::eventFilter(watched, e);
 }
 

@@ -116,6 +116,37 @@ TEST_F(PrintViewTest, APreviewComesInFrontWithTheKeysAndEscapeGivesThemBack) {
     EXPECT_TRUE(wintest::PumpUntil([&] { return field->hasFocus(); }, 5000));
 }
 
+// A box that waits for its answer blocks every other window: a preview asked for meanwhile comes
+// once the box has closed and the keys are back in the window that had them, and Escape gives
+// them back there.
+TEST_F(PrintViewTest, APreviewAskedForUnderABoxComesWhenTheBoxHasClosed) {
+    QDialog owner(&frame);
+    auto* field = new QLineEdit(&owner);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return owner.isActiveWindow(); }, 5000));
+    field->setFocus();
+    QDialog box(&owner);
+    box.setModal(true);
+    box.show();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return box.isActiveWindow(); }, 5000));
+    Fill(*view, NumberedLines(10));
+    SendCommand(*view, Cmd::FilePrintPreview);
+    CPrintPreview* preview = view->Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(view->IsPrinting(), 1);
+
+    box.hide();
+    owner.activateWindow(); // as a closed box gives the keys back
+    ASSERT_TRUE(wintest::PumpUntil([&] { return preview->isActiveWindow(); }, 5000));
+    EXPECT_TRUE(preview->isAncestorOf(QApplication::focusWidget()));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    EXPECT_EQ(view->Preview(), nullptr);
+    EXPECT_TRUE(wintest::PumpUntil([&] { return field->hasFocus(); }, 5000));
+}
+
 TEST_F(PrintViewTest, APreviewKeepsTheViewBusyAndItsLinesUntilItCloses) {
     Fill(*view, NumberedLines(130));
     SendCommand(*view, Cmd::FilePrintPreview);
