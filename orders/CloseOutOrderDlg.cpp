@@ -18,7 +18,6 @@
 #include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChildView.h"
-#include "shell/WindowKinds.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -233,14 +232,8 @@ void CCloseOutOrderDlg::OnInitDialog() {
     SetStatus(QLatin1String(kPressEnter));
     // The selected contract of the options chain (in selection mode) or of the first visible
     // market watch comes back as a preset.
-    win::HWND source = 0;
-    if (gApp.GetOptionChainActive()) {
-        const WindowKindTable::Snapshot chains = gApp.m_WindowKinds.Windows(kWndOptionChain);
-        if (chains.count > 0) source = chains.handles[0];
-    } else if (CMDIChildView* watch = gHandlerShell.GetVisibleMarketWatch()) {
-        source = watch->GetSafeHwnd();
-    }
-    if (source) win::PostMessage(source, Msg::RouteSelectedContract, 0, 0);
+    if (CMDIChildView* source = gHandlerShell.GetSelectedContractWindow())
+        win::PostMessage(source->GetSafeHwnd(), Msg::RouteSelectedContract, 0, 0);
     m_nState = kEditing;
 }
 
