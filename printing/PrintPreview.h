@@ -5,8 +5,8 @@
 // turn the pages, zoom and close (Escape too). It draws the pages by asking for them
 // (paintRequested); printing and closing are the print view's to do. It remembers the control
 // that had the keys when it opened, to give them back when it closes. Asked for while a box waits
-// for its answer (which blocks every other window), it shows once the box has closed, and the
-// keys go back where they were before the box.
+// for its answer (which blocks every other window), it shows once the box has closed, and gives
+// the keys back to the window under the box.
 
 #include <QPointer>
 #include <QWidget>
