@@ -35,8 +35,22 @@ drive=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D
 install_data_folders "$drive"
 
 simulator_exchange "$drive"
+# The simulator's output goes to the terminal and to a file that tells when it listens. One that
+# ends before (its state file on drive D kept by another run command's simulator, say) ends the
+# command with its message and status, and the program does not start.
+sim_out=$(mktemp)
 "$bin/tools/hostsim/zova-hostsim" --port "$port" --kds-port "$kds_port" --xot-port "$xot_port" \
-  --x25-broadcast 40030001 --group "$group" --broadcast-port "$broadcast_port" "${exchange[@]}" &
+  --x25-broadcast 40030001 --group "$group" --broadcast-port "$broadcast_port" "${exchange[@]}" \
+  > >(tee "$sim_out") &
 sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
+trap 'kill $sim 2>/dev/null || true; rm -f "$sim_out"' EXIT
+until grep -q '^interactive port' "$sim_out"; do
+  if ! kill -0 "$sim" 2>/dev/null; then
+    status=0
+    wait "$sim" || status=$?
+    echo "run.sh: the exchange simulator did not start (status $status)" >&2
+    exit $((status ? status : 1))
+  fi
+  sleep 0.1
+done
 "$bin/app/zova-cds" "$@"

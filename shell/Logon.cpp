@@ -357,7 +357,11 @@ bool CLogon::ReadAndCheck(bool openCommonDb) {
         return false;
     }
     m_nMarketIndex = market;
-    if (!m_Form.MustChange()) m_strPassword = FieldText(CLogonForm::kPasswordField);
+    // "Password must be changed" emptied the password field for the new one: left empty, the
+    // refused password stays the one to change; typed again, it is read and checked afresh.
+    const QString password = FieldText(CLogonForm::kPasswordField);
+    if (m_Form.MustChange() && !password.isEmpty()) m_Form.Reset();
+    if (!m_Form.MustChange()) m_strPassword = password;
     m_strNewPassword = FieldText(CLogonForm::kNewPasswordField);
     if (DealerWanted()) return true;
 
@@ -444,8 +448,8 @@ void CLogon::OnReport() {
     request.password = m_strPassword;
     request.market = std::int16_t(m_nMarketIndex);
     QByteArray block = PackReportDownloadRequest(request);
-    gHandler.PostDataMessage(reports->GetSafeHwnd(), Msg::StartReportDownload, 0,
-                             block.constData(), int(block.size()));
+    gHandler.PostDataMessage(reports->GetSafeHwnd(), Msg::StartReportDownload, 0, block.constData(),
+                             int(block.size()));
     // The copy held the password.
     block.fill('\0');
 }

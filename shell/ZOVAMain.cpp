@@ -591,8 +591,8 @@ void CZOVAMain::OnClose() {
         QString user;
         while (users.EnumNextSubKey(user)) {
             gApp.m_Sessions[kMarketCD].m_nUserId = user.toInt();
-            settings.WriteUserValue(QLatin1String(kZOVAMainOnlinePrint), QLatin1String(kZOVAMainOnlinePrintOn),
-                                    kMarketCD);
+            settings.WriteUserValue(QLatin1String(kZOVAMainOnlinePrint),
+                                    QLatin1String(kZOVAMainOnlinePrintOn), kMarketCD);
         }
         users.Close();
     }
@@ -646,8 +646,9 @@ void CZOVAMain::CheckIdleLock(win::UINT message) {
 
 void CZOVAMain::RunSignOffBar(bool byIdle) {
     if (m_bSignOffBarOpen) return;
-    if (!m_pSignOffBar) m_pSignOffBar = new CSignOffBar(this);
+    // Open before the bar is made: making it sends events, and every event passes the idle watch.
     m_bSignOffBarOpen = true;
+    if (!m_pSignOffBar) m_pSignOffBar = new CSignOffBar(this);
     m_pSignOffBar->Open(byIdle);
     m_pSignOffBar->exec();
     m_bSignOffBarOpen = false;

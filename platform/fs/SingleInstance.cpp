@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zfs {
 
@@ -29,17 +30,42 @@ QString RuntimeFolder() {
 InstanceLock AcquireSingleInstance(const QString& mutexName, const QString& folder) {
     if (mutexName.isEmpty() || mutexName.contains(QLatin1Char('/')) || folder.isEmpty())
         return InstanceLock::Failed;
-    const QByteArray path =
-        QFile::encodeName(folder + QLatin1Char('/') + mutexName + QStringLiteral(".lock"));
+    CFileLock lock;
+    const InstanceLock result =
+        lock.Acquire(folder + QLatin1Char('/') + mutexName + QStringLiteral(".lock"));
+    if (result == InstanceLock::Acquired) lock.KeepForLife(); // the descriptor stays open
+    return result;
+}
+
+CFileLock::~CFileLock() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+CFileLock::CFileLock(CFileLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+CFileLock& CFileLock::operator=(CFileLock&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+InstanceLock CFileLock::Acquire(const QString& nativePath) {
+    *this = CFileLock();
     // Not inherited by child processes, which would otherwise keep the lock alive; never
     // following a link planted in a shared folder.
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(QFile::encodeName(nativePath).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return InstanceLock::Failed;
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return InstanceLock::Acquired; // the descriptor stays open until the end
+    if (rc == 0) {
+        m_fd = fd;
+        return InstanceLock::Acquired;
+    }
     const int error = errno;
     ::close(fd);
     return error == EWOULDBLOCK ? InstanceLock::AlreadyExists : InstanceLock::Failed;

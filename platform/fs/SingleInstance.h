@@ -22,4 +22,24 @@ QString RuntimeFolder();
 InstanceLock AcquireSingleInstance(const QString& mutexName,
                                    const QString& folder = RuntimeFolder());
 
+// An exclusive lock on a file (made when missing, never through a link), held while the object
+// lives: it goes with the process however the process ends, and no child process inherits it.
+class CFileLock {
+public:
+    CFileLock() = default;
+    ~CFileLock();
+    CFileLock(CFileLock&& other) noexcept;
+    CFileLock& operator=(CFileLock&& other) noexcept;
+    CFileLock(const CFileLock&) = delete;
+    CFileLock& operator=(const CFileLock&) = delete;
+
+    // Takes the lock on the file at a path of the machine, giving up one held before.
+    InstanceLock Acquire(const QString& nativePath);
+    // Keeps the lock held for the rest of the process.
+    void KeepForLife() { m_fd = -1; }
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace zfs

@@ -2,6 +2,7 @@
 // and numbers, and its numbers go on over a restart.
 
 #include "SimClient.h"
+#include "platform/fault/FaultInjection.h"
 #include "protocol/Wire.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/Sandbox.h"
@@ -52,6 +53,23 @@ QByteArray SpreadOrder(int code, qint32 leg1, qint32 leg2, int side, qint32 diff
     return m;
 }
 
+// A request with its fields: texts, and numbers in wire order as BytesOf and DoubleBytes give them.
+QByteArray With(QByteArray request, std::initializer_list<std::pair<int, QByteArray>> fields) {
+    for (const auto& [at, bytes] : fields)
+        request.replace(at, bytes.size(), bytes);
+    return request;
+}
+QByteArray BytesOf(quint64 value, int width) {
+    QByteArray bytes(width, '\0');
+    PutWire(bytes, 0, value, width);
+    return bytes;
+}
+QByteArray DoubleBytes(double value) {
+    QByteArray bytes(8, '\0');
+    PutWireDouble(bytes, 0, value);
+    return bytes;
+}
+
 } // namespace
 
 class MarketTest : public Sandbox {
@@ -73,19 +91,25 @@ protected:
         state.write(text);
         state.close();
     }
+    // A simulator of the run command's exchange and logon script, its market not open yet; its
+    // prices standing still where they open when asked.
+    static void LoadTheExchange(CHostSimulator& simulator, bool still) {
+        Scenario exchange = LoadExchange();
+        for (SimMoves& moves : exchange.moves)
+            moves.intervalMs = still ? 0 : moves.intervalMs;
+        simulator.Load(exchange);
+        auto logon = std::make_unique<SimLogon>();
+        QString error;
+        ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
+        simulator.SetLogon(std::move(logon));
+    }
     // The exchange as the run command starts it, its prices standing still where they open;
     // with a state file when asked.
     void Start(bool withState = false) {
         client.reset();
         sim = std::make_unique<CHostSimulator>();
-        Scenario exchange = LoadExchange();
-        for (SimMoves& moves : exchange.moves)
-            moves.intervalMs = 0;
-        sim->Load(exchange);
-        auto logon = std::make_unique<SimLogon>();
+        ASSERT_NO_FATAL_FAILURE(LoadTheExchange(*sim, true));
         QString error;
-        ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
-        sim->SetLogon(std::move(logon));
         ASSERT_TRUE(sim->OpenMarket(withState ? statePath : QString(), &error))
             << error.toStdString();
         ASSERT_TRUE(sim->Listen());
@@ -584,8 +608,9 @@ TEST_F(MarketTest, TradesAreChangedFromTheMarketsOwnTrades) {
 }
 
 // The market's numbers go on over a restart: orders and trades from where the last run left
-// them, and the day's book with them; a state of an earlier day keeps its numbers only. A state
-// the market cannot read stops it from opening, and is left as it was.
+// them, and the day's book with them; a state of an earlier day keeps its numbers only, and one
+// of the kind the market wrote whole at every change is taken whole. A state the market cannot
+// read stops it from opening, and is left as it was.
 TEST_F(MarketTest, ARestartGoesOnFromTheNumbersTheLastRunGave) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
     EXPECT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kOffer))), (QList<int>{2001, 2073, 2222}));
@@ -608,7 +633,17 @@ TEST_F(MarketTest, ARestartGoesOnFromTheNumbersTheLastRunGave) {
     EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000004.0);
     EXPECT_EQ(I32(replies[2], 96), 3);
 
+    // A state of the kind written whole at every change, without batches: taken whole.
     QFile state(statePath);
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    state.write("zova-hostsim market " + SimOptions::Today().toString(Qt::ISODate).toLatin1() +
+                "\nnumbers 1100000000000041 9\n");
+    state.close();
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    replies = Ask(OrderRequest(kFuture, 1, kOffer));
+    EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000042.0);
+    EXPECT_EQ(I32(replies[2], 96), 10);
+
     ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
     state.write("zova-hostsim market 2027-01-04\nnumbers many 3\n");
     state.close();
@@ -620,6 +655,163 @@ TEST_F(MarketTest, ARestartGoesOnFromTheNumbersTheLastRunGave) {
     EXPECT_TRUE(error.startsWith(statePath)) << error.toStdString();
     ASSERT_TRUE(state.open(QIODevice::ReadOnly));
     EXPECT_EQ(state.readAll(), "zova-hostsim market 2027-01-04\nnumbers many 3\n");
+}
+
+// The day of the market goes on after a restart as it stood: the contracts' figures (traded
+// quantity and value, high, low and last price, the quarters of the day), and the managers'
+// settings: the users', branch's, order, spread order and collateral limits and the users' trade
+// facilities. The inquiries answer after it as before it.
+TEST_F(MarketTest, TheDayAndTheManagersSettingsGoOnAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    // The dealer buys at the offer, and a quarter of an hour later sells at the bid.
+    const qint32 opening = SimLogon::CurrentHostTime() / 86400 * 86400 + 9 * 3600;
+    sim->Logon()->SetHostTime(opening + 60);
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kOffer))).last(), 2222);
+    sim->Logon()->SetHostTime(opening + 960);
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 2, kBid))).last(), 2222);
+    const QByteArray member = "ZOVA1";
+    const QByteArray settings[] = {
+        With(BlankRequest(5730, 208), {{40, member},
+                                       {74, BytesOf(1001, 4)},
+                                       {112, DoubleBytes(5e15)},
+                                       {184, DoubleBytes(7e14)}}),
+        With(BlankRequest(5716, 136), {{40, member}, {70, BytesOf(1, 2)}, {80, DoubleBytes(9e15)}}),
+        With(BlankRequest(5732, 66), {{40, member},
+                                      {46, BytesOf(1001, 4)},
+                                      {50, DoubleBytes(250)},
+                                      {58, DoubleBytes(5e13)}}),
+        With(
+            BlankRequest(5771, 66),
+            {{40, member}, {46, BytesOf(1002, 4)}, {50, DoubleBytes(40)}, {58, DoubleBytes(1e12)}}),
+        With(BlankRequest(5718, 116), {{40, member}, {45, "PART02"}, {58, DoubleBytes(5e8)}}),
+        With(BlankRequest(5738, 52), {{8, "TX"}, {40, BytesOf(1002, 4)}, {44, "N"}, {50, "M"}}),
+        With(BlankRequest(5744, 52), {{40, BytesOf(1002, 4)}, {44, "0"}, {50, "M"}}),
+    };
+    for (const QByteArray& setting : settings)
+        ASSERT_EQ(Codes(Ask(setting)), QList<int>{Get16(setting, 10) + 1});
+
+    const QByteArray contract = BytesOf(kFuture, 4) + BytesOf(1, 2);
+    const QByteArray inquiries[] = {
+        With(BlankRequest(5128, 208), {{40, member}, {74, BytesOf(1001, 4)}}),
+        With(BlankRequest(5124, 136), {{40, member}, {70, BytesOf(1, 2)}}),
+        With(BlankRequest(5133, 50), {{40, member}, {46, BytesOf(1001, 4)}}),
+        With(BlankRequest(5254, 50), {{40, member}, {46, BytesOf(1002, 4)}}),
+        With(BlankRequest(5304, 116), {{40, member}, {45, "PART02"}}),
+        BlankRequest(5318, 414),
+        With(BlankRequest(5277, 44), {{8, "TX"}, {40, BytesOf(1002, 4)}}),
+        With(BlankRequest(5298, 44), {{40, BytesOf(1002, 4)}}),
+        With(BlankRequest(1000, 46), {{40, contract}}),
+        With(BlankRequest(1120, 46), {{40, contract}}),
+        With(BlankRequest(1100, 46), {{40, contract}}),
+        BlankRequest(1070, 40),
+    };
+    // The answers without their headers, which carry the time they went at.
+    const auto answers = [&] {
+        QList<QByteArray> bodies;
+        for (const QByteArray& inquiry : inquiries)
+            for (const QByteArray& reply : Ask(inquiry))
+                bodies << QByteArray::number(Get16(reply, 10)) + reply.mid(12, 2) + reply.mid(40);
+        return bodies;
+    };
+    const QList<QByteArray> before = answers();
+
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    sim->Logon()->SetHostTime(opening + 960);
+    const SimWire::SimPicture* picture = sim->Market().Picture(kFuture);
+    EXPECT_EQ(picture->volume, 2000);
+    EXPECT_EQ(picture->high, kOffer);
+    EXPECT_EQ(picture->ltp, kBid);
+    const QList<QByteArray> after = answers();
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].toHex(), before[i].toHex()) << "answer " << after[i].left(4).data();
+}
+
+// What an answer changes is written before the answer goes out: a request whose change cannot be
+// written is refused as its window reads a refusal, and the market stands as its file does, the
+// numbers it did not give going to the next requests.
+TEST_F(MarketTest, ARequestWhoseChangeCannotBeWrittenIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
+    const fault::ScopedReset disarm;
+    const struct {
+        const char* name;
+        QByteArray request;
+        int refusal, error;
+    } cases[] = {
+        {"an order that trades", OrderRequest(kFuture, 1, kOffer), 2042, 16586},
+        {"a cancellation", Again(OrderRequest(kQuiet, 1, 820000000), 2070, 1100000000000001.0),
+         2072, 16586},
+        {"a spread order", SpreadOrder(2100, kFuture, 1002, 1, 25000), 2154, 16607},
+        {"a user's limits",
+         With(BlankRequest(5730, 208),
+              {{40, "ZOVA1"}, {74, BytesOf(1001, 4)}, {112, DoubleBytes(5e15)}}),
+         5731, 16104},
+    };
+    // The first write that fails adds to the file, the later ones write it whole.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fault::FailOnCall("file.write", 1);
+        const QList<QByteArray> replies = Ask(c.request);
+        ASSERT_EQ(Codes(replies), QList<int>{c.refusal});
+        EXPECT_EQ(Get16(replies[0], 12), c.error);
+    }
+    fault::Reset();
+    const auto standsAsBefore = [&] {
+        EXPECT_EQ(sim->Market().BookSize(), 1);
+        EXPECT_EQ(sim->Market().TradeCount(), 0);
+        EXPECT_EQ(sim->Market().Picture(kFuture)->volume, 0);
+        const QList<QByteArray> limits =
+            Ask(With(BlankRequest(5128, 208), {{40, "ZOVA1"}, {74, BytesOf(1001, 4)}}));
+        EXPECT_EQ(WireDouble(limits.value(0), 112), -1.0);
+    };
+    standsAsBefore();
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    standsAsBefore();
+    const QList<QByteArray> replies = Ask(OrderRequest(kFuture, 1, kOffer));
+    ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073, 2222}));
+    EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000002.0);
+    EXPECT_EQ(I32(replies[2], 96), 1);
+}
+
+// One running market keeps a state file: a second one is refused it, saying why. A kill in the
+// middle of a write leaves nothing in the way of the next start: the temporary file of a whole
+// write goes, and records written after the last finished batch are left out (a line cut short
+// among them), the market going on from what was finished.
+TEST_F(MarketTest, AStateFileIsOneRunningMarketsAndOutlivesAKill) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
+    {
+        CHostSimulator second;
+        ASSERT_NO_FATAL_FAILURE(LoadTheExchange(second, true));
+        QString error;
+        EXPECT_FALSE(second.OpenMarket(statePath, &error));
+        EXPECT_TRUE(error.startsWith(statePath) && error.contains("another running market"))
+            << error.toStdString();
+        EXPECT_FALSE(second.Market().IsOpen());
+    }
+
+    client.reset();
+    sim.reset();
+    const QString temporary = statePath + QStringLiteral(".tmp-kX3q9Z");
+    const QString other = statePath + QStringLiteral(".old");
+    for (const QString& path : {temporary, other}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("zova-hostsim market");
+    }
+    QFile state(statePath);
+    ASSERT_TRUE(state.open(QIODevice::Append));
+    state.write("numbers 1100000000000009 4\norder 0 00000000");
+    state.close();
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_EQ(sim->Market().BookSize(), 1);
+    const QList<QByteArray> replies = Ask(OrderRequest(kFuture, 1, kOffer));
+    ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073, 2222}));
+    EXPECT_EQ(WireDouble(replies[1], 98), 1100000000000002.0);
+    EXPECT_EQ(I32(replies[2], 96), 1);
 }
 
 // The quotes, the market inquiry, the market by price and by aggregate are the contract's live
@@ -708,11 +900,8 @@ TEST_F(MarketTest, TheActiveSecuritiesAreWhatTheMarketTraded) {
     // A market that moves: every moving contract traded; EURINR and USDINR are assets, no
     // contracts of it.
     CHostSimulator moving;
-    moving.Load(LoadExchange());
-    auto logon = std::make_unique<SimLogon>();
+    ASSERT_NO_FATAL_FAILURE(LoadTheExchange(moving, false));
     QString error;
-    ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
-    moving.SetLogon(std::move(logon));
     ASSERT_TRUE(moving.OpenMarket(QString(), &error));
     ASSERT_TRUE(moving.Listen());
     // A port of this run's own, so that simultaneous runs do not hear each other.

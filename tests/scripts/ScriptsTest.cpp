@@ -120,16 +120,17 @@ TEST_F(ScriptsTest, SetupInstallsThePackagesOfTheTopicLists) {
         ASSERT_TRUE(QFile::copy(lists.filePath(name), tree() + "/scripts/packages.d/" + name));
     stub("id", R"(if [ "$1" = -u ]; then echo 0; else exec /usr/bin/id "$@"; fi)");
     stub("apt-get");
-    const Result result = run(QStringLiteral("bash"), {script("setup.sh")}, {QStringLiteral("STUB_MISSING=1")});
+    const Result result =
+        run(QStringLiteral("bash"), {script("setup.sh")}, {QStringLiteral("STUB_MISSING=1")});
     EXPECT_EQ(result.code, 0) << result.err.toStdString();
     QString install;
     for (const QString& line : log().split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("apt-get install")))
-            install = line;
+        if (line.startsWith(QStringLiteral("apt-get install"))) install = line;
     const QStringList packages = install.split(QLatin1Char(' '));
     EXPECT_TRUE(packages.contains(QStringLiteral("qt6-charts-dev"))) << install.toStdString();
     EXPECT_TRUE(packages.contains(QStringLiteral("libqt6opengl6-dev"))) << install.toStdString();
-    EXPECT_FALSE(install.contains(QLatin1Char('#'))) << install.toStdString(); // comments are no packages
+    EXPECT_FALSE(install.contains(QLatin1Char('#')))
+        << install.toStdString(); // comments are no packages
 }
 
 TEST_F(ScriptsTest, TestCommandEndsWithTheSummaryOfCTest) {
@@ -280,11 +281,13 @@ class RunCommandTest : public ScriptsTest {
 protected:
     void SetUp() override {
         ScriptsTest::SetUp();
-        // The built programs: a simulator that waits, a program that ends at once with the
-        // status it is given.
+        // The built programs: a simulator that listens and waits (or ends at once with the
+        // error it is given), a program that ends at once with the status it is given.
         for (const auto& [path, body] :
              {std::pair{QStringLiteral("/build/release/tools/hostsim/zova-hostsim"),
-                        QByteArray("#!/bin/sh\nexec sleep 60\n")},
+                        QByteArray("#!/bin/sh\n[ -z \"$STUB_SIM_ERROR\" ] || "
+                                   "{ echo \"$STUB_SIM_ERROR\" >&2; exit 2; }\n"
+                                   "echo interactive port 17123\nexec sleep 60\n")},
               std::pair{QStringLiteral("/build/release/app/zova-cds"),
                         QByteArray("#!/bin/sh\necho program ran\nexit ${STUB_STATUS:-0}\n")}}) {
             ASSERT_TRUE(QDir().mkpath(QFileInfo(tree() + path).path()));
@@ -359,6 +362,13 @@ TEST_F(RunCommandTest, ANewUserGetsTheSimulatorsConfigurationAndTheProgramsStatu
     const Result failed = RunCommand({QStringLiteral("STUB_STATUS=3")});
     EXPECT_EQ(failed.code, 3) << failed.err.toStdString();
     EXPECT_EQ(ReadSettings(), written);
+    // A simulator that cannot start ends the command with its message, before the program.
+    const Result refused =
+        RunCommand({QStringLiteral("STUB_SIM_ERROR=the state file is kept by another market")});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("the state file is kept by another market")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains(QStringLiteral("program ran")));
 }
 
 TEST_F(RunCommandTest, TheSimulatorsConfigurationFollowsTheSimulatorToAnotherPort) {

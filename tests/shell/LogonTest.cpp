@@ -49,7 +49,7 @@ protected:
                  const QString& newPassword = QString()) {
         Type(CLogonForm::kUserIdField, user);
         Type(CLogonForm::kMemberIdField, member);
-        if (!logon->Form().MustChange()) Type(CLogonForm::kPasswordField, password);
+        Type(CLogonForm::kPasswordField, password);
         Type(CLogonForm::kNewPasswordField, newPassword);
         logon->OnConfirm();
     }
@@ -133,6 +133,16 @@ TEST_F(LogonTest, TheInitialPasswordMustBeChangedAndIsNeverSentInPlaceOfWhatWasT
     ASSERT_EQ(handler->posted.size(), 2u);
     EXPECT_EQ(Posted(44, 16), "K       Newpass1");
 
+    // After "Password must be changed" a password typed again is read as typed now: the real
+    // one goes out, the initial one asks again for a new one.
+    logon->OnConnectTimeout();
+    Confirm("1002", "ZOVA1", "Kipo@RW5");
+    Confirm("1002", "ZOVA1", "Kipo@RW5");
+    EXPECT_EQ(logon->StatusText(), "Password must be changed");
+    Confirm("1002", "ZOVA1", "Real#Pw1");
+    ASSERT_EQ(handler->posted.size(), 3u);
+    EXPECT_EQ(Posted(44, 16), "Real#Pw1        ");
+
     // Two mismatching confirmations start again from an empty form.
     logon->OnConnectTimeout();
     Confirm("1001", "ZOVA1", "Secret12", "Newpass1");
@@ -143,7 +153,7 @@ TEST_F(LogonTest, TheInitialPasswordMustBeChangedAndIsNeverSentInPlaceOfWhatWasT
               "New Password incorrectly typed twice - Please re-enter all fields");
     EXPECT_TRUE(
         static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text().isEmpty());
-    EXPECT_EQ(handler->posted.size(), 2u);
+    EXPECT_EQ(handler->posted.size(), 3u);
 }
 
 TEST_F(LogonTest, OnlyTheCurrencyMarketLogsOn) {
@@ -289,7 +299,8 @@ TEST_F(LogonTest, ReportWithEmptyFieldsSaysWhatIsMissingOnALineInsideTheWindow) 
 
 TEST_F(LogonTest, TheReportWindowsStatusLinesShowAndTheDownloadsEndResetsTheForm) {
     auto post = [this](const QByteArray& text, int subCode) {
-        BlockDescriptor* block = gHandler.CopyToMessageBuffer(text.constData(), int(text.size()) + 1);
+        BlockDescriptor* block =
+            gHandler.CopyToMessageBuffer(text.constData(), int(text.size()) + 1);
         ASSERT_NE(block, nullptr);
         block->inFlight = true;
         logon->OnReportStatusLine(win::WPARAM(((text.size() + 1) << 16) | subCode),
@@ -297,13 +308,16 @@ TEST_F(LogonTest, TheReportWindowsStatusLinesShowAndTheDownloadsEndResetsTheForm
     };
     Type(CLogonForm::kUserIdField, QStringLiteral("7"));
     post("Downloading reports in Dir:D:\\ZovaCDData-PLW\\CDReports.Please Wait....", 0);
-    EXPECT_EQ(logon->StatusText(),
-              QStringLiteral("Downloading reports in Dir:D:\\ZovaCDData-PLW\\CDReports.Please Wait...."));
-    EXPECT_EQ(static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text(), QStringLiteral("7"));
+    EXPECT_EQ(
+        logon->StatusText(),
+        QStringLiteral("Downloading reports in Dir:D:\\ZovaCDData-PLW\\CDReports.Please Wait...."));
+    EXPECT_EQ(static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text(),
+              QStringLiteral("7"));
     // The end of the download resets the form first.
     post("Reports downloaded successfully.", 1);
     EXPECT_EQ(logon->StatusText(), QStringLiteral("Reports downloaded successfully."));
-    EXPECT_EQ(static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text(), QString());
+    EXPECT_EQ(static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text(),
+              QString());
 }
 
 TEST_F(LogonTest, AReportLogonOpensTheReportConnectionAndWaitsForItsReply) {

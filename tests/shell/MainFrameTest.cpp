@@ -1,4 +1,5 @@
 #include "tests/shell/MainFrameTestSupport.h"
+#include "tests/shell/SignOffBarAnswer.h"
 
 #include "controls/ControlStyles.h"
 #include "platform/win/MessageQueue.h"
@@ -22,8 +23,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QStatusBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -60,25 +61,6 @@ public:
                 return win::LRESULT{0};
             });
     }
-};
-
-// Answers every sign-off bar that opens: counts it, notes whether it opened locked, and ends it.
-class SignOffBarAnswer : public QObject {
-public:
-    SignOffBarAnswer() { qApp->installEventFilter(this); }
-    ~SignOffBarAnswer() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        auto* bar = qobject_cast<CSignOffBar*>(watched);
-        if (bar && e->type() == QEvent::Show) {
-            ++bars;
-            if (bar->PasswordShown()) ++locked;
-            QMetaObject::invokeMethod(
-                bar, [bar] { bar->done(0); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-    int bars = 0;
-    int locked = 0;
 };
 
 class MainFrameBehaviour : public MainFrameTest {

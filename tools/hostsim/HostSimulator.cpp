@@ -24,7 +24,6 @@ constexpr int kRequestStartOffset = 40;
 
 } // namespace
 
-
 CHostSimulator::CHostSimulator(QObject* parent) : QObject(parent) {}
 
 CHostSimulator::~CHostSimulator() = default;
@@ -148,8 +147,7 @@ bool CHostSimulator::Open(const Client* client) const {
 bool CHostSimulator::ListenXot(quint16 port) {
     if (!m_xotServer) {
         m_xotServer = new QTcpServer(this);
-        connect(m_xotServer, &QTcpServer::newConnection, this,
-                &CHostSimulator::OnNewXotConnection);
+        connect(m_xotServer, &QTcpServer::newConnection, this, &CHostSimulator::OnNewXotConnection);
     }
     return m_xotServer->listen(QHostAddress::LocalHost, port);
 }
@@ -173,8 +171,8 @@ void CHostSimulator::OnXotRead(Client* client) {
     client->pending += client->socket->readAll();
     for (;;) {
         int length = 0;
-        const xot::Frame frame = xot::NextFrame(client->pending.constData(),
-                                                client->pending.size(), x25::kMaxPacket, &length);
+        const xot::Frame frame = xot::NextFrame(client->pending.constData(), client->pending.size(),
+                                                x25::kMaxPacket, &length);
         if (frame == xot::Frame::Incomplete) return;
         if (frame == xot::Frame::Bad) {
             Drop(client, QStringLiteral("XOT header refused"));
@@ -220,8 +218,7 @@ bool CHostSimulator::AcceptCall(Client* client, const QByteArray& packet) {
     }
     client->channel = xot::ChannelOf(packet.constData());
     client->up = true;
-    client->broadcast =
-        !m_x25BroadcastAddress.isEmpty() && call.called == m_x25BroadcastAddress;
+    client->broadcast = !m_x25BroadcastAddress.isEmpty() && call.called == m_x25BroadcastAddress;
     m_x25Calls.append(SimX25Call{call.called, call.calling, call.userData});
     client->socket->write(xot::Framed(xot::Control(client->channel, xot::kCallAccepted)));
     m_log << QStringLiteral("x25 call %1 %2")
@@ -299,7 +296,8 @@ void CHostSimulator::CheckRequest(int code, const QByteArray& request) {
 
 bool CHostSimulator::OpenMarket(const QString& stateFile, QString* error) {
     if (!m_logon) {
-        if (error) *error = QStringLiteral("the market needs the logon script's contracts and users");
+        if (error)
+            *error = QStringLiteral("the market needs the logon script's contracts and users");
         return false;
     }
     // The asset update carries the volatility the exchange prices its options of the asset at.
@@ -335,10 +333,7 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
             Send(client, reply);
             m_log << QStringLiteral("reply %1").arg(SimWire::Code(reply));
         });
-        if (const QString error = m_market.TakeStateError(); !error.isEmpty()) {
-            m_log << QStringLiteral("state not written: %1").arg(error);
-            qWarning("zova-hostsim: the market's state was not written: %s", qPrintable(error));
-        }
+        LogStateError();
         if (m_market.TakeClose()) {
             // The report download ends its connection once the station had time to read it.
             constexpr int kReadTimeMs = 300;
@@ -571,6 +566,8 @@ void CHostSimulator::SendMoves(int group) {
     const SimMoves& spec = m_market.GroupMoves(group);
     const QList<SimWire::SimPicture> pictures =
         m_market.Move(group, m_random, SimOptions::Today(), Now());
+    LogStateError();
+    if (pictures.isEmpty()) return;
     if (spec.asset) {
         const SimRecord record{SimMessage{SimWire::AssetValue(pictures.first())}, false};
         SendDatagram(SimDatagram{0, spec.stream, {record}});
@@ -581,6 +578,13 @@ void CHostSimulator::SendMoves(int group) {
         const SimRecord record{
             SimMessage{SimWire::MarketPictures(pictures.mid(from, SimWire::kMaxPictures))}, true};
         SendDatagram(SimDatagram{0, spec.stream, {record}});
+    }
+}
+
+void CHostSimulator::LogStateError() {
+    if (const QString error = m_market.TakeStateError(); !error.isEmpty()) {
+        m_log << QStringLiteral("state not written: %1").arg(error);
+        qWarning("zova-hostsim: the market's state was not written: %s", qPrintable(error));
     }
 }
 

@@ -23,7 +23,7 @@ class QUdpSocket;
 
 // One X.25 call the simulator's XOT peer accepted.
 struct SimX25Call {
-    QByteArray called;  // X.121 digits
+    QByteArray called; // X.121 digits
     QByteArray calling;
     QByteArray userData;
 };
@@ -170,6 +170,8 @@ private:
     // Each group of the market's moving contracts on a timer of its own.
     void StartMoves();
     void SendMoves(int group);
+    // Logs what the latest write of the market's state failed of.
+    void LogStateError();
     qint32 Now() const;
 
     Scenario m_scenario;

@@ -1,13 +1,9 @@
-// The market's live prices, its state file and the requests it answers.
+// The market's live prices and the requests it answers.
 
 #include "tools/hostsim/SimMarket.h"
 
-#include "platform/fs/FileOps.h"
-#include "platform/fs/FsErrors.h"
 #include "protocol/ChartHistory.h"
 #include "tools/hostsim/SimOptions.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +11,6 @@
 namespace {
 
 constexpr int kMoveRange = 40; // ticks a price strays from where it started, at most
-constexpr double kFirstOrderNumber = 1100000000000001;
-constexpr char kStateHeading[] = "zova-hostsim market";
 
 } // namespace
 
@@ -35,7 +29,8 @@ void SimMarket::SetMoves(const QList<SimMoves>& moves) {
             const SimWire::SimPicture start{
                 token, 0, p, SimWire::kLot, p - SimWire::kTick, SimWire::kLot, p + SimWire::kTick,
                 p,     p, p};
-            m_live[LiveKey(spec.asset, token)] = Live{start};
+            Live& live = m_live[LiveKey(spec.asset, token)] = Live{start};
+            live.asset = spec.asset;
             group.tokens.append(token);
         }
         m_groups.append(group);
@@ -73,6 +68,7 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
         OrdersCame(live, now, p.buyQty, p.sellQty);
         pictures.append(p);
     }
+    if (!Commit()) return {};
     return pictures;
 }
 
@@ -101,12 +97,14 @@ void SimMarket::TradeAt(Live& live, qint32 price, qint32 quantity, qint32 now) {
     interval.low = interval.traded > 0 ? std::min(interval.low, price) : price;
     interval.last = price;
     interval.traded += quantity;
+    m_moved.emplace(live.asset, p.token, IntervalOf(now));
 }
 
 void SimMarket::OrdersCame(Live& live, qint32 now, qint32 buy, qint32 sell) {
     Interval& interval = live.intervals[IntervalOf(now)];
     interval.buy += buy;
     interval.sell += sell;
+    m_moved.emplace(live.asset, live.picture.token, IntervalOf(now));
 }
 
 const SimWire::SimPicture* SimMarket::Picture(qint32 token) const {
@@ -146,10 +144,18 @@ qint32 SimMarket::TokenOfChartText(QByteArrayView text) const {
 bool SimMarket::Open(SimLogon* logon, const QString& stateFile, QString* error) {
     m_logon = logon;
     m_contracts = logon->Contracts();
-    m_stateFile = stateFile;
-    if (!stateFile.isEmpty() && !LoadState(error)) return false;
-    if (m_giveUps.isEmpty()) MakeGiveUps(logon->Now());
-    return true;
+    bool opened = stateFile.isEmpty() || (m_file.Open(stateFile, error) && Replay(error));
+    if (opened && m_giveUps.isEmpty()) MakeGiveUps(logon->Now());
+    // The file written whole at once: what a write cut short left goes, and a file of the kind
+    // written whole at every change takes the form that batches follow.
+    m_batch.clear();
+    m_moved.clear();
+    if (opened && m_file.IsOpen()) opened = m_file.Rewrite(SimOptions::Today(), Snapshot(), error);
+    if (!opened) {
+        m_logon = nullptr;
+        m_file = SimStateFile();
+    }
+    return opened;
 }
 
 // The requests the market answers, each by the code that asks it.
@@ -249,8 +255,21 @@ bool SimMarket::Handles(int code) const {
 
 void SimMarket::Answer(const QByteArray& request, qint32 now, const Reply& reply) {
     if (request.size() < SimWire::kHeaderSize) return;
-    if (const Route* route = FindRoute(SimWire::Code(request)))
-        route->answer(*this, request, now, reply);
+    const Route* route = FindRoute(SimWire::Code(request));
+    if (!route) return;
+    // A market that could not read its file again after a failed write answers nothing from
+    // what it holds until it can.
+    if (m_lost) m_lost = !Restore();
+    QList<QByteArray> replies;
+    if (!m_lost)
+        route->answer(*this, request, now, [&replies](const QByteArray& r) { replies.append(r); });
+    // What the answer changed is written before it goes out.
+    if (m_lost || !Commit()) {
+        replies = {Unwritten(request, now)};
+        m_close = false;
+    }
+    for (const QByteArray& r : replies)
+        reply(r);
 }
 
 double SimMarket::TradedValue(qint32 token, qint32 quantity, qint32 price) const {
@@ -270,109 +289,4 @@ bool SimMarket::IsOption(qint32 token) const {
     return std::any_of(
         m_contracts.cbegin(), m_contracts.cend(),
         [token](const SimLogon::Contract& c) { return c.token == token && c.IsOption(); });
-}
-
-// --- numbers and the state file ---
-
-double SimMarket::NextOrderNumber() {
-    m_lastOrderNumber += 1;
-    return m_lastOrderNumber;
-}
-
-qint32 SimMarket::NextTradeNumber() {
-    return ++m_lastTradeNumber;
-}
-
-const QByteArray& SimMarket::Journal(const QByteArray& message) {
-    m_journal.append(message);
-    return m_journal.constLast();
-}
-
-// The state file: a heading with the day it was written, the last numbers given, then the book's
-// orders, the trades and the journal's messages, each a line of its kind and its message in hex
-// (an order with the kind of its book, a trade with its state):
-//   zova-hostsim market 2027-01-04
-//   numbers 1100000000000012 7
-//   order 0 <hex>
-//   trade 2 <hex>
-//   event <hex>
-bool SimMarket::LoadState(QString* error) {
-    QFile file(m_stateFile);
-    if (!file.exists()) return true;
-    const auto fail = [&](const QString& what) {
-        if (error) *error = QStringLiteral("%1: %2").arg(m_stateFile, what);
-        return false;
-    };
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return fail(file.errorString());
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    const QList<QByteArray> heading = lines.value(0).split(' ');
-    const QList<QByteArray> numbers = lines.value(1).split(' ');
-    bool orderOk = false, tradeOk = false;
-    if (heading.size() != 3 || heading[0] + ' ' + heading[1] != kStateHeading ||
-        numbers.size() != 3 || numbers[0] != "numbers")
-        return fail(QStringLiteral("not a state of the simulated market"));
-    const double lastOrder = numbers[1].toDouble(&orderOk);
-    const qint32 lastTrade = numbers[2].toInt(&tradeOk);
-    if (!orderOk || !tradeOk || lastOrder < kFirstOrderNumber - 1 || lastTrade < 0)
-        return fail(QStringLiteral("its numbers are not numbers the market gives"));
-    QList<Order> book;
-    QList<Trade> trades;
-    QList<QByteArray> journal;
-    for (qsizetype i = 2; i < lines.size(); ++i) {
-        const QList<QByteArray> words = lines[i].split(' ');
-        if (words.size() == 1 && words[0].isEmpty()) continue;
-        bool bad = false;
-        if (TakePostTradeLine(words, &bad)) {
-            if (bad) return fail(QStringLiteral("line %1 cannot be read").arg(i + 1));
-            continue;
-        }
-        if (words.size() == 2 && words[0] == "event") {
-            const QByteArray message = QByteArray::fromHex(words[1]);
-            if (message.size() < SimWire::kHeaderSize)
-                return fail(QStringLiteral("line %1 is no message").arg(i + 1));
-            journal.append(message);
-            continue;
-        }
-        bool ok = false;
-        const int kind = words.value(1).toInt(&ok);
-        const QByteArray message = QByteArray::fromHex(words.value(2));
-        const bool order = words[0] == "order" && kind >= 0 && kind <= int(Kind::ThreeLeg) &&
-                           message.size() == (kind ? 404 : 240);
-        const bool trade = words[0] == "trade" && message.size() == 210 &&
-                           (kind == kTraded || kind == kTradeModified || kind == kTradeCancelled);
-        if (words.size() != 3 || !ok || (!order && !trade))
-            return fail(QStringLiteral("line %1 is no order or trade").arg(i + 1));
-        if (order) book.append(Order{Kind(kind), message});
-        if (trade) trades.append(Trade{message, kind});
-    }
-    m_lastOrderNumber = lastOrder;
-    m_lastTradeNumber = lastTrade;
-    // A day's orders and trades end with it; the numbers go on.
-    if (QDate::fromString(QString::fromLatin1(heading[2]), Qt::ISODate) == SimOptions::Today()) {
-        m_book = book;
-        m_trades = trades;
-        m_journal = journal;
-    } else {
-        ForgetPostTradeDay();
-    }
-    return true;
-}
-
-void SimMarket::SaveState() {
-    if (m_stateFile.isEmpty()) return;
-    QByteArray text = QByteArray(kStateHeading) + ' ' +
-                      SimOptions::Today().toString(Qt::ISODate).toLatin1() + "\nnumbers " +
-                      QByteArray::number(m_lastOrderNumber, 'f', 0) + ' ' +
-                      QByteArray::number(m_lastTradeNumber) + '\n';
-    for (const Order& o : m_book)
-        text += "order " + QByteArray::number(int(o.kind)) + ' ' + o.message.toHex() + '\n';
-    for (const Trade& t : m_trades)
-        text += "trade " + QByteArray::number(t.activity) + ' ' + t.message.toHex() + '\n';
-    for (const QByteArray& m : m_journal)
-        text += "event " + m.toHex() + '\n';
-    text += PostTradeState();
-    // Written whole through a temporary file: a failure leaves the state as it was.
-    if (const int error = zfs::WriteWholeNativeFile(m_stateFile, text);
-        error != zfs::ERROR_SUCCESS)
-        m_stateError = QStringLiteral("%1: not written (error %2)").arg(m_stateFile).arg(error);
 }

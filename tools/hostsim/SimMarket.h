@@ -53,12 +53,16 @@
 //   prices to the member, reported in the day's messages (DayMessages) and approved or rejected
 //   (4500, 4503, 4513).
 //
-// A market opened without a state file keeps its state for its run only. With one, it starts from
-// the file (the book, trades and journal only when the file is of today: orders and trades end
-// with their day) and writes the file again, whole, after every change.
+// A market opened without a state file keeps its state for its run only. With one (SimStateFile),
+// it starts from the file: the numbers it gave and the limits and facilities the managers set,
+// and when the file is of today the day's book, trades, journal and figures too (orders, trades
+// and a day's prices end with their day). What an answer or a move of its prices changes is
+// written to the file as records before the answer or the pictures go out; a request whose change
+// cannot be written is refused, and the market then stands as its file does.
 
 #include "tools/hostsim/Scenario.h"
 #include "tools/hostsim/SimLogon.h"
+#include "tools/hostsim/SimStateFile.h"
 #include "tools/hostsim/SimWire.h"
 
 #include <QByteArray>
@@ -72,6 +76,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <utility>
 
 class SimMarket {
@@ -85,7 +91,8 @@ public:
     const SimMoves& GroupMoves(int group) const { return m_groups[group].spec; }
     // Moves a group's prices on by one step (futures and assets a tick up, down or not; options
     // priced from their underlying as it now stands, on `today`), each contract trading at its
-    // new price at host time `now`, and gives its pictures.
+    // new price at host time `now`, and gives its pictures once the move is written; none when it
+    // cannot be written (the prices then stand where the state file has them).
     QList<SimWire::SimPicture> Move(int group, QRandomGenerator& random, const QDate& today,
                                     qint32 now);
     // The contract's live picture; none when it does not move.
@@ -99,8 +106,9 @@ public:
 
     // --- the market's business ---
     // Opens the market for the logon script's contracts and users (the script outlives the
-    // market); with a state file, from what the file holds. False with `error` when the file
-    // exists and cannot be read as a state.
+    // market); with a state file, from what the file holds, keeping the file for itself while it
+    // lives. False with `error` when another running market keeps the file, or the file exists
+    // and cannot be read as a state, or cannot be written.
     bool Open(SimLogon* logon, const QString& stateFile, QString* error);
     bool IsOpen() const { return m_logon != nullptr; }
     bool Handles(int code) const;
@@ -133,6 +141,7 @@ private:
         qint32 lastQuantity = 0;
         qint32 lastTime = 0;             // host time of its last trade
         QMap<int, Interval> intervals{}; // by their number (IntervalOf)
+        bool asset = false;              // an asset's value, not a contract's
     };
     // The day's intervals of the market movement: a quarter of an hour each, numbered from 09:00.
     static constexpr int kIntervalSeconds = 900;
@@ -141,7 +150,7 @@ private:
     // A trade of a contract at a price, which its picture and its day take.
     void TradeAt(Live& live, qint32 price, qint32 quantity, qint32 now);
     // Orders that came to a contract's market: buy and sell quantities.
-    static void OrdersCame(Live& live, qint32 now, qint32 buy, qint32 sell);
+    void OrdersCame(Live& live, qint32 now, qint32 buy, qint32 sell);
     // Contracts and assets apart: an asset's token may be a contract's too.
     using LiveKeyType = std::pair<bool, qint32>;
     static LiveKeyType LiveKey(bool asset, qint32 token) { return {asset, token}; }
@@ -183,12 +192,11 @@ private:
     bool FillIfCrossing(const QByteArray& order, qint32 now, const Reply& reply);
     QByteArray Fill(const QByteArray& order, qint32 price, qint32 now);
     int FindOrder(double number) const;
-    int FindTrade(qint32 number) const;
+    // The trade of a fill number; a cancelled one too when asked.
+    int FindTrade(qint32 number, bool cancelled = false) const;
     void ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply);
     void TradeDetails(const QByteArray& request, qint32 now, const Reply& reply);
     void OutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
-    // Keeps a message of an order's or a trade's life in the day's journal; gives it back.
-    const QByteArray& Journal(const QByteArray& message);
 
     // The day as the inquiries ask it (from the journal and the trades).
     void OrderStatus(const QByteArray& request, qint32 now, const Reply& reply) const;
@@ -249,28 +257,75 @@ private:
     void ExPlActivity(const QByteArray& request, qint32 now, const Reply& reply) const;
     void GiveUpDecision(const QByteArray& request, qint32 now, const Reply& reply);
     void MakeGiveUps(qint32 now);
-    // The lines of the state file of these; whether a line of the file is one of them
-    // (taken in, or `bad` set when it cannot be read); the day's records forgotten, the numbers
-    // kept, when the file is of another day.
-    QByteArray PostTradeState() const;
-    bool TakePostTradeLine(const QList<QByteArray>& words, bool* bad);
-    void ForgetPostTradeDay();
+    // The records of these (see TakeRecord) as the state now stands; whether a record is one of
+    // them (taken in when it is of today or keeps beyond the day, or `bad` set when it cannot be
+    // read).
+    QByteArray PostTradeRecords() const;
+    bool TakePostTradeRecord(const QList<QByteArray>& words, bool today, bool* bad);
+    // The records of a give-up trade and of the numbers of the other members.
+    static QByteArray GiveUpRecord(const QByteArray& message, char state);
+    QByteArray OthersRecord() const;
+    // The refusal of a decision on a give-up trade (the request's state, 4511).
+    static QByteArray GiveUpRefusal(const QByteArray& request, qint32 now, int error,
+                                    QByteArrayView text);
 
-    // State.
-    bool LoadState(QString* error);
-    void SaveState();
+    // --- the state (SimMarketState.cpp) ---
+    // What the market keeps goes to its state file as records, one a line, each change as it is
+    // made; the latest record of a key stands for it (an order by its number, a trade by its
+    // fill number, a limit by its user), a journal's record adds to it. The book, the trades and
+    // the day's journal change only through these members, which keep the change:
+    void Book(Kind kind, const QByteArray& message);      // a new order, at the book's end
+    void Rebook(int at, const QByteArray& message);       // a booked order as it now stands
+    QByteArray Unbook(int at);                            // an order leaves the book; its message
+    void AddTrade(const Trade& trade);                    // a new trade
+    void SetTrade(int at, const Trade& trade);            // a trade as it now stands
+    const QByteArray& Journal(const QByteArray& message); // a message of the day; given back
+    // Every other change is kept by a record made where the change is made.
+    void Keep(const QByteArray& record) { m_batch += record + '\n'; }
+    static QByteArray Record(const char* kind, std::initializer_list<double> figures);
+    // The records of the numbers given, and of a limit or a facility as it stands.
+    QByteArray NumbersRecord() const;
+    QByteArray UserLimitsRecord(int userId) const;
+    QByteArray BranchLimitsRecord() const;
+    QByteArray FacilityRecord(int userId, int facility) const;
+    QByteArray OrderLimitsRecord(bool spread, int userId) const;
+    QByteArray CollateralRecord(const QByteArray& participant) const;
+    // The next numbers, kept as they are given.
     double NextOrderNumber();
     qint32 NextTradeNumber();
+    // Takes one record of the state file into the market: the day's only when the file is of
+    // today. False when it is no record the market writes.
+    bool TakeRecord(const QList<QByteArray>& words, bool today);
+    // The records of the whole state.
+    QByteArray Snapshot() const;
+    // The day of a contract (or asset) as it stands, with the intervals named.
+    QByteArray LiveRecords(const LiveKeyType& key, const QList<int>& intervals) const;
+    // Reads the state file into the market.
+    bool Replay(QString* error);
+    // Writes what changed since the last write (and the day's figures of the contracts that
+    // moved) to the state file; when it cannot, the market goes back to what the file holds
+    // and says false.
+    bool Commit();
+    // The market as its state file holds it: after a write that failed.
+    bool Restore();
+    // The refusal of a request whose change could not be written, as its window reads it.
+    QByteArray Unwritten(const QByteArray& request, qint32 now) const;
 
     QList<Group> m_groups;
     QMap<LiveKeyType, Live> m_live;
     SimLogon* m_logon = nullptr;
     QList<SimLogon::Contract> m_contracts;
-    QString m_stateFile;
+    SimStateFile m_file;
+    QByteArray m_batch; // the records not written yet
+    // The contracts whose day changed since the last write, with the interval that changed.
+    std::set<std::tuple<bool, qint32, int>> m_moved;
+    bool m_lost = false; // the file could not be read again after a failed write
     QString m_stateError;
     bool m_close = false;
     double m_lastOrderNumber = 1100000000000000;
     qint32 m_lastTradeNumber = 0;
+    // Changed only through Book, Rebook, Unbook, AddTrade, SetTrade and Journal, which keep each
+    // change in the state file.
     QList<Order> m_book;   // in the order of entry
     QList<Trade> m_trades; // in the order made
     // The day's messages of regular orders and trades (confirmations, modifications,

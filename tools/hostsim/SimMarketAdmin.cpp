@@ -82,8 +82,10 @@ void SimMarket::OrderLimits(const QByteArray& request, qint32 now, const Reply& 
     const bool spread = code == 5255 || code == 5772;
     QMap<int, std::array<double, 2>>& kept = spread ? m_spreadLimits : m_orderLimits;
     std::array<double, 2>& limits = kept.insert(userId, kept.value(userId, {-1, -1})).value();
-    if (code == 5733 || code == 5772)
+    if (code == 5733 || code == 5772) {
         limits = {GetDouble(request, kQuantity), GetDouble(request, kValue)};
+        Keep(OrderLimitsRecord(spread, userId));
+    }
     QByteArray m = SimWire::Message(code, kSize, now);
     CopyField(m, 40, request, 40, 10);
     PutDouble(m, kQuantity, limits[0]);
@@ -117,7 +119,10 @@ void SimMarket::CollateralLimit(const QByteArray& request, qint32 now, const Rep
         reply(AdminRefusal(request, code, kNotFound, now, "Participant does Not Exist"));
         return;
     }
-    if (code == 5719) m_collateralLimits[participant] = GetDouble(request, kSet);
+    if (code == 5719) {
+        m_collateralLimits[participant] = GetDouble(request, kSet);
+        Keep(CollateralRecord(participant));
+    }
     // Used: the value of the participant's open orders, in lakhs x 10^7 (hundredths of the
     // currency unit).
     double used = 0;

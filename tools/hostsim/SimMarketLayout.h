@@ -82,6 +82,8 @@ constexpr int kBuyAccount = 106, kSellAccount = 116;
 constexpr int kBuyParticipant = 126, kSellParticipant = 138;
 } // namespace Chg
 
+constexpr int kExPlSize = 160; // an exercise or position-liquidation request and its answers
+
 constexpr int kMachineByte = 37;
 constexpr int kBuy = 1;
 constexpr int kInvalidData = 16419; // "Order contains invalid data."

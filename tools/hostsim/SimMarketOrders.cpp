@@ -21,10 +21,10 @@ int SimMarket::FindOrder(double number) const {
     return -1;
 }
 
-int SimMarket::FindTrade(qint32 number) const {
+int SimMarket::FindTrade(qint32 number, bool cancelled) const {
     for (int i = 0; i < m_trades.size(); ++i)
         if (Get32(m_trades[i].message, Trd::kFill) == number &&
-            m_trades[i].activity != kTradeCancelled)
+            (cancelled || m_trades[i].activity != kTradeCancelled))
             return i;
     return -1;
 }
@@ -47,9 +47,8 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
         if (quint8(order[Ord::kTerms]) & kIoc)
             reply(Journal(Answered(order, 2075, now))); // nothing of it could trade at once
         else
-            m_book.append(Order{Kind::Regular, Answered(order, 2073, now)});
+            Book(Kind::Regular, Answered(order, 2073, now));
     }
-    SaveState();
 }
 
 void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -67,10 +66,9 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
     reply(Journal(Answered(order, 2074, now)));
     if (FillIfCrossing(order, now, reply))
-        m_book.removeAt(at);
+        Unbook(at);
     else
-        m_book[at].message = Answered(order, 2074, now);
-    SaveState();
+        Rebook(at, Answered(order, 2074, now));
 }
 
 void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -80,8 +78,7 @@ void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& 
         reply(Answered(request.left(Ord::kSize), 2072, now, kInvalidData));
         return;
     }
-    reply(Journal(Answered(m_book.takeAt(at).message, 2075, now)));
-    SaveState();
+    reply(Journal(Answered(Unbook(at), 2075, now)));
 }
 
 bool SimMarket::FillIfCrossing(const QByteArray& order, qint32 now, const Reply& reply) {
@@ -128,7 +125,7 @@ QByteArray SimMarket::Fill(const QByteArray& order, qint32 price, qint32 now) {
     t[Trd::kOpenClose] = order[Ord::kOpenClose];
     t[Trd::kBookType] = char('0' + Get16(order, Ord::kBookType));
     CopyField(t, Trd::kParticipant, order, Ord::kParticipant, 12);
-    m_trades.append(Trade{t, kTraded});
+    AddTrade(Trade{t, kTraded});
     return Journal(t);
 }
 
@@ -146,8 +143,7 @@ void SimMarket::NewSpreadOrder(const QByteArray& request, qint32 now, const Repl
         Put32(order, leg + Spd::kLegLeft, Get32(order, leg + Spd::kLegVolume));
     order = Answered(order, 2124 + legs, now);
     reply(order);
-    m_book.append(Order{Kind(int(Kind::Spread) + legs), order});
-    SaveState();
+    Book(Kind(int(Kind::Spread) + legs), order);
 }
 
 void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -161,17 +157,15 @@ void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const R
     }
     const int legs = int(m_book[at].kind) - int(Kind::Spread);
     if (cancel) {
-        reply(Answered(m_book.takeAt(at).message, 2130 + legs, now));
-        SaveState();
+        reply(Answered(Unbook(at), 2130 + legs, now));
         return;
     }
     const qint32 entered = std::max(now, Get32(m_book[at].message, Ord::kEntry) + 1);
     Put32(order, Ord::kEntry, entered);
     Put32(order, Ord::kModified, entered);
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    m_book[at].message = Answered(order, 2136 + legs, now);
+    Rebook(at, Answered(order, 2136 + legs, now));
     reply(m_book[at].message);
-    SaveState();
 }
 
 // --- cancelling many orders at once ---
@@ -261,17 +255,19 @@ void SimMarket::QuickCancel(const QByteArray& request, qint32 now, const Reply& 
     const auto selected = [&](const Order& o) {
         return criteria.Selects(o.message, o.kind != Kind::Regular);
     };
-    if (std::none_of(m_book.cbegin(), m_book.cend(), selected)) return;
-    for (const Order& o : m_book) {
-        if (!selected(o)) continue;
+    for (int at = 0; at < m_book.size();) {
+        const Order o = m_book[at];
+        if (!selected(o)) {
+            ++at;
+            continue;
+        }
+        Unbook(at);
         const int legs = int(o.kind) - int(Kind::Spread);
         if (o.kind == Kind::Regular)
             reply(Journal(Answered(o.message, 2231, now, kClosedBySystem)));
         else
             reply(Answered(o.message, 2130 + legs, now));
     }
-    m_book.removeIf(selected);
-    SaveState();
 }
 
 // --- trades ---
@@ -286,12 +282,10 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
         return;
     }
     reply(Answered(change, cancel ? 5441 : 5446, now));
-    Trade& trade = m_trades[at];
-    QByteArray t = trade.message;
+    QByteArray t = m_trades[at].message;
     if (cancel) {
-        trade.activity = kTradeCancelled;
+        SetTrade(at, Trade{t, kTradeCancelled});
         reply(Journal(Answered(t, 2282, now)));
-        SaveState();
         return;
     }
     // The new account and participant of the member's side; what it had before goes with them.
@@ -302,9 +296,8 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
     CopyField(t, Trd::kParticipant, change, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, 12);
     t[Trd::kPreviousOpenClose] = t[Trd::kOpenClose];
     Put32(t, Trd::kNewQuantity, Get32(change, Chg::kNewVolume));
-    trade = Trade{t, kTradeModified};
+    SetTrade(at, Trade{t, kTradeModified});
     reply(Journal(Answered(t, 2287, now)));
-    SaveState();
 }
 
 void SimMarket::TradeDetails(const QByteArray& request, qint32 now, const Reply& reply) {

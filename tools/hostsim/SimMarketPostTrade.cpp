@@ -13,7 +13,7 @@ namespace {
 
 // An exercise or position-liquidation request and its answers, offsets from its start.
 namespace ExPl {
-constexpr int kSize = 160;
+constexpr int kSize = kExPlSize;
 constexpr int kReason = 40;
 constexpr int kToken = 42;
 constexpr int kKind = 74;
@@ -122,6 +122,7 @@ void SimMarket::ExPlRequest(const QByteArray& request, qint32 now, const Reply& 
         if (contract == m_contracts.cend()) return refuse(kNotFound, kItemSecurity);
         if (kind == kExercise && !contract->IsOption()) return refuse(kNotAllowed, item);
         m_lastExPlNumber += 1;
+        Keep(Record("exercise", {m_lastExPlNumber}));
         PutDouble(m, kNumber, m_lastExPlNumber);
     } else if (latest < 0 || Cancelled(m_exPl[latest])) {
         return refuse(code == 4005 ? kCannotModify : kCannotCancel, item);
@@ -132,8 +133,8 @@ void SimMarket::ExPlRequest(const QByteArray& request, qint32 now, const Reply& 
     Put16(m, kReason, 0); // the trader acted
     reply(Answered(m, code + 1, stamp));
     m_exPl.append(Answered(m, confirmed, stamp));
+    Keep("expl " + m_exPl.constLast().toHex());
     reply(m_exPl.constLast());
-    SaveState();
 }
 
 void SimMarket::ExPlOutstanding(const QByteArray& request, qint32 now, const Reply& reply) const {
@@ -288,8 +289,9 @@ void SimMarket::MakeGiveUps(qint32 now) {
         m[Gvu::kCover] = 'U';
         m[Gvu::kFlag] = 'P';
         m_giveUps.append(GiveUp{m});
+        Keep(GiveUpRecord(m, 'P'));
     }
-    SaveState();
+    Keep(OthersRecord());
 }
 
 QList<SimStored> SimMarket::DayMessages() const {
@@ -323,13 +325,14 @@ void SimMarket::GiveUpDecision(const QByteArray& request, qint32 now, const Repl
         m[120] = 'N';
         reply(m);
     };
+    const auto decide = [&](GiveUp& g) {
+        g.state = state;
+        Keep(GiveUpRecord(g.message, state));
+        confirm(g.message);
+    };
     if (code == 4513) {
         for (GiveUp& g : m_giveUps)
-            if (g.state == 'P') {
-                g.state = state;
-                confirm(g.message);
-            }
-        SaveState();
+            if (g.state == 'P') decide(g);
         return;
     }
     const double order = GetDouble(request, Gvu::kResultOrder);
@@ -338,43 +341,53 @@ void SimMarket::GiveUpDecision(const QByteArray& request, qint32 now, const Repl
         return GetDouble(g.message, Gvu::kOrder) == order && Get32(g.message, Gvu::kTrade) == trade;
     });
     if (it == m_giveUps.end() || it->state != 'P') {
-        // The request's state names the trade and order asked about, with the exchange's text.
-        constexpr int kStateSize = 290;
-        const QByteArray text = it == m_giveUps.end() ? "Trade not found."
-                                : it->state == 'A'    ? "Trade already approved."
-                                                      : "Trade already rejected.";
-        QByteArray m = SimWire::Message(4511, kStateSize, now, kNotFound);
-        SimWire::PutNumber(m, 14, quint64(trade), 8);
-        SimWire::PutNumber(m, 30, quint64(order), 8);
-        Put16(m, 48, int(text.size()));
-        m.replace(50, int(text.size()), text);
-        reply(m);
+        reply(GiveUpRefusal(request, now, kNotFound,
+                            it == m_giveUps.end() ? "Trade not found."
+                            : it->state == 'A'    ? "Trade already approved."
+                                                  : "Trade already rejected."));
         return;
     }
-    it->state = state;
-    confirm(it->message);
-    SaveState();
+    decide(*it);
+}
+
+QByteArray SimMarket::GiveUpRefusal(const QByteArray& request, qint32 now, int error,
+                                    QByteArrayView text) {
+    // The request's state names the trade and order asked about, with the exchange's text.
+    constexpr int kStateSize = 290;
+    QByteArray m = SimWire::Message(4511, kStateSize, now, error);
+    SimWire::PutNumber(m, 14, quint64(Get32(request, Gvu::kResultTrade)), 8);
+    SimWire::PutNumber(m, 30, quint64(GetDouble(request, Gvu::kResultOrder)), 8);
+    Put16(m, 48, int(text.size()));
+    m.replace(50, int(text.size()), text.data(), int(text.size()));
+    return m;
 }
 
 // --- state ---
 
-// The lines of the state file that keep them:
+// The records of the state file that keep them (beside those of SimMarketState.cpp):
 //   exercise 42                         the last exercise or position-liquidation number given
 //   others 1000000000000002 50000002    the other members' last order and trade numbers
-//   expl <hex>                          an exercise or position-liquidation activity
-//   giveup A <hex>                      a give-up trade and its state
-QByteArray SimMarket::PostTradeState() const {
-    QByteArray text = "exercise " + QByteArray::number(m_lastExPlNumber, 'f', 0) + "\nothers " +
-                      QByteArray::number(m_lastOtherOrderNumber, 'f', 0) + ' ' +
-                      QByteArray::number(m_lastOtherTradeNumber) + '\n';
+//   expl <hex>                          an exercise or position-liquidation activity of the day
+//   giveup A <hex>                      a give-up trade of the day as it now stands, and its
+//                                       state
+QByteArray SimMarket::GiveUpRecord(const QByteArray& message, char state) {
+    return "giveup " + QByteArray(1, state) + ' ' + message.toHex();
+}
+
+QByteArray SimMarket::OthersRecord() const {
+    return Record("others", {m_lastOtherOrderNumber, double(m_lastOtherTradeNumber)});
+}
+
+QByteArray SimMarket::PostTradeRecords() const {
+    QByteArray text = Record("exercise", {m_lastExPlNumber}) + '\n' + OthersRecord() + '\n';
     for (const QByteArray& a : m_exPl)
         text += "expl " + a.toHex() + '\n';
     for (const GiveUp& g : m_giveUps)
-        text += "giveup " + QByteArray(1, g.state) + ' ' + g.message.toHex() + '\n';
+        text += GiveUpRecord(g.message, g.state) + '\n';
     return text;
 }
 
-bool SimMarket::TakePostTradeLine(const QList<QByteArray>& words, bool* bad) {
+bool SimMarket::TakePostTradeRecord(const QList<QByteArray>& words, bool today, bool* bad) {
     const QByteArray& kind = words.value(0);
     bool ok = true, ok2 = true;
     if (kind == "exercise" && words.size() == 2) {
@@ -383,21 +396,27 @@ bool SimMarket::TakePostTradeLine(const QList<QByteArray>& words, bool* bad) {
         m_lastOtherOrderNumber = words[1].toDouble(&ok);
         m_lastOtherTradeNumber = words[2].toInt(&ok2);
     } else if (kind == "expl" && words.size() == 2) {
-        m_exPl.append(QByteArray::fromHex(words[1]));
-        ok = m_exPl.constLast().size() == ExPl::kSize;
+        const QByteArray activity = QByteArray::fromHex(words[1]);
+        ok = activity.size() == ExPl::kSize;
+        if (ok && today) m_exPl.append(activity);
     } else if (kind == "giveup" && words.size() == 3) {
-        m_giveUps.append(
-            GiveUp{QByteArray::fromHex(words[2]), words[1].isEmpty() ? '\0' : words[1][0]});
-        ok = m_giveUps.constLast().message.size() == Gvu::kSize && words[1].size() == 1 &&
-             QByteArray("PAR").contains(words[1][0]);
+        const GiveUp g{QByteArray::fromHex(words[2]), words[1].isEmpty() ? '\0' : words[1][0]};
+        ok = g.message.size() == Gvu::kSize && words[1].size() == 1 &&
+             QByteArray("PAR").contains(g.state);
+        const auto same = [&](const GiveUp& kept) {
+            return kept.message.mid(Gvu::kOrder, 8) == g.message.mid(Gvu::kOrder, 8) &&
+                   kept.message.mid(Gvu::kTrade, 4) == g.message.mid(Gvu::kTrade, 4);
+        };
+        if (ok && today) {
+            if (const auto it = std::find_if(m_giveUps.begin(), m_giveUps.end(), same);
+                it != m_giveUps.end())
+                *it = g;
+            else
+                m_giveUps.append(g);
+        }
     } else {
         return false;
     }
     *bad = !ok || !ok2;
     return true;
-}
-
-void SimMarket::ForgetPostTradeDay() {
-    m_exPl.clear();
-    m_giveUps.clear();
 }

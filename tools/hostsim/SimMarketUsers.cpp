@@ -165,7 +165,10 @@ void SimMarket::Facility(const QByteArray& request, qint32 now, const Reply& rep
     const int facility = col ? 2 : request.mid(8, 2) == "TX" ? 1 : 0;
     const char on = col ? '1' : 'Y';
     bool& enabled = m_facilities.try_emplace({userId, facility}, true).first->second;
-    if (change) enabled = request.size() > 44 && request[44] == on;
+    if (change) {
+        enabled = request.size() > 44 && request[44] == on;
+        Keep(FacilityRecord(userId, facility));
+    }
     QByteArray m = SimWire::Message(code + 1, change ? 45 : 50, now);
     m.replace(8, 2, request.mid(8, 2));
     Put32(m, 40, userId);
@@ -221,6 +224,7 @@ void SimMarket::UserLimits(const QByteArray& request, qint32 now, const Reply& r
         const int set[] = {112, 120, 176, 184};
         for (int i = 0; i < 4; ++i)
             limits[size_t(i)] = SimWire::GetDouble(request, set[i]);
+        Keep(UserLimitsRecord(userId));
     }
     QByteArray m = SimWire::Message(code, kSize, now);
     SimWire::PutText(m, 40, 5, member);
@@ -262,9 +266,11 @@ void SimMarket::BranchLimits(const QByteArray& request, qint32 now, const Reply&
         return;
     }
     const int set[] = {72, 80, 104, 112};
-    if (code == 5717)
+    if (code == 5717) {
         for (int i = 0; i < 4; ++i)
             m_branchLimits[size_t(i)] = SimWire::GetDouble(request, set[i]);
+        Keep(BranchLimitsRecord());
+    }
     QByteArray m = SimWire::Message(code, kSize, now);
     m.replace(40, 5, request.mid(40, 5).leftJustified(5, ' '));
     SimWire::PutText(m, 45, 25, kBranchName);

@@ -1,0 +1,51 @@
+// The idle lock against the program as main() puts it together: the dealer logs on, sets an
+// interval of his own, and touches nothing past it. Every event of the main thread passes the
+// main frame's idle watch, those that building the sign-off bar sends among them: the bar locks
+// the station at its first time as at every later one, and his password unlocks it.
+
+#include "platform/win/DialogItems.h"
+#include "platform/win/Timers.h"
+#include "tests/app/MainRoadFixture.h"
+#include "tests/shell/SignOffBarAnswer.h"
+
+#include <QtTest/qtestkeyboard.h>
+
+using namespace roadtest;
+
+namespace {
+
+class IdleLockRoadTest : public MainRoadTest {};
+
+} // namespace
+
+TEST_F(IdleLockRoadTest, TheBarLocksAtTheFirstIntervalPassedAsAtTheNext) {
+    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+    ASSERT_NE(logon, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LogOn(logon));
+    CZOVAMain* frame = app->MainFrame();
+    win::DWORD now = win::GetTickCount();
+    frame->m_fnTickCount = [&now] { return now; };
+    // A minute of his own, as the Automatic Lockout Interval dialog sets it; his last key.
+    session.m_nTradingParams[CMarketSession::kIdleTimeoutParam] = 60;
+    Key(frame, Qt::Key_Shift);
+
+    // Each bar is answered with his password.
+    SignOffBarAnswer answer([](CSignOffBar* bar) {
+        auto* edit = qobject_cast<QLineEdit*>(win::GetDlgItem(bar, CSignOffBar::kIdPassword));
+        if (!edit) return;
+        QTest::keyClicks(edit, QStringLiteral("Dealer#1"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    for (int lock = 1; lock <= 2; ++lock) {
+        SCOPED_TRACE(lock);
+        now += 59000;
+        wintest::DeliverPosted();
+        EXPECT_EQ(answer.bars, lock - 1); // not yet due
+        now += 2000;
+        ASSERT_TRUE(wintest::PumpUntil([&] { return answer.bars == lock; }, 20000));
+        ASSERT_TRUE(wintest::PumpUntil([&] { return !frame->SignOffBar()->isVisible(); }, 20000));
+        EXPECT_EQ(answer.locked, lock);
+        EXPECT_EQ(gApp.m_bScreenLocked, 0); // unlocked by the password
+        EXPECT_EQ(session.m_bLoggedOn, 1);
+    }
+}
