@@ -113,7 +113,7 @@ void CCloseOutOrderDlg::BuildControls() {
     m_pExpiry = new win::Final<CGEdit>(CGEdit::KindDate, 0, -1, this);
     m_pStrike = new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, this);
     m_pOptionType = CloseOutNamed(new QComboBox(this), kIdOptionType);
-    m_pQuantity = CloseOutNamed(new QLineEdit(this), kIdQuantity);
+    m_pQuantity = new win::Final<CGEdit>(CGEdit::KindFree, 0, -1, this);
     m_pPrice = new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, this);
     m_pBrokerId = new win::Final<CGEdit>(CGEdit::KindAlphaNumeric, 0, -1, this);
     m_pDuration = CloseOutReadOnly(this, kIdDuration, QStringLiteral("IOC"));
@@ -126,9 +126,10 @@ void CCloseOutOrderDlg::BuildControls() {
     m_pStatus->setFrameShape(QFrame::Panel);
     m_pStatus->setFrameShadow(QFrame::Sunken);
 
-    const std::pair<CGEdit*, int> typed[] = {{m_pSymbol, kIdSymbol},   {m_pExpiry, kIdExpiry},
-                                             {m_pStrike, kIdStrike},   {m_pPrice, kIdPrice},
-                                             {m_pBrokerId, kIdBrokerId}, {m_pAccount, kIdAccount}};
+    const std::pair<CGEdit*, int> typed[] = {{m_pSymbol, kIdSymbol},  {m_pExpiry, kIdExpiry},
+                                             {m_pStrike, kIdStrike},  {m_pQuantity, kIdQuantity},
+                                             {m_pPrice, kIdPrice},    {m_pBrokerId, kIdBrokerId},
+                                             {m_pAccount, kIdAccount}};
     for (const auto& [field, id] : typed) {
         field->CreateHandle();
         field->SetCtrlId(id);
