@@ -59,6 +59,7 @@ public:
         "logged on! Logging out the restricted user will help.";
     static constexpr const char* kOpenTaskError = "Error in Opening a new Task";
     static constexpr const char* kHelpFile = "\\Zova-CDSHelp.chm";
+    static constexpr const char* kNoHelpFile = "The help file %1 is missing.";
     static constexpr const char* kNoHelpViewer =
         "No help viewer is installed for the help file Zova-CDSHelp.chm.";
 

@@ -4,6 +4,8 @@
 
 #include "controls/ContractSelRules.h"
 #include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
@@ -786,7 +788,10 @@ void CTraderApp::OnCloseoutOrderEntry() {
 void CTraderApp::OnHelp() {
     const QString file = gHandler.GetPath(gApp.m_nCurrentMarket, DataPaths::kDatabaseRoot) +
                          QLatin1String(kHelpFile);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(zfs::NativePath(file))))
+    // The box names what is missing: the help file itself, or a viewer for it.
+    if (zfs::FindFile(file) != zfs::ERROR_SUCCESS)
+        Box(QLatin1String(kNoHelpFile).arg(file));
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(zfs::NativePath(file))))
         Box(QLatin1String(kNoHelpViewer));
 }
 

@@ -628,7 +628,7 @@ TEST_F(ManagerOrdersRoadTest, ABranchManagerPagesThroughADealersOrdersAtTheExcha
     });
     grid->setFocus();
     Key(grid, Qt::Key_F6, Qt::AltModifier);
-    EXPECT_EQ(line, QStringLiteral("1000       -0.82")) << sim.Log().join('\n').toStdString();
+    EXPECT_EQ(line, QStringLiteral("1000     -823.53")) << sim.Log().join('\n').toStdString();
     EXPECT_EQ(Requests(1771), 2); // the dealer's one contract, then the end of the list
 }
 

@@ -68,7 +68,7 @@ TEST_F(PeripheryInquiriesRoadTest, EachWindowFillsFromItsKey) {
     const QTreeWidgetItem* traded = active->Page()->List()->topLevelItem(0);
     EXPECT_EQ(traded->text(1), QStringLiteral("USDINR"));
     EXPECT_EQ(traded->text(2), QStringLiteral("01JAN2027"));
-    EXPECT_EQ(traded->text(5).trimmed(), QStringLiteral("82352.50")); // 1000 at 82.3525
+    EXPECT_EQ(traded->text(5).trimmed(), QStringLiteral("82352500.00")); // 1000 lots at 82.3525
     EXPECT_EQ(traded->text(6).trimmed(), QStringLiteral("1000"));
     EXPECT_EQ(traded->text(9), kRoadOffer); // the day's high
     active->resize(1000, 330);

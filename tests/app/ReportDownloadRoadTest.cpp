@@ -76,11 +76,13 @@ protected:
         const QByteArray report = Written("DTD", 1001), data = Written("DTT", 1001);
         EXPECT_TRUE(report.contains("TM ID  : ZOVA1")) << report.constData();
         EXPECT_TRUE(report.contains("TM NAME: Demo Trading Member")) << report.constData();
-        EXPECT_TRUE(report.contains("1000  82.3525000")) << report.constData();
+        // Its quantity in units of the asset (1000 lots of 1000), its value that quantity at
+        // the price: the trade's value.
+        EXPECT_TRUE(report.contains("1000000  82.3525000   82352500.00")) << report.constData();
         EXPECT_TRUE(data.startsWith("ZOVA1,   1,1001,NORMAL,01,1100000000000001,B,FUTCUR,USDINR"))
             << data.constData();
         EXPECT_TRUE(data.contains(",01 JAN 2027,")) << data.constData();
-        EXPECT_TRUE(data.contains(",1000,82.3525000,82352.50,ACC1")) << data.constData();
+        EXPECT_TRUE(data.contains(",1000000,82.3525000,82352500.00,ACC1")) << data.constData();
         // One call, to the market's interactive address with the report link's call data.
         ASSERT_EQ(sim.X25Calls().size(), 1);
         EXPECT_EQ(sim.X25Calls()[0].called, "40020001");
@@ -98,14 +100,21 @@ TEST_F(ReportDownloadRoadTest, TheReportButtonDownloadsTheDealersTradesIntoTheRe
     QWidget* report = logon->GetInput(CLogon::kReportButton);
     ASSERT_TRUE(report->isVisible() && report->isEnabled());
     ASSERT_NO_FATAL_FAILURE(TradeAtTheExchange());
+    // The exchange makes the report at 14:47:05 of its day.
+    const qint32 day = SimLogon::CurrentHostTime() / 86400 * 86400;
+    sim.Logon()->SetHostTime(day + 14 * 3600 + 47 * 60 + 5);
     Type(logon, "1001");
     SaveGrab(logon->grab().toImage(), "report-logon.png");
     static_cast<QAbstractButton*>(report)->click();
     EXPECT_TRUE(logon->ReportLogon());
     FinishDownload(logon);
-    // The date of the download is kept in the user's request list, which the Report Reprint
-    // window of his session reads.
-    EXPECT_EQ(Written("TRPT01001.RRQ").size(), CDerivReportRequest::kFileSize);
+    // The moment the exchange made the report is kept in the user's request list, which the
+    // Report Reprint window of his session shows.
+    CDerivReportRequest requests;
+    ASSERT_TRUE(requests.TakeImage(Written("TRPT01001.RRQ")));
+    ReportEntryInfo trades;
+    requests.GetEntryInfo(trades, kRptTradesDoneToday);
+    EXPECT_EQ(trades.time, QStringLiteral("14:47:05"));
     EXPECT_EQ(Requests(1900), 1);
     EXPECT_EQ(Requests(1870), 0);
     // The trailer was acknowledged with its own header.

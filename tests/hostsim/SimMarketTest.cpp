@@ -37,6 +37,28 @@ QByteArray Again(QByteArray order, int code, double number) {
     return order;
 }
 
+// An inquiry of dealer 1001 of branch 1 about a contract of the normal market, for all of his
+// accounts: the previous trades (1060) and the activity log (1050).
+QByteArray DealerInquiry(int code, int length, qint32 token) {
+    QByteArray m = BlankRequest(code, length);
+    PutWire(m, 40, quint64(token), 4);
+    PutWire(m, 44, 1, 2);
+    m.replace(46, 5, "ZOVA1");
+    PutWire(m, 52, 1, 2);
+    PutWire(m, 54, 1001, 4);
+    m.replace(58, 10, "ALL       ");
+    return m;
+}
+
+// The report sign-on (1900) of dealer 1001, after which the market sends his day's trades.
+QByteArray ReportSignOn() {
+    QByteArray m = BlankRequest(1900, 214);
+    PutWire(m, 40, 1001, 4);
+    m.replace(44, 8, "Dealer#1");
+    m.replace(90, 5, "ZOVA1");
+    return m;
+}
+
 // A spread order (2100), two-leg (2102) or three-leg order (2104) of the dealer: leg 1 sold, leg 2
 // bought for a buy spread (side 1), at a price difference.
 QByteArray SpreadOrder(int code, qint32 leg1, qint32 leg2, int side, qint32 difference,
@@ -477,13 +499,7 @@ TEST_F(MarketTest, TheDaysOrdersAndTradesAreToldAsTheMarketLivedThem) {
 
     // The activity log of the future, four activities a page, each with its continuation key.
     const auto activities = [&](qint32 token, char direction, const QByteArray& key = {}) {
-        QByteArray m = BlankRequest(1050, 88);
-        PutWire(m, 40, quint64(token), 4);
-        PutWire(m, 44, 1, 2);
-        m.replace(46, 5, "ZOVA1");
-        PutWire(m, 52, 1, 2);
-        PutWire(m, 54, 1001, 4);
-        m.replace(58, 10, "ALL       ");
+        QByteArray m = DealerInquiry(1050, 88, token);
         m[68] = '5';
         m[69] = 'A';
         m.replace(78, 8, key.isEmpty() ? QByteArray(8, ' ') : key);
@@ -515,17 +531,8 @@ TEST_F(MarketTest, TheDaysOrdersAndTradesAreToldAsTheMarketLivedThem) {
 
     // The previous trades of the future: both of the dealer's, their totals at the multiplier of
     // 1000, and the contract's last trade.
-    QByteArray trades = BlankRequest(1060, 90);
-    PutWire(trades, 40, quint64(kFuture), 4);
-    PutWire(trades, 44, 1, 2);
-    trades.replace(46, 5, "ZOVA1");
-    PutWire(trades, 52, 1, 2);
-    PutWire(trades, 54, 1001, 4);
-    trades.replace(58, 10, "ALL       ");
-    trades.replace(78, 8, QByteArray(8, ' '));
-    trades[86] = '1';
-    trades[87] = '0';
-    trades[88] = ' ';
+    QByteArray trades = DealerInquiry(1060, 90, kFuture);
+    trades.replace(78, 11, "        10 ");
     QList<QByteArray> replies = Ask(trades);
     ASSERT_EQ(Codes(replies), QList<int>{1061});
     const QByteArray page = replies[0];
@@ -929,7 +936,7 @@ TEST_F(MarketTest, TheActiveSecuritiesAreWhatTheMarketTraded) {
     // An option's trades are valued at premium and strike (81.50) together.
     const int option = 42 + 36 * 4;
     ASSERT_EQ(I32(first, option), 1241);
-    EXPECT_GT(WireDouble(first, option + 4), I32(first, option + 12) * 81.5 * 100);
+    EXPECT_GT(WireDouble(first, option + 4), I32(first, option + 12) * 1000 * 81.5 * 100);
 }
 
 // The book by order is each side's best orders, the book's and the picture's levels' (each level's
@@ -1076,6 +1083,7 @@ TEST_F(MarketTest, TheMarketMovementIsTheContractsDayInQuarterHours) {
 // request names: of a branch, a user, the member's own account or its clients', a participant.
 TEST_F(MarketTest, NetPositionsAreTheMembersTrades) {
     ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr double kMultiplier = 1000;
     constexpr qint32 kNext = 1002; // the second future
     const SimWire::SimPicture* next = sim->Market().Picture(kNext);
     ASSERT_NE(next, nullptr);
@@ -1089,6 +1097,9 @@ TEST_F(MarketTest, NetPositionsAreTheMembersTrades) {
     for (const QByteArray& order :
          {OrderRequest(kFuture, 1, kOffer, 2000), OrderRequest(kFuture, 2, kBid), own})
         ASSERT_EQ(Codes(Ask(order)), (QList<int>{2001, 2073, 2222}));
+    // Each contract's net value: its quantities, each lot the multiplier's units, at their prices.
+    const double first = kMultiplier * (2000.0 * kOffer - 1000.0 * kBid);
+    const double second = kMultiplier * 1000.0 * nextOffer;
 
     const struct {
         const char* name;
@@ -1097,26 +1108,14 @@ TEST_F(MarketTest, NetPositionsAreTheMembersTrades) {
         QByteArray accounts, participant;
         QList<std::tuple<qint32, qint32, double>> positions; // token, quantity, value
     } cases[] = {
-        {"all",
-         0,
-         0,
-         0,
-         "ALL",
-         {},
-         {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}, {kNext, 1000, 1000.0 * nextOffer}}},
-        {"after the first", 0, 0, kFuture, "ALL", {}, {{kNext, 1000, 1000.0 * nextOffer}}},
+        {"all", 0, 0, 0, "ALL", {}, {{kFuture, 1000, first}, {kNext, 1000, second}}},
+        {"after the first", 0, 0, kFuture, "ALL", {}, {{kNext, 1000, second}}},
         {"after the last", 0, 0, kNext, "ALL", {}, {}},
-        {"of a user", 1, 1001, 0, "ALL", {}, {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
+        {"of a user", 1, 1001, 0, "ALL", {}, {{kFuture, 1000, first}}},
         {"another branch", 2, 0, 0, "ALL", {}, {}},
-        {"the member's own", 0, 0, 0, "PRO", {}, {{kNext, 1000, 1000.0 * nextOffer}}},
-        {"the clients'", 0, 0, 0, "CLI", {}, {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
-        {"a participant's",
-         0,
-         0,
-         0,
-         QByteArray(3, '\0'),
-         "PART01",
-         {{kFuture, 1000, 2000.0 * kOffer - 1000.0 * kBid}}},
+        {"the member's own", 0, 0, 0, "PRO", {}, {{kNext, 1000, second}}},
+        {"the clients'", 0, 0, 0, "CLI", {}, {{kFuture, 1000, first}}},
+        {"a participant's", 0, 0, 0, QByteArray(3, '\0'), "PART01", {{kFuture, 1000, first}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1194,8 +1193,8 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     EXPECT_EQ(Get16(replies[0], 46), 1);
     EXPECT_EQ(replies[0].mid(48, 9), "User 1001");
     EXPECT_EQ(WireDouble(replies[0], 112), -1.0);
-    EXPECT_EQ(WireDouble(replies[0], 128), 820000000.0 * 1000);
-    EXPECT_EQ(WireDouble(replies[0], 96), 820000000.0 * 1000); // the branch's
+    EXPECT_EQ(WireDouble(replies[0], 128), 82.0 * 1000 * 1000 * 1e7);
+    EXPECT_EQ(WireDouble(replies[0], 96), 82.0 * 1000 * 1000 * 1e7); // the branch's
     QByteArray set = replies[0];
     PutWire(set, 10, 5730, 2);
     PutWireDouble(set, 112, 5e15);
@@ -1215,23 +1214,19 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     replies = Ask(branch);
     ASSERT_EQ(Codes(replies), QList<int>{5125});
     EXPECT_EQ(replies[0].mid(45, 11), "MAIN BRANCH");
-    EXPECT_EQ(WireDouble(replies[0], 88), 820000000.0 * 1000);
+    EXPECT_EQ(WireDouble(replies[0], 88), 82.0 * 1000 * 1000 * 1e7);
 
-    // The report download of the dealer: his member, name and today, his one trade, the count of
-    // the packets; then the connection ends.
-    QByteArray signOn = BlankRequest(1900, 214);
-    PutWire(signOn, 40, 1001, 4);
-    signOn.replace(44, 8, "Dealer#1");
-    signOn.replace(90, 5, "ZOVA1");
+    // The report download of the dealer: his member, name and the moment it was made, his one
+    // trade, the count of the packets; then the connection ends.
     client->messages.clear();
-    client->Send(signOn);
+    client->Send(ReportSignOn());
     ASSERT_TRUE(client->Receive(4));
     EXPECT_EQ(Codes(client->messages), (QList<int>{1901, 1827, 1827, 1827}));
     const QByteArray& header = client->messages[1];
     EXPECT_EQ(header.at(40), 'H');
     EXPECT_EQ(header.mid(48, 5), "ZOVA1");
     EXPECT_EQ(I32(header, 78), 1001);
-    EXPECT_EQ(I32(header, 42), SimLogon::CurrentHostTime() / 86400 * 86400);
+    EXPECT_EQ(I32(header, 42), I32(header, 4));
     const QByteArray& records = client->messages[2];
     EXPECT_EQ(records.at(40), 'R');
     ASSERT_EQ(Get16(records, 70), 1);
@@ -1240,6 +1235,60 @@ TEST_F(MarketTest, UsersLimitsAndReportsAreTheMarketsOwn) {
     EXPECT_EQ(Get16(records, 72 + 86), 2);
     EXPECT_EQ(I32(client->messages[3], 42), 3);
     EXPECT_TRUE(client->Closed());
+}
+
+// One trade, and one open order, are worth one value in every answer that tells it: the quantity's
+// lots of the contract's multiplier (1000 units each) at the price. A buy of 1000 traded at the
+// offer is worth 82,352,500 rupees, in the answers and in the report of the day's trades; a buy of
+// 1000 at 82.0000 resting in the book 82,000,000.
+TEST_F(MarketTest, OneTradeHasOneValueInEveryAnswer) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 1, kOffer))), (QList<int>{2001, 2073, 2222}));
+    ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
+    const double traded = 1000.0 * 1000 * kOffer * 1e-7, open = 1000.0 * 1000 * 82;
+
+    QByteArray positions = BlankRequest(1771, 80);
+    positions.replace(45, 5, "ZOVA1");
+    PutWire(positions, 50, 3, 2);
+    positions.replace(62, 6, "AALLDN");
+    QByteArray trades = DealerInquiry(1060, 90, kFuture);
+    trades.replace(78, 11, "        10 ");
+    QByteArray user = BlankRequest(5128, 208);
+    user.replace(40, 5, "ZOVA1");
+    PutWire(user, 74, 1001, 4);
+    QByteArray branch = BlankRequest(5124, 136);
+    branch.replace(40, 5, "ZOVA1");
+    PutWire(branch, 70, 1, 2);
+    QByteArray collateral = BlankRequest(5304, 116);
+    collateral.replace(40, 18, "ZOVA1PART01       ");
+    const struct {
+        const char* place;
+        QByteArray request;
+        int at;      // the value's offset in the one reply
+        double unit; // of the currency, per unit of the value
+        double value;
+    } cases[] = {
+        {"net position", positions, 42 + 8, 1e-7, traded},
+        {"previous trades' bought value", trades, 64, 1e-7, traded},
+        {"active security's traded value", BlankRequest(1070, 40), 42 + 4, 0.01, traded},
+        {"user's used futures buy limit", user, 128, 1e-7, open},
+        {"branch's used futures buy limit", branch, 88, 1e-7, open},
+        {"participant's used collateral", collateral, 66, 0.01, open},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        const QList<QByteArray> replies = Ask(c.request);
+        ASSERT_EQ(Codes(replies), QList<int>{Get16(c.request, 10) + 1});
+        EXPECT_NEAR(WireDouble(replies[0], c.at) * c.unit, c.value, 0.005);
+    }
+    // The report of the dealer's trades, which values a trade at its price times its quantity:
+    // the quantity in units of the asset.
+    client->messages.clear();
+    client->Send(ReportSignOn());
+    ASSERT_TRUE(client->Receive(4));
+    const QByteArray& report = client->messages[2];
+    ASSERT_EQ(Get16(report, 70), 1);
+    EXPECT_NEAR(I32(report, 72 + 34) * 1e-7 * I32(report, 72 + 30), traded, 0.005);
 }
 
 // A user's trade facilities are on until a manager turns one off, which the market then keeps:
@@ -1384,7 +1433,7 @@ TEST_F(MarketTest, OrderSpreadAndCollateralLimitsAreKeptByTheMarket) {
         EXPECT_EQ(Get16(limits(kind.set, 4242, 10, 1e12), 12), 16273);
     }
 
-    // An open order of participant PART01: 1000 at 82.0000 is 0.82 lakh used.
+    // An open order of participant PART01: 1000 lots of 1000 at 82.0000 are 820 lakhs used.
     ASSERT_EQ(Codes(Ask(OrderRequest(kQuiet, 1, 820000000))), (QList<int>{2001, 2073}));
     QByteArray codes = BlankRequest(5302, 46);
     codes.replace(40, 5, "ZOVA1");
@@ -1404,7 +1453,7 @@ TEST_F(MarketTest, OrderSpreadAndCollateralLimitsAreKeptByTheMarket) {
     };
     r = collateral(5304, "PART01");
     EXPECT_EQ(WireDouble(r, 58), -1.0);
-    EXPECT_DOUBLE_EQ(WireDouble(r, 66), 0.82e7);
+    EXPECT_DOUBLE_EQ(WireDouble(r, 66), 820e7);
     EXPECT_EQ(r.mid(74, 20), "Demo Participant One");
     EXPECT_EQ(WireDouble(collateral(5304, "PART02"), 66), 0.0);
     EXPECT_EQ(WireDouble(collateral(5718, "PART02", 5e8), 58), 5e8);

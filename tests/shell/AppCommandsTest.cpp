@@ -1,6 +1,7 @@
 #include "tests/shell/FrameTestSupport.h"
 
 #include "localdb/LocalDB.h"
+#include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
@@ -24,6 +25,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QUrl>
@@ -795,22 +798,31 @@ TEST_F(AppCommandsTest, MessageAreaTickerAndMenuBarCommands) {
     EXPECT_TRUE(full->GetFrame()->isVisible());
 }
 
-TEST_F(AppCommandsTest, HelpOpensTheHelpFileOrSaysThatNoViewerIsThere) {
+// Help opens the help file of the current market's drive; the box names what is missing: the
+// file, or (the file there) a viewer for it.
+TEST_F(AppCommandsTest, HelpOpensTheHelpFileOrNamesWhatIsMissing) {
     gApp.InstallPathInputs();
-    gApp.m_nCurrentMarket = kMarketCD; // the help file of the current market's drive
+    gApp.m_nCurrentMarket = kMarketCD;
     std::strcpy(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "D");
+    const QString help = QStringLiteral("D:\\ZOVACDDB-PLW\\Zova-CDSHelp.chm");
     UrlOpener opener;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
     Run(Cmd::Help);
+    EXPECT_TRUE(opener.urls.empty());
+    EXPECT_EQ(Boxes(), std::vector<QString>{QStringLiteral("The help file ") + help +
+                                            QStringLiteral(" is missing.")});
+    ASSERT_TRUE(QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"))));
+    QFile file(zfs::NativePath(help));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Run(Cmd::Help);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(opener.urls.size(), 1);
-    EXPECT_TRUE(
-        opener.urls[0].toLocalFile().endsWith(QStringLiteral("/ZOVACDDB-PLW/Zova-CDSHelp.chm")))
-        << opener.urls[0].toLocalFile().toStdString();
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(opener.urls[0].toLocalFile(), zfs::NativePath(help));
+    EXPECT_EQ(Boxes().size(), 1u);
     // Without a handler for the file (none on this platform) the user is told.
     Run(Cmd::Help);
-    EXPECT_EQ(Boxes(), std::vector<QString>{QLatin1String(CTraderApp::kNoHelpViewer)});
+    EXPECT_EQ(Boxes().back(), QLatin1String(CTraderApp::kNoHelpViewer));
 }
 
 TEST(PrinterDefaults, LandscapeOnA4AndBackToPortraitKeepingThePaper) {

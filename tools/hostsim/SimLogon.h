@@ -77,6 +77,12 @@ public:
         const char* Instrument() const { return IsOption() ? "OPTCUR" : "FUTCUR"; }
         static constexpr const char* kSymbol = "USDINR";
         static constexpr qint32 kMultiplier = 1000; // of its asset
+        // What a quantity of it is worth at a price, in the price's units (1e-7 of the
+        // currency): every lot is the multiplier's units of the asset. One trade has this one
+        // value in every answer that carries it.
+        static double Value(double quantity, double price) {
+            return quantity * kMultiplier * price;
+        }
         QDate ExpiryDate() const;
         // Host times of its expiry (14:30 of the day, its last trading day) and of its value
         // date, two weekdays later, as its contract file and the logon stream hold them.

@@ -277,7 +277,7 @@ double SimMarket::TradedValue(qint32 token, qint32 quantity, qint32 price) const
     qint64 value = price;
     for (const SimLogon::Contract& c : m_contracts)
         if (c.token == token && c.IsOption()) value += c.strike;
-    return double(quantity) * double(value) * 1e-5; // hundredths of the currency unit
+    return SimLogon::Contract::Value(quantity, double(value)) * 1e-5; // hundredths
 }
 
 bool SimMarket::KnowsContract(qint32 token) const {

@@ -129,7 +129,9 @@ void SimMarket::CollateralLimit(const QByteArray& request, qint32 now, const Rep
     for (const Order& o : m_book)
         if (o.kind == Kind::Regular &&
             SimWire::Text(o.message, Ord::kParticipant, 12) == participant)
-            used += double(Get32(o.message, Ord::kPrice)) * Get32(o.message, Ord::kLeft) * 1e-5;
+            used += SimLogon::Contract::Value(Get32(o.message, Ord::kLeft),
+                                              Get32(o.message, Ord::kPrice)) *
+                    1e-5;
     QByteArray m = SimWire::Message(code, kSize, now);
     CopyField(m, 40, request, 40, 18);
     PutDouble(m, kSet, m_collateralLimits.value(participant, -1));

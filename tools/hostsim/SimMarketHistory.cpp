@@ -237,8 +237,8 @@ void SimMarket::PreviousTrades(const QByteArray& request, qint32 now, const Repl
         const int side = Get16(m_trades[i].message, Trd::kSide) == kBuy ? 0 : 1;
         ++counts[side];
         quantities[side] += quantity(m_trades[i]);
-        values[side] += double(Get32(m_trades[i].message, Trd::kFillPrice)) *
-                        quantity(m_trades[i]) * SimLogon::Contract::kMultiplier;
+        values[side] += SimLogon::Contract::Value(quantity(m_trades[i]),
+                                                  Get32(m_trades[i].message, Trd::kFillPrice));
     }
     const QList<qint32> page = PageOf(places, direction, request.mid(78, 8));
     QByteArray r = SimWire::Message(kReply, kRecordsAt + kRecordSize * int(page.size()), now);
@@ -323,7 +323,7 @@ void SimMarket::NetPositions(const QByteArray& request, qint32 now, const Reply&
         const int sign = Get16(t, Trd::kSide) == kBuy ? 1 : -1;
         auto& [netQuantity, netValue] = positions[token];
         netQuantity += sign * quantity;
-        netValue += sign * double(quantity) * Get32(t, Trd::kFillPrice);
+        netValue += sign * SimLogon::Contract::Value(quantity, Get32(t, Trd::kFillPrice));
     }
     const int count = int(std::min<qsizetype>(kPerMessage, positions.size()));
     QByteArray m = SimWire::Message(kReply, kRecordsAt + kRecordSize * count, now);

@@ -447,7 +447,7 @@ double SimMarket::OpenValue(int userId, bool options, bool buy) const {
         if (o.kind != Kind::Regular || (userId && Get32(m, Ord::kTrader) != userId) ||
             IsOption(Get32(m, Ord::kToken)) != options || Buys(m) != buy)
             continue;
-        value += double(Get32(m, Ord::kPrice)) * Get32(m, Ord::kLeft);
+        value += SimLogon::Contract::Value(Get32(m, Ord::kLeft), Get32(m, Ord::kPrice));
     }
     return value;
 }

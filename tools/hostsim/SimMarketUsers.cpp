@@ -5,6 +5,7 @@
 #include "tools/hostsim/SimMarket.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -74,7 +75,7 @@ void SimMarket::ReportDownload(int userId, qint32 now, const Reply& reply) {
                 std::end(kManagerTypes))
             trades.append(&t);
     QByteArray header = ReportPacket('H', 108, now);
-    Put32(header, 42, now / 86400 * 86400);
+    Put32(header, 42, now); // generated now: its date and time
     Put16(header, 46, user.type);
     SimWire::PutText(header, 48, 5, user.member.toLatin1());
     SimWire::PutText(header, 53, 25, SimLogon::kMemberName);
@@ -95,7 +96,11 @@ void SimMarket::ReportDownload(int userId, qint32 now, const Reply& reply) {
             const bool modified = trade.activity == kTradeModified;
             r.replace(at, 28, t.mid(136, 28)); // the contract
             Put16(r, at + 28, 1);              // the normal market
-            Put32(r, at + 30, modified ? Get32(t, 168) : Get32(t, 100));
+            // The quantity in units of the asset, its lots times the multiplier, so that the
+            // price times it is the trade's value, as the report values it.
+            const qint64 units =
+                qint64(modified ? Get32(t, 168) : Get32(t, 100)) * SimLogon::Contract::kMultiplier;
+            Put32(r, at + 30, qint32(std::min<qint64>(units, std::numeric_limits<qint32>::max())));
             Put32(r, at + 34, Get32(t, 104));
             r.replace(at + 38, 8, t.mid(40, 8)); // the order number
             Put32(r, at + 46, Get32(t, 54));
