@@ -1,5 +1,6 @@
 #include "charts/IndexGraphDlg.h"
 
+#include "controls/DateTimePicker.h"
 #include "controls/OpacityDlg.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/WinMessages.h"
@@ -77,6 +78,7 @@ QDateTimeEdit* IndexGraphPicker(QWidget* parent) {
     auto* p = new QDateTimeEdit(parent);
     p->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     p->setTimeSpec(Qt::UTC);
+    DateTimePicker::SelectFieldOnClick(p);
     p->resize(90, 22);
     return p;
 }

@@ -1,6 +1,7 @@
 #include "depth/DBSnapshotDlg.h"
 
 #include "controls/ContractSelRules.h"
+#include "controls/DateTimePicker.h"
 #include "controls/GEdit.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/LocalDB.h"
@@ -26,7 +27,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QMouseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -35,6 +35,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
@@ -58,8 +59,8 @@ struct SnapDlgColumn {
     int resultWidth, selectedWidth;
 };
 constexpr SnapDlgColumn kSnapDlgColumnList[kSnapDlgColumns] = {
-    {"Mkt", 15, 15},   {"Instru", 60, 60}, {"Symbol", 90, 85}, {"Ser", 30, 30},
-    {"Expiry", 80, 80}, {"Strike", 55, 55}, {"Opt ", 40, 30},  {"Name", 190, 190}};
+    {"Mkt", 15, 15},    {"Instru", 60, 60}, {"Symbol", 90, 85}, {"Ser", 30, 30},
+    {"Expiry", 80, 80}, {"Strike", 55, 55}, {"Opt ", 40, 30},   {"Name", 190, 190}};
 
 int64_t SnapDlgClock() {
     return gApp.m_ExchangeClock.GetTime();
@@ -115,8 +116,7 @@ QStringList SnapDlgContractCells(const ContractRecord& c, int bookIndex) {
 std::function<int64_t()> CDBSnapshotDlg::s_fnNow = SnapDlgClock;
 std::function<QString(QWidget*, const QString&)> CDBSnapshotDlg::s_fnChooseFolder =
     SnapDlgChooseFolder;
-std::function<QString(QWidget*, const QString&)> CDBSnapshotDlg::s_fnChooseFile =
-    SnapDlgChooseFile;
+std::function<QString(QWidget*, const QString&)> CDBSnapshotDlg::s_fnChooseFile = SnapDlgChooseFile;
 
 void InstallDbSnapshotDialog() {
     CommandDialogs::SetMaker(CommandDialogs::Dialog::DbSnapshot,
@@ -157,6 +157,7 @@ void CDBSnapshotDlg::BuildTemplate() {
     const auto picker = [&](int id, const char* format) {
         auto* p = named(new QTimeEdit(this), id);
         p->setDisplayFormat(QLatin1String(format));
+        DateTimePicker::SelectFieldOnClick(p);
         return p;
     };
     auto* time = new QGroupBox(QStringLiteral("Time Settings"), this);
@@ -248,10 +249,10 @@ void CDBSnapshotDlg::BuildTemplate() {
         tree->setHeaderLabels(titles);
         // Each column at least as wide as its heading.
         for (int c = 0; c < kSnapDlgColumns; ++c)
-            tree->setColumnWidth(c, std::max(id == IdSelectedList
-                                                 ? kSnapDlgColumnList[c].selectedWidth
-                                                 : kSnapDlgColumnList[c].resultWidth,
-                                             tree->header()->sectionSizeHint(c)));
+            tree->setColumnWidth(c,
+                                 std::max(id == IdSelectedList ? kSnapDlgColumnList[c].selectedWidth
+                                                               : kSnapDlgColumnList[c].resultWidth,
+                                          tree->header()->sectionSizeHint(c)));
         return tree;
     };
     m_pResults = list(IdSearchResults);
@@ -435,8 +436,7 @@ int CDBSnapshotDlg::ValidateSettings() {
     const qsizetype slash = std::max(m_strSecurityFile.lastIndexOf(QLatin1Char('\\')),
                                      m_strSecurityFile.lastIndexOf(QLatin1Char('/')));
     if (slash < 0 || slash == m_strSecurityFile.size() - 1)
-        return refuse("Invalid Security File Name", kCaption, win::MB_ICONWARNING,
-                      m_pSecurityFile);
+        return refuse("Invalid Security File Name", kCaption, win::MB_ICONWARNING, m_pSecurityFile);
     if (!SnapDlgFolderExists(m_strSecurityFile.left(slash)))
         return refuse("The specified security file path does not exist.", kCaption,
                       win::MB_ICONWARNING, m_pSecurityFile);
@@ -447,8 +447,7 @@ int CDBSnapshotDlg::ValidateSettings() {
         return refuse("The specified FNO path does not exist.", kCaption, win::MB_ICONWARNING,
                       m_pCDPath);
     if (m_bSelectedOnly && m_pSelected->topLevelItemCount() == 0)
-        return refuse("Please select securities to snapshot", kCaption, win::MB_ICONERROR,
-                      nullptr);
+        return refuse("Please select securities to snapshot", kCaption, win::MB_ICONERROR, nullptr);
     m_strCMPath = DbSnapshot::WithBackslash(zfs::UserPath(m_pCMPath->text()));
     m_strCDPath = DbSnapshot::WithBackslash(zfs::UserPath(m_pCDPath->text()));
     return 1;
@@ -541,9 +540,9 @@ void CDBSnapshotDlg::StopSnapshots() {
 }
 
 void CDBSnapshotDlg::EnableSettingsControls(bool enable) {
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_pStart, m_pEnd, m_pInterval, m_pSecurityFile, m_pCMPath, m_pCDPath, m_pAppend,
-             m_pOverwrite, m_pSelectedOnly})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_pStart, m_pEnd, m_pInterval, m_pSecurityFile, m_pCMPath,
+                                         m_pCDPath, m_pAppend, m_pOverwrite, m_pSelectedOnly})
         w->setEnabled(enable);
     for (const int id : {IdBrowseSecurityFile, IdBrowseCMPath, IdBrowseCDPath})
         if (auto* w = qobject_cast<QWidget*>(win::GetDlgItem(this, id))) w->setEnabled(enable);
@@ -636,8 +635,9 @@ void CDBSnapshotDlg::OnSearch() {
     m_pResults->setUpdatesEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetStatusText(QLatin1String(kSnapDlgWait));
-    if (Combo(ContractCtl::Instrument)->currentText().compare(QLatin1String("ALL"),
-                                                                Qt::CaseInsensitive) == 0)
+    if (Combo(ContractCtl::Instrument)
+            ->currentText()
+            .compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0)
         SearchAll();
     else
         SearchBySelection();
@@ -650,13 +650,15 @@ void CDBSnapshotDlg::OnSearch() {
 }
 
 void CDBSnapshotDlg::SearchAll() {
-    const int marketType = CAppData::GetMarketTypeCode(Combo(ContractCtl::MarketType)->currentText());
+    const int marketType =
+        CAppData::GetMarketTypeCode(Combo(ContractCtl::MarketType)->currentText());
     std::vector<ContractRecord> contracts;
     if (gLocalDB) gLocalDB->GetMultipleSecurity(ContractKey{}, contracts);
     for (const ContractRecord& c : contracts) {
         if (c.token >= 1 && c.token <= kSnapDlgFirstMarketToken) continue;
         if (c.token > kSnapDlgFirstMarketToken) {
-            if (marketType == 0 || marketType == 1) AddResultRow(SnapDlgContractCells(c, 0), c.token, 0);
+            if (marketType == 0 || marketType == 1)
+                AddResultRow(SnapDlgContractCells(c, 0), c.token, 0);
             continue;
         }
         for (int k = 0; k < 3; ++k)
@@ -674,7 +676,8 @@ void CDBSnapshotDlg::SearchAll() {
 }
 
 void CDBSnapshotDlg::SearchBySelection() {
-    const int marketType = CAppData::GetMarketTypeCode(Combo(ContractCtl::MarketType)->currentText());
+    const int marketType =
+        CAppData::GetMarketTypeCode(Combo(ContractCtl::MarketType)->currentText());
     const int kind = GetInstrumentClass();
     const QString symbol = SymbolEdit().text().trimmed();
     if (kind == kSnapDlgAsset) {

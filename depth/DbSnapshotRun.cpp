@@ -268,6 +268,9 @@ CDbSnapshotRun::Result CDbSnapshotRun::TakeSnapshot(int64_t now) {
         state.checksum = row.checksum;
     }
     for (const AssetRecord& a : assets) {
+        // The record of the exchange's domestic interest rate is kept among the assets but is
+        // none: it has no name and no prices.
+        if (a.token == kDomesticRateToken) continue;
         auto it = m_AssetStates.find(a.token);
         if (it == m_AssetStates.end()) {
             SnapshotState fresh;

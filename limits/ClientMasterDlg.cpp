@@ -192,11 +192,11 @@ void CClientMasterDlg::BuildControls() {
     m_pStatus->setEnabled(false);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(Label(this, "&Market", m_pMarket), 0, 0);
+    fields->addWidget(Label(this, "Mar&ket", m_pMarket), 0, 0);
     fields->addWidget(m_pMarket, 0, 1);
-    fields->addWidget(Label(this, "Account &No.", m_pAccount), 1, 0);
+    fields->addWidget(Label(this, "Account N&o.", m_pAccount), 1, 0);
     fields->addWidget(m_pAccount, 1, 1);
-    fields->addWidget(Label(this, "Client &Name", m_pName), 1, 2);
+    fields->addWidget(Label(this, "C&lient Name", m_pName), 1, 2);
     fields->addWidget(m_pName, 1, 3);
     fields->addWidget(Label(this, "&Participant Id", m_pParticipant), 2, 0);
     fields->addWidget(m_pParticipant, 2, 1);
@@ -564,7 +564,17 @@ bool CClientMasterDlg::eventFilter(QObject* watched, QEvent* e) {
     if (watched == m_pList->viewport() && e->type() == QEvent::MouseButtonRelease) OnListClick();
     if (watched == m_pList && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
-        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) OnListArrow();
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            OnListArrow();
+            const int rows = m_pList->topLevelItemCount();
+            if (key->modifiers() == Qt::NoModifier && rows > 0) {
+                // The arrow selects the row it reaches, the marked one itself at either end of
+                // the list, so that Modify and Delete have the row the keys chose.
+                const int row = m_pList->currentIndex().row() + (key->key() == Qt::Key_Up ? -1 : 1);
+                ClientListView::SelectRow(m_pList, std::clamp(row, 0, rows - 1));
+                return true;
+            }
+        }
         if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier)) {
             OnSelectAll();
             return true;

@@ -183,10 +183,18 @@ void CPortfolioMonitorDlg::EditScenarioRow() {
 }
 
 bool CPortfolioMonitorDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_ScenarioList && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
-        EditScenarioRow();
-        return true;
+    if (watched == m_ScenarioList && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_F4:
+            EditScenarioRow();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Not the dialog's Get, which would empty the scenario the list alone holds.
+            return true;
+        default:
+            break;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

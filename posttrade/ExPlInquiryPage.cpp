@@ -277,6 +277,34 @@ void CExPlInquiryPage::BuildControls() {
     if (QLayoutItem* stretch = page->itemAt(1); stretch && stretch->spacerItem())
         delete page->takeAt(1);
 
+    // Tab goes through the fields as they stand, row by row: the contract's fields are made
+    // before the rest, by the base.
+    const std::initializer_list<QWidget*> tabOrder = {Item(kIdClearingMember),
+                                                      Item(kIdTradingMember),
+                                                      Item(kIdBranch),
+                                                      Item(kIdUser),
+                                                      Item(kIdExPlNumber),
+                                                      m_pEx,
+                                                      m_pPl,
+                                                      m_pOutstanding,
+                                                      m_pActivity,
+                                                      market,
+                                                      instrument,
+                                                      &SymbolEdit(),
+                                                      &ExpiryEdit(),
+                                                      strike,
+                                                      optionType,
+                                                      m_pProCli,
+                                                      m_pAccount,
+                                                      m_pClosingPrice,
+                                                      m_pList,
+                                                      m_pFetch,
+                                                      m_pAdd,
+                                                      m_pPrint,
+                                                      m_pExit};
+    for (auto it = tabOrder.begin(); it + 1 != tabOrder.end(); ++it)
+        setTabOrder(*it, *(it + 1));
+
     connect(m_pFetch, &QPushButton::clicked, this, &CExPlInquiryPage::OnFetch);
     connect(m_pAdd, &QPushButton::clicked, this, &CExPlInquiryPage::OnAdd);
     connect(m_pPrint, &QPushButton::clicked, this, &CExPlInquiryPage::OnPrint);

@@ -1,8 +1,8 @@
 #include "posttrade/ExPlSheet.h"
 
 #include "platform/win/DialogItems.h"
-#include "posttrade/ExPlInquiryPage.h"
 #include "posttrade/ExPlEntryPage.h"
+#include "posttrade/ExPlInquiryPage.h"
 #include "posttrade/ExPlListLine.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlValidator.h"
@@ -136,6 +136,8 @@ void CExPlSheet::ReturnToInquiry() {
 }
 
 void CExPlSheet::PlaceSheet() {
+    // Centred at the size its pages give it, not at the size of a window not yet laid out.
+    adjustSize();
     const QWidget* owner = parentWidget();
     const QRect area =
         owner ? owner->geometry() : (screen() ? screen()->availableGeometry() : QRect());
@@ -190,11 +192,17 @@ void CExPlSheet::SetInquiryContract(const ExPlCriteria& criteria) {
 }
 
 void InstallExPlSheet() {
-    CommandDialogs::SetMaker(CommandDialogs::Dialog::ExPlSheet,
-                             [](QWidget* owner, const QString& caption, int) -> QDialog* {
-                                 auto* sheet = new CExPlSheet(caption, owner);
-                                 sheet->Prepare();
-                                 sheet->PlaceSheet();
-                                 return sheet;
-                             });
+    CommandDialogs::SetMaker(
+        CommandDialogs::Dialog::ExPlSheet,
+        [](QWidget* owner, const QString& caption, int) -> QDialog* {
+            auto* sheet = new CExPlSheet(
+                caption.isEmpty()
+                    ? QLatin1String(
+                          CommandDialogs::ClassOf(CommandDialogs::Dialog::ExPlSheet).title)
+                    : caption,
+                owner);
+            sheet->Prepare();
+            sheet->PlaceSheet();
+            return sheet;
+        });
 }

@@ -75,7 +75,8 @@ bool OfflineExPlOnly(QByteArrayView field, bool letters) {
     return true;
 }
 
-template <std::size_t N> void OfflineExPlTake(char (&out)[N], const QByteArray& record, int at, int width) {
+template <std::size_t N>
+void OfflineExPlTake(char (&out)[N], const QByteArray& record, int at, int width) {
     SetFieldText(out, TrimmedRight(OfflineExPlField(record, at, width)));
 }
 
@@ -85,7 +86,7 @@ struct OfflineExPlSpan {
     int at, width;
 };
 constexpr OfflineExPlSpan kOfflineExPlMatched[] = {
-    {offsetof(ExPlRequest, token), 30},       // token to option type
+    {offsetof(ExPlRequest, token), 30}, // token to option type
     {offsetof(ExPlRequest, explKind), 2},
     {offsetof(ExPlRequest, account), 18}, // account, quantity, pro/client and choice
     {offsetof(ExPlRequest, tradingMember), 5},
@@ -133,7 +134,7 @@ int OfflineExPlFile::ResultOfRefusal(int16_t errorCode, int16_t reason) {
 }
 
 COfflineExPlDlg::FileChooser COfflineExPlDlg::s_fnChooseFile = [](QWidget* parent,
-                                                                   const QString& folder) {
+                                                                  const QString& folder) {
     return QFileDialog::getOpenFileName(parent, QString(), folder,
                                         QStringLiteral("ExPL File (*.txt)"));
 };
@@ -249,8 +250,16 @@ void COfflineExPlDlg::SetStatus(const QString& text) {
     m_pStatus->setText(text);
 }
 
+QString COfflineExPlDlg::RequestFilePath(const QString& name) const {
+    if (!name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) &&
+        !name.contains(QLatin1Char(':')))
+        return m_strFolder + QLatin1Char('/') + name;
+    return zfs::NativePath(zfs::UserPath(name));
+}
+
 void COfflineExPlDlg::OnBrowse() {
-    const QString chosen = s_fnChooseFile ? s_fnChooseFile(this, m_strFolder) : QString();
+    const QString chosen =
+        zfs::UserPath(s_fnChooseFile ? s_fnChooseFile(this, m_strFolder) : QString());
     if (chosen.isEmpty()) return;
     const QFileInfo info(chosen);
     m_strFolder = info.absolutePath();
@@ -273,17 +282,18 @@ void COfflineExPlDlg::OnSend() {
         m_pFileName->setFocus();
         return;
     }
+    // The file first: a name that opens nothing asks the host for nothing.
+    m_File.setFileName(RequestFilePath(name));
+    if (!m_File.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        SetStatus(QStringLiteral(" Could not open the given file name."));
+        m_pFileName->setFocus();
+        return;
+    }
     SetStatus(QStringLiteral("ExPl Delay Time Receiving. "));
     const QByteArray delay = offline::BuildOfflineDelayRequest(true, 0);
     if (!Post(delay.constData(), int(delay.size()))) {
         SetStatus(QStringLiteral("Error: Cannot retrieve offline delay time"));
-        return;
-    }
-    m_File.setFileName(QFileInfo(name).isAbsolute() ? name
-                                                     : m_strFolder + QLatin1Char('/') + name);
-    if (!m_File.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        SetStatus(QStringLiteral(" Could not open the given file name."));
-        m_pFileName->setFocus();
+        m_File.close();
         return;
     }
     m_nFirstRecordAt = zfs::ByteOrderMarkSize(m_File.peek(3));
@@ -392,7 +402,8 @@ int COfflineExPlDlg::ValidateAndSend(QByteArray& record) {
         record.replace(kNumberAt, kNumberWidth, QByteArray(kNumberWidth, ' '));
     else
         return -1; // numbered by the host on an earlier run
-    if (!OfflineExPlAllBlank(OfflineExPlField(record, kResultAt, kResultWidth))) return Result::kResultField;
+    if (!OfflineExPlAllBlank(OfflineExPlField(record, kResultAt, kResultWidth)))
+        return Result::kResultField;
     const QByteArrayView quantity = OfflineExPlField(record, kQuantityAt, kQuantityWidth);
     if (!OfflineExPlOnly(quantity, false) || TextNumber(quantity.trimmed()) == 0)
         return Result::kQuantity;
@@ -454,7 +465,8 @@ int COfflineExPlDlg::ValidateAndSend(QByteArray& record) {
         return Result::kExercise;
     }
 
-    const QByteArrayView participant = OfflineExPlField(record, kParticipantAt, kParticipantWidth).trimmed();
+    const QByteArrayView participant =
+        OfflineExPlField(record, kParticipantAt, kParticipantWidth).trimmed();
     const QByteArrayView own = OwnMemberId();
     if (!participant.isEmpty()) {
         const bool ownId = participant.compare(own, Qt::CaseInsensitive) == 0;
@@ -493,7 +505,7 @@ int COfflineExPlDlg::ValidateAndSend(QByteArray& record) {
 void COfflineExPlDlg::WriteResult(QByteArray& record, int index) {
     QByteArray result = "ERR #" + QByteArray::number(m_nResult);
     result = result.left(kResultWidth);
-    result.append(QByteArray(kResultWidth - result.size(), '\0'));
+    result.append(QByteArray(kResultWidth - result.size(), ' '));
     record.replace(kResultAt, kResultWidth, result);
     if (!WriteRecord(index, record))
         SetStatus(QStringLiteral("Result of record %1 could not be written.").arg(index + 1));
@@ -518,7 +530,8 @@ void COfflineExPlDlg::OnHostReply(QByteArrayView message) {
     switch (header->transCode) {
     case offline::kOfflineDelayReply:
         if (message.size() >= kOfflineExPlDelayAt + 2)
-            m_nDelay = std::max<int>(0, FromWire(ReadAt<int16_t>(message.data(), kOfflineExPlDelayAt)));
+            m_nDelay =
+                std::max<int>(0, FromWire(ReadAt<int16_t>(message.data(), kOfflineExPlDelayAt)));
         break;
     case TransCode::ExPlEntryRequested:
         OnEntryRequested(message);

@@ -4,7 +4,7 @@
 // file one at a time: each record is checked, sent as a new exercise request (4000), and the
 // next goes after the host's response (4002) and the host's delay. The outcome is written back
 // into the file: the number the host gave the request ("E" and its digits) or "ERR #" and a
-// result number. It is the window of kind 57 while it exists.
+// result number, blank-filled: the file stays text. It is the window of kind 57 while it exists.
 //
 // The host's answers are matched to the record they answer by the request's fields: a late
 // number is written into its own record, never into the one sent after it, and only the
@@ -127,6 +127,9 @@ private:
     enum class Taken { Sent, Marked, Skipped, Failed };
     void BuildControls();
     void SetStatus(const QString& text);
+    // Where the file named in the field is: a bare name in the folder Browse chose (the user's
+    // data folder at first), a path of the program ("D:\...") or of this machine as given.
+    QString RequestFilePath(const QString& name) const;
     // One step of a run: the next record taken and sent, or the run ended.
     void SendNext();
     Taken TakeNextRecord();
@@ -186,7 +189,7 @@ private:
         bool refused = false; // the host refused it: it gets no number
     };
     std::vector<Sent> m_Sent;
-    QByteArray m_LastPosted; // the request the latest post carried
+    QByteArray m_LastPosted;  // the request the latest post carried
     bool m_bAwaiting = false; // the record sent last waits for its response
     // The numbers the host gave the requests of earlier runs: their late answers belong to
     // none of this run's records.

@@ -1,5 +1,6 @@
 #include "posttrade/OnlineBackupDlg.h"
 
+#include "controls/DateTimePicker.h"
 #include "controls/GEdit.h"
 #include "localdb/ClientRecords.h"
 #include "localdb/LocalDB.h"
@@ -227,6 +228,7 @@ void COnlineBackupDlg::BuildTemplate() {
     auto* timed = named(new QCheckBox(QStringLiteral("Backup every"), when), IdTimedBackup);
     m_pInterval = named(new QTimeEdit(when), IdInterval);
     m_pInterval->setDisplayFormat(QStringLiteral("HH:mm"));
+    DateTimePicker::SelectFieldOnClick(m_pInterval);
     auto* startStop = named(new QPushButton(QStringLiteral("Start"), when), IdStartStop);
     startStop->setAutoDefault(false);
     times->addWidget(timed, 2, 0);

@@ -12,6 +12,7 @@
 #include "shell/WindowKinds.h"
 #include "tests/localdb/LocalDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/PickerTyping.h"
 #include "tests/support/SourceTree.h"
 
 #include <QBuffer>
@@ -106,6 +107,10 @@ TEST_F(IndexGraphDlgTest, ShowIndexLoadsItsHistoryAndADragZoomsAndRestores) {
     EXPECT_EQ(d->Graph().Series(row), s);
     d->OnShowIndex(*CIndexGraphDlg::ShowIndexRecord("Unknown"));
     EXPECT_EQ(d->SeriesMap().size(), 1u);
+
+    // The start typed as the user types it: a click on its minutes, two digits.
+    TypeIntoPickerField(d->findChildren<QDateTimeEdit*>().front(), 1, u"45");
+    EXPECT_EQ(d->FromTime(), IndexGraphTestToday(9, 45));
 }
 
 TEST_F(IndexGraphDlgTest, TheReferenceLineIsTheIndexsCurrentValueToTheHundredth) {

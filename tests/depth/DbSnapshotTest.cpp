@@ -16,6 +16,7 @@
 #include "services/CsvText.h"
 #include "tests/depth/Goldens.h"
 #include "tests/localdb/HandlerContracts.h"
+#include "tests/support/PickerTyping.h"
 #include "tests/support/SourceTree.h"
 
 #include <QAbstractButton>
@@ -24,7 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -94,6 +97,11 @@ protected:
         asset.precision = 4;
         std::strncpy(asset.name, "EUR", sizeof asset.name - 1);
         Store(ComRec::ASSET, asset);
+        // The exchange's domestic interest rate, kept among the assets: no asset of a snapshot.
+        AssetRecord rate{};
+        rate.token = kDomesticRateToken;
+        rate.domesticRate = 650;
+        Store(ComRec::ASSET, rate);
         folder = drivesRoot() + QStringLiteral("/C/snap");
         ASSERT_TRUE(QDir().mkpath(folder));
         // A file where a folder is looked for: nothing can be written below it.
@@ -478,6 +486,29 @@ TEST_F(DbSnapshotDlgTest, TheScheduleWaitsRunsAndStops) {
     // The settings as they are kept: the CD folder with its backslash added.
     EXPECT_EQ(dialog->SettingsValue(),
               "17:00|18:00|01:00|C:\\snap\\MBP_List.csv|C:\\snap\\|C:\\snap\\|O|0");
+}
+
+// A click on a field of a picker (the minutes, the seconds) and two digits typed: the field takes
+// them, as the system's picker does.
+TEST_F(DbSnapshotDlgTest, DigitsTypedAfterAClickReplaceTheClickedField) {
+    struct Case {
+        int picker;
+        int field;
+        const char16_t* typed;
+        QTime expected;
+    };
+    const Case cases[] = {
+        {CDBSnapshotDlg::IdStartTime, 0, u"10", QTime(10, 0)},
+        {CDBSnapshotDlg::IdEndTime, 1, u"45", QTime(17, 45)},
+        {CDBSnapshotDlg::IdInterval, 0, u"02", QTime(0, 2, 0)},
+        {CDBSnapshotDlg::IdInterval, 1, u"30", QTime(0, 2, 30)},
+    };
+    dialog->show();
+    for (const Case& c : cases) {
+        TypeIntoPickerField(Item<QTimeEdit>(c.picker), c.field, c.typed);
+        EXPECT_EQ(Item<QTimeEdit>(c.picker)->time(), c.expected)
+            << c.picker << " field " << c.field;
+    }
 }
 
 TEST_F(DbSnapshotDlgTest, OpenedAfterTheCloseItStillHoldsTheDayAndItsHeadingsReadWhole) {

@@ -45,7 +45,6 @@ protected:
     SimClient client;
 };
 
-
 constexpr win::UINT kSimX25Notify = 1242;
 
 class X25Owner : public win::CMsgTarget {
@@ -60,7 +59,8 @@ public:
     SimX25Station() {
         owner.OnMessage(kSimX25Notify, [this](win::WPARAM w, win::LPARAM) {
             x25::Completion c;
-            while (x25::Done(w, 0, &c) == 0) Take(c);
+            while (x25::Done(w, 0, &c) == 0)
+                Take(c);
             return 0;
         });
         owner.CreateHandle();
@@ -92,9 +92,7 @@ public:
     int ended = 0; // the code that ended the circuit
 
 private:
-    void PostReceive() {
-        x25::Recv(circuit, x25::Alloc(1024), 1024, 0, owner.GetSafeHwnd());
-    }
+    void PostReceive() { x25::Recv(circuit, x25::Alloc(1024), 1024, 0, owner.GetSafeHwnd()); }
     void Take(const x25::Completion& c) {
         if (c.command == x25::kCall) {
             callCode = c.code;
@@ -257,7 +255,8 @@ TEST_F(Interactive, RepliesTakeTheRequestsFieldsTheAnswersCountAndTheTime) {
         EXPECT_EQ(number, 1100000000000001.0 + n);
         EXPECT_EQ(Get32(reply, 52), quint32(7 + n));
         EXPECT_NEAR(double(Get32(reply, 56)), double(SimLogon::CurrentHostTime()), 5.0);
-        EXPECT_NEAR(double(Get32(reply, 56)) - double(Get32(reply, 60)), 3600.0, 1.0); // an hour before
+        EXPECT_NEAR(double(Get32(reply, 56)) - double(Get32(reply, 60)), 3600.0,
+                    1.0); // an hour before
         // A request too short for a copy leaves the reply's bytes as written.
         EXPECT_EQ(Get32(reply, 80), 5u);
     }
@@ -430,16 +429,30 @@ TEST(Broadcast, PriceMovesKeepComingWhileTheBroadcastRuns) {
     }));
     // Market pictures of the two contracts on the stream, in the normal market and open for
     // trading, each price a tick from the last, the best buy a tick below it and the best sell a
-    // tick above.
+    // tick above; each opened where it closed. After each picture the ticker's trades of the
+    // move: each contract traded lots at the price its picture shows.
     constexpr qint32 kTick = 25000;
     QSet<qint32> prices;
     qint32 last[2] = {823500000, 823500000};
+    int tickers = 0;
     for (int i = 0; i < got.codes.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(got.codes[i], 7208);
         EXPECT_EQ(got.streams[i], 6);
         const QByteArray& body = got.bodies[i];
         ASSERT_EQ(Get16(body, 0), 2);
+        if (got.codes[i] == 7202) {
+            ++tickers;
+            for (int r = 0; r < 2; ++r) {
+                const int at = 2 + 26 * r;
+                EXPECT_EQ(Get32(body, at), 1001u + r);
+                EXPECT_EQ(Get16(body, at + 4), 1);
+                EXPECT_EQ(qint32(Get32(body, at + 6)), last[r]);
+                EXPECT_EQ(Get32(body, at + 10) % 1000, 0u);
+                EXPECT_GT(Get32(body, at + 10), 0u);
+            }
+            continue;
+        }
+        ASSERT_EQ(got.codes[i], 7208);
         for (int r = 0; r < 2; ++r) {
             const int at = 2 + 214 * r;
             EXPECT_EQ(Get32(body, at), 1001u + r);
@@ -450,10 +463,13 @@ TEST(Broadcast, PriceMovesKeepComingWhileTheBroadcastRuns) {
             EXPECT_EQ(qint32(Get32(body, at + 60)), ltp - kTick);
             EXPECT_EQ(qint32(Get32(body, at + 120)), ltp + kTick);
             EXPECT_GT(Get32(body, at + 56), 0u);
+            EXPECT_GT(Get32(body, at + 198), 0u);
+            EXPECT_EQ(Get32(body, at + 202), Get32(body, at + 198));
             last[r] = ltp;
             prices.insert(ltp);
         }
     }
+    EXPECT_GE(tickers, 9);
     EXPECT_GT(prices.size(), 1); // the prices moved
 
     // The run command's exchange keeps its market moving.
@@ -507,6 +523,7 @@ TEST(Broadcast, EachMovesLineKeepsItsOwnContractsMoving) {
             asset.insert(value);
             continue;
         }
+        if (got.codes[i] == 7202) continue; // the ticker's trades of a move
         ASSERT_EQ(got.codes[i], 7208);
         for (int r = 0; r < Get16(body, 0); ++r) {
             const int at = 2 + 214 * r;
@@ -526,11 +543,9 @@ TEST(Broadcast, EachMovesLineKeepsItsOwnContractsMoving) {
     // underlying) and EURINR.
     const QList<SimMoves> exchange = LoadExchange().moves;
     for (const qint32 token : {1, 2})
-        EXPECT_TRUE(std::any_of(exchange.begin(), exchange.end(),
-                                [token](const SimMoves& m) {
-                                    return m.asset && m.firstToken == token;
-                                }))
-            << token;
+        EXPECT_TRUE(std::any_of(exchange.begin(), exchange.end(), [token](const SimMoves& m) {
+            return m.asset && m.firstToken == token;
+        })) << token;
 }
 
 class Program : public Sandbox {};

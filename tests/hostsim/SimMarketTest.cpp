@@ -1607,18 +1607,30 @@ TEST_F(MarketTest, GiveUpTradesAreOfTheMarketAndDecidedOnce) {
 
 // Every contract of the run command carries its dates as the exchange's contract file holds them:
 // its last trading day (its expiry) and its value date two weekdays later, in the logon stream
-// (7305) and in the master file the logon window's Upload loads. The asset update (7325) carries
-// the volatility the market prices the asset's options at.
+// (7305) and in the master file the logon window's Upload loads; so do its exercise facilities
+// (an option may be exercised, or not, in the year up to its expiry; a future never). The asset
+// update (7325) carries the volatility the market prices the asset's options at.
 TEST_F(MarketTest, ContractsCarryTheirDatesAndAssetsTheirVolatility) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const QList<SimLogon::Contract> contracts = sim->Logon()->Contracts();
     ASSERT_EQ(contracts.size(), 240 + 32);
     QMap<qint32, std::pair<qint32, qint32>> streamed; // by token: value date, last trading day
+    struct Exercise {
+        QByteArray flags; // style, exercise, do not exercise, liquidation restricted
+        qint32 start, end;
+    };
+    QMap<qint32, Exercise> exercise;
     for (const SimLogon::Contract& c : contracts) {
         const QByteArray update = SimLogon::ContractUpdate(c, 1400000000);
         EXPECT_EQ(I32(update, 62), c.Expiry());
         streamed[c.token] = {I32(update, 126), I32(update, 130)};
+        const auto bit = [&](int at, int mask) { return (update[at] & mask) ? 'Y' : 'N'; };
+        exercise[c.token] = {QByteArray(1, (update[262] & 0x01) ? 'A' : 'E') + bit(263, 0x80) +
+                                 bit(263, 0x40) + bit(263, 0x20),
+                             I32(update, 222), I32(update, 226)};
     }
+    EXPECT_EQ(exercise[kFuture].flags, "ENNN");
+    EXPECT_EQ(exercise[1241].flags, "EYYN");
     // The first future: its last trading day 01JAN2027 (a Friday), its value date 05JAN2027,
     // both at 14:30.
     const qint32 day = 86400, halfPastTwo = 52200;
@@ -1631,12 +1643,15 @@ TEST_F(MarketTest, ContractsCarryTheirDatesAndAssetsTheirVolatility) {
     int lines = 0;
     while (!master.atEnd()) {
         const QList<QByteArray> fields = master.readLine().trimmed().split('|');
-        if (fields.size() < 29) continue;
+        if (fields.size() < 69) continue;
         const qint32 token = fields[0].toInt();
         SCOPED_TRACE(token);
         ASSERT_TRUE(streamed.contains(token));
         EXPECT_EQ(fields[27].toInt(), streamed[token].first);
         EXPECT_EQ(fields[28].toInt(), streamed[token].second);
+        EXPECT_EQ(fields.mid(59, 4).join(), exercise[token].flags);
+        EXPECT_EQ(fields[48].toInt(), exercise[token].start);
+        EXPECT_EQ(fields[49].toInt(), exercise[token].end);
         ++lines;
     }
     EXPECT_EQ(lines, 4 + 32);

@@ -7,6 +7,7 @@
 #include "localdb/OrderEntryRecords.h"
 #include "shell/AppSettings.h"
 #include "tests/limits/ClientDialogFixture.h"
+#include "tests/support/Mnemonics.h"
 
 #include <QClipboard>
 
@@ -144,6 +145,22 @@ TEST_F(ClientMasterDlgTest, ModifyLoadsTheRowThenWritesOnlyAChange) {
     CClientList(CClientList::Clients, kMarketCD).Search("AC2", {}, {}, {}, stored);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_STREQ(stored[0].clientName, "RENAMED");
+}
+
+// The keyboard alone: an arrow selects the row it reaches (the only one, where it cannot move),
+// and Alt+M is Modify's alone.
+TEST_F(ClientMasterDlgTest, ModifyByTheKeyboardTakesTheRowTheArrowReached) {
+    AddClients({Client("AC1", "FIRST")});
+    Open();
+    EXPECT_EQ(SharedMnemonics(dialog.get()), QStringList());
+    Search();
+    EXPECT_TRUE(SelectedRows().empty());
+    wintest::PressAndRelease(List(), Qt::Key_Down);
+    EXPECT_EQ(SelectedRows(), (std::vector<std::string>{"AC1"}));
+    EXPECT_TRUE(Enabled(D::kIdModify));
+    Click(D::kIdModify);
+    EXPECT_EQ(Edit(D::kIdAccount)->text(), "AC1");
+    EXPECT_EQ(Status(), " Modify Client Details");
 }
 
 TEST_F(ClientMasterDlgTest, EscapeEndsAModificationAndLeavesAnIdleDialog) {

@@ -180,7 +180,8 @@ TEST_F(PortfolioMonitorTest, OpeningShowsTheRowsInTheirFormatsWithTotals) {
     for (CGListCtrl* list : {&Positions(), &Scenarios()})
         for (int c = 0; c < list->columnCount(); ++c) {
             const int own = ownWidths[list == &Scenarios() ? c + 1 : c].toInt();
-            EXPECT_GE(list->columnWidth(c), std::max(own, list->horizontalHeader()->sectionSizeHint(c)))
+            EXPECT_GE(list->columnWidth(c),
+                      std::max(own, list->horizontalHeader()->sectionSizeHint(c)))
                 << list->horizontalHeaderItem(c)->text().toStdString();
         }
     dlg->show();
@@ -585,6 +586,22 @@ TEST_F(PortfolioMonitorTest, F4RevaluesARowFromItsNewFigures) {
     dlg->m_fnEditRow = [](const PositionRow&, PositionRow&) { return false; };
     QApplication::sendEvent(&Scenarios(), &f4);
     EXPECT_EQ(Text(Scenarios(), option, 16), before);
+}
+
+// Enter in the scenario list is no Get: the scenario, which only the list holds, stays.
+TEST_F(PortfolioMonitorTest, EnterInTheScenarioListKeepsTheScenario) {
+    mdb->trades = {Trade(C(1001), 1, 1, 825000000)};
+    Open();
+    dlg->show();
+    Positions().SetCheck(RowOf(1001), true);
+    ASSERT_EQ(Scenarios().rowCount(), 1);
+    Scenarios().setFocus();
+    Scenarios().selectRow(0);
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent enter(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&Scenarios(), &enter);
+        EXPECT_EQ(Scenarios().rowCount(), 1) << key;
+    }
 }
 
 TEST_F(PortfolioMonitorTest, TheRowDialogChecksItsFieldsInOrder) {

@@ -22,11 +22,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -170,6 +172,24 @@ TEST_F(ExPlInquiryPageTest, OpeningFollowsTheSelectedContract) {
 
 // Opened on a future, the page waits for an option: choosing one enables its commands, and a
 // future chosen again disables them with the message.
+// Tab goes from each field of the contract to the next one of its row.
+TEST_F(ExPlInquiryPageTest, TabGoesAlongTheContractsFields) {
+    Select("OPTCUR", "USDINR", "2.0014", "CE");
+    Open();
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(wintest::PumpUntil([&] { return sheet->windowHandle()->isActive(); }, 5000));
+    const int row[] = {ContractCtl::MarketType,    ContractCtl::Instrument, ContractCtl::Symbol,
+                       ContractCtl::Expiry,        ContractCtl::Strike,     ContractCtl::OptionType,
+                       CExPlInquiryPage::kIdProCli};
+    for (size_t i = 0; i + 1 < std::size(row); ++i) {
+        Item<QWidget>(row[i])->setFocus();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        ASSERT_EQ(QApplication::focusWidget(), Item<QWidget>(row[i])) << row[i];
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        EXPECT_EQ(QApplication::focusWidget(), Item<QWidget>(row[i + 1])) << row[i];
+    }
+}
+
 TEST_F(ExPlInquiryPageTest, TheCommandsFollowTheInstrumentChosen) {
     Select("FUTCUR", "USDINR", "", "XX");
     CExPlInquiryPage& page = Open();

@@ -147,11 +147,17 @@ TEST_F(ExPlSheetTest, TheCommandOpensTheSheetOnItsInquiryPage) {
     CExPlSheet::s_fnMakeInquiryPage = nullptr;
     CExPlSheet::s_fnMakeEntryPage = nullptr;
     InstallPostTrade();
-    QDialog* made = CommandDialogs::Make(CommandDialogs::Dialog::ExPlSheet, nullptr,
-                                         QStringLiteral("Exercise / Post Liquidation"), 0);
+    // Made as the command makes it: no caption of its own, and placed where it shows whole.
+    QWidget owner;
+    owner.setGeometry(0, 0, 1280, 1024);
+    QDialog* made = CommandDialogs::Make(CommandDialogs::Dialog::ExPlSheet, &owner, QString(), 0);
     auto* sheet = dynamic_cast<CExPlSheet*>(made);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), "Exercise / Post Liquidation");
+    sheet->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(owner.geometry().contains(sheet->geometry()))
+        << sheet->x() << "," << sheet->y() << " " << sheet->width() << "x" << sheet->height();
     EXPECT_EQ(sheet->GetActiveIndex(), CExPlSheet::kInquiryPage);
     // Nobody is logged on: the entry page refuses and says why on the inquiry page.
     EXPECT_EQ(sheet->OpenEntryPage(false), 0);

@@ -10,6 +10,7 @@
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -126,7 +127,8 @@ protected:
     }
     // The delay's one-shot timer, fired.
     bool FireDelay(int delayMs) {
-        if (win::GetTimerPeriod(dlg->GetSafeHwnd(), COfflineExPlDlg::kTimerId) != win::UINT(delayMs))
+        if (win::GetTimerPeriod(dlg->GetSafeHwnd(), COfflineExPlDlg::kTimerId) !=
+            win::UINT(delayMs))
             return false;
         dlg->OnTimer();
         return true;
@@ -247,7 +249,7 @@ TEST_F(OfflineExPlTest, RecordsThatBreakARuleAreMarkedOneAfterAnotherAndNothingI
     ASSERT_EQ(written.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         QByteArray expected = cases[i].result;
-        expected.append(QByteArray(kResultWidth - expected.size(), '\0'));
+        expected.append(QByteArray(kResultWidth - expected.size(), ' '));
         EXPECT_EQ(Field(written[i], kResultAt, kResultWidth), expected) << "record " << i + 1;
         // Everything else of the record as it was.
         QByteArray rest = written[i];
@@ -263,12 +265,11 @@ TEST_F(OfflineExPlTest, ARefusedResponseMarksItsRecordWithTheResultOfItsCode) {
         int16_t error, reason;
         int result;
     };
-    const Refusal table[] = {{16000, 2, 9551}, {16000, 1, 0},     {16041, 0, 9553},
-                             {16329, 0, 9554}, {16500, 2, 9549},  {16500, 30, 9549},
-                             {16500, 3, 0},    {16513, 0, 9564},  {16518, 0, 9555},
-                             {16521, 0, 9556}, {16522, 0, 9557},  {16523, 0, 9558},
-                             {16532, 0, 9562}, {16554, 0, 9559},  {16555, 0, 9559},
-                             {16999, 0, 9560}};
+    const Refusal table[] = {
+        {16000, 2, 9551}, {16000, 1, 0},     {16041, 0, 9553}, {16329, 0, 9554},
+        {16500, 2, 9549}, {16500, 30, 9549}, {16500, 3, 0},    {16513, 0, 9564},
+        {16518, 0, 9555}, {16521, 0, 9556},  {16522, 0, 9557}, {16523, 0, 9558},
+        {16532, 0, 9562}, {16554, 0, 9559},  {16555, 0, 9559}, {16999, 0, 9560}};
     for (const Refusal& r : table)
         EXPECT_EQ(ResultOfRefusal(r.error, r.reason), r.result) << r.error << "/" << r.reason;
 
@@ -288,7 +289,7 @@ TEST_F(OfflineExPlTest, ARefusedResponseMarksItsRecordWithTheResultOfItsCode) {
     Answer(Requests()[1], 4002, 7002);
     ASSERT_TRUE(FireDelay(1000));
     const auto records = FileRecords();
-    EXPECT_EQ(Field(records[0], kResultAt, kResultWidth), QByteArray("ERR #9549\0\0\0", 12));
+    EXPECT_EQ(Field(records[0], kResultAt, kResultWidth), QByteArray("ERR #9549   "));
     EXPECT_EQ(Field(records[1], kResultAt, kResultWidth), QByteArray(12, ' '));
 }
 
@@ -347,7 +348,8 @@ TEST_F(OfflineExPlTest, ARerunSkipsTheRecordsTheHostNumberedAndSendsTheRest) {
     Answer(Requests()[0], 4002, 7002);
     ASSERT_TRUE(FireDelay(1000));
     EXPECT_EQ(Requests().size(), 1);
-    EXPECT_EQ(dlg->StatusText(), "Offline ExPl Processing Completed. 1 sent before, not sent again.");
+    EXPECT_EQ(dlg->StatusText(),
+              "Offline ExPl Processing Completed. 1 sent before, not sent again.");
 }
 
 TEST_F(OfflineExPlTest, ADamagedFileAnUnnamedFileAndAnInquiryUserStartNoRun) {
@@ -364,10 +366,13 @@ TEST_F(OfflineExPlTest, ADamagedFileAnUnnamedFileAndAnInquiryUserStartNoRun) {
     dlg->findChild<QLineEdit*>(win::DialogItemName(COfflineExPlDlg::kIdFileName))->clear();
     dlg->OnSend();
     EXPECT_EQ(dlg->StatusText(), " File Name Should Be Entered.");
+    // A name that opens nothing asks the host for nothing, not even the delay.
+    posted.clear();
     dlg->findChild<QLineEdit*>(win::DialogItemName(COfflineExPlDlg::kIdFileName))
         ->setText(root() + QStringLiteral("/missing.txt"));
     dlg->OnSend();
     EXPECT_EQ(dlg->StatusText(), " Could not open the given file name.");
+    EXPECT_TRUE(posted.isEmpty());
 
     gApp.m_Sessions[kMarketCD].m_nUserType = 3;
     win::Final<COfflineExPlDlg> inquiry;
@@ -376,6 +381,18 @@ TEST_F(OfflineExPlTest, ADamagedFileAnUnnamedFileAndAnInquiryUserStartNoRun) {
     EXPECT_FALSE(inquiry.findChild<QPushButton*>(win::DialogItemName(COfflineExPlDlg::kIdSend))
                      ->isEnabled());
     EXPECT_EQ(inquiry.StatusText(), "Inquiry User Ineligible For This Utility.");
+}
+
+// The file named as the program names its files, on drive D, is the one the run reads.
+TEST_F(OfflineExPlTest, AFileTypedWithItsDriveIsRead) {
+    ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/D")));
+    path = drivesRoot() + QStringLiteral("/D/Requests.txt");
+    WriteFile({OfflineRecord({})});
+    dlg->findChild<QLineEdit*>(win::DialogItemName(COfflineExPlDlg::kIdFileName))
+        ->setText(QStringLiteral("D:\\requests.txt"));
+    dlg->OnSend();
+    EXPECT_EQ(dlg->StatusText(), "Waiting for Order Requested. ");
+    EXPECT_EQ(Requests().size(), 1);
 }
 
 TEST_F(OfflineExPlTest, ANumberThatComesAfterTheRunEndedIsInTheFile) {
@@ -429,7 +446,7 @@ TEST_F(OfflineExPlTest, TwoEqualRecordsEachKeepTheirOwnNumber) {
     ASSERT_TRUE(FireDelay(1000));
     const auto records = FileRecords();
     EXPECT_EQ(Field(records[0], kNumberAt, kNumberWidth), QByteArray(16, ' '));
-    EXPECT_EQ(Field(records[0], kResultAt, kResultWidth), QByteArray("ERR #9553\0\0\0", 12));
+    EXPECT_EQ(Field(records[0], kResultAt, kResultWidth), QByteArray("ERR #9553   "));
     EXPECT_EQ(Field(records[1], kNumberAt, 5), "E7002");
     EXPECT_EQ(Field(records[2], kNumberAt, 5), "E7003");
 }

@@ -13,6 +13,7 @@
 #include "services/DataPaths.h"
 #include "shell/LogonValues.h"
 #include "tests/posttrade/ExPlFixture.h"
+#include "tests/support/PickerTyping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -697,7 +698,9 @@ TEST_F(OnlineBackupDlgTest, TimedBackupsAskBeforeReplacingAndAppend) {
     Choose("Order", {COnlineBackupDlg::IdOpenBuy});
     Type(COnlineBackupDlg::IdDirectory, kDest);
     Item<QCheckBox>(COnlineBackupDlg::IdTimedBackup)->click();
-    Item<QTimeEdit>(COnlineBackupDlg::IdInterval)->setTime(QTime(1, 30));
+    // Typed as the user types it: a click on the hours, two digits, a click on the minutes.
+    TypeIntoPickerField(Item<QTimeEdit>(COnlineBackupDlg::IdInterval), 0, u"01");
+    TypeIntoPickerField(Item<QTimeEdit>(COnlineBackupDlg::IdInterval), 1, u"30");
     EXPECT_EQ(m_dialog->IntervalMs(), 5400000);
     m_boxes->QueueAnswer(win::IDNO);
     m_dialog->OnStartStop();

@@ -573,10 +573,17 @@ void CHostSimulator::SendMoves(int group) {
         SendDatagram(SimDatagram{0, spec.stream, {record}});
         return;
     }
-    // As many pictures as a message holds, a datagram each.
+    // As many pictures as a message holds, a datagram each; then the trades of the move, which
+    // the ticker shows.
     for (qsizetype from = 0; from < pictures.size(); from += SimWire::kMaxPictures) {
         const SimRecord record{
             SimMessage{SimWire::MarketPictures(pictures.mid(from, SimWire::kMaxPictures))}, true};
+        SendDatagram(SimDatagram{0, spec.stream, {record}});
+    }
+    const QList<SimWire::SimTrade> trades = m_market.LastTrades(pictures);
+    for (qsizetype from = 0; from < trades.size(); from += SimWire::kMaxTickerTrades) {
+        const SimRecord record{
+            SimMessage{SimWire::TickerTrades(trades.mid(from, SimWire::kMaxTickerTrades))}, true};
         SendDatagram(SimDatagram{0, spec.stream, {record}});
     }
 }

@@ -112,6 +112,14 @@ const SimWire::SimPicture* SimMarket::Picture(qint32 token) const {
     return it == m_live.cend() ? nullptr : &it->picture;
 }
 
+QList<SimWire::SimTrade> SimMarket::LastTrades(const QList<SimWire::SimPicture>& pictures) const {
+    QList<SimWire::SimTrade> trades;
+    for (const SimWire::SimPicture& p : pictures)
+        if (const auto it = m_live.constFind(LiveKey(false, p.token)); it != m_live.cend())
+            trades.append({p.token, SimWire::kNormalMarket, it->picture.ltp, it->lastQuantity});
+    return trades;
+}
+
 qint32 SimMarket::ReferencePrice(qint32 token) const {
     if (const SimWire::SimPicture* p = Picture(token)) return p->ltp;
     // The futures of the market that do not move stand where the nearest moving one does.

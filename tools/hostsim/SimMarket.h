@@ -97,6 +97,9 @@ public:
                                     qint32 now);
     // The contract's live picture; none when it does not move.
     const SimWire::SimPicture* Picture(qint32 token) const;
+    // The trades of the contracts of the pictures as they last traded, in the normal market,
+    // as the ticker broadcast carries them.
+    QList<SimWire::SimTrade> LastTrades(const QList<SimWire::SimPicture>& pictures) const;
     // The price a contract stands at: its last traded price, or for a contract that does not
     // move, that of the moving future nearest to it; 0 when nothing of its asset moves.
     qint32 ReferencePrice(qint32 token) const;

@@ -177,8 +177,10 @@ QByteArray MarketPictures(const QList<SimPicture>& pictures) {
     Put16(m, kHeaderSize, int(pictures.size()));
     int at = kFirst;
     for (const SimPicture& p : pictures) {
-        const std::pair<int, qint32> fields[] = {{0, p.token},   {8, p.volume}, {12, p.ltp},
-                                                 {198, p.close}, {206, p.high}, {210, p.low}};
+        // It opened where it closed, as every answer of the market says.
+        const std::pair<int, qint32> fields[] = {{0, p.token},   {8, p.volume},  {12, p.ltp},
+                                                 {198, p.close}, {202, p.close}, {206, p.high},
+                                                 {210, p.low}};
         for (const auto& [offset, value] : fields)
             Put32(m, at + offset, value);
         PutMovingDepth(m, at, p);

@@ -90,6 +90,8 @@ struct SimTrade {
     qint32 lowOpenInterest = 0;
 };
 QByteArray TickerTrades(const QList<SimTrade>& trades);
+// The most trades one 7202 holds: 26-byte records after 42 bytes, in at most 1024 bytes.
+inline constexpr int kMaxTickerTrades = 37;
 // The UDP port a receiver configured with portText listens on: the value with its bytes
 // exchanged, as the exchange's senders and stored settings have it.
 quint16 BroadcastPort(const QString& portText);

@@ -754,7 +754,7 @@ m|Unlock User|1|ctrl+shift+u
 -|CFullMessageWindow|1|ctrl+F10
 -|CFullMessageWindow|1|shift+f
 -|Online Filter 1|1|ctrl+shift+f
--|CExPlSheet|1|ctrl+F1
+-|Exercise / Post Liquidation|1|ctrl+F1
 -|Offline ExPL Entry|1|ctrl+F2
 -|ZOVA-CDS|1|alt+F1
 -|About ZOVA-CDS|1|alt+h a
