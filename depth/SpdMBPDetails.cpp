@@ -60,20 +60,33 @@ struct Place {
     bool scaled;
 };
 constexpr Place kPlaces[] = {
-    {13, 0, 75, 10, 25, false, true},       {14, 80, 130, 10, 25, false, true},
-    {22, 145, 240, 10, 25, false, true},    {23, 250, 345, 10, 25, false, true},
-    {24, 355, 450, 10, 25, false, true},    {25, 460, 560, 10, 23, false, true},
-    {26, 570, 670, 10, 23, false, true},    {0, 2, 14, 42, 55, true, true},
-    {1, 20, 90, 42, 55, true, true},        {2, 91, 161, 42, 55, true, true},
-    {3, 162, 232, 42, 55, true, true},      {4, 233, 303, 42, 55, true, true},
-    {5, 304, 320, 42, 55, true, true},      {20, 319, 351, 42, 55, true, true},
-    {6, 339, 409, 42, 55, true, true},      {7, 410, 480, 42, 55, true, true},
-    {8, 481, 551, 42, 55, true, true},      {9, 552, 622, 42, 55, true, true},
-    {10, 623, 639, 42, 55, true, true},     {11, 2, 320, 58, 71, true, true},
-    {12, 455.5, 505.5, 58, 71, true, true}, {19, 2, 308, 106, 119, true, true},
+    {13, 0, 75, 10, 25, false, true},
+    {14, 80, 130, 10, 25, false, true},
+    {22, 145, 240, 10, 25, false, true},
+    {23, 250, 345, 10, 25, false, true},
+    {24, 355, 450, 10, 25, false, true},
+    {25, 460, 560, 10, 23, false, true},
+    {26, 570, 670, 10, 23, false, true},
+    {0, 2, 14, 42, 55, true, true},
+    {1, 20, 90, 42, 55, true, true},
+    {2, 91, 161, 42, 55, true, true},
+    {3, 162, 232, 42, 55, true, true},
+    {4, 233, 303, 42, 55, true, true},
+    {5, 304, 320, 42, 55, true, true},
+    {20, 319, 351, 42, 55, true, true},
+    {6, 339, 409, 42, 55, true, true},
+    {7, 410, 480, 42, 55, true, true},
+    {8, 481, 551, 42, 55, true, true},
+    {9, 552, 622, 42, 55, true, true},
+    {10, 623, 639, 42, 55, true, true},
+    {11, 2, 320, 58, 71, true, true},
+    {12, 455.5, 505.5, 58, 71, true, true},
+    {19, 2, 308, 106, 119, true, true},
     // The totals scale with the grids they stand under.
-    {15, 160, 220, 150, 220, true, true},   {16, 500, 570, 150, 220, true, true},
-    {17, 230, 300, 150, 220, false, true},  {18, 570, 630, 150, 220, false, true},
+    {15, 160, 220, 150, 220, true, true},
+    {16, 500, 570, 150, 220, true, true},
+    {17, 230, 300, 150, 220, false, true},
+    {18, 570, 630, 150, 220, false, true},
 };
 constexpr const char* kStartTexts[][2] = {
     {"13", "Spd MBP as of"}, {"11", "BUY"},
@@ -266,6 +279,9 @@ win::LRESULT CSpdMBPDetails::OnMarketData(win::WPARAM wParam, win::LPARAM lParam
 
 void CSpdMBPDetails::RedrawAll() {
     Refresh();
+    // The grids paint their cells only when asked to.
+    m_pBuy->viewport()->update();
+    m_pSell->viewport()->update();
     if (CMDIChild* frame = GetFrame()) frame->update();
     update();
 }
@@ -518,10 +534,7 @@ void CSpdMBPDetails::PrintReport() {
 
 int CSpdMBPDetails::ShowView(int, const void*) {
     ShowLegs();
-    Refresh();
-    m_pBuy->viewport()->update();
-    m_pSell->viewport()->update();
-    update();
+    RedrawAll();
     if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
     if (CMDIChildView* inquiry = CMDIChildView::InSlot(kWndComInquiry, 0)) {
         if (CMDIChild* frame = inquiry->GetFrame()) frame->ShowFrame(0);

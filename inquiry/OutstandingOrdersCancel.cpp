@@ -153,12 +153,12 @@ int COutstandingOrdersInq::OnCancelConfirmed(win::WPARAM wParam, win::LPARAM lPa
     if (!read) return 0;
     number = FromWire(number);
     // The user's own list is read again from the local database, which holds the change
-    // already: a modified order shows its new quantity and price, a cancelled one leaves the
-    // list, and the title tells the time of the reading. A page of the host marks a cancelled
-    // order "CXL".
+    // already: a modified or partly traded order shows its new quantity and price, a cancelled,
+    // closed or filled one leaves the list, and the title tells the time of the reading. A page
+    // of the host marks a cancelled or closed order "CXL".
     if (ReadOwnOrdersAgain()) return 0;
-    if (win::LOWORD(static_cast<std::uint32_t>(wParam)) == std::uint16_t(TransCode::OrderModified))
-        return 0;
+    const auto code = std::int16_t(win::LOWORD(static_cast<std::uint32_t>(wParam)));
+    if (code == TransCode::OrderModified || code == TransCode::TradeConfirmed) return 0;
     for (const int grid : {kBuyGridId, kSellGridId}) {
         for (int r = 0; r < kOutstandingOrdersCancelRows; ++r) {
             if (OrderNumberAt(grid, r) != number || number == 0) continue;

@@ -1,6 +1,6 @@
 // Cancelling from the spread outstanding orders window: Delete cancels the selected spread
-// order, Ctrl+Delete every listed one in turn, each after the host's result of the one before;
-// the host's confirmation marks the order's row "CXL".
+// order, Ctrl+Delete every listed one in turn, each after the host's result of the one before.
+// The host's changes to a listed order (cancellations, modifications, fills) reach the lists.
 
 #include "inquiry/SpdOutOrdDetails.h"
 
@@ -22,6 +22,11 @@ namespace {
 
 constexpr char kCannotCancel[] = "Cannot cancel order.";
 constexpr int16_t kClientOrder = 1;
+
+bool IsSpreadCancellation(int code) {
+    return code == TransCode::SpreadOrderCancelled || code == TransCode::TwoLegOrderCancelled ||
+           code == TransCode::ThreeLegOrderCancelled || code == TransCode::SpreadSystemCancellation;
+}
 
 } // namespace
 
@@ -118,7 +123,16 @@ win::LRESULT CSpdOutOrdDetails::OnCancelResult(win::WPARAM wParam, win::LPARAM l
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     if (!read) return 0;
     const int code = int(int16_t(win::LOWORD(static_cast<std::uint32_t>(wParam))));
-    if (code == TransCode::SpreadOrderCancelled) MarkCancelled(number);
+    // The user's own lists are read again from the local database, which holds the change: a
+    // modified or partly traded order shows what it now is, a cancelled or filled one leaves,
+    // and the totals follow. A list of the host's marks a cancelled order "CXL" and leaves it
+    // out of its side's total.
+    if (code != TransCode::SpreadCancelRejected) {
+        if (m_bOwn)
+            ReadLocalOrdersAgain();
+        else if (IsSpreadCancellation(code))
+            MarkCancelled(number);
+    }
     if (m_bCancelAll &&
         (code == TransCode::SpreadOrderCancelled || code == TransCode::SpreadCancelRejected)) {
         ++m_nCancelIndex;
@@ -132,8 +146,15 @@ void CSpdOutOrdDetails::MarkCancelled(double orderNumber) {
     for (const int grid : {kBuyGridId, kSellGridId})
         for (int row = 0; row < RowCount(grid); ++row)
             if (OrderNumberAt(grid, row) == orderNumber) {
-                List(grid)->SetItemText(row, kCancelColumn, QStringLiteral("CXL"), 1);
-                List(grid)->viewport()->update();
+                CGGrid* list = List(grid);
+                if (list->GetItemText(row, kCancelColumn).isEmpty()) {
+                    int64_t& total = grid == kBuyGridId ? m_nBuyTotal : m_nSellTotal;
+                    total -= list->GetItemText(row, kQuantityColumn).trimmed().toLongLong();
+                    GetLabel(grid == kBuyGridId ? kTotalBuy : kTotalSell)
+                        ->setText(QString::number(total));
+                }
+                list->SetItemText(row, kCancelColumn, QStringLiteral("CXL"), 1);
+                list->viewport()->update();
                 return;
             }
 }

@@ -476,6 +476,7 @@ int CSpdOutOrdDetails::ShowView(int, const void*) {
     CInquiryTask::ReleaseCriteriaWindow();
     ReadCriteria();
     ReadLocalOrders();
+    FocusEditWhenEmpty();
     SelectFirstRows(false);
     EndCancelAll();
     GetInput(kAccountEdit)->setEnabled(true);
@@ -553,9 +554,26 @@ void CSpdOutOrdDetails::ReadLocalOrders() {
     }
     m_nBuyShown = m_nBuyCount;
     m_nSellShown = m_nSellCount;
-    if (m_nBuyCount == 0 && m_nSellCount == 0)
-        GetInput(s.m_nUserType == kUserDealer ? kAccountEdit : kUserEdit)->setFocus();
     ShowTotals();
+}
+
+void CSpdOutOrdDetails::FocusEditWhenEmpty() {
+    if (m_nBuyCount == 0 && m_nSellCount == 0)
+        GetInput(SpdOutOrdDetailsSession().m_nUserType == kUserDealer ? kAccountEdit : kUserEdit)
+            ->setFocus();
+}
+
+void CSpdOutOrdDetails::ReadLocalOrdersAgain() {
+    // The selection stays on its row (the order that takes it when its own left); the keys stay
+    // where they are.
+    const int grid = m_pSell->GetCurRow() >= 0 ? kSellGridId : kBuyGridId;
+    const int row = List(grid)->GetCurRow();
+    EmptyLists();
+    ReadLocalOrders();
+    if (row >= 0 && RowCount(grid) > 0) SelectRow(grid, std::min(row, RowCount(grid) - 1), false);
+    for (CGGrid* list : {m_pBuy, m_pSell})
+        list->viewport()->update();
+    ShowTime();
 }
 
 void CSpdOutOrdDetails::AddRow(const SpreadOrderRow& row) {
@@ -639,6 +657,7 @@ int CSpdOutOrdDetails::Submit() {
     ReadCriteria();
     if (m_bOwn) {
         ReadLocalOrders();
+        FocusEditWhenEmpty();
     } else {
         SendInquiry();
     }
@@ -730,7 +749,6 @@ win::LRESULT CSpdOutOrdDetails::OnHostReply(win::WPARAM wParam, win::LPARAM lPar
         ShowTotals();
         return 1;
     }
-    m_bOwn = last == 1; // the last-packet flag
     for (int i = 0; i < count; ++i) {
         SpreadOrdersReplyEntry e;
         std::memcpy(&e, bytes + kEntriesAt + i * int(sizeof e), sizeof e);

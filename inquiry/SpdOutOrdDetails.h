@@ -109,6 +109,8 @@ public:
     // The key of the local read of the legs; false when a strike text is no number.
     bool BuildKey(SpdOrderBook* key) const;
     void ReadLocalOrders();
+    // The user's own lists read again after a change to one of their orders.
+    void ReadLocalOrdersAgain();
     void AddRow(const SpreadOrderRow& row);
     void ShowTotals();
     // Message 1225.
@@ -191,6 +193,7 @@ private:
     void CancelNextOrder();
     void EndCancelAll();
     void MarkCancelled(double orderNumber);
+    void FocusEditWhenEmpty();
     QStringList ReportBody(const QString& listJoin, const QString& totalsMiddle);
     void PublishLegTokens();
 
@@ -198,7 +201,7 @@ private:
     QByteArray m_strStatusMessage;
     // The criteria as read from the edits.
     QByteArray m_Member, m_Branch, m_User, m_Account, m_AccountSent;
-    bool m_bOwn = false;
+    bool m_bOwn = false; // the lists hold the user's own orders, read from the local database
     int m_nBuyCount = 0, m_nSellCount = 0;
     int m_nBuyShown = 0, m_nSellShown = 0;     // the counts as of the last read
     int64_t m_nBuyTotal = 0, m_nSellTotal = 0; // 64 bits: the host's quantities may pass 32

@@ -8,6 +8,7 @@
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
+#include "protocol/TransCodes.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ using IdvRec::ORDER_TRADE;
 
 // Host error codes that close an order whose quick cancellation the host answered, per market.
 constexpr int16_t kClosedOnCapitalMarket = 16535;
-constexpr int16_t kClosedOnDerivatives = 16677;
 
 // Transaction codes whose index update leaves the stored record as it is: a rejected order, a
 // rejected cancellation.
@@ -99,7 +99,7 @@ int16_t AddSupersede(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTrade
                      int16_t errorCode, int16_t slot) {
     if (!b) return kWriteFailed;
     const bool closedByHost = (slot == 0 && errorCode == kClosedOnCapitalMarket) ||
-                              (slot == 1 && errorCode == kClosedOnDerivatives);
+                              (slot == 1 && errorCode == HostError::ClosedBySystem);
     return WriteOperation(
         db, *b, t.record, "w", kWriteFailed,
         [&]() -> int16_t {

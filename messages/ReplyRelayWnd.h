@@ -37,7 +37,7 @@ public:
     // stored, so that a log never shows what the local database may not hold.
     static constexpr int16_t kTradeLogCodes[] = {2222, 2282, 2287};
     static constexpr int16_t kOrderLogCodes[] = {2012, 2073, 2074, 2075, 2124, 2130,
-                                                 2136, 2212, 2222, 9002, 9004};
+                                                 2136, 2212, 2222, 2231, 9002, 9004};
 
     // formatter: the message server's (market 1); owner: the relay, whose timer retries the
     // download requests.
@@ -100,7 +100,7 @@ private:
     const win::CMsgTarget* m_pOwner;
     int m_nRouteByte = 0;
     CDownloadRequestSender m_Sender;
-    std::array<bool, 2> m_bLocksHeld{}; // this thread only
+    std::array<bool, 2> m_bLocksHeld{};       // this thread only
     CWaitingPosts m_answers{kAnswersTimerId}; // this thread only
 };
 

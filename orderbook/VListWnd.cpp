@@ -125,6 +125,7 @@ int OrderLogLength(int16_t code) {
         return COrderLogBook::kSpreadConfirmationLength;
     case VListCode::OrderCancelled:
     case VListCode::SystemCancellation:
+    case VListCode::QuickCancelResult:
         return 118; // the book type at 116
     case VListCode::SpreadOrderCancelled:
     case VListCode::SpreadSystemCancellation:
@@ -663,7 +664,8 @@ void COutstandingVListWnd::TakeHostMessage(QByteArrayView m) {
     }
     const bool orderCode = code == VListCode::OrderConfirmed || code == VListCode::OrderModified ||
                            code == VListCode::OrderCancelled ||
-                           code == VListCode::SystemCancellation;
+                           code == VListCode::SystemCancellation ||
+                           code == VListCode::QuickCancelResult;
     if (orderCode && Int16At(m, 116) == kVListWndAuctionBook) return;
     if (code == VListCode::TradeConfirmed && m[166] == kAuctionByte) return;
     double number = 0;
@@ -683,6 +685,10 @@ void COutstandingVListWnd::TakeHostMessage(QByteArrayView m) {
     case VListCode::SpreadOrderCancelled:
     case VListCode::SpreadSystemCancellation:
         Hide(DoubleAt(m, 98));
+        break;
+    case VListCode::QuickCancelResult:
+        // The host closed the order; any other result leaves it as it was.
+        if (ReadAt<int16_t>(m.data(), 12) == HostError::ClosedBySystem) Hide(DoubleAt(m, 98));
         break;
     case VListCode::OrderPriceChanged:
         if (OrderLogRow* row = m_pBook->Lookup(DoubleAt(m, 98))) {

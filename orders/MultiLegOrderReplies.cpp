@@ -223,6 +223,9 @@ win::LRESULT CMultiLegOrderWindow::OnReply(win::WPARAM wParam, win::LPARAM lPara
             std::find(std::begin(kMultiLegWindowRefusals), std::end(kMultiLegWindowRefusals),
                       header.errorCode) != std::end(kMultiLegWindowRefusals);
         if (!awaited || !shown) {
+            // The answer the window waited for ends a sent modification's "Sending to Host...";
+            // the message area tells what the host did.
+            if (awaited && m_nEntryState == 6) ShowStatusLine();
             gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
             return 1;
         }

@@ -213,8 +213,6 @@ void CMultiLegOrderWindow::ConfirmOrder() {
         return;
     }
     m_bSendFailed = 0;
-    SetEntryState(6);
-    KeepLastClient();
     // The answer names the fetched order; a new order has no number yet.
     const std::int16_t answer =
         GetOperation() == PresetOp::kMultiLegModification   ? TransCode::SpreadOrderModified
@@ -223,6 +221,8 @@ void CMultiLegOrderWindow::ConfirmOrder() {
     m_HostWait.Sent(GetSafeHwnd(), answer,
                     m_pFetched ? CAwaitedReply::OrderKey(m_pFetched->orderNumber)
                                : CAwaitedReply::kNoKey);
+    SetEntryState(6);
+    KeepLastClient();
 }
 
 void CMultiLegOrderWindow::OnHostWaitTimer(win::UINT_PTR id) {

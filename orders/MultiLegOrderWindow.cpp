@@ -939,7 +939,8 @@ void CMultiLegOrderWindow::ShowStatusLine() {
         caption = QStringLiteral("Sending to Host...");
         break;
     case 6:
-        if (GetOperation() == PresetOp::kMultiLegModification) return;
+        // A modification stays "Sending to Host..." until the host answers it.
+        if (GetOperation() == PresetOp::kMultiLegModification && m_HostWait.Waiting()) return;
         caption = completeCaption;
         break;
     default:

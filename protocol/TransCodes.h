@@ -62,7 +62,11 @@ inline constexpr int16_t SystemCancellation = 9002;
 inline constexpr int16_t OrderPriceChanged = 2012;
 inline constexpr int16_t SpreadOrderConfirmed = 2124;
 inline constexpr int16_t SpreadOrderCancelled = 2130;
+inline constexpr int16_t TwoLegOrderCancelled = 2131;
+inline constexpr int16_t ThreeLegOrderCancelled = 2132;
 inline constexpr int16_t SpreadOrderModified = 2136;
+inline constexpr int16_t TwoLegOrderModified = 2137;
+inline constexpr int16_t ThreeLegOrderModified = 2138;
 inline constexpr int16_t SpreadSystemCancellation = 9004;
 
 // Market watches: the quote request of a row and its reply, and the broadcasts the market-watch
@@ -244,3 +248,10 @@ inline constexpr int16_t ExPlActivityLogReply = 1783;
 inline constexpr int16_t ExPlOutstandingReqInquiry = 1784;
 inline constexpr int16_t ExPlOutstandingReqReply = 1785;
 } // namespace TransCode
+
+// Host error codes (header offset 12) whose meaning reaches beyond one answer's text.
+namespace HostError {
+// With a quick cancellation's result (2231) on the currency-derivatives market: the host closed
+// the order.
+inline constexpr int16_t ClosedBySystem = 16677;
+} // namespace HostError

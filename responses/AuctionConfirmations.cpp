@@ -189,10 +189,11 @@ void CHostTransaction::FormatAuctionQuickCancelResult(QByteArrayView message, Me
                                                       const ConfirmationTexts& texts) {
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
-    StoreAuctionQuickCancelResult(message);
+    const bool stored = StoreAuctionQuickCancelResult(message);
     RecordLines out = BeginAuctionOrderText(*m, record, FromWire(m->lVolume), true);
     AppendQuickCancelResult(*m, out, texts);
     out << '\t';
+    TellQuickCancelResult(*m, stored, record);
 }
 
 void CHostTransaction::FormatAuctionOrderConfirmation(QByteArrayView message,
@@ -289,11 +290,11 @@ bool CHostTransaction::StoreAuctionCancelRejection(QByteArrayView message) {
     });
 }
 
-void CHostTransaction::StoreAuctionQuickCancelResult(QByteArrayView message) {
+bool CHostTransaction::StoreAuctionQuickCancelResult(QByteArrayView message) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandlerDB.UnpackOrderConfirmation(message, r)) return;
+    if (!gLocalDB || !gHandlerDB.UnpackOrderConfirmation(message, r)) return true;
     r.iTraderNum = Session().userId;
-    StoreCancelResult(message, r, true);
+    return StoreCancelResult(message, r, true);
 }
 
 bool CHostTransaction::StoreAuctionCancelled(QByteArrayView message) {

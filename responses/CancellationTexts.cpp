@@ -6,6 +6,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/MessageRecords.h"
 #include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/CodeTexts.h"
@@ -25,7 +26,6 @@ constexpr int16_t kPriceFreezeReason = 17;
 constexpr int16_t kNoOrdersReason = 16;
 
 namespace CancellationTextsErr {
-constexpr int16_t kClosedBySystem = 16677;
 constexpr int16_t kNotCompletelyCancelled = 16675;
 constexpr int16_t kNotAllowed = 16387;
 constexpr int16_t kInvalidContract = 16012;
@@ -144,14 +144,27 @@ void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRe
 }
 
 void CHostTransaction::TellOutstandingOrders(const OrderMessage& m) {
-    // An outstanding-orders list that shows results of all contracts or of this order's marks
-    // the order as cancelled, or shows the modified order as it now is; the notice's sub-code
-    // is the confirmation's transaction code.
+    TellOutstandingOrders(m.header.transCode, FromWire(m.lToken), FromWire(m.dOrderNumber));
+}
+
+void CHostTransaction::TellOutstandingOrders(int16_t code, int32_t token, double orderNumber) {
+    // An outstanding-orders list that shows results of all contracts or of this order's shows
+    // the order as it now is (or marks it cancelled on a page of the host's).
     if (!m_inputs.outstandingOrders) return;
     const OrderListWatch list = m_inputs.outstandingOrders();
-    if (list.window && list.showingResults && (list.token == 0 || list.token == FromWire(m.lToken)))
-        PostAnswer(list.window->GetSafeHwnd(), Msg::OrderCancelledNotice,
-                   std::uint16_t(m.header.transCode), &m.dOrderNumber, int(sizeof m.dOrderNumber));
+    if (!list.window || !list.showingResults || (list.token != 0 && list.token != token)) return;
+    const double wire = ToWire(orderNumber);
+    PostAnswer(list.window->GetSafeHwnd(), Msg::OrderCancelledNotice, std::uint16_t(code), &wire,
+               int(sizeof wire));
+}
+
+void CHostTransaction::TellQuickCancelResult(const OrderMessage& m, bool stored,
+                                             MessageRecord& record) {
+    if (!stored) {
+        AppendNotStoredLine(record, "Quick cancellation result");
+        return;
+    }
+    if (m.header.errorCode == HostError::ClosedBySystem) TellOutstandingOrders(m);
 }
 
 void CHostTransaction::FormatCancelRejection(QByteArrayView message, MessageRecord& record,
@@ -180,10 +193,11 @@ void CHostTransaction::FormatQuickCancelResult(QByteArrayView message, MessageRe
                                                const ConfirmationTexts& texts) {
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
-    StoreQuickCancelResult(message);
+    const bool stored = StoreQuickCancelResult(message);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
     AppendQuickCancelResult(*m, out, texts);
     out << '\t';
+    TellQuickCancelResult(*m, stored, record);
 }
 
 void CHostTransaction::AppendQuickCancelResult(const OrderMessage& m, RecordLines& out,
@@ -196,7 +210,7 @@ void CHostTransaction::AppendQuickCancelResult(const OrderMessage& m, RecordLine
     }
     out << Load(IDS_OT_REJECTED);
     const int16_t error = m.header.errorCode;
-    if (error == CancellationTextsErr::kClosedBySystem) {
+    if (error == HostError::ClosedBySystem) {
         if (out.NextLine()) out.CountLines();
         out << "Order Quantity " << QByteArray::number(FromWire(m.lTotalVolRemaining))
             << " cancelled by the system." << ' ';
@@ -322,13 +336,13 @@ bool CHostTransaction::StoreCancelRejection(QByteArrayView message) {
     });
 }
 
-void CHostTransaction::StoreQuickCancelResult(QByteArrayView message) {
+bool CHostTransaction::StoreQuickCancelResult(QByteArrayView message) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return;
-    StoreCancelResult(message, r, false);
+    if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return true;
+    return StoreCancelResult(message, r, false);
 }
 
-void CHostTransaction::StoreCancelResult(QByteArrayView message, OrderTradeRecord& r,
+bool CHostTransaction::StoreCancelResult(QByteArrayView message, OrderTradeRecord& r,
                                          bool auction) {
     const int16_t error = reinterpret_cast<const MessageHeader*>(message.data())->errorCode;
     r.iOrderTradeStatus = OrderKind::kSystemCancelled;
@@ -337,10 +351,9 @@ void CHostTransaction::StoreCancelResult(QByteArrayView message, OrderTradeRecor
     // state here); an order that stays open keeps its own current record and the result is
     // history, so that the order has one current record. The host's closing code closes every
     // open order, any other code only an order still as it was entered.
-    const auto rule = error == CancellationTextsErr::kClosedBySystem
-                          ? CLocalDB::AnswerRule::EndsOpen
-                          : CLocalDB::AnswerRule::EndsEntered;
-    RetryAnswerWrite("quick cancellation result", r.dOrderNumber, [&] {
+    const auto rule = error == HostError::ClosedBySystem ? CLocalDB::AnswerRule::EndsOpen
+                                                         : CLocalDB::AnswerRule::EndsEntered;
+    return RetryAnswerWrite("quick cancellation result", r.dOrderNumber, [&] {
         return auction ? gLocalDB->StoreAuctionOrderAnswer(r, rule, kCancellationTextsSlot)
                        : gLocalDB->StoreOrderAnswer(r, rule, kCancellationTextsSlot);
     });

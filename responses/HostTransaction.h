@@ -77,7 +77,7 @@ struct HostSession {
     uint8_t selfTradePrevention = 0;
     // Not 0 for a member exempt from the member checks; its orders carry no branch or broker.
     int16_t logonKind = 0;
-    int16_t signOnFlag = 0; // 1 when the sign-on reply allowed auction initiation
+    int16_t signOnFlag = 0;     // 1 when the sign-on reply allowed auction initiation
     int16_t memberCategory = 0; // of the sign-on reply: 2, 3 and 4 trading members
 };
 
@@ -293,7 +293,7 @@ public:
     // The rejected cancellation's history record: superseded, no activity, the logged-on user as
     // its dealer; the regular and the auction book store it alike.
     void MarkCancelRejected(OrderTradeRecord& r) const;
-    void StoreQuickCancelResult(QByteArrayView message);
+    bool StoreQuickCancelResult(QByteArrayView message);
     static bool GetSystemCancelReason(int16_t error, QByteArray& text);
 
     // The confirmed order; the fills of it stored before it (the host may confirm a fill first)
@@ -348,7 +348,7 @@ public:
     bool StoreAuctionOrderConfirmation(QByteArrayView message);
     bool StoreAuctionOrderCancellation(QByteArrayView message, bool bySystem);
     bool StoreAuctionCancelRejection(QByteArrayView message);
-    void StoreAuctionQuickCancelResult(QByteArrayView message);
+    bool StoreAuctionQuickCancelResult(QByteArrayView message);
     // An auction cancellation (2077) of one of the dealer's own orders: the order's new current
     // record, with the flag word of a buy order.
     bool StoreAuctionCancelled(QByteArrayView message);
@@ -541,8 +541,14 @@ private:
     // order text stopped.
     RecordLines BeginOrderText(const OrderMessage& m, MessageRecord& record,
                                int32_t quantity) const;
-    // An outstanding-orders list that shows the order's contract hears that it was cancelled.
+    // An outstanding-orders list that shows the order's contract hears that it changed: the
+    // notice's sub-code is the transaction code of the stored answer (a modification, a
+    // cancellation or closing, a fill).
     void TellOutstandingOrders(const OrderMessage& m);
+    void TellOutstandingOrders(int16_t code, int32_t token, double orderNumber);
+    // A quick cancellation's result: the lists hear of the order the host closed once it is
+    // stored; a result the local database refused says so.
+    void TellQuickCancelResult(const OrderMessage& m, bool stored, MessageRecord& record);
     // "request rejected" and the reason of a rejected cancellation.
     void AppendCancelRejection(const OrderMessage& m, RecordLines& out,
                                const ConfirmationTexts& texts) const;
@@ -552,7 +558,7 @@ private:
     static void AppendFreezeOrderStart(const OrderMessage& m, RecordLines& out);
     void AppendFreezeOrderEnd(const OrderMessage& m, RecordLines& out) const;
     // The record of a quick cancellation's result and its place in the order's chain.
-    void StoreCancelResult(QByteArrayView message, OrderTradeRecord& r, bool auction);
+    bool StoreCancelResult(QByteArrayView message, OrderTradeRecord& r, bool auction);
     // The reason of a rejected cancellation or quick cancellation, after " - ".
     void AppendCancelReason(const OrderMessage& m, RecordLines& out, const ConfirmationTexts& texts,
                             bool blanksAlways) const;
@@ -563,6 +569,10 @@ private:
                                                       int16_t lines, bool store);
     // Message 1307 to the spread outstanding-orders window that shows the order's two legs.
     void NotifySpreadOrderList(const SpreadOrderMessage& m) const;
+    // Message 1307 (sub-code `code`, the order number in local order) to the spread
+    // outstanding-orders window when it is shown and `shows` says its legs are the order's.
+    void TellSpreadOrders(int16_t code, double orderNumber,
+                          const std::function<bool(const SpreadListWatch&)>& shows) const;
     // The whole message to the multi-leg order window, which waits for the answers to its
     // requests and shows some refusals itself.
     void NotifyMultiLegWindow(QByteArrayView message) const;
@@ -651,12 +661,13 @@ private:
     // TradeModFlagMap: trade number -> changed-field bits of its last modification sent. Main
     // thread only.
     std::unordered_map<int32_t, uint8_t> m_TradeModFlagMap;
-    // The open group of confirmations: whether a store of it failed, and the quantities its
-    // stored trades add to their tokens' totals once it is committed. The relay's thread only.
+    // The open group of confirmations: whether a store of it failed, and what its stored trades
+    // tell once it is committed (TellTraded). The relay's thread only.
     struct TradedQuantity {
         uint32_t token;
         double bought;
         double sold;
+        double orderNumber;
     };
     struct Group {
         bool spoilt = false;
@@ -675,6 +686,9 @@ private:
     uint64_t m_lineContractsVersion = 0;
     // What a stored trade of the regular book adds to its token's totals.
     static TradedQuantity TradedBy(const TradeMessage& m, const OrderTradeRecord& trade);
+    // A stored trade of the regular book: its token's totals move and the outstanding-orders
+    // lists (regular and spread) that show its contract hear of the fill.
+    void TellTraded(const TradedQuantity& q);
 };
 
 // The one object, made on first use by whichever thread asks first.

@@ -263,7 +263,8 @@ public:
         const auto append = [&](const CodeTexts* map, int32_t code) {
             if (map && map->Contains(code)) m_out << map->Find(code) << ' ';
         };
-        if (error == SpreadTextsErr::kNotAllowedIn || (entry && error == SpreadTextsErr::kRateExceeded)) {
+        if (error == SpreadTextsErr::kNotAllowedIn ||
+            (entry && error == SpreadTextsErr::kRateExceeded)) {
             append(texts.rejections, error);
             if (error == SpreadTextsErr::kRateExceeded) return;
             if (reason == 0) reason = kNoReason;
@@ -286,18 +287,21 @@ public:
                       << " Cancelled by System." << '\t';
                 return;
             }
-            if (error == SpreadTextsErr::kSystemCancelled || error == SpreadTextsErr::kIocCancelled) {
+            if (error == SpreadTextsErr::kSystemCancelled ||
+                error == SpreadTextsErr::kIocCancelled) {
                 m_out << "Order Cancelled by System." << '\t';
                 return;
             }
         }
         const bool combination =
             m_code == Code::kTwoLegCancelled || m_code == Code::kThreeLegCancelled;
-        if ((error == SpreadTextsErr::kPriceRange && combination) || error == SpreadTextsErr::kSelfTrade) {
+        if ((error == SpreadTextsErr::kPriceRange && combination) ||
+            error == SpreadTextsErr::kSelfTrade) {
             if (!(ioc && partly)) m_out << "Order Cancelled by System - ";
             NextLine();
-            m_out << (error == SpreadTextsErr::kPriceRange ? "The Price is out of the current execution range"
-                                                : "The Order could have resulted in self trade")
+            m_out << (error == SpreadTextsErr::kPriceRange
+                          ? "The Price is out of the current execution range"
+                          : "The Order could have resulted in self trade")
                   << '\t';
             return;
         }
@@ -393,18 +397,18 @@ constexpr SpreadTextEntry kSpreadTexts[] = {
     {2128, 3, kRead, B::TwoLegNumber, T::None, nullptr, nullptr, kNoNotice},
     {2129, 3, kRead, B::ThreeLegNumber, T::None, nullptr, nullptr, kNoNotice},
     {2130, 3, kStore, B::SpreadOrder, T::CancellationReason, nullptr, nullptr, kSpreadList},
-    {2131, 1, kStore, B::TwoLegNumber, T::CancellationReason, nullptr, nullptr, kNoNotice},
-    {2132, 1, kStore, B::ThreeLegNumber, T::CancellationReason, nullptr, nullptr, kNoNotice},
+    {2131, 1, kStore, B::TwoLegNumber, T::CancellationReason, nullptr, nullptr, kSpreadList},
+    {2132, 1, kStore, B::ThreeLegNumber, T::CancellationReason, nullptr, nullptr, kSpreadList},
     {2133, 3, kStore, B::SpreadOrder, T::Rejection, "CFO ", nullptr, kNoNotice},
     {2134, 3, kRead, B::TwoLegSecondLeg, T::Rejection, "CFO ", nullptr, kNoNotice},
     {2135, 4, kRead, B::ThreeLegSecondLeg, T::Rejection, "CFO ", nullptr, kNoNotice},
-    {2136, 3, kStore, B::SpreadOrder, T::ModifiedBy, nullptr, nullptr, kNoNotice},
+    {2136, 3, kStore, B::SpreadOrder, T::ModifiedBy, nullptr, nullptr, kSpreadList},
     {2137, 3, kRead, B::TwoLegCombination, T::ModifiedBy, nullptr, nullptr, kNoNotice},
     {2138, 3, kRead, B::ThreeLegCombination, T::ModifiedBy, nullptr, nullptr, kNoNotice},
     {2154, 3, kStore, B::SpreadOrder, T::Rejection, "CAN ", nullptr, kEntryRefusal},
     {2155, 3, kStore, B::TwoLegOrder, T::Rejection, "CAN ", nullptr, kEntryRefusal},
     {2156, 4, kStore, B::ThreeLegOrder, T::Rejection, "CAN ", nullptr, kEntryRefusal},
-    {9004, 3, kStore, B::SpreadOrder, T::SystemReason, nullptr, nullptr, kNoNotice},
+    {9004, 3, kStore, B::SpreadOrder, T::SystemReason, nullptr, nullptr, kSpreadList},
 };
 
 void WriteBody(SpreadText& t, Body body) {
@@ -515,14 +519,21 @@ std::optional<SpreadOrderMessage> CHostTransaction::BeginSpreadText(QByteArray& 
 }
 
 void CHostTransaction::NotifySpreadOrderList(const SpreadOrderMessage& m) const {
+    const int32_t leg1 = FromWire(m.leg1.lToken), leg2 = FromWire(m.leg2.lToken);
+    TellSpreadOrders(m.leg1.header.transCode, FromWire(m.leg1.dOrderNumber),
+                     [&](const SpreadListWatch& list) {
+                         return list.legTokens[0] == leg1 && list.legTokens[1] == leg2;
+                     });
+}
+
+void CHostTransaction::TellSpreadOrders(
+    int16_t code, double orderNumber,
+    const std::function<bool(const SpreadListWatch&)>& shows) const {
     if (!m_inputs.spreadOutstandingOrders) return;
     const SpreadListWatch list = m_inputs.spreadOutstandingOrders();
-    if (!list.window || list.legTokens[0] != FromWire(m.leg1.lToken) ||
-        list.legTokens[1] != FromWire(m.leg2.lToken))
-        return;
-    const double number = FromWire(m.leg1.dOrderNumber);
-    PostAnswer(list.window->GetSafeHwnd(), Msg::OrderCancelledNotice,
-               uint16_t(m.leg1.header.transCode), &number, int(sizeof number));
+    if (!list.window || !shows(list)) return;
+    PostAnswer(list.window->GetSafeHwnd(), Msg::OrderCancelledNotice, uint16_t(code), &orderNumber,
+               int(sizeof orderNumber));
 }
 
 void CHostTransaction::NotifyMultiLegWindow(QByteArrayView message) const {

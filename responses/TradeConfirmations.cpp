@@ -417,10 +417,7 @@ TradeOutcome CHostTransaction::TryStoreTrade(const TradeMessage& m, OrderTradeRe
                                      " could not be stored in the local database.");
         return TradeOutcome::NotStored;
     }
-    if (!auction) {
-        const TradedQuantity q = TradedBy(m, trade);
-        AddTradedQuantity(q.token, q.bought, q.sold);
-    }
+    if (!auction) TellTraded(TradedBy(m, trade));
     return TradeOutcome::Stored;
 }
 
@@ -428,8 +425,19 @@ CHostTransaction::TradedQuantity CHostTransaction::TradedBy(const TradeMessage& 
                                                             const OrderTradeRecord& trade) {
     const double fill = trade.lFillQty;
     const auto token = uint32_t(FromWire(m.lToken));
-    return trade.iBuySell == kTradeConfirmationsBuy ? TradedQuantity{token, fill, 0}
-                                                    : TradedQuantity{token, 0, fill};
+    return trade.iBuySell == kTradeConfirmationsBuy
+               ? TradedQuantity{token, fill, 0, trade.dOrderNumber}
+               : TradedQuantity{token, 0, fill, trade.dOrderNumber};
+}
+
+void CHostTransaction::TellTraded(const TradedQuantity& q) {
+    AddTradedQuantity(q.token, q.bought, q.sold);
+    const auto token = int32_t(q.token);
+    TellOutstandingOrders(TransCode::TradeConfirmed, token, q.orderNumber);
+    // A spread order trades leg by leg.
+    TellSpreadOrders(TransCode::TradeConfirmed, q.orderNumber, [token](const SpreadListWatch& l) {
+        return l.legTokens[0] == token || l.legTokens[1] == token;
+    });
 }
 
 TradeOutcome CHostTransaction::StoreTradeInGroup(const TradeMessage& m,
@@ -465,7 +473,7 @@ bool CHostTransaction::CommitGroup() {
     // A commit that fails rolls the transaction back.
     if (gLocalDB->EndTransactions(kTradeConfirmationsSlot) != 0) return false;
     for (const TradedQuantity& q : group.traded)
-        AddTradedQuantity(q.token, q.bought, q.sold);
+        TellTraded(q);
     return true;
 }
 

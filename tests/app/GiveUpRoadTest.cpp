@@ -54,7 +54,7 @@ TEST_F(GiveUpRoadTest, CtrlGShowsTheGivenUpTradeAndApproveSendsItsApproval) {
     giveUp.expected.remove(4500);
     sim.Load(giveUp);
     // The market's first give-up trade of the day: a buy of a lot of its first moving option.
-    const QByteArray first = sim.Market().DayMessages().value(0).message.bytes;
+    const QByteArray first = sim.Market().DayMessages(0).value(0).message.bytes;
     ASSERT_EQ(first.size(), 210);
     const double giveUpOrder = SimWire::GetDouble(first, 40);
     const int32_t giveUpTrade = SimWire::Get32(first, 96);

@@ -11,6 +11,7 @@
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/orders/OrderStage.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/support/ScreenGrab.h"
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>
@@ -145,6 +146,20 @@ TEST_F(SpdMbpTest, RepliesAndBroadcastsOfTheLegsInEitherOrder) {
 
     spread->hide();
     EXPECT_EQ(Send(Spread(TransCode::SpreadMbpBcast, kLegA, kLegB, {{9, 9, 9}}, {})), 0);
+}
+
+// The screen shows the levels of a reply as the window holds them: its grids paint their cells
+// only when asked, and every message the window takes asks them.
+TEST_F(SpdMbpTest, TheScreenShowsTheLevelsOfAReply) {
+    QWidget* buy = spread->Grid(CSpdMBPDetails::kBuyGrid)->viewport();
+    ASSERT_EQ(OnScreen(buy), Drawn(buy));
+    ASSERT_EQ(
+        Send(Spread(TransCode::SpreadMarketByPriceReply, kLegA, kLegB, {{1, 1000, 1000000}}, {})),
+        1);
+    EXPECT_EQ(Cell(CSpdMBPDetails::kBuyGrid, 0, 1), QStringLiteral("1000"));
+    const QImage screen = OnScreen(buy);
+    SaveGrab(screen, "spread-mbp-reply-on-screen.png");
+    EXPECT_TRUE(screen == Drawn(buy));
 }
 
 TEST_F(SpdMbpTest, StatusTextsAreCutAt75Characters) {
@@ -304,10 +319,10 @@ TEST_F(SpdMbpFrameTest, TheDefaultSizeShowsBothLegsBothSidesAndTheTotals) {
 
         // Every label the window shows and both grids lie inside its client area.
         const QRect client = spread->rect();
-        for (const int slot : std::initializer_list<int>{1, 2, 3, 6, 7, 8, CSpdMBPDetails::kBuyLabel,
-                               CSpdMBPDetails::kSellLabel, CSpdMBPDetails::kTotalBuyTitle,
-                               CSpdMBPDetails::kTotalSellTitle, CSpdMBPDetails::kTotalBuy,
-                               CSpdMBPDetails::kTotalSell, 22, 23, 24, 25, 26}) {
+        for (const int slot : std::initializer_list<int>{
+                 1, 2, 3, 6, 7, 8, CSpdMBPDetails::kBuyLabel, CSpdMBPDetails::kSellLabel,
+                 CSpdMBPDetails::kTotalBuyTitle, CSpdMBPDetails::kTotalSellTitle,
+                 CSpdMBPDetails::kTotalBuy, CSpdMBPDetails::kTotalSell, 22, 23, 24, 25, 26}) {
             const QLabel* label = spread->Label(slot);
             EXPECT_TRUE(label->isVisibleTo(spread)) << slot;
             const QRect text(label->pos(), label->fontMetrics().size(0, label->text()));

@@ -50,13 +50,18 @@ QByteArray DealerInquiry(int code, int length, qint32 token) {
     return m;
 }
 
-// The report sign-on (1900) of dealer 1001, after which the market sends his day's trades.
-QByteArray ReportSignOn() {
-    QByteArray m = BlankRequest(1900, 214);
-    PutWire(m, 40, 1001, 4);
-    m.replace(44, 8, "Dealer#1");
+// A sign-on of a user of member ZOVA1 with his password, to the trading system (2300) or to the
+// report download (1900); the dealer's report sign-on, after which the market sends his day's
+// trades.
+QByteArray SignOn(int code, int user, const char* password) {
+    QByteArray m = BlankRequest(code, 214);
+    PutWire(m, 40, quint64(user), 4);
+    m.replace(44, 8, password);
     m.replace(90, 5, "ZOVA1");
     return m;
+}
+QByteArray ReportSignOn() {
+    return SignOn(1900, 1001, "Dealer#1");
 }
 
 // A spread order (2100), two-leg (2102) or three-leg order (2104) of the dealer: leg 1 sold, leg 2
@@ -352,7 +357,7 @@ TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
     EXPECT_EQ(I32(replies[0], 40), 1001);
     EXPECT_EQ(Get16(replies[0], 68), 1);
     EXPECT_EQ(I32(replies[0], 70), 1000);
-    EXPECT_EQ(I32(replies[0], 74), 2500000);
+    EXPECT_EQ(I32(replies[0], 74), -2500000); // a buy's difference negated
     EXPECT_EQ(I32(replies[0], 118 + 6), 3000000);
     EXPECT_EQ(WireDouble(replies[0], 176), 1000.0);
 
@@ -612,6 +617,55 @@ TEST_F(MarketTest, TradesAreChangedFromTheMarketsOwnTrades) {
     EXPECT_EQ(Get16(replies[0], 12), 16419);
     EXPECT_EQ(Codes(Ask(details)), QList<int>{1701});
     EXPECT_EQ(Get16(client->messages[0], 12), 16419);
+}
+
+// Each message of an order's or a trade's life goes out numbered as the message download would
+// bring it. A dealer's download brings what the market did to his orders and trades after the
+// last of them his station holds: a trade a manager cancelled while the dealer was away among
+// them; the manager's download brings none of the dealer's.
+TEST_F(MarketTest, ADealersDownloadBringsWhatChangedHisTradesWhileHeWasAway) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto signOn = [&](int user, const char* password) {
+        const QList<QByteArray> replies = Ask(SignOn(2300, user, password));
+        ASSERT_EQ(Codes(replies), QList<int>{2301});
+        ASSERT_EQ(Get16(replies[0], 12), 0);
+    };
+    const auto sequence = [](const QByteArray& m) {
+        return (quint64(Get32(m, 22)) << 32) | Get32(m, 26);
+    };
+    // The user's download of part 1 after a sequence: the codes of the orders' and trades'
+    // messages in it (the day's messages and give-ups left out).
+    const auto download = [&](quint64 after) {
+        QByteArray m = BlankRequest(7000, 48);
+        m[8] = '1';
+        PutWire(m, 40, after, 8);
+        QList<int> codes;
+        for (const QByteArray& r : Ask(m))
+            if (Get16(r, 10) == 7021 && Get16(r, 50) / 1000 == 2) codes << Get16(r, 50);
+        return codes;
+    };
+    ASSERT_NO_FATAL_FAILURE(signOn(1001, "Dealer#1"));
+    const QList<QByteArray> filled = Ask(OrderRequest(kFuture, 1, kOffer));
+    ASSERT_EQ(Codes(filled), (QList<int>{2001, 2073, 2222}));
+    const quint64 seen = sequence(filled[2]);
+    EXPECT_GT(seen, sequence(filled[1]));
+    EXPECT_EQ(sequence(filled[0]), 0u); // an acknowledgement is kept nowhere
+
+    // The dealer is away; the corporate manager cancels his trade from another station.
+    std::unique_ptr<SimClient> dealer = std::exchange(client, std::make_unique<SimClient>());
+    ASSERT_TRUE(client->Connect(sim->InteractivePort()));
+    ASSERT_TRUE(client->Receive(1));
+    ASSERT_NO_FATAL_FAILURE(signOn(1007, "Corp#Mgr"));
+    QByteArray cancel = BlankRequest(5440, 154);
+    PutWire(cancel, 72, 1, 4);
+    PutWire(cancel, 86, 1000, 4);
+    cancel[104] = '1';
+    EXPECT_EQ(Codes(Ask(cancel)), (QList<int>{5441, 2282}));
+    EXPECT_EQ(download(0), QList<int>{});
+
+    client = std::move(dealer);
+    EXPECT_EQ(download(seen), QList<int>{2282});
+    EXPECT_EQ(download(0), (QList<int>{2073, 2222, 2282}));
 }
 
 // The market's numbers go on over a restart: orders and trades from where the last run left
@@ -1356,10 +1410,7 @@ TEST_F(MarketTest, ALockedUserIsShownWithHisStationsAndUnlocked) {
     EXPECT_EQ(I32(replies[0], 48 + 4 * 2), 1003);
 
     // The corporate manager signs on from his station.
-    QByteArray signOn = BlankRequest(2300, 214);
-    PutWire(signOn, 40, 1007, 4);
-    signOn.replace(44, 8, "Corp#Mgr");
-    signOn.replace(90, 5, "ZOVA1");
+    QByteArray signOn = SignOn(2300, 1007, "Corp#Mgr");
     signOn.replace(168, 14, "10.1.2.3      ");
     sim->Logon()->Answer(signOn, [](const QByteArray&) {});
     const auto details = [&](int user) {

@@ -24,6 +24,7 @@
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/support/ScreenGrab.h"
 #include "tests/support/SourceTree.h"
 
 #include <QClipboard>
@@ -31,7 +32,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -534,8 +534,8 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
 // The user's own list follows the host's confirmations as a new inquiry reads it: a cancelled
 // order (2075, or the system's 9002) leaves the list, the order that takes its row is selected,
 // and the title tells the time of the reading; with the last one gone the window says "No
-// Outstanding Orders". It does so after an inquiry of the host's pages too, where a cancelled
-// order is marked "CXL".
+// Outstanding Orders". It does so after an inquiry of the host's pages too, where a cancelled or
+// closed order is marked "CXL" and a fill marks nothing.
 TEST_F(OutstandingOrdersInqTest, TheOwnListFollowsAConfirmedCancellation) {
     // The workstation's clock, stepped.
     CExchangeClock& clock = gApp.m_ExchangeClock;
@@ -563,6 +563,13 @@ TEST_F(OutstandingOrdersInqTest, TheOwnListFollowsAConfirmedCancellation) {
     EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn),
               (QStringList{"CXL", "", "", ""}));
     EXPECT_EQ(Column(*w, kSell, kNumber)[0], "4001");
+    // A fill marks nothing there; the host's closing by a quick cancellation does.
+    Confirm(*w, 2222, 3001);
+    EXPECT_EQ(Column(*w, kBuy, OutstandingOrdersInqW::kCancelColumn),
+              (QStringList{"", "", "", ""}));
+    Confirm(*w, 2231, 3001);
+    EXPECT_EQ(Column(*w, kBuy, OutstandingOrdersInqW::kCancelColumn),
+              (QStringList{"CXL", "", "", ""}));
     w->CloseView();
 
     // The user's own.
@@ -620,21 +627,9 @@ TEST_F(OutstandingOrdersInqTest, TheScreenShowsTheListAfterACancellation) {
     ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown);
     w->show();
     Deliver();
-    CGGrid* list = w->Grid(kBuy);
-    const auto onScreen = [&] {
-        QCoreApplication::processEvents();
-        const QPoint at = list->viewport()->mapTo(w->window(), QPoint(0, 0));
-        return w->window()
-            ->screen()
-            ->grabWindow(w->window()->winId(), at.x(), at.y(), list->viewport()->width(),
-                         list->viewport()->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    const auto drawn = [&] {
-        return list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
-    ASSERT_EQ(onScreen(), drawn());
+    CGGrid* grid = w->Grid(kBuy);
+    QWidget* list = grid->viewport();
+    ASSERT_EQ(OnScreen(list), Drawn(list));
 
     constexpr int kNumber = OutstandingOrdersInqW::kOrderNumberColumn;
     const struct {
@@ -646,7 +641,7 @@ TEST_F(OutstandingOrdersInqTest, TheScreenShowsTheListAfterACancellation) {
                  {"last", 2, {"1002", "1004", "", ""}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
-        list->SelectRow(c.row);
+        grid->SelectRow(c.row);
         const double number = Column(*w, kBuy, kNumber)[c.row].toDouble();
         const auto order = std::find_if(buys.begin(), buys.end(), [&](const OrderTradeRecord& o) {
             return o.dOrderNumber == number;
@@ -655,9 +650,9 @@ TEST_F(OutstandingOrdersInqTest, TheScreenShowsTheListAfterACancellation) {
         CancelStored(*order);
         Confirm(*w, 2075, number);
         EXPECT_EQ(Column(*w, kBuy, kNumber), c.left);
-        const QImage screen = onScreen();
+        const QImage screen = OnScreen(list);
         SaveGrab(screen, (std::string("outstanding-after-delete-") + c.where + ".png").c_str());
-        EXPECT_TRUE(screen == drawn());
+        EXPECT_TRUE(screen == Drawn(list));
     }
 }
 

@@ -99,6 +99,17 @@ protected:
         for (const SpdOrderRecord& r : records)
             Store(IdvRec::SPD_ORDER, r, kSpdOutOrdDetailsSlot);
     }
+    // The order's new state stored as the host's answers store it.
+    static void StoreChange(const SpdOrderRecord& state) {
+        ASSERT_EQ(gLocalDB->StoreSpreadOrderAnswer(state, CLocalDB::AnswerRule::NewState,
+                                                   kSpdOutOrdDetailsSlot),
+                  0);
+    }
+    static SpdOrderRecord Cancelled(SpdOrderRecord r) {
+        r.iOrderTradeStatus = OrderKind::kCancelled;
+        SetFieldText(r.cActivity, "OC");
+        return r;
+    }
     static void SetLegs(SpdOutOrdDetailsW& w, const char* symbol = "USDINR",
                         const char* leg2Expiry = "24FEB2022", const char* strike = "-1",
                         const char* option = "XX") {
@@ -612,21 +623,27 @@ TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
     Deliver();
     EXPECT_EQ(Cancellations().size(), 1u);
 
-    // Each result moves it on; a rejection steps on without marking.
-    Confirm(*w, 101);
+    // Each result moves it on, the cancelled order leaving the lists; a rejection steps on.
+    const auto cancelled = [&](double number, int16_t side) {
+        StoreChange(Cancelled(Spread(number, side, 500000)));
+        Confirm(*w, number);
+    };
+    cancelled(101, 1);
     EXPECT_EQ(Cancellations(), (std::vector<double>{101, 102}));
     Confirm(*w, 102, TransCode::SpreadCancelRejected);
     EXPECT_EQ(Cancellations(), (std::vector<double>{101, 102, 201}));
-    Confirm(*w, 201);
+    cancelled(201, 2);
     EXPECT_EQ(Cancellations(), (std::vector<double>{101, 102, 201, 202}));
     EXPECT_TRUE(w->IsCancellingAll());
-    Confirm(*w, 202);
+    cancelled(202, 2);
     EXPECT_FALSE(w->IsCancellingAll());
     for (int e = 0; e < 4; ++e)
         EXPECT_EQ(w->GetInput(SpdOutOrdDetailsW::kMemberEdit + e)->isEnabled(), before[e]) << e;
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn),
-              (QStringList{"CXL", "", ""}));
-    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"CXL", "CXL"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn),
+              (QStringList{"102", "103"}));
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{});
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "20");
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "0");
 
     // Hiding the window mid-run ends it: the results go to a shown window only.
     w->CancelAllOrders();
@@ -644,18 +661,74 @@ TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
     EXPECT_EQ(tokens[1], 5002);
 }
 
-TEST_F(SpdOutOrdDetailsTest, AConfirmationMarksTheFirstRowOfTheNumberOnly) {
-    StoreSpreads({Spread(101, 1, 500000), Spread(102, 1, 500000), Spread(201, 2, 500000)});
+// The user's own lists follow every stored change to a listed order: a modification shows its new
+// quantity and difference (in its place by difference), a cancellation or a fill that ends the
+// order takes it out; the totals follow and the selection stays on its row.
+TEST_F(SpdOutOrdDetailsTest, TheOwnListsFollowModificationsCancellationsAndFills) {
+    const SpdOrderRecord buy = Spread(101, 1, 500000, 1000), sell = Spread(201, 2, 500000, 30);
+    StoreSpreads({buy, Spread(102, 1, 500000), sell});
     auto w = Open();
+    w->Grid(kSpdOutOrdDetailsBuy)->SelectRow(1);
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "1010");
+
+    SpdOrderRecord modified = buy;
+    modified.iOrderTradeStatus = OrderKind::kModified;
+    modified.leg1.lTotalVolRemaining = modified.leg2.lTotalVolRemaining = 2000;
+    modified.lPriceDifference = -750000;
+    StoreChange(modified);
+    Confirm(*w, 101, TransCode::SpreadOrderModified);
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn),
+              (QStringList{"102", "101"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kQuantityColumn),
+              (QStringList{"10", "2000"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn)[1],
+              "0.0750000");
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "2010");
+    EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), 1);
+
+    StoreChange(Cancelled(modified));
+    Confirm(*w, 101);
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn),
+              QStringList{"102"});
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "10");
+    EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), 0);
+
+    SpdOrderRecord filled = sell;
+    filled.iOrderTradeStatus = OrderKind::kFullyTraded;
+    filled.leg1.lTotalVolRemaining = filled.leg2.lTotalVolRemaining = 0;
+    StoreChange(filled);
+    Confirm(*w, 201, TransCode::TradeConfirmed);
+    EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{});
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "0");
+}
+
+// A list of the host's marks a cancelled order "CXL" on the first row of its number only, and
+// leaves it out of its side's total once; a rejection marks nothing.
+TEST_F(SpdOutOrdDetailsTest, AConfirmationMarksTheFirstRowOfTheNumberOnly) {
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
+    auto w = Open();
+    SetEdit(*w, SpdOutOrdDetailsW::kUserEdit, "8");
+    ASSERT_EQ(w->Submit(), 1);
+    const QByteArray reply = Reply({{8, 1, 101, -500000, 10, "M0001"},
+                                    {8, 1, 102, -500000, 20, "M0001"},
+                                    {8, 2, 201, 500000, 5, "M0001"}},
+                                   1);
+    Post(*w, Msg::HostMessage, kMarketCD, reply.constData(), int(reply.size()));
+    ASSERT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "30");
     w->Grid(kSpdSell)->SetItemText(0, SpdOutOrdDetailsW::kOrderNumberColumn, QStringLiteral("102"),
                                    0);
+    Confirm(*w, 102);
     Confirm(*w, 102);
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn),
               (QStringList{"", "CXL"}));
     EXPECT_EQ(Column(*w, kSpdSell, SpdOutOrdDetailsW::kCancelColumn), QStringList{""});
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "10");
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "5");
     Confirm(*w, 101, TransCode::SpreadCancelRejected);
+    Confirm(*w, 101, TransCode::SpreadOrderModified);
     EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn),
               (QStringList{"", "CXL"}));
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "10");
 }
 
 TEST_F(SpdOutOrdDetailsTest, TheReportsOfTheLists) {

@@ -1,8 +1,8 @@
 // The spread outstanding orders window against the exchange simulator: spread orders entered and
 // confirmed over the program's interactive link, the window opened by the spread outstanding
-// orders inquiry (kind 5) listing them from the local database, all of them cancelled in turn
-// with each confirmation marking its row, and a branch manager's inquiry about another user
-// answered by the host in three packets.
+// orders inquiry (kind 5) listing them from the local database, all of them cancelled in turn,
+// each stored cancellation taking its order out of the lists, and a branch manager's inquiry about
+// another user answered by the host in three packets.
 
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
@@ -134,9 +134,7 @@ protected:
             out << w.Grid(grid)->GetItemText(r, column).trimmed();
         return out;
     }
-    void Grab(SpdOutOrdSimulatorW& w, const char* name) {
-        SaveGrab(w.grab().toImage(), name);
-    }
+    void Grab(SpdOutOrdSimulatorW& w, const char* name) { SaveGrab(w.grab().toImage(), name); }
 
     static inline const int32_t kJan = Expiry(2022, 1, 27);
     static inline const int32_t kFeb = Expiry(2022, 2, 24);
@@ -181,18 +179,18 @@ TEST_F(SpdOutOrdSimulatorTest, SpreadsListedCancelledAndAskedOfTheHost) {
     EXPECT_EQ(window->LabelText(SpdOutOrdSimulatorW::kTotalBuy), "20");
     Grab(*window, "spread-outstanding-local.png");
 
-    // Ctrl+Delete cancels them one after the other; each confirmation marks its row.
+    // Ctrl+Delete cancels them one after the other; each stored cancellation takes its order out
+    // of the lists and their totals.
     window->OnListKeyDown(kSpdOutOrdSimulatorBuy, win::VK_DELETE, true);
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
-            return Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kCancelColumn) ==
-                       QStringList{"CXL", "CXL"} &&
-                   Column(*window, kSimSell, SpdOutOrdSimulatorW::kCancelColumn) ==
-                       QStringList{"CXL"};
+            return !window->IsCancellingAll() && window->RowCount(kSpdOutOrdSimulatorBuy) == 0 &&
+                   window->RowCount(kSimSell) == 0;
         },
         20000))
         << m_host.sim.Log().join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(window->IsCancellingAll());
+    EXPECT_EQ(window->LabelText(SpdOutOrdSimulatorW::kTotalBuy), "0");
+    EXPECT_EQ(window->LabelText(SpdOutOrdSimulatorW::kTotalSell), "0");
     Grab(*window, "spread-outstanding-cancelled.png");
 
     // A branch manager asks about user 1008: three packets, the totals with the last.

@@ -114,6 +114,15 @@ TEST_F(LogWindowsTest, TheOrderLogFollowsTheConfirmationsByCode) {
     EXPECT_FALSE(w->Book()->Lookup(9.0));
     EXPECT_FALSE(w->Book()->Lookup(8.0));
     EXPECT_EQ(Column(*w, 8), QStringList({"100"}));
+
+    // A quick cancellation's result closes the order when the host says it closed it.
+    OrderMessage quick = Order(Code::QuickCancelResult, 3.0);
+    quick.header.errorCode = 16675; // not completely cancelled
+    Take(*w, quick);
+    EXPECT_EQ(Column(*w, 6), QStringList({"3"}));
+    quick.header.errorCode = 16677;
+    Take(*w, quick);
+    EXPECT_EQ(Column(*w, 6), QStringList());
 }
 
 // The end of the message download asks the logs to load while the answers held during it are
@@ -319,6 +328,7 @@ TEST_F(LogWindowsTest, AShortBlockOfEachCodeIsGivenBackUnread) {
                          {Code::SpreadOrderModified, 268},
                          {Code::OrderCancelled, 118},
                          {Code::SystemCancellation, 118},
+                         {Code::QuickCancelResult, 118},
                          {Code::SpreadOrderCancelled, 106},
                          {Code::SpreadSystemCancellation, 106},
                          {Code::OrderPriceChanged, 148},

@@ -446,6 +446,29 @@ protected:
         link.reset();
         MultiLegPresetTest::TearDown();
     }
+    // A proprietary two-leg order as the host's details give it for modification or
+    // cancellation: 10 USDINR bought in December, 10 EURINR sold in January.
+    static SpreadDetailsRecord FetchedOrder(double number) {
+        SpreadDetailsRecord order{};
+        order.kind = MultiLegOrderPresetsW::kTwoLeg;
+        order.proClient = 2;
+        order.orderNumber = number;
+        const char* symbols[] = {"USDINR", "EURINR"};
+        for (int i = 0; i < 2; ++i) {
+            SpreadDetailsLeg& l = order.legs[i];
+            SetFieldText(l.instrument, "FUTCUR");
+            SetFieldText(l.symbol, symbols[i]);
+            SetFieldText(l.optionType, "XX");
+            l.expiry = gHandler.ParseExpiryDate(i == 0 ? "26DEC2026" : "29JAN2027");
+            l.strike = -1;
+            l.side = int16_t(i + 1);
+            l.remaining = 10;
+            SetFieldText(l.price, i == 0 ? "83.2500" : "90.1000");
+            l.openClose = 'O';
+            l.cover = 'U';
+        }
+        return order;
+    }
     // The legs typed: symbol, expiry, quantity and price of each leg the type uses.
     void Type(int type, bool client) {
         window->CloseView();
@@ -597,30 +620,13 @@ TEST_F(MultiLegWireTest, TheClientOfAnOrderInHandBecomesTheLastClient) {
 // A fetched order (proprietary coded 2 there, 0 in the entry record) modified and cancelled: the
 // request names the order and echoes what the host keeps of it.
 TEST_F(MultiLegWireTest, AFetchedOrdersModificationAndCancellationNameTheOrder) {
-    SpreadDetailsRecord order{};
-    order.kind = MultiLegOrderPresetsW::kTwoLeg;
-    order.proClient = 2;
+    SpreadDetailsRecord order = FetchedOrder(1200000000000007.0);
     order.carriedWord = 1;
-    order.orderNumber = 1200000000000007.0;
     order.carried[0] = 111;
     order.carried[1] = 222;
     order.carried[2] = 3;
     order.traderId = 4242;
     order.branchId = 9;
-    const char* symbols[] = {"USDINR", "EURINR"};
-    for (int i = 0; i < 2; ++i) {
-        SpreadDetailsLeg& l = order.legs[i];
-        SetFieldText(l.instrument, "FUTCUR");
-        SetFieldText(l.symbol, symbols[i]);
-        SetFieldText(l.optionType, "XX");
-        l.expiry = gHandler.ParseExpiryDate(i == 0 ? "26DEC2026" : "29JAN2027");
-        l.strike = -1;
-        l.side = int16_t(i + 1);
-        l.remaining = 10;
-        SetFieldText(l.price, i == 0 ? "83.2500" : "90.1000");
-        l.openClose = 'O';
-        l.cover = 'U';
-    }
     gApp.m_bOrderConfirmation = 1;
     // A cancellation names leg 1's quantity on leg 2.
     const struct {
@@ -652,6 +658,36 @@ TEST_F(MultiLegWireTest, AFetchedOrdersModificationAndCancellationNameTheOrder) 
         EXPECT_EQ(At32(m, 132), c.leg1Quantity);
         EXPECT_EQ(At32(m, 244 + 54), 10);
     }
+}
+
+// A sent modification says "Sending to Host..." until its answer comes, then that it is complete;
+// without an answer within the time limit it says so.
+TEST_F(MultiLegWireTest, AModificationIsSendingUntilItsAnswerComes) {
+    const SpreadDetailsRecord order = FetchedOrder(1200000000000008.0);
+    gApp.m_bOrderConfirmation = 1;
+    const auto send = [&] {
+        gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &order, sizeof order);
+        Deliver();
+        window->Field(O::kQuantity)->setText(QStringLiteral("15"));
+        window->Submit();
+        ASSERT_EQ(window->GetEntryState(), 4) << Label(O::kErrorLine);
+        window->OnWindowKey(win::VK_CONTROL, true);
+        ASSERT_EQ(window->GetEntryState(), 6) << Label(O::kErrorLine);
+        EXPECT_EQ(Label(O::kStatusLine), "Sending to Host...");
+    };
+    ASSERT_NO_FATAL_FAILURE(send());
+    SpreadOrderMessage answer{};
+    answer.leg1.header.transCode = 2137; // the link turned the header to local order
+    answer.leg1.header.length = int16_t(sizeof answer);
+    answer.leg1.dOrderNumber = ToWire(order.orderNumber);
+    gHandler.PostDataMessage(window.get(), Msg::HostMessage, 1, &answer, sizeof answer);
+    Deliver();
+    EXPECT_EQ(Label(O::kStatusLine), "MULTILEG Order Complete...");
+
+    ASSERT_NO_FATAL_FAILURE(send());
+    win::SendMessage(window->GetSafeHwnd(), win::WM_TIMER, MultiLegOrderPresetsW::kHostWaitTimer,
+                     0);
+    EXPECT_EQ(Label(O::kErrorLine), CAwaitedReply::kNoReplyText);
 }
 
 } // namespace

@@ -264,6 +264,7 @@ protected:
         gApp.m_nCurrentMarket = kMarketCD;
         gApp.m_bPresetFromMarketWatch = 1;
         gApp.m_nCloseOutDefault = 0;
+        gApp.m_bOrderConfirmation = 0;
         gApp.m_FocusHistory.clear();
     }
 

@@ -227,7 +227,7 @@ TEST_F(CancellationTextsTest, AFreezeShowsTheOrderItHoldsAndWhatTheExchangeDid) 
     EXPECT_EQ(Line(r, 1), "\t\tPRICE_FREEZE rejected by Exchange \t");
 }
 
-TEST_F(CancellationTextsTest, OnlyAShownInquiryOfTheOrdersContractHearsOfTheCancellation) {
+TEST_F(CancellationTextsTest, OnlyAShownInquiryOfTheOrdersContractHearsOfItsEnd) {
     // Answers have blocks of their own: a backlog that took every other block holds none back.
     const SharedPoolsTaken backlog;
     std::vector<QByteArray> notices;
@@ -281,4 +281,19 @@ TEST_F(CancellationTextsTest, OnlyAShownInquiryOfTheOrdersContractHearsOfTheCanc
     EXPECT_EQ(notices[3], wire(44));
     EXPECT_EQ(codes[2], 9002);
     EXPECT_EQ(codes[3], 9002);
+
+    // A quick cancellation's result is heard when the host closed the order, of either book.
+    OrderMessage quick = OrderMsg(2231, 45);
+    quick.header.errorCode = 16675; // not completely cancelled
+    Text(HostTxOp::FormatQuickCancelResult, quick);
+    quick.header.errorCode = 16677;
+    Text(HostTxOp::FormatQuickCancelResult, quick);
+    quick.dOrderNumber = ToWire(46.0);
+    Text(HostTxOp::FormatAuctionQuickCancelResult, quick);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return notices.size() == 6; }, 5000));
+    wintest::PumpUntil([] { return false; }, 50);
+    ASSERT_EQ(notices.size(), 6u);
+    EXPECT_EQ(notices[4], wire(45));
+    EXPECT_EQ(notices[5], wire(46));
+    EXPECT_EQ(codes[4], 2231);
 }

@@ -336,9 +336,12 @@ TEST_F(SpreadTextsTest, WindowsHearOfTheirSpreadOrders) {
     Text(Answer(2127));
     // A cancellation by the system answers no request of the window.
     Text(Answer(9004));
-    ASSERT_TRUE(wintest::PumpUntil([&] { return heard.size() >= 5; }, 5000));
+    // A modification of the legs the list shows: the window and the list hear of it.
+    tokens[1] = 1002;
+    Text(Answer(2136));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return heard.size() >= 7; }, 5000));
     wintest::PumpUntil([] { return false; }, 50); // nothing more arrives
-    ASSERT_EQ(heard.size(), 5u);
+    ASSERT_EQ(heard.size(), 7u);
     SpreadOrderMessage sent = Answer(2155);
     sent.leg1.header.errorCode = 16606;
     EXPECT_EQ(heard[0], std::pair(Msg::HostMessage, Bytes(sent) + "2155"));
@@ -353,6 +356,11 @@ TEST_F(SpreadTextsTest, WindowsHearOfTheirSpreadOrders) {
                   QByteArray(reinterpret_cast<const char*>(&number), sizeof number) + "2130"));
     EXPECT_EQ(heard[4].first, Msg::HostMessage);
     EXPECT_TRUE(heard[4].second.endsWith("2127"));
+    EXPECT_EQ(heard[5].first, Msg::HostMessage);
+    EXPECT_EQ(
+        heard[6],
+        std::pair(Msg::OrderCancelledNotice,
+                  QByteArray(reinterpret_cast<const char*>(&number), sizeof number) + "2136"));
 }
 
 TEST_F(SpreadTextsTest, AShortMessageKeepsThePrefixAlone) {

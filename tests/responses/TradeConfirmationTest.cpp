@@ -509,6 +509,52 @@ TEST_F(TradeConfirmationTest, ARefusedDatabaseIsTriedAgainAndATradeItCannotKeepI
     EXPECT_EQ(Current(1234).lTotalVolRemaining, 2);
 }
 
+// The outstanding-orders lists of the fill's contract, regular and spread, hear of it once it is
+// stored: at once alone, at the commit in a group; a fill seen before is not heard again.
+TEST_F(TradeConfirmationTest, TheOutstandingOrdersOfAFillsContractHearOfItOnceItIsStored) {
+    // What a list heard: the numbers of the fills' notices, as they came.
+    const auto listen = [](wintest::Target& target, std::vector<double>& numbers) {
+        target.OnMessage(Msg::OrderCancelledNotice, [&numbers](win::WPARAM w, win::LPARAM block) {
+            uint8_t* data = nullptr;
+            double number = 0;
+            if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data)
+                std::memcpy(&number, data, sizeof number);
+            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+            EXPECT_EQ(win::LOWORD(w), 2222);
+            numbers.push_back(number);
+            return 0;
+        });
+        target.CreateHandle();
+    };
+    wintest::Target list, spreads;
+    std::vector<double> heard, heardBySpreads;
+    listen(list, heard);
+    listen(spreads, heardBySpreads);
+    m_inputs.outstandingOrders = [&] { return OrderListWatch{&list, true, int32_t(kToken)}; };
+    m_inputs.spreadOutstandingOrders = [&] {
+        return SpreadListWatch{&spreads, {1002, int32_t(kToken)}};
+    };
+    m_host.SetInputs(m_inputs);
+    Store({Order(1234, OrderKind::kEntered, LatestStatus::kCurrent),
+           Order(1235, OrderKind::kEntered, LatestStatus::kCurrent)});
+
+    EXPECT_EQ(Confirm(Fill(1234, 501)), 1);
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return heard.size() == 1 && heardBySpreads.size() == 1; }, 5000));
+    // The regular list's notice carries the number as it travels, the spread list's as it is.
+    EXPECT_EQ(FromWire(heard[0]), 1234);
+    EXPECT_EQ(heardBySpreads[0], 1234);
+    EXPECT_EQ(Confirm(Fill(1234, 501)), 0);
+    ASSERT_TRUE(m_host.BeginGroup());
+    Confirm(Fill(1235, 601));
+    wintest::PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(heard.size(), 1u);
+    ASSERT_TRUE(m_host.CommitGroup());
+    ASSERT_TRUE(wintest::PumpUntil([&] { return heard.size() == 2; }, 5000));
+    EXPECT_EQ(FromWire(heard[1]), 1235);
+    EXPECT_EQ(heardBySpreads.size(), 2u);
+}
+
 TEST_F(TradeConfirmationTest, AGroupFailingAtAnyStatementKeepsNothingAndItsTradesGoInAlone) {
     // Two orders; a group of three fills, the second order's between two of the first's.
     const auto stage = [] {

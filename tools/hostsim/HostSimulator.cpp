@@ -21,6 +21,8 @@ constexpr int kFramedMax = 1023;
 constexpr int kStreamFlush = 64; // replies of a long logon stream written between flushes
 constexpr int kRequestPartByte = 8;
 constexpr int kRequestStartOffset = 40;
+constexpr int kSignOnReplyCode = 2301;
+constexpr int kSignOnUserAt = 40; // of the sign-on request
 
 } // namespace
 
@@ -316,7 +318,10 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
     if (m_logon && m_logon->Handles(code) && !m_market.Handles(code)) {
         // A long stream goes out as it is made, as a host's would, not at its end.
         int sent = 0;
-        m_logon->Answer(request, [this, client, &sent](const QByteArray& reply) {
+        m_logon->Answer(request, [this, client, &sent, &request](const QByteArray& reply) {
+            // A sign-on taken: the connection is the user's, and so is its download.
+            if (SimMessage{reply}.code() == kSignOnReplyCode && SimWire::Get16(reply, 12) == 0)
+                client->userId = SimWire::Get32(request, kSignOnUserAt);
             Send(client, reply);
             m_log << QStringLiteral("reply %1").arg(SimMessage{reply}.code());
             if (++sent % kStreamFlush == 0) client->socket->flush();
@@ -347,7 +352,7 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
         return;
     }
     if (code == SimWire::kDownloadRequestCode &&
-        (!m_scenario.stored.isEmpty() || !m_market.DayMessages().isEmpty()))
+        (!m_scenario.stored.isEmpty() || !m_market.DayMessages(client->userId).isEmpty()))
         SendDownload(client, request);
     for (const SimChosen& chosen : m_scenario.chosen.value(code))
         if (request.mid(chosen.offset, chosen.bytes.size()) == chosen.bytes) {
@@ -400,7 +405,7 @@ void CHostSimulator::SendDownload(Client* client, const QByteArray& request) {
     for (int i = 0; i < 8; ++i)
         start = (start << 8) | uchar(request[kRequestStartOffset + i]);
     QList<SimStored> messages;
-    for (const SimStored& stored : m_scenario.stored + m_market.DayMessages())
+    for (const SimStored& stored : m_scenario.stored + m_market.DayMessages(client->userId))
         if (stored.part == part && stored.sequence > start) messages.append(stored);
     std::stable_sort(messages.begin(), messages.end(), [](const SimStored& a, const SimStored& b) {
         return a.sequence < b.sequence;

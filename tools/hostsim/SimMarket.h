@@ -124,8 +124,13 @@ public:
     // What the latest write of the state file failed of; cleared as it is read.
     QString TakeStateError() { return std::exchange(m_stateError, {}); }
 
-    // The messages the market keeps for the message-area download: the give-up trades of the day.
-    QList<SimStored> DayMessages() const;
+    // The messages the market keeps for a user's message-area download: the give-up trades of
+    // the day, and the journal's messages of the user's orders and trades (whoever changed them:
+    // a trade a manager cancelled reaches its dealer so). A journal's message goes out live
+    // numbered as the download brings it, in its first part after the day's other messages.
+    QList<SimStored> DayMessages(int userId) const;
+    static constexpr int kJournalPart = 1;
+    static constexpr quint64 kJournalFirstSequence = 100001;
 
     int BookSize() const { return int(m_book.size()); }
     int TradeCount() const { return int(m_trades.size()); }
@@ -282,7 +287,7 @@ private:
     QByteArray Unbook(int at);                            // an order leaves the book; its message
     void AddTrade(const Trade& trade);                    // a new trade
     void SetTrade(int at, const Trade& trade);            // a trade as it now stands
-    const QByteArray& Journal(const QByteArray& message); // a message of the day; given back
+    const QByteArray& Journal(const QByteArray& message); // a day's message, numbered; given back
     // Every other change is kept by a record made where the change is made.
     void Keep(const QByteArray& record) { m_batch += record + '\n'; }
     static QByteArray Record(const char* kind, std::initializer_list<double> figures);

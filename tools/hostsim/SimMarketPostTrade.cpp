@@ -294,11 +294,20 @@ void SimMarket::MakeGiveUps(qint32 now) {
     Keep(OthersRecord());
 }
 
-QList<SimStored> SimMarket::DayMessages() const {
+QList<SimStored> SimMarket::DayMessages(int userId) const {
     QList<SimStored> messages;
     for (qsizetype i = 0; i < m_giveUps.size(); ++i)
         messages.append(
             SimStored{1, quint64(Gvu::kFirstSequence + i), SimMessage{m_giveUps[i].message}});
+    // The journal's messages of the user's orders and trades, whoever made them.
+    for (qsizetype i = 0; i < m_journal.size(); ++i) {
+        const QByteArray& m = m_journal[i];
+        const int code = SimWire::Code(m);
+        const bool trade = code == 2222 || code == 2282 || code == 2287;
+        if (Get32(m, trade ? Trd::kTrader : Ord::kTrader) == userId)
+            messages.append(
+                SimStored{kJournalPart, kJournalFirstSequence + quint64(i), SimMessage{m}});
+    }
     return messages;
 }
 

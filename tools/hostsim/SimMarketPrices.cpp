@@ -160,7 +160,8 @@ void SimMarket::SpreadMarketByPrice(const QByteArray& request, qint32 now,
             const int at = sides[side].at + i * kLevelSize;
             Put16(m, at, orders);
             Put32(m, at + 2, qint32(quantity));
-            Put32(m, at + 6, differences[i]);
+            // The reply carries a buy level's difference with the opposite sign.
+            Put32(m, at + 6, side == 0 ? -differences[i] : differences[i]);
         }
         SimWire::PutDouble(m, sides[side].totalAt, total);
     }

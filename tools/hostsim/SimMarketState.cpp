@@ -116,8 +116,11 @@ void SimMarket::SetTrade(int at, const Trade& trade) {
 }
 
 const QByteArray& SimMarket::Journal(const QByteArray& message) {
-    m_journal.append(message);
-    Keep("event " + message.toHex());
+    // It goes out numbered as the download would bring it: a station holds its number.
+    QByteArray kept = message;
+    SimWire::StampStored(kept, kJournalPart, kJournalFirstSequence + quint64(m_journal.size()));
+    m_journal.append(kept);
+    Keep("event " + kept.toHex());
     return m_journal.constLast();
 }
 

@@ -226,10 +226,14 @@ QByteArray DownloadStart() {
     return Message(kDownloadStart, kHeaderSize);
 }
 
+void StampStored(QByteArray& message, int part, quint64 sequence) {
+    message[kPartByte] = char(part);
+    PutNumber(message, kSequenceOffset, sequence, 8);
+}
+
 QByteArray DownloadMessage(const SimStored& stored) {
     QByteArray inner = stored.message.bytes;
-    inner[kPartByte] = char(stored.part);
-    PutNumber(inner, kSequenceOffset, stored.sequence, 8);
+    StampStored(inner, stored.part, stored.sequence);
     QByteArray m = Message(kDownloadMessage, kHeaderSize + int(inner.size()));
     m.replace(kHeaderSize, int(inner.size()), inner);
     return m;

@@ -99,6 +99,9 @@ quint16 BroadcastPort(const QString& portText);
 // 7021 with its part in header byte 37 and its sequence number in bytes 22 to 29, and the end
 // of a part (7031).
 inline constexpr int kDownloadRequestCode = 7000;
+// A kept message's part and sequence number in its header, as its download carries them and the
+// live answer it was first does.
+void StampStored(QByteArray& message, int part, quint64 sequence);
 QByteArray DownloadStart();
 QByteArray DownloadMessage(const SimStored& stored);
 QByteArray DownloadPartEnd();
