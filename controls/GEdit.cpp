@@ -6,6 +6,8 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -71,6 +73,26 @@ QChar TypedChar(const QKeyEvent& e) {
     if (text.isEmpty()) return {};
     const QChar c = text.front();
     return c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar() : c;
+}
+
+// The placeholders that name a field while nothing is typed in it: the string table's and those
+// the windows write themselves.
+const QStringList& Placeholders() {
+    static const QStringList kPlaceholders = [] {
+        QStringList texts;
+        for (const std::uint16_t id :
+             {IDS_SYMBOL_PLACEHOLDER, IDS_DATE_PLACEHOLDER, IDS_STRIKE_PLACEHOLDER,
+              IDS_QUANTITY_PLACEHOLDER, IDS_PRICE_PLACEHOLDER, IDS_DISCLOSED_PLACEHOLDER,
+              IDS_ACCOUNT_PLACEHOLDER, IDS_REMARKS_PLACEHOLDER, IDS_BRANCH_PLACEHOLDER,
+              IDS_USER_PLACEHOLDER, IDS_INSTRUMENT_PLACEHOLDER, IDS_YIELD_PLACEHOLDER})
+            texts << StringTable::LoadString(id);
+        for (const char* text :
+             {"Symbol", "Strike", "EXPIRY", "HH:MM", "TRADE NUMBER", "PARTICIPANT", "CPID",
+              "BROKER ID", "MF QTY", "AU NO", "DAYS", "QUOTE PRC", "VAL PRC"})
+            texts << QString::fromLatin1(text);
+        return texts;
+    }();
+    return kPlaceholders;
 }
 
 } // namespace
@@ -367,9 +389,18 @@ bool CGEdit::event(QEvent* e) {
     return QLineEdit::event(e);
 }
 
+bool CGEdit::IsPlaceholder(const QString& text) {
+    return Placeholders().contains(text);
+}
+
 void CGEdit::keyPressEvent(QKeyEvent* e) {
     const win::KeyMessage key = win::TranslateKeyEvent(*e);
     const int vk = static_cast<int>(key.vk);
+    // A placeholder is no part of what is typed: a character, Backspace or Delete takes it whole.
+    const QChar typed = TypedChar(*e);
+    if (IsPlaceholder(text()) && !WholeTextSelected() &&
+        (vk == win::VK_BACK || vk == win::VK_DELETE || (!typed.isNull() && typed.isPrint())))
+        selectAll();
     const bool keyDefault = vk == 0 || OnKeyDown(vk, key.lParam);
     if (IsDialogKey(vk)) {
         if (InDialogWindow(this)) {
@@ -383,7 +414,7 @@ void CGEdit::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    const QChar c = TypedChar(*e);
+    const QChar c = typed;
     if (c.isNull()) {
         if (keyDefault && (m_bPaste || !e->matches(QKeySequence::Paste)))
             DefaultKey(e);
@@ -434,6 +465,8 @@ void CGEdit::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     QLineEdit::mouseReleaseEvent(e);
+    // A click into a placeholder takes it whole, as Tab does.
+    if (e->button() == Qt::LeftButton && !hasSelectedText() && IsPlaceholder(text())) selectAll();
 }
 
 void CGEdit::contextMenuEvent(QContextMenuEvent* e) {

@@ -92,6 +92,10 @@ public:
     int SetTypeAhead(int flag);
     int SetListMode(int mode);
     void SetAutoCompleteCombo(QComboBox* combo);
+    // Whether the text is a placeholder that names a field while nothing is typed in it
+    // ("SYMBOL", "DDMMMYYYY", "ORD QTY", ...). A click into a field that shows one takes it whole,
+    // and what is typed there (Backspace and Delete too) replaces it.
+    static bool IsPlaceholder(const QString& text);
 
 protected:
     bool event(QEvent* e) override;

@@ -284,6 +284,11 @@ void SetFocusMode(CMDIChild* frame, int mode) {
     if (frame) frame->SetFocusMode(mode);
 }
 
+void TakeKeysForMenu(CMDIChild* frame, QWidget* keys) {
+    SetFocusMode(frame, kFocusKeep);
+    keys->setFocus(Qt::OtherFocusReason);
+}
+
 bool PressDepthGrid(CMDIChild* frame, int code, CGGrid* grid, CGGrid* other, bool onBuy, int row) {
     const bool right = code == GridNotify::RButtonDown || code == GridNotify::RDblClk;
     SetFocusMode(frame, onBuy || right ? kFocusKeep : kFocusMarketWatch);

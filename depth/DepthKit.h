@@ -161,6 +161,10 @@ void MoveSelection(CGGrid* buy, CGGrid* sell, CGGrid* from, int key, int buyColu
 void ClearSelection(CGGrid* grid);
 // Sets the frame's focus mode (none: nothing).
 void SetFocusMode(CMDIChild* frame, int mode);
+// A right click opens the window's menu: the window keeps the keys from now on and `keys` takes
+// them before the menu runs, so that what a command opens (a print preview) gives them back there
+// and no focus rule of the frame's activation sends them away meanwhile.
+void TakeKeysForMenu(CMDIChild* frame, QWidget* keys);
 // A button press or double click (the grid notice's code) on one of the two depth grids: the
 // other grid's selection goes; a press on the buy grid or with the right button keeps the focus
 // in the grid, a left press on the sell grid lets it go back to the market watch; the row

@@ -152,9 +152,8 @@ std::optional<win::LRESULT> CDepthPairView::GridNoticeHead(const NMGRID& nm, CGG
         return 1;
     }
     if (code == GridNotify::RButtonDown) {
+        DepthKit::TakeKeysForMenu(frame, this);
         ShowContextMenu();
-        focusMode(kFocusKeep);
-        setFocus();
     }
     const bool depth = grid == m_pBuyGrid || grid == m_pSellGrid;
     if (code == GridNotify::ColumnToggle && depth) {
@@ -202,11 +201,10 @@ void CDepthPairView::mousePressEvent(QMouseEvent* e) {
         DepthKit::ClearSelection(m_pBuyGrid);
         DepthKit::ClearSelection(m_pSellGrid);
     } else if (e->button() == Qt::RightButton) {
+        DepthKit::TakeKeysForMenu(GetFrame(), this);
         ShowContextMenu();
         DepthKit::ClearSelection(m_pBuyGrid);
         DepthKit::ClearSelection(m_pSellGrid);
-        if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
-        setFocus();
     }
 }
 

@@ -66,9 +66,8 @@ win::LRESULT CMBAWnd::OnGridNotify(const NMGRID& nm) {
     CMDIChild* frame = GetFrame();
     const auto focusMode = [frame](int mode) { DepthKit::SetFocusMode(frame, mode); };
     if (code == GridNotify::RButtonDown) {
+        DepthKit::TakeKeysForMenu(frame, this);
         ShowContextMenu();
-        focusMode(kFocusKeep);
-        setFocus();
     }
     CGGrid* grid = Grid(id);
     if (code == GridNotify::ColumnToggle) {
@@ -200,11 +199,10 @@ void CMBAWnd::OnKeyDown(int key) {
 void CMBAWnd::mousePressEvent(QMouseEvent* e) {
     CMDIChildView::mousePressEvent(e);
     if (e->button() != Qt::RightButton) return;
+    DepthKit::TakeKeysForMenu(GetFrame(), this);
     ShowContextMenu();
     DepthKit::ClearSelection(m_pBuyGrid);
     DepthKit::ClearSelection(m_pSellGrid);
-    if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
-    setFocus();
 }
 
 // --- orders ---

@@ -443,9 +443,8 @@ win::LRESULT CSpdMBPDetails::OnGridNotify(win::LPARAM lParam) {
             OpenOrderFromSelection(PresetSide::kBuy, PresetSide::kSpreadBuy);
         return 1;
     case GridNotify::RButtonDown:
+        DepthKit::TakeKeysForMenu(frame, grid);
         ShowContextMenu();
-        focusKeep();
-        grid->setFocus();
         DepthKit::ClearSelection(other);
         return 1;
     case GridNotify::KeyDown: {
@@ -484,8 +483,8 @@ void CSpdMBPDetails::DoCommand(int id) {
 void CSpdMBPDetails::mousePressEvent(QMouseEvent* e) {
     CMDIChildView::mousePressEvent(e);
     if (e->button() != Qt::RightButton) return;
-    ShowContextMenu();
     m_pBuy->setFocus();
+    ShowContextMenu();
 }
 
 // --- print ---

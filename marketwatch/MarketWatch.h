@@ -518,6 +518,8 @@ private:
     // The prices a new spread row shows: from the legs' stored pictures.
     void FillSpreadPrices(int row, int32_t token1, int32_t token2, int type);
     bool RowExists(int kind, int32_t token1, int32_t token2, int word4) const;
+    // Whether a row of the kind holds the token.
+    bool ShowsToken(int kind, int32_t token) const;
 
     int m_nId = 0;
     QString m_strName;

@@ -145,6 +145,7 @@ int CMarketWatch::ApplyImportLines(const QStringList& titles,
         RequestStore(position, position, m_nId, 0, 0, 1, 0, market);
     };
     int handled = 0;
+    m_bDuplicateShown = 0;
     for (const QStringList& fields : lines) {
         ++handled;
         const bool empty = std::all_of(fields.begin(), fields.end(),
@@ -209,28 +210,48 @@ int CMarketWatch::ApplyImportLines(const QStringList& titles,
         SetFieldString(byName.symbol, symbol);
         SetFieldString(byName.expiryPairName, expiry);
 
+        // What the line names, when the local database knows it: a contract the market watch
+        // shows already is not put in again, and its line takes no row.
         bool added = false;
         bool logged = true;
+        bool shown = false;
         if (kind == Kind::Spread) {
             SpdContractRecord spread{};
-            added = gLocalDB->GetSpdContractInfoByName(byName, &spread) == 0 &&
-                    AddSpreadRow(row, spread.leg1Token, spread.leg2Token,
-                                 matchType ? matchType : 1) == 0;
+            const int type = matchType ? matchType : 1;
+            if (gLocalDB->GetSpdContractInfoByName(byName, &spread) == 0) {
+                shown = SpreadRowExists(spread.leg1Token, spread.leg2Token, type);
+                added = !shown && AddSpreadRow(row, spread.leg1Token, spread.leg2Token, type) == 0;
+            }
         } else if (kind == Kind::CrossCurrency) {
             CrossCurrContractRecord pair{};
-            added = gLocalDB->GetCrossCurrencyContractInfoByName(byName, &pair) == 0 &&
-                    AddCrossCurrencyRow(row, pair.leg1Token, pair.leg2Token, matchType) == 0;
+            if (gLocalDB->GetCrossCurrencyContractInfoByName(byName, &pair) == 0) {
+                shown = CrossCurrencyRowExists(pair.leg1Token, pair.leg2Token, matchType);
+                added = !shown &&
+                        AddCrossCurrencyRow(row, pair.leg1Token, pair.leg2Token, matchType) == 0;
+            }
         } else if (kind == Kind::Asset) {
             AssetNameText name{};
             SetFieldString(name.text, symbol);
             AssetRecord asset{};
-            added =
-                gLocalDB->GetAssetByName(name, &asset) == 0 && AddAssetRow(row, asset.token) != 0;
+            if (gLocalDB->GetAssetByName(name, &asset) == 0) {
+                shown = ShowsToken(Kind::Asset, asset.token);
+                added = !shown && AddAssetRow(row, asset.token) != 0;
+            }
             logged = false;
         } else {
-            const int result = AddContractRow(key, row, 1, 0, 1, nullptr);
-            if (result == -2) break;
-            added = result != -1;
+            ContractRecord record{};
+            ContractKey named = key;
+            shown = LookupContractKey(named, record) && ShowsToken(Kind::Contract, record.token);
+            if (!shown) {
+                const int result = AddContractRow(key, row, 1, 0, 1, nullptr);
+                if (result == -2) break;
+                added = result != -1;
+            }
+        }
+        if (shown) {
+            if (!m_bDuplicateShown) Tell(kAlreadySetUp);
+            m_bDuplicateShown = 1;
+            continue;
         }
         if (!added) {
             clearRow(row);

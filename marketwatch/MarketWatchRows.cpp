@@ -526,6 +526,13 @@ bool CMarketWatch::RowExists(int kind, int32_t token1, int32_t token2, int word4
     return false;
 }
 
+bool CMarketWatch::ShowsToken(int kind, int32_t token) const {
+    if (!m_pGrid) return false;
+    for (int r = 0; r < static_cast<int>(m_pGrid->GetRowCount()); ++r)
+        if (GetRowKind(r) == kind && m_pGrid->GetRowData(r, Word::Token) == token) return true;
+    return false;
+}
+
 bool CMarketWatch::SpreadRowExists(int32_t token1, int32_t token2, int legType) const {
     return RowExists(Kind::Spread, token1, token2, legType);
 }

@@ -17,7 +17,6 @@
 #include "shell/AppData.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChildView.h"
-#include "shell/WindowKinds.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -237,8 +236,7 @@ void COfflnEntryKit::EndAccept() {
 
 void COfflnEntryKit::AskForContract(bool spread) {
     // The window showing the user's contract hands it over through the order launcher (1250).
-    const int kind = gApp.GetOptionChainActive() ? kWndOptionChain : kWndMarketWatch;
-    if (CMDIChildView* view = gHandlerShell.FindVisibleWindow(kind))
+    if (CMDIChildView* view = gHandlerShell.GetSelectedContractWindow())
         win::PostMessage(view->GetSafeHwnd(), Msg::RouteSelectedContract, spread ? 1 : 0, 0);
 }
 

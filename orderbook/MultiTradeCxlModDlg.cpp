@@ -334,8 +334,7 @@ void CMultiTradeCxlModDlg::OnInitDialog() {
     OnInstrumentChange();
 
     // The contract selected elsewhere comes back through the launcher as a preset.
-    const int source = gApp.GetOptionChainActive() ? kWndOptionChain : kWndMarketWatch;
-    if (CMDIChildView* view = gHandlerShell.FindVisibleWindow(source))
+    if (CMDIChildView* view = gHandlerShell.GetSelectedContractWindow())
         win::SendMessage(view->GetSafeHwnd(), Msg::RouteSelectedContract, 0, 0);
     m_pOrderNumber->setEditText(QString());
 }

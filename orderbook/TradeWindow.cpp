@@ -282,7 +282,7 @@ void CTradeWindow::SetDefaultPlacement() {
 }
 
 int CTradeWindow::GetOrderDefaults(OrderPreset* preset) {
-    if (CMDIChildView* watch = gHandlerShell.FindVisibleWindow(kWndMarketWatch)) {
+    if (CMDIChildView* watch = gHandlerShell.GetVisibleMarketWatch()) {
         watch->GetOrderDefaults(preset);
         preset->source = kMarketWatchFillSource;
     }

@@ -18,7 +18,6 @@
 #include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChildView.h"
-#include "shell/WindowKinds.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -114,7 +113,7 @@ void CCloseOutOrderDlg::BuildControls() {
     m_pExpiry = new win::Final<CGEdit>(CGEdit::KindDate, 0, -1, this);
     m_pStrike = new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, this);
     m_pOptionType = CloseOutNamed(new QComboBox(this), kIdOptionType);
-    m_pQuantity = CloseOutNamed(new QLineEdit(this), kIdQuantity);
+    m_pQuantity = new win::Final<CGEdit>(CGEdit::KindFree, 0, -1, this);
     m_pPrice = new win::Final<CGEdit>(CGEdit::KindDecimal, 0, -1, this);
     m_pBrokerId = new win::Final<CGEdit>(CGEdit::KindAlphaNumeric, 0, -1, this);
     m_pDuration = CloseOutReadOnly(this, kIdDuration, QStringLiteral("IOC"));
@@ -127,9 +126,10 @@ void CCloseOutOrderDlg::BuildControls() {
     m_pStatus->setFrameShape(QFrame::Panel);
     m_pStatus->setFrameShadow(QFrame::Sunken);
 
-    const std::pair<CGEdit*, int> typed[] = {{m_pSymbol, kIdSymbol},   {m_pExpiry, kIdExpiry},
-                                             {m_pStrike, kIdStrike},   {m_pPrice, kIdPrice},
-                                             {m_pBrokerId, kIdBrokerId}, {m_pAccount, kIdAccount}};
+    const std::pair<CGEdit*, int> typed[] = {{m_pSymbol, kIdSymbol},  {m_pExpiry, kIdExpiry},
+                                             {m_pStrike, kIdStrike},  {m_pQuantity, kIdQuantity},
+                                             {m_pPrice, kIdPrice},    {m_pBrokerId, kIdBrokerId},
+                                             {m_pAccount, kIdAccount}};
     for (const auto& [field, id] : typed) {
         field->CreateHandle();
         field->SetCtrlId(id);
@@ -233,14 +233,8 @@ void CCloseOutOrderDlg::OnInitDialog() {
     SetStatus(QLatin1String(kPressEnter));
     // The selected contract of the options chain (in selection mode) or of the first visible
     // market watch comes back as a preset.
-    win::HWND source = 0;
-    if (gApp.GetOptionChainActive()) {
-        const WindowKindTable::Snapshot chains = gApp.m_WindowKinds.Windows(kWndOptionChain);
-        if (chains.count > 0) source = chains.handles[0];
-    } else if (CMDIChildView* watch = gHandlerShell.GetVisibleMarketWatch()) {
-        source = watch->GetSafeHwnd();
-    }
-    if (source) win::PostMessage(source, Msg::RouteSelectedContract, 0, 0);
+    if (CMDIChildView* source = gHandlerShell.GetSelectedContractWindow())
+        win::PostMessage(source->GetSafeHwnd(), Msg::RouteSelectedContract, 0, 0);
     m_nState = kEditing;
 }
 

@@ -111,7 +111,7 @@ private:
     CGEdit* m_pExpiry;
     CGEdit* m_pStrike;
     QComboBox* m_pOptionType;
-    QLineEdit* m_pQuantity;
+    CGEdit* m_pQuantity;
     CGEdit* m_pPrice;
     CGEdit* m_pBrokerId;
     QLineEdit* m_pDuration;

@@ -9,6 +9,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 CPrintPreview::CPrintPreview(QPrinter& printer, QWidget* frame, QWidget* clientArea)
     : QWidget(frame, Qt::Window), m_pClientArea(clientArea) {
     // The control with the keys in the active window, a menu that led here closed or not.
@@ -54,6 +56,11 @@ QAction* CPrintPreview::Action(const char* name) const {
 }
 
 void CPrintPreview::Present() {
+    if (QWidget* box = QApplication::activeModalWidget(); box && box != this) {
+        m_pBox = box;
+        box->installEventFilter(this);
+        return;
+    }
     show(); // draws the pages
     raise();
     activateWindow();
@@ -61,8 +68,23 @@ void CPrintPreview::Present() {
 }
 
 bool CPrintPreview::eventFilter(QObject* watched, QEvent* e) {
-    if (watched != this && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
+    if (watched == m_pBox && e->type() == QEvent::Hide) {
+        // Once the box has given the keys back to the window under it, and that window has done
+        // what the box's answer asked, the preview takes them from the control they are in.
+        QWidget* box = std::exchange(m_pBox, nullptr);
+        box->removeEventFilter(this);
+        QWidget* below = box->parentWidget() ? box->parentWidget() : parentWidget();
+        const QPointer<QWidget> under = below ? below->window() : nullptr;
+        QMetaObject::invokeMethod(
+            this,
+            [this, under] {
+                m_pKeysBefore = under ? under->focusWidget() : nullptr;
+                Present();
+            },
+            Qt::QueuedConnection);
+    } else if (watched != this && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
         FollowClientArea();
+    }
     return QWidget::eventFilter(watched, e);
 }
 

@@ -4,7 +4,9 @@
 // frame's client area, in front of the program's other windows, with a toolbar to print them,
 // turn the pages, zoom and close (Escape too). It draws the pages by asking for them
 // (paintRequested); printing and closing are the print view's to do. It remembers the control
-// that had the keys when it opened, to give them back when it closes.
+// that had the keys when it opened, to give them back when it closes. Asked for while a box waits
+// for its answer (which blocks every other window), it shows once the box has closed, and gives
+// the keys back to the window under the box.
 
 #include <QPointer>
 #include <QWidget>
@@ -29,7 +31,7 @@ public:
 
     QPrintPreviewWidget* Pages() const { return m_pPages; }
     QAction* Action(const char* name) const;
-    // Shows it in front with the keys.
+    // Shows it in front with the keys, at once or once the box that waits for its answer closed.
     void Present();
     // The control that had the keys when it opened, while it lives.
     QWidget* KeysBefore() const { return m_pKeysBefore; }
@@ -52,4 +54,5 @@ private:
     QPrintPreviewWidget* m_pPages = nullptr;
     QPointer<QWidget> m_pClientArea;
     QPointer<QWidget> m_pKeysBefore;
+    QPointer<QWidget> m_pBox; // the box it waits for, while it waits
 };

@@ -380,9 +380,9 @@ int COptionChain::ShowView(int, const void*) {
                         gHandlerDB.GetInstrumentClass(instrument) == InstrumentClass::Options;
     if (!blank && !option) {
         if (!gHandlerShell.GetVisibleMarketWatch()) return 0;
+        // The box gives the keys back to the window that had them.
         win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kNotFromThisRow),
                         QString::fromLatin1(kBoxCaption), win::MB_OK);
-        gHandlerShell.FocusMarketWatch();
         return 0;
     }
     if (GetFrame()) GetFrame()->ShowFrame(1);

@@ -54,6 +54,10 @@ public:
     // The first shown market watch in table order, and its index; null or -1 for none.
     CMDIChildView* GetVisibleMarketWatch() const;
     int FindVisibleMarketWatchIndex() const;
+    // The window asked for the selected contract (message 1256): the first shown options chain
+    // while the chain is active, else the first shown market watch, whatever window is in front;
+    // null for none.
+    CMDIChildView* GetSelectedContractWindow() const;
     // The table index of the open market watch whose id (its pane id) is the given one; -1 when
     // none is.
     int FindMarketWatchIndex(int id) const;

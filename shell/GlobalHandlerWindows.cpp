@@ -94,6 +94,15 @@ CMDIChildView* CGlobalHandlerShell::GetVisibleMarketWatch() const {
     return index < 0 ? nullptr : CMDIChildView::InSlot(kWndMarketWatch, index);
 }
 
+CMDIChildView* CGlobalHandlerShell::GetSelectedContractWindow() const {
+    if (!gApp.GetOptionChainActive()) return GetVisibleMarketWatch();
+    for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndOptionChain); ++i)
+        if (CMDIChildView* chain = CMDIChildView::InSlot(kWndOptionChain, i);
+            chain && chain->isVisible())
+            return chain;
+    return nullptr;
+}
+
 int CGlobalHandlerShell::FindMarketWatchIndex(int id) const {
     for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i)
         if (const CMDIChildView* view = CMDIChildView::InSlot(kWndMarketWatch, i);

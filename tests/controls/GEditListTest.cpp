@@ -110,8 +110,9 @@ TEST(GEditList, TypingCompletesFromTheLinkedCombo) {
     EXPECT_EQ(edit->text(), "ABCD");
 }
 
-// A completing field edits as any other: a selected placeholder goes with the first key, whether
-// the field selected it on entry or the dealer did with Ctrl+A after a click.
+// A completing field edits as any other: a placeholder goes with the first key that edits it,
+// whether the field selected it on entry, the dealer did with Ctrl+A or the caret is anywhere in
+// it.
 TEST(GEditList, ACompletingFieldTakesTheEditingKeys) {
     win::Final<NotifySink> sink;
     QComboBox combo(&sink);
@@ -124,7 +125,7 @@ TEST(GEditList, ACompletingFieldTakesTheEditingKeys) {
         {-1, "{DEL}", ""},
         {6, "{CTRLA}USD", "USDINR"},
         {6, "{CTRLA}{DEL}", ""},
-        {6, "{HOME}{DEL}", "YMBOL"},
+        {6, "{HOME}{DEL}", ""},
     };
     for (const auto& c : kCases) {
         auto* edit = new win::Final<CGEdit>(QString(), ctrl::WS_VISIBLE, QRect(0, 0, 120, 24),

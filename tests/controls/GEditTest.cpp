@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ const KindCase kKinds[] = {
     {"time: no third hour digit in front", 5, -1, -1, -1, false, "|13", "2", "13"},
     {"time: a minute after the hours replaces them", 5, -1, -1, -1, false, "12[:30]", "4", "12:4"},
     {"time: a minute typed before the separator", 5, -1, -1, -1, false, "23|:4", "5", "23:54"},
-    {"time: no digit inside the placeholder", 5, -1, -1, -1, false, "HH|:MM", "1", "HH:MM"},
+    {"time: a digit replaces the placeholder", 5, -1, -1, -1, false, "HH|:MM", "1", "1"},
     {"time: Backspace keeps the separator between", 5, -1, -1, -1, false, "23:|59", "{BS}",
      "23:59"},
     {"time: Backspace in the minutes keeps them", 5, -1, -1, -1, false, "23:5|9", "{BS}", "23:59"},
@@ -93,6 +94,11 @@ const KindCase kKinds[] = {
     {"signed number: keypad minus at the start", 11, -1, 3, 2, false, "|12", "{KPMINUS}", "-12"},
     {"signed number: keypad minus on a selection", 11, -1, 3, 2, false, "[12]", "{KPMINUS}", "-"},
     {"signed number: a minus inside is taken back", 11, -1, 3, 2, false, "12", "{KPMINUS}", "12"},
+    {"a placeholder goes whole with what is typed", 0, -1, -1, -1, false, "SYM|BOL", "USD", "USD"},
+    {"a placeholder goes whole on Backspace", 1, -1, -1, -1, false, "ORD QTY", "{BS}500", "500"},
+    {"a date placeholder goes whole", 4, -1, -1, -1, false, "DDMMMYYYY", "05", "05"},
+    {"a text that is no placeholder takes what is typed", 0, -1, -1, -1, false, "USDINR", "X",
+     "USDINRX"},
 };
 
 // What a field of the case's kind may hold: no key of a case may leave anything else.
@@ -173,6 +179,24 @@ TEST_F(GEditTest, EachKindTakesOnlyWhatItsRulesAllow) {
                                                   << "\" after " << key.toStdString();
         }
         EXPECT_EQ(edit->text().toStdString(), c.expect) << c.name;
+        delete edit;
+    }
+}
+
+// A click into a field that shows its placeholder takes the placeholder whole, as Tab does;
+// into any other text it puts the caret where it falls.
+TEST_F(GEditTest, AClickIntoAPlaceholderTakesItWhole) {
+    ShowActive(sink);
+    for (const char* text : {"SYMBOL", "USDINR"}) {
+        CGEdit* edit = MakeField(CGEdit::KindFree);
+        edit->setText(QString::fromLatin1(text));
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(8, edit->height() / 2));
+        const bool placeholder = QLatin1String(text) == QLatin1String("SYMBOL");
+        EXPECT_EQ(edit->selectedText(), placeholder ? QString::fromLatin1(text) : QString())
+            << text;
+        Type(edit, QStringLiteral("EUR"));
+        // The symbol keeps its letters, the three typed among them.
+        EXPECT_EQ(edit->text().size(), placeholder ? 3 : 9) << text;
         delete edit;
     }
 }

@@ -447,7 +447,7 @@ TEST_F(MarketWatchKeysTest, ExportFullWritesTheContractRowsIntoTheDataFolder) {
 }
 
 // A symbol holding a comma or a quote stays in its column of the export, and the import puts
-// the contract back in a row.
+// the contract back in a row once its own row is emptied.
 TEST_F(MarketWatchKeysTest, AnExportedSymbolHoldingACommaImportsBack) {
     constexpr int32_t kOddSymbol = 35009;
     Store(Contract(kOddSymbol, "FUTCUR", "US,\"D\"", Expiry(2031, 1, 29)));
@@ -464,6 +464,7 @@ TEST_F(MarketWatchKeysTest, AnExportedSymbolHoldingACommaImportsBack) {
         << lines[1].constData();
 
     QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\ZOVACDDATA-PLW")));
+    watch->ClearRow(0);
     grid->SelectRow(3);
     EXPECT_EQ(watch->ReadImportFile(path), 1);
     EXPECT_EQ(watch->GetRowToken(3), kOddSymbol);
@@ -973,4 +974,38 @@ TEST_F(MarketWatchKeysTest, ImportFillsRowsFromTheCurrentRowDown) {
     write("Mkt,Instrument,Symbol,Expiry\n");
     EXPECT_EQ(watch->ReadImportFile(path), 0);
     EXPECT_EQ(BoxRecords().back().text, "Import File does not contain any records.");
+}
+
+// A contract the market watch shows already is never put in again: each import says so once and
+// gives its line no row, the next line going where it would have.
+TEST_F(MarketWatchKeysTest, ImportAddsNoContractTheWatchShowsAlready) {
+    QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\ZOVACDDATA-PLW")));
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Mkt,Instrument,Symbol,Expiry,Strike,Option Type,CA\n"
+               "N,FUTCUR,USDINR,29JAN2031,,,0\n"
+               "N,OPTCUR,USDINR,29JAN2031,83.0000,CE,0\n"
+               "S,FUTCUR,USDINR,JAN31-FEB31,,,0\n");
+    file.close();
+    const auto rowsOf = [this](int32_t token, int kind) {
+        int rows = 0;
+        for (int r = 0; r < int(grid->GetRowCount()); ++r)
+            rows += watch->GetRowToken(r) == token && watch->GetRowKind(r) == kind ? 1 : 0;
+        return rows;
+    };
+    for (int import = 1; import <= 3; ++import) {
+        grid->SelectRow(1);
+        const size_t boxes = BoxRecords().size();
+        EXPECT_EQ(watch->ReadImportFile(path), 3) << import;
+        ASSERT_EQ(BoxRecords().size(), boxes + 1) << import;
+        EXPECT_EQ(BoxRecords().back().text, "Security Already Set Up") << import;
+        EXPECT_EQ(rowsOf(kFuture, MW::Kind::Contract), 1) << import;
+        EXPECT_EQ(rowsOf(kOption, MW::Kind::Contract), 1) << import;
+        EXPECT_EQ(watch->GetRowToken(1), kOption) << import;
+        EXPECT_EQ(watch->GetRowKind(2), MW::Kind::Spread) << import;
+        EXPECT_EQ(watch->GetRowKind(3), MW::Kind::Empty) << import;
+    }
 }

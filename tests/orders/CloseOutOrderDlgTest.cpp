@@ -118,6 +118,11 @@ TEST_F(CloseOutOrderDlgTest, OpensOnTheFuturesAndOptionsWithTheirPlaceholders) {
     EXPECT_EQ(Item<QComboBox>(CCloseOutOrderDlg::kIdOptionType)->currentText(), "CE");
     Pick(CCloseOutOrderDlg::kIdClientType, QStringLiteral("CLI"));
     EXPECT_EQ(Item(CCloseOutOrderDlg::kIdAccount)->text(), "ACCOUNT");
+    // What is typed into the quantity's placeholder replaces it.
+    EXPECT_EQ(Item(CCloseOutOrderDlg::kIdQuantity)->text(), "ORD QTY");
+    QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QApplication::sendEvent(Item(CCloseOutOrderDlg::kIdQuantity), &five);
+    EXPECT_EQ(Item(CCloseOutOrderDlg::kIdQuantity)->text(), "5");
     EXPECT_EQ(Item(CCloseOutOrderDlg::kIdParticipant)->text(), "PARTID");
 }
 

@@ -34,6 +34,18 @@ protected:
         Sandbox::TearDown();
     }
 
+    // Shows the window and waits until it is the active one.
+    static bool ShowActive(QWidget& window) {
+        window.show();
+        window.activateWindow();
+        return wintest::PumpUntil([&] { return window.isActiveWindow(); }, 5000);
+    }
+    // Escape into the control with the keys.
+    static void PressEscape() {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    }
+
     QString pdf;
     std::unique_ptr<PdfPrinting> printing;
     QMainWindow frame;
@@ -97,9 +109,7 @@ TEST_F(PrintViewTest, ThePrintDialogChoosesThePagesOrCancelsTheJob) {
 TEST_F(PrintViewTest, APreviewComesInFrontWithTheKeysAndEscapeGivesThemBack) {
     QDialog dialog(&frame);
     auto* field = new QLineEdit(&dialog);
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(wintest::PumpUntil([&] { return dialog.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(ShowActive(dialog));
     field->setFocus();
     Fill(*view, NumberedLines(10));
     SendCommand(*view, Cmd::FilePrintPreview);
@@ -109,10 +119,36 @@ TEST_F(PrintViewTest, APreviewComesInFrontWithTheKeysAndEscapeGivesThemBack) {
     ASSERT_TRUE(wintest::PumpUntil([&] { return preview->isActiveWindow(); }, 5000));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_TRUE(preview->isAncestorOf(QApplication::focusWidget()));
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    PressEscape();
     EXPECT_EQ(view->Preview(), nullptr);
     EXPECT_EQ(view->IsPrinting(), 0);
+    EXPECT_TRUE(wintest::PumpUntil([&] { return field->hasFocus(); }, 5000));
+}
+
+// A box that waits for its answer blocks every other window: a preview asked for meanwhile comes
+// once the box has closed and the keys are back in the window that had them, and Escape gives
+// them back there.
+TEST_F(PrintViewTest, APreviewAskedForUnderABoxComesWhenTheBoxHasClosed) {
+    QDialog owner(&frame);
+    auto* field = new QLineEdit(&owner);
+    ASSERT_TRUE(ShowActive(owner));
+    field->setFocus();
+    QDialog box(&owner);
+    box.setModal(true);
+    ASSERT_TRUE(ShowActive(box));
+    Fill(*view, NumberedLines(10));
+    SendCommand(*view, Cmd::FilePrintPreview);
+    CPrintPreview* preview = view->Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(view->IsPrinting(), 1);
+
+    box.hide();
+    owner.activateWindow(); // as a closed box gives the keys back
+    ASSERT_TRUE(wintest::PumpUntil([&] { return preview->isActiveWindow(); }, 5000));
+    EXPECT_TRUE(preview->isAncestorOf(QApplication::focusWidget()));
+    PressEscape();
+    EXPECT_EQ(view->Preview(), nullptr);
     EXPECT_TRUE(wintest::PumpUntil([&] { return field->hasFocus(); }, 5000));
 }
 

@@ -265,7 +265,8 @@ TEST_F(ReportWndTest, PacketsAreSpooledInBatchesOf127AndReplayedAtTheEnd) {
 }
 
 // The download's end shows its reports in the print view's preview, whether they are printed
-// or not: here the trades done today report of a download whose print the user declined.
+// or not: here the trades done today report of a download whose print the user declined. The
+// preview waits for the status dialog, which blocks every other window, to close.
 TEST_F(ReportWndTest, TheDownloadsEndShowsItsReports) {
     PdfPrinting printing(workFolder() + QStringLiteral("/reports.pdf"));
     QWidget frame;
@@ -282,15 +283,15 @@ TEST_F(ReportWndTest, TheDownloadsEndShowsItsReports) {
     m_wnd->OnConnectionFinished();
     wintest::DeliverPosted();
     ASSERT_NE(view->Preview(), nullptr);
-    EXPECT_TRUE(view->Preview()->isVisible());
+    EXPECT_FALSE(view->Preview()->isVisible());
     const QStringList lines = view->Lines();
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines.join('\n').contains("USDINR"));
     EXPECT_TRUE(lines.join('\n').contains("END OF TRADES DONE TODAY REPORT"));
     EXPECT_EQ(no.questions.size(), 1);
-    QCoreApplication::processEvents();
-    SaveGrab(frame.grab().toImage(), "report-download-shown.png");
     m_wnd->StatusDialog().hide();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return view->Preview()->isVisible(); }, 5000));
+    SaveGrab(frame.grab().toImage(), "report-download-shown.png");
     view->ClosePreview();
 }
 

@@ -490,6 +490,20 @@ escape_from CPreviousTradesInq 1 "$on_rows"
 key Up
 echo "options chain and previous trades closed with Escape"
 
+# F8 on the future's row: the previous trades list with the keys. Ctrl+Shift+F7 there says in a box
+# that the options chain needs an option or a blank row; Enter gives the keys back to the list,
+# whose Escape hides it.
+key F8
+wait_for 10 keys_are $'CPreviousTradesInq\tCGGrid' ||
+  fail "F8 gave the previous trades list no keys: $(keys_at | tr '\t' ' ')"
+key ctrl+shift+F7
+wait_for 10 keys_in ZOVA-CDS || fail "Ctrl+Shift+F7 on a future's row showed no box"
+key Return
+wait_for 10 keys_are $'CPreviousTradesInq\tCGGrid' ||
+  fail "after the options chain's box the keys are in $(keys_at | tr '\t' ' '), not the list"
+escape_from CPreviousTradesInq 1 "$on_rows"
+echo "the options chain's box gave the keys back to the previous trades"
+
 # F9 on the row: the snap quote's strip opens on the row's contract, and Enter shows its quote
 # in the strip's green.
 green() { pixels 100 150 0; }
@@ -537,6 +551,34 @@ wait_for 10 keys_are "$on_rows" || fail "the order status kept the keys: $(keys_
 grab 17-order-status
 escape_from COrderStatusWin 1 "$on_rows"
 echo "snap quote and order status shown and closed"
+
+# With the order status shown in front, Shift+F9 and Add (Alt+A) open the offline order page on
+# the selected row's contract all the same: Accept (Alt+A) puts the order in the list, which Save
+# (Alt+V) writes to a file of its own.
+key shift+F12
+sleep 1
+type_text 1100000000000001
+key Return
+wait_for 10 more_than pink $((strip + 30000)) || fail "the order status showed no order again"
+wait_for 10 keys_are "$on_rows" || fail "the order status kept the keys: $(keys_at | tr '\t' ' ')"
+offline_file=$work/offline-orders-over-status.txt
+key shift+F9
+wait_for 10 window_shown "^Offline Order Entry" || fail "Shift+F9 opened no offline order entry"
+key alt+a
+sleep 1
+grab 19-offline-order-over-order-status
+key alt+a
+sleep 1
+key alt+v
+file_dialog "Save As"
+wait_for 10 grep -qs ',FUTCUR,USDINR *,01JAN2027 ,' "$offline_file" ||
+  fail "the offline page opened over the order status took no contract: $(cat "$offline_file")"
+key Escape
+wait_for 10 not window_shown "^Offline Order Entry" || fail "Escape left the offline order entry open"
+wait_for 10 keys_are "$on_rows" ||
+  fail "after the offline order entry the keys are in $(keys_at | tr '\t' ' ')"
+escape_from COrderStatusWin 1 "$on_rows"
+echo "the offline page took the row's contract with the order status in front"
 
 # F7 on the row: the activity log of the row's contract, asked at once (Disable Inquiry is on),
 # gives the keys to the market watch. Its Escape gives them back to the log, and the log's
@@ -621,6 +663,24 @@ grab 24-liquidity-schedule-preview
 escape_from "Print Preview" 1 $'Liquidity Schedule\tQPushButton'
 escape_from "Liquidity Schedule" 1 "$on_rows"
 echo "print preview in front and closed with Escape"
+
+# F6: the market by price of the row with the keys; a key it takes no order for (Shift) gives them
+# to the market watch, the window left in front. A right click on the window takes them back before
+# its menu opens, whose Print Preview (R) gives them to the preview; Escape there gives them back
+# to the market by price, and Escape closes it.
+key F6
+wait_for 10 keys_are $'CMBP\tCMBP' || fail "F6 gave the market by price no keys: $(keys_at | tr '\t' ' ')"
+key shift
+wait_for 10 keys_are "$on_rows" || fail "Shift in the market by price kept the keys"
+xdotool mousemove 320 470 click 3
+sleep 1
+key r
+wait_for 10 keys_in "Print Preview" ||
+  fail "the market by price's Print Preview gave no preview the keys: $(keys_at | tr '\t' ' ')"
+grab 26-market-by-price-preview
+escape_from "Print Preview" 1 $'CMBP\tCMBP'
+escape_from CMBP 1 "$on_rows"
+echo "the market by price's preview gave the keys back to it"
 
 # Ctrl+Q shows the ticker with the keys; Escape leaves it shown and gives them back, and Ctrl+Q
 # hides it again.
