@@ -541,8 +541,14 @@ PaneScale ScaleOf(const ChartPane& pane, int pointCount) {
         s.empty = false;
         return s;
     }
-    if (!any || !(hi > lo) || !std::isfinite(hi - lo))
+    if (!any || !std::isfinite(hi - lo))
         return s;
+    // A price that did not move is drawn across the middle of a band around it.
+    if (!(hi > lo)) {
+        const double half = lo != 0 ? std::abs(lo) * 0.005 : 1;
+        lo -= half;
+        hi += half;
+    }
     const double room = (hi - lo) * 0.05;
     lo -= room;
     hi += room;

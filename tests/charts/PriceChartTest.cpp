@@ -226,19 +226,21 @@ TEST(IndicatorPanes, StochasticPanesAreFixedFromZeroToHundred) {
     EXPECT_TRUE(fast->yFixed && fast->yMin == 0 && fast->yMax == 100);
 }
 
-// A series with no points, a single point or a zero price range draws an empty pane: its scale
-// is marked empty instead of dividing by a zero range.
-TEST(PaneScale, DegenerateSeriesGiveAnEmptyPane) {
+// A series with no points, a single point or no values draws an empty pane: its scale is marked
+// empty. A price that did not move is drawn on a scale around it, its line across the middle.
+TEST(PaneScale, AnEmptySeriesGivesAnEmptyPaneAndAFlatOneItsLine) {
     struct Case {
         const char* name;
         Series close;
         bool empty;
+        double below, above; // the scale reaches at least this far
     } cases[] = {
-        {"no points", {}, true},
-        {"one point", {80}, true},
-        {"flat", {80, 80, 80}, true},
-        {"no values", {NV, NV, NV}, true},
-        {"rising", {80, 81, 82}, false},
+        {"no points", {}, true, 0, 0},
+        {"one point", {80}, true, 0, 0},
+        {"flat", {80, 80, 80}, false, 80 - 0.4, 80 + 0.4},
+        {"flat at zero", {0, 0, 0}, false, -1, 1},
+        {"no values", {NV, NV, NV}, true, 0, 0},
+        {"rising", {80, 81, 82}, false, 80 - 0.05 * 2, 82 + 0.05 * 2},
     };
     for (const Case& c : cases) {
         CPriceChart chart;
@@ -252,8 +254,8 @@ TEST(PaneScale, DegenerateSeriesGiveAnEmptyPane) {
         const PaneScale scale = ScaleOf(*pane, chart.PointCount());
         EXPECT_EQ(scale.empty, c.empty) << c.name;
         if (!scale.empty) {
-            EXPECT_LT(scale.lo, 80 - 0.05 * 2 + 1e-9);
-            EXPECT_GT(scale.hi, 82 + 0.05 * 2 - 1e-9);
+            EXPECT_LT(scale.lo, c.below + 1e-9) << c.name;
+            EXPECT_GT(scale.hi, c.above - 1e-9) << c.name;
         }
         const RenderedChart image = RenderChart(chart); // and draws without a fault
         EXPECT_EQ(image.image.size(), QSize(778, 550)) << c.name;
