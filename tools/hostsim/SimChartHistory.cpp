@@ -98,18 +98,28 @@ std::vector<IntradayTick> CSimChartHistory::IntradayTicks(int32_t token, int64_t
                          price + spread, oi, bidVolume, askVolume});
     }
     if (day.last <= 0 || ticks.empty()) return ticks;
-    // The walk drawn to the day: its moves from the last tick scaled down until every price lies
-    // within the day's range, in whole ticks, the last tick at the last price.
+    // The walk drawn to the day: its moves from the last tick, each side scaled down until every
+    // price lies within the day's range, in whole ticks, the last tick at the last price. A side
+    // with no room (the last price at the day's high or low) takes its moves mirrored to the other.
     const int32_t end = ticks.back().lastPrice;
-    double scale = 1;
-    for (const IntradayTick& tick : ticks) {
+    const double roomUp = std::max(0.0, double(day.high) - day.last);
+    const double roomDown = std::max(0.0, double(day.last) - day.low);
+    const auto mirrored = [&](const IntradayTick& tick) {
         const double move = double(tick.lastPrice) - end;
-        const double room = move > 0 ? day.high - day.last : day.last - day.low;
-        if (move != 0) scale = std::min(scale, std::max(0.0, room) / std::abs(move));
+        if (roomUp == 0) return -std::abs(move);
+        if (roomDown == 0) return std::abs(move);
+        return move;
+    };
+    double up = 1, down = 1;
+    for (const IntradayTick& tick : ticks) {
+        const double move = mirrored(tick);
+        if (move > 0) up = std::min(up, roomUp / move);
+        if (move < 0) down = std::min(down, roomDown / -move);
     }
     for (IntradayTick& tick : ticks) {
         const int32_t spread = (tick.askPrice - tick.bidPrice) / 2;
-        const double move = (double(tick.lastPrice) - end) * scale;
+        const double away = mirrored(tick);
+        const double move = away * (away > 0 ? up : down);
         tick.lastPrice = day.last + int32_t(std::trunc(move / SimWire::kTick)) * SimWire::kTick;
         tick.bidPrice = tick.lastPrice - spread;
         tick.askPrice = tick.lastPrice + spread;
