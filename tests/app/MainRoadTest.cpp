@@ -88,7 +88,8 @@ void roadtest::MainRoadTest::Run(Start start) {
         orders += r.code == 2000 ? 1 : 0;
     EXPECT_EQ(orders, 1);
 
-    // Each record shows two lines, newest first: the trade, then the confirmation.
+    // Each record shows two lines, newest first: the trade, then the confirmation (a note the
+    // program makes meanwhile, such as the one about slips without a printer, may stand above).
     const CMessageRing& ring = messages->Ring();
     const auto lines = [&ring] {
         QStringList out;
@@ -100,19 +101,25 @@ void roadtest::MainRoadTest::Run(Start start) {
         [&] { return !lines().filter(QStringLiteral("TRD : BOUGHT")).isEmpty(); }, 10000))
         << lines().join('\n').toStdString();
     const QStringList shown = lines();
-    ASSERT_GE(shown.size(), 4);
-    EXPECT_TRUE(shown[1].contains(QStringLiteral("TRD : BOUGHT for Ord 1100000000000001")))
+    qsizetype trade = 0;
+    while (trade < shown.size() && !shown[trade].contains(QStringLiteral("TRD : BOUGHT")))
+        ++trade;
+    ASSERT_GE(trade, 1) << shown.join('\n').toStdString();
+    ASSERT_GE(shown.size(), trade + 3) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[trade].contains(QStringLiteral("TRD : BOUGHT for Ord 1100000000000001")))
         << shown.join('\n').toStdString();
-    EXPECT_TRUE(shown[2].contains(QStringLiteral("at 82.3525 DAY"))) << shown[2].toStdString();
-    EXPECT_TRUE(shown[2].contains(QStringLiteral("CONFIRMED"))) << shown[2].toStdString();
-    EXPECT_TRUE(shown[3].contains(QStringLiteral("ORDER 1100000000000001")))
-        << shown[3].toStdString();
+    EXPECT_TRUE(shown[trade + 1].contains(QStringLiteral("at 82.3525 DAY")))
+        << shown[trade + 1].toStdString();
+    EXPECT_TRUE(shown[trade + 1].contains(QStringLiteral("CONFIRMED")))
+        << shown[trade + 1].toStdString();
+    EXPECT_TRUE(shown[trade + 2].contains(QStringLiteral("ORDER 1100000000000001")))
+        << shown[trade + 2].toStdString();
     // The trade's price takes the decimals of its contract, which the contract master file
     // gives; a contract known only from the host's stream is shown with the default seven.
-    EXPECT_TRUE(shown[0].contains(start == Start::Upload
-                                      ? QStringLiteral("1000 at 82.3525 Amt")
-                                      : QStringLiteral("1000 at 82.3525000 Amt")))
-        << shown[0].toStdString();
+    EXPECT_TRUE(shown[trade - 1].contains(start == Start::Upload
+                                              ? QStringLiteral("1000 at 82.3525 Amt")
+                                              : QStringLiteral("1000 at 82.3525000 Amt")))
+        << shown[trade - 1].toStdString();
 
     // The order's current record is the traded one.
     const OrderTradeIndexB key = CurrentOrderKey(1100000000000001.0);
