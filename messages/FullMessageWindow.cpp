@@ -413,13 +413,13 @@ void CFullMessageWindow::OnMenuCommand(int command) {
         ExportLines(PageLines());
         break;
     case kPrintFull:
-        PrintLines(AllLines());
+        MessageLineKit::PrintLines(AllLines());
         break;
     case kPrintSelection:
-        PrintLines(SelectedLines());
+        MessageLineKit::PrintLines(SelectedLines());
         break;
     case kPrintPage:
-        PrintLines(PageLines());
+        MessageLineKit::PrintLines(PageLines());
         break;
     case kFilter:
         RunOfflineFilter();
@@ -475,10 +475,6 @@ void CFullMessageWindow::ExportLines(const QStringList& lines) {
     if (lines.isEmpty()) return;
     MessageLineKit::ExportLines(this, GetSafeHwnd(), s_fnChooseExportFile, kExportFileName,
                                 kExportError, lines);
-}
-
-void CFullMessageWindow::PrintLines(const QStringList& lines) {
-    if (!lines.isEmpty()) MessageLineKit::PrintLines(lines);
 }
 
 void CFullMessageWindow::ToggleGridLines() {

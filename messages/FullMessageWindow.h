@@ -118,7 +118,6 @@ private:
     QStringList SelectedLines() const;
     QStringList PageLines() const;
     void ExportLines(const QStringList& lines);
-    void PrintLines(const QStringList& lines);
     void ToggleGridLines();
     // One tab per logged-on market, the shown market's selected.
     void UpdateMarketTabs();

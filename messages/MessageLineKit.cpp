@@ -77,7 +77,7 @@ void ExportLines(QWidget* parent, win::HWND owner, const ExportChooser& choose,
 
 void PrintLines(const QStringList& lines) {
     CPrintView* view = CPrintView::GetPrintView();
-    if (!view || view->IsPrinting()) return;
+    if (lines.isEmpty() || !view || view->IsPrinting()) return;
     QStringList& out = view->Lines();
     out.clear();
     out << QString::fromLatin1(kPrintTitle) << QString::fromLatin1(kPrintFooter) << QString()

@@ -46,7 +46,7 @@ void RunMenu(const std::unique_ptr<QMenu>& menu, const std::function<void(int)>&
 void ExportLines(QWidget* parent, win::HWND owner, const ExportChooser& choose,
                  const char* fileName, const char* error, const QStringList& lines);
 // Opens the print preview of the lines, landscape A4, under the message header, the footer and
-// an empty column header; nothing while the print view prints.
+// an empty column header; nothing for no lines or while the print view prints.
 void PrintLines(const QStringList& lines);
 
 } // namespace MessageLineKit

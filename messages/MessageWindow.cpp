@@ -219,10 +219,10 @@ void CMessageWindow::OnMenuCommand(int command) {
         if (SelectedLines(from, to)) ExportLines(LinesBetween(from, to));
         break;
     case kPrintFull:
-        PrintLines(FullLines());
+        MessageLineKit::PrintLines(FullLines());
         break;
     case kPrintSelection:
-        if (SelectedLines(from, to)) PrintLines(LinesBetween(from, to));
+        if (SelectedLines(from, to)) MessageLineKit::PrintLines(LinesBetween(from, to));
         break;
     case kFilter: {
         const int index = gApp.m_WindowKinds.FindWindowIndex(kWndMessage, this);
@@ -265,10 +265,6 @@ void CMessageWindow::ExportLines(const QStringList& lines) {
     if (lines.isEmpty()) return;
     MessageLineKit::ExportLines(this, GetSafeHwnd(), s_fnChooseExportFile, kExportFileName,
                                 kExportError, lines);
-}
-
-void CMessageWindow::PrintLines(const QStringList& lines) {
-    if (!lines.isEmpty()) MessageLineKit::PrintLines(lines);
 }
 
 int CMessageWindow::GetOrderDefaults(OrderPreset* preset) {

@@ -84,7 +84,6 @@ public:
     // the current market, oldest first (more than the rows show).
     QStringList FullLines() const;
     void ExportLines(const QStringList& lines);
-    void PrintLines(const QStringList& lines);
     // The range of shown lines that the grid's selected rows show: false when none is.
     bool SelectedLines(int& from, int& to) const;
 

@@ -63,6 +63,18 @@ int FocusMarketWatchOnce() {
     return 1;
 }
 
+// The table index of the first shown window of a kind in table order, -1 for none; its view.
+int FirstShownIndex(int kind) {
+    for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kind); ++i)
+        if (const CMDIChildView* view = CMDIChildView::InSlot(kind, i); view && view->isVisible())
+            return i;
+    return -1;
+}
+CMDIChildView* FirstShown(int kind) {
+    const int index = FirstShownIndex(kind);
+    return index < 0 ? nullptr : CMDIChildView::InSlot(kind, index);
+}
+
 } // namespace
 
 CMDIChildView* CGlobalHandlerShell::FindVisibleWindow(int kind) const {
@@ -82,25 +94,15 @@ CMDIChildView* CGlobalHandlerShell::FindVisibleWindow(int kind) const {
 }
 
 int CGlobalHandlerShell::FindVisibleMarketWatchIndex() const {
-    for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i)
-        if (const CMDIChildView* view = CMDIChildView::InSlot(kWndMarketWatch, i);
-            view && view->isVisible())
-            return i;
-    return -1;
+    return FirstShownIndex(kWndMarketWatch);
 }
 
 CMDIChildView* CGlobalHandlerShell::GetVisibleMarketWatch() const {
-    const int index = FindVisibleMarketWatchIndex();
-    return index < 0 ? nullptr : CMDIChildView::InSlot(kWndMarketWatch, index);
+    return FirstShown(kWndMarketWatch);
 }
 
 CMDIChildView* CGlobalHandlerShell::GetSelectedContractWindow() const {
-    if (!gApp.GetOptionChainActive()) return GetVisibleMarketWatch();
-    for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndOptionChain); ++i)
-        if (CMDIChildView* chain = CMDIChildView::InSlot(kWndOptionChain, i);
-            chain && chain->isVisible())
-            return chain;
-    return nullptr;
+    return FirstShown(gApp.GetOptionChainActive() ? kWndOptionChain : kWndMarketWatch);
 }
 
 int CGlobalHandlerShell::FindMarketWatchIndex(int id) const {
