@@ -578,10 +578,10 @@ TEST_F(MarketTest, WhatAnImmediateOrderCannotTradeAtOnceIsCancelled) {
         QList<int> codes;
         int cancelled; // the place of its cancellation among the replies
     } cases[] = {
-        // Its fill, the rest of it cancelled, then the resting sell's fill to the stations.
+        // Its fill and the rest of it cancelled; the resting sell's fill goes to its own user.
         {"regular order",
          immediate(OrderRequest(kFuture, 1, kLast, 3000)),
-         {2001, 2073, 2222, 2075, 2222},
+         {2001, 2073, 2222, 2075},
          3},
         {"spread", immediate(SpreadOrder(2100, kFuture, 1002, 1, 2500000)), {2124, 2130}, 1},
         {"two-leg order", immediate(SpreadOrder(2102, kFuture, 1002, 1, 0)), {2125, 2131}, 1},

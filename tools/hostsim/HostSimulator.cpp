@@ -306,8 +306,7 @@ bool CHostSimulator::OpenMarket(const QString& stateFile, QString* error) {
     for (const SimMoves& moves : m_scenario.moves)
         if (moves.options) m_logon->SetVolatility(moves.underlying, moves.volatility * 100);
     m_market.SetNotices([this](const QByteArray& notice) {
-        for (const auto& c : m_clients)
-            if (c->userId && !c->closing) Send(c.get(), notice);
+        SendToUser(SimMarket::OwnerOf(notice), notice);
         m_log << QStringLiteral("notice %1").arg(SimWire::Code(notice));
     });
     return m_market.Open(m_logon.get(), stateFile, error);
@@ -342,6 +341,8 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
         m_market.Answer(request, Now(), [this, client](const QByteArray& reply) {
             Send(client, reply);
             m_log << QStringLiteral("reply %1").arg(SimWire::Code(reply));
+            // What a manager did to a dealer's order or trade reaches the dealer at once.
+            SendToUser(SimMarket::OwnerOf(reply), reply, client);
         });
         LogStateError();
         if (m_market.TakeClose()) {
@@ -499,6 +500,12 @@ void CHostSimulator::Send(Client* client, const QByteArray& message, int cut) {
     if (m_pRecording) m_pRecording->append(reinterpret_cast<const char*>(packet), length);
     if (cut > 0)
         client->heldBack = QByteArray(reinterpret_cast<const char*>(packet) + sent, length - sent);
+}
+
+void CHostSimulator::SendToUser(int userId, const QByteArray& message, const Client* besides) {
+    if (!userId) return;
+    for (const auto& c : m_clients)
+        if (c->userId == userId && !c->closing && c.get() != besides) Send(c.get(), message);
 }
 
 void CHostSimulator::Invite(Client* client, qint16 count) {

@@ -54,8 +54,9 @@ public:
     void SetLogon(std::unique_ptr<SimLogon> logon) { m_logon = std::move(logon); }
     SimLogon* Logon() const { return m_logon.get(); }
     // Opens the market for the logon script's contracts and users (SimMarket): from then on it
-    // answers the requests it handles, before the scenarios are asked, and what it does of its
-    // own accord goes to every signed-on station (one whose sign-on the logon script accepted).
+    // answers the requests it handles, before the scenarios are asked. What it does to an order
+    // or a trade goes to the stations signed on as the order's user (a sign-on the logon script
+    // accepted): what it does of its own accord, and what another user's request did to it.
     // With a state file it goes on from the state the file holds and keeps it there. False with
     // `error` without a logon script, or when the file cannot be read as a state.
     bool OpenMarket(const QString& stateFile, QString* error);
@@ -166,6 +167,8 @@ private:
     // Takes the answer's steps from step `from` on.
     void Perform(Client* client, const SimAnswer& answer, int from);
     Client* Find(const QTcpSocket* socket) const;
+    // Sends a message to every station signed on as the user (none for 0), `besides` apart.
+    void SendToUser(int userId, const QByteArray& message, const Client* besides = nullptr);
     // Frames and sends a message; with cut, only that many bytes of the packet go out.
     void Send(Client* client, const QByteArray& message, int cut = 0);
     void Invite(Client* client, qint16 count);

@@ -26,7 +26,8 @@
 //   as much as their trades bring, a special terms order trades whole; the pictures the market
 //   shows (the broadcast, the quotes, the depths) hold the book's orders at their levels beside
 //   the other members', never crossed with them. What the market does of its own accord (the
-//   book's orders' fills, the triggers and what follows them) goes to every signed-on station;
+//   book's orders' fills, the triggers and what follows them) goes to the stations of the user
+//   whose order it is;
 // - a quick cancellation (2060, the kill switches' too) is acknowledged (2061) and closes every
 //   order of the book its criteria select, each told (a regular order by 2231 with the code of a
 //   cancellation by the system, a spread order by its cancellation); its count (1731) is of the
@@ -139,16 +140,22 @@ public:
     // Whether the latest answer ends its connection (a report download does, once sent); cleared
     // as it is read.
     bool TakeClose() { return std::exchange(m_close, false); }
-    // Where the messages the market sends of its own accord go: every signed-on station.
+    // Where the messages the market sends of its own accord go: the stations of their orders'
+    // users (OwnerOf).
     void SetNotices(Reply notices) { m_notices = std::move(notices); }
     // What the latest write of the state file failed of; cleared as it is read.
     QString TakeStateError() { return std::exchange(m_stateError, {}); }
 
     // The messages the market keeps for a user's message-area download: the give-up trades of
     // the day, and the journal's messages of the user's orders and trades (whoever changed them:
-    // a trade a manager cancelled reaches its dealer so). A journal's message goes out live
-    // numbered as the download brings it, in its first part after the day's other messages.
+    // a trade a manager cancelled while the dealer was away reaches him so). A journal's message
+    // goes out live, to its user's stations alone, numbered as the download brings it, in its
+    // first part after the day's other messages: a station that holds one has had every earlier
+    // one of its user.
     QList<SimStored> DayMessages(int userId) const;
+    // The user whose order or trade a message of its life is of (a confirmation, a change, a
+    // cancellation, a trigger, a fill, a trade's change, a spread order's); 0 for any other.
+    static int OwnerOf(const QByteArray& message);
     static constexpr int kJournalPart = 1;
     static constexpr quint64 kJournalFirstSequence = 100001;
 

@@ -300,16 +300,38 @@ QList<SimStored> SimMarket::DayMessages(int userId) const {
         messages.append(
             SimStored{1, quint64(Gvu::kFirstSequence + i), SimMessage{m_giveUps[i].message}});
     // The journal's messages of the user's orders and trades, whoever made them.
-    for (qsizetype i = 0; i < m_journal.size(); ++i) {
-        const QByteArray& m = m_journal[i];
-        const int code = SimWire::Code(m);
-        // A trade's messages and a stop-loss order's trigger are of the trade's layout.
-        const bool trade = code == 2222 || code == 2282 || code == 2287 || code == 2212;
-        if (Get32(m, trade ? Trd::kTrader : Ord::kTrader) == userId)
-            messages.append(
-                SimStored{kJournalPart, kJournalFirstSequence + quint64(i), SimMessage{m}});
-    }
+    for (qsizetype i = 0; i < m_journal.size(); ++i)
+        if (OwnerOf(m_journal[i]) == userId)
+            messages.append(SimStored{kJournalPart, kJournalFirstSequence + quint64(i),
+                                      SimMessage{m_journal[i]}});
     return messages;
+}
+
+int SimMarket::OwnerOf(const QByteArray& message) {
+    switch (SimWire::Code(message)) {
+    // A trade's messages and a stop-loss order's trigger are of the trade's layout.
+    case 2212:
+    case 2222:
+    case 2282:
+    case 2287:
+        return Get32(message, Trd::kTrader);
+    case 2073: // an order's confirmation, modification and cancellations
+    case 2074:
+    case 2075:
+    case 2231:
+    case 2124: // a spread, two-leg or three-leg order's confirmation, modification, cancellation
+    case 2125:
+    case 2126:
+    case 2130:
+    case 2131:
+    case 2132:
+    case 2136:
+    case 2137:
+    case 2138:
+        return Get32(message, Ord::kTrader);
+    default:
+        return 0;
+    }
 }
 
 void SimMarket::GiveUpDecision(const QByteArray& request, qint32 now, const Reply& reply) {
