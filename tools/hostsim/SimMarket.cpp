@@ -115,6 +115,8 @@ void SimMarket::TradeAt(Live& live, qint32 price, qint32 quantity, qint32 now) {
     interval.last = price;
     interval.traded += quantity;
     if (!live.asset) {
+        // A day's first trade leaves the days before behind.
+        live.minutes.erase(live.minutes.begin(), live.minutes.lowerBound((now - now % 86400) / 60));
         Minute& minute = live.minutes[now / 60];
         minute.time = now;
         minute.last = price;
