@@ -383,13 +383,17 @@ TEST_F(ChartsDlgTest, InstrumentsFromTheDatabaseAndTheirFields) {
     dlg.OnRequest();
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Enter Valid Strike Price"));
 
-    // Typed key by key: the rules hold for the expiry and the times.
+    // Typed key by key: the rules hold for the expiry, the times and the dates.
     dlg.m_editExpiry->clear();
     Type(dlg.m_editExpiry, QStringLiteral("J4AN2009X"));
     EXPECT_EQ(dlg.m_editExpiry->text(), QStringLiteral("JAN2009"));
     dlg.m_editFrom->clear();
     Type(dlg.m_editFrom, QStringLiteral("1037"));
     EXPECT_EQ(dlg.m_editFrom->text(), QStringLiteral("10:37"));
+    dlg.m_radHistorical->setChecked(true);
+    dlg.m_editFrom->clear();
+    Type(dlg.m_editFrom, QStringLiteral("01J5AN20091"));
+    EXPECT_EQ(dlg.m_editFrom->text(), QStringLiteral("01JAN2009"));
     EXPECT_EQ(server.requests, 0);
 }
 
