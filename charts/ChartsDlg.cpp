@@ -79,9 +79,9 @@ QString ChartsDlgCode(const QComboBox* combo) {
     return combo->currentData().toString();
 }
 
-// "HH:MM" as minutes of the day; -1 unless complete and in range.
+// "HH:MM" as minutes of the day; -1 unless it is that time and nothing more.
 int ChartsDlgMinutes(const QString& text) {
-    if (text.size() < 5 || text[2] != QLatin1Char(':')) return -1;
+    if (text.size() != 5 || text[2] != QLatin1Char(':')) return -1;
     bool okH = false, okM = false;
     const int h = text.left(2).toInt(&okH), m = text.mid(3, 2).toInt(&okM);
     return okH && okM && h >= 0 && h <= 23 && m >= 0 && m <= 59 ? h * 60 + m : -1;
@@ -165,30 +165,12 @@ QString ExpiryInput(const QString& before, const QString& after) {
     return ok ? after : before;
 }
 
-QString IntervalInput(const QString& before, const QString& after, bool day) {
+QString DateInput(const QString& before, const QString& after) {
     if (!ChartsDlgTypedAtEnd(before, after)) return after;
     const int at = int(after.size());
     const QChar c = after.back();
-    if (!day) {
-        const bool ok = at <= 9 && (at >= 3 && at <= 5 ? c.isLetter() : c.isDigit());
-        return ok ? after : before;
-    }
-    switch (at) {
-    case 1:
-        return c >= QLatin1Char('0') && c <= QLatin1Char('2') ? after : before;
-    case 2:
-        return c.isDigit() && (before[0] != QLatin1Char('2') || c <= QLatin1Char('3')) ? after
-                                                                                       : before;
-    case 3:
-        if (c == QLatin1Char(':')) return after;
-        return c >= QLatin1Char('0') && c <= QLatin1Char('5') ? before + QLatin1Char(':') + c
-                                                              : before;
-    case 4:
-    case 5:
-        return c.isDigit() ? after : before;
-    default:
-        return before;
-    }
+    const bool ok = at <= 9 && (at >= 3 && at <= 5 ? c.isLetter() : c.isDigit());
+    return ok ? after : before;
 }
 
 } // namespace charts
@@ -229,10 +211,8 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     dl->addWidget(m_radDay);
     dl->addWidget(m_radHistorical);
     cg->addWidget(dataType, 0, col, 2, 1);
-    m_editFrom = new QLineEdit;
-    m_editTo = new QLineEdit;
-    m_editFrom->setMaxLength(11);
-    m_editTo->setMaxLength(11);
+    m_editFrom = new win::Final<CGEdit>(CGEdit::KindTime);
+    m_editTo = new win::Final<CGEdit>(CGEdit::KindTime);
     m_labelFrom = new QLabel(QStringLiteral("Start Time"));
     m_labelTo = new QLabel(QStringLiteral("End Time"));
     cg->addWidget(m_labelFrom, 0, ++col);
@@ -328,9 +308,19 @@ CChartsDlg::CChartsDlg(KdsRelayLinkPtr link) : m_kdsLink(std::move(link)) {
     connect(m_cboInstrument, &QComboBox::activated, this, [this] { OnSelChangeInstrument(); });
     connect(m_editExpiry, &QLineEdit::textEdited, this,
             [this] { ApplyInputRule(m_editExpiry, true); });
+    // While Day is checked the interval fields take a time as it is typed, anywhere in them;
+    // else a date, by its rule at the end of the text.
+    connect(m_radDay, &QRadioButton::toggled, this, [this](bool day) {
+        for (CGEdit* e : {m_editFrom, m_editTo}) {
+            e->SetInputType(day ? CGEdit::KindTime : CGEdit::KindFree);
+            e->setMaxLength(day ? 5 : 9);
+        }
+    });
     for (QLineEdit* e : {m_editFrom, m_editTo})
-        connect(e, &QLineEdit::textEdited, this, [this, e] { ApplyInputRule(e, false); });
-    for (QLineEdit* e : {m_editExpiry, m_editFrom, m_editTo})
+        connect(e, &QLineEdit::textEdited, this, [this, e] {
+            if (!IsDay()) ApplyInputRule(e, false);
+        });
+    for (QLineEdit* e : std::initializer_list<QLineEdit*>{m_editExpiry, m_editFrom, m_editTo})
         connect(e, &QLineEdit::textChanged, this,
                 [this, e](const QString& text) { m_inputBefore[e] = text; });
     connect(m_scrollBar, &QScrollBar::actionTriggered, this, [this](int action) {
@@ -528,14 +518,11 @@ void CChartsDlg::SetUpIntervalFields() {
 void CChartsDlg::ApplyInputRule(QLineEdit* edit, bool expiry) {
     const QString before = m_inputBefore.value(edit);
     const QString typed = edit->text();
-    const QString kept =
-        expiry ? ExpiryInput(before, typed) : IntervalInput(before, typed, IsDay());
+    const QString kept = expiry ? ExpiryInput(before, typed) : DateInput(before, typed);
     if (kept == typed) return;
-    // A refused character leaves the caret where it was; an inserted ":" puts it after the digit.
-    const int caret = kept.size() > typed.size()
-                          ? int(kept.size())
-                          : std::clamp(edit->cursorPosition() - int(typed.size() - kept.size()), 0,
-                                       int(kept.size()));
+    // A refused character leaves the caret where it was.
+    const int caret =
+        std::clamp(edit->cursorPosition() - int(typed.size() - kept.size()), 0, int(kept.size()));
     edit->setText(kept);
     edit->setCursorPosition(caret);
 }

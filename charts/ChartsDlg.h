@@ -8,6 +8,7 @@
 #include "charts/ChartBuild.h"
 #include "charts/ChartViewer.h"
 #include "charts/KdsLink.h"
+#include "controls/GEdit.h"
 #include "platform/win/MsgTarget.h"
 
 #include <QDialog>
@@ -45,9 +46,9 @@ int ScrollPosition(int code, int position, int min, int max, int page, int track
 
 // The input rules of the fields, for a character typed at the end of the text: the text to keep
 // (before, the text without it, when the character is refused). Expiry "MMMYYYY"; the interval
-// fields "HH:MM" (Day, where a third digit 0 to 5 gets its ":" put before it) or "DDMMMYYYY".
+// fields of Historical "DDMMMYYYY" (those of Day are time fields).
 QString ExpiryInput(const QString& before, const QString& after);
-QString IntervalInput(const QString& before, const QString& after, bool day);
+QString DateInput(const QString& before, const QString& after);
 
 } // namespace charts
 
@@ -116,7 +117,8 @@ public:
     QCheckBox* m_chkMovAvg[3];
     QLineEdit* m_editMovAvgPeriod[3];
     QCheckBox *m_chkVolumeBars, *m_chkOpenInterest, *m_chkFibonacci, *m_chkTrendLine;
-    QLineEdit *m_editSymbol, *m_editExpiry, *m_editStrike, *m_editFrom, *m_editTo;
+    QLineEdit *m_editSymbol, *m_editExpiry, *m_editStrike;
+    CGEdit *m_editFrom, *m_editTo;
     QRadioButton *m_radDay, *m_radHistorical;
     QPushButton *m_btnRequest, *m_btnExit, *m_btnZoomIn, *m_btnZoomOut, *m_btnPointer;
     QScrollBar* m_scrollBar;

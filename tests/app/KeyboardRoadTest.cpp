@@ -666,16 +666,22 @@ TEST_F(ScreenLayoutRoadTest, TheAssetWindowLeavesTheOptionChainsHeaderClear) {
 
 // Ctrl+Shift+S on the future's row: the Charts dialog opens with the row's contract in its fields
 // and asks the chart-history server (the simulator's, at the profile's address and port, following
-// its market) for the day's ticks at once; the chart shows them, from the opening to the moment
-// asked.
+// its market) for the contract's day at once; the chart shows it, a tick for each minute the
+// market traded it, from its start at 14:00 to the moment asked. (The day of the row's future
+// alone: another contract of its month, or one whose prices stand still, has none.)
 class ChartsRoadTest : public OrderKeysRoadTest {};
 
 TEST_F(ChartsRoadTest, CtrlShiftSChartsTheSelectedContract) {
     CGGrid* grid = LoggedOnAtFirstRow();
     ASSERT_NE(grid, nullptr);
+    // The market moves every 30 seconds from 14:00 to 14:31 and is asked at 14:31:10.
+    const int64_t today = CSimChartHistory::HostToday();
+    for (int64_t at = today + 14 * 3600; at <= today + 14 * 3600 + 31 * 60; at += 30) {
+        sim.Logon()->SetHostTime(qint32(at));
+        sim.MoveMarket(0); // the futures
+    }
     CSimChartHistory kds(&sim.Market());
-    // Asked at 14:31:10.
-    const int64_t asked = CSimChartHistory::HostToday() + 14 * 3600 + 31 * 60 + 10;
+    const int64_t asked = today + 14 * 3600 + 31 * 60 + 10;
     kds.SetHostTime(asked);
     ASSERT_TRUE(kds.Listen());
     NetworkProfile& profile = gApp.m_ConfigStores[kMarketCD].m_Profile;
@@ -704,8 +710,8 @@ TEST_F(ChartsRoadTest, CtrlShiftSChartsTheSelectedContract) {
         [&] { return kds.Requests() == 1 && charts->m_btnRequest->isEnabled(); }, 20000))
         << charts->StatusText().toStdString();
     EXPECT_EQ(charts->StatusText(), QString());
-    constexpr int kTicks = (5 * 3600 + 31 * 60) / CSimChartHistory::kIntradayStep + 1;
-    EXPECT_EQ(charts->RecordCount(), kTicks); // 09:00 to 14:31, a tick every 30 seconds
+    constexpr int kTicks = 32; // 14:00 to 14:31, a tick a minute
+    EXPECT_EQ(charts->RecordCount(), kTicks);
     EXPECT_EQ(charts->PointCount(), kTicks);
     SaveGrab(charts->grab().toImage(), "charts-ctrl-shift-s.png");
     charts->OnExit();

@@ -209,6 +209,8 @@ TEST_F(ChartsDlgTest, RequestValidationTexts) {
          "Hour should be in the Range 0 to 23"},
         {true, "FUTCUR", "USDINR", "JAN2009", "", "10:00", "11:60",
          "Minute should be in the Range 0 to 59"},
+        {true, "FUTCUR", "USDINR", "JAN2009", "", "10:00", "1:234",
+         "Enter Complete End Time in HH:MM format"},
         {true, "FUTCUR", "USDINR", "JAN2009", "", "10:30", "10:15",
          "Start Time should be less than End Time"},
         {true, "FUTCUR", "USDINR", "JAN2009", "", "10:30", "10:30", "Not a valid Contract"},
@@ -278,7 +280,7 @@ TEST_F(ChartsDlgTest, HistoricalChartEndToEnd) {
 
 TEST(ChartsDlgRules, FieldsKeepOnlyWhatTheirFormTakes) {
     const struct {
-        const char* field; // "E" expiry, "D" Day interval, "H" Historical interval
+        const char* field; // "E" expiry, "H" Historical interval
         const char* before;
         const char* typed;
         const char* kept;
@@ -289,17 +291,6 @@ TEST(ChartsDlgRules, FieldsKeepOnlyWhatTheirFormTakes) {
         {"E", "JAN", "JANX", "JAN"},
         {"E", "JAN200", "JAN2009", "JAN2009"},
         {"E", "JAN", "J2AN", "J2AN"}, // typed inside: not checked
-        {"D", "", "2", "2"},
-        {"D", "", "3", ""},
-        {"D", "2", "24", "2"},
-        {"D", "1", "19", "19"},
-        {"D", "10", "103", "10:3"},
-        {"D", "10", "106", "10"},
-        {"D", "10", "10:", "10:"},
-        {"D", "10", "10x", "10"},
-        {"D", "10:", "10:a", "10:"},
-        {"D", "10:3", "10:30", "10:30"},
-        {"D", "10:30", "10:301", "10:30"},
         {"H", "0", "01", "01"},
         {"H", "01", "01J", "01J"},
         {"H", "01", "015", "01"},
@@ -310,10 +301,42 @@ TEST(ChartsDlgRules, FieldsKeepOnlyWhatTheirFormTakes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
         const QString before = QString::fromLatin1(c.before), typed = QString::fromLatin1(c.typed);
-        const QString kept = c.field[0] == 'E'
-                                 ? charts::ExpiryInput(before, typed)
-                                 : charts::IntervalInput(before, typed, c.field[0] == 'D');
+        const QString kept = c.field[0] == 'E' ? charts::ExpiryInput(before, typed)
+                                               : charts::DateInput(before, typed);
         EXPECT_EQ(kept, QString::fromLatin1(c.kept));
+    }
+}
+
+// A Day interval field takes a time and nothing more, typed at its end or inside it: the hours
+// to 23, the separator before the first minute digit, that digit to 5, five characters.
+TEST_F(ChartsDlgTest, TimeFieldsTakeOnlyATime) {
+    const struct {
+        bool end; // the End Time field, else the Start Time
+        const char* before;
+        int caret; // -1: at the end
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {false, "", -1, "2", "2"},           {false, "", -1, "3", ""},
+        {false, "2", -1, "4", "2"},          {false, "1", -1, "9", "19"},
+        {false, "10", -1, "3", "10:3"},      {false, "10", -1, "6", "10"},
+        {false, "10", -1, "x:", "10"},       {false, "10", -1, ":30", "10:30"},
+        {false, "10:3", -1, "0", "10:30"},   {false, "10:30", -1, "1", "10:30"},
+        {false, "09:00", 3, "00", "09:00"},  {false, "09:00", 0, "1", "09:00"},
+        {false, "0", 0, "3", "0"},           {true, "17:00", 3, "002359", "17:00"},
+        {true, "17:00", 5, "2359", "17:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " + " + c.typed);
+        CGEdit* edit = c.end ? dlg.m_editTo : dlg.m_editFrom;
+        edit->setText(QString::fromLatin1(c.before));
+        edit->setFocus();
+        edit->setCursorPosition(c.caret < 0 ? int(edit->text().size()) : c.caret);
+        for (const QChar ch : QString::fromLatin1(c.typed)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &press);
+        }
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.kept));
     }
 }
 
@@ -360,13 +383,17 @@ TEST_F(ChartsDlgTest, InstrumentsFromTheDatabaseAndTheirFields) {
     dlg.OnRequest();
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Enter Valid Strike Price"));
 
-    // Typed key by key: the rules hold for the expiry and the times.
+    // Typed key by key: the rules hold for the expiry, the times and the dates.
     dlg.m_editExpiry->clear();
     Type(dlg.m_editExpiry, QStringLiteral("J4AN2009X"));
     EXPECT_EQ(dlg.m_editExpiry->text(), QStringLiteral("JAN2009"));
     dlg.m_editFrom->clear();
     Type(dlg.m_editFrom, QStringLiteral("1037"));
     EXPECT_EQ(dlg.m_editFrom->text(), QStringLiteral("10:37"));
+    dlg.m_radHistorical->setChecked(true);
+    dlg.m_editFrom->clear();
+    Type(dlg.m_editFrom, QStringLiteral("01J5AN20091"));
+    EXPECT_EQ(dlg.m_editFrom->text(), QStringLiteral("01JAN2009"));
     EXPECT_EQ(server.requests, 0);
 }
 

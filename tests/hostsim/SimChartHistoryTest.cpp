@@ -77,34 +77,3 @@ TEST(SimChartHistory, RepliesAreBlocksTheClientReads) {
         EXPECT_EQ(records, c.records);
     }
 }
-
-// The day's ticks drawn to a market's day lie within its range and end at its last price, and
-// they move: a last price at the day's high or low leaves the walk the other side of it, never a
-// flat line. A day of one price is one.
-TEST(SimChartHistory, TheDaysTicksMoveWithinTheDaysRange) {
-    const int64_t now = 16800 * 86400 + 17 * 3600;
-    const struct {
-        const char* name;
-        SimChartDay day;
-        bool moves;
-    } cases[] = {
-        {"last in the middle", {823500000, 821000000, 826000000}, true},
-        {"last at the high", {826000000, 821000000, 826000000}, true},
-        {"last at the low", {821000000, 821000000, 826000000}, true},
-        {"a day of one price", {823500000, 823500000, 823500000}, false},
-    };
-    for (const auto& c : cases) {
-        for (const int32_t token : {5, 17, 1001, 40123}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", token " << token);
-            const auto ticks = CSimChartHistory::IntradayTicks(token, now, c.day);
-            ASSERT_EQ(ticks.size(), 961u);
-            EXPECT_EQ(ticks.back().lastPrice, c.day.last);
-            const auto [low, high] = std::minmax_element(
-                ticks.cbegin(), ticks.cend(),
-                [](const IntradayTick& a, const IntradayTick& b) { return a.lastPrice < b.lastPrice; });
-            EXPECT_GE(low->lastPrice, c.day.low);
-            EXPECT_LE(high->lastPrice, c.day.high);
-            EXPECT_EQ(high->lastPrice > low->lastPrice, c.moves);
-        }
-    }
-}

@@ -1949,42 +1949,13 @@ TEST_F(MarketTest, ContractsCarryTheirDatesAndAssetsTheirVolatility) {
     EXPECT_EQ(I32(assets[0], 42 + 26 + 12), 0);
 }
 
-// The chart history follows the market: the day's ticks end at the moment asked, at a contract's
-// last price, and lie within the day's range the market shows; the days' bars end at its previous
-// close. A future that does not move stands where the nearest moving one does.
+// The chart history's days follow the market: the days' bars end at a contract's previous close.
 TEST_F(MarketTest, ChartsEndWhereTheMarketStands) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    // The market has moved for a while: its day has a range.
     for (int step = 0; step < 300; ++step)
         sim->MoveMarket(kFutures);
     const SimMarket& market = sim->Market();
-    const qint64 today = CSimChartHistory::HostToday();
-    const qint64 now = today + 14 * 3600 + 31 * 60 + 10;
-    for (const qint32 token : {kFuture, kQuiet}) {
-        SCOPED_TRACE(token);
-        const std::optional<SimWire::SimPicture> day = market.ReferencePicture(token);
-        ASSERT_TRUE(day.has_value());
-        ASSERT_LT(day->low, day->high);
-        std::vector<ChartHistory::IntradayTick> ticks;
-        for (const QByteArray& bytes :
-             CSimChartHistory::Reply(ChartHistory::IntradayRequest(token), now, 10, &market)) {
-            uint8_t block[ChartHistory::kBlockSize];
-            std::memcpy(block, bytes.constData(), sizeof block);
-            const std::optional<ChartHistory::Block> b = ChartHistory::ReadBlock(block);
-            ASSERT_TRUE(b.has_value());
-            for (int i = 0; i < b->count; ++i)
-                ticks.push_back(ReadAt<ChartHistory::IntradayTick>(
-                    b->records, sizeof(ChartHistory::IntradayTick) * size_t(i)));
-        }
-        ASSERT_FALSE(ticks.empty());
-        EXPECT_EQ(ticks.front().time, today + 9 * 3600);
-        EXPECT_EQ(ticks.back().time, today + 14 * 3600 + 31 * 60);
-        EXPECT_EQ(ticks.back().lastPrice, day->ltp);
-        for (const ChartHistory::IntradayTick& tick : ticks) {
-            EXPECT_GE(tick.lastPrice, day->low) << tick.time;
-            EXPECT_LE(tick.lastPrice, day->high) << tick.time;
-        }
-    }
+    const qint64 now = CSimChartHistory::HostToday() + 14 * 3600 + 31 * 60 + 10;
     const QByteArray text =
         *ChartHistory::DailyContractText("FUTCUR", "USDINR", 1, "2027", false, 0, "XX");
     EXPECT_EQ(market.TokenOfChartText(text), kFuture);

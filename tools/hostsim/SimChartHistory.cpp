@@ -3,14 +3,12 @@
 #include "protocol/Wire.h"
 #include "tools/hostsim/SimLogon.h"
 #include "tools/hostsim/SimMarket.h"
-#include "tools/hostsim/SimWire.h"
 
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 using namespace ChartHistory;
@@ -77,8 +75,7 @@ int64_t CSimChartHistory::HostToday() {
     return SimLogon::CurrentHostTime() / kSimChartDay * kSimChartDay;
 }
 
-std::vector<IntradayTick> CSimChartHistory::IntradayTicks(int32_t token, int64_t now,
-                                                          SimChartDay day) {
+std::vector<IntradayTick> CSimChartHistory::IntradayTicks(int32_t token, int64_t now) {
     std::vector<IntradayTick> ticks;
     if (token == 0) return ticks;
     const quint32 seed =
@@ -96,33 +93,6 @@ std::vector<IntradayTick> CSimChartHistory::IntradayTicks(int32_t token, int64_t
         const int32_t askVolume = int32_t(random.bounded(12)) * 50;
         ticks.push_back({int32_t(t), price, 1 + int32_t(random.bounded(200)), price - spread,
                          price + spread, oi, bidVolume, askVolume});
-    }
-    if (day.last <= 0 || ticks.empty()) return ticks;
-    // The walk drawn to the day: its moves from the last tick, each side scaled down until every
-    // price lies within the day's range, in whole ticks, the last tick at the last price. A side
-    // with no room (the last price at the day's high or low) takes its moves mirrored to the other.
-    const int32_t end = ticks.back().lastPrice;
-    const double roomUp = std::max(0.0, double(day.high) - day.last);
-    const double roomDown = std::max(0.0, double(day.last) - day.low);
-    const auto mirrored = [&](const IntradayTick& tick) {
-        const double move = double(tick.lastPrice) - end;
-        if (roomUp == 0) return -std::abs(move);
-        if (roomDown == 0) return std::abs(move);
-        return move;
-    };
-    double up = 1, down = 1;
-    for (const IntradayTick& tick : ticks) {
-        const double move = mirrored(tick);
-        if (move > 0) up = std::min(up, roomUp / move);
-        if (move < 0) down = std::min(down, roomDown / -move);
-    }
-    for (IntradayTick& tick : ticks) {
-        const int32_t spread = (tick.askPrice - tick.bidPrice) / 2;
-        const double away = mirrored(tick);
-        const double move = away * (away > 0 ? up : down);
-        tick.lastPrice = day.last + int32_t(std::trunc(move / SimWire::kTick)) * SimWire::kTick;
-        tick.bidPrice = tick.lastPrice - spread;
-        tick.askPrice = tick.lastPrice + spread;
     }
     return ticks;
 }
@@ -167,10 +137,8 @@ QList<QByteArray> CSimChartHistory::Reply(const QByteArray& request, int64_t now
     const uint16_t type = ReadAt<uint16_t>(request.constData(), 0);
     if (type == kIntradayType) {
         const int32_t token = ReadAt<int32_t>(request.constData(), 2);
-        SimChartDay day;
-        if (const auto p = market ? market->ReferencePicture(token) : std::nullopt)
-            day = {p->ltp, p->low, p->high};
-        const auto ticks = IntradayTicks(token, now, day);
+        const auto ticks =
+            market ? market->DayTicks(token, qint32(now)) : IntradayTicks(token, now);
         return ticks.empty() ? QList<QByteArray>{SimChartNoRecords(type)}
                              : SimChartBlocks(type, ticks);
     }

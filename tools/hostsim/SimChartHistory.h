@@ -1,14 +1,15 @@
 #pragma once
 
 // The simulated chart-history server: a TCP server on 127.0.0.1 that answers each 58-byte
-// history request with 1,024-byte blocks. Intraday history (type 7) is one tick every
-// IntradayStep seconds of the current exchange day from 09:00 up to the moment asked (17:00 at
-// the latest; none before 09:00); daily history (type 6) is one bar for each of the DailyBars()
-// weekdays before today. The prices walk the same walk for the same contract in every run: from a
-// level taken from the contract, or, with a market, where the market's price of the contract
-// stands: the day's ticks within the day's range the market shows, to its last price; the days'
-// bars to its previous close. A request for token 0, an empty contract text or another type is
-// answered "no records" (end flag 2).
+// history request with 1,024-byte blocks. With a market, intraday history (type 7) is the
+// contract's day as the market kept it (SimMarket::DayTicks): every minute it traded since
+// midnight, up to the moment asked, ending at its last price; a contract the market keeps no day
+// of has none. Without one, it is a walk of one tick every IntradayStep seconds of the current
+// exchange day from 09:00 up to the moment asked (17:00 at the latest; none before 09:00), from a
+// level taken from the contract. Daily history (type 6) is one bar for each of the DailyBars()
+// weekdays before today, walked the same way for the same contract in every run, with a market
+// ending at the contract's previous close. A request for token 0, an empty contract text or
+// another type is answered "no records" (end flag 2).
 
 #include "protocol/ChartHistory.h"
 
@@ -21,11 +22,6 @@
 class QTcpServer;
 class QTcpSocket;
 class SimMarket;
-
-// A contract's day as a market shows it: its last price and the day's lowest and highest.
-struct SimChartDay {
-    int32_t last = 0, low = 0, high = 0;
-};
 
 class CSimChartHistory : public QObject {
     Q_OBJECT
@@ -47,11 +43,10 @@ public:
     // The host time the server answers at (tests may fix it; 0: the clock's).
     void SetHostTime(int64_t hostTime) { m_fixedTime = hostTime; }
 
-    // The records answered to a request (host times up to `now`), and the blocks that carry them.
-    // The day's ticks with a range (last price not 0) lie within it and end at its last price; the
-    // days' bars with a level other than 0 end there, the last bar's close.
-    static std::vector<ChartHistory::IntradayTick> IntradayTicks(int32_t token, int64_t now,
-                                                                 SimChartDay day = {});
+    // The records answered to a request without a market (host times up to `now`), and the
+    // blocks that carry them. The days' bars with a level other than 0 end there, the last bar's
+    // close.
+    static std::vector<ChartHistory::IntradayTick> IntradayTicks(int32_t token, int64_t now);
     static std::vector<ChartHistory::HistoricalBar> DailyBars(const QByteArray& contractText,
                                                               int64_t hostToday,
                                                               int count = kDailyBars,

@@ -11,6 +11,9 @@ namespace {
 constexpr qint64 kHostEpochUnix = 315513000; // a Unix time is host time plus this
 constexpr int kHeader = 40;
 constexpr int kFirstToken = 1001;
+// The futures' expiries: twenty years of months, JAN2027 to DEC2046, within the host's times; a
+// longer list (a benchmark's) comes round to JAN2027 again, a second later.
+constexpr int kFutureMonths = 240;
 constexpr int kAssetToken = 1;
 
 using SimWire::Get16;
@@ -282,11 +285,11 @@ QList<QByteArray> SimLogon::SystemInfo(const QByteArray& request) {
 }
 
 QDate SimLogon::Contract::ExpiryDate() const {
-    return QDate(2027, 1, 1).addMonths(index % 120);
+    return QDate(2027, 1, 1).addMonths(index % kFutureMonths);
 }
 
 qint32 SimLogon::Contract::Expiry() const {
-    return HostDay(ExpiryDate()) + 52200 + index / 120; // distinct per contract
+    return HostDay(ExpiryDate()) + 52200 + index / kFutureMonths; // distinct per contract
 }
 
 qint32 SimLogon::Contract::ValueDate() const {

@@ -20,7 +20,8 @@
 //   user <id> <member> <password> <user type> <active|new|locked|silent|drop>
 //                                     silent: its sign-on is never answered; drop: the
 //                                     connection is closed on its sign-on
-//   contracts <count>                 futures of USDINR, one per month, tokens from 1001
+//   contracts <count>                 futures of USDINR, one per month (240 months at
+//                                     most), tokens from 1001
 //   options <expiries> <strikes> <lowest strike> <strike step>
 //                                     options of USDINR on the first futures' expiries: for
 //                                     each expiry the calls, then the puts, of that many

@@ -71,6 +71,7 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
         p.sellPrice = p.ltp + SimWire::kTick;
         p.buyQty = SimWire::kLot * qint32(1 + random.bounded(10));
         p.sellQty = SimWire::kLot * qint32(1 + random.bounded(10));
+        QuoteMinute(live);
         OrdersCame(live, now, p.buyQty, p.sellQty);
         if (spec.asset) {
             pictures.append(p);
@@ -113,7 +114,26 @@ void SimMarket::TradeAt(Live& live, qint32 price, qint32 quantity, qint32 now) {
     interval.low = interval.traded > 0 ? std::min(interval.low, price) : price;
     interval.last = price;
     interval.traded += quantity;
+    if (!live.asset) {
+        // A day's first trade leaves the days before behind.
+        live.minutes.erase(live.minutes.begin(), live.minutes.lowerBound((now - now % 86400) / 60));
+        Minute& minute = live.minutes[now / 60];
+        minute.time = now;
+        minute.last = price;
+        minute.traded += quantity;
+        QuoteMinute(live);
+    }
     m_moved.emplace(live.asset, p.token, IntervalOf(now));
+}
+
+void SimMarket::QuoteMinute(Live& live) {
+    const auto minute = live.minutes.find(live.lastTime / 60);
+    if (minute == live.minutes.end()) return;
+    const SimWire::SimPicture& p = live.picture;
+    minute->buyPrice = p.buyPrice;
+    minute->buyQty = p.buyQty;
+    minute->sellPrice = p.sellPrice;
+    minute->sellQty = p.sellQty;
 }
 
 void SimMarket::OrdersCame(Live& live, qint32 now, qint32 buy, qint32 sell) {
@@ -160,6 +180,19 @@ qint32 SimMarket::TokenOfChartText(QByteArrayView text) const {
         if (own && *own == text) return c.token;
     }
     return 0;
+}
+
+std::vector<ChartHistory::IntradayTick> SimMarket::DayTicks(qint32 token, qint32 now) const {
+    std::vector<ChartHistory::IntradayTick> ticks;
+    const auto it = m_live.constFind(LiveKey(false, token));
+    if (it == m_live.cend()) return ticks;
+    // Host time counts the exchange's days from midnight. The market keeps no open interest.
+    const qint32 midnight = now - now % 86400;
+    for (auto m = it->minutes.lowerBound(midnight / 60); m != it->minutes.cend() && m->time <= now;
+         ++m)
+        ticks.push_back(
+            {m->time, m->last, m->traded, m->buyPrice, m->sellPrice, 0, m->buyQty, m->sellQty});
+    return ticks;
 }
 
 // --- opening and the requests ---

@@ -74,6 +74,7 @@
 // written to the file as records before the answer or the pictures go out; a request whose change
 // cannot be written is refused, and the market then stands as its file does.
 
+#include "protocol/ChartHistory.h"
 #include "tools/hostsim/Scenario.h"
 #include "tools/hostsim/SimLogon.h"
 #include "tools/hostsim/SimStateFile.h"
@@ -93,6 +94,7 @@
 #include <set>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 class SimMarket {
 public:
@@ -125,6 +127,9 @@ public:
     // The contract of a chart's daily request text (instrument, symbol, expiry month and year,
     // strike, option type); 0 when the market has none such.
     qint32 TokenOfChartText(QByteArrayView text) const;
+    // A contract's day chart at host time `now`: a tick for every minute of that day up to now in
+    // which it traded, at the minute's last trade; none for a contract the market keeps no day of.
+    std::vector<ChartHistory::IntradayTick> DayTicks(qint32 token, qint32 now) const;
 
     // --- the market's business ---
     // Opens the market for the logon script's contracts and users (the script outlives the
@@ -169,6 +174,12 @@ private:
         double buy = 0, sell = 0, traded = 0;
         qint32 high = 0, low = 0, last = 0;
     };
+    // A minute in which a contract traded: the time and price of its last trade, the quantity
+    // traded in it, and the other members' best orders as they stood after it.
+    struct Minute {
+        qint32 time = 0, last = 0, traded = 0;
+        qint32 buyPrice = 0, buyQty = 0, sellPrice = 0, sellQty = 0;
+    };
     // A moving contract: its day (last price, volume, high, low, close) and, as its best buy and
     // sell, the other members' best orders, whose levels the book's orders join in what the
     // market shows (Shown).
@@ -179,6 +190,7 @@ private:
         qint32 lastQuantity = 0;
         qint32 lastTime = 0;             // host time of its last trade
         QMap<int, Interval> intervals{}; // by their number (IntervalOf)
+        QMap<int, Minute> minutes{};     // a contract's, by host time / 60
         bool asset = false;              // an asset's value, not a contract's
     };
     // The day's intervals of the market movement: a quarter of an hour each, numbered from 09:00.
@@ -187,6 +199,8 @@ private:
     static int IntervalOf(qint32 now);
     // A trade of a contract at a price, which its picture and its day take.
     void TradeAt(Live& live, qint32 price, qint32 quantity, qint32 now);
+    // The best orders of a contract's picture into the minute of its last trade.
+    static void QuoteMinute(Live& live);
     // The picture the market shows of a moving contract: the other members' levels and the book's
     // regular-lot orders, five levels a side.
     SimWire::SimPicture Shown(const Live& live) const;
@@ -364,8 +378,9 @@ private:
     bool TakeRecord(const QList<QByteArray>& words, bool today);
     // The records of the whole state.
     QByteArray Snapshot() const;
-    // The day of a contract (or asset) as it stands, with the intervals named.
-    QByteArray LiveRecords(const LiveKeyType& key, const QList<int>& intervals) const;
+    // The day of a contract (or asset) as it stands, with the intervals and minutes named.
+    QByteArray LiveRecords(const LiveKeyType& key, const QList<int>& intervals,
+                           const QList<int>& minutes) const;
     // Reads the state file into the market.
     bool Replay(QString* error);
     // Writes what changed since the last write (and the day's figures of the contracts that

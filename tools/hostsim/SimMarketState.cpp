@@ -12,6 +12,9 @@
 //                                  its traded value, trades, last quantity and time
 //   interval 0 1001 3 <figures>    what came to it in an interval: buy, sell and traded
 //                                  quantities, high, low and last price
+//   minute 0 1001 24712345 <fig.>  a minute (host time / 60) in which it traded: the time and
+//                                  price of its last trade, the quantity, the best buy price and
+//                                  quantity, the best sell price and quantity
 //   userlimits 1001 <4 limits>     a user's order value limits (futures buy and sell, options
 //   branchlimits <4 limits>        buy and sell), and the branch's
 //   facility 1001 1 0              a user's trade facility, on (1) or off
@@ -124,7 +127,8 @@ const QByteArray& SimMarket::Journal(const QByteArray& message) {
     return m_journal.constLast();
 }
 
-QByteArray SimMarket::LiveRecords(const LiveKeyType& key, const QList<int>& intervals) const {
+QByteArray SimMarket::LiveRecords(const LiveKeyType& key, const QList<int>& intervals,
+                                  const QList<int>& minutes) const {
     const Live& live = m_live[key];
     const SimWire::SimPicture& p = live.picture;
     const double asset = key.first ? 1 : 0;
@@ -138,6 +142,14 @@ QByteArray SimMarket::LiveRecords(const LiveKeyType& key, const QList<int>& inte
         const Interval& i = live.intervals[n];
         records += Record("interval", {asset, double(p.token), double(n), i.buy, i.sell, i.traded,
                                        double(i.high), double(i.low), double(i.last)}) +
+                   '\n';
+    }
+    for (const int n : minutes) {
+        const auto m = live.minutes.constFind(n);
+        if (m == live.minutes.cend()) continue;
+        records += Record("minute", {asset, double(p.token), double(n), double(m->time),
+                                     double(m->last), double(m->traded), double(m->buyPrice),
+                                     double(m->buyQty), double(m->sellPrice), double(m->sellQty)}) +
                    '\n';
     }
     return records;
@@ -161,7 +173,7 @@ QByteArray SimMarket::Snapshot() const {
     for (const QByteArray& m : m_journal)
         text += "event " + m.toHex() + '\n';
     for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)
-        text += LiveRecords(it.key(), it->intervals.keys());
+        text += LiveRecords(it.key(), it->intervals.keys(), it->minutes.keys());
     return text + PostTradeRecords();
 }
 
@@ -221,12 +233,17 @@ bool SimMarket::TakeRecord(const QList<QByteArray>& words, bool today) {
         m_lastTradeNumber = qint32(n[1]);
     } else if (kind == "gone" && n.size() == 1) {
         if (const int at = FindOrder(n[0]); today && at >= 0) m_book.removeAt(at);
-    } else if ((kind == "live" && n.size() == 15) || (kind == "interval" && n.size() == 9)) {
+    } else if ((kind == "live" && n.size() == 15) || (kind == "interval" && n.size() == 9) ||
+               (kind == "minute" && n.size() == 10)) {
         const auto it = m_live.find(LiveKey(n[0] != 0, qint32(n[1])));
         if (!today || it == m_live.end()) return true; // a day past, or a contract that stands
         const auto at = [&](int i) { return qint32(n[i]); };
         if (kind == "interval") {
             it->intervals[at(2)] = Interval{n[3], n[4], n[5], at(6), at(7), at(8)};
+            return true;
+        }
+        if (kind == "minute") {
+            it->minutes[at(2)] = Minute{at(3), at(4), at(5), at(6), at(7), at(8), at(9)};
             return true;
         }
         SimWire::SimPicture& p = it->picture;
@@ -268,8 +285,11 @@ bool SimMarket::Replay(QString* error) {
 // --- writing ---
 
 bool SimMarket::Commit() {
-    for (const auto& [asset, token, interval] : std::exchange(m_moved, {}))
-        m_batch += LiveRecords(LiveKey(asset, token), {interval});
+    for (const auto& [asset, token, interval] : std::exchange(m_moved, {})) {
+        // A contract's day changes in the minute of its last trade, if in any.
+        const LiveKeyType key = LiveKey(asset, token);
+        m_batch += LiveRecords(key, {interval}, {m_live[key].lastTime / 60});
+    }
     const QByteArray batch = std::exchange(m_batch, {});
     if (batch.isEmpty() || !m_file.IsOpen()) return true;
     // Written whole, the file has the batch's changes in it.
