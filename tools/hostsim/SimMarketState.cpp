@@ -292,7 +292,8 @@ bool SimMarket::Restore() {
     if (!restored.Replay(&error)) {
         // Nothing half read takes the market's place: it stands, refusing, until its file reads.
         m_file = std::move(restored.m_file);
-        m_stateError += QStringLiteral("; not read again: ") + error;
+        m_stateError += (m_stateError.isEmpty() ? QString() : QStringLiteral("; ")) +
+                        QStringLiteral("not read again: ") + error;
         return false;
     }
     restored.m_notices = std::move(m_notices);
