@@ -312,10 +312,10 @@ TEST_F(RestartTest, AfterAFailedWriteTheMarketStillTellsTheStations) {
     EXPECT_GT(told, 0);
 }
 
-// Once written, a state file that is gone (with its drive) or cannot be read when a write failed
-// is a failure, not a fresh market: the market refuses every request with the refusal its window
-// shows and moves no prices, leaving the file as it is, until the file reads again; it then goes
-// on from it, its numbers too.
+// Once written, a state file that is gone (with its drive, or removed) or cannot be read when a
+// write failed is a failure, not a fresh market: the market refuses every request with the
+// refusal its window shows and moves no prices, leaving the file as it is, until the file reads
+// again; it then goes on from it, its numbers too.
 TEST_F(RestartTest, AMarketThatCannotReadItsFileAgainRefusesAndMovesNothing) {
     const fault::ScopedReset disarm;
     const QByteArray unreadable = "zova-hostsim market " +
@@ -323,8 +323,10 @@ TEST_F(RestartTest, AMarketThatCannotReadItsFileAgainRefusesAndMovesNothing) {
                                   "\nnumbers 1100000000000001 0\norder 0\nend\n";
     const struct {
         const char* name;
-        bool gone;
-    } cases[] = {{"gone", true}, {"a record that cannot be read", false}};
+        bool gone, writeFails;
+    } cases[] = {{"gone with its drive", true, true},
+                 {"removed", true, false},
+                 {"a record that cannot be read", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         statePath = root() + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".state");
@@ -340,7 +342,7 @@ TEST_F(RestartTest, AMarketThatCannotReadItsFileAgainRefusesAndMovesNothing) {
             ASSERT_NO_FATAL_FAILURE(WriteState(unreadable));
         const QByteArray damaged = ReadState();
 
-        fault::FailOnCall("file.write", 1);
+        if (c.writeFails) fault::FailOnCall("file.write", 1);
         replies = Ask(OrderRequest(kStill, 1, 819000000));
         fault::Reset();
         ASSERT_EQ(Codes(replies), QList<int>{2042});

@@ -125,7 +125,15 @@ bool SimStateFile::Read(QDate* day, QList<QByteArray>* records, QString* error) 
 
 bool SimStateFile::Append(const QByteArray& records, QString* error) {
     const QByteArray batch = records + kBatchEnd + '\n';
-    if (zfs::WriteAll(m_fd, batch.constData(), size_t(batch.size())) &&
+    // A batch goes to the file at the path: one that was removed or replaced meanwhile keeps
+    // nothing a restart reads.
+    struct stat file {};
+    struct stat named {};
+    const bool same = ::fstat(m_fd, &file) == 0 &&
+                      ::stat(QFile::encodeName(m_path).constData(), &named) == 0 &&
+                      file.st_dev == named.st_dev && file.st_ino == named.st_ino;
+    if (!same) errno = ENOENT;
+    if (same && zfs::WriteAll(m_fd, batch.constData(), size_t(batch.size())) &&
         !fault::ShouldFail("file.sync") && ::fdatasync(m_fd) == 0) {
         m_finished += batch.size();
         return true;
@@ -134,8 +142,7 @@ bool SimStateFile::Append(const QByteArray& records, QString* error) {
         *error = QStringLiteral("%1: not written (%2)")
                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
     // What reached the file of a batch told failed goes, so that a restart never takes it.
-    struct stat file {};
-    if (::fstat(m_fd, &file) == 0 && file.st_size > m_finished &&
+    if (same && ::fstat(m_fd, &file) == 0 && file.st_size > m_finished &&
         ::ftruncate(m_fd, m_finished) == 0)
         ::fdatasync(m_fd);
     m_failed = true;

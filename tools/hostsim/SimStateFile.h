@@ -43,8 +43,9 @@ public:
     bool Read(QDate* day, QList<QByteArray>* records, QString* error) const;
     // Adds a batch of records, each line ending in a newline, and syncs it to the disk; only
     // while the file does not want to be written whole. False with `error` when it is not all
-    // there: the file then reads as it did before the batch (what reached it is cut off), and
-    // wants to be written whole.
+    // there, or the file at the path is no longer the one written (removed or replaced): the
+    // file then reads as it did before the batch (what reached it is cut off), and wants to be
+    // written whole.
     bool Append(const QByteArray& records, QString* error);
     // Writes the file whole, through a temporary file: a heading of `day` and the records.
     bool Rewrite(const QDate& day, const QByteArray& records, QString* error);
