@@ -86,6 +86,7 @@ bool SimStateFile::Open(const QString& path, QString* error) {
 }
 
 void SimStateFile::SayWhere(quint16 port) const {
+    if (!IsOpen()) return;
     // Written in place: the lock is on this file's own inode.
     const int fd = ::open(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(),
                           O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
