@@ -10,7 +10,9 @@
 # Settings without a usable connection configuration of the CD market (no settings file, or the
 # defaults a first start writes) get one, "Simulator", which points at the simulator and is the
 # CD market's default; every other key and value in them stays as it is. Settings with a usable
-# configuration of their own are left as they are. The command ends with the program's status.
+# configuration of their own are left as they are. The command ends with the program's status. A
+# command whose drive D the simulator of another run command keeps ends at once, before it writes
+# anything, naming where that one listens and its process.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 port=${ZOVA_SIM_PORT:-17000}
@@ -21,8 +23,10 @@ broadcast_port=$((port + 1000))
 
 # The settings file, as the program finds it.
 settings=${ZOVA_REGISTRY:-${XDG_CONFIG_HOME:-$HOME/.config}/zova-cds/registry.reg}
+drive=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D
 # shellcheck source=scripts/simulator.sh
 source "$root/scripts/simulator.sh"
+refuse_running_market "$drive"
 
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" release
@@ -31,7 +35,6 @@ bin="$root/build/release"
 # them.
 umask 077
 write_simulator_settings "$settings" "$port" "$group" "$broadcast_port" "$kds_port" "$xot_port"
-drive=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D
 install_data_folders "$drive"
 
 simulator_exchange "$drive"

@@ -159,6 +159,22 @@ install_data_folders() {
   done
 }
 
+# The market's state file on drive D, which one running simulator keeps: it holds a lock on
+# "<file>.lock" and writes in it where it listens ("port 17000, process 4242").
+market_state=simulated-exchange.state
+
+# refuse_running_market <drive D's folder>: ends the command when a running simulator keeps the
+# market's state file of this drive D, saying where that one listens.
+refuse_running_market() {
+  local lock=$1/$market_state.lock where
+  [[ -e "$lock" ]] || return 0
+  flock -n "$lock" true && return 0
+  where=$(head -n 1 "$lock" 2>/dev/null || true)
+  echo "run: the exchange simulator of another run command${where:+ ($where)} keeps" \
+    "$1/$market_state; stop that one first (nothing was changed)" >&2
+  exit 1
+}
+
 # simulator_exchange <drive D's folder>: fills the array `scenarios` with the simulator's
 # --scenario arguments of the exchange as a dealer meets it, as its list names them, and the array
 # `exchange` with them and the rest of the exchange: the logon script of its users and contracts,
@@ -171,5 +187,5 @@ simulator_exchange() {
     [[ -z "$f" || "$f" == \#* ]] || scenarios+=(--scenario "$root/tools/hostsim/scenarios/$f")
   done <"$root/tools/hostsim/exchange.list"
   exchange=("${scenarios[@]}" --logon "$root/tools/hostsim/logon/logon.txt"
-    --market "$1/simulated-exchange.state")
+    --market "$1/$market_state")
 }

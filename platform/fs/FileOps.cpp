@@ -310,4 +310,11 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+void SyncFolder(const QString& nativePath) {
+    const int fd = ::open(Encoded(nativePath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace zfs

@@ -59,4 +59,7 @@ int ErrorFromErrno(int error, const QString& nativePath);
 // Writes all of data to a descriptor, resuming after signals; false on a write error.
 bool WriteAll(int fd, const char* data, size_t size);
 
+// Syncs a folder of the machine to the disk, so that a rename in it lasts; as far as it can.
+void SyncFolder(const QString& nativePath);
+
 } // namespace zfs

@@ -129,12 +129,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString& 
         error = RegistryErrorText(code);
         return false;
     }
-    const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    zfs::SyncFolder(info.absolutePath());
     return true;
 }
 

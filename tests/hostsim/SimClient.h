@@ -140,3 +140,15 @@ inline QByteArray OrderRequest(qint32 token, int side, qint32 price, qint32 quan
     PutWire(m, 214, 1, 2); // a client's
     return m;
 }
+
+// A signed number of a message in wire order.
+inline qint32 I32(const QByteArray& m, int at) {
+    return qint32(Get32(m, at));
+}
+// The same order asked again under another code (a modification, a cancellation), naming its
+// number.
+inline QByteArray Again(QByteArray order, int code, double number) {
+    PutWire(order, 10, quint64(code), 2);
+    PutWireDouble(order, 98, number);
+    return order;
+}

@@ -28,17 +28,6 @@ constexpr qint32 kQuiet = 1010;  // a future that does not move
 constexpr qint32 kBid = 823475000, kOffer = 823525000, kLast = 823500000;
 constexpr int kFutures = 0; // the group of moving futures, the first of them kFuture
 
-qint32 I32(const QByteArray& m, int at) {
-    return qint32(Get32(m, at));
-}
-// The same order asked again under another code (a modification, a cancellation), naming its
-// number.
-QByteArray Again(QByteArray order, int code, double number) {
-    PutWire(order, 10, quint64(code), 2);
-    PutWireDouble(order, 98, number);
-    return order;
-}
-
 // An inquiry of dealer 1001 of branch 1 about a contract of the normal market, for all of his
 // accounts: the previous trades (1060) and the activity log (1050).
 QByteArray DealerInquiry(int code, int length, qint32 token) {

@@ -2,6 +2,7 @@
 // programs they call (sudo, apt-get, cmake, ctest, the built programs) replaced by stubs that
 // log what they were asked.
 
+#include "platform/fs/SingleInstance.h"
 #include "platform/registry/RegistryFormat.h"
 #include "tests/support/Sandbox.h"
 
@@ -488,6 +489,30 @@ TEST_F(RunCommandTest, OnlySettingsWithoutAUsableConfigurationAreChanged) {
                   QStringLiteral("9999"));
         EXPECT_NE(settings.Key(kProduct + "\\User Settings"), nullptr);
     }
+}
+
+// A run command whose drive D the simulator of another run command keeps (it holds the lock of
+// the market's state file, where it wrote where it listens) ends before it writes anything: the
+// settings stay as they were, the drive as it was, and its message names the running market.
+TEST_F(RunCommandTest, ASecondRunCommandOnTheSameDriveIsRefusedBeforeItWritesAnything) {
+    ASSERT_EQ(RunCommand().code, 0);
+    const QByteArray settings = ReadSettings();
+    const QString lockPath = drivesRoot() + QStringLiteral("/D/simulated-exchange.state.lock");
+    zfs::CFileLock lock;
+    ASSERT_EQ(lock.Acquire(lockPath), zfs::InstanceLock::Acquired);
+    QFile where(lockPath);
+    ASSERT_TRUE(where.open(QIODevice::WriteOnly));
+    where.write("port 17123, process 4242\n");
+    where.close();
+    ASSERT_TRUE(QFile::remove(drivesRoot() + QStringLiteral("/D/cd_contract.txt")));
+
+    const Result refused = RunCommand({QStringLiteral("ZOVA_SIM_PORT=17300")});
+    EXPECT_NE(refused.code, 0);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("port 17123, process 4242")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains(QStringLiteral("program ran")));
+    EXPECT_EQ(ReadSettings(), settings);
+    EXPECT_FALSE(QFileInfo::exists(drivesRoot() + QStringLiteral("/D/cd_contract.txt")));
 }
 
 } // namespace

@@ -39,6 +39,10 @@ void SimMarket::SetMoves(const QList<SimMoves>& moves) {
 
 QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, const QDate& today,
                                            qint32 now) {
+    // A market that could not read its file again after a failed write moves no prices until
+    // it can.
+    if (m_lost) m_lost = !Restore();
+    if (m_lost) return {};
     const Group& group = m_groups[g];
     const SimMoves& spec = group.spec;
     // Options follow their underlying's value as it now stands.
@@ -81,7 +85,7 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
         pictures.append(Shown(live));
     }
     // What the market does to the stations' orders goes out once it is written.
-    if (!Commit()) {
+    if (!Commit(now)) {
         m_noticesDue.clear();
         return {};
     }
@@ -322,7 +326,7 @@ void SimMarket::Answer(const QByteArray& request, qint32 now, const Reply& reply
         route->answer(*this, request, now, [&replies](const QByteArray& r) { replies.append(r); });
     // What the answer changed is written before it goes out, and what it did to the stations'
     // orders after it.
-    if (m_lost || !Commit()) {
+    if (m_lost || !Commit(now)) {
         replies = {Unwritten(request, now)};
         m_close = false;
         m_noticesDue.clear();

@@ -72,7 +72,9 @@
 // and when the file is of today the day's book, trades, journal and figures too (orders, trades
 // and a day's prices end with their day). What an answer or a move of its prices changes is
 // written to the file as records before the answer or the pictures go out; a request whose change
-// cannot be written is refused, and the market then stands as its file does.
+// cannot be written is refused, and the market then stands as its file does. Once written, a
+// missing or unreadable file is a failure: the market then refuses every request and moves no
+// prices until it reads the file again.
 
 #include "protocol/ChartHistory.h"
 #include "tools/hostsim/Scenario.h"
@@ -138,6 +140,9 @@ public:
     // and cannot be read as a state, or cannot be written.
     bool Open(SimLogon* logon, const QString& stateFile, QString* error);
     bool IsOpen() const { return m_logon != nullptr; }
+    // Leaves word with the state file of the port the market is reached at, which a second
+    // market refused the file names (SimStateFile).
+    void SayWhere(quint16 port) const { m_file.SayWhere(port); }
     bool Handles(int code) const;
     // The replies to a request (its header in wire order), in the order they go out; `now` is the
     // host time they are made at.
@@ -166,6 +171,8 @@ public:
 
     int BookSize() const { return int(m_book.size()); }
     int TradeCount() const { return int(m_trades.size()); }
+    // The whole state as records, as a restart takes it from the state file.
+    QByteArray State() const { return Snapshot(); }
 
 private:
     // What came to a contract's market in one interval of the day: the quantities of the buy and
@@ -384,10 +391,12 @@ private:
     // Reads the state file into the market.
     bool Replay(QString* error);
     // Writes what changed since the last write (and the day's figures of the contracts that
-    // moved) to the state file; when it cannot, the market goes back to what the file holds
-    // and says false.
-    bool Commit();
-    // The market as its state file holds it: after a write that failed.
+    // moved) to the state file, as of the day of host time `now`; when it cannot, the market goes
+    // back to what the file holds and says false.
+    bool Commit(qint32 now);
+    // The market as its state file holds it, after a write that failed; false when the file
+    // cannot be read: the market then stays as it stands, answering and moving nothing
+    // (m_lost), until it can.
     bool Restore();
     // The refusal of a request whose change could not be written, as its window reads it.
     QByteArray Unwritten(const QByteArray& request, qint32 now) const;
@@ -400,7 +409,7 @@ private:
     QByteArray m_batch; // the records not written yet
     // The contracts whose day changed since the last write, with the interval that changed.
     std::set<std::tuple<bool, qint32, int>> m_moved;
-    bool m_lost = false; // the file could not be read again after a failed write
+    bool m_lost = false; // the file could not be read again after a failed write (Restore)
     QString m_stateError;
     bool m_close = false;
     Reply m_notices;

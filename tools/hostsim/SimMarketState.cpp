@@ -199,11 +199,9 @@ bool SimMarket::TakeRecord(const QList<QByteArray>& words, bool today) {
             message.size() != (figure ? Spd::kSize : Ord::kSize))
             return false;
         if (!today) return true;
-        // The book is in the order of entry, of rising numbers: a number past its last is new.
-        const double number = GetDouble(message, Ord::kNumber);
-        const bool booked =
-            !m_book.isEmpty() && number <= GetDouble(m_book.constLast().message, Ord::kNumber);
-        if (const int at = booked ? FindOrder(number) : -1; at >= 0)
+        // A modified or triggered order went to the book's end, past orders of higher numbers: a
+        // booked order is found wherever it stands, and one the book does not hold is new.
+        if (const int at = FindOrder(GetDouble(message, Ord::kNumber)); at >= 0)
             m_book[at] = Order{Kind(figure), message};
         else
             m_book.append(Order{Kind(figure), message});
@@ -284,7 +282,7 @@ bool SimMarket::Replay(QString* error) {
 
 // --- writing ---
 
-bool SimMarket::Commit() {
+bool SimMarket::Commit(qint32 now) {
     for (const auto& [asset, token, interval] : std::exchange(m_moved, {})) {
         // A contract's day changes in the minute of its last trade, if in any.
         const LiveKeyType key = LiveKey(asset, token);
@@ -293,8 +291,9 @@ bool SimMarket::Commit() {
     const QByteArray batch = std::exchange(m_batch, {});
     if (batch.isEmpty() || !m_file.IsOpen()) return true;
     // Written whole, the file has the batch's changes in it.
-    if (m_file.WantsRewrite() ? m_file.Rewrite(SimOptions::Today(), Snapshot(), &m_stateError)
-                              : m_file.Append(batch, &m_stateError))
+    const QDate day = SimOptions::DayOf(now);
+    if (m_file.WantsRewrite(day) ? m_file.Rewrite(day, Snapshot(), &m_stateError)
+                                 : m_file.Append(batch, &m_stateError))
         return true;
     m_lost = !Restore();
     return false;
@@ -309,12 +308,18 @@ bool SimMarket::Restore() {
     restored.m_logon = m_logon;
     restored.m_contracts = m_contracts;
     restored.m_file = std::move(m_file);
-    restored.m_stateError = m_stateError;
     QString error;
-    const bool read = restored.Replay(&error);
-    if (!read) restored.m_stateError += QStringLiteral("; not read again: ") + error;
+    if (!restored.Replay(&error)) {
+        // Nothing half read takes the market's place: it stands, refusing, until its file reads.
+        m_file = std::move(restored.m_file);
+        m_stateError += (m_stateError.isEmpty() ? QString() : QStringLiteral("; ")) +
+                        QStringLiteral("not read again: ") + error;
+        return false;
+    }
+    restored.m_notices = std::move(m_notices);
+    restored.m_stateError = std::move(m_stateError);
     *this = std::move(restored);
-    return read;
+    return true;
 }
 
 QByteArray SimMarket::Unwritten(const QByteArray& request, qint32 now) const {
@@ -330,6 +335,7 @@ QByteArray SimMarket::Unwritten(const QByteArray& request, qint32 now) const {
     switch (code) {
     case 2000:
     case 2020:
+    case 2080:
     case 2040:
         return echo(Ord::kSize, 2042, kEntryNotAllowed);
     case 2070:

@@ -19,7 +19,11 @@ double NormalBelow(double x) {
 } // namespace
 
 QDate SimOptions::Today() {
-    return QDate(1980, 1, 1).addDays(SimLogon::CurrentHostTime() / 86400);
+    return DayOf(SimLogon::CurrentHostTime());
+}
+
+QDate SimOptions::DayOf(qint32 hostTime) {
+    return QDate(1980, 1, 1).addDays(hostTime / 86400);
 }
 
 qint32 SimOptions::Premium(const SimMoves& series, int index, qint32 spot, const QDate& today) {

@@ -10,8 +10,9 @@ struct SimMoves;
 // volatility.
 namespace SimOptions {
 
-// The exchange's date now.
+// The exchange's date now, and at a host time.
 QDate Today();
+QDate DayOf(qint32 hostTime);
 
 // The premium of option `index` of an option series (the calls, then the puts, strike by strike)
 // while its underlying stands at `spot` (host units) on `today`: the one-rate model with the

@@ -2,6 +2,7 @@
 
 #include "tools/hostsim/SimStateFile.h"
 
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -33,8 +35,8 @@ SimStateFile::~SimStateFile() {
 
 SimStateFile::SimStateFile(SimStateFile&& other) noexcept
     : m_path(std::exchange(other.m_path, {})), m_lock(std::move(other.m_lock)),
-      m_fd(std::exchange(other.m_fd, -1)), m_written(other.m_written), m_finished(other.m_finished),
-      m_failed(other.m_failed) {}
+      m_fd(std::exchange(other.m_fd, -1)), m_day(other.m_day), m_written(other.m_written),
+      m_finished(other.m_finished), m_failed(other.m_failed) {}
 
 SimStateFile& SimStateFile::operator=(SimStateFile&& other) noexcept {
     if (this != &other) {
@@ -42,6 +44,7 @@ SimStateFile& SimStateFile::operator=(SimStateFile&& other) noexcept {
         m_path = std::exchange(other.m_path, {});
         m_lock = std::move(other.m_lock);
         m_fd = std::exchange(other.m_fd, -1);
+        m_day = other.m_day;
         m_written = other.m_written;
         m_finished = other.m_finished;
         m_failed = other.m_failed;
@@ -57,9 +60,16 @@ bool SimStateFile::Open(const QString& path, QString* error) {
     switch (m_lock.Acquire(path + QStringLiteral(".lock"))) {
     case zfs::InstanceLock::Acquired:
         break;
-    case zfs::InstanceLock::AlreadyExists:
-        return fail(QStringLiteral("another running market keeps this state file (a run command "
-                                   "on the same drive D?); stop that one first"));
+    case zfs::InstanceLock::AlreadyExists: {
+        // Its first line says where the market that keeps it listens.
+        QFile lock(path + QStringLiteral(".lock"));
+        const QString where = lock.open(QIODevice::ReadOnly)
+                                  ? QString::fromUtf8(lock.readLine(200).trimmed())
+                                  : QString();
+        return fail(QStringLiteral("another running market%1 keeps this state file (a run "
+                                   "command on the same drive D?); stop that one first")
+                        .arg(where.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(where)));
+    }
     case zfs::InstanceLock::Failed:
         return fail(QStringLiteral("its lock cannot be made: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -75,6 +85,18 @@ bool SimStateFile::Open(const QString& path, QString* error) {
     return true;
 }
 
+void SimStateFile::SayWhere(quint16 port) const {
+    if (!IsOpen()) return;
+    // Written in place: the lock is on this file's own inode.
+    const int fd = ::open(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(),
+                          O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    const QByteArray where = "port " + QByteArray::number(port) + ", process " +
+                             QByteArray::number(qint64(::getpid())) + '\n';
+    zfs::WriteAll(fd, where.constData(), size_t(where.size()));
+    ::close(fd);
+}
+
 bool SimStateFile::Read(QDate* day, QList<QByteArray>* records, QString* error) const {
     records->clear();
     const auto fail = [&](const QString& what) {
@@ -82,7 +104,9 @@ bool SimStateFile::Read(QDate* day, QList<QByteArray>* records, QString* error) 
         return false;
     };
     QFile file(m_path);
-    if (!file.exists()) return true;
+    // Missing before the first whole write, it is a market's first start; after it, the file
+    // went (its drive with it) and nothing of it can be read.
+    if (!file.exists()) return m_written < 0 || fail(QStringLiteral("missing"));
     if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
     QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError) return fail(file.errorString());
@@ -102,13 +126,26 @@ bool SimStateFile::Read(QDate* day, QList<QByteArray>* records, QString* error) 
 
 bool SimStateFile::Append(const QByteArray& records, QString* error) {
     const QByteArray batch = records + kBatchEnd + '\n';
-    if (zfs::WriteAll(m_fd, batch.constData(), size_t(batch.size())) && ::fdatasync(m_fd) == 0) {
+    // A batch goes to the file at the path: one that was removed or replaced meanwhile keeps
+    // nothing a restart reads.
+    struct stat file {};
+    struct stat named {};
+    const bool same = ::fstat(m_fd, &file) == 0 &&
+                      ::stat(QFile::encodeName(m_path).constData(), &named) == 0 &&
+                      file.st_dev == named.st_dev && file.st_ino == named.st_ino;
+    if (!same) errno = ENOENT;
+    if (same && zfs::WriteAll(m_fd, batch.constData(), size_t(batch.size())) &&
+        !fault::ShouldFail("file.sync") && ::fdatasync(m_fd) == 0) {
         m_finished += batch.size();
         return true;
     }
     if (error)
         *error = QStringLiteral("%1: not written (%2)")
                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+    // What reached the file of a batch told failed goes, so that a restart never takes it.
+    if (same && ::fstat(m_fd, &file) == 0 && file.st_size > m_finished &&
+        ::ftruncate(m_fd, m_finished) == 0)
+        ::fdatasync(m_fd);
     m_failed = true;
     return false;
 }
@@ -120,14 +157,18 @@ bool SimStateFile::Rewrite(const QDate& day, const QByteArray& records, QString*
         if (error) *error = QStringLiteral("%1: not written (error %2)").arg(m_path).arg(rc);
         return false;
     }
+    // The rename lasts once the folder that names the file is on the disk.
+    zfs::SyncFolder(QFileInfo(m_path).absolutePath());
     if (m_fd >= 0) ::close(m_fd);
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    m_day = day;
     m_written = m_finished = text.size();
     // Without a descriptor to append to, the next batch writes the file whole again.
     m_failed = m_fd < 0;
     return true;
 }
 
-bool SimStateFile::WantsRewrite() const {
-    return m_failed || m_fd < 0 || m_finished - m_written > std::max(kLeastBatches, m_written);
+bool SimStateFile::WantsRewrite(const QDate& day) const {
+    return m_failed || m_fd < 0 || day != m_day ||
+           m_finished - m_written > std::max(kLeastBatches, m_written);
 }

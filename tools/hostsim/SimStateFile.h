@@ -9,7 +9,9 @@
 // write cut short by a kill or a full disk) and is left out; a file without any "end" is of the
 // kind the market once wrote whole at every change, and is taken whole.
 //
-// One running market keeps a file: it holds a lock on "<file>.lock" while it lives.
+// One running market keeps a file: it holds a lock on "<file>.lock" while it lives, and writes
+// in it where it listens, "port 17000, process 4242", which a second market (or run command)
+// refused the file names.
 
 #include "platform/fs/SingleInstance.h"
 
@@ -32,25 +34,31 @@ public:
     // its lock cannot be made.
     bool Open(const QString& path, QString* error);
     bool IsOpen() const { return !m_path.isEmpty(); }
+    // Writes into the lock where the market that keeps the file listens, and its process.
+    void SayWhere(quint16 port) const;
     const QString& Path() const { return m_path; }
     // The finished records of the file, in the order written (none when there is no file), and
     // the day of its heading. After a failed batch, the file as it was before that batch. False
-    // with `error` when it cannot be read or is no market's.
+    // with `error` when it cannot be read or is no market's, or is missing once written.
     bool Read(QDate* day, QList<QByteArray>* records, QString* error) const;
     // Adds a batch of records, each line ending in a newline, and syncs it to the disk; only
     // while the file does not want to be written whole. False with `error` when it is not all
-    // there: the file then reads as it did before the batch, and wants to be written whole.
+    // there, or the file at the path is no longer the one written (removed or replaced): the
+    // file then reads as it did before the batch (what reached it is cut off), and wants to be
+    // written whole.
     bool Append(const QByteArray& records, QString* error);
     // Writes the file whole, through a temporary file: a heading of `day` and the records.
     bool Rewrite(const QDate& day, const QByteArray& records, QString* error);
-    // Whether the file is to be written whole before (or instead of) its next batch: a batch
-    // failed, or the batches since the last whole write outgrew it.
-    bool WantsRewrite() const;
+    // Whether the file is to be written whole before (or instead of) its next batch, a batch of
+    // `day`: a batch failed, the batches since the last whole write outgrew it, or its heading
+    // names another day (a batch after midnight belongs to the new day).
+    bool WantsRewrite(const QDate& day) const;
 
 private:
     QString m_path;
     zfs::CFileLock m_lock;
     int m_fd = -1;          // open for appending since the last whole write
+    QDate m_day;            // the day of its heading as last written whole
     qint64 m_written = -1;  // the size of the file as last written whole, -1 before that
     qint64 m_finished = -1; // the size of its finished batches, -1 before a whole write
     bool m_failed = false;  // a batch failed since the last whole write

@@ -11,7 +11,8 @@
 // fast as it can send); it prints "storm <n> contracts" once it runs. With --market (and a logon
 // script) the simulator is one market that answers orders, trades and inquiries from its own
 // book, prices and users (SimMarket), keeping its state in the file given so that a restart goes
-// on from it; its chart history then follows the market's prices.
+// on from it (and saying in its lock where it listens); its chart history then follows the
+// market's prices.
 
 #include "tools/hostsim/HostSimulator.h"
 #include "tools/hostsim/SimChartHistory.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
                        '\n');
         captured.flush();
     });
+    if (args.isSet(market)) sim.Market().SayWhere(sim.InteractivePort());
     out << "interactive port " << sim.InteractivePort() << Qt::endl;
     if (args.isSet(kdsPort)) out << "chart-history port " << chartHistory.Port() << Qt::endl;
     if (args.isSet(xotPort)) out << "xot port " << sim.XotPort() << Qt::endl;
