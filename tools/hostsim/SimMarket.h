@@ -244,15 +244,17 @@ private:
     void TriggerStops(qint32 token, qint32 now);
     // The booked order at `at` as a fill left it: in the book with what is left of it, or gone.
     void AfterFill(int at, const QByteArray& order);
-    // A fill of a quantity of an order at a price: the trade made and kept, its message (2222)
-    // given back; the order keeps what is left of it.
-    QByteArray Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now);
+    // A fill of a quantity of an order at a price, a side of the trade numbered `trade`: the
+    // side made and kept, its message (2222) given back; the order keeps what is left of it.
+    QByteArray Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now, qint32 trade);
     // The stations' messages go out once the answer or the move that made them is written.
     void Notify(const QByteArray& message);
     void SendNotices();
     int FindOrder(double number) const;
-    // The trade of a fill number; a cancelled one too when asked.
-    int FindTrade(qint32 number, bool cancelled = false) const;
+    // The sides the member holds of a trade (one, or both when it traded with itself), not
+    // cancelled; and one side by the order it filled, cancelled or not (-1 when none).
+    QList<int> TradeSides(qint32 number) const;
+    int FindTradeSide(qint32 number, double order) const;
     void ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply);
     void TradeDetails(const QByteArray& request, qint32 now, const Reply& reply);
     void OutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
@@ -330,9 +332,9 @@ private:
 
     // --- the state (SimMarketState.cpp) ---
     // What the market keeps goes to its state file as records, one a line, each change as it is
-    // made; the latest record of a key stands for it (an order by its number, a trade by its
-    // fill number, a limit by its user), a journal's record adds to it. The book, the trades and
-    // the day's journal change only through these members, which keep the change:
+    // made; the latest record of a key stands for it (an order by its number, a trade's side by
+    // its fill number and order, a limit by its user), a journal's record adds to it. The book,
+    // the trades and the day's journal change only through these members, which keep the change:
     void Book(Kind kind, const QByteArray& message);      // a new order, at the book's end
     void Rebook(int at, const QByteArray& message);       // a booked order as it now stands
     QByteArray Unbook(int at);                            // an order leaves the book; its message

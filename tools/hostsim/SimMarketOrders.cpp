@@ -66,10 +66,19 @@ int SimMarket::FindOrder(double number) const {
     return -1;
 }
 
-int SimMarket::FindTrade(qint32 number, bool cancelled) const {
+QList<int> SimMarket::TradeSides(qint32 number) const {
+    QList<int> sides;
     for (int i = 0; i < m_trades.size(); ++i)
         if (Get32(m_trades[i].message, Trd::kFill) == number &&
-            (cancelled || m_trades[i].activity != kTradeCancelled))
+            m_trades[i].activity != kTradeCancelled)
+            sides.append(i);
+    return sides;
+}
+
+int SimMarket::FindTradeSide(qint32 number, double order) const {
+    for (int i = 0; i < m_trades.size(); ++i)
+        if (Get32(m_trades[i].message, Trd::kFill) == number &&
+            GetDouble(m_trades[i].message, Trd::kNumber) == order)
             return i;
     return -1;
 }
@@ -173,14 +182,16 @@ void SimMarket::Match(QByteArray& order, qint32 now, const Reply& reply) {
         if (at >= 0 && (!others || (buy ? booked <= others : booked >= others))) {
             QByteArray resting = m_book[at].message;
             const qint32 quantity = std::min(Get32(order, Ord::kLeft), Get32(resting, Ord::kLeft));
-            reply(Fill(order, quantity, booked, now));
-            Notify(Fill(resting, quantity, booked, now));
+            // One match, one trade: both sides carry its number.
+            const qint32 trade = NextTradeNumber();
+            reply(Fill(order, quantity, booked, now, trade));
+            Notify(Fill(resting, quantity, booked, now, trade));
             AfterFill(at, resting);
             if (live != m_live.end()) TradeAt(*live, booked, quantity, now);
         } else if (others) {
             // The other members take the rest of it at their price.
             const qint32 quantity = Get32(order, Ord::kLeft);
-            reply(Fill(order, quantity, others, now));
+            reply(Fill(order, quantity, others, now, NextTradeNumber()));
             TradeAt(*live, others, quantity, now);
         } else {
             break;
@@ -226,7 +237,7 @@ qint32 SimMarket::MeetBook(Live& live, qint32 price, qint32 quantity, qint32 now
         const qint32 left = Get32(o, Ord::kLeft), own = Get32(o, Ord::kPrice);
         const qint32 traded =
             Get16(o, Ord::kBookType) == kSpecialTerms ? left : std::min(left, quantity);
-        Notify(Fill(o, traded, own, now));
+        Notify(Fill(o, traded, own, now, NextTradeNumber()));
         AfterFill(at, o);
         TradeAt(live, own, traded, now);
         quantity = std::max(0, quantity - traded);
@@ -253,11 +264,12 @@ void SimMarket::TriggerStops(qint32 token, qint32 now) {
     }
 }
 
-QByteArray SimMarket::Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now) {
+QByteArray SimMarket::Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now,
+                           qint32 trade) {
     const qint32 left = Get32(order, Ord::kLeft) - quantity;
     Put32(order, Ord::kLeft, left);
     QByteArray t = OrderNotice(order, 2222, now);
-    Put32(t, Trd::kFill, NextTradeNumber());
+    Put32(t, Trd::kFill, trade);
     Put32(t, Trd::kFillQuantity, quantity);
     Put32(t, Trd::kFillPrice, price);
     Put32(t, Trd::kFilledToday, Get32(order, Ord::kVolume) - left);
@@ -419,54 +431,62 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
     if (request.size() < Chg::kSize) return;
     const bool cancel = SimWire::Code(request) == 5440;
     const QByteArray change = request.left(Chg::kSize);
-    const int at = FindTrade(Get32(change, Chg::kTrade));
-    if (at < 0) {
+    const QList<int> sides = TradeSides(Get32(change, Chg::kTrade));
+    if (sides.isEmpty()) {
         reply(Answered(change, cancel ? 5441 : 5446, now, kInvalidData));
         return;
     }
     reply(Answered(change, cancel ? 5441 : 5446, now));
-    QByteArray t = m_trades[at].message;
-    if (cancel) {
-        SetTrade(at, Trade{t, kTradeCancelled});
-        reply(Journal(Answered(t, 2282, now)));
-        return;
+    // The trade changes on each of its sides the member holds (both, when it traded with itself).
+    for (const int at : sides) {
+        QByteArray t = m_trades[at].message;
+        if (cancel) {
+            SetTrade(at, Trade{t, kTradeCancelled});
+            reply(Journal(Answered(t, 2282, now)));
+            continue;
+        }
+        // The new account and participant of the side; what it had before goes with them.
+        const bool buy = Get16(t, Trd::kSide) == kBuy;
+        CopyField(t, Trd::kPreviousAccount, t, Trd::kAccount, 10);
+        CopyField(t, Trd::kAccount, change, buy ? Chg::kBuyAccount : Chg::kSellAccount, 10);
+        CopyField(t, Trd::kPreviousParticipant, t, Trd::kParticipant, 12);
+        CopyField(t, Trd::kParticipant, change, buy ? Chg::kBuyParticipant : Chg::kSellParticipant,
+                  12);
+        t[Trd::kPreviousOpenClose] = t[Trd::kOpenClose];
+        Put32(t, Trd::kNewQuantity, Get32(change, Chg::kNewVolume));
+        SetTrade(at, Trade{t, kTradeModified});
+        reply(Journal(Answered(t, 2287, now)));
     }
-    // The new account and participant of the member's side; what it had before goes with them.
-    const bool buy = Get16(t, Trd::kSide) == kBuy;
-    CopyField(t, Trd::kPreviousAccount, t, Trd::kAccount, 10);
-    CopyField(t, Trd::kAccount, change, buy ? Chg::kBuyAccount : Chg::kSellAccount, 10);
-    CopyField(t, Trd::kPreviousParticipant, t, Trd::kParticipant, 12);
-    CopyField(t, Trd::kParticipant, change, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, 12);
-    t[Trd::kPreviousOpenClose] = t[Trd::kOpenClose];
-    Put32(t, Trd::kNewQuantity, Get32(change, Chg::kNewVolume));
-    SetTrade(at, Trade{t, kTradeModified});
-    reply(Journal(Answered(t, 2287, now)));
 }
 
 void SimMarket::TradeDetails(const QByteArray& request, qint32 now, const Reply& reply) {
     constexpr int kReply = 1701;
-    const int at = FindTrade(Get32(request, 40));
-    if (at < 0) {
+    const QList<int> sides = TradeSides(Get32(request, 40));
+    if (sides.isEmpty()) {
         reply(Refusal(kReply, now, kInvalidData, "Order contains invalid data."));
         return;
     }
-    const QByteArray& t = m_trades[at].message;
-    const bool buy = Get16(t, Trd::kSide) == kBuy;
+    const QByteArray& first = m_trades[sides[0]].message;
     QByteArray m = SimWire::Message(kReply, Chg::kSize, now);
-    CopyField(m, 40, t, Trd::kToken, 4);
-    CopyField(m, 44, t, Trd::kContract, Trd::kContractSize);
-    CopyField(m, Chg::kTrade, t, Trd::kFill, 4);
-    CopyField(m, 76, t, Trd::kFillQuantity, 4);
-    CopyField(m, 80, t, Trd::kFillPrice, 4);
+    CopyField(m, 40, first, Trd::kToken, 4);
+    CopyField(m, 44, first, Trd::kContract, Trd::kContractSize);
+    CopyField(m, Chg::kTrade, first, Trd::kFill, 4);
+    CopyField(m, 76, first, Trd::kFillQuantity, 4);
+    CopyField(m, 80, first, Trd::kFillPrice, 4);
     m[84] = '1'; // the normal market
-    CopyField(m, 100, t, Trd::kTrader, 4);
-    m[104] = buy ? '1' : '2';
-    // The member's side; the other is the market's.
-    m[buy ? 85 : 105] = t[Trd::kOpenClose];
-    CopyField(m, buy ? 90 : 95, t, Trd::kBroker, 5);
-    CopyField(m, buy ? Chg::kBuyAccount : Chg::kSellAccount, t, Trd::kAccount, 10);
-    CopyField(m, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, t, Trd::kParticipant, 12);
-    m[buy ? 150 : 151] = 'U';
+    CopyField(m, 100, first, Trd::kTrader, 4);
+    m[104] = Get16(first, Trd::kSide) == kBuy ? '1' : '2';
+    // The member's sides; a side it does not hold is the market's.
+    for (const int at : sides) {
+        const QByteArray& t = m_trades[at].message;
+        const bool buy = Get16(t, Trd::kSide) == kBuy;
+        m[buy ? 85 : 105] = t[Trd::kOpenClose];
+        CopyField(m, buy ? 90 : 95, t, Trd::kBroker, 5);
+        CopyField(m, buy ? Chg::kBuyAccount : Chg::kSellAccount, t, Trd::kAccount, 10);
+        CopyField(m, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, t, Trd::kParticipant,
+                  12);
+        m[buy ? 150 : 151] = 'U';
+    }
     reply(m);
 }
 

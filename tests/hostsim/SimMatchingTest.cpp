@@ -1,0 +1,145 @@
+// How the market matches orders: one trade number a match, self-trade prevention, disclosed
+// quantities, the exchange's own cancellations, and spread, two-leg and three-leg orders that
+// trade with their legs' books and prices.
+
+#include "SimClient.h"
+#include "tests/hostsim/ScenarioFiles.h"
+#include "tools/hostsim/SimMarket.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace SimMatching {
+
+constexpr qint32 kMoving = 1001; // moving from 82.3500: best buy 82.3475, best sell 82.3525
+constexpr qint32 kQuiet = 1010;  // futures that do not move: their books alone
+constexpr qint32 kQuietToo = 1011;
+constexpr qint32 kQuietThird = 1012;
+constexpr qint32 kPrice = 820000000; // 82.0000
+constexpr qint32 kTick = 25000;
+
+qint32 I32(const QByteArray& m, int at) {
+    return qint32(Get32(m, at));
+}
+double Number(const QByteArray& m) {
+    return WireDouble(m, 98);
+}
+QList<int> CodesOf(const QList<QByteArray>& messages) {
+    QList<int> codes;
+    for (const QByteArray& m : messages)
+        codes << Get16(m, 10);
+    return codes;
+}
+// The messages of a code, in the order sent.
+QList<QByteArray> OfCode(const QList<QByteArray>& messages, int code) {
+    QList<QByteArray> of;
+    for (const QByteArray& m : messages)
+        if (Get16(m, 10) == code) of << m;
+    return of;
+}
+// An order of a dealer on one of his accounts.
+QByteArray OrderOf(int user, const char* account, qint32 token, int side, qint32 price,
+                   qint32 quantity = 1000, quint8 terms = 0x08) {
+    QByteArray order = OrderRequest(token, side, price, quantity, user, terms);
+    order.replace(106, 10, QByteArray(account).leftJustified(10, ' '));
+    return order;
+}
+// The same order asked again under another code, naming its number.
+QByteArray Again(QByteArray order, int code, double number) {
+    PutWire(order, 10, quint64(code), 2);
+    PutWireDouble(order, 98, number);
+    return order;
+}
+
+// The run command's market, its futures standing where they open, answered directly.
+class MatchingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(logon.LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_NO_FATAL_FAILURE(Restart());
+    }
+    // The market opens (again) from its state file.
+    void Restart() {
+        market.reset();
+        market = std::make_unique<SimMarket>();
+        market->SetMoves(LoadExchange().moves);
+        QString error;
+        ASSERT_TRUE(market->Open(&logon, folder.filePath(QStringLiteral("market.state")), &error))
+            << error.toStdString();
+        market->SetNotices([this](const QByteArray& m) { notices << m; });
+    }
+    // The answers to a request; what the market sent besides goes to `notices`.
+    QList<QByteArray> Ask(const QByteArray& request) {
+        notices.clear();
+        QList<QByteArray> replies;
+        market->Answer(request, ++now, [&](const QByteArray& m) { replies << m; });
+        return replies;
+    }
+    // The picture's depth by price (1020) of a contract.
+    QByteArray Depth(qint32 token) {
+        QByteArray request = BlankRequest(1020, 48);
+        PutWire(request, 40, quint64(token), 4);
+        PutWire(request, 44, 1, 2);
+        const QList<QByteArray> replies = Ask(request);
+        EXPECT_EQ(CodesOf(replies), QList<int>{1021});
+        return replies.value(0);
+    }
+    QByteArray ByOrder(qint32 token) {
+        QByteArray request = BlankRequest(1010, 48);
+        PutWire(request, 40, quint64(token), 4);
+        PutWire(request, 44, 1, 2);
+        const QList<QByteArray> replies = Ask(request);
+        EXPECT_EQ(CodesOf(replies), QList<int>{1011});
+        return replies.value(0);
+    }
+
+    SimLogon logon;
+    QTemporaryDir folder;
+    std::unique_ptr<SimMarket> market;
+    QList<QByteArray> notices;
+    qint32 now = 1482000000;
+};
+
+// One match is one trade: both of its sides carry one trade number, the next match the next, and
+// both sides outlive a restart; a cancellation of that trade cancels it on both sides, and its
+// details show both.
+TEST_F(MatchingTest, OneMatchCarriesOneTradeNumber) {
+    ASSERT_EQ(CodesOf(Ask(OrderOf(1001, "ACC1", kQuiet, 2, kPrice, 2000))),
+              (QList<int>{2001, 2073}));
+    QList<QByteArray> replies = Ask(OrderOf(1002, "ACC2", kQuiet, 1, kPrice));
+    ASSERT_EQ(CodesOf(replies), (QList<int>{2001, 2073, 2222}));
+    ASSERT_EQ(CodesOf(notices), QList<int>{2222});
+    const qint32 trade = I32(replies[2], 96);
+    EXPECT_EQ(I32(notices[0], 96), trade);
+    EXPECT_EQ(Get16(notices[0], 68), 2);
+    replies = Ask(OrderOf(1002, "ACC2", kQuiet, 1, kPrice));
+    ASSERT_EQ(CodesOf(replies), (QList<int>{2001, 2073, 2222}));
+    EXPECT_EQ(I32(replies[2], 96), trade + 1);
+    EXPECT_EQ(I32(notices.value(0), 96), trade + 1);
+    EXPECT_EQ(market->TradeCount(), 4); // two trades, two sides each
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_EQ(market->TradeCount(), 4);
+
+    QByteArray details = BlankRequest(1700, 62);
+    PutWire(details, 40, quint64(trade), 4);
+    replies = Ask(details);
+    ASSERT_EQ(CodesOf(replies), QList<int>{1701});
+    EXPECT_EQ(replies[0].mid(106, 4), "ACC2");
+    EXPECT_EQ(replies[0].mid(116, 4), "ACC1");
+
+    QByteArray cancel = BlankRequest(5440, 154);
+    PutWire(cancel, 72, quint64(trade), 4);
+    replies = Ask(cancel);
+    ASSERT_EQ(CodesOf(replies), (QList<int>{5441, 2282, 2282}));
+    EXPECT_EQ(Get16(replies[0], 12), 0);
+    EXPECT_EQ(Get16(replies[1], 68) + Get16(replies[2], 68), 3); // a buy and a sell
+    EXPECT_EQ(Get16(Ask(cancel).value(0), 12), 16419);           // once
+}
+
+} // namespace SimMatching
