@@ -467,7 +467,7 @@ TEST_F(MarketTest, ANewOrderTradesWithTheBooksOrdersWhereTheyAreBest) {
     ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073}));
     const double buy = WireDouble(replies[1], 98);
     EXPECT_EQ(sim->Market().Picture(kFuture)->buyPrice, kLast);
-    replies = Ask(OrderRequest(kFuture, 2, 822000000, 3000, 1004));
+    replies = Ask(With(OrderRequest(kFuture, 2, 822000000, 3000, 1004), {{106, "ACC2"}}));
     ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073, 2222, 2222, 2222}));
     const double sell = WireDouble(replies[1], 98);
     const struct {
@@ -571,7 +571,8 @@ TEST_F(MarketTest, WhatAnImmediateOrderCannotTradeAtOnceIsCancelled) {
             if (order.size() > leg + 74) order[leg + 74] = 0x02;
         return order;
     };
-    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 2, kLast, 1000, 1004))), (QList<int>{2001, 2073}));
+    ASSERT_EQ(Codes(Ask(With(OrderRequest(kFuture, 2, kLast, 1000, 1004), {{106, "ACC2"}}))),
+              (QList<int>{2001, 2073}));
     const struct {
         const char* name;
         QByteArray order;

@@ -6,6 +6,7 @@
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tools/hostsim/SimMarket.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -55,6 +56,13 @@ QByteArray Again(QByteArray order, int code, double number) {
     return order;
 }
 
+// An order with the dealer's self-trade prevention choice: its active side cancelled (0x10 of
+// byte 218) or, by default, the passive one.
+QByteArray CancellingActive(QByteArray order) {
+    order[218] = char(0x10);
+    return order;
+}
+
 // The run command's market, its futures standing where they open, answered directly.
 class MatchingTest : public ::testing::Test {
 protected:
@@ -64,14 +72,15 @@ protected:
         ASSERT_TRUE(folder.isValid());
         ASSERT_NO_FATAL_FAILURE(Restart());
     }
-    // The market opens (again) from its state file.
-    void Restart() {
+    // The market opens again from its state file, or afresh without one.
+    void Restart(bool afresh = false) {
         market.reset();
+        const QString state = folder.filePath(QStringLiteral("market.state"));
+        if (afresh) QFile::remove(state);
         market = std::make_unique<SimMarket>();
         market->SetMoves(LoadExchange().moves);
         QString error;
-        ASSERT_TRUE(market->Open(&logon, folder.filePath(QStringLiteral("market.state")), &error))
-            << error.toStdString();
+        ASSERT_TRUE(market->Open(&logon, state, &error)) << error.toStdString();
         market->SetNotices([this](const QByteArray& m) { notices << m; });
     }
     // The answers to a request; what the market sent besides goes to `notices`.
@@ -140,6 +149,53 @@ TEST_F(MatchingTest, OneMatchCarriesOneTradeNumber) {
     EXPECT_EQ(Get16(replies[0], 12), 0);
     EXPECT_EQ(Get16(replies[1], 68) + Get16(replies[2], 68), 3); // a buy and a sell
     EXPECT_EQ(Get16(Ask(cancel).value(0), 12), 16419);           // once
+}
+
+// An order that would trade with a resting order of its own account is not matched with it: by
+// the dealer's choice the resting order or the new one is cancelled by the exchange (2075, 17071,
+// 'C'), the other trading on with the rest of the book; another account of his trades as any.
+TEST_F(MatchingTest, SelfTradesArePreventedAsTheDealerChose) {
+    const struct {
+        const char* name;
+        QByteArray order;
+        QList<int> replies, notices;
+        int booked;
+    } cases[] = {
+        {"the passive order cancelled",
+         OrderOf(1001, "ACC1", kQuiet, 1, kPrice),
+         {2001, 2073, 2222},
+         {2075, 2222},
+         0},
+        {"the active order cancelled",
+         CancellingActive(OrderOf(1001, "ACC1", kQuiet, 1, kPrice)),
+         {2001, 2073, 2075},
+         {},
+         2},
+        {"another account trades", OrderOf(1001, "ACC9", kQuiet, 1, kPrice), {2001, 2073, 2222},
+         {2222}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Restart(true));
+        // His own sell first, then another dealer's at the same price.
+        const QList<QByteArray> own = Ask(OrderOf(1001, "ACC1", kQuiet, 2, kPrice));
+        ASSERT_EQ(CodesOf(own), (QList<int>{2001, 2073}));
+        ASSERT_EQ(CodesOf(Ask(OrderOf(1002, "ACC2", kQuiet, 2, kPrice))), (QList<int>{2001, 2073}));
+        const QList<QByteArray> replies = Ask(c.order);
+        ASSERT_EQ(CodesOf(replies), c.replies);
+        ASSERT_EQ(CodesOf(notices), c.notices);
+        EXPECT_EQ(market->BookSize(), c.booked);
+        QList<QByteArray> cancelled = OfCode(replies + notices, 2075);
+        if (!cancelled.isEmpty()) {
+            EXPECT_EQ(Get16(cancelled[0], 12), 17071);
+            EXPECT_EQ(cancelled[0][46], 'C');
+            EXPECT_EQ(Number(cancelled[0]),
+                      c.replies.last() == 2075 ? Number(replies[1]) : Number(own[1]));
+        }
+        const QList<QByteArray> trades = OfCode(replies + notices, 2222);
+        if (!trades.isEmpty())
+            EXPECT_EQ(trades.last().mid(58, 4), c.name[0] == 'a' ? "ACC1" : "ACC2");
+    }
 }
 
 } // namespace SimMatching

@@ -13,8 +13,11 @@
 //   orders, the best price first and then the earliest, each at its own price and as far as both
 //   go, and the best price of the other members, which takes the rest of it whole (a special
 //   terms order trades with them alone, whole, and so meets its terms); its contract's picture
-//   takes each trade. What is left of it stays in the book, or is cancelled at once (2075) when
-//   it is immediate-or-cancel or at the market. A stop-loss or market-if-touched order (book 3 or
+//   takes each trade (one trade number a match, on both its sides). It never trades with a
+//   resting order of its own account: by its dealer's choice that order or the new one is
+//   cancelled by the exchange (2075, "could have resulted in self trade"). What is left of it
+//   stays in the book, or is cancelled at once (2075) when it is immediate-or-cancel or at the
+//   market. A stop-loss or market-if-touched order (book 3 or
 //   10) waits in the book until its contract's last price reaches its trigger (a stop-loss buy's
 //   at or above it, a sell's at or below; a market-if-touched order's the other way), is then
 //   told triggered (2212) and becomes a regular-lot order that trades or waits as one;

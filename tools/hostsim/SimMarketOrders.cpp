@@ -12,6 +12,12 @@ namespace {
 
 constexpr quint8 kIoc = 0x02, kMarketOrder = 0x40, kStopLoss = 0x20, kTouched = 0x10;
 constexpr int kPerPage = 4; // outstanding orders a side on a page
+// The order-type flag of an order whose dealer chose to cancel the active order of a self trade
+// (the passive one otherwise), and the code of a cancellation that prevented a self trade.
+constexpr int kOrderFlags = 218;
+constexpr quint8 kCancelActive = 0x10;
+constexpr int kSelfTrade = 17071;
+constexpr int kModifier = 46; // who changed or cancelled an order: 'C' the exchange
 
 quint8 Terms(const QByteArray& order) {
     return quint8(order[Ord::kTerms]);
@@ -32,6 +38,19 @@ bool Triggers(qint32 last, const QByteArray& order) {
     const qint32 trigger = Get32(order, Ord::kTrigger);
     const bool rising = Buys(order) == (Get16(order, Ord::kBookType) == kStopLossBook);
     return rising ? last >= trigger : last <= trigger;
+}
+
+// Whether two orders of opposite sides would trade with themselves: one member's, one account's.
+bool SelfTrade(const QByteArray& order, const QByteArray& other) {
+    return SimWire::Text(order, Ord::kBroker, 5) == SimWire::Text(other, Ord::kBroker, 5) &&
+           SimWire::Text(order, Ord::kAccount, 10) == SimWire::Text(other, Ord::kAccount, 10);
+}
+
+// An order's cancellation by the exchange (2075, or a spread order's), with its reason.
+QByteArray CancelledByExchange(const QByteArray& order, int code, qint32 now, int error) {
+    QByteArray m = Answered(order, code, now, error);
+    m[kModifier] = 'C';
+    return m;
 }
 
 // A trade's or a trigger's message (2222, 2212) of an order: the order's own fields, stamped now.
@@ -181,6 +200,16 @@ void SimMarket::Match(QByteArray& order, qint32 now, const Reply& reply) {
         const qint32 booked = at < 0 ? 0 : Get32(m_book[at].message, Ord::kPrice);
         if (at >= 0 && (!others || (buy ? booked <= others : booked >= others))) {
             QByteArray resting = m_book[at].message;
+            if (SelfTrade(order, resting)) {
+                // The dealer's choice: the order cancelled, or the resting one and it trades on.
+                if (quint8(order[kOrderFlags]) & kCancelActive) {
+                    reply(Journal(CancelledByExchange(order, 2075, now, kSelfTrade)));
+                    Put32(order, Ord::kLeft, 0);
+                    break;
+                }
+                Notify(Journal(CancelledByExchange(Unbook(at), 2075, now, kSelfTrade)));
+                continue;
+            }
             const qint32 quantity = std::min(Get32(order, Ord::kLeft), Get32(resting, Ord::kLeft));
             // One match, one trade: both sides carry its number.
             const qint32 trade = NextTradeNumber();
