@@ -171,8 +171,11 @@ TEST_F(MatchingTest, SelfTradesArePreventedAsTheDealerChose) {
          {2001, 2073, 2075},
          {},
          2},
-        {"another account trades", OrderOf(1001, "ACC9", kQuiet, 1, kPrice), {2001, 2073, 2222},
-         {2222}, 1},
+        {"another account trades",
+         OrderOf(1001, "ACC9", kQuiet, 1, kPrice),
+         {2001, 2073, 2222},
+         {2222},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +198,39 @@ TEST_F(MatchingTest, SelfTradesArePreventedAsTheDealerChose) {
         const QList<QByteArray> trades = OfCode(replies + notices, 2222);
         if (!trades.isEmpty())
             EXPECT_EQ(trades.last().mid(58, 4), c.name[0] == 'a' ? "ACC1" : "ACC2");
+    }
+}
+
+// An order with a disclosed quantity shows only its disclosed part in the depth by price, the
+// picture's best buy and the market by order, that part refilled from the rest as it trades; its
+// fills tell what is left of the part.
+TEST_F(MatchingTest, ADisclosedQuantityShowsOnlyItsPart) {
+    constexpr qint32 kAbove = 823500000; // between the other members' best buy and sell
+    QByteArray order = OrderOf(1001, "ACC1", kMoving, 1, kAbove, 10000);
+    PutWire(order, 120, 2000, 4);
+    PutWire(order, 124, 2000, 4);
+    ASSERT_EQ(CodesOf(Ask(order)), (QList<int>{2001, 2073}));
+    const struct {
+        qint32 sold;  // by another dealer, before the market is looked at
+        qint32 shown; // the disclosed part left
+        qint32 left;
+    } steps[] = {{0, 2000, 10000}, {500, 1500, 9500}, {1500, 2000, 8000}, {7000, 1000, 1000}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.sold);
+        if (step.sold) {
+            ASSERT_EQ(CodesOf(Ask(OrderOf(1002, "ACC2", kMoving, 2, kAbove, step.sold))),
+                      (QList<int>{2001, 2073, 2222}));
+            ASSERT_EQ(CodesOf(notices), QList<int>{2222});
+            EXPECT_EQ(I32(notices[0], 78), step.left);
+            EXPECT_EQ(I32(notices[0], 82), step.shown);
+        }
+        const QByteArray depth = Depth(kMoving);
+        EXPECT_EQ(I32(depth, 74), step.shown);
+        EXPECT_EQ(I32(depth, 78), kAbove);
+        EXPECT_EQ(market->Picture(kMoving)->buyQty, step.shown);
+        const QByteArray byOrder = ByOrder(kMoving);
+        EXPECT_EQ(I32(byOrder, 96), 1001);
+        EXPECT_EQ(I32(byOrder, 96 + 4), step.shown);
     }
 }
 

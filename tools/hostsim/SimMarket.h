@@ -28,7 +28,8 @@
 //   orders that price reaches first, best first, each at its own price: a regular-lot order takes
 //   as much as their trades bring, a special terms order trades whole; the pictures the market
 //   shows (the broadcast, the quotes, the depths) hold the book's orders at their levels beside
-//   the other members', never crossed with them. What the market does of its own accord (the
+//   the other members', never crossed with them (an order with a disclosed quantity by what is
+//   left of its disclosed part, refilled from the rest as it trades). What the market does of its own accord (the
 //   book's orders' fills, the triggers and what follows them) goes to every signed-on station;
 // - a quick cancellation (2060, the kill switches' too) is acknowledged (2061) and closes every
 //   order of the book its criteria select, each told (a regular order by 2231 with the code of a

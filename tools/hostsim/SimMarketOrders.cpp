@@ -65,6 +65,7 @@ QByteArray OrderNotice(const QByteArray& order, int code, qint32 now) {
     CopyField(t, Trd::kVolume, order, Ord::kVolume, 4);
     CopyField(t, Trd::kDisclosed, order, Ord::kDisclosed, 4);
     CopyField(t, Trd::kLeft, order, Ord::kLeft, 4);
+    CopyField(t, Trd::kDisclosedLeft, order, Ord::kDisclosedLeft, 4);
     CopyField(t, Trd::kPrice, order, Ord::kPrice, 4);
     CopyField(t, Trd::kTerms, order, Ord::kTerms, 2);
     CopyField(t, Trd::kGoodTill, order, Ord::kGoodTill, 4);
@@ -120,6 +121,7 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     Put32(order, Ord::kEntry, now);
     Put32(order, Ord::kModified, now);
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
+    RefillDisclosed(order);
     const qint32 token = Get32(order, Ord::kToken);
     if (const auto it = m_live.find(LiveKey(false, token)); it != m_live.end())
         OrdersCame(*it, now, Buys(order) ? Get32(order, Ord::kVolume) : 0,
@@ -147,6 +149,7 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
     Put32(order, Ord::kModified, entered);
     Put32(order, Ord::kVolume, Get32(booked, Ord::kVolume) - Get32(booked, Ord::kLeft) + left);
     Put32(order, Ord::kLeft, left);
+    RefillDisclosed(order);
     order = Answered(order, 2074, now);
     reply(Journal(order));
     if (Place(order, now, reply)) TriggerStops(Get32(order, Ord::kToken), now);
@@ -297,6 +300,10 @@ QByteArray SimMarket::Fill(QByteArray& order, qint32 quantity, qint32 price, qin
                            qint32 trade) {
     const qint32 left = Get32(order, Ord::kLeft) - quantity;
     Put32(order, Ord::kLeft, left);
+    // A disclosed part that traded away is shown again from the rest.
+    const qint32 disclosedLeft = Get32(order, Ord::kDisclosedLeft) - quantity;
+    Put32(order, Ord::kDisclosedLeft, disclosedLeft);
+    if (disclosedLeft <= 0) RefillDisclosed(order);
     QByteArray t = OrderNotice(order, 2222, now);
     Put32(t, Trd::kFill, trade);
     Put32(t, Trd::kFillQuantity, quantity);
@@ -512,8 +519,7 @@ void SimMarket::TradeDetails(const QByteArray& request, qint32 now, const Reply&
         m[buy ? 85 : 105] = t[Trd::kOpenClose];
         CopyField(m, buy ? 90 : 95, t, Trd::kBroker, 5);
         CopyField(m, buy ? Chg::kBuyAccount : Chg::kSellAccount, t, Trd::kAccount, 10);
-        CopyField(m, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, t, Trd::kParticipant,
-                  12);
+        CopyField(m, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, t, Trd::kParticipant, 12);
         m[buy ? 150 : 151] = 'U';
     }
     reply(m);
