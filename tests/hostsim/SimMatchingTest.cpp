@@ -63,6 +63,34 @@ QByteArray CancellingActive(QByteArray order) {
     return order;
 }
 
+// A spread (2100), two-leg (2102) or three-leg order (2104) of a dealer on ACC1: leg 1 at
+// offset 54, legs 2 and 3 at 244 and 324, each with a side, a price and 1000 to trade (a spread's
+// price difference at 240, its legs' prices 0), for the day unless its terms say otherwise.
+struct Leg {
+    qint32 token = 0;
+    int side = 1;
+    qint32 price = 0;
+};
+QByteArray MultiLegOrder(int code, const QList<Leg>& legs, qint32 difference = 0,
+                         quint8 terms = 0x08, int user = 1001) {
+    QByteArray m = OrderRequest(legs[0].token, legs[0].side, legs[0].price, 1000, user, terms);
+    m.resize(404, '\0');
+    PutWire(m, 10, quint64(code), 2);
+    PutWire(m, 38, 404, 2);
+    PutWire(m, 240, quint32(difference), 4);
+    for (int i = 1; i < legs.size(); ++i) {
+        const int at = 244 + 80 * (i - 1);
+        PutWire(m, at, quint64(legs[i].token), 4);
+        m.replace(at + 4, 16, "FUTCURUSDINR    ");
+        PutWire(m, at + 40, quint64(legs[i].side), 2);
+        PutWire(m, at + 54, 1000, 4);
+        PutWire(m, at + 62, quint32(legs[i].price), 4);
+        m[at + 74] = char(terms);
+        m[at + 76] = 'O';
+    }
+    return m;
+}
+
 // The run command's market, its futures standing where they open, answered directly.
 class MatchingTest : public ::testing::Test {
 protected:
@@ -232,6 +260,43 @@ TEST_F(MatchingTest, ADisclosedQuantityShowsOnlyItsPart) {
         EXPECT_EQ(I32(byOrder, 96), 1001);
         EXPECT_EQ(I32(byOrder, 96 + 4), step.shown);
     }
+}
+
+// What the exchange cancels of its own accord is marked as its action ('C') with the reason of an
+// immediate order's remainder, regular or of several legs, traded in part or not at all.
+TEST_F(MatchingTest, TheExchangesOwnCancellationsSaySo) {
+    constexpr quint8 kIoc = 0x02;
+    ASSERT_EQ(CodesOf(Ask(OrderOf(1002, "ACC2", kQuiet, 2, kPrice, 400))),
+              (QList<int>{2001, 2073}));
+    const struct {
+        const char* name;
+        QByteArray order;
+        int cancellation;
+        qint32 left;
+    } cases[] = {
+        {"a regular order traded in part", OrderOf(1001, "ACC1", kQuiet, 1, kPrice, 1000, kIoc),
+         2075, 600},
+        {"a regular order not traded", OrderOf(1001, "ACC1", kQuiet, 1, kPrice, 1000, kIoc), 2075,
+         1000},
+        {"a market order not traded", OrderOf(1001, "ACC1", kQuiet, 1, 0, 1000, 0x40), 2075, 1000},
+        {"a spread", MultiLegOrder(2100, {{kQuiet, 2}, {kQuietToo, 1}}, 0, kIoc), 2130, 1000},
+        {"a two-leg order",
+         MultiLegOrder(2102, {{kQuiet, 1, kPrice}, {kQuietToo, 2, kPrice}}, 0, kIoc), 2131, 1000},
+        {"a three-leg order",
+         MultiLegOrder(2104,
+                       {{kQuiet, 1, kPrice}, {kQuietToo, 2, kPrice}, {kQuietThird, 1, kPrice}}, 0,
+                       kIoc),
+         2132, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QByteArray> cancelled = OfCode(Ask(c.order), c.cancellation);
+        ASSERT_EQ(cancelled.size(), 1);
+        EXPECT_EQ(cancelled[0][46], 'C');
+        EXPECT_EQ(Get16(cancelled[0], 12), 16332);
+        EXPECT_EQ(I32(cancelled[0], 128), c.left);
+    }
+    EXPECT_EQ(market->BookSize(), 0);
 }
 
 } // namespace SimMatching

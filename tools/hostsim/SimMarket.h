@@ -16,8 +16,8 @@
 //   takes each trade (one trade number a match, on both its sides). It never trades with a
 //   resting order of its own account: by its dealer's choice that order or the new one is
 //   cancelled by the exchange (2075, "could have resulted in self trade"). What is left of it
-//   stays in the book, or is cancelled at once (2075) when it is immediate-or-cancel or at the
-//   market. A stop-loss or market-if-touched order (book 3 or
+//   stays in the book, or is cancelled at once by the exchange (2075, an immediate order's
+//   remainder) when it is immediate-or-cancel or at the market. A stop-loss or market-if-touched order (book 3 or
 //   10) waits in the book until its contract's last price reaches its trigger (a stop-loss buy's
 //   at or above it, a sell's at or below; a market-if-touched order's the other way), is then
 //   told triggered (2212) and becomes a regular-lot order that trades or waits as one;

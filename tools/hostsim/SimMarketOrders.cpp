@@ -17,6 +17,7 @@ constexpr int kPerPage = 4; // outstanding orders a side on a page
 constexpr int kOrderFlags = 218;
 constexpr quint8 kCancelActive = 0x10;
 constexpr int kSelfTrade = 17071;
+constexpr int kIocCancelled = 16332; // what an immediate order could not trade at once
 constexpr int kModifier = 46; // who changed or cancelled an order: 'C' the exchange
 
 quint8 Terms(const QByteArray& order) {
@@ -252,7 +253,7 @@ bool SimMarket::Place(QByteArray order, qint32 now, const Reply& reply) {
 void SimMarket::Rest(const QByteArray& order, qint32 now, const Reply& reply) {
     if (Get32(order, Ord::kLeft) <= 0) return;
     if (Terms(order) & (kIoc | kMarketOrder))
-        reply(Journal(Answered(order, 2075, now))); // what could not trade at once
+        reply(Journal(CancelledByExchange(order, 2075, now, kIocCancelled)));
     else
         Book(Kind::Regular, order);
 }
@@ -331,7 +332,7 @@ void SimMarket::NewSpreadOrder(const QByteArray& request, qint32 now, const Repl
     reply(order);
     // It never trades: immediate-or-cancel, it is cancelled at once.
     if (Terms(order) & kIoc)
-        reply(Answered(order, 2130 + legs, now));
+        reply(CancelledByExchange(order, 2130 + legs, now, kIocCancelled));
     else
         Book(Kind(int(Kind::Spread) + legs), order);
 }
@@ -356,7 +357,8 @@ void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const R
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
     Rebook(at, Answered(order, 2136 + legs, now));
     reply(m_book[at].message);
-    if (Terms(order) & kIoc) reply(Answered(Unbook(at), 2130 + legs, now));
+    if (Terms(order) & kIoc)
+        reply(CancelledByExchange(Unbook(at), 2130 + legs, now, kIocCancelled));
 }
 
 // --- cancelling many orders at once ---
