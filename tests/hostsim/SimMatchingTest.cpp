@@ -299,4 +299,154 @@ TEST_F(MatchingTest, TheExchangesOwnCancellationsSaySo) {
     EXPECT_EQ(market->BookSize(), 0);
 }
 
+// Spread, two-leg and three-leg orders trade when what their legs meet (the book's orders, the
+// other members' best prices) reaches them: a spread when its legs' prices differ by its price
+// difference or better, a combination when each leg's price reaches; each leg's trade goes to
+// the dealer as a fill of the order on the leg's contract (2222), the book's orders' fills to
+// their dealers; what an immediate one cannot trade is cancelled by the exchange, and a spread
+// that waits in the book trades once the book reaches it.
+TEST_F(MatchingTest, MultiLegOrdersTradeWithTheirLegs) {
+    constexpr quint8 kIoc = 0x02;
+    constexpr qint32 kBid = 823475000, kOffer = 823525000; // the other members' on each future
+    const qint32 dime = 4 * kTick * 10;                    // 0.1000
+    struct Fill {
+        qint32 token;
+        int side;
+        qint32 quantity, price;
+    };
+    const struct {
+        const char* name;
+        QList<QByteArray> book; // another dealer's orders first
+        QByteArray order;
+        QList<int> replies;
+        QList<Fill> fills; // the order's, leg by leg
+        int notices;       // fills of the book's orders
+        int booked;        // orders left in the book
+    } cases[] = {
+        {"a spread the book's legs reach",
+         {OrderOf(1002, "ACC2", kQuiet, 1, kPrice),
+          OrderOf(1002, "ACC2", kQuietToo, 2, kPrice + dime)},
+         MultiLegOrder(2100, {{kQuiet, 2}, {kQuietToo, 1}}, dime),
+         {2124, 2222, 2222},
+         {{kQuiet, 2, 1000, kPrice}, {kQuietToo, 1, 1000, kPrice + dime}},
+         2,
+         0},
+        {"a spread they do not reach",
+         {OrderOf(1002, "ACC2", kQuiet, 1, kPrice),
+          OrderOf(1002, "ACC2", kQuietToo, 2, kPrice + dime)},
+         MultiLegOrder(2100, {{kQuiet, 2}, {kQuietToo, 1}}, dime - kTick),
+         {2124},
+         {},
+         0,
+         3},
+        {"a sell spread the other members reach",
+         {},
+         MultiLegOrder(2100, {{1001, 1}, {1002, 2}}, kBid - kOffer),
+         {2124, 2222, 2222},
+         {{1001, 1, 1000, kOffer}, {1002, 2, 1000, kBid}},
+         0,
+         0},
+        {"a two-leg order traded in part",
+         {OrderOf(1002, "ACC2", kQuiet, 2, kPrice, 500),
+          OrderOf(1002, "ACC2", kQuietToo, 1, kPrice)},
+         MultiLegOrder(2102, {{kQuiet, 1, kPrice + dime}, {kQuietToo, 2, kPrice}}, 0, kIoc),
+         {2125, 2222, 2222, 2131},
+         {{kQuiet, 1, 500, kPrice}, {kQuietToo, 2, 500, kPrice}},
+         2,
+         1},
+        {"a three-leg order each of whose legs reaches",
+         {},
+         MultiLegOrder(2104, {{1001, 1, kOffer}, {1002, 2, kBid}, {1003, 1, kOffer + kTick}}, 0,
+                       kIoc),
+         {2126, 2222, 2222, 2222},
+         {{1001, 1, 1000, kOffer}, {1002, 2, 1000, kBid}, {1003, 1, 1000, kOffer}},
+         0,
+         0},
+        {"a three-leg order one of whose legs does not",
+         {},
+         MultiLegOrder(2104, {{1001, 1, kOffer}, {1002, 2, kBid}, {1003, 1, kBid}}, 0, kIoc),
+         {2126, 2132},
+         {},
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Restart(true));
+        for (const QByteArray& order : c.book)
+            ASSERT_EQ(CodesOf(Ask(order)), (QList<int>{2001, 2073}));
+        const QList<QByteArray> replies = Ask(c.order);
+        ASSERT_EQ(CodesOf(replies), c.replies);
+        const double number = Number(replies[0]);
+        const QList<QByteArray> fills = OfCode(replies, 2222);
+        ASSERT_EQ(fills.size(), c.fills.size());
+        for (int i = 0; i < fills.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QByteArray& f = fills[i];
+            EXPECT_EQ(WireDouble(f, 40), number);
+            EXPECT_EQ(I32(f, 132), c.fills[i].token);
+            EXPECT_EQ(f.mid(136, 12), "FUTCURUSDINR");
+            EXPECT_EQ(Get16(f, 68), c.fills[i].side);
+            EXPECT_EQ(I32(f, 100), c.fills[i].quantity);
+            EXPECT_EQ(I32(f, 104), c.fills[i].price);
+            EXPECT_EQ(I32(f, 78), 1000 - c.fills[i].quantity);
+            EXPECT_EQ(I32(f, 108), c.fills[i].quantity);
+            if (i > 0) EXPECT_NE(I32(f, 96), I32(fills[i - 1], 96)); // a trade a leg
+        }
+        EXPECT_EQ(CodesOf(notices), QList<int>(c.notices, 2222));
+        EXPECT_EQ(market->BookSize(), c.booked);
+        if (const int last = c.replies.last(); last >= 2130 && last <= 2132) {
+            EXPECT_EQ(replies.last()[46], 'C');
+            EXPECT_EQ(I32(replies.last(), 128), 1000 - (fills.isEmpty() ? 0 : 500));
+        }
+    }
+    // The spread that waits trades once another dealer's sell reaches it.
+    ASSERT_NO_FATAL_FAILURE(Restart(true));
+    ASSERT_EQ(CodesOf(Ask(OrderOf(1002, "ACC2", kQuiet, 1, kPrice))), (QList<int>{2001, 2073}));
+    const QList<QByteArray> spread =
+        Ask(MultiLegOrder(2100, {{kQuiet, 2}, {kQuietToo, 1}}, dime - kTick));
+    ASSERT_EQ(CodesOf(spread), QList<int>{2124});
+    ASSERT_EQ(CodesOf(Ask(OrderOf(1002, "ACC2", kQuietToo, 2, kPrice + dime - kTick))),
+              (QList<int>{2001, 2073}));
+    const QList<QByteArray> fills = OfCode(notices, 2222);
+    ASSERT_EQ(fills.size(), 4);
+    int spreadFills = 0;
+    for (const QByteArray& f : fills)
+        spreadFills += WireDouble(f, 40) == Number(spread[0]);
+    EXPECT_EQ(spreadFills, 2);
+    EXPECT_EQ(market->BookSize(), 0);
+
+    // One changed to a difference the legs reach trades at once.
+    ASSERT_EQ(CodesOf(Ask(OrderOf(1002, "ACC2", kQuiet, 1, kPrice))), (QList<int>{2001, 2073}));
+    ASSERT_EQ(CodesOf(Ask(OrderOf(1002, "ACC2", kQuietToo, 2, kPrice + dime))),
+              (QList<int>{2001, 2073}));
+    const QByteArray waiting = MultiLegOrder(2100, {{kQuiet, 2}, {kQuietToo, 1}}, dime - kTick);
+    const double number = Number(Ask(waiting).value(0));
+    EXPECT_EQ(
+        CodesOf(Ask(Again(MultiLegOrder(2118, {{kQuiet, 2}, {kQuietToo, 1}}, dime), 2118, number))),
+        (QList<int>{2136, 2222, 2222}));
+    EXPECT_EQ(market->BookSize(), 0);
+}
+
+// A spread of moving futures waits in the book until the market's prices of its legs reach it,
+// and then trades with the other members.
+TEST_F(MatchingTest, AWaitingSpreadTradesAsItsLegsPricesMove) {
+    // A buy spread of the first two futures a tick under their sell less buy of now.
+    const QList<QByteArray> spread = Ask(MultiLegOrder(2100, {{1001, 2}, {1002, 1}}, kTick));
+    ASSERT_EQ(CodesOf(spread), QList<int>{2124});
+    QRandomGenerator random(7);
+    QList<QByteArray> told;
+    for (int move = 0; move < 500 && market->BookSize() > 0; ++move) {
+        notices.clear();
+        ASSERT_FALSE(market->Move(0, random, QDate(2026, 12, 24), ++now).isEmpty());
+        told += notices;
+    }
+    EXPECT_EQ(market->BookSize(), 0);
+    const QList<QByteArray> fills = OfCode(told, 2222);
+    ASSERT_EQ(fills.size(), 2);
+    for (const QByteArray& f : fills)
+        EXPECT_EQ(WireDouble(f, 40), Number(spread[0]));
+    EXPECT_LE(I32(fills[1], 104) - I32(fills[0], 104), kTick);
+}
+
 } // namespace SimMatching

@@ -31,6 +31,7 @@ constexpr int kDisclosed = 120;
 constexpr int kDisclosedLeft = 124; // what is left of the disclosed part
 constexpr int kLeft = 128;
 constexpr int kVolume = 132;
+constexpr int kFilledToday = 136;
 constexpr int kPrice = 140;
 constexpr int kTrigger = 144;
 constexpr int kGoodTill = 148;
@@ -48,6 +49,9 @@ constexpr int kSize = 404;
 constexpr int kPriceDifference = 240;
 constexpr int kLegs[] = {244, 324}; // legs 2 and 3
 constexpr int kLegSide = 40, kLegLeft = 50, kLegVolume = 54, kLegOpenClose = 76;
+// A leg's quantities (disclosed, what is left of it, left, volume, filled today) in the order of
+// the first leg's, from Ord::kDisclosed; its price and terms.
+constexpr int kLegQuantities = 42, kQuantitiesSize = 20, kLegPrice = 62, kLegTerms = 74;
 } // namespace Spd
 namespace Trd {
 constexpr int kSize = 210;

@@ -5,6 +5,7 @@
 #include "tools/hostsim/SimMarketLayout.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace SimMarketLayout;
 
@@ -18,7 +19,7 @@ constexpr int kOrderFlags = 218;
 constexpr quint8 kCancelActive = 0x10;
 constexpr int kSelfTrade = 17071;
 constexpr int kIocCancelled = 16332; // what an immediate order could not trade at once
-constexpr int kModifier = 46; // who changed or cancelled an order: 'C' the exchange
+constexpr int kModifier = 46;        // who changed or cancelled an order: 'C' the exchange
 
 quint8 Terms(const QByteArray& order) {
     return quint8(order[Ord::kTerms]);
@@ -52,6 +53,41 @@ QByteArray CancelledByExchange(const QByteArray& order, int code, qint32 now, in
     QByteArray m = Answered(order, code, now, error);
     m[kModifier] = 'C';
     return m;
+}
+
+// A leg of a spread, two-leg or three-leg order (0 the first) as a regular order of the leg's
+// contract, side, quantities, price and terms, with the order's number and dealer.
+QByteArray LegOrder(const QByteArray& order, int leg) {
+    QByteArray o = order.left(Ord::kSize);
+    if (leg == 0) return o;
+    const int at = Spd::kLegs[leg - 1];
+    CopyField(o, Ord::kToken, order, at, 4 + Trd::kContractSize);
+    CopyField(o, Ord::kSide, order, at + Spd::kLegSide, 2);
+    CopyField(o, Ord::kDisclosed, order, at + Spd::kLegQuantities, Spd::kQuantitiesSize);
+    CopyField(o, Ord::kPrice, order, at + Spd::kLegPrice, 4);
+    CopyField(o, Ord::kTerms, order, at + Spd::kLegTerms, 2);
+    o[Ord::kOpenClose] = order[at + Spd::kLegOpenClose];
+    return o;
+}
+// What a leg's fills left of it, back in its order.
+void KeepLeg(QByteArray& order, int leg, QByteArray legOrder) {
+    Put32(legOrder, Ord::kFilledToday, Get32(legOrder, Ord::kVolume) - Get32(legOrder, Ord::kLeft));
+    CopyField(order, leg == 0 ? Ord::kDisclosed : Spd::kLegs[leg - 1] + Spd::kLegQuantities,
+              legOrder, Ord::kDisclosed, Spd::kQuantitiesSize);
+}
+
+// Each leg of a spread order as asked: what it asks is to be left of it, besides what the
+// booked order it changes traded (none: a new order).
+void AskLegs(QByteArray& order, const QByteArray& booked) {
+    for (int i = 0; i <= int(std::size(Spd::kLegs)); ++i) {
+        QByteArray leg = LegOrder(order, i);
+        const QByteArray was = booked.isEmpty() ? QByteArray() : LegOrder(booked, i);
+        const qint32 asked = Get32(leg, Ord::kVolume);
+        Put32(leg, Ord::kVolume, Get32(was, Ord::kVolume) - Get32(was, Ord::kLeft) + asked);
+        Put32(leg, Ord::kLeft, asked);
+        RefillDisclosed(leg);
+        KeepLeg(order, i, leg);
+    }
 }
 
 // A trade's or a trigger's message (2222, 2212) of an order: the order's own fields, stamped now.
@@ -131,6 +167,7 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     order = Answered(order, 2073, now);
     reply(Journal(order));
     if (Place(order, now, reply)) TriggerStops(token, now);
+    MatchBookedLegs(now);
 }
 
 void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -154,6 +191,7 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
     order = Answered(order, 2074, now);
     reply(Journal(order));
     if (Place(order, now, reply)) TriggerStops(Get32(order, Ord::kToken), now);
+    MatchBookedLegs(now);
 }
 
 void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -185,50 +223,135 @@ int SimMarket::FirstToTrade(qint32 token, bool buy, qint32 price, bool specialTe
     return first;
 }
 
+std::optional<SimMarket::Opposite> SimMarket::BestOpposite(qint32 token, bool buy,
+                                                           bool withBook) const {
+    std::optional<Opposite> best;
+    if (const auto live = m_live.constFind(LiveKey(false, token)); live != m_live.cend()) {
+        const SimWire::SimPicture& p = live->picture;
+        const qint32 price = buy ? p.sellPrice : p.buyPrice;
+        if ((buy ? p.sellQty : p.buyQty) > 0 && price > 0)
+            best = Opposite{price, -1, std::numeric_limits<qint32>::max()};
+    }
+    // The book's order first at a price as good as the other members'.
+    if (const int at = withBook ? FirstToTrade(token, !buy, 0, false) : -1; at >= 0) {
+        const QByteArray& o = m_book[at].message;
+        const qint32 price = Get32(o, Ord::kPrice);
+        if (!best || (buy ? price <= best->price : price >= best->price))
+            best = Opposite{price, at, Get32(o, Ord::kLeft)};
+    }
+    return best;
+}
+
+void SimMarket::TradeWith(QByteArray& order, const Opposite& best, qint32 quantity, qint32 now,
+                          const Reply& reply) {
+    // One match, one trade: both sides carry its number.
+    const qint32 trade = NextTradeNumber();
+    reply(Fill(order, quantity, best.price, now, trade));
+    if (best.at >= 0) {
+        QByteArray resting = m_book[best.at].message;
+        Notify(Fill(resting, quantity, best.price, now, trade));
+        AfterFill(best.at, resting);
+    }
+    if (const auto live = m_live.find(LiveKey(false, Get32(order, Ord::kToken)));
+        live != m_live.end())
+        TradeAt(*live, best.price, quantity, now);
+}
+
 void SimMarket::Match(QByteArray& order, qint32 now, const Reply& reply) {
     const bool buy = Buys(order), market = Terms(order) & kMarketOrder;
     const qint32 token = Get32(order, Ord::kToken), price = Get32(order, Ord::kPrice);
-    const auto live = m_live.find(LiveKey(false, token));
     // A special terms order trades with the other members alone, whole.
     const bool withBook = Get16(order, Ord::kBookType) == kRegularLot;
     while (Get32(order, Ord::kLeft) > 0) {
-        qint32 others = 0; // the other members' best price on the other side, when reached
-        if (live != m_live.end()) {
-            const SimWire::SimPicture& p = live->picture;
-            const qint32 best = buy ? p.sellPrice : p.buyPrice;
-            if ((buy ? p.sellQty : p.buyQty) > 0 && best > 0 &&
-                (market || (buy ? price >= best : price <= best)))
-                others = best;
-        }
-        const int at = withBook ? FirstToTrade(token, !buy, market ? 0 : price, false) : -1;
-        const qint32 booked = at < 0 ? 0 : Get32(m_book[at].message, Ord::kPrice);
-        if (at >= 0 && (!others || (buy ? booked <= others : booked >= others))) {
-            QByteArray resting = m_book[at].message;
-            if (SelfTrade(order, resting)) {
-                // The dealer's choice: the order cancelled, or the resting one and it trades on.
-                if (quint8(order[kOrderFlags]) & kCancelActive) {
-                    reply(Journal(CancelledByExchange(order, 2075, now, kSelfTrade)));
-                    Put32(order, Ord::kLeft, 0);
-                    break;
-                }
-                Notify(Journal(CancelledByExchange(Unbook(at), 2075, now, kSelfTrade)));
-                continue;
+        const std::optional<Opposite> best = BestOpposite(token, buy, withBook);
+        if (!best || !(market || (buy ? price >= best->price : price <= best->price))) break;
+        if (best->at >= 0 && SelfTrade(order, m_book[best->at].message)) {
+            // The dealer's choice: the order cancelled, or the resting one and it trades on.
+            if (quint8(order[kOrderFlags]) & kCancelActive) {
+                reply(Journal(CancelledByExchange(order, 2075, now, kSelfTrade)));
+                Put32(order, Ord::kLeft, 0);
+                break;
             }
-            const qint32 quantity = std::min(Get32(order, Ord::kLeft), Get32(resting, Ord::kLeft));
-            // One match, one trade: both sides carry its number.
-            const qint32 trade = NextTradeNumber();
-            reply(Fill(order, quantity, booked, now, trade));
-            Notify(Fill(resting, quantity, booked, now, trade));
-            AfterFill(at, resting);
-            if (live != m_live.end()) TradeAt(*live, booked, quantity, now);
-        } else if (others) {
-            // The other members take the rest of it at their price.
-            const qint32 quantity = Get32(order, Ord::kLeft);
-            reply(Fill(order, quantity, others, now, NextTradeNumber()));
-            TradeAt(*live, others, quantity, now);
-        } else {
-            break;
+            Notify(Journal(CancelledByExchange(Unbook(best->at), 2075, now, kSelfTrade)));
+            continue;
         }
+        // As far as both go: the other members take all the rest of it.
+        TradeWith(order, *best, std::min(Get32(order, Ord::kLeft), best->quantity), now, reply);
+    }
+}
+
+bool SimMarket::MatchLegs(Kind kind, QByteArray& order, qint32 now, const Reply& reply) {
+    const int legs = kind == Kind::ThreeLeg ? 3 : 2;
+    bool traded = false;
+    for (;;) {
+        // What each leg meets, and the quantity every leg can trade with it.
+        QList<QByteArray> legOrders;
+        QList<Opposite> best;
+        QList<double> resting; // the numbers of the book's orders met
+        qint32 quantity = Get32(order, Ord::kLeft);
+        for (int i = 0; i < legs && quantity > 0; ++i) {
+            const QByteArray leg = LegOrder(order, i);
+            const std::optional<Opposite> met =
+                BestOpposite(Get32(leg, Ord::kToken), Buys(leg), true);
+            const double number =
+                met && met->at >= 0 ? GetDouble(m_book[met->at].message, Ord::kNumber) : 0;
+            // A leg trades with no order of its own account, nor with one another leg meets.
+            if (!met ||
+                (number && (SelfTrade(leg, m_book[met->at].message) || resting.contains(number)))) {
+                quantity = 0;
+                break;
+            }
+            quantity = std::min({quantity, Get32(leg, Ord::kLeft), met->quantity});
+            legOrders.append(leg);
+            best.append(*met);
+            resting.append(number);
+        }
+        if (quantity <= 0) break;
+        // A spread trades at its price difference or better: a buy spread, which buys its
+        // second leg, when the second leg's price less the first's is at it or below; a
+        // combination when every leg's price reaches what it meets.
+        bool reached = true;
+        if (kind == Kind::Spread) {
+            const qint32 difference = best[1].price - best[0].price;
+            const qint32 asked = Get32(order, Spd::kPriceDifference);
+            reached = Buys(legOrders[1]) ? difference <= asked : difference >= asked;
+        } else {
+            for (int i = 0; i < legs; ++i) {
+                const qint32 price = Get32(legOrders[i], Ord::kPrice);
+                reached = reached &&
+                          ((Terms(legOrders[i]) & kMarketOrder) ||
+                           (Buys(legOrders[i]) ? price >= best[i].price : price <= best[i].price));
+            }
+        }
+        if (!reached) break;
+        for (int i = 0; i < legs; ++i) {
+            // The fills of the legs before it may have moved the book's order a leg meets.
+            if (best[i].at >= 0) best[i].at = FindOrder(resting[i]);
+            TradeWith(legOrders[i], best[i], quantity, now, reply);
+            KeepLeg(order, i, legOrders[i]);
+        }
+        traded = true;
+    }
+    if (traded)
+        for (int i = 0; i < legs; ++i)
+            TriggerStops(Get32(LegOrder(order, i), Ord::kToken), now);
+    return traded;
+}
+
+void SimMarket::MatchBookedLegs(qint32 now) {
+    QList<double> waiting;
+    for (const Order& o : m_book)
+        if (o.kind != Kind::Regular) waiting.append(GetDouble(o.message, Ord::kNumber));
+    for (const double number : waiting) {
+        const int at = FindOrder(number);
+        if (at < 0) continue;
+        QByteArray order = m_book[at].message;
+        if (!MatchLegs(m_book[at].kind, order, now, [this](const QByteArray& m) { Notify(m); }))
+            continue;
+        if (Get32(order, Ord::kLeft) > 0)
+            Rebook(FindOrder(number), order);
+        else
+            Unbook(FindOrder(number));
     }
 }
 
@@ -325,16 +448,17 @@ void SimMarket::NewSpreadOrder(const QByteArray& request, qint32 now, const Repl
     PutDouble(order, Ord::kNumber, NextOrderNumber());
     Put32(order, Ord::kEntry, now);
     Put32(order, Ord::kModified, now);
-    Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    for (const int leg : Spd::kLegs)
-        Put32(order, leg + Spd::kLegLeft, Get32(order, leg + Spd::kLegVolume));
+    AskLegs(order, {});
     order = Answered(order, 2124 + legs, now);
     reply(order);
-    // It never trades: immediate-or-cancel, it is cancelled at once.
+    const Kind kind = Kind(int(Kind::Spread) + legs);
+    MatchLegs(kind, order, now, reply);
+    // What it could not trade waits in the book, or, immediate-or-cancel, is cancelled at once.
+    if (Get32(order, Ord::kLeft) <= 0) return;
     if (Terms(order) & kIoc)
         reply(CancelledByExchange(order, 2130 + legs, now, kIocCancelled));
     else
-        Book(Kind(int(Kind::Spread) + legs), order);
+        Book(kind, order);
 }
 
 void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -351,14 +475,23 @@ void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const R
         reply(Answered(Unbook(at), 2130 + legs, now));
         return;
     }
-    const qint32 entered = std::max(now, Get32(m_book[at].message, Ord::kEntry) + 1);
+    const Order booked = m_book[at];
+    const qint32 entered = std::max(now, Get32(booked.message, Ord::kEntry) + 1);
     Put32(order, Ord::kEntry, entered);
     Put32(order, Ord::kModified, entered);
-    Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    Rebook(at, Answered(order, 2136 + legs, now));
-    reply(m_book[at].message);
-    if (Terms(order) & kIoc)
-        reply(CancelledByExchange(Unbook(at), 2130 + legs, now, kIocCancelled));
+    AskLegs(order, booked.message);
+    order = Answered(order, 2136 + legs, now);
+    reply(order);
+    // Changed, it trades as a new order would.
+    MatchLegs(booked.kind, order, now, reply);
+    const int still = FindOrder(GetDouble(order, Ord::kNumber));
+    if (Get32(order, Ord::kLeft) > 0 && !(Terms(order) & kIoc)) {
+        Rebook(still, order);
+        return;
+    }
+    Unbook(still);
+    if (Get32(order, Ord::kLeft) > 0)
+        reply(CancelledByExchange(order, 2130 + legs, now, kIocCancelled));
 }
 
 // --- cancelling many orders at once ---
