@@ -231,13 +231,16 @@ TEST_F(MatchingTest, SelfTradesArePreventedAsTheDealerChose) {
 
 // An order with a disclosed quantity shows only its disclosed part in the depth by price, the
 // picture's best buy and the market by order, that part refilled from the rest as it trades; its
-// fills tell what is left of the part.
+// fills and its status tell what is left of the part.
 TEST_F(MatchingTest, ADisclosedQuantityShowsOnlyItsPart) {
     constexpr qint32 kAbove = 823500000; // between the other members' best buy and sell
     QByteArray order = OrderOf(1001, "ACC1", kMoving, 1, kAbove, 10000);
     PutWire(order, 120, 2000, 4);
     PutWire(order, 124, 2000, 4);
-    ASSERT_EQ(CodesOf(Ask(order)), (QList<int>{2001, 2073}));
+    const double number = Number(Ask(order).value(1));
+    QByteArray status = BlankRequest(1030, 70);
+    status.replace(42, 5, "ZOVA1");
+    PutWireDouble(status, 50, number);
     const struct {
         qint32 sold;  // by another dealer, before the market is looked at
         qint32 shown; // the disclosed part left
@@ -259,6 +262,10 @@ TEST_F(MatchingTest, ADisclosedQuantityShowsOnlyItsPart) {
         const QByteArray byOrder = ByOrder(kMoving);
         EXPECT_EQ(I32(byOrder, 96), 1001);
         EXPECT_EQ(I32(byOrder, 96 + 4), step.shown);
+        const QList<QByteArray> asked = Ask(status);
+        ASSERT_EQ(CodesOf(asked), QList<int>{1031});
+        EXPECT_EQ(I32(asked[0], 94), step.shown); // the order's status
+        EXPECT_EQ(I32(asked[0], 98), step.left);
     }
 }
 
