@@ -695,7 +695,8 @@ TEST_F(MarketRoadTest, TheSnapQuoteDescriptorAndSpreadOrdersAreTheMarkets) {
     window->Field(CMultiLegOrderWindow::kLeg2Symbol)->setText(QStringLiteral("USDINR"));
     window->Field(CMultiLegOrderWindow::kLeg2Expiry)->setText(QStringLiteral("01FEB2027"));
     window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("1000"));
-    window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("0.0050"));
+    // A difference under the legs' of the market, so the spread waits in the book.
+    window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("0.0025"));
     Key(window->Field(COrderWindow::kPriceWhole), Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(window->GetEntryState(), 4)
         << window->GetLabel(COrderWindow::kErrorLine)->text().toStdString();

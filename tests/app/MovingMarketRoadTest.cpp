@@ -3,7 +3,8 @@
 // bid waits in the Order Log until the market's trades reach it, then trades there in parts into
 // the Trade Log; a stop-loss sell waits until the market's last price falls to its trigger, is told
 // triggered in the message window and trades into the Trade Log; a two-leg order, which is
-// immediate-or-cancel, is stored cancelled as soon as the exchange has confirmed it.
+// immediate-or-cancel, is stored cancelled as soon as the exchange has confirmed it, or traded
+// whole when its legs' prices reach the market.
 
 #include "localdb/SpreadOrderRecords.h"
 #include "orders/MultiLegOrderWindow.h"
@@ -56,6 +57,40 @@ protected:
             wintest::PumpUntil([] { return false; }, 5);
         }
         return wintest::PumpUntil(done, 20000);
+    }
+    // Ctrl+F3 on the row: a two-leg order of 1000 a leg, its first leg bought and its second
+    // sold at the prices given, sent once the window checked it.
+    void SendTwoLegOrder(CGGrid* grid, const char* leg1Price, const char* leg2Price) {
+        Key(grid, Qt::Key_F3, Qt::ControlModifier);
+        auto* window =
+            dynamic_cast<CMultiLegOrderWindow*>(CMDIChildView::InSlot(kWndMultiLegOrder, 0));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(wintest::PumpUntil([&] { return window->isVisible(); }, 10000));
+        window->SelectEditItem(CMultiLegOrderWindow::kOrderTypeList, QStringLiteral("2L"), 0, 1);
+        window->OnFieldChanged(CMultiLegOrderWindow::kOrderTypeList);
+        window->Field(CMultiLegOrderWindow::kLeg2Symbol)->setText(QStringLiteral("USDINR"));
+        window->Field(CMultiLegOrderWindow::kLeg2Expiry)->setText(QStringLiteral("01FEB2027"));
+        window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("1000"));
+        window->Field(COrderWindow::kPriceWhole)->setText(QLatin1String(leg1Price));
+        window->Field(CMultiLegOrderWindow::kLeg2Quantity)->setText(QStringLiteral("1000"));
+        window->Field(CMultiLegOrderWindow::kLeg2Price)->setText(QLatin1String(leg2Price));
+        Key(window->Field(CMultiLegOrderWindow::kLeg2Price), Qt::Key_Enter, Qt::KeypadModifier);
+        ASSERT_EQ(window->GetEntryState(), 4)
+            << window->GetLabel(COrderWindow::kErrorLine)->text().toStdString();
+        Key(window, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
+        ASSERT_TRUE(wintest::PumpUntil([&] { return Requests(2102) == 1; }, 20000)) << Log();
+    }
+    // Whether the stored two-leg order comes to stand as `kind`.
+    bool StoredTwoLegOrderIs(int16_t kind) {
+        return wintest::PumpUntil(
+            [&] {
+                std::vector<SpdOrderRecord> stored;
+                if (gLocalDB->GetSpreadInfo(stored) != 0) return false;
+                return std::any_of(stored.cbegin(), stored.cend(), [kind](const SpdOrderRecord& r) {
+                    return r.iLatestStatus == 1 && r.iOrderTradeStatus == kind;
+                });
+            },
+            20000);
     }
     const COutstandingVListWnd* OrderLog() const {
         return dynamic_cast<const COutstandingVListWnd*>(
@@ -168,34 +203,21 @@ TEST_F(MovingMarketRoadTest, AStopLossSellIsTriggeredWhenTheMarketFallsToItThenT
 TEST_F(MovingMarketRoadTest, ATwoLegOrderIsCancelledAtOnce) {
     CGGrid* grid = LogOnToTheRow();
     ASSERT_NE(grid, nullptr);
-    Key(grid, Qt::Key_F3, Qt::ControlModifier);
-    auto* window = dynamic_cast<CMultiLegOrderWindow*>(CMDIChildView::InSlot(kWndMultiLegOrder, 0));
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return window->isVisible(); }, 10000));
-    window->SelectEditItem(CMultiLegOrderWindow::kOrderTypeList, QStringLiteral("2L"), 0, 1);
-    window->OnFieldChanged(CMultiLegOrderWindow::kOrderTypeList);
-    window->Field(CMultiLegOrderWindow::kLeg2Symbol)->setText(QStringLiteral("USDINR"));
-    window->Field(CMultiLegOrderWindow::kLeg2Expiry)->setText(QStringLiteral("01FEB2027"));
-    window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("1000"));
-    window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("82.3000"));
-    window->Field(CMultiLegOrderWindow::kLeg2Quantity)->setText(QStringLiteral("1000"));
-    window->Field(CMultiLegOrderWindow::kLeg2Price)->setText(QStringLiteral("82.5000"));
-    Key(window->Field(CMultiLegOrderWindow::kLeg2Price), Qt::Key_Enter, Qt::KeypadModifier);
-    ASSERT_EQ(window->GetEntryState(), 4)
-        << window->GetLabel(COrderWindow::kErrorLine)->text().toStdString();
-    Key(window, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return Requests(2102) == 1; }, 20000)) << Log();
+    ASSERT_NO_FATAL_FAILURE(SendTwoLegOrder(grid, "82.3000", "82.5000"));
     // Confirmed, then cancelled: the stored order's current state.
-    ASSERT_TRUE(wintest::PumpUntil(
-        [&] {
-            std::vector<SpdOrderRecord> stored;
-            if (gLocalDB->GetSpreadInfo(stored) != 0) return false;
-            return std::any_of(stored.cbegin(), stored.cend(), [](const SpdOrderRecord& r) {
-                return r.iLatestStatus == 1 && r.iOrderTradeStatus == OrderKind::kCancelled;
-            });
-        },
-        20000))
-        << Log();
+    ASSERT_TRUE(StoredTwoLegOrderIs(OrderKind::kCancelled)) << Log();
     EXPECT_EQ(sim.Market().BookSize(), 0);
     Grab("moving-5-two-leg-cancelled.png");
+}
+
+// A two-leg order whose legs' prices reach the market's trades at once, leg by leg: the stored
+// order is traded whole.
+TEST_F(MovingMarketRoadTest, ATwoLegOrderTheMarketReachesTrades) {
+    CGGrid* grid = LogOnToTheRow();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SendTwoLegOrder(grid, "82.4000", "82.3000"));
+    ASSERT_TRUE(StoredTwoLegOrderIs(OrderKind::kFullyTraded)) << Log();
+    EXPECT_EQ(sim.Market().TradeCount(), 2);
+    EXPECT_EQ(sim.Market().BookSize(), 0);
+    Grab("moving-6-two-leg-traded.png");
 }

@@ -323,7 +323,8 @@ TEST_F(MarketTest, SpecialTermsOrdersTradeWholeOrWaitInTheBook) {
 // by their kind, and what the book does not hold is refused.
 TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    QList<QByteArray> replies = Ask(SpreadOrder(2100, 1001, 1002, 1, 2500000));
+    // Differences the legs' prices do not reach.
+    QList<QByteArray> replies = Ask(SpreadOrder(2100, 1001, 1002, 1, -2500000));
     ASSERT_EQ(Codes(replies), QList<int>{2124});
     const double spread = WireDouble(replies[0], 98);
     EXPECT_EQ(spread, 1100000000000001.0);
@@ -350,7 +351,7 @@ TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
     EXPECT_EQ(I32(list, 52), 1001);
     EXPECT_EQ(Get16(list, 52 + 4), 1);
     EXPECT_EQ(WireDouble(list, 52 + 10), spread);
-    EXPECT_EQ(I32(list, 52 + 18), -2500000); // a buy's difference negated
+    EXPECT_EQ(I32(list, 52 + 18), 2500000); // a buy's difference negated
     EXPECT_EQ(I32(list, 52 + 22), 1000);
     EXPECT_EQ(list.mid(52 + 36, 5), "ZOVA1");
     EXPECT_EQ(I32(list, 100 + 18), 3000000);
@@ -364,13 +365,13 @@ TEST_F(MarketTest, SpreadOrdersStayInTheBookUntilCancelled) {
     EXPECT_EQ(I32(replies[0], 40), 1001);
     EXPECT_EQ(Get16(replies[0], 68), 1);
     EXPECT_EQ(I32(replies[0], 70), 1000);
-    EXPECT_EQ(I32(replies[0], 74), -2500000); // a buy's difference negated
+    EXPECT_EQ(I32(replies[0], 74), 2500000); // a buy's difference negated
     EXPECT_EQ(I32(replies[0], 118 + 6), 3000000);
     EXPECT_EQ(WireDouble(replies[0], 176), 1000.0);
 
-    replies = Ask(Again(SpreadOrder(2118, 1001, 1002, 1, 2750000), 2118, spread));
+    replies = Ask(Again(SpreadOrder(2118, 1001, 1002, 1, -2750000), 2118, spread));
     ASSERT_EQ(Codes(replies), QList<int>{2136});
-    EXPECT_EQ(I32(replies[0], 240), 2750000);
+    EXPECT_EQ(I32(replies[0], 240), -2750000);
     EXPECT_EQ(Codes(Ask(Again(SpreadOrder(2106, 1001, 1002, 1, 0), 2106, spread))),
               QList<int>{2130});
     EXPECT_EQ(Codes(Ask(Again(SpreadOrder(2106, 1001, 1003, 1, 0), 2106, threeLeg))),
@@ -456,7 +457,7 @@ TEST_F(MarketTest, ANewOrderTradesWithTheBooksOrdersWhereTheyAreBest) {
     ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073}));
     const double buy = WireDouble(replies[1], 98);
     EXPECT_EQ(sim->Market().Picture(kFuture)->buyPrice, kLast);
-    replies = Ask(OrderRequest(kFuture, 2, 822000000, 3000, 1004));
+    replies = Ask(With(OrderRequest(kFuture, 2, 822000000, 3000, 1004), {{106, "ACC2"}}));
     ASSERT_EQ(Codes(replies), (QList<int>{2001, 2073, 2222, 2222, 2222}));
     const double sell = WireDouble(replies[1], 98);
     const struct {
@@ -560,7 +561,8 @@ TEST_F(MarketTest, WhatAnImmediateOrderCannotTradeAtOnceIsCancelled) {
             if (order.size() > leg + 74) order[leg + 74] = 0x02;
         return order;
     };
-    ASSERT_EQ(Codes(Ask(OrderRequest(kFuture, 2, kLast, 1000, 1004))), (QList<int>{2001, 2073}));
+    ASSERT_EQ(Codes(Ask(With(OrderRequest(kFuture, 2, kLast, 1000, 1004), {{106, "ACC2"}}))),
+              (QList<int>{2001, 2073}));
     const struct {
         const char* name;
         QByteArray order;
@@ -572,10 +574,10 @@ TEST_F(MarketTest, WhatAnImmediateOrderCannotTradeAtOnceIsCancelled) {
          immediate(OrderRequest(kFuture, 1, kLast, 3000)),
          {2001, 2073, 2222, 2075},
          3},
-        {"spread", immediate(SpreadOrder(2100, kFuture, 1002, 1, 2500000)), {2124, 2130}, 1},
+        {"spread", immediate(SpreadOrder(2100, kFuture, 1002, 1, -2500000)), {2124, 2130}, 1},
         {"two-leg order", immediate(SpreadOrder(2102, kFuture, 1002, 1, 0)), {2125, 2131}, 1},
         {"three-leg order", immediate(SpreadOrder(2104, kFuture, 1003, 1, 0)), {2126, 2132}, 1},
-        {"spread for the day", SpreadOrder(2100, kFuture, 1002, 1, 2500000), {2124}, -1},
+        {"spread for the day", SpreadOrder(2100, kFuture, 1002, 1, -2500000), {2124}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -603,7 +605,7 @@ TEST_F(MarketTest, QuickCancellationsAndKillSwitchesCloseTheBooksOrders) {
     const double buys[] = {enter(OrderRequest(kFuture, 1, 822925000)),
                            enter(OrderRequest(kFuture, 1, 822900000, 2000))};
     const double sell = enter(OrderRequest(kQuiet, 2, 830000000));
-    const double spread = enter(SpreadOrder(2100, kFuture, 1002, 1, 2500000));
+    const double spread = enter(SpreadOrder(2100, kFuture, 1002, 1, -2500000));
     const double otherDealers = enter(OrderRequest(kFuture, 2, 830000000, 1000, 1002));
 
     // Criteria as the order window, the kill switches and the managers' windows send them: a

@@ -84,6 +84,7 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
         TriggerStops(token, now);
         pictures.append(Shown(live));
     }
+    MatchBookedLegs(now);
     // What the market does to the stations' orders goes out once it is written.
     if (!Commit(now)) {
         m_noticesDue.clear();

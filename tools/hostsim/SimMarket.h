@@ -13,29 +13,40 @@
 //   orders, the best price first and then the earliest, each at its own price and as far as both
 //   go, and the best price of the other members, which takes the rest of it whole (a special
 //   terms order trades with them alone, whole, and so meets its terms); its contract's picture
-//   takes each trade. What is left of it stays in the book, or is cancelled at once (2075) when
-//   it is immediate-or-cancel or at the market. A stop-loss or market-if-touched order (book 3 or
-//   10) waits in the book until its contract's last price reaches its trigger (a stop-loss buy's
-//   at or above it, a sell's at or below; a market-if-touched order's the other way), is then
-//   told triggered (2212) and becomes a regular-lot order that trades or waits as one;
-//   modifications (2040) and cancellations (2070) of a booked order are confirmed (2074, 2075),
-//   a modified order then trading as a new one would; an order the book does not hold is
+//   takes each trade (one trade number a match, on both its sides). It never trades with a
+//   resting order of its own account: by its dealer's choice that order or the new one is
+//   cancelled by the exchange (2075, "could have resulted in self trade"). What is left of it
+//   stays in the book, or is cancelled at once by the exchange (2075, an immediate order's
+//   remainder) when it is immediate-or-cancel or at the market. A stop-loss or market-if-touched
+//   order (book 3 or 10) waits in the book until its contract's last price reaches its trigger (a
+//   stop-loss buy's at or above it, a sell's at or below; a market-if-touched order's the other
+//   way), is then told triggered (2212) and becomes a regular-lot order that trades or waits as
+//   one; modifications (2040) and cancellations (2070) of a booked order are confirmed (2074,
+//   2075), a modified order then trading as a new one would; an order the book does not hold is
 //   refused (2042, 2072);
 // - as the live prices move, the other members' trades at a contract's new price meet the book's
 //   orders that price reaches first, best first, each at its own price: a regular-lot order takes
 //   as much as their trades bring, a special terms order trades whole; the pictures the market
 //   shows (the broadcast, the quotes, the depths) hold the book's orders at their levels beside
-//   the other members', never crossed with them. What the market does of its own accord (the
-//   book's orders' fills, the triggers and what follows them) goes to the stations of the user
-//   whose order it is;
+//   the other members', never crossed with them (an order with a disclosed quantity by what is
+//   left of its disclosed part, refilled from the rest as it trades). What the market does of its
+//   own accord (the book's orders' fills, the triggers and what follows them) goes to the
+//   stations of the user whose order it is;
 // - a quick cancellation (2060, the kill switches' too) is acknowledged (2061) and closes every
 //   order of the book its criteria select, each told (a regular order by 2231 with the code of a
 //   cancellation by the system, a spread order by its cancellation); its count (1731) is of the
 //   same orders;
-// - spread, two-leg and three-leg orders (2100, 2102, 2104) are confirmed (2124 to 2126) and kept
-//   in the book, never filled (one immediate-or-cancel, as two-leg and three-leg orders are, is
-//   cancelled at once, 2130 to 2132); modified (2118: 2136 to 2138) and cancelled (2106: 2130 to
-//   2132), or refused (2133 to 2135, 2127 to 2129);
+// - spread, two-leg and three-leg orders (2100, 2102, 2104) are confirmed (2124 to 2126) and trade
+//   with what their legs meet (the book's regular-lot orders and the other members' best prices
+//   of each leg, never an order of the leg's own account) while it reaches them: a spread when
+//   its second leg's price less its first's is at its price difference or better (at it or below
+//   for a buy spread, which buys its second leg), a two-leg or three-leg order when each leg's
+//   price reaches; every leg trades as much as all can, each leg's trade a fill (2222) of the
+//   order on the leg's contract. What is left of one stays in the book, trading as the book and
+//   the live prices come to reach it, or, immediate-or-cancel (as two-leg and three-leg orders
+//   are), is cancelled at once by the exchange (2130 to 2132); modified (2118: 2136 to 2138, then
+//   trading as a new one) and cancelled (2106: 2130 to 2132), or refused (2133 to 2135, 2127 to
+//   2129); spread orders never trade with one another;
 // - a trade's cancellation (5440) and modification (5445) are taken (5441, 5446) and done (2282,
 //   2287); trade details (1700) come from its trades;
 // - an order's status (1030) with its fills, and the details of an open order to modify or
@@ -257,9 +268,29 @@ private:
     // its fills to `reply`, those of the book's orders to the stations; the order keeps what is
     // left of it.
     void Match(QByteArray& order, qint32 now, const Reply& reply);
+    // Trades a spread, two-leg or three-leg order with what its legs meet, as long as that reaches
+    // it: each leg as much as every leg can, its fills to `reply`; the order keeps what is left
+    // of its legs. True when it traded.
+    bool MatchLegs(Kind kind, QByteArray& order, qint32 now, const Reply& reply);
+    // The book's spread orders that what their legs meet now reaches trade, their fills to the
+    // stations.
+    void MatchBookedLegs(qint32 now);
     // What is left of an order that traded: cancelled at once (immediate-or-cancel, at the
     // market) or kept in the book.
     void Rest(const QByteArray& order, qint32 now, const Reply& reply);
+    // The best an order of a side meets on the other side of a contract: the other members' best
+    // order, which takes any quantity, or the book's regular-lot order that trades first (`at`)
+    // when asked and its price is as good; none when nothing is there.
+    struct Opposite {
+        qint32 price = 0;
+        int at = -1; // the book's order, or -1: the other members'
+        qint32 quantity = 0;
+    };
+    std::optional<Opposite> BestOpposite(qint32 token, bool buy, bool withBook) const;
+    // One fill of a quantity of an order with the best it meets: its fill to `reply`, the book
+    // order's to the stations; the contract's picture takes the trade.
+    void TradeWith(QByteArray& order, const Opposite& best, qint32 quantity, qint32 now,
+                   const Reply& reply);
     // The book's order of a contract's side that trades first at a price (0: at any price): of
     // those the price reaches (a buy at it or above, a sell at it or below), the best price, then
     // the earliest; regular-lot orders, and special terms orders when asked. -1 when none.
@@ -272,15 +303,17 @@ private:
     void TriggerStops(qint32 token, qint32 now);
     // The booked order at `at` as a fill left it: in the book with what is left of it, or gone.
     void AfterFill(int at, const QByteArray& order);
-    // A fill of a quantity of an order at a price: the trade made and kept, its message (2222)
-    // given back; the order keeps what is left of it.
-    QByteArray Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now);
+    // A fill of a quantity of an order at a price, a side of the trade numbered `trade`: the
+    // side made and kept, its message (2222) given back; the order keeps what is left of it.
+    QByteArray Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now, qint32 trade);
     // The stations' messages go out once the answer or the move that made them is written.
     void Notify(const QByteArray& message);
     void SendNotices();
     int FindOrder(double number) const;
-    // The trade of a fill number; a cancelled one too when asked.
-    int FindTrade(qint32 number, bool cancelled = false) const;
+    // The sides the member holds of a trade (one, or both when it traded with itself), not
+    // cancelled; and one side by the order it filled, cancelled or not (-1 when none).
+    QList<int> TradeSides(qint32 number) const;
+    int FindTradeSide(qint32 number, double order) const;
     void ChangeTrade(const QByteArray& request, qint32 now, const Reply& reply);
     void TradeDetails(const QByteArray& request, qint32 now, const Reply& reply);
     void OutstandingOrders(const QByteArray& request, qint32 now, const Reply& reply) const;
@@ -358,9 +391,9 @@ private:
 
     // --- the state (SimMarketState.cpp) ---
     // What the market keeps goes to its state file as records, one a line, each change as it is
-    // made; the latest record of a key stands for it (an order by its number, a trade by its
-    // fill number, a limit by its user), a journal's record adds to it. The book, the trades and
-    // the day's journal change only through these members, which keep the change:
+    // made; the latest record of a key stands for it (an order by its number, a trade's side by
+    // its fill number and order, a limit by its user), a journal's record adds to it. The book,
+    // the trades and the day's journal change only through these members, which keep the change:
     void Book(Kind kind, const QByteArray& message);      // a new order, at the book's end
     void Rebook(int at, const QByteArray& message);       // a booked order as it now stands
     QByteArray Unbook(int at);                            // an order leaves the book; its message

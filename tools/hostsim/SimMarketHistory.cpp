@@ -95,7 +95,11 @@ void SimMarket::OrderStatus(const QByteArray& request, qint32 now, const Reply& 
     CopyField(m, 80, o, Ord::kAccount, 10);
     const qint32 left = Closes(SimWire::Code(o)) ? 0 : Get32(o, Ord::kVolume) - filled;
     CopyField(m, 90, o, Ord::kDisclosed, 4);
-    Put32(m, 94, std::min(Get32(o, Ord::kDisclosed), left));
+    // What is left of its disclosed part as the book holds it.
+    const int booked = FindOrder(number);
+    Put32(m, 94,
+          std::min(Get32(o, Ord::kDisclosed),
+                   booked >= 0 ? Get32(m_book[booked].message, Ord::kDisclosedLeft) : left));
     Put32(m, 98, left);
     CopyField(m, 102, o, Ord::kProClient, 2);
     CopyField(m, 104, o, Ord::kParticipant, 12);

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace SimMarketLayout {
 
 // The wire's fields as every part of the market reads and writes them.
@@ -26,8 +28,10 @@ constexpr int kAccount = 106;
 constexpr int kBookType = 116;
 constexpr int kSide = 118;
 constexpr int kDisclosed = 120;
+constexpr int kDisclosedLeft = 124; // what is left of the disclosed part
 constexpr int kLeft = 128;
 constexpr int kVolume = 132;
+constexpr int kFilledToday = 136;
 constexpr int kPrice = 140;
 constexpr int kTrigger = 144;
 constexpr int kGoodTill = 148;
@@ -45,6 +49,9 @@ constexpr int kSize = 404;
 constexpr int kPriceDifference = 240;
 constexpr int kLegs[] = {244, 324}; // legs 2 and 3
 constexpr int kLegSide = 40, kLegLeft = 50, kLegVolume = 54, kLegOpenClose = 76;
+// A leg's quantities (disclosed, what is left of it, left, volume, filled today) in the order of
+// the first leg's, from Ord::kDisclosed; its price and terms.
+constexpr int kLegQuantities = 42, kQuantitiesSize = 20, kLegPrice = 62, kLegTerms = 74;
 } // namespace Spd
 namespace Trd {
 constexpr int kSize = 210;
@@ -56,6 +63,7 @@ constexpr int kSide = 68;
 constexpr int kVolume = 70;
 constexpr int kDisclosed = 74;
 constexpr int kLeft = 78;
+constexpr int kDisclosedLeft = 82;
 constexpr int kPrice = 86;
 constexpr int kTerms = 90;
 constexpr int kGoodTill = 92;
@@ -118,6 +126,21 @@ inline void CopyField(QByteArray& to, int at, const QByteArray& from, int fromAt
 
 inline bool Buys(const QByteArray& order) {
     return SimWire::Get16(order, Ord::kSide) == kBuy;
+}
+
+// What the market shows of a booked order: with a disclosed quantity, what is left of its
+// disclosed part; else all that is left of it.
+inline qint32 ShownQuantity(const QByteArray& order) {
+    const qint32 left = SimWire::Get32(order, Ord::kLeft);
+    return SimWire::Get32(order, Ord::kDisclosed) > 0
+               ? std::min(left, SimWire::Get32(order, Ord::kDisclosedLeft))
+               : left;
+}
+// An order's disclosed part, whole again: as it enters, is changed, or its part has traded.
+inline void RefillDisclosed(QByteArray& order) {
+    SimWire::Put32(
+        order, Ord::kDisclosedLeft,
+        std::min(SimWire::Get32(order, Ord::kDisclosed), SimWire::Get32(order, Ord::kLeft)));
 }
 
 // The account criteria of an inquiry: "ALL" any order; "ALL CLIENT" a client's; else that

@@ -5,6 +5,7 @@
 #include "tools/hostsim/SimMarketLayout.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace SimMarketLayout;
 
@@ -12,6 +13,13 @@ namespace {
 
 constexpr quint8 kIoc = 0x02, kMarketOrder = 0x40, kStopLoss = 0x20, kTouched = 0x10;
 constexpr int kPerPage = 4; // outstanding orders a side on a page
+// The order-type flag of an order whose dealer chose to cancel the active order of a self trade
+// (the passive one otherwise), and the code of a cancellation that prevented a self trade.
+constexpr int kOrderFlags = 218;
+constexpr quint8 kCancelActive = 0x10;
+constexpr int kSelfTrade = 17071;
+constexpr int kIocCancelled = 16332; // what an immediate order could not trade at once
+constexpr int kModifier = 46;        // who changed or cancelled an order: 'C' the exchange
 
 quint8 Terms(const QByteArray& order) {
     return quint8(order[Ord::kTerms]);
@@ -34,6 +42,54 @@ bool Triggers(qint32 last, const QByteArray& order) {
     return rising ? last >= trigger : last <= trigger;
 }
 
+// Whether two orders of opposite sides would trade with themselves: one member's, one account's.
+bool SelfTrade(const QByteArray& order, const QByteArray& other) {
+    return SimWire::Text(order, Ord::kBroker, 5) == SimWire::Text(other, Ord::kBroker, 5) &&
+           SimWire::Text(order, Ord::kAccount, 10) == SimWire::Text(other, Ord::kAccount, 10);
+}
+
+// An order's cancellation by the exchange (2075, or a spread order's), with its reason.
+QByteArray CancelledByExchange(const QByteArray& order, int code, qint32 now, int error) {
+    QByteArray m = Answered(order, code, now, error);
+    m[kModifier] = 'C';
+    return m;
+}
+
+// A leg of a spread, two-leg or three-leg order (0 the first) as a regular order of the leg's
+// contract, side, quantities, price and terms, with the order's number and dealer.
+QByteArray LegOrder(const QByteArray& order, int leg) {
+    QByteArray o = order.left(Ord::kSize);
+    if (leg == 0) return o;
+    const int at = Spd::kLegs[leg - 1];
+    CopyField(o, Ord::kToken, order, at, 4 + Trd::kContractSize);
+    CopyField(o, Ord::kSide, order, at + Spd::kLegSide, 2);
+    CopyField(o, Ord::kDisclosed, order, at + Spd::kLegQuantities, Spd::kQuantitiesSize);
+    CopyField(o, Ord::kPrice, order, at + Spd::kLegPrice, 4);
+    CopyField(o, Ord::kTerms, order, at + Spd::kLegTerms, 2);
+    o[Ord::kOpenClose] = order[at + Spd::kLegOpenClose];
+    return o;
+}
+// What a leg's fills left of it, back in its order.
+void KeepLeg(QByteArray& order, int leg, QByteArray legOrder) {
+    Put32(legOrder, Ord::kFilledToday, Get32(legOrder, Ord::kVolume) - Get32(legOrder, Ord::kLeft));
+    CopyField(order, leg == 0 ? Ord::kDisclosed : Spd::kLegs[leg - 1] + Spd::kLegQuantities,
+              legOrder, Ord::kDisclosed, Spd::kQuantitiesSize);
+}
+
+// Each leg of a spread order as asked: what it asks is to be left of it, besides what the
+// booked order it changes traded (none: a new order).
+void AskLegs(QByteArray& order, const QByteArray& booked) {
+    for (int i = 0; i <= int(std::size(Spd::kLegs)); ++i) {
+        QByteArray leg = LegOrder(order, i);
+        const QByteArray was = booked.isEmpty() ? QByteArray() : LegOrder(booked, i);
+        const qint32 asked = Get32(leg, Ord::kVolume);
+        Put32(leg, Ord::kVolume, Get32(was, Ord::kVolume) - Get32(was, Ord::kLeft) + asked);
+        Put32(leg, Ord::kLeft, asked);
+        RefillDisclosed(leg);
+        KeepLeg(order, i, leg);
+    }
+}
+
 // A trade's or a trigger's message (2222, 2212) of an order: the order's own fields, stamped now.
 QByteArray OrderNotice(const QByteArray& order, int code, qint32 now) {
     QByteArray t = SimWire::Message(code, Trd::kSize, now);
@@ -46,6 +102,7 @@ QByteArray OrderNotice(const QByteArray& order, int code, qint32 now) {
     CopyField(t, Trd::kVolume, order, Ord::kVolume, 4);
     CopyField(t, Trd::kDisclosed, order, Ord::kDisclosed, 4);
     CopyField(t, Trd::kLeft, order, Ord::kLeft, 4);
+    CopyField(t, Trd::kDisclosedLeft, order, Ord::kDisclosedLeft, 4);
     CopyField(t, Trd::kPrice, order, Ord::kPrice, 4);
     CopyField(t, Trd::kTerms, order, Ord::kTerms, 2);
     CopyField(t, Trd::kGoodTill, order, Ord::kGoodTill, 4);
@@ -66,10 +123,19 @@ int SimMarket::FindOrder(double number) const {
     return -1;
 }
 
-int SimMarket::FindTrade(qint32 number, bool cancelled) const {
+QList<int> SimMarket::TradeSides(qint32 number) const {
+    QList<int> sides;
     for (int i = 0; i < m_trades.size(); ++i)
         if (Get32(m_trades[i].message, Trd::kFill) == number &&
-            (cancelled || m_trades[i].activity != kTradeCancelled))
+            m_trades[i].activity != kTradeCancelled)
+            sides.append(i);
+    return sides;
+}
+
+int SimMarket::FindTradeSide(qint32 number, double order) const {
+    for (int i = 0; i < m_trades.size(); ++i)
+        if (Get32(m_trades[i].message, Trd::kFill) == number &&
+            GetDouble(m_trades[i].message, Trd::kNumber) == order)
             return i;
     return -1;
 }
@@ -92,6 +158,7 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     Put32(order, Ord::kEntry, now);
     Put32(order, Ord::kModified, now);
     Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
+    RefillDisclosed(order);
     const qint32 token = Get32(order, Ord::kToken);
     if (const auto it = m_live.find(LiveKey(false, token)); it != m_live.end())
         OrdersCame(*it, now, Buys(order) ? Get32(order, Ord::kVolume) : 0,
@@ -100,6 +167,7 @@ void SimMarket::NewOrder(QByteArray order, qint32 now, const Reply& reply) {
     order = Answered(order, 2073, now);
     reply(Journal(order));
     if (Place(order, now, reply)) TriggerStops(token, now);
+    MatchBookedLegs(now);
 }
 
 void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -119,9 +187,11 @@ void SimMarket::ModifyOrder(const QByteArray& request, qint32 now, const Reply& 
     Put32(order, Ord::kModified, entered);
     Put32(order, Ord::kVolume, Get32(booked, Ord::kVolume) - Get32(booked, Ord::kLeft) + left);
     Put32(order, Ord::kLeft, left);
+    RefillDisclosed(order);
     order = Answered(order, 2074, now);
     reply(Journal(order));
     if (Place(order, now, reply)) TriggerStops(Get32(order, Ord::kToken), now);
+    MatchBookedLegs(now);
 }
 
 void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -153,38 +223,135 @@ int SimMarket::FirstToTrade(qint32 token, bool buy, qint32 price, bool specialTe
     return first;
 }
 
+std::optional<SimMarket::Opposite> SimMarket::BestOpposite(qint32 token, bool buy,
+                                                           bool withBook) const {
+    std::optional<Opposite> best;
+    if (const auto live = m_live.constFind(LiveKey(false, token)); live != m_live.cend()) {
+        const SimWire::SimPicture& p = live->picture;
+        const qint32 price = buy ? p.sellPrice : p.buyPrice;
+        if ((buy ? p.sellQty : p.buyQty) > 0 && price > 0)
+            best = Opposite{price, -1, std::numeric_limits<qint32>::max()};
+    }
+    // The book's order first at a price as good as the other members'.
+    if (const int at = withBook ? FirstToTrade(token, !buy, 0, false) : -1; at >= 0) {
+        const QByteArray& o = m_book[at].message;
+        const qint32 price = Get32(o, Ord::kPrice);
+        if (!best || (buy ? price <= best->price : price >= best->price))
+            best = Opposite{price, at, Get32(o, Ord::kLeft)};
+    }
+    return best;
+}
+
+void SimMarket::TradeWith(QByteArray& order, const Opposite& best, qint32 quantity, qint32 now,
+                          const Reply& reply) {
+    // One match, one trade: both sides carry its number.
+    const qint32 trade = NextTradeNumber();
+    reply(Fill(order, quantity, best.price, now, trade));
+    if (best.at >= 0) {
+        QByteArray resting = m_book[best.at].message;
+        Notify(Fill(resting, quantity, best.price, now, trade));
+        AfterFill(best.at, resting);
+    }
+    if (const auto live = m_live.find(LiveKey(false, Get32(order, Ord::kToken)));
+        live != m_live.end())
+        TradeAt(*live, best.price, quantity, now);
+}
+
 void SimMarket::Match(QByteArray& order, qint32 now, const Reply& reply) {
     const bool buy = Buys(order), market = Terms(order) & kMarketOrder;
     const qint32 token = Get32(order, Ord::kToken), price = Get32(order, Ord::kPrice);
-    const auto live = m_live.find(LiveKey(false, token));
     // A special terms order trades with the other members alone, whole.
     const bool withBook = Get16(order, Ord::kBookType) == kRegularLot;
     while (Get32(order, Ord::kLeft) > 0) {
-        qint32 others = 0; // the other members' best price on the other side, when reached
-        if (live != m_live.end()) {
-            const SimWire::SimPicture& p = live->picture;
-            const qint32 best = buy ? p.sellPrice : p.buyPrice;
-            if ((buy ? p.sellQty : p.buyQty) > 0 && best > 0 &&
-                (market || (buy ? price >= best : price <= best)))
-                others = best;
+        const std::optional<Opposite> best = BestOpposite(token, buy, withBook);
+        if (!best || !(market || (buy ? price >= best->price : price <= best->price))) break;
+        if (best->at >= 0 && SelfTrade(order, m_book[best->at].message)) {
+            // The dealer's choice: the order cancelled, or the resting one and it trades on.
+            if (quint8(order[kOrderFlags]) & kCancelActive) {
+                reply(Journal(CancelledByExchange(order, 2075, now, kSelfTrade)));
+                Put32(order, Ord::kLeft, 0);
+                break;
+            }
+            Notify(Journal(CancelledByExchange(Unbook(best->at), 2075, now, kSelfTrade)));
+            continue;
         }
-        const int at = withBook ? FirstToTrade(token, !buy, market ? 0 : price, false) : -1;
-        const qint32 booked = at < 0 ? 0 : Get32(m_book[at].message, Ord::kPrice);
-        if (at >= 0 && (!others || (buy ? booked <= others : booked >= others))) {
-            QByteArray resting = m_book[at].message;
-            const qint32 quantity = std::min(Get32(order, Ord::kLeft), Get32(resting, Ord::kLeft));
-            reply(Fill(order, quantity, booked, now));
-            Notify(Fill(resting, quantity, booked, now));
-            AfterFill(at, resting);
-            if (live != m_live.end()) TradeAt(*live, booked, quantity, now);
-        } else if (others) {
-            // The other members take the rest of it at their price.
-            const qint32 quantity = Get32(order, Ord::kLeft);
-            reply(Fill(order, quantity, others, now));
-            TradeAt(*live, others, quantity, now);
+        // As far as both go: the other members take all the rest of it.
+        TradeWith(order, *best, std::min(Get32(order, Ord::kLeft), best->quantity), now, reply);
+    }
+}
+
+bool SimMarket::MatchLegs(Kind kind, QByteArray& order, qint32 now, const Reply& reply) {
+    const int legs = kind == Kind::ThreeLeg ? 3 : 2;
+    bool traded = false;
+    for (;;) {
+        // What each leg meets, and the quantity every leg can trade with it.
+        QList<QByteArray> legOrders;
+        QList<Opposite> best;
+        QList<double> resting; // the numbers of the book's orders met
+        qint32 quantity = Get32(order, Ord::kLeft);
+        for (int i = 0; i < legs && quantity > 0; ++i) {
+            const QByteArray leg = LegOrder(order, i);
+            const std::optional<Opposite> met =
+                BestOpposite(Get32(leg, Ord::kToken), Buys(leg), true);
+            const double number =
+                met && met->at >= 0 ? GetDouble(m_book[met->at].message, Ord::kNumber) : 0;
+            // A leg trades with no order of its own account, nor with one another leg meets.
+            if (!met ||
+                (number && (SelfTrade(leg, m_book[met->at].message) || resting.contains(number)))) {
+                quantity = 0;
+                break;
+            }
+            quantity = std::min({quantity, Get32(leg, Ord::kLeft), met->quantity});
+            legOrders.append(leg);
+            best.append(*met);
+            resting.append(number);
+        }
+        if (quantity <= 0) break;
+        // A spread trades at its price difference or better: a buy spread, which buys its
+        // second leg, when the second leg's price less the first's is at it or below; a
+        // combination when every leg's price reaches what it meets.
+        bool reached = true;
+        if (kind == Kind::Spread) {
+            const qint32 difference = best[1].price - best[0].price;
+            const qint32 asked = Get32(order, Spd::kPriceDifference);
+            reached = Buys(legOrders[1]) ? difference <= asked : difference >= asked;
         } else {
-            break;
+            for (int i = 0; i < legs; ++i) {
+                const qint32 price = Get32(legOrders[i], Ord::kPrice);
+                reached = reached &&
+                          ((Terms(legOrders[i]) & kMarketOrder) ||
+                           (Buys(legOrders[i]) ? price >= best[i].price : price <= best[i].price));
+            }
         }
+        if (!reached) break;
+        for (int i = 0; i < legs; ++i) {
+            // The fills of the legs before it may have moved the book's order a leg meets.
+            if (best[i].at >= 0) best[i].at = FindOrder(resting[i]);
+            TradeWith(legOrders[i], best[i], quantity, now, reply);
+            KeepLeg(order, i, legOrders[i]);
+        }
+        traded = true;
+    }
+    if (traded)
+        for (int i = 0; i < legs; ++i)
+            TriggerStops(Get32(LegOrder(order, i), Ord::kToken), now);
+    return traded;
+}
+
+void SimMarket::MatchBookedLegs(qint32 now) {
+    QList<double> waiting;
+    for (const Order& o : m_book)
+        if (o.kind != Kind::Regular) waiting.append(GetDouble(o.message, Ord::kNumber));
+    for (const double number : waiting) {
+        const int at = FindOrder(number);
+        if (at < 0) continue;
+        QByteArray order = m_book[at].message;
+        if (!MatchLegs(m_book[at].kind, order, now, [this](const QByteArray& m) { Notify(m); }))
+            continue;
+        if (Get32(order, Ord::kLeft) > 0)
+            Rebook(FindOrder(number), order);
+        else
+            Unbook(FindOrder(number));
     }
 }
 
@@ -209,7 +376,7 @@ bool SimMarket::Place(QByteArray order, qint32 now, const Reply& reply) {
 void SimMarket::Rest(const QByteArray& order, qint32 now, const Reply& reply) {
     if (Get32(order, Ord::kLeft) <= 0) return;
     if (Terms(order) & (kIoc | kMarketOrder))
-        reply(Journal(Answered(order, 2075, now))); // what could not trade at once
+        reply(Journal(CancelledByExchange(order, 2075, now, kIocCancelled)));
     else
         Book(Kind::Regular, order);
 }
@@ -226,7 +393,7 @@ qint32 SimMarket::MeetBook(Live& live, qint32 price, qint32 quantity, qint32 now
         const qint32 left = Get32(o, Ord::kLeft), own = Get32(o, Ord::kPrice);
         const qint32 traded =
             Get16(o, Ord::kBookType) == kSpecialTerms ? left : std::min(left, quantity);
-        Notify(Fill(o, traded, own, now));
+        Notify(Fill(o, traded, own, now, NextTradeNumber()));
         AfterFill(at, o);
         TradeAt(live, own, traded, now);
         quantity = std::max(0, quantity - traded);
@@ -253,11 +420,16 @@ void SimMarket::TriggerStops(qint32 token, qint32 now) {
     }
 }
 
-QByteArray SimMarket::Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now) {
+QByteArray SimMarket::Fill(QByteArray& order, qint32 quantity, qint32 price, qint32 now,
+                           qint32 trade) {
     const qint32 left = Get32(order, Ord::kLeft) - quantity;
     Put32(order, Ord::kLeft, left);
+    // A disclosed part that traded away is shown again from the rest.
+    const qint32 disclosedLeft = Get32(order, Ord::kDisclosedLeft) - quantity;
+    Put32(order, Ord::kDisclosedLeft, disclosedLeft);
+    if (disclosedLeft <= 0) RefillDisclosed(order);
     QByteArray t = OrderNotice(order, 2222, now);
-    Put32(t, Trd::kFill, NextTradeNumber());
+    Put32(t, Trd::kFill, trade);
     Put32(t, Trd::kFillQuantity, quantity);
     Put32(t, Trd::kFillPrice, price);
     Put32(t, Trd::kFilledToday, Get32(order, Ord::kVolume) - left);
@@ -276,16 +448,17 @@ void SimMarket::NewSpreadOrder(const QByteArray& request, qint32 now, const Repl
     PutDouble(order, Ord::kNumber, NextOrderNumber());
     Put32(order, Ord::kEntry, now);
     Put32(order, Ord::kModified, now);
-    Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    for (const int leg : Spd::kLegs)
-        Put32(order, leg + Spd::kLegLeft, Get32(order, leg + Spd::kLegVolume));
+    AskLegs(order, {});
     order = Answered(order, 2124 + legs, now);
     reply(order);
-    // It never trades: immediate-or-cancel, it is cancelled at once.
+    const Kind kind = Kind(int(Kind::Spread) + legs);
+    MatchLegs(kind, order, now, reply);
+    // What it could not trade waits in the book, or, immediate-or-cancel, is cancelled at once.
+    if (Get32(order, Ord::kLeft) <= 0) return;
     if (Terms(order) & kIoc)
-        reply(Answered(order, 2130 + legs, now));
+        reply(CancelledByExchange(order, 2130 + legs, now, kIocCancelled));
     else
-        Book(Kind(int(Kind::Spread) + legs), order);
+        Book(kind, order);
 }
 
 void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const Reply& reply) {
@@ -302,13 +475,23 @@ void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const R
         reply(Answered(Unbook(at), 2130 + legs, now));
         return;
     }
-    const qint32 entered = std::max(now, Get32(m_book[at].message, Ord::kEntry) + 1);
+    const Order booked = m_book[at];
+    const qint32 entered = std::max(now, Get32(booked.message, Ord::kEntry) + 1);
     Put32(order, Ord::kEntry, entered);
     Put32(order, Ord::kModified, entered);
-    Put32(order, Ord::kLeft, Get32(order, Ord::kVolume));
-    Rebook(at, Answered(order, 2136 + legs, now));
-    reply(m_book[at].message);
-    if (Terms(order) & kIoc) reply(Answered(Unbook(at), 2130 + legs, now));
+    AskLegs(order, booked.message);
+    order = Answered(order, 2136 + legs, now);
+    reply(order);
+    // Changed, it trades as a new order would.
+    MatchLegs(booked.kind, order, now, reply);
+    const int still = FindOrder(GetDouble(order, Ord::kNumber));
+    if (Get32(order, Ord::kLeft) > 0 && !(Terms(order) & kIoc)) {
+        Rebook(still, order);
+        return;
+    }
+    Unbook(still);
+    if (Get32(order, Ord::kLeft) > 0)
+        reply(CancelledByExchange(order, 2130 + legs, now, kIocCancelled));
 }
 
 // --- cancelling many orders at once ---
@@ -419,54 +602,61 @@ void SimMarket::ChangeTrade(const QByteArray& request, qint32 now, const Reply& 
     if (request.size() < Chg::kSize) return;
     const bool cancel = SimWire::Code(request) == 5440;
     const QByteArray change = request.left(Chg::kSize);
-    const int at = FindTrade(Get32(change, Chg::kTrade));
-    if (at < 0) {
+    const QList<int> sides = TradeSides(Get32(change, Chg::kTrade));
+    if (sides.isEmpty()) {
         reply(Answered(change, cancel ? 5441 : 5446, now, kInvalidData));
         return;
     }
     reply(Answered(change, cancel ? 5441 : 5446, now));
-    QByteArray t = m_trades[at].message;
-    if (cancel) {
-        SetTrade(at, Trade{t, kTradeCancelled});
-        reply(Journal(Answered(t, 2282, now)));
-        return;
+    // The trade changes on each of its sides the member holds (both, when it traded with itself).
+    for (const int at : sides) {
+        QByteArray t = m_trades[at].message;
+        if (cancel) {
+            SetTrade(at, Trade{t, kTradeCancelled});
+            reply(Journal(Answered(t, 2282, now)));
+            continue;
+        }
+        // The new account and participant of the side; what it had before goes with them.
+        const bool buy = Get16(t, Trd::kSide) == kBuy;
+        CopyField(t, Trd::kPreviousAccount, t, Trd::kAccount, 10);
+        CopyField(t, Trd::kAccount, change, buy ? Chg::kBuyAccount : Chg::kSellAccount, 10);
+        CopyField(t, Trd::kPreviousParticipant, t, Trd::kParticipant, 12);
+        CopyField(t, Trd::kParticipant, change, buy ? Chg::kBuyParticipant : Chg::kSellParticipant,
+                  12);
+        t[Trd::kPreviousOpenClose] = t[Trd::kOpenClose];
+        Put32(t, Trd::kNewQuantity, Get32(change, Chg::kNewVolume));
+        SetTrade(at, Trade{t, kTradeModified});
+        reply(Journal(Answered(t, 2287, now)));
     }
-    // The new account and participant of the member's side; what it had before goes with them.
-    const bool buy = Get16(t, Trd::kSide) == kBuy;
-    CopyField(t, Trd::kPreviousAccount, t, Trd::kAccount, 10);
-    CopyField(t, Trd::kAccount, change, buy ? Chg::kBuyAccount : Chg::kSellAccount, 10);
-    CopyField(t, Trd::kPreviousParticipant, t, Trd::kParticipant, 12);
-    CopyField(t, Trd::kParticipant, change, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, 12);
-    t[Trd::kPreviousOpenClose] = t[Trd::kOpenClose];
-    Put32(t, Trd::kNewQuantity, Get32(change, Chg::kNewVolume));
-    SetTrade(at, Trade{t, kTradeModified});
-    reply(Journal(Answered(t, 2287, now)));
 }
 
 void SimMarket::TradeDetails(const QByteArray& request, qint32 now, const Reply& reply) {
     constexpr int kReply = 1701;
-    const int at = FindTrade(Get32(request, 40));
-    if (at < 0) {
+    const QList<int> sides = TradeSides(Get32(request, 40));
+    if (sides.isEmpty()) {
         reply(Refusal(kReply, now, kInvalidData, "Order contains invalid data."));
         return;
     }
-    const QByteArray& t = m_trades[at].message;
-    const bool buy = Get16(t, Trd::kSide) == kBuy;
+    const QByteArray& first = m_trades[sides[0]].message;
     QByteArray m = SimWire::Message(kReply, Chg::kSize, now);
-    CopyField(m, 40, t, Trd::kToken, 4);
-    CopyField(m, 44, t, Trd::kContract, Trd::kContractSize);
-    CopyField(m, Chg::kTrade, t, Trd::kFill, 4);
-    CopyField(m, 76, t, Trd::kFillQuantity, 4);
-    CopyField(m, 80, t, Trd::kFillPrice, 4);
+    CopyField(m, 40, first, Trd::kToken, 4);
+    CopyField(m, 44, first, Trd::kContract, Trd::kContractSize);
+    CopyField(m, Chg::kTrade, first, Trd::kFill, 4);
+    CopyField(m, 76, first, Trd::kFillQuantity, 4);
+    CopyField(m, 80, first, Trd::kFillPrice, 4);
     m[84] = '1'; // the normal market
-    CopyField(m, 100, t, Trd::kTrader, 4);
-    m[104] = buy ? '1' : '2';
-    // The member's side; the other is the market's.
-    m[buy ? 85 : 105] = t[Trd::kOpenClose];
-    CopyField(m, buy ? 90 : 95, t, Trd::kBroker, 5);
-    CopyField(m, buy ? Chg::kBuyAccount : Chg::kSellAccount, t, Trd::kAccount, 10);
-    CopyField(m, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, t, Trd::kParticipant, 12);
-    m[buy ? 150 : 151] = 'U';
+    CopyField(m, 100, first, Trd::kTrader, 4);
+    m[104] = Get16(first, Trd::kSide) == kBuy ? '1' : '2';
+    // The member's sides; a side it does not hold is the market's.
+    for (const int at : sides) {
+        const QByteArray& t = m_trades[at].message;
+        const bool buy = Get16(t, Trd::kSide) == kBuy;
+        m[buy ? 85 : 105] = t[Trd::kOpenClose];
+        CopyField(m, buy ? 90 : 95, t, Trd::kBroker, 5);
+        CopyField(m, buy ? Chg::kBuyAccount : Chg::kSellAccount, t, Trd::kAccount, 10);
+        CopyField(m, buy ? Chg::kBuyParticipant : Chg::kSellParticipant, t, Trd::kParticipant, 12);
+        m[buy ? 150 : 151] = 'U';
+    }
     reply(m);
 }
 

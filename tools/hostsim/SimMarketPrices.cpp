@@ -308,7 +308,7 @@ SimWire::SimPicture SimMarket::Shown(const Live& live) const {
             const qint32 price = Get32(*o, SimMarketLayout::Ord::kPrice);
             SimWire::SimLevel& level = levels[sign * price];
             level.price = price;
-            level.quantity += Get32(*o, SimMarketLayout::Ord::kLeft);
+            level.quantity += SimMarketLayout::ShownQuantity(*o);
             ++level.orders;
         }
         QList<SimWire::SimLevel> depth = levels.values().mid(0, SimWire::kDepthLevels);
@@ -373,8 +373,7 @@ void SimMarket::MarketByOrder(const QByteArray& request, qint32 now, const Reply
                                         (k == 0 ? level.quantity % level.orders : 0),
                                     level.price});
         for (const QByteArray* o : BookSide(token, kRegularLot, buy))
-            entries.append(
-                {Get32(*o, Ord::kTrader), Get32(*o, Ord::kLeft), Get32(*o, Ord::kPrice)});
+            entries.append({Get32(*o, Ord::kTrader), ShownQuantity(*o), Get32(*o, Ord::kPrice)});
         std::stable_sort(entries.begin(), entries.end(), [buy](const Entry& a, const Entry& b) {
             return buy ? a.price > b.price : a.price < b.price;
         });
@@ -460,7 +459,7 @@ void SimMarket::LiquiditySchedule(const QByteArray& request, qint32 now, const R
         QList<SimWire::SimLevel> levels;
         if (p) levels = buy ? SimWire::BuyLevels(*p) : SimWire::SellLevels(*p);
         for (const QByteArray* o : BookSide(token, kRegularLot, buy))
-            levels.append({Get32(*o, Ord::kLeft), Get32(*o, Ord::kPrice), 1});
+            levels.append({ShownQuantity(*o), Get32(*o, Ord::kPrice), 1});
         double total = 0;
         qint32 best = 0;
         for (const SimWire::SimLevel& level : levels) {

@@ -6,7 +6,8 @@
 //   order 0 <hex>                  an order of the book as it now stands (by its number), with
 //                                  the kind of its book (Kind)
 //   gone 1100000000000012          an order that left the book
-//   trade 2 <hex>                  a trade as it now stands (by its fill number), with its state
+//   trade 2 <hex>                  a side of a trade as it now stands (by its fill number and
+//                                  the order it filled), with its state
 //   event <hex>                    a message of the day's journal
 //   live 0 1001 <figures>          a contract's (1: an asset's) day: its picture but the token,
 //                                  its traded value, trades, last quantity and time
@@ -213,7 +214,8 @@ bool SimMarket::TakeRecord(const QList<QByteArray>& words, bool today) {
         const qint32 fill = Get32(message, Trd::kFill);
         const bool made =
             !m_trades.isEmpty() && fill <= Get32(m_trades.constLast().message, Trd::kFill);
-        if (const int at = made ? FindTrade(fill, true) : -1; at >= 0)
+        if (const int at = made ? FindTradeSide(fill, GetDouble(message, Trd::kNumber)) : -1;
+            at >= 0)
             m_trades[at] = Trade{message, figure};
         else
             m_trades.append(Trade{message, figure});
