@@ -23,9 +23,6 @@ constexpr qint32 kQuietThird = 1012;
 constexpr qint32 kPrice = 820000000; // 82.0000
 constexpr qint32 kTick = 25000;
 
-qint32 I32(const QByteArray& m, int at) {
-    return qint32(Get32(m, at));
-}
 double Number(const QByteArray& m) {
     return WireDouble(m, 98);
 }
@@ -47,12 +44,6 @@ QByteArray OrderOf(int user, const char* account, qint32 token, int side, qint32
                    qint32 quantity = 1000, quint8 terms = 0x08) {
     QByteArray order = OrderRequest(token, side, price, quantity, user, terms);
     order.replace(106, 10, QByteArray(account).leftJustified(10, ' '));
-    return order;
-}
-// The same order asked again under another code, naming its number.
-QByteArray Again(QByteArray order, int code, double number) {
-    PutWire(order, 10, quint64(code), 2);
-    PutWireDouble(order, 98, number);
     return order;
 }
 
@@ -140,7 +131,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<SimMarket> market;
     QList<QByteArray> notices;
-    qint32 now = 1482000000;
+    qint32 now = SimLogon::CurrentHostTime(); // a restart keeps the day's trades of today alone
 };
 
 // One match is one trade: both of its sides carry one trade number, the next match the next, and

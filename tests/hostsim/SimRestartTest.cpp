@@ -125,8 +125,9 @@ TEST_F(RestartTest, AnOrderMovedToTheBooksEndIsOneOrderAfterARestart) {
     ASSERT_EQ(Codes(Ask(OrderRequest(kStill, 1, 820000000, 2000))), (QList<int>{2001, 2073}));
     ASSERT_EQ(Codes(Ask(Again(a, 2040, first))), QList<int>{2074});
     // Half of the later order trades.
-    ASSERT_EQ(Codes(Ask(OrderRequest(kStill, 2, 820000000, 1000, 1004))),
-              (QList<int>{2001, 2073, 2222}));
+    QByteArray sell = OrderRequest(kStill, 2, 820000000, 1000, 1004);
+    sell.replace(106, 10, "ACC2      "); // another account's, or it would trade with its own
+    ASSERT_EQ(Codes(Ask(sell)), (QList<int>{2001, 2073, 2222}));
     ASSERT_EQ(Codes(notices), QList<int>{2222});
     const QByteArray before = market->State();
 
@@ -134,7 +135,9 @@ TEST_F(RestartTest, AnOrderMovedToTheBooksEndIsOneOrderAfterARestart) {
     EXPECT_EQ(market->BookSize(), 2);
     EXPECT_TRUE(market->State() == before) << FirstDifference(market->State(), before);
     // A sell reaching both trades the 2000 they hold and rests the rest.
-    replies = Ask(OrderRequest(kStill, 2, 819000000, 3000, 1004));
+    sell = OrderRequest(kStill, 2, 819000000, 3000, 1004);
+    sell.replace(106, 10, "ACC2      ");
+    replies = Ask(sell);
     qint32 traded = 0;
     for (const QByteArray& m : replies)
         if (Get16(m, 10) == 2222) traded += I32(m, 100);

@@ -120,7 +120,9 @@ TEST_F(StationsTest, TheMarketsNoticesReachTheOrdersOwnUserAlone) {
     }
 
     // 1001's buy trades with 1002's resting sell: the fill of each goes to its own.
-    const QList<QByteArray> bought = dealer->Ask(OrderRequest(kQuiet, 1, 820000000));
+    QByteArray buy = OrderRequest(kQuiet, 1, 820000000);
+    buy.replace(106, 10, "ACC2      "); // another account: no trade with an account's own order
+    const QList<QByteArray> bought = dealer->Ask(buy);
     ASSERT_EQ(bought.size(), 3);
     EXPECT_EQ(UserOf(bought[2]), 1001);
     for (int step = 0; step < 5000 && sim.Market().BookSize() > 0; ++step)
