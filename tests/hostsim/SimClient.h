@@ -141,6 +141,12 @@ inline QByteArray OrderRequest(qint32 token, int side, qint32 price, qint32 quan
     return m;
 }
 
+// The futures of the exchange's logon script the tests trade, and the other members' best prices
+// on the moving ones as the day starts.
+constexpr qint32 kFuture = 1001; // the first future, moving from 82.3500
+constexpr qint32 kQuiet = 1010;  // a future that does not move
+constexpr qint32 kBid = 823475000, kOffer = 823525000;
+
 // A signed number of a message in wire order.
 inline qint32 I32(const QByteArray& m, int at) {
     return qint32(Get32(m, at));

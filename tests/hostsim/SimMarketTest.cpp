@@ -23,9 +23,7 @@
 
 namespace {
 
-constexpr qint32 kFuture = 1001; // the first future, moving from 82.3500
-constexpr qint32 kQuiet = 1010;  // a future that does not move
-constexpr qint32 kBid = 823475000, kOffer = 823525000, kLast = 823500000;
+constexpr qint32 kLast = 823500000;
 constexpr int kFutures = 0; // the group of moving futures, the first of them kFuture
 
 // An inquiry of dealer 1001 of branch 1 about a contract of the normal market, for all of his

@@ -17,7 +17,7 @@
 namespace SimMatching {
 
 constexpr qint32 kMoving = 1001; // moving from 82.3500: best buy 82.3475, best sell 82.3525
-constexpr qint32 kQuiet = 1010;  // futures that do not move: their books alone
+// kQuiet and the two after it: futures that do not move, their books alone
 constexpr qint32 kQuietToo = 1011;
 constexpr qint32 kQuietThird = 1012;
 constexpr qint32 kPrice = 820000000; // 82.0000
@@ -305,7 +305,6 @@ TEST_F(MatchingTest, TheExchangesOwnCancellationsSaySo) {
 // that waits in the book trades once the book reaches it.
 TEST_F(MatchingTest, MultiLegOrdersTradeWithTheirLegs) {
     constexpr quint8 kIoc = 0x02;
-    constexpr qint32 kBid = 823475000, kOffer = 823525000; // the other members' on each future
     const qint32 dime = 4 * kTick * 10;                    // 0.1000
     struct Fill {
         qint32 token;

@@ -17,9 +17,6 @@
 // Named apart: the folder's tests are built together.
 namespace stations {
 
-constexpr qint32 kFuture = 1001; // the first future, moving from 82.3500
-constexpr qint32 kQuiet = 1010;  // a future that does not move
-constexpr qint32 kBid = 823475000, kOffer = 823525000;
 constexpr int kInvitation = 15000;
 
 int Code(const QByteArray& m) {
