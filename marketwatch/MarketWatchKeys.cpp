@@ -127,6 +127,8 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
             ClearRowNote(nm->row);
         else
             m_bEditCommit = 1;
+        if (nm->row == std::exchange(m_nInsertedRow, -1) && GetRowToken(nm->row) == 0)
+            TakeBackInsertedRow(nm->row);
         return 0;
     case GridNotify::Scroll:
         HideSecurityDescriptor();
@@ -292,6 +294,18 @@ void CMarketWatch::InsertRowAtCurrent() {
                  gApp.m_nCurrentMarket);
     grid.SelectRow(empty, 1);
     EditCurrentRow();
+    if (grid.GetEditRow() == empty) m_nInsertedRow = empty;
+}
+
+void CMarketWatch::TakeBackInsertedRow(int row) {
+    CGGrid& grid = *m_pGrid;
+    const int position = grid.GetRowPosition(row);
+    const int last = static_cast<int>(grid.GetRowCount()) - 1;
+    if (position < 0 || position == last) return;
+    grid.MoveRow(row, last);
+    RequestStore(position, last, m_nId, 0, 0, 1, 0, gApp.m_nCurrentMarket);
+    // The row that Insert pushed down is current again.
+    grid.SelectRow(grid.GetRowOrderArray()[static_cast<size_t>(position)], 1);
 }
 
 void CMarketWatch::EraseCurrentRow() {
