@@ -403,8 +403,8 @@ private:
     void SelectEdgeRow(bool last);
     void InsertRowAtCurrent();
     void EraseCurrentRow();
-    // The row Insert opened, left without a contract, goes back below the rows: the rows under
-    // it move up again.
+    // The row Insert opened, left without a contract and no longer typed in, goes back below
+    // the rows: the rows under it move up again.
     void TakeBackInsertedRow(int row);
 
     // Row entry: a contract typed into the row's editors, or a short descriptor.
