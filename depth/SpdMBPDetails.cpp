@@ -50,6 +50,12 @@ constexpr const char* kBroadcastError = "Error in receiving broadcast";
 constexpr const char* kReplyError = "Error in receiving response from host. Please try again.";
 constexpr const char* kPriceDiff = "PRICE DIFF";
 constexpr const char* kDayTitles[4] = {"Open PD", "Low PD", "High PD", "LTPD"};
+// The grids' columns: the buy side's orders, quantity and price difference, the sell side's the
+// other way round.
+constexpr const char* kSpdMBPDetailsBuyTitles[3] = {"No of Buy Orders", "Total Buy Qty",
+                                                    "Buy Price Diff"};
+constexpr const char* kSpdMBPDetailsSellTitles[3] = {"Sell Price Diff", "Total Sell Qty",
+                                                     "No of Sell Orders"};
 
 // Places of the labels: left, right (scaled unless fixed), top, bottom, centred.
 struct Place {
@@ -173,7 +179,7 @@ void CSpdMBPDetails::CreateControls() {
     m_Labels[kLeg2MarketType]->setToolTip(QStringLiteral("Leg2 Market type"));
 
     const int column = int(106 * xf) + 1;
-    const auto make = [&](int id, int left, int right) {
+    const auto make = [&](int id, int left, int right, const char* const(&titles)[3]) {
         GridCreateParams p;
         p.rect = QRect(left, 76, std::max(1, right - left), 146 - 76);
         p.parent = this;
@@ -185,9 +191,13 @@ void CSpdMBPDetails::CreateControls() {
         p.options = kSpdMBPDetailsGridOptions;
         auto* grid = new win::Final<CGGrid>(p);
         grid->setObjectName(QString::number(id));
-        grid->ShowHeader(0);
-        for (int c = 0; c < 3; ++c)
+        // Headed by its columns, the five levels below the heading.
+        grid->ShowHeader(1);
+        for (int c = 0; c < 3; ++c) {
+            grid->SetColumnTitle(c, QString::fromLatin1(titles[c]));
             grid->SetColumnWidth(c, column, 1);
+        }
+        grid->setGeometry(p.rect.adjusted(0, 0, 0, grid->GetHeaderHeight()));
         for (int row = 0; row < 5; ++row) {
             grid->SetRowHeight(row, kRowHeight);
             for (int c = 0; c < 3; ++c)
@@ -195,8 +205,12 @@ void CSpdMBPDetails::CreateControls() {
         }
         return grid;
     };
-    m_pBuy = make(kBuyGrid, 1, int(319 * xf) + 1);
-    m_pSell = make(kSellGrid, int(319 * xf) + 1, int(638 * xf));
+    m_pBuy = make(kBuyGrid, 1, int(319 * xf) + 1, kSpdMBPDetailsBuyTitles);
+    m_pSell = make(kSellGrid, int(319 * xf) + 1, int(638 * xf), kSpdMBPDetailsSellTitles);
+    // What stands over and under the levels moves down by the heading.
+    for (int slot = kTotalBuyTitle; slot <= kStatusLabel; ++slot)
+        m_Labels[size_t(slot)]->move(m_Labels[size_t(slot)]->pos() +
+                                     QPoint(0, m_pBuy->GetHeaderHeight()));
     OnColoursChanged();
 }
 
@@ -554,7 +568,8 @@ void CSpdMBPDetails::SetDefaultPlacement() {
     // across 650 x XF, the totals below the grids.
     const QRect client = frame->ClientRect();
     const int width = int(650 * gApp.m_fXFactor) + frame->width() - client.width();
-    const int height = kClientHeight + frame->height() - client.height();
+    const int height =
+        kClientHeight + m_pBuy->GetHeaderHeight() + frame->height() - client.height();
     FramePlacement& p = frame->Placement();
     p.rect = FrameRect{0, 114, width, 114 + height};
     p.minWidth = p.maxWidth = width;

@@ -9,8 +9,8 @@
 // legs are the window's, in either order. A level opens a spread order window; the window
 // prints its picture through the print view.
 
-#include "services/InquiryResultViews.h"
 #include "platform/win/Color.h"
+#include "services/InquiryResultViews.h"
 #include "services/OrderPreset.h"
 #include "shell/MDIChildView.h"
 
@@ -52,7 +52,7 @@ public:
     };
     static constexpr int kStatusLimit = 75;
     // The client height of the fixed frame: the day's figures, the legs, the grids and the
-    // totals below them.
+    // totals below them, less the grids' heading (its height is the grid font's).
     static constexpr int kClientHeight = 170;
     static constexpr int kWindowIdBase = 8000;
     static constexpr int kSpreadSource = 4;

@@ -478,8 +478,8 @@ void CComInquiryWnd::PlaceColumns() {
     }
 }
 
-void CComInquiryWnd::PlaceScopeRow(const ScopePlace* places, int count, int top,
-                                   int labelHeight, int fieldHeight) {
+void CComInquiryWnd::PlaceScopeRow(const ScopePlace* places, int count, int top, int labelHeight,
+                                   int fieldHeight) {
     constexpr int kGap = 4;
     const float x = gApp.m_fXFactor;
     std::vector<int> lefts;
@@ -579,6 +579,12 @@ int CComInquiryWnd::ShowView(int kind, const void*) {
     }
     if (!submitted) {
         ShowWindow();
+        if (kind == kMarketByOrder && m_nInstrumentsListed == 0) {
+            // Only underlyings have an auction book: with none there is nothing to ask for.
+            m_strStatus = QString::fromLatin1(kNoUnderlyings);
+            GetLabel(kStatusLabel)->setText(m_strStatus);
+            KeepStatusThroughFocus();
+        }
         return 1;
     }
     if (m_bFailure) {
@@ -693,6 +699,7 @@ int CComInquiryWnd::FillPickLists() {
 int CComInquiryWnd::FillInstrumentList(int field) {
     const int kind = m_nInquiryKind;
     ClearEdit(field);
+    if (field == kInstrumentField) m_nInstrumentsListed = 0;
     std::vector<InstrumentRecord> instruments;
     if (gLocalDB) gLocalDB->GetAllInstruments(instruments);
     for (const InstrumentRecord& r : instruments) {
@@ -705,6 +712,7 @@ int CComInquiryWnd::FillInstrumentList(int field) {
         else if (kind == kMarketByOrder)
             kept = r.instrumentId < 201;
         if (kept) AddEditItem(field, name, unsigned(r.instrumentId));
+        if (kept && field == kInstrumentField) ++m_nInstrumentsListed;
     }
     if (instruments.empty()) {
         win::MessageBox(0, Text(IDS_LOAD_DATA_ERROR), QString::fromLatin1(kBoxCaption),

@@ -238,6 +238,9 @@ private:
     void ShowWindow();
     // The status line the opening wrote stays through the window's next focus.
     void KeepStatusThroughFocus() { m_bKeepStatusOnFocus = true; }
+    static constexpr const char* kNoUnderlyings =
+        "Market By Order shows the auction book of underlying securities; this market lists "
+        "none.";
     void PlaceColumns();
     void ShowCriteriaForKind();
     int FillPickLists();
@@ -274,6 +277,7 @@ private:
     int m_bBusy = 0;
     int m_bCaptionShown = 1;
     bool m_bKeepStatusOnFocus = false;
+    int m_nInstrumentsListed = 0; // the entries of the leg-1 instrument list
     float m_fLayout = 1.0f;
     QString m_strStatus;
     // leg 1, leg 2, and the copies handed to the task

@@ -403,6 +403,9 @@ private:
     void SelectEdgeRow(bool last);
     void InsertRowAtCurrent();
     void EraseCurrentRow();
+    // The row Insert opened, left without a contract and no longer typed in, goes back below
+    // the rows: the rows under it move up again.
+    void TakeBackInsertedRow(int row);
 
     // Row entry: a contract typed into the row's editors, or a short descriptor.
     win::LRESULT OnEditorKey(int column, int key);
@@ -532,6 +535,12 @@ private:
     int m_nDragRow = -1;       // display position of a row being dragged
     int m_bEscapeDown = 0;     // the Escape that goes up went down here
     int m_bEditCommit = 1;     // 0: the edit just ended keeps the row's note
+    int m_nInsertedRow = -1;   // the row Insert opened for typing, while it is typed
+    // The Update Indicator text that a refused contract's note covers in its row.
+    struct CoveredIndicator {
+        int row = -1;
+        QString text;
+    } m_CoveredIndicator;
     int m_bRequestAllowed = 1; // a quote request may go out now
     int m_bThrottle = 1;       // quote requests are paced by timer 1800
     int m_bReloadOnClose = 0;  // the final store request reloads the stored rows

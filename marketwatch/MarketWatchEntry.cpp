@@ -20,6 +20,7 @@
 #include <QComboBox>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -232,9 +233,12 @@ ContractKey CMarketWatch::KeyFromTexts(const std::array<QString, kKeyTexts>& tex
 void CMarketWatch::BeginShortDescriptorEntry() {
     CGGrid& grid = *m_pGrid;
     const int row = grid.GetEditRow();
+    // The same row is typed on: a row Insert opened stays where it is.
+    const int inserted = std::exchange(m_nInsertedRow, -1);
     grid.EndRowEdit(0);
     grid.BeginRowEdit(row);
     if (!grid.IsEditing()) return;
+    m_nInsertedRow = inserted;
     m_bShortDescEntry = 1;
     for (const int column : kSideColumns)
         if (CGEdit* edit = grid.GetColumnEdit(column)) edit->hide();
@@ -300,6 +304,8 @@ win::LRESULT CMarketWatch::OnEditorKey(int column, int key) {
     }
     const bool alphanumeric = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
                               key == win::VK_UP || key == win::VK_DOWN;
+    // What a refused contract's note said goes once the next one is typed.
+    if (alphanumeric || key == win::VK_BACK || key == win::VK_DELETE) ClearRowNote(row);
     if (column == Col::Instrument && alphanumeric) SetupEditorsForInstrument(false);
     return 1;
 }

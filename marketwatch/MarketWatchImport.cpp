@@ -133,30 +133,19 @@ int CMarketWatch::ApplyImportLines(const QStringList& titles,
     if (!m_pGrid || !gLocalDB) return 0;
     CGGrid& grid = *m_pGrid;
     if (grid.IsEditing()) grid.EndRowEdit(0);
-    const int market = gApp.m_nCurrentMarket;
     int row = CurrentRow();
     if (!grid.IsValidRow(row)) {
         row = grid.GetRowOrderArray().front();
         grid.SelectRow(row, 1);
     }
-    const auto clearRow = [&](int r) {
-        ClearRow(r);
-        const int position = grid.GetRowPosition(r);
-        RequestStore(position, position, m_nId, 0, 0, 1, 0, market);
-    };
     int handled = 0;
     m_bDuplicateShown = 0;
     for (const QStringList& fields : lines) {
         ++handled;
+        // A line that names no contract takes no row.
         const bool empty = std::all_of(fields.begin(), fields.end(),
                                        [](const QString& f) { return f.trimmed().isEmpty(); });
-        if (empty) {
-            clearRow(row);
-            if (grid.GetRowPosition(row) >= kLastPosition) break;
-            row = SelectNextRow();
-            if (row < 0) break;
-            continue;
-        }
+        if (empty) continue;
         // The fields by title, left to right, until a missing market, instrument or symbol.
         QString kindText, instrument, symbol, expiry, strike, optionType, caLevel, matchText;
         for (qsizetype i = 0; i < titles.size() && i < fields.size(); ++i) {
@@ -253,9 +242,11 @@ int CMarketWatch::ApplyImportLines(const QStringList& titles,
             m_bDuplicateShown = 1;
             continue;
         }
+        // Nor does one the local database cannot resolve: it is logged, the next line goes
+        // into this row.
         if (!added) {
-            clearRow(row);
             if (logged) LogImportError(key);
+            continue;
         }
         if (grid.GetRowPosition(row) > kLastPosition - 1) break;
         row = SelectNextRow();

@@ -127,6 +127,10 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
             ClearRowNote(nm->row);
         else
             m_bEditCommit = 1;
+        // Once the input that ended the edit is handled (a click finds the row it was on).
+        if (nm->row == std::exchange(m_nInsertedRow, -1))
+            QMetaObject::invokeMethod(
+                this, [this, row = nm->row] { TakeBackInsertedRow(row); }, Qt::QueuedConnection);
         return 0;
     case GridNotify::Scroll:
         HideSecurityDescriptor();
@@ -292,6 +296,20 @@ void CMarketWatch::InsertRowAtCurrent() {
                  gApp.m_nCurrentMarket);
     grid.SelectRow(empty, 1);
     EditCurrentRow();
+    if (grid.GetEditRow() == empty) m_nInsertedRow = empty;
+}
+
+void CMarketWatch::TakeBackInsertedRow(int row) {
+    if (!m_pGrid || GetRowToken(row) != 0 || m_pGrid->GetEditRow() == row) return;
+    CGGrid& grid = *m_pGrid;
+    const int position = grid.GetRowPosition(row);
+    const int last = static_cast<int>(grid.GetRowCount()) - 1;
+    if (position < 0 || position == last) return;
+    const bool current = grid.GetCurRow() == row;
+    grid.MoveRow(row, last);
+    RequestStore(position, last, m_nId, 0, 0, 1, 0, gApp.m_nCurrentMarket);
+    // Still on it, the keys go to the row that Insert pushed down.
+    if (current) grid.SelectRow(grid.GetRowOrderArray()[static_cast<size_t>(position)], 1);
 }
 
 void CMarketWatch::EraseCurrentRow() {

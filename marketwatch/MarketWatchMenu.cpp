@@ -449,15 +449,12 @@ bool CMarketWatch::WriteCsv(const QString& path) const {
     QStringList lines{CsvText::Line(titles)};
     for (int p = top; p <= bottom; ++p) {
         const int row = rows[static_cast<size_t>(p)];
-        if (grid.GetRowHeight(row) <= 0) continue;
-        // The rows that hold a contract: the blank rows below them are none of the list.
+        // The rows that hold a contract: an empty row is none of the list.
+        if (grid.GetRowHeight(row) <= 0 || GetRowToken(row) == 0) continue;
         QStringList fields{gHandler.MarketTypeToText(std::max(GetRowKind(row), 0))};
-        bool blank = true;
-        for (const int c : shown) {
+        for (const int c : shown)
             fields << grid.GetItemText(row, c);
-            blank = blank && fields.back().isEmpty();
-        }
-        if (!blank) lines << CsvText::Line(fields);
+        lines << CsvText::Line(fields);
     }
     // Replaced whole: an export that fails keeps the file as it was and says so.
     if (ReportFile::Write(path, lines).isEmpty()) return true;

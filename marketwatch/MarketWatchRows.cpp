@@ -344,6 +344,8 @@ int CMarketWatch::AddContractRow(ContractKey key, int row, int quiet, int flag1,
     ContractRecord record{};
     if (!LookupContractKey(key, record)) {
         if (quiet) return -1;
+        if (m_pGrid->GetRowSpan(row) < 0)
+            m_CoveredIndicator = {row, m_pGrid->GetItemText(row, Col::UpdateIndicator)};
         m_pGrid->SetRowSpan(row, m_pGrid->GetColumnPosition(Col::UpdateIndicator));
         m_pGrid->SetItemText(row, Col::UpdateIndicator, QString::fromLatin1(kNoSecurity), 0);
         m_pGrid->GetRowRect(row, 1);
@@ -509,6 +511,13 @@ void CMarketWatch::ShowRowNote(int row, const QString& text) {
 
 void CMarketWatch::ClearRowNote(int row) {
     if (!m_pGrid || m_pGrid->GetRowSpan(row) < 0) return;
+    // A refused contract's note stands in the Update Indicator, which gets its own text back.
+    if (m_pGrid->GetRowSpan(row) == m_pGrid->GetColumnPosition(Col::UpdateIndicator)) {
+        m_pGrid->SetItemText(row, Col::UpdateIndicator,
+                             m_CoveredIndicator.row == row ? m_CoveredIndicator.text : QString(),
+                             0);
+        m_CoveredIndicator = {};
+    }
     m_pGrid->SetItemText(row, Col::BuyVolume, QString(), 0);
     m_pGrid->SetRowSpan(row, -1);
     m_pGrid->GetRowRect(row, 1);

@@ -345,13 +345,20 @@ void CTickerSelectionDlg::SetAllRows(int select) {
 void CTickerSelectionDlg::OnSave() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     SetStatus(QStringLiteral("------Updating----------"));
-    SaveTickerFlags(m_nPortfolio >= 0);
+    const int refused = SaveTickerFlags(m_nPortfolio >= 0);
     QGuiApplication::restoreOverrideCursor();
-    SetStatus({});
+    // What the save did, in words: the marks of every contract listed, or how many it lost.
+    const int rows = m_pList->topLevelItemCount();
+    SetStatus(refused ? QStringLiteral("%1 of %2 contracts could not be saved; the next search "
+                                       "shows them as they were.")
+                            .arg(refused)
+                            .arg(rows)
+                      : QStringLiteral("Ticker selection saved for %1 contracts.").arg(rows));
 }
 
-void CTickerSelectionDlg::SaveTickerFlags(bool portfolio) {
-    if (!gLocalDB) return;
+int CTickerSelectionDlg::SaveTickerFlags(bool portfolio) {
+    if (!gLocalDB) return m_pList->topLevelItemCount();
+    int refused = 0;
     for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_pList->topLevelItem(i);
         TickerRowData data = TickerSelRowData(row);
@@ -364,8 +371,9 @@ void CTickerSelectionDlg::SaveTickerFlags(bool portfolio) {
             int16_t(row->isSelected() ? (data.tickerBits | bit) : (data.tickerBits & ~bit));
         row->setData(0, kTickerSelBitsRole, int(data.tickerBits));
         // A refused write leaves the contract as it was; the next listing shows it.
-        gLocalDB->WriteSecInfo(data.token, 0, &data);
+        if (gLocalDB->WriteSecInfo(data.token, 0, &data) != 0) ++refused;
     }
+    return refused;
 }
 
 void CTickerSelectionDlg::OnMarketChange() {

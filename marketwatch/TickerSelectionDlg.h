@@ -64,7 +64,8 @@ private:
     void ListSelectedContracts();
     void ListPortfolioContracts(const QString& name);
     void AddRow(const ContractRecord& contract, int marketType, bool withName, bool selected);
-    void SaveTickerFlags(bool portfolio);
+    // Writes every listed contract's ticker marks; the number of writes refused.
+    int SaveTickerFlags(bool portfolio);
     void EnableRowButtons(bool enable);
     void ClearPortfolio();
     void SetStatus(const QString& text);

@@ -36,7 +36,9 @@ namespace {
 constexpr int kColourCount = 3; // back, text, grid line
 constexpr int kBack = 0, kText = 1, kGridLine = 2;
 constexpr int kGridFontSlot = 2;
-constexpr uint8_t kFullMessageStackLevel = 0x30;
+// Above the strips the themes keep shown over the market watch (the asset strip's level is 55),
+// which would hide the ends of its lines; order windows brought up still come in front.
+constexpr uint8_t kFullMessageStackLevel = 56;
 constexpr win::COLORREF kLightGrey = win::RGB(192, 192, 192);
 constexpr int kTabWidth = 33, kTabHeight = 23, kTabStripWidth = 23;
 constexpr double kTabStripPerMarket = 62.7;

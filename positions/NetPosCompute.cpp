@@ -153,8 +153,8 @@ void CNetPosEngineFO::Accumulate(const OrderTradeRecord& t, Figures& f) const {
     double price = t.lFillPrice;
     if (FieldText(t.cInstrumentName) == kTBillInstrument)
         price = std::trunc(gHandler.TBillValuationFromQuotePrice(t.lFillPrice * 1e-7) * 1e8 * 0.1);
-    const double value =
-        double(t.lFillQty) * PositionContracts::Multiplier(FieldText(t.cSymbol)) * price * 1e-7;
+    const double value = PositionContracts::Value(
+        double(t.lFillQty) * PositionContracts::Multiplier(FieldText(t.cSymbol)), price);
     if (t.iBuySell == 1) {
         f.buyValue += value;
         f.buyQty += t.lFillQty;

@@ -67,10 +67,6 @@ CNetPosEngineFO::CNetPosEngineFO(NetPosHost host) : m_Host(std::move(host)) {
     m_strSaveFolder = m_strUploadFolder = gHandler.GetPath(kMarketCD, 3);
 }
 
-double CNetPosEngineFO::Lakhs(double rupees) {
-    return std::trunc(rupees * 0.001 + (rupees < 0 ? -0.5 : 0.5)) * 0.01;
-}
-
 double CNetPosEngineFO::ReplyLakhs(double value) {
     const double lakhs = std::abs(value) >= 100000 ? -value * 1e-12 : 0.0;
     return std::trunc((lakhs + (lakhs < 0 ? -0.005 : 0.005)) * 100) * 0.01;

@@ -143,8 +143,6 @@ public:
     QString UploadFolder() const { return m_strUploadFolder; }
     int DayHeading() const { return m_bDayHeading; }
 
-    // Values in lakhs with two decimals, rounded half away from zero.
-    static double Lakhs(double rupees);
     // A host reply's net value (units of 1e-7) as shown: negated, in lakhs.
     static double ReplyLakhs(double value);
 

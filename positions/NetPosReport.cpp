@@ -75,9 +75,9 @@ QString TotalLine(const QString& text, int line) {
 // --- list lines and totals ---
 
 void CNetPosEngineFO::AddDayLines(NetPosRow row) {
-    row.buyValue = Lakhs(row.buyValue);
-    row.sellValue = Lakhs(row.sellValue);
-    row.netValue = Lakhs(row.netValue);
+    row.buyValue = PositionContracts::Lakhs(row.buyValue);
+    row.sellValue = PositionContracts::Lakhs(row.sellValue);
+    row.netValue = PositionContracts::Lakhs(row.netValue);
     const int decimals = gHandler.GetSymbolDecimals(row.symbol);
     m_Page.lines << QString::fromLatin1(
         ContractLine(row.instrument, row.symbol, row.expiry, row.strike, row.optionType));
@@ -99,7 +99,8 @@ void CNetPosEngineFO::AddCumulativeLines(const Contract& c, const Figures& f) {
     const double netQty = f.buyQty - f.sellQty;
     double netValue = f.buyValue - f.sellValue;
     netValue = std::abs(netValue) >= 1000 ? -netValue : 0.0;
-    m_Page.lines << Blanks(65) + QString::asprintf("%9.0f   %9.2f", netQty, Lakhs(netValue));
+    m_Page.lines << Blanks(65) + QString::asprintf("%9.0f   %9.2f", netQty,
+                                                   PositionContracts::Lakhs(netValue));
     m_Page.lines << QString(kCumulativeUnderline, QLatin1Char('_'));
 }
 
@@ -107,9 +108,10 @@ void CNetPosEngineFO::ShowTotals() {
     for (int id : {kTotalQty, kTotalValue, kTotalNet})
         m_Page[id].visible = m_Page[id].enabled = true;
     m_Page[kTotalValue].text =
-        QString::asprintf("%9.2f\n%9.2f", Lakhs(m_dTotBuyValue), Lakhs(m_dTotSellValue));
+        QString::asprintf("%9.2f\n%9.2f", PositionContracts::Lakhs(m_dTotBuyValue),
+                          PositionContracts::Lakhs(m_dTotSellValue));
     m_Page[kTotalQty].text = QString::asprintf("%9.0f\n%9.0f", m_dTotBuyQty, m_dTotSellQty);
-    m_Page[kTotalNet].text = QString::asprintf("%9.2f", Lakhs(m_dTotNetValue));
+    m_Page[kTotalNet].text = QString::asprintf("%9.2f", PositionContracts::Lakhs(m_dTotNetValue));
 }
 
 // --- report file and printout ---

@@ -194,8 +194,8 @@ void CPortfolioEngine::AddTradesToPositions(std::vector<OrderTradeRecord>& trade
     for (const OrderTradeRecord& t : trades) {
         LoadTransactionCost(FieldText(t.cInstrumentName));
         const QByteArray expiry = ExpiryText(t.lExpiryDate);
-        const double value =
-            t.lFillPrice * kPriceUnit * Multiplier(FieldText(t.cSymbol)) * double(t.lFillQty);
+        const double value = PositionContracts::Value(
+            double(t.lFillQty) * Multiplier(FieldText(t.cSymbol)), t.lFillPrice);
         const bool buy = IsBuy(t.iBuySell);
         const double cost = value * CostPercent(buy, t.iProClient) * 0.01;
         PositionRow& row = ContractRow(map, FieldText(t.cInstrumentName), FieldText(t.cSymbol),

@@ -33,7 +33,6 @@ namespace {
 
 using namespace portfolio;
 
-constexpr double kLakhsPerRupee = 0.00001;
 // Values in lakhs carry seven decimals, a paisa exactly (a lakh is 10,000,000 paise); files
 // written with fewer are read as well.
 constexpr int kValueDecimals = 7;
@@ -122,9 +121,10 @@ void CPortfolioEngine::MergeTradesIntoNetPositions(const std::vector<OrderTradeR
         r.clientPro = t.iProClient;
         SetFieldText(r.accountCode, FieldText(t.cAccountNumber));
         CopyFieldText(r.participant, t.cParticipant);
-        const double lakhs = t.lFillPrice * kPriceUnit *
-                             (double(t.lFillQty) * Multiplier(FieldText(t.cSymbol))) *
-                             kLakhsPerRupee;
+        const double lakhs =
+            PositionContracts::Value(double(t.lFillQty) * Multiplier(FieldText(t.cSymbol)),
+                                     t.lFillPrice) /
+            kRupeesPerLakh;
         const QByteArray key = NetPositionKey(r);
         auto it = map.find(key);
         if (it == map.end()) it = map.insert(key, r);

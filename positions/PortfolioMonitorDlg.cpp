@@ -96,7 +96,7 @@ constexpr std::array<int, 9> kTotalColumns = {kColBuyQty,    kColBuyValue, kColS
                                               kColMtm,       kColCost,     kColProfitLoss};
 
 QString PortfolioMonitorDlgLakhs(double value) {
-    return QString::asprintf("%9.2f", value * kLakh);
+    return QString::asprintf("%9.2f", PositionContracts::Lakhs(value));
 }
 QString Fixed4(double value) {
     return QString::asprintf("%3.*f", kGreekDecimals, value);

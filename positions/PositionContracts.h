@@ -3,7 +3,7 @@
 // What the net positions and the portfolio monitor ask of a contract, answered in one place:
 // futures or option by the instrument's id in the local database's instrument list
 // (InstrumentIds; an instrument not in the list is neither), the lot multiplier of a symbol,
-// and prices and strikes as text with the symbol's decimals.
+// prices and strikes as text with the symbol's decimals, and values in lakhs.
 
 #include "localdb/InstrumentRecords.h"
 
@@ -30,5 +30,12 @@ double Multiplier(QByteArrayView symbol);
 QByteArray PriceText(double value, QByteArrayView symbol);
 // A strike in units of 1e-7 with the symbol's decimals; empty for a future's -1.
 QByteArray StrikeText(int32_t strike, QByteArrayView symbol);
+
+// What a quantity of units (lots times the multiplier) is worth in rupees at a price in units of
+// 1e-7: the one value of a trade in every window that shows it.
+double Value(double units, double price);
+// A value in rupees in lakhs with two decimals, rounded half away from zero: every window
+// that shows a position's value shows this figure.
+double Lakhs(double rupees);
 
 } // namespace PositionContracts

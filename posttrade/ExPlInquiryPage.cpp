@@ -239,8 +239,6 @@ void CExPlInquiryPage::BuildControls() {
     // The list: one column of fixed-column lines, so a fixed-pitch face.
     m_pList = ExPlInquiryNamed(new QTreeWidget(this), kIdList);
     m_pList->setColumnCount(1);
-    m_pList->setHeaderLabels({QString()});
-    m_pList->header()->setDefaultAlignment(Qt::AlignCenter);
     m_pList->setRootIsDecorated(false);
     m_pList->setUniformRowHeights(true);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -250,6 +248,7 @@ void CExPlInquiryPage::BuildControls() {
     fixed.setPointSize(9);
     m_pList->setFont(fixed);
     m_pList->setMinimumSize(660, 180);
+    ShowListHeading();
 
     m_pTotal = ExPlInquiryNamed(new QLabel(this), kIdTotalLine);
     const auto button = [this](const char* text, int id) {
@@ -582,7 +581,14 @@ void CExPlInquiryPage::ReadCriteria() {
     SetFieldText(c.clearingMember, text(kIdClearingMember));
 }
 
+void CExPlInquiryPage::ShowListHeading() {
+    // Over the lines, from their left edge, in their face: the heading names their columns.
+    m_pList->setHeaderLabels({QString::fromLatin1(ExPlListHeading(m_pActivity->isChecked()))});
+    m_pList->headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 void CExPlInquiryPage::ResetList() {
+    ShowListHeading();
     m_pList->clear();
     m_Companions.clear();
     m_pTotal->clear();

@@ -88,6 +88,8 @@ public:
     bool SetContractFields(const ContractDescriptor& contract);
     void ReadCriteria();
     void ResetList();
+    // The list's heading: its columns, for outstanding requests or the activity log.
+    void ShowListHeading();
     bool ValidateCriteria();
     // Whether the list may come from the local database; sets the local-view flag.
     bool IsLocalViewAllowed();

@@ -67,6 +67,13 @@ QByteArray StatusColumn(const ExPlListRecord& r, bool local) {
 
 } // namespace
 
+QByteArray ExPlListHeading(bool activityLog) {
+    return activityLog ? QByteArrayLiteral("   ExPl.No         QTY     AccountNo. Participant  "
+                                           "ExType   Time   BrokerId  Ost/Mod   ")
+                       : QByteArrayLiteral("   ExPl.No         QTY     AccountNo. Participant  "
+                                           "ExType   Time   BrokerId    ");
+}
+
 ExPlListLine FormatExPlListLine(const ExPlListRecord& r, const ExPlListContext& c) {
     QByteArray line;
     line += r.typeLetter;

@@ -57,5 +57,9 @@ inline constexpr int kExPlListLineMax = 150;
 
 ExPlListLine FormatExPlListLine(const ExPlListRecord& record, const ExPlListContext& context);
 
+// The names of the columns over the lines, as the list heads them and the printing prints them;
+// the activity log's carry the status column.
+QByteArray ExPlListHeading(bool activityLog);
+
 // The list record of a stored request.
 ExPlListRecord ExPlListRecordFromDb(const ExPlRecord& stored);

@@ -47,14 +47,7 @@ void CExPlListPrint::AddHeading(QStringList& lines) const {
                                                     "REQUESTS "),
                                kExPlPrintActivityIndent);
     lines << QString() << QString();
-    lines << (activity ? ExPlPrintIndented(
-                             QStringLiteral("   ExPl.No         QTY     AccountNo. Participant  "
-                                            "ExType   Time   BrokerId  Ost/Mod   "),
-                             kExPlPrintActivityIndent)
-                       : ExPlPrintIndented(
-                             QStringLiteral("   ExPl.No         QTY     AccountNo. Participant  "
-                                            "ExType   Time   BrokerId    "),
-                             kExPlPrintOutstandingIndent));
+    lines << ExPlPrintIndented(QString::fromLatin1(ExPlListHeading(activity)), RowIndent());
     lines << QString() << QString();
 }
 

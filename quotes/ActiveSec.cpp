@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,12 +35,21 @@ struct ActiveSecColumn {
     const char* heading;
     int width;
     bool right;
+    const char* widest = nullptr; // the widest figure the column shows, when it is a figure
 };
 constexpr ActiveSecColumn kActiveSecColumns[] = {
-    {"Instrument", 80, false},   {"Symbol", 100, false},      {"Expiry Date", 80, false},
-    {"Strike Price", 80, false}, {"Option Type", 60, false},  {"Traded Value", 100, true},
-    {"Traded Qty", 80, true},    {"No. Of Trades", 80, true}, {"Opening Price", 80, true},
-    {"High Price", 80, true},    {"Low Price", 80, true},     {"Open Interest", 80, true}};
+    {"Instrument", 80, false},
+    {"Symbol", 100, false},
+    {"Expiry Date", 80, false},
+    {"Strike Price", 80, false},
+    {"Option Type", 60, false},
+    {"Traded Value", 100, true, "999999999999.99"}, // every place of its width of 15
+    {"Traded Qty", 80, true, "999999999"},
+    {"No. Of Trades", 80, true, "999999999"},
+    {"Opening Price", 80, true},
+    {"High Price", 80, true},
+    {"Low Price", 80, true},
+    {"Open Interest", 80, true, "999999999"}};
 
 QString ActiveSecPrice(int32_t units, int decimals) {
     return QString::asprintf("%.*f", decimals, double(units) * 1e-7);
@@ -130,15 +140,25 @@ void CFOActiveSec::OnInitDialog() {
     for (const ActiveSecColumn& c : kActiveSecColumns)
         headings << QString::fromLatin1(c.heading);
     m_pList->setHeaderLabels(headings);
+    // A row of the widest figures, there just to measure the widths they need.
+    auto* widest = new QTreeWidgetItem(m_pList);
+    for (int i = 0; i < int(std::size(kActiveSecColumns)); ++i)
+        if (kActiveSecColumns[i].widest)
+            widest->setText(i, QLatin1String(kActiveSecColumns[i].widest));
+    const QAbstractItemView* view = m_pList;
     for (int i = 0; i < int(std::size(kActiveSecColumns)); ++i) {
-        // Never narrower than the heading in the list's font.
-        m_pList->setColumnWidth(
-            i, std::max(kActiveSecColumns[i].width, m_pList->header()->sectionSizeHint(i)));
-        m_pList->headerItem()->setTextAlignment(i, kActiveSecColumns[i].right ? Qt::AlignRight
-                                                                              : Qt::AlignLeft);
-        width += kActiveSecColumns[i].width;
+        const ActiveSecColumn& c = kActiveSecColumns[i];
+        // Never narrower than the heading in the list's font, nor than its widest figure.
+        m_pList->setColumnWidth(i, std::max({c.width, m_pList->header()->sectionSizeHint(i),
+                                             view->sizeHintForColumn(i)}));
+        m_pList->headerItem()->setTextAlignment(i, c.right ? Qt::AlignRight : Qt::AlignLeft);
+        width += m_pList->columnWidth(i);
     }
-    m_pList->setMinimumSize(width + 4, 220); // every column in view
+    delete widest;
+    // Every column in view, a vertical scroll bar beside them once the rows fill the list.
+    m_pList->setMinimumSize(width + 2 * m_pList->frameWidth() +
+                                m_pList->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                            220);
     SendActiveSecRequest();
 }
 

@@ -244,18 +244,12 @@ CColorConfig::CColorConfig() : CPropertyPage(kIdColorConfig, QLatin1String(kColo
 // --- activation and the sheet's Apply ---
 
 void CColorConfig::Command() {
-    if (m_bJustActivated || gApp.m_nSysConfigPage != CSysConfiguration::kAppearancePage) {
-        m_bJustActivated = false;
-        if (m_bPageModified && gApp.m_nSysConfigPage == CSysConfiguration::kAppearancePage)
-            SetModified(true);
-        return;
-    }
+    // Every command of the page's controls is one Apply takes: the first after the page comes
+    // up is no exception.
     SetModified(true);
-    m_bPageModified = true;
 }
 
 bool CColorConfig::OnSetActive() {
-    m_bJustActivated = true;
     gApp.m_nSysConfigPage = CSysConfiguration::kAppearancePage;
     return true;
 }
@@ -281,7 +275,6 @@ void CColorConfig::OnInitDialog() {
 
 bool CColorConfig::OnApply() {
     m_bStartRemembered = false;
-    m_bPageModified = false;
     m_bApplied = true;
     if (m_Scheme.m_bModified) {
         // The stored colours of the closed market watches come along into the file.
@@ -413,9 +406,10 @@ void CColorConfig::FillWindowList() {
 void CColorConfig::FillItemList(int kind) {
     m_pItems->clear();
     if (gApp.m_nLastColourKind < 1) {
-        gApp.m_nLastColourKind = 1;
+        // No window chose the page: it offers the logon screen, whose entry, when listed,
+        // enables the choices.
+        gApp.m_nLastColourKind = kWndLogon;
         FillWindowList();
-        EnableChoices(false);
         kind = kWndLogon;
     } else {
         EnableChoices(true);
@@ -540,7 +534,8 @@ void CColorConfig::OnSchemeChosen() {
     } else {
         // A damaged file was refused with its own message.
         if (applied)
-            win::MessageBox(0, QLatin1String(kReadFailed), QLatin1String(kColorConfigTitle), win::MB_OK);
+            win::MessageBox(0, QLatin1String(kReadFailed), QLatin1String(kColorConfigTitle),
+                            win::MB_OK);
         m_pSchemes->setCurrentIndex(m_nSchemeEntry);
     }
     m_Scheme.m_bNameFixed = false;
@@ -557,7 +552,8 @@ void CColorConfig::OnSaveSchemeAs() {
         target.path() + QLatin1Char('/') + gApp.m_strColorScheme + kSchemeExtension;
     if (!Appearance::IsPlainFileName(gApp.m_strColorScheme) ||
         zfs::CopyFile(source, target.filePath(), false) != zfs::ERROR_SUCCESS) {
-        win::MessageBox(0, QLatin1String(kCopyFailed), QLatin1String(kColorConfigTitle), win::MB_OK);
+        win::MessageBox(0, QLatin1String(kCopyFailed), QLatin1String(kColorConfigTitle),
+                        win::MB_OK);
         return;
     }
     FillSchemeList();

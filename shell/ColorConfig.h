@@ -89,8 +89,6 @@ private:
     int m_nRecordedKind = -1;
     int m_nRecordedInstance = -1;
     bool m_bApplied = false;
-    bool m_bJustActivated = false;
-    bool m_bPageModified = false;
 
     QComboBox* m_pThemes;
     QPushButton* m_pSaveTheme;

@@ -82,10 +82,10 @@ CLogon::CLogon(std::unique_ptr<CSignOnHandler> handler)
     if (!m_pHandler) m_pHandler = std::make_unique<CSignOnHandler>();
     SetSlotCounts(kInputs, 0, kLabels);
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, m_BackColor);
-    setPalette(p);
+    // White on black until a colour scheme gives the screen its own.
+    m_Colours.Set({win::RGB(0, 0, 0), win::RGB(255, 255, 255)});
     CreateControls();
+    ApplyColours();
     // Zeroed when the window is made: no sign-on is outstanding and no offset is known yet.
     gApp.m_Sessions[kMarketCD].m_nClockOffset = 0;
     gApp.m_Sessions[kMarketCD].m_bSignOnPending = 0;
@@ -121,13 +121,30 @@ CLogon::CLogon(std::unique_ptr<CSignOnHandler> handler)
         return win::LRESULT{0};
     });
     OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
-        update();
+        ApplyColours();
         return win::LRESULT{0};
     });
     OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
         if (id == kLogonTimer) OnConnectTimeout();
         return win::LRESULT{0};
     });
+    m_Colours.Attach(CreateHandle());
+}
+
+void CLogon::ApplyColours() {
+    const QColor back = win::ToQColor(m_Colours.Colour(0));
+    const QColor fore = win::ToQColor(m_Colours.Colour(1));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, back);
+    setPalette(p);
+    // The labels stand on the screen's background in its foreground; the status line keeps the
+    // colour of what it tells.
+    for (int i = 0; i < kLabels; ++i)
+        if (CGLabel* label = GetLabel(i)) {
+            label->SetBkColor(back);
+            if (i != kStatusLabel) label->SetTextColor(fore);
+        }
+    update();
 }
 
 CLogon::~CLogon() {
@@ -238,7 +255,7 @@ void CLogon::OnSetFocus() {
 
 void CLogon::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), m_BackColor);
+    p.fillRect(rect(), win::ToQColor(m_Colours.Colour(0)));
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < kFieldCount; ++i) {
         const QWidget* e = GetInput(i);

@@ -7,6 +7,7 @@
 // completed the logon records the session (a salted password digest, the logged-on word, the
 // user and member ids in the settings).
 
+#include "shell/ColourBlock.h"
 #include "shell/LogonForm.h"
 #include "shell/MDIChildView.h"
 #include "shell/SignOnHandler.h"
@@ -119,6 +120,8 @@ private:
     void SetStatus(const QString& text);
     void SetError(const QString& text);
     void ShowStatus(const QString& text, const QColor& colour);
+    // The screen, its labels and their texts in the colours of its block.
+    void ApplyColours();
     void StartTimer();
     void StopTimer();
     void ShowError(int16_t code, const QByteArray& text, bool hasText);
@@ -163,6 +166,6 @@ private:
     // main frame completes it meanwhile.
     bool m_bCompleting = false;
     win::UINT m_nTimeoutMs = kLogonTimeoutMs;
-    QColor m_BackColor{0, 0, 0};
-    QColor m_LabelColor{255, 255, 255};
+    // The logon screen's colours (BackGround, ForeGround), which the colour scheme writes.
+    CColourBlock m_Colours{2};
 };

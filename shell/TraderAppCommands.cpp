@@ -532,7 +532,11 @@ void CTraderApp::OnTBillMbp() {
     ContractDescriptor contract{};
     GetCurrentSelectedContract(contract);
     const QString instrument = ContractSel::ReadDescriptor(contract).instrument;
-    if (!instrument.isEmpty() && instrument != QLatin1String(kTBillInstrument)) return;
+    if (!instrument.isEmpty() && instrument != QLatin1String(kTBillInstrument)) {
+        Box(QStringLiteral("91 Day TBill MBP is for treasury bill futures (%1) only, not %2.")
+                .arg(QLatin1String(kTBillInstrument), instrument));
+        return;
+    }
     OpenMarketByPrice(kModeTBillMbp);
 }
 

@@ -330,6 +330,26 @@ TEST_F(SpdMbpFrameTest, TheDefaultSizeShowsBothLegsBothSidesAndTheTotals) {
         }
         for (const int grid : {CSpdMBPDetails::kBuyGrid, CSpdMBPDetails::kSellGrid})
             EXPECT_TRUE(client.contains(spread->Grid(grid)->geometry())) << grid;
+        // Each grid is headed by its columns, over all five levels, above the totals.
+        const struct {
+            int grid;
+            QStringList titles;
+        } headed[] = {
+            {CSpdMBPDetails::kBuyGrid, {"No of Buy Orders", "Total Buy Qty", "Buy Price Diff"}},
+            {CSpdMBPDetails::kSellGrid, {"Sell Price Diff", "Total Sell Qty", "No of Sell Orders"}},
+        };
+        for (const auto& h : headed) {
+            CGGrid* grid = spread->Grid(h.grid);
+            ASSERT_TRUE(grid->IsHeaderVisible()) << h.grid;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(grid->GetColumnTitle(c), h.titles[c]) << h.grid;
+                EXPECT_GE(grid->GetColumnWidth(c), grid->GetTitleWidth(c)) << h.grid;
+            }
+            EXPECT_GE(grid->viewport()->height(), 5 * 14) << h.grid;
+            EXPECT_LE(grid->geometry().bottom(),
+                      spread->Label(CSpdMBPDetails::kTotalBuy)->geometry().top())
+                << h.grid;
+        }
         // Each side's total stands under its own grid.
         EXPECT_LT(spread->Label(CSpdMBPDetails::kTotalBuy)->x(),
                   spread->Grid(CSpdMBPDetails::kSellGrid)->x());

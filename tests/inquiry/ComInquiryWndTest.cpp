@@ -158,6 +158,24 @@ TEST_F(ComInquiryWndTest, EachKindShowsItsCaptionFieldsAndPresets) {
     }
 }
 
+// A market that lists no underlying security has no auction book to show by order: the window
+// says so instead of leaving its fields grey.
+class MarketByOrderWithoutUnderlyingsTest : public InquiryFixture {};
+
+TEST_F(MarketByOrderWithoutUnderlyingsTest, TheWindowSaysWhyItShowsNothing) {
+    Store(Instrument(201, "FUTCUR"));
+    Store(Instrument(1001, "OPTCUR"));
+    auto window = OpenWindow<ComInquiryWndW>(true);
+    ASSERT_EQ(window->ShowView(ComInquiryWndW::kMarketByOrder, nullptr), 1);
+    const QString why = QStringLiteral(
+        "Market By Order shows the auction book of underlying securities; this market lists none.");
+    EXPECT_EQ(window->GetLabel(ComInquiryWndW::kStatusLabel)->text(), why);
+    // With underlyings listed there is nothing to say.
+    Store(Instrument(1, "UNDIRD"));
+    ASSERT_EQ(window->ShowView(ComInquiryWndW::kMarketByOrder, nullptr), 1);
+    EXPECT_EQ(window->GetLabel(ComInquiryWndW::kStatusLabel)->text(), QString());
+}
+
 TEST_F(ComInquiryWndTest, ColumnsFollowTheLayoutFactor) {
     EXPECT_EQ(ComInquiryWndW::ColumnPlace(2, 1.0f, 1).left, 190);
     EXPECT_EQ(ComInquiryWndW::ColumnPlace(2, 1.0f, 1).right, 280);

@@ -303,6 +303,45 @@ TEST_F(MarketWatchKeysTest, AClickOnAnotherRowEndsARowLeftAsItOpened) {
     }
 }
 
+// A contract typed that does not exist is told in its row until the dealer types again, and
+// the row put in for it goes when he leaves it: no empty row stays, none is exported.
+TEST_F(MarketWatchKeysTest, ARefusedContractLeavesNoRow) {
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    grid->SelectRow(0);
+    Key(grid, Qt::Key_Insert);
+    const int inserted = grid->GetEditRow();
+    ASSERT_GE(inserted, 0);
+    const auto enter = [&] {
+        Type(MW::Col::Symbol, QStringLiteral("NOSUCH"));
+        Key(Editor(MW::Col::Symbol), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        ASSERT_EQ(grid->GetEditRow(), inserted);
+        EXPECT_EQ(grid->GetItemText(inserted, MW::Col::UpdateIndicator),
+                  QString::fromLatin1(MW::kNoSecurity));
+    };
+    enter();
+    // The note goes as the next contract is typed.
+    Key(Editor(MW::Col::Symbol), Qt::Key_U, Qt::NoModifier, QStringLiteral("U"));
+    EXPECT_EQ(grid->GetRowSpan(inserted), -1);
+    EXPECT_EQ(grid->GetItemText(inserted, MW::Col::UpdateIndicator), QString());
+    enter();
+    // Leaving the row, by Escape or by another row, takes it out again.
+    Key(Editor(MW::Col::Instrument), Qt::Key_Escape);
+    Key(Editor(MW::Col::Symbol), Qt::Key_Escape);
+    ASSERT_FALSE(grid->IsEditing());
+    EXPECT_EQ(watch->GetRowToken(grid->GetRowOrderArray()[0]), kFuture);
+    EXPECT_EQ(grid->GetItemText(inserted, MW::Col::UpdateIndicator), QString());
+    EXPECT_EQ(grid->GetRowSpan(inserted), -1);
+    watch->OnContextCommand(9001); // select all
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.csv"));
+    ASSERT_TRUE(watch->WriteCsv(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3) << lines.join('|').constData();
+    EXPECT_TRUE(lines[1].startsWith("N,FUTCUR,")) << lines[1].constData();
+}
+
 namespace {
 
 // The texts of a menu's actions, submenus' items after their title with a "/" between.
@@ -946,12 +985,12 @@ TEST_F(MarketWatchKeysTest, ImportFillsRowsFromTheCurrentRowDown) {
           "S,FUTCUR,USDINR,JAN31-FEB31,,,0,");
     ASSERT_EQ(zfs::WriteWholeFile(QStringLiteral("D:\\ZOVACDDATA-PLW\\ImportError.log"), {}), 0);
     EXPECT_EQ(watch->ReadImportFile(path), 5);
+    // The empty line and the contract the database lacks take no row.
     EXPECT_EQ(watch->GetRowToken(2), kFuture);
-    EXPECT_EQ(watch->GetRowToken(3), 0); // the empty line emptied it
-    EXPECT_EQ(watch->GetRowToken(4), kOption);
+    EXPECT_EQ(watch->GetRowToken(3), kOption);
+    EXPECT_EQ(watch->GetRowKind(4), MW::Kind::Spread);
     EXPECT_EQ(watch->GetRowToken(5), 0);
-    EXPECT_EQ(watch->GetRowKind(6), MW::Kind::Spread);
-    EXPECT_EQ(grid->GetCurRow(), 7);
+    EXPECT_EQ(grid->GetCurRow(), 5);
     QByteArray log;
     ASSERT_EQ(zfs::ReadWholeFile(QStringLiteral("D:\\ZOVACDDATA-PLW\\ImportError.log"), 4096, &log),
               0);
@@ -961,9 +1000,18 @@ TEST_F(MarketWatchKeysTest, ImportFillsRowsFromTheCurrentRowDown) {
     EXPECT_TRUE(
         log.endsWith("\nSecurity does not exist.(Check if insufficient data to Import )\n"));
 
-    // At most 500 lines are taken, down to the last row.
+    // At most 500 lines are taken, down to the last row; lines of commas alone add no rows.
     grid->SelectRow(0);
     write("Mkt,Instrument,Symbol,Expiry\n" + QByteArray(",,,\n").repeated(600));
+    EXPECT_EQ(watch->ReadImportFile(path), 500);
+    EXPECT_EQ(grid->GetRowPosition(grid->GetCurRow()), 0);
+    QByteArray many = "Mkt,Instrument,Symbol,Expiry\n";
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray symbol = "S" + QByteArray::number(i);
+        Store(Contract(40000 + i, "FUTCUR", symbol.constData(), Expiry(2031, 1, 29)));
+        many += "N,FUTCUR," + symbol + ",29JAN2031\n";
+    }
+    write(many);
     EXPECT_EQ(watch->ReadImportFile(path), 500);
     EXPECT_EQ(grid->GetRowPosition(grid->GetCurRow()), 499);
 

@@ -310,8 +310,8 @@ TEST_F(MktWatchDBHandlerTest, EveryRowChangeIsStoredAtOnceAndSurvivesAKill) {
              GridKey(watch, GridNotify::KeyUp, win::VK_INSERT);
              const int inserted = grid->GetCurRow();
              ASSERT_EQ(grid->GetRowPosition(inserted), 1);
-             grid->EndRowEdit(0);
              ASSERT_EQ(typed(kFuture2, inserted), 0);
+             grid->EndRowEdit(0);
          }},
     };
     for (const auto& step : steps) {

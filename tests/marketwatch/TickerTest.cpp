@@ -410,7 +410,9 @@ TEST_F(TickerSelectionTest, WritesTheBitsTheTickerFollows) {
     Row(kUnmarked)->setSelected(true);
     Row(kTickerOption)->setSelected(false);
     m_dialog->OnSave();
-    EXPECT_EQ(m_dialog->StatusText(), "");
+    // The save says what it did.
+    EXPECT_EQ(m_dialog->StatusText(), QStringLiteral("Ticker selection saved for %1 contracts.")
+                                          .arg(List()->topLevelItemCount()));
     EXPECT_EQ(gLocalDB->GetSecTickerBits(kTickerFuture), 0);
     EXPECT_EQ(gLocalDB->GetSecTickerBits(kUnmarked), 4);
     EXPECT_EQ(gLocalDB->GetSecTickerBits(kTickerOption), 2);

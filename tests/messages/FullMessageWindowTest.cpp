@@ -204,3 +204,22 @@ TEST_F(FullMessageWindowTest, TheLayoutValueKeepsTheGridLines) {
     ASSERT_TRUE(settings.ReadCurrentUserValue(name, value));
     EXPECT_EQ(value, QStringLiteral("0|"));
 }
+
+// Shown, the window covers the strips that the themes keep shown over the market watch (the
+// asset strip's level is 55): nothing of its lines is hidden under them.
+TEST_F(FullMessageWindowTest, ShownItStandsAboveTheStripsKeptShown) {
+    MakeArea();
+    CFullMessageWindow* w = Make();
+    ASSERT_NE(w, nullptr);
+    CMDIChild* strip = Window(0)->GetFrame();
+    strip->Placement().displayMode = kDisplayThemeShown;
+    strip->Placement().stackLevel = 55;
+    gApp.InsertFrameByLevel(strip->GetSafeHwnd(), 55);
+    strip->show();
+    CMDIChild* frame = w->GetFrame();
+    frame->ShowFrame(1);
+    frame->raise();
+    Settle();
+    const QObjectList children = frame->parentWidget()->children();
+    EXPECT_GT(children.indexOf(frame), children.indexOf(strip)); // later is higher
+}

@@ -1,6 +1,7 @@
 // The net positions computed here: the day's position of the dealer's own trades with the
 // clients' opening positions, one chosen contract's, and a member's cumulative position.
 
+#include "positions/PositionContracts.h"
 #include "services/ContractDescriptorLayout.h"
 #include "tests/positions/NetPosFixture.h"
 
@@ -157,10 +158,10 @@ TEST_F(NetPosComputeTest, NotesWhenNothingCounts) {
 TEST_F(NetPosComputeTest, TotalsRoundHalfAwayFromZero) {
     struct Case {
         double rupees, lakhs;
-    } cases[] = {{1234567.89, 12.35}, {-1234567, -12.35}, {-1600, -0.02},
-                 {1600, 0.02},        {999, 0.01},        {-499, 0.0}};
+    } cases[] = {{1234567.89, 12.35}, {-1234567, -12.35}, {-1600, -0.02},     {1600, 0.02},
+                 {999, 0.01},         {-499, 0.0},        {82402500, 824.03}, {-82402500, -824.03}};
     for (const Case& c : cases)
-        EXPECT_NEAR(CNetPosEngineFO::Lakhs(c.rupees), c.lakhs, 1e-9) << c.rupees;
+        EXPECT_NEAR(PositionContracts::Lakhs(c.rupees), c.lakhs, 1e-9) << c.rupees;
     // A net total of -1600 rupees: 2 sold at 80.0000, 2 bought at 80.8000.
     db->trades = {Trade(C(1001), 2, 2, 800000000), Trade(C(1001), 1, 2, 808000000)};
     Compute();

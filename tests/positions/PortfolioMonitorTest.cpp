@@ -223,6 +223,32 @@ TEST_F(PortfolioMonitorTest, OpeningShowsTheRowsInTheirFormatsWithTotals) {
     EXPECT_FALSE(Item<QPushButton>(Dlg::kIdSquareOff)->isEnabled());
 }
 
+// A value in lakhs is rounded half away from zero, as the net positions round it: a value that
+// ends in half a hundredth of a lakh goes up, whatever its binary form.
+TEST_F(PortfolioMonitorTest, ValuesInLakhsRoundHalfAwayFromZeroAsTheNetPositionsDo) {
+    struct Case {
+        int side, quantity;
+        int32_t price;
+        int column;
+        const char* shown;
+    } cases[] = {
+        {1, 1000, 824025000, 8, "   824.03"},  // 1000 bought at 82.4025: 824.025 lakhs
+        {2, 1000, 824025000, 11, "   824.03"}, // sold
+        {2, 1000, 824025000, 13, "   824.03"}, // its net value
+        {1, 1000, 824025000, 13, "  -824.03"}, // a purchase's net value
+        {1, 1, 825000000, 8, "     0.83"},     // 1 at 82.5000: 0.825 lakhs
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        mdb->trades = {Trade(C(1001), c.side, c.quantity, c.price)};
+        Item<QPushButton>(Dlg::kIdGet)->click();
+        ASSERT_EQ(Positions().rowCount(), 1);
+        EXPECT_EQ(Text(Positions(), 0, c.column).toStdString(), c.shown);
+    }
+    EXPECT_EQ(Static(1265), QStringLiteral("     0.83")); // the buy values' total
+}
+
 TEST_F(PortfolioMonitorTest, SortingByContractColumnsKeepsItsDirectionsForLaterOpenings) {
     AddOption(1007, kJan28, 990000000, "CE");
     AddOption(1008, kJan28, 1000000000, "CE");

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -436,6 +437,25 @@ TEST_F(ExPlInquiryPageTest, StoredRequestsAreListedLocally) {
     page.OnFetch();
     EXPECT_EQ(Rows(), QStringList());
     EXPECT_EQ(Message(), "No requests found in database");
+}
+
+// The list is headed by its columns, in the rows' own face and from the same left edge, the
+// heading following the choice of outstanding requests or activity log.
+TEST_F(ExPlInquiryPageTest, TheListIsHeadedByItsColumns) {
+    Select("OPTCUR", "USDINR", "2.0014", "CE");
+    CExPlInquiryPage& page = Open();
+    QTreeWidget* list = page.List();
+    const auto heading = [list] { return list->headerItem()->text(0).toStdString(); };
+    EXPECT_EQ(heading(), "   ExPl.No         QTY     AccountNo. Participant  ExType   Time   "
+                         "BrokerId    ");
+    EXPECT_EQ(list->header()->font(), list->font());
+    EXPECT_EQ(list->headerItem()->textAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    Item<QRadioButton>(CExPlInquiryPage::kIdActivityLog)->click();
+    EXPECT_EQ(heading(), "   ExPl.No         QTY     AccountNo. Participant  ExType   Time   "
+                         "BrokerId  Ost/Mod   ");
+    Item<QRadioButton>(CExPlInquiryPage::kIdOutstanding)->click();
+    EXPECT_TRUE(heading().ends_with("BrokerId    "));
+    SaveGrab(sheet->grab().toImage(), "expl-inquiry-headed.png");
 }
 
 // Print: the title with the time and date, the contract, the list's title and header, then the

@@ -14,6 +14,7 @@
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -173,6 +174,23 @@ TEST_F(ActiveSecTest, ARepliesSplitOverThreeMessagesMakeOneListAndTheNextRequest
     Sheet()->resize(900, 330);
     Sheet()->show();
     SaveGrab(Sheet()->grab().toImage(), "active-security-list.png");
+}
+
+// Every figure reads whole at the sheet's opening size: a traded value of all fifteen places
+// in its column, and every column in view.
+TEST_F(ActiveSecTest, EveryFigureReadsWholeAtTheOpeningSize) {
+    Deliver1071(ActiveSecReplyBytes({{kActiveSecFuture, 99999999999999.0, 999999999, 999999999,
+                                      745000000, 746000000, 744000000, 999999999}}));
+    ASSERT_EQ(Cell(0, 5), QStringLiteral("999999999999.99"));
+    Sheet()->show();
+    QCoreApplication::processEvents();
+    QTreeWidget* list = Page()->List();
+    const QAbstractItemView* view = list; // where the width a column's texts need is public
+    for (int c = 0; c < list->columnCount(); ++c)
+        EXPECT_GE(list->columnWidth(c), view->sizeHintForColumn(c))
+            << list->headerItem()->text(c).toStdString();
+    EXPECT_GE(list->viewport()->width(), list->header()->length());
+    SaveGrab(Sheet()->grab().toImage(), "active-security-list-wide.png");
 }
 
 TEST_F(ActiveSecTest, AnErrorOrAnOverlongCountEndsTheRequestAndAddsNothing) {

@@ -488,19 +488,27 @@ TEST_F(AppCommandsTest, ExistingWindowsAreFreedAndReopened) {
     EXPECT_EQ(asset->modes, std::vector<int>{0});
     EXPECT_TRUE(inquiry->modes.empty());
 
-    // 91-day treasury bills: only for "FUTIRT" contracts (or none selected), in mode 11.
+    // 91-day treasury bills: only for "FUTIRT" contracts (or none selected), in mode 11; another
+    // contract is told why nothing opens.
     watch->rowKind = 0;
     const struct {
         const char* instrument;
         std::vector<int> modes;
-    } bills[] = {{"FUTCUR", {}}, {"FUTIRT", {11}}, {"", {11}}};
+        const char* box;
+    } bills[] = {
+        {"FUTCUR", {}, "91 Day TBill MBP is for treasury bill futures (FUTIRT) only, not FUTCUR."},
+        {"FUTIRT", {11}, nullptr},
+        {"", {11}, nullptr}};
     for (const auto& b : bills) {
         std::memset(gHandler.m_SelectedContract.bytes, 0, sizeof gHandler.m_SelectedContract);
         std::memcpy(gHandler.m_SelectedContract.bytes + 2, b.instrument, std::strlen(b.instrument));
         inquiry->modes.clear();
         gApp.m_WindowKinds.SetFree(kWndComInquiry, 0, true);
+        const size_t boxes = Boxes().size();
         Run(Cmd::TBillMbp);
         EXPECT_EQ(inquiry->modes, b.modes) << b.instrument;
+        ASSERT_EQ(Boxes().size(), boxes + (b.box ? 1 : 0)) << b.instrument;
+        if (b.box) EXPECT_EQ(Boxes().back(), b.box);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "controls/ColourButton.h"
 #include "platform/win/DialogItems.h"
 #include "shell/ColorConfig.h"
+#include "shell/Logon.h"
+#include "shell/MDIChild.h"
 #include "shell/ResourceIds.h"
 #include "shell/SaveThemeDlg.h"
 #include "shell/SysConfiguration.h"
@@ -169,4 +171,35 @@ TEST_F(AppearanceSettings, AStandardThemeIsNeverOverwrittenAndAUsersOnlyWhenTheU
     boxes.QueueAnswer(win::IDYES);
     save("EVENING");
     EXPECT_NE(ReadFile(own), before);
+}
+
+// The page opened from the menu, no window chosen before, offers the logon screen with its
+// colour; a colour chosen for it enables Apply, and applied it is the screen's.
+TEST_F(AppearanceSettings, AColourAppliedToTheLogonScreenIsSeenOnIt) {
+    ASSERT_TRUE(WriteFile(SchemePath("Blue"), MarketWatchScheme({{1, 0x100}})));
+    CMDIChild* frame = MakeFrame(&CLogon::kLogonClass, kWndLogon, {0, 0, 400, 300});
+    ASSERT_NE(frame, nullptr);
+    QWidget* logon = frame->GetView();
+    const auto back = [logon] { return logon->grab().toImage().pixelColor(3, 3); };
+    EXPECT_EQ(back(), QColor(0, 0, 0));
+    auto sheet = OpenSheet();
+    CColorConfig* page = sheet->Appearance();
+    ASSERT_NE(page, nullptr);
+    QComboBox* windows = Box(page, kIdcWindowList);
+    EXPECT_EQ(windows->currentText(), QStringLiteral("Logon Screen"));
+    EXPECT_TRUE(windows->isEnabled());
+    EXPECT_TRUE(Box(page, kIdcItemList)->isEnabled());
+    EXPECT_EQ(Box(page, kIdcItemList)->currentText(), QStringLiteral("BackGround"));
+    EXPECT_EQ(page->Swatch(), win::RGB(0, 0, 0));
+    ColourChooser::SetChooser([](QWidget*, win::COLORREF) { return win::RGB(0, 0, 128); });
+    auto* colour = page->findChild<CColourButton*>(win::DialogItemName(kIdcColourButton));
+    ASSERT_NE(colour, nullptr);
+    ASSERT_TRUE(colour->isEnabled());
+    colour->click();
+    EXPECT_EQ(page->Swatch(), win::RGB(0, 0, 128));
+    EXPECT_TRUE(sheet->Button(CPropertySheet::kIdApply)->isEnabled());
+    sheet->PressApply();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(back(), QColor(0, 0, 128));
+    SaveGrab(logon->grab().toImage(), "logon-screen-applied-colour.png");
 }
