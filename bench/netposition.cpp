@@ -11,6 +11,7 @@
 #include "localdb/RecordTypes.h"
 #include "platform/db/DbEngine.h"
 #include "positions/NetPosEngine.h"
+#include "positions/PositionContracts.h"
 #include "services/ContractParams.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -113,8 +114,8 @@ bool TotalsShown(CNetPosEngineFO& engine, const Totals& t) {
     const QStringList value = page[NetPosCtl::kTotalValue].text.split(QLatin1Char('\n'));
     return qty.size() == 2 && value.size() == 2 && qty[0].trimmed().toDouble() == t.buyQty &&
            qty[1].trimmed().toDouble() == t.sellQty &&
-           std::abs(value[0].trimmed().toDouble() - CNetPosEngineFO::Lakhs(t.buyValue)) < 1e-6 &&
-           std::abs(value[1].trimmed().toDouble() - CNetPosEngineFO::Lakhs(t.sellValue)) < 1e-6 &&
+           std::abs(value[0].trimmed().toDouble() - PositionContracts::Lakhs(t.buyValue)) < 1e-6 &&
+           std::abs(value[1].trimmed().toDouble() - PositionContracts::Lakhs(t.sellValue)) < 1e-6 &&
            engine.Page().lines.size() == 4 * kContracts;
 }
 
