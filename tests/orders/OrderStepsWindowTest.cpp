@@ -7,6 +7,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "localdb/ClientRecords.h"
+#include "localdb/StoreFailures.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderWindow.h"
 #include "responses/OrderMessages.h"
@@ -249,20 +250,37 @@ TEST_F(OrderStepsWindowTest, AValidationErrorNamesItsField) {
     EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "Editing...");
 }
 
-TEST_F(OrderStepsWindowTest, AnOrderThatCannotLeaveIsNotReportedComplete) {
-    linkUp = false;
-    OpenEntry();
-    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
-    EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(window->GetStepState(), Rejected);
-    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "Communications has failed - Call Support");
-    EXPECT_TRUE(window->Field(OrderStepsWindowW::kQuantity)->isEnabled());
-    EXPECT_EQ(counter, 41);
-    // With the link back the same order goes.
-    linkUp = true;
-    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
-    EXPECT_EQ(sent.size(), 1u);
-    EXPECT_EQ(window->GetStepState(), Complete);
+TEST_F(OrderStepsWindowTest, AnOrderThatCannotLeaveIsNotReportedCompleteAndSaysWhy) {
+    StoreFailures::SetDatabaseFolder(QStringLiteral("D:\\ZOVACDDB-PLW\\"));
+    const struct {
+        bool link, stored;
+        const char* told;
+    } cases[] = {
+        // The link is up, but the request's number cannot be kept in the local database.
+        {true, false,
+         "Order not sent: the local database could not store it; the folder D:\\ZOVACDDB-PLW\\ "
+         "cannot be written: check drive D."},
+        {false, true, "Communications has failed - Call Support"},
+    };
+    for (const auto& c : cases) {
+        linkUp = c.link;
+        db->storeFails = !c.stored;
+        OpenEntry();
+        KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(window->GetStepState(), Rejected);
+        EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), c.told);
+        EXPECT_TRUE(window->Field(OrderStepsWindowW::kQuantity)->isEnabled());
+        EXPECT_EQ(counter, 41);
+        // With the link back and the drive writable the same order goes.
+        linkUp = true;
+        db->storeFails = false;
+        KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
+        EXPECT_EQ(sent.size(), 1u);
+        EXPECT_EQ(window->GetStepState(), Complete);
+        sent.clear();
+        counter = 41;
+    }
 }
 
 TEST_F(OrderStepsWindowTest, AModificationIsFetchedFromTheHostAndFillsTheWindow) {
