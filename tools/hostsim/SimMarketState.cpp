@@ -274,8 +274,11 @@ bool SimMarket::Commit() {
     if (batch.isEmpty() || !m_file.IsOpen()) return true;
     // Written whole, the file has the batch's changes in it.
     if (m_file.WantsRewrite() ? m_file.Rewrite(SimOptions::Today(), Snapshot(), &m_stateError)
-                              : m_file.Append(batch, &m_stateError))
+                              : m_file.Append(batch, &m_stateError)) {
+        TellTrading(true);
         return true;
+    }
+    TellTrading(false);
     m_lost = !Restore();
     return false;
 }
@@ -290,6 +293,8 @@ bool SimMarket::Restore() {
     restored.m_contracts = m_contracts;
     restored.m_file = std::move(m_file);
     restored.m_stateError = m_stateError;
+    restored.m_notices = m_notices;
+    restored.m_halted = m_halted;
     QString error;
     const bool read = restored.Replay(&error);
     if (!read) restored.m_stateError += QStringLiteral("; not read again: ") + error;
