@@ -339,6 +339,8 @@ void COrderWindow::SendRequest(bool keepPrevious) {
                        -1);
         return;
     }
+    // Read on the thread that sent it, before it sends another.
+    m_nSentRequestNumber = GetHostTransaction()->LastRequestNumber();
     SetStepState(Complete);
     if (keepPrevious) KeepPreviousOrderDetails();
     m_pRequest.reset();

@@ -283,6 +283,46 @@ TEST_F(OrderStepsWindowTest, AnOrderThatCannotLeaveIsNotReportedCompleteAndSaysW
     }
 }
 
+// The exchange refuses what the window sent: "Order Complete..." gives way to the refusal, and
+// the fields are the dealer's again. A refusal of another request, or one that comes once the
+// window was opened for another order, changes nothing.
+TEST_F(OrderStepsWindowTest, TheRefusalOfTheSentRequestTakesBackComplete) {
+    OpenEntry();
+    const auto refusal = [](int code, int32_t request) {
+        WireMessage m(code, 240);
+        m.Error(16419).I32(220, request);
+        return m.Bytes();
+    };
+    const auto sendOne = [&] {
+        KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
+        EXPECT_EQ(window->GetStepState(), Complete);
+        return qFromBigEndian<int32_t>(sent.back().constData() + 220);
+    };
+    for (const int code : {2042, 2072}) {
+        const int32_t number = sendOne();
+        Reply(refusal(code, number + 1));
+        EXPECT_EQ(window->GetStepState(), Complete) << code;
+        EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "Order Complete...");
+        Reply(refusal(code, number));
+        EXPECT_EQ(window->GetStepState(), Rejected) << code;
+        EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "<hidden>");
+        EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine),
+                  "Refused by the exchange: the message area says why.");
+        // The next key in a field goes on editing.
+        Key(Qt::Key_5, Qt::NoModifier, 0, window->Field(OrderStepsWindowW::kQuantity));
+        EXPECT_EQ(window->GetStepState(), Editing);
+    }
+    // The window opened afresh for the next order: the last one's refusal is no concern of it.
+    const int32_t number = sendOne();
+    OpenEntry();
+    const int state = window->GetStepState();
+    ASSERT_NE(state, Complete);
+    const std::string status = Label(OrderStepsWindowW::kStatusLine);
+    Reply(refusal(2042, number));
+    EXPECT_EQ(window->GetStepState(), state);
+    EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), status);
+}
+
 TEST_F(OrderStepsWindowTest, AModificationIsFetchedFromTheHostAndFillsTheWindow) {
     OpenChange(PresetOp::kOrderModification);
     EXPECT_EQ(Label(OrderStepsWindowW::kPromptLine), "Press Enter to Get Order Details.");
