@@ -415,6 +415,7 @@ win::LRESULT CBcastStoreWnd::StoreBatch(int market, win::LPARAM block, const Bat
         else
             gLocalDB->AbortTransactions(kCommon);
         TransactionEnded(stored);
+        if (stored) m_storeNotice.Stored();
     }
     return stored ? answer : StoreEach(taken, steps.store, answer);
 }
@@ -431,6 +432,7 @@ win::LRESULT CBcastStoreWnd::StoreUnits(int units, const std::function<bool(int 
         else
             gLocalDB->AbortTransactions(kCommon);
         TransactionEnded(stored);
+        if (stored) m_storeNotice.Stored();
     }
     return stored ? answer : StoreEach(units, store, answer);
 }
@@ -448,8 +450,10 @@ win::LRESULT CBcastStoreWnd::StoreEach(int units, const std::function<bool(int n
         }
         if (one) one = gLocalDB->EndTransactions(kCommon) == 0;
         TransactionEnded(one);
-        if (!one) {
-            qWarning("broadcast not stored: the database failed");
+        if (one) {
+            m_storeNotice.Stored();
+        } else {
+            m_storeNotice.Failed();
             answer = 0;
         }
     }

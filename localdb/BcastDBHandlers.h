@@ -7,6 +7,7 @@
 // a pooled host message (header in local order, body in wire order) with 1225 and gives the
 // block back on every path; they use the database task of the thread that made them.
 
+#include "localdb/StoreFailures.h"
 #include "platform/win/MsgTarget.h"
 
 #include <QByteArrayView>
@@ -92,6 +93,8 @@ private:
 
     win::HWND m_hHost = 0; // this window's thread only
     int m_nBatches = 0;    // this window's thread only
+    // Broadcasts the database refused, told to the dealer.
+    CStoreFailureNotice m_storeNotice{QStringLiteral("Broadcasts")};
 };
 
 // A run of 7208 records is gathered first and each market picture it changes is written once,

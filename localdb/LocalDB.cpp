@@ -1,4 +1,5 @@
 #include "localdb/LocalDB.h"
+#include "localdb/StoreFailures.h"
 
 #include <cstdio>
 
@@ -57,6 +58,7 @@ int16_t CLocalDB::EndTransactions(int16_t slot) {
 }
 
 int16_t CLocalDB::InitTransactionFileService(const char* rootFolder) {
+    StoreFailures::SetDatabaseFolder(QString::fromLocal8Bit(rootFolder ? rootFolder : ""));
     return m_db.InitTfs(rootFolder);
 }
 int16_t CLocalDB::TermTransactionFileService() {

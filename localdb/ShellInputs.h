@@ -46,6 +46,8 @@ struct Inputs {
     std::function<int()> currentMarket;
     // Sets the application's debarred-clients flag: 1 while debarred clients may exist.
     std::function<void(int32_t flag)> setDebarredClientsFlag;
+    // Tells the dealer a line in the message area (from any thread).
+    std::function<void(const QString& text)> tellUser;
 };
 
 // Installs the accessors (main thread, before the worker threads start); read-only after.

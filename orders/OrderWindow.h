@@ -385,6 +385,9 @@ protected:
     // --- the preset and details fills ---
     int m_bDetailsShown = 0;          // the fetched order's details fill the fields
     int m_bAuctionInquiryPending = 0; // an auction inquiry waits for its answer
+    // The number of the request the window sent last: while it says "Order Complete...", the
+    // exchange's refusal of that request (which carries the number back) takes the word back.
+    std::int32_t m_nSentRequestNumber = 0;
     // The placeholder a field showed before the user emptied it, and its two restore marks;
     // every preset arms both.
     QString m_strPlaceholderRestore;
@@ -466,6 +469,9 @@ private:
     // the price as they were, the yield and price-mode fields as the instrument calls for.
     void LeaveAuctionState();
     win::LRESULT OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
+    // Whether a message is the exchange's refusal of the request the window sent last; when it
+    // is and the window still says it is complete, the window says it was refused.
+    bool TakeRefusalOfSent(QByteArrayView message);
 
     // --- messages from other windows ---
     void InstallEventHandlers();

@@ -5,6 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "localdb/InstrumentRecords.h"
+#include "localdb/StoreFailures.h"
 #include "orders/OrderLauncher.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderSession.h"
@@ -325,13 +326,21 @@ int COrderWindow::SubmitQuickCancel() {
 
 void COrderWindow::SendRequest(bool keepPrevious) {
     if (!m_pRequest->Send()) {
-        // The request did not leave (no link, no message block): the user is told so and may
-        // send it again, rather than read "Order Complete...".
+        // The request did not leave (no link, no message block, or its number could not be
+        // stored): the user is told which, and may send it again, rather than read "Order
+        // Complete...".
         RestoreEntryFields();
         m_nStepState = Rejected;
-        ShowFieldError(StringTable::LoadString(IDS_COMMUNICATIONS_FAILED), -1);
+        ShowFieldError(GetHostTransaction()->LastRequestNotStored()
+                           ? QStringLiteral("Order not sent: the local database could not store "
+                                            "it; %1.")
+                                 .arg(StoreFailures::Cause())
+                           : StringTable::LoadString(IDS_COMMUNICATIONS_FAILED),
+                       -1);
         return;
     }
+    // Read on the thread that sent it, before it sends another.
+    m_nSentRequestNumber = GetHostTransaction()->LastRequestNumber();
     SetStepState(Complete);
     if (keepPrevious) KeepPreviousOrderDetails();
     m_pRequest.reset();

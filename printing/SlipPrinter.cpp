@@ -37,14 +37,6 @@ constexpr int kSlipPrinterSubCodeLengths[] = {212, 296, 240, 296, 150, 296, 210,
 // The x of the title block in device units.
 constexpr int kSlipPrinterTitleX = 604;
 
-// A line in the message area of the current market, where the dealer reads his confirmations:
-// the message server shows it with the time and keeps it with the day's messages.
-void SlipPrinterTell(const QString& text) {
-    const QByteArray line = text.toLatin1();
-    gHandler.PostDataMessage(gApp.m_WindowKinds.Slot(kWndMessageServer, 0).hWnd, Msg::StatusText,
-                             Msg::kCurrentMarketText, line.constData(), int(line.size()) + 1);
-}
-
 // A layout read from a source copy; the relay's copies have every source's full length.
 template <class T> T SlipPrinterSource(QByteArrayView source) {
     T value{};
@@ -241,16 +233,16 @@ QString CSlipPrinter::NotPrintedReason(bool device) {
 
 void CSlipPrinter::NotPrinted(bool device) {
     if (m_nNotPrinted++ == 0)
-        SlipPrinterTell(StringTable::LoadString(IDS_CANNOT_START_PRINT_JOB) +
-                        QStringLiteral(". Slips are not printed. ") + NotPrintedReason(device) +
-                        QStringLiteral(" Offline Print (Ctrl+F) prints them later."));
+        gApp.TellUser(StringTable::LoadString(IDS_CANNOT_START_PRINT_JOB) +
+                      QStringLiteral(". Slips are not printed. ") + NotPrintedReason(device) +
+                      QStringLiteral(" Offline Print (Ctrl+F) prints them later."));
 }
 
 void CSlipPrinter::Printed() {
     if (m_nNotPrinted == 0) return;
-    SlipPrinterTell(QStringLiteral("Slips print again; %1 were not printed: Offline Print "
-                                   "(Ctrl+F) prints them.")
-                        .arg(std::exchange(m_nNotPrinted, 0)));
+    gApp.TellUser(QStringLiteral("Slips print again; %1 were not printed: Offline Print "
+                                 "(Ctrl+F) prints them.")
+                      .arg(std::exchange(m_nNotPrinted, 0)));
 }
 
 void CSlipPrinter::CreateSlipFonts(QFont& valueFont, QFont& labelFont) {

@@ -102,7 +102,9 @@ int CHostTransaction::PostOrderRequest(char* request, int length, int sequenceAt
         !m_inputs.requestCounter || !m_inputs.setRequestCounter || !m_inputs.interactiveWindow)
         return 0;
     std::lock_guard lock(m_sequenceLock);
-    if (m_nLastRequestNumber >= m_nReservedRequestNumber && !ReserveRequestNumbers()) return 0;
+    m_bLastRequestNotStored =
+        m_nLastRequestNumber >= m_nReservedRequestNumber && !ReserveRequestNumbers();
+    if (m_bLastRequestNotStored) return 0;
     const int32_t number = m_nLastRequestNumber + 1;
     Wire::PutU32(reinterpret_cast<uint8_t*>(request + sequenceAt), uint32_t(number));
     if (!gHandler.PostDataMessage(m_inputs.interactiveWindow(), Msg::SendRequest, 0, request,
@@ -120,6 +122,11 @@ int CHostTransaction::PostOrderRequest(char* request, int length, int sequenceAt
 int32_t CHostTransaction::LastRequestNumber() {
     std::lock_guard lock(m_sequenceLock);
     return m_nLastRequestNumber;
+}
+
+bool CHostTransaction::LastRequestNotStored() {
+    std::lock_guard lock(m_sequenceLock);
+    return m_bLastRequestNotStored;
 }
 
 bool CHostTransaction::ReserveRequestNumbers() {

@@ -204,6 +204,9 @@ public:
     int PostOrderRequest(char* request, int length, int sequenceAt = -1);
     // The sequence number of the last order request posted.
     int32_t LastRequestNumber();
+    // Whether the last order request stayed because its number could not be stored (the local
+    // database failed), not because the link took nothing.
+    bool LastRequestNotStored();
     static constexpr int32_t kReservedRequestNumbers = 64;
 
     // --- a group of trade confirmations in one transaction ---
@@ -656,6 +659,7 @@ private:
     // The last request number sent and the last one reserved in the local database.
     int32_t m_nLastRequestNumber = 0;
     int32_t m_nReservedRequestNumber = 0;
+    bool m_bLastRequestNotStored = false;
     // Main thread only.
     int m_bCancelCountSwitch = 0;
     // TradeModFlagMap: trade number -> changed-field bits of its last modification sent. Main

@@ -354,6 +354,10 @@ public:
     // Gives the local database the threads' database operations it calls (main thread, before
     // the workers start).
     void InstallLocalDbInputs();
+    // A line in the message area of the current market, where the dealer reads his
+    // confirmations: the message server shows it with the time and keeps it with the day's
+    // messages. From any thread.
+    void TellUser(const QString& text);
     // Carries out a request of 1263 to 1266 on the calling thread.
     void RunDatabaseRequest(win::UINT message, int market);
     // The main frame's box when its thread's individual database does not close.

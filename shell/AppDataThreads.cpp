@@ -274,5 +274,12 @@ void CAppData::InstallLocalDbInputs() {
     inputs.futureExpiryList = [this] {
         return m_pFutureExpiryList ? m_pFutureExpiryList->GetSafeHwnd() : 0;
     };
+    inputs.tellUser = [this](const QString& text) { TellUser(text); };
     LocalDbShell::SetInputs(std::move(inputs));
+}
+
+void CAppData::TellUser(const QString& text) {
+    const QByteArray line = text.toLatin1();
+    gHandler.PostDataMessage(m_WindowKinds.Slot(kWndMessageServer, 0).hWnd, Msg::StatusText,
+                             Msg::kCurrentMarketText, line.constData(), int(line.size()) + 1);
 }

@@ -102,19 +102,40 @@ CTraderApp::~CTraderApp() {
     if (s_pApp == this) s_pApp = nullptr;
 }
 
-QString CTraderApp::GetCrashDumpFolder() {
+QString CTraderApp::GetDatabaseFolder() {
     CRegistryKey key;
     if (!key.Open(zreg::HKEY_CURRENT_USER, gHandler.GetPath(0, DataPaths::kAppSettingsKey),
                   QString(), false))
-        return QLatin1String(kCurrentFolder);
+        return QString();
     const QString config = key.ReadString(QLatin1String(kDefaultConfigValue));
     if (config.isEmpty() ||
         !key.Open(zreg::HKEY_CURRENT_USER, gHandler.GetPath(0, DataPaths::kAppSettingsKey), config,
                   false))
-        return QLatin1String(kCurrentFolder);
+        return QString();
     const QString drive = key.ReadString(QLatin1String(kLogDriveValue));
-    return drive.isEmpty() ? QLatin1String(kCurrentFolder)
-                           : drive + QLatin1String(kTraderAppDbFolder);
+    return drive.isEmpty() ? QString() : drive + QLatin1String(kTraderAppDbFolder);
+}
+
+QString CTraderApp::GetCrashDumpFolder() {
+    const QString database = GetDatabaseFolder();
+    return database.isEmpty() ? QLatin1String(kCurrentFolder) : database;
+}
+
+bool CTraderApp::LockDatabaseFolder() {
+    // One program to a database: the lock lives beside the databases it guards, so that a copy
+    // of the drive is a database of its own, whatever runtime folder its program has.
+    const QString database = GetDatabaseFolder();
+    if (database.isEmpty()) return true; // no database yet: only the settings sheet runs
+    const QString folder = zfs::NativePath(database);
+    QDir().mkpath(folder);
+    if (m_DatabaseLock.Acquire(folder + QLatin1Char('/') + QLatin1String(kMutexName) +
+                               QStringLiteral(".lock")) != zfs::InstanceLock::AlreadyExists)
+        return true; // a drive without the lock's file fails at its database's open, and says so
+    win::MessageBox(0,
+                    QLatin1String(kAlreadyRunning) + QStringLiteral("\n\n") +
+                        QString::fromLatin1(kDatabaseHeld).arg(database),
+                    QCoreApplication::applicationName(), win::MB_OK);
+    return false;
 }
 
 void CTraderApp::InstallServices() {
@@ -148,11 +169,7 @@ bool CTraderApp::InitInstance() {
     m_nExitCode = kStartFailed; // until the main frame shows
     // The crash report first, so that a fault anywhere later is reported.
     zfs::InstallCrashReport(GetCrashDumpFolder(), QLatin1String(kCrashFileName));
-    if (zfs::AcquireSingleInstance(QLatin1String(kMutexName)) == zfs::InstanceLock::AlreadyExists) {
-        win::MessageBox(0, QLatin1String(kAlreadyRunning), QCoreApplication::applicationName(),
-                        win::MB_OK);
-        return false;
-    }
+    if (!LockDatabaseFolder()) return false;
     // The main thread's own window answers the requests sent to thread slot 0.
     m_pThreadWnd = std::make_unique<win::Final<CThreadWnd>>(0);
     gApp.m_hMainThreadWindow = m_pThreadWnd->CreateHandle();

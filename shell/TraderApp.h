@@ -7,6 +7,7 @@
 // Configuration sheet instead of the main window.
 
 #include "localdb/ThreadTasks.h"
+#include "platform/fs/SingleInstance.h"
 #include "platform/win/MsgTarget.h"
 #include "shell/CommandDialogs.h"
 
@@ -28,6 +29,9 @@ class CTraderApp : public QObject {
 public:
     static constexpr const char* kMutexName = "DCAVOZWLP";
     static constexpr const char* kAlreadyRunning = "APPLICATION ALREADY RUNNING";
+    // Below it, the database folder another running program holds.
+    static constexpr const char* kDatabaseHeld =
+        "Another running ZOVA-CDS has the database %1 open.";
     static constexpr const char* kCrashFileName = "ZOVACDCrash_%d.dmp";
     static constexpr int kNoSpreadSide = 4;
 
@@ -46,6 +50,8 @@ public:
     // The folder crash reports go to: the data drive's database folder of the default
     // configuration ("D:\ZOVACDDB-PLW\"), or ".\" when the settings do not name one.
     static QString GetCrashDumpFolder();
+    // That database folder; empty when the settings do not name one.
+    static QString GetDatabaseFolder();
 
     CZOVAMain* MainFrame() const { return m_pMainFrame.get(); }
     DbThreadTasks& MainThreadTasks() { return m_Tasks; }
@@ -117,6 +123,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Takes the database folder's lock; false (told) when another running program holds it.
+    bool LockDatabaseFolder();
     void InstallServices();
 
     // --- command handlers and the opening procedures they share ---
@@ -197,4 +205,5 @@ private:
     std::unique_ptr<CZOVAMain> m_pMainFrame;
     std::unique_ptr<win::CMsgTarget> m_pThreadWnd; // the main thread's window (slot 0)
     DbThreadTasks m_Tasks;                         // the main thread's database tasks
+    zfs::CFileLock m_DatabaseLock;                 // the database folder's, while the program runs
 };

@@ -7,6 +7,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "localdb/ClientRecords.h"
+#include "localdb/StoreFailures.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderWindow.h"
 #include "responses/OrderMessages.h"
@@ -249,20 +250,77 @@ TEST_F(OrderStepsWindowTest, AValidationErrorNamesItsField) {
     EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "Editing...");
 }
 
-TEST_F(OrderStepsWindowTest, AnOrderThatCannotLeaveIsNotReportedComplete) {
-    linkUp = false;
+TEST_F(OrderStepsWindowTest, AnOrderThatCannotLeaveIsNotReportedCompleteAndSaysWhy) {
+    StoreFailures::SetDatabaseFolder(QStringLiteral("D:\\ZOVACDDB-PLW\\"));
+    const struct {
+        bool link, stored;
+        const char* told;
+    } cases[] = {
+        // The link is up, but the request's number cannot be kept in the local database.
+        {true, false,
+         "Order not sent: the local database could not store it; the folder D:\\ZOVACDDB-PLW\\ "
+         "cannot be written: check drive D."},
+        {false, true, "Communications has failed - Call Support"},
+    };
+    for (const auto& c : cases) {
+        linkUp = c.link;
+        db->storeFails = !c.stored;
+        OpenEntry();
+        KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(window->GetStepState(), Rejected);
+        EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), c.told);
+        EXPECT_TRUE(window->Field(OrderStepsWindowW::kQuantity)->isEnabled());
+        EXPECT_EQ(counter, 41);
+        // With the link back and the drive writable the same order goes.
+        linkUp = true;
+        db->storeFails = false;
+        KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
+        EXPECT_EQ(sent.size(), 1u);
+        EXPECT_EQ(window->GetStepState(), Complete);
+        sent.clear();
+        counter = 41;
+    }
+}
+
+// The exchange refuses what the window sent: "Order Complete..." gives way to the refusal, and
+// the fields are the dealer's again. A refusal of another request, or one that comes once the
+// window was opened for another order, changes nothing.
+TEST_F(OrderStepsWindowTest, TheRefusalOfTheSentRequestTakesBackComplete) {
     OpenEntry();
-    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
-    EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(window->GetStepState(), Rejected);
-    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "Communications has failed - Call Support");
-    EXPECT_TRUE(window->Field(OrderStepsWindowW::kQuantity)->isEnabled());
-    EXPECT_EQ(counter, 41);
-    // With the link back the same order goes.
-    linkUp = true;
-    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
-    EXPECT_EQ(sent.size(), 1u);
-    EXPECT_EQ(window->GetStepState(), Complete);
+    const auto refusal = [](int code, int32_t request) {
+        WireMessage m(code, 240);
+        m.Error(16419).I32(220, request);
+        return m.Bytes();
+    };
+    const auto sendOne = [&] {
+        KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
+        EXPECT_EQ(window->GetStepState(), Complete);
+        return qFromBigEndian<int32_t>(sent.back().constData() + 220);
+    };
+    for (const int code : {2042, 2072}) {
+        const int32_t number = sendOne();
+        Reply(refusal(code, number + 1));
+        EXPECT_EQ(window->GetStepState(), Complete) << code;
+        EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "Order Complete...");
+        Reply(refusal(code, number));
+        EXPECT_EQ(window->GetStepState(), Rejected) << code;
+        EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "<hidden>");
+        EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine),
+                  "Refused by the exchange: the message area says why.");
+        // The next key in a field goes on editing.
+        Key(Qt::Key_5, Qt::NoModifier, 0, window->Field(OrderStepsWindowW::kQuantity));
+        EXPECT_EQ(window->GetStepState(), Editing);
+    }
+    // The window opened afresh for the next order: the last one's refusal is no concern of it.
+    const int32_t number = sendOne();
+    OpenEntry();
+    const int state = window->GetStepState();
+    ASSERT_NE(state, Complete);
+    const std::string status = Label(OrderStepsWindowW::kStatusLine);
+    Reply(refusal(2042, number));
+    EXPECT_EQ(window->GetStepState(), state);
+    EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), status);
 }
 
 TEST_F(OrderStepsWindowTest, AModificationIsFetchedFromTheHostAndFillsTheWindow) {

@@ -44,6 +44,7 @@
 class FakeLocalDB : public CLocalDB {
 public:
     int16_t StoreUniqueSeqNo(int32_t number, int16_t) override {
+        if (storeFails) return -2; // the drive is full
         uniqueSeqNo = number;
         return 0;
     }
@@ -177,6 +178,7 @@ public:
     std::vector<ClientRecord> clients;
     ContractKey lastKey{};
     int32_t uniqueSeqNo = 0;
+    bool storeFails = false; // the number cannot be stored
     std::optional<OrderEntryDefaults> orderDefaults;
 
     // The spread order book: the current state of each order, by its number.

@@ -182,6 +182,7 @@ TEST_F(HostTransactionTest, OnlyAPostedOrderRequestAdvancesTheRequestCounter) {
     // The window is gone: nothing posted, the counter and the stored number stay.
     target = nullptr;
     EXPECT_EQ(h.PostOrderRequest(request, sizeof request), 0);
+    EXPECT_FALSE(h.LastRequestNotStored()); // the link took nothing
     EXPECT_EQ(counter, 42);
     ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);
     EXPECT_EQ(stored, 41 + kBlock);
@@ -203,6 +204,7 @@ TEST_F(HostTransactionTest, OnlyAPostedOrderRequestAdvancesTheRequestCounter) {
         fault::FailOnCall("db.step", 1, 100);
         ASSERT_EQ(h.PostOrderRequest(request, sizeof request), 1); // the block's last number
         EXPECT_EQ(h.PostOrderRequest(request, sizeof request), 0);
+        EXPECT_TRUE(h.LastRequestNotStored());
     }
     EXPECT_EQ(counter, 41 + 2 * kBlock);
     ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);

@@ -19,6 +19,7 @@
 #include "shell/LogonForm.h"
 #include "shell/MDIChildView.h"
 #include "shell/NetworkProfile.h"
+#include "shell/SignOffBar.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -32,6 +33,7 @@
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -39,10 +41,35 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Plays the user at the sign-off bar: each time the bar opens, the next step of the script runs
+// once the bar's modal loop has started.
+class BarUser : public QObject {
+public:
+    explicit BarUser(std::vector<std::function<void(CSignOffBar&)>> steps)
+        : m_steps(std::move(steps)) {
+        qApp->installEventFilter(this);
+    }
+    ~BarUser() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* bar = qobject_cast<CSignOffBar*>(watched);
+        if (bar && e->type() == QEvent::Show && m_next < m_steps.size()) {
+            const auto step = m_steps[m_next++];
+            QMetaObject::invokeMethod(
+                bar, [bar, step] { step(*bar); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::function<void(CSignOffBar&)>> m_steps;
+    size_t m_next = 0;
+};
 
 inline constexpr qint64 kHostEpochUnix = 315513000;
 inline constexpr int kAheadSeconds = 3600; // the simulated host's clock runs an hour ahead

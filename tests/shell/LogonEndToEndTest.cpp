@@ -42,34 +42,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// Plays the user at the sign-off bar: each time the bar opens, the next step of the script runs
-// once the bar's modal loop has started.
-class BarUser : public QObject {
-public:
-    explicit BarUser(std::vector<std::function<void(CSignOffBar&)>> steps)
-        : m_steps(std::move(steps)) {
-        qApp->installEventFilter(this);
-    }
-    ~BarUser() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        auto* bar = qobject_cast<CSignOffBar*>(watched);
-        if (bar && e->type() == QEvent::Show && m_next < m_steps.size()) {
-            const auto step = m_steps[m_next++];
-            QMetaObject::invokeMethod(
-                bar, [bar, step] { step(*bar); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::vector<std::function<void(CSignOffBar&)>> m_steps;
-    size_t m_next = 0;
-};
-
-} // namespace
-
 TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     struct Refusal {
         int user;

@@ -66,10 +66,12 @@ protected:
         StartupSetValue(kStartupAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
         StartupSetValue(kStartupAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
                         QStringLiteral("CD"));
-        StartupSetValue(kStartupAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"), drive);
+        StartupSetValue(kStartupAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"),
+                        drive);
         CRegistryKey users;
         ASSERT_TRUE(users.Open(zreg::HKEY_CURRENT_USER,
-                               kStartupProduct + QStringLiteral("\\User Settings"), QString(), true));
+                               kStartupProduct + QStringLiteral("\\User Settings"), QString(),
+                               true));
     }
     static QString PostLimit() {
         return StartupValue(
@@ -86,15 +88,21 @@ private:
 
 } // namespace
 
-TEST_F(Startup, ASecondInstanceIsRefusedBeforeItTouchesAnything) {
+TEST_F(Startup, ASecondInstanceOnTheSameDatabaseIsRefusedBeforeItTouchesAnything) {
     Configure(QStringLiteral("D"));
-    ASSERT_EQ(zfs::AcquireSingleInstance(QLatin1String(CTraderApp::kMutexName)),
+    // Another running program has drive D's database folder.
+    zfs::CFileLock other;
+    const QString folder = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(other.Acquire(folder + QStringLiteral("/DCAVOZWLP.lock")),
               zfs::InstanceLock::Acquired);
     CTraderApp app;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.ExitInstance(), CTraderApp::kStartFailed); // the program's exit status
     ASSERT_EQ(responder->Boxes().size(), 1u);
-    EXPECT_EQ(responder->Boxes()[0].text, QStringLiteral("APPLICATION ALREADY RUNNING"));
+    EXPECT_EQ(responder->Boxes()[0].text,
+              QStringLiteral("APPLICATION ALREADY RUNNING\n\nAnother running ZOVA-CDS has the "
+                             "database D:\\ZOVACDDB-PLW\\ open."));
     EXPECT_EQ(responder->Boxes()[0].caption, QCoreApplication::applicationName());
     EXPECT_EQ(responder->Boxes()[0].type, win::MB_OK);
     EXPECT_EQ(app.MainFrame(), nullptr);
@@ -134,6 +142,12 @@ TEST_F(Startup, FirstStartWritesTheDefaultsAndRunsOnlyTheConfigurationSheet) {
 TEST_F(Startup, AConfiguredStartShowsTheMainFrameWithEverythingInstalled) {
     Configure(QStringLiteral("E"));
     ASSERT_TRUE(QDir().mkpath(zfs::NativePath(QStringLiteral("E:\\ZOVACDDB-PLW"))));
+    // A program of another drives folder (a copy of the drive) runs with the same runtime
+    // folder: its own database is no hindrance.
+    zfs::CFileLock runtimeLock;
+    ASSERT_EQ(runtimeLock.Acquire(qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                                  QStringLiteral("/DCAVOZWLP.lock")),
+              zfs::InstanceLock::Acquired);
     CTraderApp app;
     ASSERT_TRUE(app.InitInstance());
     CZOVAMain* frame = app.MainFrame();

@@ -306,7 +306,12 @@ bool CHostSimulator::OpenMarket(const QString& stateFile, QString* error) {
     for (const SimMoves& moves : m_scenario.moves)
         if (moves.options) m_logon->SetVolatility(moves.underlying, moves.volatility * 100);
     m_market.SetNotices([this](const QByteArray& notice) {
-        SendToUser(SimMarket::OwnerOf(notice), notice);
+        // A notice of no user's order (a halt of the market, say) is every station's.
+        if (const int owner = SimMarket::OwnerOf(notice))
+            SendToUser(owner, notice);
+        else
+            for (const auto& c : m_clients)
+                if (c->userId && !c->closing) Send(c.get(), notice);
         m_log << QStringLiteral("notice %1").arg(SimWire::Code(notice));
     });
     return m_market.Open(m_logon.get(), stateFile, error);

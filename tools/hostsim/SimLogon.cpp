@@ -254,8 +254,9 @@ QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
     PutString(m, 60, 26, it->name);
     PutString(m, 90, 5, it->member);
     Put16(m, 96, kBranch);
-    Put32(m, 102,
-          HostDay(QDateTime::fromSecsSinceEpoch(m_signOnTime + kHostEpochUnix).toUTC().date()));
+    // The exchange's day, which ends its day orders: a station that signs on to a new day
+    // starts it afresh. Host time counts in the exchange's zone, so its day is whole days of it.
+    Put32(m, 102, m_signOnTime - m_signOnTime % 86400);
     PutString(m, 107, 50, QLatin1String(kMemberName));
     Put16(m, 158, it->type);
     m[184] = char(0xF0); // the member may trade in each of the four markets

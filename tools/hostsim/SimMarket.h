@@ -431,6 +431,10 @@ private:
     // cannot be read: the market then stays as it stands, answering and moving nothing
     // (m_lost), until it can.
     bool Restore();
+    // Tells every station, once each time it changes, that the market cannot trade (its state
+    // cannot be written: a market close of every market type) or that it trades again (a market
+    // open), each with a line for the message area.
+    void TellTrading(bool trading);
     // The refusal of a request whose change could not be written, as its window reads it.
     QByteArray Unwritten(const QByteArray& request, qint32 now) const;
 
@@ -443,6 +447,7 @@ private:
     // The contracts whose day changed since the last write, with the interval that changed.
     std::set<std::tuple<bool, qint32, int>> m_moved;
     bool m_lost = false; // the file could not be read again after a failed write (Restore)
+    bool m_halted = false; // the stations were told that the market cannot trade
     QString m_stateError;
     bool m_close = false;
     Reply m_notices;

@@ -295,8 +295,11 @@ bool SimMarket::Commit(qint32 now) {
     // Written whole, the file has the batch's changes in it.
     const QDate day = SimOptions::DayOf(now);
     if (m_file.WantsRewrite(day) ? m_file.Rewrite(day, Snapshot(), &m_stateError)
-                                 : m_file.Append(batch, &m_stateError))
+                                 : m_file.Append(batch, &m_stateError)) {
+        TellTrading(true);
         return true;
+    }
+    TellTrading(false);
     m_lost = !Restore();
     return false;
 }
@@ -310,6 +313,7 @@ bool SimMarket::Restore() {
     restored.m_logon = m_logon;
     restored.m_contracts = m_contracts;
     restored.m_file = std::move(m_file);
+    restored.m_halted = m_halted;
     QString error;
     if (!restored.Replay(&error)) {
         // Nothing half read takes the market's place: it stands, refusing, until its file reads.
