@@ -83,14 +83,6 @@ struct Sandbox {
     ~Sandbox() { zreg::RegFlushKey(zreg::HKEY_CURRENT_USER); }
 };
 
-// Gives a start a single-instance lock of its own.
-void OwnRuntimeFolder(const Sandbox& sandbox, int run) {
-    const QString runtime = sandbox.dir.filePath(QStringLiteral("run%1").arg(run));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-}
-
 using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC, the probe's clock
 
 // Starts `program` in a fresh process with the probe watching for the first paints of windows
@@ -141,9 +133,7 @@ void ColdStartToMainFrameShown(benchmark::State& state) {
     const QString program = BuiltProgram(QStringLiteral("zova-cds"));
     const QStringList classes{QStringLiteral("CZOVAMain"), QStringLiteral("CLogon")};
     std::vector<double> shown, logon;
-    int run = 0;
     for (auto _ : state) {
-        OwnRuntimeFolder(sandbox, run++);
         std::map<QString, double> painted = ColdStart(program, classes);
         if (painted.size() != 2) {
             state.SkipWithError("the program did not paint its main frame and logon window");
@@ -167,9 +157,7 @@ void ColdStartBareWindowShown(benchmark::State& state) {
     const QString program = BuiltProgram(QStringLiteral("startup_barewindow"));
     const QString window = QStringLiteral("QMainWindow");
     std::vector<double> shown;
-    int run = 0;
     for (auto _ : state) {
-        OwnRuntimeFolder(sandbox, run++);
         std::map<QString, double> painted = ColdStart(program, {window});
         if (painted.size() != 1) {
             state.SkipWithError("the bare program did not paint its window");
@@ -196,7 +184,6 @@ void BM_LogonDatabasesInEveryThread(benchmark::State& state) {
                          root + QLatin1String(folder) + '/' + QLatin1String(schema)))
             std::abort();
     }
-    OwnRuntimeFolder(sandbox, 0);
     win::CMessageBoxResponder boxes;
     CTraderApp app;
     if (!app.InitInstance()) std::abort();

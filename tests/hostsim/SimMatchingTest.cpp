@@ -215,8 +215,9 @@ TEST_F(MatchingTest, SelfTradesArePreventedAsTheDealerChose) {
                       c.replies.last() == 2075 ? Number(replies[1]) : Number(own[1]));
         }
         const QList<QByteArray> trades = OfCode(replies + notices, 2222);
-        if (!trades.isEmpty())
+        if (!trades.isEmpty()) {
             EXPECT_EQ(trades.last().mid(58, 4), c.name[0] == 'a' ? "ACC1" : "ACC2");
+        }
     }
 }
 
@@ -388,7 +389,9 @@ TEST_F(MatchingTest, MultiLegOrdersTradeWithTheirLegs) {
             EXPECT_EQ(I32(f, 104), c.fills[i].price);
             EXPECT_EQ(I32(f, 78), 1000 - c.fills[i].quantity);
             EXPECT_EQ(I32(f, 108), c.fills[i].quantity);
-            if (i > 0) EXPECT_NE(I32(f, 96), I32(fills[i - 1], 96)); // a trade a leg
+            if (i > 0) {
+                EXPECT_NE(I32(f, 96), I32(fills[i - 1], 96)); // a trade a leg
+            }
         }
         EXPECT_EQ(CodesOf(notices), QList<int>(c.notices, 2222));
         EXPECT_EQ(market->BookSize(), c.booked);

@@ -40,16 +40,17 @@ protected:
 };
 
 TEST_F(FsProcessTest, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock) {
-    // This process holds one name; a child asking for it is refused.
-    EXPECT_EQ(AcquireSingleInstance(QStringLiteral("DCAVOZWLP"), runtimeFolder()),
-              InstanceLock::Acquired);
-    EXPECT_EQ(AcquireSingleInstance(QStringLiteral("DCAVOZWLP"), runtimeFolder()),
-              InstanceLock::AlreadyExists);
+    // This process holds one name; a second lock of it, here or in a child, is refused.
+    const QString held = runtimeFolder() + QStringLiteral("/DCAVOZWLP.lock");
+    CFileLock mine;
+    EXPECT_EQ(mine.Acquire(held), InstanceLock::Acquired);
+    CFileLock again;
+    EXPECT_EQ(again.Acquire(held), InstanceLock::AlreadyExists);
     QProcess refused;
     EXPECT_EQ(startLock(refused, QStringLiteral("DCAVOZWLP"), false), QStringLiteral("exists"));
     ASSERT_TRUE(refused.waitForFinished(30000));
     EXPECT_EQ(refused.exitCode(), 1);
-    EXPECT_TRUE(QFileInfo::exists(runtimeFolder() + QStringLiteral("/DCAVOZWLP.lock")));
+    EXPECT_TRUE(QFileInfo::exists(held));
 
     // A child holding another name refuses the next one until it dies, even by a crash.
     QProcess first;
@@ -62,35 +63,8 @@ TEST_F(FsProcessTest, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock) {
     QProcess third;
     EXPECT_EQ(startLock(third, QStringLiteral("Other"), false), QStringLiteral("acquired"));
     third.waitForFinished(30000);
-    EXPECT_EQ(AcquireSingleInstance(QStringLiteral("a/b"), runtimeFolder()), InstanceLock::Failed);
-    EXPECT_EQ(AcquireSingleInstance(QStringLiteral("x"), root() + QStringLiteral("/missing")),
-              InstanceLock::Failed);
-}
-
-TEST_F(FsProcessTest, WithoutARuntimeFolderTheLockFolderIsTheUsersOwn) {
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", root().toLocal8Bit());
-    const QString own = root() + QStringLiteral("/zova-cds-%1").arg(::geteuid());
-
-    EXPECT_EQ(RuntimeFolder(), own);
-    struct stat info;
-    ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(AcquireSingleInstance(QStringLiteral("PerUser")), InstanceLock::Acquired);
-    EXPECT_TRUE(QFileInfo::exists(own + QStringLiteral("/PerUser.lock")));
-
-    // A folder of that name that others may write to, or a link put there, is not used.
-    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
-    EXPECT_EQ(RuntimeFolder(), QString());
-    EXPECT_EQ(AcquireSingleInstance(QStringLiteral("Other")), InstanceLock::Failed);
-    ASSERT_TRUE(QDir(own).removeRecursively());
-    ASSERT_TRUE(QFile::link(runtimeFolder(), own));
-    EXPECT_EQ(RuntimeFolder(), QString());
-
-    RestoreEnv("XDG_RUNTIME_DIR", oldRuntime);
-    RestoreEnv("TMPDIR", oldTemp);
+    CFileLock missing;
+    EXPECT_EQ(missing.Acquire(root() + QStringLiteral("/missing/x.lock")), InstanceLock::Failed);
 }
 
 TEST_F(FsProcessTest, AFatalSignalLeavesACrashReportAndTheProcessStillDies) {

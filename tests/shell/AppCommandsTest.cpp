@@ -508,7 +508,9 @@ TEST_F(AppCommandsTest, ExistingWindowsAreFreedAndReopened) {
         Run(Cmd::TBillMbp);
         EXPECT_EQ(inquiry->modes, b.modes) << b.instrument;
         ASSERT_EQ(Boxes().size(), boxes + (b.box ? 1 : 0)) << b.instrument;
-        if (b.box) EXPECT_EQ(Boxes().back(), b.box);
+        if (b.box) {
+            EXPECT_EQ(Boxes().back(), b.box);
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// Child process for the platform tests: holds the single-instance lock, dies by a signal with
+// Child process for the platform tests: holds an instance's lock file, dies by a signal with
 // the crash report installed, or reads and writes the settings store.
 //
 //   lock <folder> <name> [hold]       prints acquired|exists|failed; with hold keeps the lock
@@ -32,7 +32,9 @@
 namespace {
 
 int Lock(const QString& folder, const QString& name, bool hold) {
-    const zfs::InstanceLock result = zfs::AcquireSingleInstance(name, folder);
+    zfs::CFileLock lock;
+    const zfs::InstanceLock result =
+        lock.Acquire(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
     const char* text = result == zfs::InstanceLock::Acquired        ? "acquired"
                        : result == zfs::InstanceLock::AlreadyExists ? "exists"
                                                                     : "failed";
