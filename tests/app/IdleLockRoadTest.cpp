@@ -49,3 +49,37 @@ TEST_F(IdleLockRoadTest, TheBarLocksAtTheFirstIntervalPassedAsAtTheNext) {
         EXPECT_EQ(session.m_bLoggedOn, 1);
     }
 }
+
+// Alt chords at the lock that are no button's mnemonic type nothing into the password field:
+// his password typed after them unlocks the station at the first try.
+TEST_F(IdleLockRoadTest, AltChordsTypeNothingIntoThePassword) {
+    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+    ASSERT_NE(logon, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LogOn(logon));
+    CZOVAMain* frame = app->MainFrame();
+    win::DWORD now = win::GetTickCount();
+    frame->m_fnTickCount = [&now] { return now; };
+    session.m_nTradingParams[CMarketSession::kIdleTimeoutParam] = 60;
+    Key(frame, Qt::Key_Shift);
+
+    int refused = -1;
+    SignOffBarAnswer answer([&refused](CSignOffBar* bar) {
+        auto* edit = qobject_cast<QLineEdit*>(win::GetDlgItem(bar, CSignOffBar::kIdPassword));
+        if (!edit) return;
+        for (const char letter : {'y', 'x', 'z', 'j'})
+            QTest::keyClick(edit, letter, Qt::AltModifier);
+        QTest::keyClicks(edit, QStringLiteral("Dealer#1"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        refused = bar->FailedPasswords();
+        if (bar->isVisible()) { // refused: his password again, alone, lets the test go on
+            QTest::keyClicks(edit, QStringLiteral("Dealer#1"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+    });
+    now += 61000;
+    ASSERT_TRUE(wintest::PumpUntil([&] { return answer.bars == 1; }, 20000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !frame->SignOffBar()->isVisible(); }, 20000));
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(gApp.m_bScreenLocked, 0);
+    EXPECT_EQ(session.m_bLoggedOn, 1);
+}

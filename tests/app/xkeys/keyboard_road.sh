@@ -208,13 +208,15 @@ echo "keyboard back after boxes answered at once"
 # Ctrl+Shift+P moves the price focus to the rupees and says so in a box, closed with Enter. F1 on
 # the market watch's blank first row: Tab to the symbol, and each field that Tab enters is typed
 # over what it shows (the placeholders "SYMBOL", "DDMMMYYYY", "ORD QTY"), the rupees before the
-# paisa; keypad Enter and the right-hand Ctrl send the order.
+# paisa; keypad Enter and the right-hand Ctrl send the order. Alt chords that are no mnemonic
+# (Alt+X after the symbol, Alt+Z and Alt+J before the quantity) type nothing into the fields.
 key ctrl+shift+p
 sleep 1
 grab 4-price-focus-box
 key Return
 key F1
-key Tab Tab Tab; type_text usdinr; key Tab; type_text 01jan2027; key Tab; type_text 1000
+key Tab Tab Tab; type_text usdinr; key alt+x; key Tab; type_text 01jan2027; key Tab
+key alt+z alt+j; type_text 1000
 key Tab; type_text 83; key Tab; type_text 2500
 grab 5-order-blank-row
 key KP_Enter; key Control_R
