@@ -583,19 +583,16 @@ escape_from COrderStatusWin 1 "$on_rows"
 echo "the offline page took the row's contract with the order status in front"
 
 # F7 on the row: the activity log of the row's contract, asked at once (Disable Inquiry is on),
-# gives the keys to the market watch. Its Escape gives them back to the log, and the log's
-# Escape closes it.
-mark=$(wc -l <"$trace")
+# comes up in front with the keys in its list, and one Escape closes it.
 key F7
 wait_for 10 window_up CActivityLogInq || fail "F7 showed no activity log"
-log_handed() { tail -n +$((mark + 1)) "$trace" | grep -q $'^keys\tCActivityLogInq\t' && keys_are "$on_rows"; }
-wait_for 10 log_handed || fail "the activity log kept the keys: $(keys_at | tr '\t' ' ')"
+wait_for 10 keys_are $'CActivityLogInq\tCGGrid' ||
+  fail "the activity log's list has not the keys: $(keys_at | tr '\t' ' ')"
+sleep 1
+keys_are $'CActivityLogInq\tCGGrid' || fail "the activity log gave the keys to $(keys_at | tr '\t' ' ')"
 grab 22-activity-log
-key Escape
-wait_for 10 keys_in CActivityLogInq ||
-  fail "Escape in the market watch gave the activity log no keys: $(keys_at | tr '\t' ' ')"
 escape_from CActivityLogInq 1 "$on_rows"
-echo "activity log closed with Escape from the market watch"
+echo "activity log in front with the keys, closed with one Escape"
 
 # A broadcast storm: a second simulator sends pictures and ticker records of the moving contracts
 # to the program's group as fast as it can. An order typed meanwhile (F1 on the row, quantity,
@@ -626,26 +623,19 @@ kill "$storm_pid"
 wait "$storm_pid" 2>/dev/null
 echo "order sent in a storm; the program holds $(resident)"
 
-# Market, Index Graph (Alt+M, N): the graph asks for an index in a box (or says none is stored);
-# once the box is answered the graph has the keys, and Escape closes it, giving them back to the
-# main frame.
+# Market, Index Graph (Alt+M, N): the graph asks for an index in a box, here that none is
+# stored (the exchange sends no index); the box has the keys, and its Enter closes the graph with
+# it, giving the keys back to the main frame.
 key alt+m
 key n
 wait_for 10 window_shown "^Index Graph" || fail "Alt+M, N opened no index graph"
 wait_for 10 not focused "$frame" || fail "the index graph's box did not take the keyboard"
 grab 14-index-graph-box
 key Return
-graph_alone() { (($(xdotool search --onlyvisible --name "^Index Graph" | wc -l) == 1)); }
-wait_for 10 graph_alone || fail "the index graph's box stayed"
-graph=$(xdotool search --onlyvisible --name "^Index Graph" | head -n 1)
-wait_for 10 focused "$graph" ||
-  fail "the keyboard went to window $(xdotool getwindowfocus), not the index graph, after its box"
-grab 14-index-graph
-key Escape
-wait_for 10 not window_shown "^Index Graph" || fail "Escape left the index graph open"
+wait_for 10 not window_shown "^Index Graph" || fail "the index graph stayed without an index"
 wait_for 10 focused "$frame" ||
   fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the graph"
-echo "index graph closed with Escape"
+echo "index graph closed with its box"
 
 # Shift+Page Down: the liquidity schedule of the row; Refresh (Alt+R) asks for it (1170), and
 # Print (Alt+P) shows its preview in front of the dialog, with the keys. Escape closes the preview
@@ -699,8 +689,8 @@ echo "ticker gives the keys back"
 # Every window a key or a menu command of the main frame brings up, with a contract's row selected
 # in the market watch: whose it is (- everyone's, m a manager's), the window that takes the keys
 # (the class of a window inside the main frame, the title of one of its own), the Escapes that
-# close it (a question answered first, or a first Escape that switches to short descriptors; +
-# when it gives the keys to the market watch first) and the keys. A command that switches a setting and says so comes twice: the setting ends as it
+# close it (a question answered first, or a first Escape that switches to short descriptors) and
+# the keys. A command that switches a setting and says so comes twice: the setting ends as it
 # began. On a future's row the options chain says in a box that it needs an option or a blank row.
 # The outstanding orders come first: a list of them still open takes the commands that modify and
 # cancel an order, and the keys with them.
@@ -719,7 +709,7 @@ frame_windows='
 -|Market Movement|1|shift+F10
 -|Liquidity Schedule|1|shift+Next
 -|ZOVACD Charts|1|ctrl+shift+s
--|Index Graph|2|alt+m n
+-|Index Graph|1|alt+m n
 -|COrderWindow|1|F1
 -|COrderWindow|1|F2
 -|COrderWindow|1|KP_Add
@@ -741,7 +731,7 @@ m|Trading Member Kill Switch|1|ctrl+shift+k
 -|CComInquiryWnd|1|ctrl+F11
 -|COrderStatusWin|1|shift+F12
 -|CSpdOrderStatusWin|1|ctrl+F8
--|CActivityLogInq|+1|F7
+-|CActivityLogInq|1|F7
 -|CComInquiryWnd|1|alt+F2
 -|CPreviousTradesInq|1|F8
 -|CTradeWindow|1|shift+F5
@@ -789,26 +779,15 @@ m|Unlock User|1|ctrl+shift+u
 -|About ZOVA-CDS|1|alt+h a
 -|CSignOffBar|1|alt+F4
 '
-# Whether the window had the keys after line $1 of the trace.
-took_keys_since() { tail -n +$(($1 + 1)) "$trace" | grep -q "^keys"$'\t'"$2"$'\t'; }
 # Each window of the table the user has comes up with the keys, goes with its Escapes and leaves
-# the keys back on the market watch's rows. A window that shows a result (+) gives the keys to
-# the market watch, whose Escape gives them back to it first.
+# the keys back on the market watch's rows.
 sweep_windows() {
-  local who=$1 whose window escapes keys mark
+  local who=$1 whose window escapes keys
   while IFS='|' read -r whose window escapes keys; do
     [[ -z "$whose" || ("$whose" == m && "$who" == dealer) ]] && continue
     keys_are "$on_rows" || fail "before $keys the keys are in $(keys_at | tr '\t' ' ')"
-    mark=$(wc -l <"$trace")
     # shellcheck disable=SC2086 # the keys are words
     xdotool key --delay 300 $keys
-    if [[ "$escapes" == +* ]]; then
-      escapes=${escapes#+}
-      handed() { took_keys_since "$mark" "$window" && keys_are "$on_rows" && window_up "$window"; }
-      wait_for 20 handed ||
-        fail "$keys brought up no $window that gave the keys to the market watch ($(keys_at | tr '\t' ' '))"
-      key Escape
-    fi
     wait_for 20 keys_in "$window" ||
       fail "$keys brought up no $window with the keys (they are in $(keys_at | tr '\t' ' '))"
     grab "30-$who-${keys// /-}"
