@@ -4,10 +4,14 @@
 // the station at its first time as at every later one, and his password unlocks it.
 
 #include "platform/win/DialogItems.h"
+#include "shell/CommandIds.h"
+#include "shell/LockoutIntervalDlg.h"
 #include "platform/win/Timers.h"
 #include "tests/app/MainRoadFixture.h"
 #include "tests/shell/SignOffBarAnswer.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QtTest/qtestkeyboard.h>
 
 using namespace roadtest;
@@ -82,4 +86,35 @@ TEST_F(IdleLockRoadTest, AltChordsTypeNothingIntoThePassword) {
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(gApp.m_bScreenLocked, 0);
     EXPECT_EQ(session.m_bLoggedOn, 1);
+}
+
+// Ctrl+L typed again before its dialog had the keys runs no second dialog over the first, which
+// Enter in the second would leave open behind it with the new interval taken.
+TEST_F(IdleLockRoadTest, TheLockoutIntervalCommandTypedTwiceRunsOneDialog) {
+    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+    ASSERT_NE(logon, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LogOn(logon));
+    CZOVAMain* frame = app->MainFrame();
+    const auto shown = [] {
+        std::vector<CLockoutIntervalDlg*> dialogs;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<CLockoutIntervalDlg*>(w); d && d->isVisible())
+                dialogs.push_back(d);
+        return dialogs;
+    };
+    // The second command within the first's run; a watch counts the dialogs, then closes them.
+    QTimer::singleShot(0, frame, [frame] { frame->RouteCommand(Cmd::AutoLockInterval); });
+    int most = 0, ticks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++ticks;
+        most = std::max(most, int(shown().size()));
+        if (ticks == 10)
+            for (CLockoutIntervalDlg* d : shown())
+                d->reject();
+    });
+    watch.start(50);
+    frame->RouteCommand(Cmd::AutoLockInterval);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return ticks > 10 && shown().empty(); }, 10000));
+    EXPECT_EQ(most, 1);
 }
