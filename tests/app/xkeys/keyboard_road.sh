@@ -688,102 +688,101 @@ echo "ticker gives the keys back"
 
 # Every window a key or a menu command of the main frame brings up, with a contract's row selected
 # in the market watch: whose it is (- everyone's, m a manager's), the window that takes the keys
-# (the class of a window inside the main frame, the title of one of its own), the Escapes that
-# close it (a question answered first, or a first Escape that switches to short descriptors) and
-# the keys. A command that switches a setting and says so comes twice: the setting ends as it
-# began. On a future's row the options chain says in a box that it needs an option or a blank row.
-# The outstanding orders come first: a list of them still open takes the commands that modify and
+# (the class of a window inside the main frame, the title of one of its own) and the keys; one
+# Escape closes it. A command that switches a setting and says so comes twice: the setting ends
+# as it began. On a future's row the options chain says in a box that it needs an option or a
+# blank row. The outstanding orders come first: a list of them still open takes the commands that modify and
 # cancel an order, and the keys with them.
 # F10 (the message window, always shown), Ctrl+D (a setting without a box), Ctrl+Tab, Ctrl+I and
 # Ctrl+Q (the asset window and the ticker, which stay shown) bring up no window.
 frame_windows='
--|COutstandingOrdersInq|1|F3
--|CMBP|1|F6
--|CComInquiryWnd|1|F5
--|CComInquiryWnd|1|ctrl+F7
--|CMBAWnd|1|ctrl+shift+F6
--|ZOVA-CDS|1|ctrl+shift+F7
--|CMktInq|1|F11
--|CAucInquiry|1|shift+F11
--|CSnapQuote|2|F9
--|Market Movement|1|shift+F10
--|Liquidity Schedule|1|shift+Next
--|ZOVACD Charts|1|ctrl+shift+s
--|Index Graph|1|alt+m n
--|COrderWindow|1|F1
--|COrderWindow|1|F2
--|COrderWindow|1|KP_Add
--|COrderWindow|1|KP_Subtract
--|COrderWindow|1|shift+F2
--|COrderWindow|1|shift+F1
--|COrderWindow|1|shift+F3
--|CMultiLegOrderWindow|1|ctrl+F3
--|Offline Order Entry|1|shift+F9
--|Kill Switch|1|ctrl+k
-m|Trading Member Kill Switch|1|ctrl+shift+k
--|Order Entry Default|1|ctrl+e
--|ZOVA-CDS|1|ctrl+shift+c
--|ZOVA-CDS|1|ctrl+shift+c
--|ZOVA-CDS|1|ctrl+shift+p
--|ZOVA-CDS|1|ctrl+shift+p
--|ZOVA-CDS|1|ctrl+p
--|ZOVA-CDS|1|ctrl+p
--|CComInquiryWnd|1|ctrl+F11
--|COrderStatusWin|1|shift+F12
--|CSpdOrderStatusWin|1|ctrl+F8
--|CActivityLogInq|1|F7
--|CComInquiryWnd|1|alt+F2
--|CPreviousTradesInq|1|F8
--|CTradeWindow|1|shift+F5
--|CTradeWindow|1|shift+F4
--|Multiple Trade Cxl/Mod|1|shift+F6
-m|Trade Mod/COL/Trade Cxl Status|1|ctrl+shift+n
-m|Give up Trades|1|ctrl+g
--|Security List|1|shift+F7
--|Security List|1|ctrl+F12
--|Security List|1|ctrl+shift+a
--|Active Security List|1|ctrl+s
--|Short Descriptor|1|ctrl+F9
--|CSecurityDescriptorWnd|1|shift+F8
--|DB SnapShot|1|ctrl+Next
--|Net Position|1|alt+F6
--|Portfolio Monitor|1|ctrl+shift+e
--|Options Calculator|1|ctrl+Prior
--|Advanced Option Calculator|1|shift+Prior
--|Custom Settings For Volatility and Interest Rates|1|ctrl+shift+v
--|Yield Calculator|1|ctrl+shift+y
--|Future Price / Yield Calculator|1|ctrl+y
--|ZERO COUPON YIELD CURVE|1|alt+c Down Down Down Down Down Return
--|Order Limits|1|ctrl+shift+o
--|User/Branch Order Value Limits|1|ctrl+shift+l
--|Client Master|1|ctrl+shift+m
--|Debarred Client Master|1|ctrl+shift+d
-m|Reset User Id|1|ctrl+shift+r
-m|Reset Password|1|ctrl+shift+t
-m|Unlock User|1|ctrl+shift+u
--|Offline Print|1|ctrl+f
--|Online Print|1|ctrl+o
--|Report Reprint Selector|1|alt+p r
--|OnLineBackUp|1|alt+F7
--|System Configuration|1|ctrl+space
--|System Configuration|1|ctrl+t
--|Automatic Lockout Interval|1|ctrl+l
--|Ticker Selection|1|alt+F8
--|Configure Alerts|1|alt+s c
--|CFullMessageWindow|1|ctrl+F10
--|CFullMessageWindow|1|shift+f
--|Online Filter 1|1|ctrl+shift+f
--|Exercise / Post Liquidation|1|ctrl+F1
--|Offline ExPL Entry|1|ctrl+F2
--|ZOVA-CDS|1|alt+F1
--|About ZOVA-CDS|1|alt+h a
--|CSignOffBar|1|alt+F4
+-|COutstandingOrdersInq|F3
+-|CMBP|F6
+-|CComInquiryWnd|F5
+-|CComInquiryWnd|ctrl+F7
+-|CMBAWnd|ctrl+shift+F6
+-|ZOVA-CDS|ctrl+shift+F7
+-|CMktInq|F11
+-|CAucInquiry|shift+F11
+-|CSnapQuote|F9
+-|Market Movement|shift+F10
+-|Liquidity Schedule|shift+Next
+-|ZOVACD Charts|ctrl+shift+s
+-|Index Graph|alt+m n
+-|COrderWindow|F1
+-|COrderWindow|F2
+-|COrderWindow|KP_Add
+-|COrderWindow|KP_Subtract
+-|COrderWindow|shift+F2
+-|COrderWindow|shift+F1
+-|COrderWindow|shift+F3
+-|CMultiLegOrderWindow|ctrl+F3
+-|Offline Order Entry|shift+F9
+-|Kill Switch|ctrl+k
+m|Trading Member Kill Switch|ctrl+shift+k
+-|Order Entry Default|ctrl+e
+-|ZOVA-CDS|ctrl+shift+c
+-|ZOVA-CDS|ctrl+shift+c
+-|ZOVA-CDS|ctrl+shift+p
+-|ZOVA-CDS|ctrl+shift+p
+-|ZOVA-CDS|ctrl+p
+-|ZOVA-CDS|ctrl+p
+-|CComInquiryWnd|ctrl+F11
+-|COrderStatusWin|shift+F12
+-|CSpdOrderStatusWin|ctrl+F8
+-|CActivityLogInq|F7
+-|CComInquiryWnd|alt+F2
+-|CPreviousTradesInq|F8
+-|CTradeWindow|shift+F5
+-|CTradeWindow|shift+F4
+-|Multiple Trade Cxl/Mod|shift+F6
+m|Trade Mod/COL/Trade Cxl Status|ctrl+shift+n
+m|Give up Trades|ctrl+g
+-|Security List|shift+F7
+-|Security List|ctrl+F12
+-|Security List|ctrl+shift+a
+-|Active Security List|ctrl+s
+-|Short Descriptor|ctrl+F9
+-|CSecurityDescriptorWnd|shift+F8
+-|DB SnapShot|ctrl+Next
+-|Net Position|alt+F6
+-|Portfolio Monitor|ctrl+shift+e
+-|Options Calculator|ctrl+Prior
+-|Advanced Option Calculator|shift+Prior
+-|Custom Settings For Volatility and Interest Rates|ctrl+shift+v
+-|Yield Calculator|ctrl+shift+y
+-|Future Price / Yield Calculator|ctrl+y
+-|ZERO COUPON YIELD CURVE|alt+c Down Down Down Down Down Return
+-|Order Limits|ctrl+shift+o
+-|User/Branch Order Value Limits|ctrl+shift+l
+-|Client Master|ctrl+shift+m
+-|Debarred Client Master|ctrl+shift+d
+m|Reset User Id|ctrl+shift+r
+m|Reset Password|ctrl+shift+t
+m|Unlock User|ctrl+shift+u
+-|Offline Print|ctrl+f
+-|Online Print|ctrl+o
+-|Report Reprint Selector|alt+p r
+-|OnLineBackUp|alt+F7
+-|System Configuration|ctrl+space
+-|System Configuration|ctrl+t
+-|Automatic Lockout Interval|ctrl+l
+-|Ticker Selection|alt+F8
+-|Configure Alerts|alt+s c
+-|CFullMessageWindow|ctrl+F10
+-|CFullMessageWindow|shift+f
+-|Online Filter 1|ctrl+shift+f
+-|Exercise / Post Liquidation|ctrl+F1
+-|Offline ExPL Entry|ctrl+F2
+-|ZOVA-CDS|alt+F1
+-|About ZOVA-CDS|alt+h a
+-|CSignOffBar|alt+F4
 '
 # Each window of the table the user has comes up with the keys, goes with its Escapes and leaves
 # the keys back on the market watch's rows.
 sweep_windows() {
-  local who=$1 whose window escapes keys
-  while IFS='|' read -r whose window escapes keys; do
+  local who=$1 whose window keys
+  while IFS='|' read -r whose window keys; do
     [[ -z "$whose" || ("$whose" == m && "$who" == dealer) ]] && continue
     keys_are "$on_rows" || fail "before $keys the keys are in $(keys_at | tr '\t' ' ')"
     # shellcheck disable=SC2086 # the keys are words
@@ -791,7 +790,7 @@ sweep_windows() {
     wait_for 20 keys_in "$window" ||
       fail "$keys brought up no $window with the keys (they are in $(keys_at | tr '\t' ' '))"
     grab "30-$who-${keys// /-}"
-    escape_from "$window" "$escapes" "$on_rows"
+    escape_from "$window" 1 "$on_rows"
   done <<<"$frame_windows"
   echo "every window of the $who came up with the keys and went with Escape"
 }
