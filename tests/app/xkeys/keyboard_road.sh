@@ -877,20 +877,18 @@ wait_for 10 keys_are "$on_rows" || fail "the manager's row left the keys in $(ke
 
 # F3: the outstanding orders of the dealer 1001 (typed over the dealer, four Tabs after the
 # expiry: the member's id is open to the manager of a member that trades and clears) are asked
-# of the exchange (1040); the list gives the keys to the market watch, whose Escape takes it back
-# to its criteria and the next Escape closes it.
+# of the exchange (1040); the list comes up in front with the keys, and one Escape closes it.
 asked=$(requests 1040)
 key F3
 wait_for 10 keys_in COutstandingOrdersInq || fail "F3 gave the outstanding orders no keys"
 key Tab; type_text USDINR; key Tab; type_text 01JAN2027; key Tab Tab Tab Tab; type_text 1001
 key Return
 wait_for 10 taken 1040 $((asked + 1)) || fail "the manager's outstanding orders were not asked"
-wait_for 10 keys_are "$on_rows" ||
-  fail "the outstanding orders kept the keys: $(keys_at | tr '\t' ' ')"
-window_up COutstandingOrdersInq || fail "the outstanding orders did not stay"
+wait_for 10 keys_are $'COutstandingOrdersInq\tCGGrid' ||
+  fail "the outstanding orders' list has not the keys: $(keys_at | tr '\t' ' ')"
 grab 25-manager-outstanding-orders
-escape_from COutstandingOrdersInq 2 "$on_rows"
-echo "outstanding orders answered by the exchange closed with Escape from the market watch"
+escape_from COutstandingOrdersInq 1 "$on_rows"
+echo "outstanding orders answered by the exchange in front with the keys, closed with one Escape"
 
 sweep_windows manager
 new_row 01FEB2027 1002
