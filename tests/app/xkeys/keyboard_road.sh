@@ -538,8 +538,7 @@ escape_from CAucInquiry 1 "$on_rows"
 echo "auction inquiry's placeholder deleted, no auctions told, closed"
 
 # Shift+F12, the number of the first order and Enter: the order status window grows in front of
-# the market watch to show the order (its pink), and gives the keys to the market watch, whose
-# Escape closes it.
+# the market watch to show the order (its pink) and keeps the keys, and one Escape closes it.
 pink() { pixels 244 164 211; }
 key shift+F12
 sleep 1
@@ -549,20 +548,22 @@ type_text 1100000000000001
 key Return
 wait_for 10 more_than pink $((strip + 30000)) ||
   fail "Enter in the order status showed no order ($strip pink pixels before, $(pink) after)"
-wait_for 10 keys_are "$on_rows" || fail "the order status kept the keys: $(keys_at | tr '\t' ' ')"
+wait_for 10 keys_in COrderStatusWin ||
+  fail "the order status has not the keys: $(keys_at | tr '\t' ' ')"
 grab 17-order-status
 escape_from COrderStatusWin 1 "$on_rows"
 echo "snap quote and order status shown and closed"
 
 # With the order status shown in front, Shift+F9 and Add (Alt+A) open the offline order page on
 # the selected row's contract all the same: Accept (Alt+A) puts the order in the list, which Save
-# (Alt+V) writes to a file of its own.
+# (Alt+V) writes to a file of its own. Escape gives the keys back to the order status.
 key shift+F12
 sleep 1
 type_text 1100000000000001
 key Return
 wait_for 10 more_than pink $((strip + 30000)) || fail "the order status showed no order again"
-wait_for 10 keys_are "$on_rows" || fail "the order status kept the keys: $(keys_at | tr '\t' ' ')"
+wait_for 10 keys_in COrderStatusWin ||
+  fail "the order status has not the keys: $(keys_at | tr '\t' ' ')"
 offline_file=$work/offline-orders-over-status.txt
 key shift+F9
 wait_for 10 window_shown "^Offline Order Entry" || fail "Shift+F9 opened no offline order entry"
@@ -577,7 +578,7 @@ wait_for 10 grep -qs ',FUTCUR,USDINR *,01JAN2027 ,' "$offline_file" ||
   fail "the offline page opened over the order status took no contract: $(cat "$offline_file")"
 key Escape
 wait_for 10 not window_shown "^Offline Order Entry" || fail "Escape left the offline order entry open"
-wait_for 10 keys_are "$on_rows" ||
+wait_for 10 keys_in COrderStatusWin ||
   fail "after the offline order entry the keys are in $(keys_at | tr '\t' ' ')"
 escape_from COrderStatusWin 1 "$on_rows"
 echo "the offline page took the row's contract with the order status in front"
