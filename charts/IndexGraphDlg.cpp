@@ -194,12 +194,17 @@ void CIndexGraphDlg::ChooseIndex() {
     else
         chosen = QInputDialog::getItem(this, windowTitle(), QStringLiteral("Index"), items, 0,
                                        false, &ok);
+    // No index to show (none stored, or the box's Escape): the graph goes with the box.
+    if (!ok) {
+        hide();
+        return;
+    }
     // The graph has the keys after its box, however the box was answered: the box may come up
     // before the window system has made the new graph active, and would then give the keys
     // back to the window the dealer opened the graph from.
     activateWindow();
     setFocus();
-    if (ok) OpenIndex(chosen);
+    OpenIndex(chosen);
 }
 
 void CIndexGraphDlg::OnInitDialog() {

@@ -263,12 +263,22 @@ void COutstandingOrdersInq::ShowTotals() {
 void COutstandingOrdersInq::ShowResultGrids(bool show) {
     OnColoursChanged();
     LayoutGrids();
+    const bool appears = show && m_pBuyGrid->isHidden();
     for (CGGrid* grid : {m_pTitleGrid, m_pBuyGrid, m_pBuyTotalGrid, m_pSellGrid, m_pSellTotalGrid})
         grid->setVisible(show);
     if (show) {
         m_nDisplayState = kListShown;
         PublishWatch();
-        gHandlerShell.FocusMarketWatch();
+        // The list that comes up in front has the keys, where one Escape closes it; after the
+        // focus rules of the frame, which may still be due from its showing. A page that
+        // follows leaves the keys where they are.
+        if (appears)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_nDisplayState == kListShown && isVisible()) OnSetFocus();
+                },
+                Qt::QueuedConnection);
         return;
     }
     for (CGGrid* grid :

@@ -173,6 +173,7 @@ void CActivityLogInq::CreateResultGrids() {
     };
     m_pHeaderGrid = make(kHeaderGridId, 10, 25, kHeaderGridOptions);
     m_pActivityGrid = make(kActivityGridId, 35, 125, kActivityGridOptions);
+    m_pActivityGrid->SetKeyDownNotify(1); // Escape and the page keys of the list with the keys
     ActivityLog::FormatGrids(*m_pHeaderGrid, *m_pActivityGrid, gApp.m_fXFactor);
     // Each header cell says what it shows.
     for (int c = 0; c < ActivityLog::kHeaderColumns; ++c)
@@ -564,11 +565,11 @@ void CActivityLogInq::ShowResultGrids(bool show) {
     m_pHeaderGrid->setVisible(show);
     m_pActivityGrid->setVisible(show);
     if (!show) return;
-    if (GetFrame()) GetFrame()->SetDefaultFocusMode(1);
-    // After the focus rules of the frame, which may still be due from its showing: they would
-    // take the keys back to the log.
+    // The log in front keeps the keys in its list, where one Escape closes it; after the focus
+    // rules of the frame, which may still be due from its showing.
+    if (GetFrame()) GetFrame()->SetDefaultFocusMode(kFocusKeep);
     QMetaObject::invokeMethod(
-        this, [] { gHandlerShell.FocusMarketWatch(); }, Qt::QueuedConnection);
+        this, [this] { m_pActivityGrid->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 void CActivityLogInq::OnPageKey(int key) {

@@ -22,7 +22,6 @@
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
-#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
@@ -351,7 +350,14 @@ void COrderStatusWin::ApplyLayout(int layout) {
             r.bottom = r.top + kOrderHeight + (frame->HasCaption() ? CMDIChild::kCaptionHeight : 0);
             frame->MoveToScreenRect(r);
         }
-        gHandlerShell.FocusMarketWatch();
+        // The order shown in front has the keys, where one Escape closes it; after the focus
+        // rules of the frame, which may still be due.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_nDisplayState == kOrderShown && isVisible()) setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
     }
     PlaceControls();
 }
@@ -444,8 +450,8 @@ int COrderStatusWin::Submit() {
     gHandler.PostDataMessage(this, Msg::ShowOrderStatus, 0, &record, int(sizeof record));
     m_nDisplayState = kOrderShown;
     if (CMDIChild* frame = GetFrame()) {
-        frame->SetDefaultFocusMode(kFocusMarketWatch);
-        frame->SetFocusMode(kFocusMarketWatch);
+        frame->SetDefaultFocusMode(kFocusKeep);
+        frame->SetFocusMode(kFocusKeep);
     }
     m_bPopup = false;
     return 1;
@@ -662,19 +668,12 @@ void COrderStatusWin::mousePressEvent(QMouseEvent* e) {
 }
 
 void COrderStatusWin::OnSetFocus() {
-    CMDIChild* frame = GetFrame();
-    if (m_nDisplayState == kOrderShown && !m_bBusy) {
-        if (frame) {
-            frame->SetDefaultFocusMode(kFocusMarketWatch);
-            frame->SetFocusMode(kFocusMarketWatch);
-        }
-        gHandlerShell.FocusMarketWatch();
-        return;
-    }
-    if (frame) {
+    if (CMDIChild* frame = GetFrame()) {
         frame->SetDefaultFocusMode(kFocusKeep);
         frame->SetFocusMode(kFocusKeep);
     }
+    // The order shown keeps the keys in the window, whose keys page and close it.
+    if (m_nDisplayState == kOrderShown && !m_bBusy) return;
     if (CGEdit* edit = FieldAt(kOrderNumberField); edit && edit->isEnabled())
         edit->setFocus(Qt::OtherFocusReason);
 }
@@ -689,7 +688,6 @@ win::LRESULT COrderStatusWin::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lP
     if (nm->code == win::VK_ESCAPE && m_bPopup) {
         // The Escape that closes the popup menu leaves the window open.
         m_bPopup = false;
-        if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusMarketWatch);
         return 0;
     }
     if (nm->code == win::VK_TAB && m_nDisplayState == kOrderShown) return 0;

@@ -289,6 +289,13 @@ void COfflineExPlDlg::OnSend() {
         m_pFileName->setFocus();
         return;
     }
+    // Then the whole file: a damaged one asks the host for nothing, not even the delay.
+    m_nFirstRecordAt = zfs::ByteOrderMarkSize(m_File.peek(3));
+    if (const QString fault = FileFault(); !fault.isEmpty()) {
+        SetStatus(fault);
+        m_File.close();
+        return;
+    }
     SetStatus(QStringLiteral("ExPl Delay Time Receiving. "));
     const QByteArray delay = offline::BuildOfflineDelayRequest(true, 0);
     if (!Post(delay.constData(), int(delay.size()))) {
@@ -296,7 +303,6 @@ void COfflineExPlDlg::OnSend() {
         m_File.close();
         return;
     }
-    m_nFirstRecordAt = zfs::ByteOrderMarkSize(m_File.peek(3));
     m_bRunning = true;
     m_bStop = false;
     m_nSentBefore = 0;
@@ -362,24 +368,51 @@ bool COfflineExPlDlg::WriteRecord(int index, const QByteArray& record) {
            m_File.write(record) == record.size() && m_File.flush();
 }
 
+COfflineExPlDlg::Framing COfflineExPlDlg::FramingOf(const QByteArray& record) {
+    const bool lineEnds =
+        std::all_of(record.cbegin(), record.cend(), [](char c) { return c == '\r' || c == '\n'; });
+    if (record.size() < kRecordBytes && lineEnds) return Framing::End;
+    const bool lastWithoutEnd =
+        record.size() == kLineLength && !record.contains('\r') && !record.contains('\n');
+    if (!lastWithoutEnd &&
+        (record.size() != kRecordBytes || record.sliced(kLineLength) != "\r\n"))
+        return Framing::Damaged;
+    return Framing::Line;
+}
+
+QString COfflineExPlDlg::DamageText(int index) const {
+    return QStringLiteral("Record %1 does not end at character %2: the file is damaged.")
+        .arg(index + 1)
+        .arg(kLineLength);
+}
+
+QString COfflineExPlDlg::FileFault() {
+    QByteArray record;
+    for (int index = 0;; ++index) {
+        if (!ReadRecord(index, record)) return QStringLiteral("Stopped ExPl Entry - Error in seek.");
+        switch (FramingOf(record)) {
+        case Framing::End:
+            return {};
+        case Framing::Damaged:
+            return DamageText(index);
+        case Framing::Line:
+            break;
+        }
+    }
+}
+
 COfflineExPlDlg::Taken COfflineExPlDlg::TakeNextRecord() {
     QByteArray record;
     if (!ReadRecord(m_nRecordCount, record)) {
         SetStatus(QStringLiteral("Stopped ExPl Entry - Error in seek."));
         return Taken::Failed;
     }
-    const bool lineEnds =
-        std::all_of(record.cbegin(), record.cend(), [](char c) { return c == '\r' || c == '\n'; });
-    if (record.size() < kRecordBytes && lineEnds) return Taken::Failed; // the end of the file
-    const bool lastWithoutEnd =
-        record.size() == kLineLength && !record.contains('\r') && !record.contains('\n');
+    const Framing framing = FramingOf(record);
+    if (framing == Framing::End) return Taken::Failed;
     // A line of another length puts every later record out of place: nothing is written into
-    // a file read out of step.
-    if (!lastWithoutEnd &&
-        (record.size() != kRecordBytes || record.sliced(kLineLength) != "\r\n")) {
-        m_strDamage = QStringLiteral("Record %1 does not end at character %2: the file is damaged.")
-                          .arg(m_nRecordCount + 1)
-                          .arg(kLineLength);
+    // a file read out of step (the file was whole when the run began; it is read as it is now).
+    if (framing == Framing::Damaged) {
+        m_strDamage = DamageText(m_nRecordCount);
         return Taken::Failed;
     }
     ++m_nRecordCount;

@@ -143,6 +143,14 @@ private:
     bool ReadRecord(int index, QByteArray& record);
     // Writes a record back over its place, as long as it was read.
     bool WriteRecord(int index, const QByteArray& record);
+    // How a record read stands in the file: a whole line, the file's end, or a line of another
+    // length, which puts every later record out of place.
+    enum class Framing { Line, End, Damaged };
+    static Framing FramingOf(const QByteArray& record);
+    QString DamageText(int index) const;
+    // Why the file cannot be run, read from its start to its end: a record that cannot be read
+    // or is out of place. Empty for a sound file.
+    QString FileFault();
     void EndRun();
     int Post(const void* data, int length);
     void OnEntryRequested(QByteArrayView message);

@@ -10,7 +10,6 @@
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/SecurityRecords.h"
-#include "localdb/ShortDescRecords.h"
 #include "localdb/TmpOrdRecords.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageQueue.h"
@@ -62,8 +61,6 @@ constexpr int kLastCriteriaField = CComInquiryWnd::kDividendField;
 constexpr int kLastShownCriteriaField = CComInquiryWnd::kBookTypeField;
 constexpr uint8_t kSnapQuoteStackLevel = 31;
 constexpr uint8_t kSnapQuoteTitleLimit = 25;
-constexpr int kDescriptorWiden = 20;
-constexpr int kDescriptorScreenLeft = 10;
 
 QColor SnapQuoteKindColour(int index, const QColor& fallback) {
     return ColourKinds::ResetColour(kWndSnapQuote, index, fallback);
@@ -139,7 +136,7 @@ bool CSnapQuote::QuoteShown() const {
 int CSnapQuote::ShowView(int kind, const void* parameter) {
     win::KillTimer(GetSafeHwnd(), kDisplayTimer);
     CComInquiryWnd::CloseView();
-    ReturnToCriteriaMode();
+    ShowCriteria();
     m_pGrid->setGeometry(rect());
     const WindowSlot inquiry = gApp.m_WindowKinds.Slot(kWndComInquiry, 0);
     if (inquiry.hWnd) win::PostMessage(inquiry.hWnd, Msg::InquiryOpening, 0, 0);
@@ -218,8 +215,7 @@ void CSnapQuote::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), m_Back);
 }
 
-void CSnapQuote::ReturnToCriteriaMode() {
-    m_nDescriptorMode = 0;
+void CSnapQuote::ShowCriteria() {
     if (CGEdit* symbol = Field(kSymbolField))
         symbol->SetAutoCompleteCombo(
             gApp.m_pSecurityList[gApp.m_nCurrentMarket == kMarketCM ? kMarketCM : kMarketCD]);
@@ -245,85 +241,16 @@ void CSnapQuote::ReturnToCriteriaMode() {
     LayOutStrip();
 }
 
-void CSnapQuote::EnterDescriptorMode() {
-    m_nDescriptorMode = 1;
-    for (int f = kMarketField; f <= kLastShownCriteriaField; ++f)
-        ShowField(f, false);
-    GetLabel(kStatusLabel)->hide();
-    CGEdit* symbol = Field(kSymbolField);
-    if (!symbol) return;
-    symbol->setText(QString());
-    symbol->SetAutoCompleteCombo(gApp.m_pDescriptorList);
-    const QPoint left = mapFromGlobal(QPoint(kDescriptorScreenLeft, 0));
-    symbol->setGeometry(std::max(0, left.x()), symbol->y(), symbol->width() + kDescriptorWiden,
-                        symbol->height());
-    symbol->show();
-    symbol->setFocus();
-}
-
 // --- Enter ---
 
 int CSnapQuote::Submit() {
     SetInquiryKind(-1);
-    if (m_nDescriptorMode == 0) {
-        CComInquiryWnd::Submit();
-        if (Leg1Criteria().token == 0) return 0;
-        m_Contract = Leg1Criteria();
-        m_nInstrumentId = Leg1InstrumentId();
-        TakeQuote();
-        return 1;
-    }
-    const QString name = FieldText(kSymbolField);
-    if (name.isEmpty()) return 0;
-    if (!LookUpDescriptor(name)) {
-        ShowStatus(QString::fromLatin1(kNoDescriptor));
-        return 0;
-    }
+    CComInquiryWnd::Submit();
+    if (Leg1Criteria().token == 0) return 0;
+    m_Contract = Leg1Criteria();
+    m_nInstrumentId = Leg1InstrumentId();
     TakeQuote();
     return 1;
-}
-
-bool CSnapQuote::LookUpDescriptor(const QString& name) {
-    if (!gLocalDB) return false;
-    ShortDescText key{};
-    SetFieldString(key.text, name.left(15));
-    for (int market = kMarketCM; market < kNumMarkets; ++market) {
-        if (!LoggedOn(market)) continue;
-        ShortDescRecord descriptor{};
-        if (gLocalDB->GetShortDescText(key, &descriptor, int16_t(market)) != 0) continue;
-        // A name whose contract cannot be read names no contract: the criteria of the last
-        // quote must not be quoted in its place.
-        ContractRecord record{};
-        if (gLocalDB->GetSecRecordByToken(descriptor.token, &record) != 0) continue;
-        ContractCriteria c{};
-        c.token = descriptor.token;
-        SetFieldString(c.marketType, gHandler.MarketTypeToText(descriptor.tokenKind).left(1));
-        CopyFieldText(c.instrumentName, record.instrumentName);
-        CopyFieldText(c.symbol, record.symbol);
-        CopyFieldText(c.series, record.series);
-        QByteArray expiry;
-        gHandler.FormatHostDate(record.expiryDate, expiry);
-        SetFieldText(c.expiry, expiry);
-        const int decimals = gHandler.GetSymbolDecimals(::FieldText(record.symbol));
-        m_nDecimals = decimals;
-        SetFieldString(c.strike, record.strikePrice == -1
-                                     ? QStringLiteral("-1")
-                                     : QString::asprintf("%3.*f", decimals,
-                                                         double(record.strikePrice) * 1e-7));
-        CopyFieldText(c.optionType, record.optionType);
-        QByteArray book;
-        gHandler.BookTypeToShortText(gHandler.MarketTypeToBookType(FieldString(c.marketType)),
-                                     book);
-        SetFieldText(c.bookType, book);
-        m_Contract = c;
-        InstrumentName instrument{};
-        SetFieldText(instrument.name, ::FieldText(record.instrumentName));
-        InstrumentRecord info{};
-        if (gLocalDB->ValidateInstrument(instrument, &info) == 0)
-            m_nInstrumentId = info.instrumentId;
-        return true;
-    }
-    return false;
 }
 
 // --- the quote ---
@@ -387,7 +314,6 @@ void CSnapQuote::TakeQuote() {
         m_Quote.valueDate = gLocalDB && gLocalDB->GetSecInfo(m_Contract.token, &security) == 0
                                 ? security.interestPaymentDate
                                 : 0;
-        if (m_nDescriptorMode) ReturnToCriteriaMode();
     }
     // A request that could not go out gets no answer: the user is told, not left waiting.
     ShowStatus(StringTable::LoadString(posted ? IDS_INQ_PROCESSING : IDS_OO_REQUEST_NOT_SENT));
@@ -503,13 +429,9 @@ win::LRESULT CSnapQuote::OnOtherInquiryOpening() {
 
 void CSnapQuote::CloseView() {
     m_HostWait.Drop();
-    if (QuoteShown() || m_nDescriptorMode) {
-        win::KillTimer(GetSafeHwnd(), kDisplayTimer);
-        CComInquiryWnd::CloseView();
-        ReturnToCriteriaMode();
-        return;
-    }
-    EnterDescriptorMode();
+    win::KillTimer(GetSafeHwnd(), kDisplayTimer);
+    CComInquiryWnd::CloseView();
+    ShowCriteria();
 }
 
 void CSnapQuote::OnColoursChanged() {

@@ -1,11 +1,11 @@
 #pragma once
 
 // CSnapQuote: the snap quote (window kind 30, one instance) on the common criteria strip. The
-// user names one contract (or types its short descriptor) and Enter shows one row of its market
-// at this moment: from the local database when it holds the contract's market picture, else
-// from the host's answer to request 1120, the one the strip waits for (an answer that does not come
-// within the time limit is given up, and the strip says so). The row stays for the market's
-// display time, then the strip closes by itself.
+// user names one contract and Enter shows one row of its market at this moment: from the local
+// database when it holds the contract's market picture, else from the host's answer to request
+// 1120, the one the strip waits for (an answer that does not come within the time limit is given
+// up, and the strip says so). The row stays for the market's display time, then the strip closes
+// by itself; Escape closes the strip, with its quote or its criteria, at once.
 
 #include "inquiry/ComInquiryWnd.h"
 #include "platform/win/Color.h"
@@ -32,7 +32,6 @@ public:
     static constexpr int kHostWaitTimer = 101;
     static constexpr int kWindowIdBase = 30000;
     static constexpr const char* kExportName = "SnapQuoteDataExport";
-    static constexpr const char* kNoDescriptor = " Short Descriptor Does Not Exist";
 
     CSnapQuote();
     ~CSnapQuote() override;
@@ -64,7 +63,6 @@ public:
     QString CellTip(int column) const;
 
     CGGrid* Grid() const { return m_pGrid; }
-    bool InDescriptorMode() const { return m_nDescriptorMode != 0; }
     bool QuoteShown() const;
     const SnapQuote::Quote& LastQuote() const { return m_Quote; }
     const ContractCriteria& Contract() const { return m_Contract; }
@@ -76,11 +74,7 @@ protected:
 
 private:
     void LayOutStrip();
-    void ReturnToCriteriaMode();
-    void EnterDescriptorMode();
-    // The contract of a short descriptor into the criteria; false when no logged-on market
-    // knows the name or its contract cannot be read.
-    bool LookUpDescriptor(const QString& name);
+    void ShowCriteria();
     void TakeQuote();
     bool TakeLocalQuote(bool derivatives);
     void ShowQuote(int market);
@@ -89,7 +83,6 @@ private:
     win::LRESULT OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam);
 
     CGGrid* m_pGrid = nullptr;
-    int m_nDescriptorMode = 0;
     int m_nInstrumentId = -1;
     int m_nDecimals = 7;
     ContractCriteria m_Contract{};

@@ -10,6 +10,9 @@
 #include <QMdiArea>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The frame of the first window of a kind (or of an instance), null when there is none.
@@ -98,6 +101,74 @@ void CFrameLayout::Arrange(int what) {
     }
     default:
         break;
+    }
+}
+
+QRect CFrameLayout::FitPane(const QRect& pane, const QSize& from, const QSize& to, int band,
+                            const QSize& least, bool keepsSize) {
+    const auto across = [&](int x) {
+        return from.width() > 0 ? int(std::lround(double(x) * to.width() / from.width())) : x;
+    };
+    int left = across(pane.left());
+    int width = keepsSize ? pane.width() : across(pane.left() + pane.width()) - left;
+    int top = pane.top();
+    int height = pane.height();
+    const int grown = to.height() - from.height();
+    if (pane.top() < band) {
+        // The band above the panes stays as it is.
+    } else if (keepsSize) {
+        const int below = from.height() - band;
+        if (below > 0)
+            top = band + int(std::lround(double(pane.top() - band) * (to.height() - band) / below));
+    } else if (pane.top() == band) {
+        height += grown;
+    } else {
+        top += grown;
+    }
+    width = std::max(width, least.width());
+    height = std::max(height, least.height());
+    left = std::max(0, std::min(left, to.width() - width));
+    top = std::max(0, std::min(top, to.height() - height));
+    return {left, top, width, height};
+}
+
+void CFrameLayout::FitPanes(const QSize& was, const QSize& now) {
+    const CMainFrameAccess* main = gApp.m_pMainFrame;
+    QMdiArea* area = main ? main->MdiArea() : nullptr;
+    if (!area || !was.isValid() || !now.isValid() || was == now) return;
+    std::erase_if(m_Panes, [](const Pane& p) { return !p.frame; });
+    // The docked message window keeps its band at the bottom: the panes share what is above it.
+    const CMDIChildView* messages = CMDIChildView::InSlot(kWndMessage, gApp.m_nCurrentMsgWindow);
+    const int message = messages && messages->isVisible() ? CurrentInputs().messageHeight : 0;
+    const QSize from(was.width(), was.height() - message), to(now.width(), now.height() - message);
+    std::vector<CMDIChild*> panes;
+    int band = from.height();
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        auto* frame = dynamic_cast<CMDIChild*>(window);
+        if (!frame || !frame->isVisible() || frame->isMinimized() || frame->isMaximized()) continue;
+        switch (frame->GetWindowKind()) {
+        case kWndLogon:
+        case kWndCMTicker:
+        case kWndFOTicker:
+        case kWndMessage:
+        case kWndFullMessage:
+            continue;
+        default:
+            break;
+        }
+        panes.push_back(frame);
+        if (frame->Placement().displayMode == kDisplayStays)
+            band = std::min(band, frame->geometry().top());
+    }
+    for (CMDIChild* frame : panes) {
+        auto it = std::find_if(m_Panes.begin(), m_Panes.end(),
+                               [frame](const Pane& p) { return p.frame == frame; });
+        if (it == m_Panes.end()) it = m_Panes.insert(m_Panes.end(), Pane{frame, {}, {}, {}, 0});
+        if (it->placed != frame->geometry()) *it = Pane{frame, {}, frame->geometry(), from, band};
+        it->placed = FitPane(it->place, it->area, to, it->band, frame->minimumSize(),
+                             frame->Placement().displayMode != kDisplayStays);
+        frame->setGeometry(it->placed);
+        it->placed = frame->geometry();
     }
 }
 

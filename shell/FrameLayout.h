@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <vector>
+
 class CFrameLayout {
 public:
     static constexpr int kTickerHeight = 23;
@@ -53,6 +55,33 @@ public:
     int IsToolbarDocked() const;
     // The inputs as the main frame and the screen give them now.
     Inputs CurrentInputs() const;
+
+    // The panes of the window area (every shown window but the bands above and the logon
+    // window) follow a change of the area's size, from was to now: see FitPane. A pane keeps
+    // the place it stood in when it was last moved or sized by anything else, and the area's
+    // size then, so that the area made large again gets its panes back as they were.
+    void FitPanes(const QSize& was, const QSize& now);
+
+    // Where a pane goes: its place pane in an area of the size from, carried over to one of the
+    // size to, both less the docked message window's band. What stands above the topmost top
+    // of a pane that stays shown (band: the market watch's) stays, the asset window's band.
+    // Below it, the panes that stay shown (the market watch, the logs) keep their share of the
+    // width; the topmost grows or shrinks by what the height did, and those under it keep their
+    // height and their distance to the bottom edge. Any other window keeps its size, and its
+    // place its share of the area. None is smaller than least, and none stands past the right
+    // or bottom edge while it fits.
+    static QRect FitPane(const QRect& pane, const QSize& from, const QSize& to, int band,
+                         const QSize& least, bool keepsSize);
+
+private:
+    struct Pane {
+        QPointer<QWidget> frame;
+        QRect placed; // where the last fit put it
+        QRect place;  // and where it stood before, in an area of the size area
+        QSize area;
+        int band = 0;
+    };
+    std::vector<Pane> m_Panes;
 };
 
 class CTempHideWindow {

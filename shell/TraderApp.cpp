@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPrinter>
 
@@ -225,5 +226,19 @@ int CTraderApp::ExitInstance() {
 
 bool CTraderApp::eventFilter(QObject* watched, QEvent* e) {
     if (m_pMainFrame && CZOVAMain::IdleInterval() != 0) m_pMainFrame->CheckIdleLock(MessageOf(e));
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // An Alt chord is a command, never text: whatever mnemonic or accelerator did not take
+        // it goes on as the bare key, so that no field of any window types its letter.
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->modifiers() & Qt::AltModifier) && !key->text().isEmpty()) {
+            QKeyEvent bare(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                           key->nativeVirtualKey(), key->nativeModifiers(), QString(),
+                           key->isAutoRepeat(), key->count(), key->device());
+            QCoreApplication::sendEvent(watched, &bare);
+            // The bare key went up the parents itself; the chord goes no further.
+            e->accept();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, e);
 }

@@ -197,6 +197,8 @@ private:
     static void TellRestricted();
 
     std::array<QPointer<QDialog>, CommandDialogs::kCount> m_Dialogs;
+    // The modal dialog of each kind while its command runs it.
+    std::array<QPointer<QDialog>, CommandDialogs::kCount> m_Running;
     bool m_bMarketMovementOpen = false;
     bool m_bFullMsgToggled = false; // the full message window was shown by the sync
     std::unique_ptr<QPrinter> m_pPrinter;

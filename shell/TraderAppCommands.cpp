@@ -435,8 +435,16 @@ void CTraderApp::RecordAsKindWindow(QDialog* dialog, int kind) {
 void CTraderApp::RunModal(Dialog dialog, int functionId, int kind, const QString& caption,
                           int page) {
     if (functionId >= 0 && !CheckFunctionAllowed(functionId)) return;
+    // The command again while its dialog runs (its keys typed before the dialog had them) comes
+    // to that dialog: a second one over it would leave the first open once it is answered.
+    QPointer<QDialog>& running = m_Running[static_cast<int>(dialog)];
+    if (running) {
+        ShowNormal(running);
+        return;
+    }
     const QPointer<QDialog> modal = CommandDialogs::Make(dialog, Owner(), caption, page);
     if (!modal) return;
+    running = modal;
     // A kind's entry holds the dialog while it runs and is cleared when it ends.
     const int index = TakeKindEntry(kind, dynamic_cast<win::CMsgTarget*>(modal.data()));
     modal->exec();

@@ -111,27 +111,6 @@ bool DeadlinePassed(win::DWORD now, win::DWORD deadline) {
     return static_cast<std::int32_t>(now - deadline) > 0;
 }
 
-// The window area's height changed (was to now): the order log and the trade log, where they
-// reach down to the docked message window or the area's bottom edge, keep their bottom as far
-// from the area's as it was, so that their last rows stay in sight when the menu bar comes with
-// the logon. The message window follows the area's bottom afterwards.
-void ZOVAMainLogsFollowArea(int was, int now) {
-    if (was == now) return;
-    const CMDIChildView* messages = CMDIChildView::InSlot(kWndMessage, gApp.m_nCurrentMsgWindow);
-    const int reach =
-        was -
-        (messages && messages->isVisible() ? gApp.m_FrameLayout.CurrentInputs().messageHeight : 0);
-    for (const int kind : {kWndOutstandingVList, kWndPrevTradesVList}) {
-        const CMDIChildView* view = CMDIChildView::InSlot(kind, 0);
-        CMDIChild* frame = view ? view->GetFrame() : nullptr;
-        if (!frame) continue;
-        const QRect r = frame->geometry();
-        if (r.y() + r.height() < reach) continue;
-        frame->setGeometry(r.x(), r.y(), r.width(),
-                           std::max(frame->minimumHeight(), r.height() + now - was));
-    }
-}
-
 } // namespace
 
 CZOVAMain::CZOVAMain() {
@@ -742,8 +721,9 @@ void CZOVAMain::moveEvent(QMoveEvent* e) {
 bool CZOVAMain::eventFilter(QObject* watched, QEvent* e) {
     if (m_pMdiArea && watched == m_pMdiArea->viewport() && e->type() == QEvent::Resize) {
         const auto* resize = static_cast<QResizeEvent*>(e);
-        if (resize->oldSize().isValid())
-            ZOVAMainLogsFollowArea(resize->oldSize().height(), resize->size().height());
+        // Every pane follows the area's size: none left past its edges or under the docked
+        // message window, however small the frame is made or the menu and toolbar make it.
+        gApp.m_FrameLayout.FitPanes(resize->oldSize(), resize->size());
         // The logon screen covers the whole area, however the menu and the toolbar come and go.
         if (gApp.m_bLogonScreen) gHandlerShell.FitLogonWindow();
         RecalcLayout();

@@ -739,10 +739,11 @@ TEST_F(OutstandingOrdersInqTest, GrabOfTheResultList) {
     w->show();
     Deliver();
     SaveGrab(w->grab().toImage(), "outstanding-results.png");
-    // The selected row is black on white, though the focus went back to the market watch.
+    // The selected row is black on white, also once the keys have gone elsewhere.
     CGGrid* buys = w->Grid(kBuy);
     ASSERT_EQ(buys->GetCurRow(), 0);
-    EXPECT_FALSE(buys->hasFocus());
+    buys->clearFocus();
+    ASSERT_FALSE(buys->hasFocus());
     const QImage rows = buys->viewport()->grab().toImage();
     const QRect row = buys->GetRowRect(0);
     EXPECT_EQ(rows.pixelColor(row.left() + 3, row.center().y()), QColor(Qt::white));

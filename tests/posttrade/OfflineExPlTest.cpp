@@ -353,12 +353,13 @@ TEST_F(OfflineExPlTest, ARerunSkipsTheRecordsTheHostNumberedAndSendsTheRest) {
 }
 
 TEST_F(OfflineExPlTest, ADamagedFileAnUnnamedFileAndAnInquiryUserStartNoRun) {
-    // A short line: the run stops at it and writes nothing.
+    // A short line: the file is refused before the host is asked anything, the delay among it,
+    // and nothing is written.
     QByteArray shortLine = OfflineRecord({});
     shortLine.remove(10, 1);
     WriteFile({shortLine, OfflineRecord({})});
     Send();
-    EXPECT_TRUE(Requests().isEmpty());
+    EXPECT_TRUE(posted.isEmpty());
     EXPECT_FALSE(dlg->IsRunning());
     EXPECT_EQ(dlg->StatusText(), "Record 1 does not end at character 164: the file is damaged.");
     EXPECT_EQ(FileRecords()[0].left(kRecordBytes - 1), shortLine.left(kRecordBytes - 1));
@@ -466,9 +467,9 @@ TEST_F(OfflineExPlTest, TheLastLineWithoutItsLineEndIsARecord) {
         {"without CR LF", last, 2, QStringLiteral("Offline ExPl Processing Completed.")},
         {"an empty line after the last", OfflineRecord(second) + "\r\n", 2,
          QStringLiteral("Offline ExPl Processing Completed.")},
-        {"cut short", last.left(100), 1,
+        {"cut short", last.left(100), 0,
          QStringLiteral("Record 2 does not end at character 164: the file is damaged.")},
-        {"ending early in CR LF", last.left(162) + "\r\n", 1,
+        {"ending early in CR LF", last.left(162) + "\r\n", 0,
          QStringLiteral("Record 2 does not end at character 164: the file is damaged.")},
     };
     for (const Case& c : cases) {

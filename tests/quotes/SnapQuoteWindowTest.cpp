@@ -5,7 +5,6 @@
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
 #include "localdb/MarketInfoRecords.h"
-#include "localdb/ShortDescRecords.h"
 #include "localdb/TmpOrdRecords.h"
 #include "platform/win/Timers.h"
 #include "protocol/MessageHeader.h"
@@ -157,7 +156,6 @@ TEST_F(SnapQuoteWindowTest, AQuoteWithoutADisplayTimeStaysUntilEscape) {
         EXPECT_TRUE(window->QuoteShown());
         window->CloseView();
         EXPECT_FALSE(window->QuoteShown());
-        EXPECT_FALSE(window->InDescriptorMode());
     }
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
     gApp.m_Sessions[kMarketCD].m_nSnapQuoteSeconds = 5;
@@ -280,15 +278,12 @@ TEST_F(SnapQuoteWindowTest, TheTypedStrikeFindsItsContractExactly) {
     EXPECT_EQ(Cell(5), QStringLiteral("SUSPENDED"));
 }
 
-TEST_F(SnapQuoteWindowTest, EscapeGoesToDescriptorModeThenCloses) {
+// The criteria strip goes with one Escape, as the quote does.
+TEST_F(SnapQuoteWindowTest, EscapeClosesTheCriteriaStrip) {
     window->resize(900, 24);
     SaveGrab(window->grab().toImage(), "snap-quote-criteria.png");
+    gApp.m_WindowKinds.SetFree(kWndSnapQuote, 0, false); // taken, as while it is shown
     window->CloseView();
-    EXPECT_TRUE(window->InDescriptorMode());
-    EXPECT_FALSE(window->Field(SnapQuoteWindowW::kSymbolField)->isHidden());
-    EXPECT_TRUE(window->Field(SnapQuoteWindowW::kInstrumentField)->isHidden());
-    window->CloseView();
-    EXPECT_FALSE(window->InDescriptorMode());
     EXPECT_TRUE(gApp.m_WindowKinds.Slot(kWndSnapQuote, 0).bFree);
 }
 
@@ -307,30 +302,6 @@ TEST_F(SnapQuoteWindowTest, TheQuoteTakesTheKeysOfTheFieldsAndEscapeClosesIt) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &escape);
     EXPECT_FALSE(window->QuoteShown());
-}
-
-TEST_F(SnapQuoteWindowTest, ShortDescriptorsQuoteTheirContractOrNone) {
-    StorePicture(kSnapQuoteWindowFuture);
-    ShortDescRecord named{kSnapQuoteWindowFuture, "DOLLAR", 1, {}};
-    ShortDescRecord dangling{4242, "GHOST", 1, {}};
-    ASSERT_EQ(Db().AddShortDescRecords({named, dangling}, kMarketCD), 0);
-
-    window->CloseView();
-    window->Field(SnapQuoteWindowW::kSymbolField)->setText(QStringLiteral("DOLLAR"));
-    ASSERT_EQ(window->Submit(), 1);
-    EXPECT_EQ(window->Contract().token, kSnapQuoteWindowFuture);
-    EXPECT_EQ(Cell(1), QStringLiteral("USDINR"));
-    window->CloseView();
-
-    // A name whose contract cannot be read quotes nothing, not the contract quoted before.
-    window->CloseView();
-    ASSERT_TRUE(window->InDescriptorMode());
-    for (const char* name : {"GHOST", "NOSUCH"}) {
-        window->Field(SnapQuoteWindowW::kSymbolField)->setText(QString::fromLatin1(name));
-        EXPECT_EQ(window->Submit(), 0) << name;
-        EXPECT_FALSE(window->QuoteShown()) << name;
-        EXPECT_EQ(Status(), QString::fromLatin1(SnapQuoteWindowW::kNoDescriptor)) << name;
-    }
 }
 
 TEST_F(SnapQuoteWindowTest, ACapitalMarketQuoteLeavesValueDateAndOpenInterestEmpty) {

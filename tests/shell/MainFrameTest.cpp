@@ -7,6 +7,7 @@
 #include "services/Messages.h"
 #include "shell/AppSettings.h"
 #include "shell/CommandIds.h"
+#include "shell/FrameLayout.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainMenu.h"
@@ -157,6 +158,7 @@ TEST_F(MainFrameBehaviour, TheLogsFollowEachChangeOfTheAreasHeightOnce) {
     frame->resize(1000, 700);
     frame->show();
     CMDIChild* log = MakeWindow(kWndOutstandingVList, &kKindView<kWndOutstandingVList>, true);
+    log->Placement().displayMode = kDisplayStays; // as the order log's
     const QWidget* area = frame->MdiArea()->viewport();
     log->setGeometry(0, 100, 400, area->height() - 100);
     const int bottom = log->geometry().bottom();
@@ -168,6 +170,59 @@ TEST_F(MainFrameBehaviour, TheLogsFollowEachChangeOfTheAreasHeightOnce) {
         EXPECT_EQ(log->geometry().bottom(), area->height() - 1) << change;
     }
     EXPECT_EQ(log->geometry().bottom(), bottom - 20);
+}
+
+// The panes of a frame made smaller all stand inside the area above the docked message window,
+// none over another; made large again, each is back where it was.
+TEST_F(MainFrameBehaviour, ThePanesFollowTheFramesSizeAndComeBack) {
+    frame->resize(1600, 1000);
+    frame->show();
+    const QWidget* area = frame->MdiArea()->viewport();
+    gApp.m_nCurrentMsgWindow = 0;
+    gApp.m_nMessageWindowHeight[0] = CFrameLayout::kSmallMessageHeight;
+    CMDIChild* messages = MakeWindow(kWndMessage, &kKindView<kWndMessage>, true);
+    struct Pane {
+        const char* name;
+        CMDIChild* frame;
+        QRect place;
+    };
+    // The asset window keeps its size; the market watch and the logs stay shown and share the
+    // area.
+    const int bottom = area->height() - CFrameLayout::kSmallMessageHeight;
+    std::vector<Pane> panes = {
+        {"asset window", MakeWindow(kWndIndex, &kKindView<kWndIndex>, true), {900, 40, 540, 26}},
+        {"market watch", MakeWindow(kWndMarketWatch, &kKindView<kWndMarketWatch>, true),
+         {0, 70, 1600, 600}},
+        {"order log", MakeWindow(kWndOutstandingVList, &kKindView<kWndOutstandingVList>, true),
+         {0, 680, 800, bottom - 680}},
+        {"trade log", MakeWindow(kWndPrevTradesVList, &kKindView<kWndPrevTradesVList>, true),
+         {800, 680, 800, bottom - 680}},
+    };
+    for (const Pane& pane : panes) {
+        pane.frame->Placement().displayMode =
+            pane.frame == panes.front().frame ? kDisplayThemeShown : kDisplayStays;
+        pane.frame->setGeometry(pane.place);
+    }
+    gApp.m_FrameLayout.Arrange(kWndMessage);
+    for (const QSize size : {QSize(1280, 800), QSize(1000, 640), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        const QSize was = area->size();
+        frame->resize(size);
+        ASSERT_TRUE(wintest::PumpUntil([&] { return area->size() != was; }, 2000));
+        const QRect room(0, 0, area->width(), messages->geometry().top());
+        for (const Pane& pane : panes) {
+            SCOPED_TRACE(pane.name);
+            EXPECT_TRUE(room.contains(pane.frame->geometry()))
+                << pane.frame->geometry().x() << "," << pane.frame->geometry().y() << " "
+                << pane.frame->geometry().width() << "x" << pane.frame->geometry().height();
+            for (const Pane& other : panes)
+                if (&other != &pane)
+                    EXPECT_FALSE(pane.frame->geometry().intersects(other.frame->geometry()))
+                        << other.name;
+        }
+    }
+    for (const Pane& pane : panes)
+        EXPECT_EQ(pane.frame->geometry(), pane.place) << pane.name;
 }
 
 TEST_F(MainFrameBehaviour, IdleLockCountsKeysAndClicksButNotMouseMoves) {

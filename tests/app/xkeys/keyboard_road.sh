@@ -208,13 +208,15 @@ echo "keyboard back after boxes answered at once"
 # Ctrl+Shift+P moves the price focus to the rupees and says so in a box, closed with Enter. F1 on
 # the market watch's blank first row: Tab to the symbol, and each field that Tab enters is typed
 # over what it shows (the placeholders "SYMBOL", "DDMMMYYYY", "ORD QTY"), the rupees before the
-# paisa; keypad Enter and the right-hand Ctrl send the order.
+# paisa; keypad Enter and the right-hand Ctrl send the order. Alt chords that are no mnemonic
+# (Alt+X after the symbol, Alt+Z and Alt+J before the quantity) type nothing into the fields.
 key ctrl+shift+p
 sleep 1
 grab 4-price-focus-box
 key Return
 key F1
-key Tab Tab Tab; type_text usdinr; key Tab; type_text 01jan2027; key Tab; type_text 1000
+key Tab Tab Tab; type_text usdinr; key alt+x; key Tab; type_text 01jan2027; key Tab
+key alt+z alt+j; type_text 1000
 key Tab; type_text 83; key Tab; type_text 2500
 grab 5-order-blank-row
 key KP_Enter; key Control_R
@@ -536,8 +538,7 @@ escape_from CAucInquiry 1 "$on_rows"
 echo "auction inquiry's placeholder deleted, no auctions told, closed"
 
 # Shift+F12, the number of the first order and Enter: the order status window grows in front of
-# the market watch to show the order (its pink), and gives the keys to the market watch, whose
-# Escape closes it.
+# the market watch to show the order (its pink) and keeps the keys, and one Escape closes it.
 pink() { pixels 244 164 211; }
 key shift+F12
 sleep 1
@@ -547,20 +548,22 @@ type_text 1100000000000001
 key Return
 wait_for 10 more_than pink $((strip + 30000)) ||
   fail "Enter in the order status showed no order ($strip pink pixels before, $(pink) after)"
-wait_for 10 keys_are "$on_rows" || fail "the order status kept the keys: $(keys_at | tr '\t' ' ')"
+wait_for 10 keys_in COrderStatusWin ||
+  fail "the order status has not the keys: $(keys_at | tr '\t' ' ')"
 grab 17-order-status
 escape_from COrderStatusWin 1 "$on_rows"
 echo "snap quote and order status shown and closed"
 
 # With the order status shown in front, Shift+F9 and Add (Alt+A) open the offline order page on
 # the selected row's contract all the same: Accept (Alt+A) puts the order in the list, which Save
-# (Alt+V) writes to a file of its own.
+# (Alt+V) writes to a file of its own. Escape gives the keys back to the order status.
 key shift+F12
 sleep 1
 type_text 1100000000000001
 key Return
 wait_for 10 more_than pink $((strip + 30000)) || fail "the order status showed no order again"
-wait_for 10 keys_are "$on_rows" || fail "the order status kept the keys: $(keys_at | tr '\t' ' ')"
+wait_for 10 keys_in COrderStatusWin ||
+  fail "the order status has not the keys: $(keys_at | tr '\t' ' ')"
 offline_file=$work/offline-orders-over-status.txt
 key shift+F9
 wait_for 10 window_shown "^Offline Order Entry" || fail "Shift+F9 opened no offline order entry"
@@ -575,25 +578,22 @@ wait_for 10 grep -qs ',FUTCUR,USDINR *,01JAN2027 ,' "$offline_file" ||
   fail "the offline page opened over the order status took no contract: $(cat "$offline_file")"
 key Escape
 wait_for 10 not window_shown "^Offline Order Entry" || fail "Escape left the offline order entry open"
-wait_for 10 keys_are "$on_rows" ||
+wait_for 10 keys_in COrderStatusWin ||
   fail "after the offline order entry the keys are in $(keys_at | tr '\t' ' ')"
 escape_from COrderStatusWin 1 "$on_rows"
 echo "the offline page took the row's contract with the order status in front"
 
 # F7 on the row: the activity log of the row's contract, asked at once (Disable Inquiry is on),
-# gives the keys to the market watch. Its Escape gives them back to the log, and the log's
-# Escape closes it.
-mark=$(wc -l <"$trace")
+# comes up in front with the keys in its list, and one Escape closes it.
 key F7
 wait_for 10 window_up CActivityLogInq || fail "F7 showed no activity log"
-log_handed() { tail -n +$((mark + 1)) "$trace" | grep -q $'^keys\tCActivityLogInq\t' && keys_are "$on_rows"; }
-wait_for 10 log_handed || fail "the activity log kept the keys: $(keys_at | tr '\t' ' ')"
+wait_for 10 keys_are $'CActivityLogInq\tCGGrid' ||
+  fail "the activity log's list has not the keys: $(keys_at | tr '\t' ' ')"
+sleep 1
+keys_are $'CActivityLogInq\tCGGrid' || fail "the activity log gave the keys to $(keys_at | tr '\t' ' ')"
 grab 22-activity-log
-key Escape
-wait_for 10 keys_in CActivityLogInq ||
-  fail "Escape in the market watch gave the activity log no keys: $(keys_at | tr '\t' ' ')"
 escape_from CActivityLogInq 1 "$on_rows"
-echo "activity log closed with Escape from the market watch"
+echo "activity log in front with the keys, closed with one Escape"
 
 # A broadcast storm: a second simulator sends pictures and ticker records of the moving contracts
 # to the program's group as fast as it can. An order typed meanwhile (F1 on the row, quantity,
@@ -624,26 +624,19 @@ kill "$storm_pid"
 wait "$storm_pid" 2>/dev/null
 echo "order sent in a storm; the program holds $(resident)"
 
-# Market, Index Graph (Alt+M, N): the graph asks for an index in a box (or says none is stored);
-# once the box is answered the graph has the keys, and Escape closes it, giving them back to the
-# main frame.
+# Market, Index Graph (Alt+M, N): the graph asks for an index in a box, here that none is
+# stored (the exchange sends no index); the box has the keys, and its Enter closes the graph with
+# it, giving the keys back to the main frame.
 key alt+m
 key n
 wait_for 10 window_shown "^Index Graph" || fail "Alt+M, N opened no index graph"
 wait_for 10 not focused "$frame" || fail "the index graph's box did not take the keyboard"
 grab 14-index-graph-box
 key Return
-graph_alone() { (($(xdotool search --onlyvisible --name "^Index Graph" | wc -l) == 1)); }
-wait_for 10 graph_alone || fail "the index graph's box stayed"
-graph=$(xdotool search --onlyvisible --name "^Index Graph" | head -n 1)
-wait_for 10 focused "$graph" ||
-  fail "the keyboard went to window $(xdotool getwindowfocus), not the index graph, after its box"
-grab 14-index-graph
-key Escape
-wait_for 10 not window_shown "^Index Graph" || fail "Escape left the index graph open"
+wait_for 10 not window_shown "^Index Graph" || fail "the index graph stayed without an index"
 wait_for 10 focused "$frame" ||
   fail "the keyboard went to window $(xdotool getwindowfocus), not the main frame, after the graph"
-echo "index graph closed with Escape"
+echo "index graph closed with its box"
 
 # Shift+Page Down: the liquidity schedule of the row; Refresh (Alt+R) asks for it (1170), and
 # Print (Alt+P) shows its preview in front of the dialog, with the keys. Escape closes the preview
@@ -696,121 +689,109 @@ echo "ticker gives the keys back"
 
 # Every window a key or a menu command of the main frame brings up, with a contract's row selected
 # in the market watch: whose it is (- everyone's, m a manager's), the window that takes the keys
-# (the class of a window inside the main frame, the title of one of its own), the Escapes that
-# close it (a question answered first, or a first Escape that switches to short descriptors; +
-# when it gives the keys to the market watch first) and the keys. A command that switches a setting and says so comes twice: the setting ends as it
-# began. On a future's row the options chain says in a box that it needs an option or a blank row.
-# The outstanding orders come first: a list of them still open takes the commands that modify and
+# (the class of a window inside the main frame, the title of one of its own) and the keys; one
+# Escape closes it. A command that switches a setting and says so comes twice: the setting ends
+# as it began. On a future's row the options chain says in a box that it needs an option or a
+# blank row. The outstanding orders come first: a list of them still open takes the commands that modify and
 # cancel an order, and the keys with them.
 # F10 (the message window, always shown), Ctrl+D (a setting without a box), Ctrl+Tab, Ctrl+I and
 # Ctrl+Q (the asset window and the ticker, which stay shown) bring up no window.
 frame_windows='
--|COutstandingOrdersInq|1|F3
--|CMBP|1|F6
--|CComInquiryWnd|1|F5
--|CComInquiryWnd|1|ctrl+F7
--|CMBAWnd|1|ctrl+shift+F6
--|ZOVA-CDS|1|ctrl+shift+F7
--|CMktInq|1|F11
--|CAucInquiry|1|shift+F11
--|CSnapQuote|2|F9
--|Market Movement|1|shift+F10
--|Liquidity Schedule|1|shift+Next
--|ZOVACD Charts|1|ctrl+shift+s
--|Index Graph|2|alt+m n
--|COrderWindow|1|F1
--|COrderWindow|1|F2
--|COrderWindow|1|KP_Add
--|COrderWindow|1|KP_Subtract
--|COrderWindow|1|shift+F2
--|COrderWindow|1|shift+F1
--|COrderWindow|1|shift+F3
--|CMultiLegOrderWindow|1|ctrl+F3
--|Offline Order Entry|1|shift+F9
--|Kill Switch|1|ctrl+k
-m|Trading Member Kill Switch|1|ctrl+shift+k
--|Order Entry Default|1|ctrl+e
--|ZOVA-CDS|1|ctrl+shift+c
--|ZOVA-CDS|1|ctrl+shift+c
--|ZOVA-CDS|1|ctrl+shift+p
--|ZOVA-CDS|1|ctrl+shift+p
--|ZOVA-CDS|1|ctrl+p
--|ZOVA-CDS|1|ctrl+p
--|CComInquiryWnd|1|ctrl+F11
--|COrderStatusWin|1|shift+F12
--|CSpdOrderStatusWin|1|ctrl+F8
--|CActivityLogInq|+1|F7
--|CComInquiryWnd|1|alt+F2
--|CPreviousTradesInq|1|F8
--|CTradeWindow|1|shift+F5
--|CTradeWindow|1|shift+F4
--|Multiple Trade Cxl/Mod|1|shift+F6
-m|Trade Mod/COL/Trade Cxl Status|1|ctrl+shift+n
-m|Give up Trades|1|ctrl+g
--|Security List|1|shift+F7
--|Security List|1|ctrl+F12
--|Security List|1|ctrl+shift+a
--|Active Security List|1|ctrl+s
--|Short Descriptor|1|ctrl+F9
--|CSecurityDescriptorWnd|1|shift+F8
--|DB SnapShot|1|ctrl+Next
--|Net Position|1|alt+F6
--|Portfolio Monitor|1|ctrl+shift+e
--|Options Calculator|1|ctrl+Prior
--|Advanced Option Calculator|1|shift+Prior
--|Custom Settings For Volatility and Interest Rates|1|ctrl+shift+v
--|Yield Calculator|1|ctrl+shift+y
--|Future Price / Yield Calculator|1|ctrl+y
--|ZERO COUPON YIELD CURVE|1|alt+c Down Down Down Down Down Return
--|Order Limits|1|ctrl+shift+o
--|User/Branch Order Value Limits|1|ctrl+shift+l
--|Client Master|1|ctrl+shift+m
--|Debarred Client Master|1|ctrl+shift+d
-m|Reset User Id|1|ctrl+shift+r
-m|Reset Password|1|ctrl+shift+t
-m|Unlock User|1|ctrl+shift+u
--|Offline Print|1|ctrl+f
--|Online Print|1|ctrl+o
--|Report Reprint Selector|1|alt+p r
--|OnLineBackUp|1|alt+F7
--|System Configuration|1|ctrl+space
--|System Configuration|1|ctrl+t
--|Automatic Lockout Interval|1|ctrl+l
--|Ticker Selection|1|alt+F8
--|Configure Alerts|1|alt+s c
--|CFullMessageWindow|1|ctrl+F10
--|CFullMessageWindow|1|shift+f
--|Online Filter 1|1|ctrl+shift+f
--|Exercise / Post Liquidation|1|ctrl+F1
--|Offline ExPL Entry|1|ctrl+F2
--|ZOVA-CDS|1|alt+F1
--|About ZOVA-CDS|1|alt+h a
--|CSignOffBar|1|alt+F4
+-|COutstandingOrdersInq|F3
+-|CMBP|F6
+-|CComInquiryWnd|F5
+-|CComInquiryWnd|ctrl+F7
+-|CMBAWnd|ctrl+shift+F6
+-|ZOVA-CDS|ctrl+shift+F7
+-|CMktInq|F11
+-|CAucInquiry|shift+F11
+-|CSnapQuote|F9
+-|Market Movement|shift+F10
+-|Liquidity Schedule|shift+Next
+-|ZOVACD Charts|ctrl+shift+s
+-|Index Graph|alt+m n
+-|COrderWindow|F1
+-|COrderWindow|F2
+-|COrderWindow|KP_Add
+-|COrderWindow|KP_Subtract
+-|COrderWindow|shift+F2
+-|COrderWindow|shift+F1
+-|COrderWindow|shift+F3
+-|CMultiLegOrderWindow|ctrl+F3
+-|Offline Order Entry|shift+F9
+-|Kill Switch|ctrl+k
+m|Trading Member Kill Switch|ctrl+shift+k
+-|Order Entry Default|ctrl+e
+-|ZOVA-CDS|ctrl+shift+c
+-|ZOVA-CDS|ctrl+shift+c
+-|ZOVA-CDS|ctrl+shift+p
+-|ZOVA-CDS|ctrl+shift+p
+-|ZOVA-CDS|ctrl+p
+-|ZOVA-CDS|ctrl+p
+-|CComInquiryWnd|ctrl+F11
+-|COrderStatusWin|shift+F12
+-|CSpdOrderStatusWin|ctrl+F8
+-|CActivityLogInq|F7
+-|CComInquiryWnd|alt+F2
+-|CPreviousTradesInq|F8
+-|CTradeWindow|shift+F5
+-|CTradeWindow|shift+F4
+-|Multiple Trade Cxl/Mod|shift+F6
+m|Trade Mod/COL/Trade Cxl Status|ctrl+shift+n
+m|Give up Trades|ctrl+g
+-|Security List|shift+F7
+-|Security List|ctrl+F12
+-|Security List|ctrl+shift+a
+-|Active Security List|ctrl+s
+-|Short Descriptor|ctrl+F9
+-|CSecurityDescriptorWnd|shift+F8
+-|DB SnapShot|ctrl+Next
+-|Net Position|alt+F6
+-|Portfolio Monitor|ctrl+shift+e
+-|Options Calculator|ctrl+Prior
+-|Advanced Option Calculator|shift+Prior
+-|Custom Settings For Volatility and Interest Rates|ctrl+shift+v
+-|Yield Calculator|ctrl+shift+y
+-|Future Price / Yield Calculator|ctrl+y
+-|ZERO COUPON YIELD CURVE|alt+c Down Down Down Down Down Return
+-|Order Limits|ctrl+shift+o
+-|User/Branch Order Value Limits|ctrl+shift+l
+-|Client Master|ctrl+shift+m
+-|Debarred Client Master|ctrl+shift+d
+m|Reset User Id|ctrl+shift+r
+m|Reset Password|ctrl+shift+t
+m|Unlock User|ctrl+shift+u
+-|Offline Print|ctrl+f
+-|Online Print|ctrl+o
+-|Report Reprint Selector|alt+p r
+-|OnLineBackUp|alt+F7
+-|System Configuration|ctrl+space
+-|System Configuration|ctrl+t
+-|Automatic Lockout Interval|ctrl+l
+-|Ticker Selection|alt+F8
+-|Configure Alerts|alt+s c
+-|CFullMessageWindow|ctrl+F10
+-|CFullMessageWindow|shift+f
+-|Online Filter 1|ctrl+shift+f
+-|Exercise / Post Liquidation|ctrl+F1
+-|Offline ExPL Entry|ctrl+F2
+-|ZOVA-CDS|alt+F1
+-|About ZOVA-CDS|alt+h a
+-|CSignOffBar|alt+F4
 '
-# Whether the window had the keys after line $1 of the trace.
-took_keys_since() { tail -n +$(($1 + 1)) "$trace" | grep -q "^keys"$'\t'"$2"$'\t'; }
 # Each window of the table the user has comes up with the keys, goes with its Escapes and leaves
-# the keys back on the market watch's rows. A window that shows a result (+) gives the keys to
-# the market watch, whose Escape gives them back to it first.
+# the keys back on the market watch's rows.
 sweep_windows() {
-  local who=$1 whose window escapes keys mark
-  while IFS='|' read -r whose window escapes keys; do
+  local who=$1 whose window keys
+  while IFS='|' read -r whose window keys; do
     [[ -z "$whose" || ("$whose" == m && "$who" == dealer) ]] && continue
     keys_are "$on_rows" || fail "before $keys the keys are in $(keys_at | tr '\t' ' ')"
-    mark=$(wc -l <"$trace")
     # shellcheck disable=SC2086 # the keys are words
     xdotool key --delay 300 $keys
-    if [[ "$escapes" == +* ]]; then
-      escapes=${escapes#+}
-      handed() { took_keys_since "$mark" "$window" && keys_are "$on_rows" && window_up "$window"; }
-      wait_for 20 handed ||
-        fail "$keys brought up no $window that gave the keys to the market watch ($(keys_at | tr '\t' ' '))"
-      key Escape
-    fi
     wait_for 20 keys_in "$window" ||
       fail "$keys brought up no $window with the keys (they are in $(keys_at | tr '\t' ' '))"
     grab "30-$who-${keys// /-}"
-    escape_from "$window" "$escapes" "$on_rows"
+    escape_from "$window" 1 "$on_rows"
   done <<<"$frame_windows"
   echo "every window of the $who came up with the keys and went with Escape"
 }
@@ -897,20 +878,18 @@ wait_for 10 keys_are "$on_rows" || fail "the manager's row left the keys in $(ke
 
 # F3: the outstanding orders of the dealer 1001 (typed over the dealer, four Tabs after the
 # expiry: the member's id is open to the manager of a member that trades and clears) are asked
-# of the exchange (1040); the list gives the keys to the market watch, whose Escape takes it back
-# to its criteria and the next Escape closes it.
+# of the exchange (1040); the list comes up in front with the keys, and one Escape closes it.
 asked=$(requests 1040)
 key F3
 wait_for 10 keys_in COutstandingOrdersInq || fail "F3 gave the outstanding orders no keys"
 key Tab; type_text USDINR; key Tab; type_text 01JAN2027; key Tab Tab Tab Tab; type_text 1001
 key Return
 wait_for 10 taken 1040 $((asked + 1)) || fail "the manager's outstanding orders were not asked"
-wait_for 10 keys_are "$on_rows" ||
-  fail "the outstanding orders kept the keys: $(keys_at | tr '\t' ' ')"
-window_up COutstandingOrdersInq || fail "the outstanding orders did not stay"
+wait_for 10 keys_are $'COutstandingOrdersInq\tCGGrid' ||
+  fail "the outstanding orders' list has not the keys: $(keys_at | tr '\t' ' ')"
 grab 25-manager-outstanding-orders
-escape_from COutstandingOrdersInq 2 "$on_rows"
-echo "outstanding orders answered by the exchange closed with Escape from the market watch"
+escape_from COutstandingOrdersInq 1 "$on_rows"
+echo "outstanding orders answered by the exchange in front with the keys, closed with one Escape"
 
 sweep_windows manager
 new_row 01FEB2027 1002
