@@ -215,10 +215,12 @@ TEST_F(MainFrameBehaviour, ThePanesFollowTheFramesSizeAndComeBack) {
             EXPECT_TRUE(room.contains(pane.frame->geometry()))
                 << pane.frame->geometry().x() << "," << pane.frame->geometry().y() << " "
                 << pane.frame->geometry().width() << "x" << pane.frame->geometry().height();
-            for (const Pane& other : panes)
-                if (&other != &pane)
+            for (const Pane& other : panes) {
+                if (&other != &pane) {
                     EXPECT_FALSE(pane.frame->geometry().intersects(other.frame->geometry()))
                         << other.name;
+                }
+            }
         }
     }
     for (const Pane& pane : panes)
