@@ -1,22 +1,45 @@
-// The system's default printer: its device context through Qt's printer, and its raw queue
-// through the printing system's library (a raw job per document, never a shell command).
+// The system's default printer: its device context through Qt's printer, and its text queue
+// through the printing system's library (a job per document, never a shell command). Each job is
+// handed to the print service by the library, so its answer tells whether the queue took it:
+// drawn pages are written as PDF into a temporary file first and that file submitted.
 
 #include "printing/PrintFonts.h"
 #include "printing/PrinterDC.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 
 #include <cups/cups.h>
 
 namespace {
 
+// What a raw queue (one without a driver) tells as its make and model.
+constexpr const char* kRawQueueModel = "Local Raw Printer";
+// How long the print service has to take a connection.
+constexpr int kServiceAnswerMs = 3000;
+
+// The default queue's destination, or null; the caller frees it.
+cups_dest_t* SystemPrinterDefaultDest() {
+    return cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+}
+
+QByteArray SystemPrinterOption(const cups_dest_t& dest, const char* name) {
+    return QByteArray(cupsGetOption(name, dest.num_options, dest.options));
+}
+
 class CQtPrinterDevice final : public CPrinterDevice {
 public:
+    // The pages are laid out on the printer's own page, and drawn as PDF.
     explicit CQtPrinterDevice(const QPrinterInfo& info)
-        : m_printer(info, QPrinter::HighResolution) {}
+        : m_printer(info, QPrinter::HighResolution), m_queue(info.printerName().toUtf8()) {
+        const QPageLayout layout = m_printer.pageLayout();
+        m_printer.setOutputFormat(QPrinter::PdfFormat);
+        m_printer.setPageLayout(layout);
+    }
 
     QSize PhysicalPageSize() const override {
         return m_printer.paperRect(QPrinter::DevicePixel).size().toSize();
@@ -37,6 +60,10 @@ public:
         if (m_painter.isActive()) return false;
         m_printer.setDocName(name);
         m_bFirstPage = true;
+        if (!m_bToFile) {
+            if (m_queue.isEmpty() || !m_spool.isValid()) return false;
+            m_printer.setOutputFileName(m_spool.filePath(QStringLiteral("document.pdf")));
+        }
         return m_painter.begin(&m_printer);
     }
     bool StartPage() override {
@@ -49,11 +76,21 @@ public:
         return m_printer.newPage();
     }
     bool EndPage() override { return m_painter.isActive(); }
-    bool EndDoc() override { return m_painter.isActive() && m_painter.end(); }
+    // The document ends and goes to the queue, which answers whether it took it.
+    bool EndDoc() override {
+        if (!m_painter.isActive() || !m_painter.end()) return false;
+        if (m_bToFile) return true;
+        const QByteArray file = m_printer.outputFileName().toLocal8Bit();
+        const QByteArray title = m_printer.docName().toUtf8();
+        const bool taken = SubmitPrintFile(m_queue, file, title, 0, nullptr) > 0;
+        QFile::remove(m_printer.outputFileName());
+        return taken;
+    }
     // The printer's own output, written into the file rather than spooled to the printer.
     bool SetOutputFile(const QString& path) override {
         if (m_painter.isActive()) return false;
         m_printer.setOutputFileName(path);
+        m_bToFile = true;
         return true;
     }
     void TextOut(int x, int y, const QString& text, const QFont& font) override {
@@ -67,6 +104,9 @@ public:
 private:
     QPrinter m_printer;
     QPainter m_painter;
+    const QByteArray m_queue; // empty for a file printer
+    QTemporaryDir m_spool;    // where a document is drawn before it is submitted
+    bool m_bToFile = false;   // the pages go into the output file alone
     bool m_bFirstPage = true;
 };
 
@@ -76,9 +116,13 @@ public:
         if (m_nJob > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.constData(), m_nJob, 0);
     }
     bool Open() override {
-        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+        cups_dest_t* dest = SystemPrinterDefaultDest();
         if (!dest) return false;
         m_printer = dest->name;
+        // A queue with a driver turns text into pages; a raw one passes the bytes on unchanged.
+        m_format = SystemPrinterOption(*dest, "printer-make-and-model") == kRawQueueModel
+                       ? CUPS_FORMAT_RAW
+                       : CUPS_FORMAT_TEXT;
         cupsFreeDests(1, dest);
         return !m_printer.isEmpty();
     }
@@ -87,7 +131,7 @@ public:
             cupsCreateJob(CUPS_HTTP_DEFAULT, m_printer.constData(), name.constData(), 0, nullptr);
         if (m_nJob <= 0) return false;
         if (cupsStartDocument(CUPS_HTTP_DEFAULT, m_printer.constData(), m_nJob, name.constData(),
-                              CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+                              m_format, 1) != HTTP_STATUS_CONTINUE) {
             cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.constData(), m_nJob, 0);
             m_nJob = 0;
             return false;
@@ -107,6 +151,7 @@ public:
 
 private:
     QByteArray m_printer;
+    const char* m_format = CUPS_FORMAT_TEXT;
     int m_nJob = 0; // the job of the document under way
 };
 
@@ -124,4 +169,33 @@ std::unique_ptr<CPrinterDevice> MakeSystemPrinterDevice() {
 
 std::unique_ptr<CRawSpooler> MakeSystemSpooler() {
     return std::make_unique<CCupsSpooler>();
+}
+
+PrinterState SystemPrinterState() {
+    cups_dest_t* dest = SystemPrinterDefaultDest();
+    if (!dest) {
+        // The library answers no destination alike whether the service has none or does not
+        // answer at all: a connection of its own tells them apart.
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                                    1, kServiceAnswerMs, nullptr);
+        if (!http) return PrinterState::NoService;
+        httpClose(http);
+        return PrinterState::NoPrinter;
+    }
+    const bool accepting = SystemPrinterOption(*dest, "printer-is-accepting-jobs") != "false";
+    cupsFreeDests(1, dest);
+    return accepting ? PrinterState::Ready : PrinterState::Refusing;
+}
+
+int SubmitPrintFile(const QByteArray& queue, const QByteArray& file, const QByteArray& title,
+                    int copies, QString* error) {
+    cups_option_t* options = nullptr;
+    int count = 0;
+    if (copies > 1)
+        count = cupsAddOption("copies", QByteArray::number(copies).constData(), count, &options);
+    const int job =
+        cupsPrintFile(queue.constData(), file.constData(), title.constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (job <= 0 && error) *error = QString::fromUtf8(cupsLastErrorString());
+    return job;
 }
