@@ -5,13 +5,13 @@
 
 #include "printing/PrintFonts.h"
 #include "printing/PrinterDC.h"
+#include "printing/QueuedPrint.h"
 
 #include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryDir>
 
 #include <cups/cups.h>
 
@@ -33,12 +33,10 @@ QByteArray SystemPrinterOption(const cups_dest_t& dest, const char* name) {
 
 class CQtPrinterDevice final : public CPrinterDevice {
 public:
-    // The pages are laid out on the printer's own page, and drawn as PDF.
     explicit CQtPrinterDevice(const QPrinterInfo& info)
-        : m_printer(info, QPrinter::HighResolution), m_queue(info.printerName().toUtf8()) {
-        const QPageLayout layout = m_printer.pageLayout();
-        m_printer.setOutputFormat(QPrinter::PdfFormat);
-        m_printer.setPageLayout(layout);
+        : m_printer(info, QPrinter::HighResolution) {
+        // A file printer without a file prints nothing.
+        if (info.isNull()) m_printer.setOutputFormat(QPrinter::PdfFormat);
     }
 
     QSize PhysicalPageSize() const override {
@@ -60,11 +58,8 @@ public:
         if (m_painter.isActive()) return false;
         m_printer.setDocName(name);
         m_bFirstPage = true;
-        if (!m_bToFile) {
-            if (m_queue.isEmpty() || !m_spool.isValid()) return false;
-            m_printer.setOutputFileName(m_spool.filePath(QStringLiteral("document.pdf")));
-        }
-        return m_painter.begin(&m_printer);
+        m_pJob = std::make_unique<CQueuedPrint>(m_printer, name);
+        return m_pJob->Ready() && m_painter.begin(&m_printer);
     }
     bool StartPage() override {
         if (!m_painter.isActive()) return false;
@@ -78,19 +73,14 @@ public:
     bool EndPage() override { return m_painter.isActive(); }
     // The document ends and goes to the queue, which answers whether it took it.
     bool EndDoc() override {
-        if (!m_painter.isActive() || !m_painter.end()) return false;
-        if (m_bToFile) return true;
-        const QByteArray file = m_printer.outputFileName().toLocal8Bit();
-        const QByteArray title = m_printer.docName().toUtf8();
-        const bool taken = SubmitPrintFile(m_queue, file, title, 0, nullptr) > 0;
-        QFile::remove(m_printer.outputFileName());
-        return taken;
+        const bool ended = m_painter.isActive() && m_painter.end() && m_pJob->Submit();
+        m_pJob.reset();
+        return ended;
     }
     // The printer's own output, written into the file rather than spooled to the printer.
     bool SetOutputFile(const QString& path) override {
         if (m_painter.isActive()) return false;
         m_printer.setOutputFileName(path);
-        m_bToFile = true;
         return true;
     }
     void TextOut(int x, int y, const QString& text, const QFont& font) override {
@@ -104,9 +94,7 @@ public:
 private:
     QPrinter m_printer;
     QPainter m_painter;
-    const QByteArray m_queue; // empty for a file printer
-    QTemporaryDir m_spool;    // where a document is drawn before it is submitted
-    bool m_bToFile = false;   // the pages go into the output file alone
+    std::unique_ptr<CQueuedPrint> m_pJob; // the document under way
     bool m_bFirstPage = true;
 };
 
@@ -198,4 +186,32 @@ int SubmitPrintFile(const QByteArray& queue, const QByteArray& file, const QByte
     cupsFreeOptions(count, options);
     if (job <= 0 && error) *error = QString::fromUtf8(cupsLastErrorString());
     return job;
+}
+
+CQueuedPrint::CQueuedPrint(QPrinter& printer, const QString& jobName)
+    : m_printer(printer), m_layout(printer.pageLayout()), m_nCopies(printer.copyCount()) {
+    m_printer.setDocName(jobName);
+    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty()) return;
+    m_queue = printer.printerName().toUtf8();
+    m_printer.setOutputFileName(m_folder.filePath(QStringLiteral("job.pdf")));
+    m_printer.setPageLayout(m_layout);
+    m_printer.setCopyCount(1); // the service prints the copies
+}
+
+CQueuedPrint::~CQueuedPrint() {
+    if (m_queue.isEmpty()) return;
+    m_printer.setOutputFileName(QString());
+    m_printer.setOutputFormat(QPrinter::NativeFormat);
+    m_printer.setPrinterName(QString::fromUtf8(m_queue));
+    m_printer.setPageLayout(m_layout);
+    m_printer.setCopyCount(m_nCopies);
+}
+
+bool CQueuedPrint::Submit(QString* error) {
+    if (m_queue.isEmpty()) return true;
+    const QString file = m_printer.outputFileName();
+    const bool taken = SubmitPrintFile(m_queue, file.toLocal8Bit(), m_printer.docName().toUtf8(),
+                                       m_nCopies, error) > 0;
+    QFile::remove(file);
+    return taken;
 }

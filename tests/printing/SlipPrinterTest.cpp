@@ -700,10 +700,10 @@ TEST_F(SlipPrintServiceTest, BothFormsPrintTheirTextOnOnePage) {
         gApp.m_nSlipForms = c.forms;
         printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
         EXPECT_EQ(printer.NotPrintedCount(), 0);
-        const QStringList pdfs = service->WaitForPdfs();
-        ASSERT_EQ(pdfs.size(), 1);
-        EXPECT_EQ(TestPrintService::PdfPages(pdfs[0]), 1);
-        const QString text = TestPrintService::PdfText(pdfs[0]);
+        const std::vector<TestPrintService::Job> pdfs = service->WaitForPdfs();
+        ASSERT_EQ(pdfs.size(), 1u);
+        EXPECT_EQ(TestPrintService::PdfPages(pdfs[0].pdf), 1);
+        const QString text = TestPrintService::PdfText(pdfs[0].pdf);
         EXPECT_TRUE(text.contains(QLatin1String(c.expected))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String("123.45"))) << text.toStdString();
     }
@@ -737,7 +737,7 @@ TEST_F(SlipPrintServiceTest, SlipsTheServiceRefusesOrCannotTakeAreToldAndCounted
                            "service does not answer: start the system's print service (CUPS). "
                            "Offline Print (Ctrl+F) prints them later."}));
     ASSERT_TRUE(service->Start());
-    EXPECT_EQ(service->WaitForPdfs().size(), 1);
+    EXPECT_EQ(service->WaitForPdfs().size(), 1u);
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 

@@ -189,29 +189,33 @@ void TestPrintService::SetAccepting(bool accepting) {
     Run({QLatin1String(accepting ? "cupsaccept" : "cupsreject"), QLatin1String(kQueue)});
 }
 
-QStringList TestPrintService::WaitForPdfs() {
+std::vector<TestPrintService::Job> TestPrintService::WaitForPdfs() {
+    std::map<int, Job> jobs;
     for (int i = 0; i < kJobWaitTenths; ++i) {
-        cups_job_t* jobs = nullptr;
-        const int active = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ACTIVE);
-        cupsFreeJobs(active, jobs);
-        if (active <= 0) break;
+        cups_job_t* all = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &all, kQueue, 0, CUPS_WHICHJOBS_ALL);
+        bool active = false;
+        for (int j = 0; j < count; ++j) {
+            active = active || all[j].state < IPP_JSTATE_CANCELED;
+            if (all[j].id > m_nLastJob) jobs[all[j].id].title = QString::fromUtf8(all[j].title);
+        }
+        cupsFreeJobs(count, all);
+        if (!active) break;
         QThread::msleep(100);
     }
     static const QRegularExpression jobNumber(QStringLiteral("job_(\\d+)"));
-    std::map<int, QString> pdfs;
     const QDir folder(m_root + QStringLiteral("/pdf"));
     for (const QString& name : folder.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
         const QRegularExpressionMatch match = jobNumber.match(name);
-        if (!match.hasMatch()) continue;
-        const int job = match.captured(1).toInt();
-        if (job > m_nLastJob) pdfs[job] = folder.filePath(name);
+        const int job = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (jobs.count(job)) jobs[job].pdf = folder.filePath(name);
     }
-    QStringList paths;
-    for (const auto& [job, path] : pdfs) {
-        paths << path;
-        m_nLastJob = job;
+    std::vector<Job> printed;
+    for (const auto& [id, job] : jobs) {
+        m_nLastJob = id;
+        if (!job.pdf.isEmpty()) printed.push_back(job);
     }
-    return paths;
+    return printed;
 }
 
 QString TestPrintService::PdfText(const QString& pdf) {

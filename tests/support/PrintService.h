@@ -7,13 +7,15 @@
 //
 // A test prints through the program's own paths and reads the pages back: WaitForPdfs waits
 // until the queue has done its jobs and answers the PDFs of the jobs since the last call, in the
-// order of the jobs; PdfText and PdfPages read one.
+// order of the jobs, with their names; PdfText and PdfPages read one.
 //
 // Tests that need it begin with ZOVA_NEED_PRINT_SERVICE(service), which skips the test, with
 // the reason, only where the service cannot start here.
 
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class TestPrintService {
 public:
@@ -24,9 +26,14 @@ public:
     // The name of the PDF queue, the system's default.
     static constexpr const char* kQueue = "ZovaPdf";
 
-    // The PDFs of the jobs done since the last call, oldest first; waits for the queue to
-    // finish what it holds.
-    QStringList WaitForPdfs();
+    // A job the queue printed: its PDF and the name it was given.
+    struct Job {
+        QString pdf;
+        QString title;
+    };
+    // The jobs printed since the last call, oldest first; waits for the queue to finish what it
+    // holds.
+    std::vector<Job> WaitForPdfs();
     // The text of a PDF, its layout kept, and its number of pages.
     static QString PdfText(const QString& pdf);
     static int PdfPages(const QString& pdf);
