@@ -15,10 +15,18 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 namespace {
 
 // What a raw queue (one without a driver) tells as its make and model.
 constexpr const char* kRawQueueModel = "Local Raw Printer";
+// Text pages: a portrait line of 80 characters at 10 to the inch; a landscape line of 10.5 inches.
+constexpr qsizetype kPortraitColumns = 80;
+constexpr int kPortraitCpi = 10;
+constexpr double kLandscapeInches = 10.5;
 // How long the print service has to take a connection.
 constexpr int kServiceAnswerMs = 3000;
 
@@ -98,49 +106,69 @@ private:
     bool m_bFirstPage = true;
 };
 
+// A text queue's document is kept until it ends, then sent as one job: its widest line decides
+// the page, so that no line of a wide report wraps.
 class CCupsSpooler final : public CRawSpooler {
 public:
-    ~CCupsSpooler() override {
-        if (m_nJob > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.constData(), m_nJob, 0);
-    }
     bool Open() override {
         cups_dest_t* dest = SystemPrinterDefaultDest();
         if (!dest) return false;
         m_printer = dest->name;
         // A queue with a driver turns text into pages; a raw one passes the bytes on unchanged.
-        m_format = SystemPrinterOption(*dest, "printer-make-and-model") == kRawQueueModel
-                       ? CUPS_FORMAT_RAW
-                       : CUPS_FORMAT_TEXT;
+        m_bRaw = SystemPrinterOption(*dest, "printer-make-and-model") == kRawQueueModel;
         cupsFreeDests(1, dest);
         return !m_printer.isEmpty();
     }
     bool StartDocument(const QByteArray& name) override {
-        m_nJob =
-            cupsCreateJob(CUPS_HTTP_DEFAULT, m_printer.constData(), name.constData(), 0, nullptr);
-        if (m_nJob <= 0) return false;
-        if (cupsStartDocument(CUPS_HTTP_DEFAULT, m_printer.constData(), m_nJob, name.constData(),
-                              m_format, 1) != HTTP_STATUS_CONTINUE) {
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.constData(), m_nJob, 0);
-            m_nJob = 0;
-            return false;
-        }
+        m_name = name;
+        m_text.clear();
+        m_bStarted = true;
         return true;
     }
     void Write(QByteArrayView bytes) override {
-        if (m_nJob > 0 && !bytes.isEmpty())
-            cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), size_t(bytes.size()));
+        if (m_bStarted) m_text += bytes;
     }
     bool EndDocument() override {
-        if (m_nJob <= 0) return false;
-        m_nJob = 0;
+        if (!std::exchange(m_bStarted, false)) return false;
+        cups_option_t* options = nullptr;
+        int count = 0;
+        if (!m_bRaw) count = TextPageOptions(count, &options);
+        const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, m_printer.constData(), m_name.constData(),
+                                      count, options);
+        cupsFreeOptions(count, options);
+        if (job <= 0) return false;
+        if (cupsStartDocument(CUPS_HTTP_DEFAULT, m_printer.constData(), job, m_name.constData(),
+                              m_bRaw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT,
+                              1) != HTTP_STATUS_CONTINUE ||
+            (!m_text.isEmpty() &&
+             cupsWriteRequestData(CUPS_HTTP_DEFAULT, m_text.constData(), size_t(m_text.size())) !=
+                 HTTP_STATUS_CONTINUE)) {
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.constData(), job, 0);
+            return false;
+        }
         return cupsFinishDocument(CUPS_HTTP_DEFAULT, m_printer.constData()) <=
                IPP_STATUS_OK_CONFLICTING;
     }
 
 private:
+    // Text wider than a portrait line prints across a landscape page, in characters narrow
+    // enough for its widest line.
+    int TextPageOptions(int count, cups_option_t** options) const {
+        qsizetype widest = 0;
+        for (const QByteArray& line : m_text.split('\n'))
+            widest = std::max(widest, line.endsWith('\r') ? line.size() - 1 : line.size());
+        if (widest <= kPortraitColumns) return count;
+        const int cpi = int(std::ceil(double(widest) / kLandscapeInches));
+        count = cupsAddOption("landscape", "true", count, options);
+        return cupsAddOption("cpi", QByteArray::number(std::max(cpi, kPortraitCpi)).constData(),
+                             count, options);
+    }
+
     QByteArray m_printer;
-    const char* m_format = CUPS_FORMAT_TEXT;
-    int m_nJob = 0; // the job of the document under way
+    bool m_bRaw = false;
+    QByteArray m_name;
+    QByteArray m_text;
+    bool m_bStarted = false; // a document under way
 };
 
 } // namespace

@@ -139,12 +139,12 @@ TEST_F(ReportReprintDlgTest, AReprintExpandsTheReportAndPrintsItOnLandscapeA4) {
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     ASSERT_GT(lines.size(), 3);
-    EXPECT_EQ(printed, QStringList({QStringLiteral("SPREAD MARKET STATISTICS"), QString(),
-                                    QString()}) +
-                           lines);
+    EXPECT_EQ(printed,
+              QStringList({QStringLiteral("SPREAD MARKET STATISTICS"), QString(), QString()}) +
+                  lines);
     const QString page = TestPrintService::PdfText(pdf).simplified();
-    const QString head = (lines[0] + QLatin1Char(' ') + lines[1] + QLatin1Char(' ') + lines[2])
-                             .simplified();
+    const QString head =
+        (lines[0] + QLatin1Char(' ') + lines[1] + QLatin1Char(' ') + lines[2]).simplified();
     EXPECT_TRUE(page.startsWith(QStringLiteral("SPREAD MARKET STATISTICS PageNo:=1 ") + head))
         << page.left(400).toStdString();
     EXPECT_FALSE(Exists(Folder() + QLatin1String(CReportReprintDlg::kSpoolName)));
