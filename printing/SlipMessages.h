@@ -1,9 +1,9 @@
 #pragma once
 
 // The capital-market host messages a slip is printed from (the derivatives ones are the order
-// and trade messages of responses/OrderMessages.h), as the print relay hands them over: the
-// header's transaction code already in local order, the body's numbers still most-significant byte
-// first. Every copy the relay hands over has its message's full length (a shorter message is padded
+// and trade messages of responses/OrderMessages.h), as the print relay hands them over: the header's
+// transaction code already in local order, the body's numbers still most-significant byte first.
+// Every copy the relay hands over has its message's full length (a shorter message is padded
 // with zeros), so a layout below is read only from a copy of at least its size.
 
 #include "protocol/MessageHeader.h"

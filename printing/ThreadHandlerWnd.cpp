@@ -100,8 +100,8 @@ void CThreadHandlerWnd::PostStoredSlip(int subCode, QByteArrayView record) {
     QByteArray copy = RelaySized(record, length);
     if (subCode == CSlipPrinter::kSubStoredDerivTrade)
         std::fill_n(copy.data() + kRelayRemarksAt, kRelayRemarksLength, '\0');
-    gHandler.PostDataMessage(gApp.m_hPrintRelayWnd.load(), Msg::PrintStoredSlip, uint16_t(subCode),
-                             copy.constData(), length);
+    gHandler.PostDataMessage(gApp.m_hPrintRelayWnd.load(), Msg::PrintStoredSlip,
+                             uint16_t(subCode), copy.constData(), length);
 }
 
 void CThreadHandlerWnd::PostPrintQueue() {
