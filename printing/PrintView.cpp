@@ -180,6 +180,7 @@ bool CPrintView::OnBeginPrinting(QPrinter& printer) {
     }
     m_Pages.emplace(int(m_strList.size()), int(m_strList.first().size()), m_Measures.LinesPerPage(),
                     m_Measures.CharsPerLine());
+    m_Pages->CutAtColumns(m_strList + QStringList{m_strColumnHeader}, m_nRowNameWidth);
     m_nMaxPage = m_Pages->PageCount();
     m_bPrinting = 1;
     return true;
@@ -196,7 +197,10 @@ void CPrintView::OnPrint(QPainter& painter, int page) {
 }
 
 void CPrintView::OnEndPrinting(bool preview) {
-    if (!preview) m_strList.clear();
+    if (!preview) {
+        m_strList.clear();
+        m_nRowNameWidth = 0;
+    }
     m_pPrintFont.reset();
     m_bPrinting = 0;
     m_nHeaderMode = 1;
