@@ -120,7 +120,8 @@ public:
         return !m_printer.isEmpty();
     }
     bool StartDocument(const QByteArray& name) override {
-        m_name = name;
+        // A one-line slip's name is its first line: named without its line breaks.
+        m_name = name.simplified();
         m_text.clear();
         m_bStarted = true;
         return true;

@@ -34,6 +34,12 @@ bool Triggers(qint32 last, const QByteArray& order) {
     return rising ? last >= trigger : last <= trigger;
 }
 
+// An order the book let go of, its last activity the time it was cancelled.
+QByteArray Cancelled(QByteArray order, qint32 now) {
+    Put32(order, Ord::kModified, now);
+    return order;
+}
+
 // A trade's or a trigger's message (2222, 2212) of an order: the order's own fields, stamped now.
 QByteArray OrderNotice(const QByteArray& order, int code, qint32 now) {
     QByteArray t = SimWire::Message(code, Trd::kSize, now);
@@ -131,7 +137,7 @@ void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& 
         reply(Answered(request.left(Ord::kSize), 2072, now, kInvalidData));
         return;
     }
-    reply(Journal(Answered(Unbook(at), 2075, now)));
+    reply(Journal(Answered(Cancelled(Unbook(at), now), 2075, now)));
 }
 
 int SimMarket::FirstToTrade(qint32 token, bool buy, qint32 price, bool specialTerms) const {
@@ -299,7 +305,7 @@ void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const R
     }
     const int legs = int(m_book[at].kind) - int(Kind::Spread);
     if (cancel) {
-        reply(Answered(Unbook(at), 2130 + legs, now));
+        reply(Answered(Cancelled(Unbook(at), now), 2130 + legs, now));
         return;
     }
     const qint32 entered = std::max(now, Get32(m_book[at].message, Ord::kEntry) + 1);
@@ -407,9 +413,9 @@ void SimMarket::QuickCancel(const QByteArray& request, qint32 now, const Reply& 
         Unbook(at);
         const int legs = int(o.kind) - int(Kind::Spread);
         if (o.kind == Kind::Regular)
-            reply(Journal(Answered(o.message, 2231, now, kClosedBySystem)));
+            reply(Journal(Answered(Cancelled(o.message, now), 2231, now, kClosedBySystem)));
         else
-            reply(Answered(o.message, 2130 + legs, now));
+            reply(Answered(Cancelled(o.message, now), 2130 + legs, now));
     }
 }
 
