@@ -691,9 +691,12 @@ TEST_F(SlipPrintServiceTest, BothFormsPrintTheirTextOnOnePage) {
     const struct {
         int forms;
         const char* expected;
+        const char* job; // the job's name in the queue
     } cases[] = {
-        {0, "BUY Order:1234567 of TM:TM001 RELIANCE EQ RL for Qty:500"},
-        {SlipSettings::kOnlineTabular, "ORDER CONFIRMATION SLIP"},
+        {0, "BUY Order:1234567 of TM:TM001 RELIANCE EQ RL for Qty:500",
+         "BUY Order:1234567 of TM:TM001 RELIANCE EQ RL for Qty:500"},
+        {SlipSettings::kOnlineTabular, "ORDER CONFIRMATION SLIP",
+         "ZOVAPlus - Order Confirmation Slip"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -703,6 +706,7 @@ TEST_F(SlipPrintServiceTest, BothFormsPrintTheirTextOnOnePage) {
         const std::vector<TestPrintService::Job> pdfs = service->WaitForPdfs();
         ASSERT_EQ(pdfs.size(), 1u);
         EXPECT_EQ(TestPrintService::PdfPages(pdfs[0].pdf), 1);
+        EXPECT_EQ(pdfs[0].title, QLatin1String(c.job));
         const QString text = TestPrintService::PdfText(pdfs[0].pdf);
         EXPECT_TRUE(text.contains(QLatin1String(c.expected))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String("123.45"))) << text.toStdString();
