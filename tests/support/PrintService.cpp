@@ -137,15 +137,15 @@ bool TestPrintService::Launch() {
         s_failure = QStringLiteral("cannot write the configuration (%1)").arg(m_conf);
         return false;
     }
-    qputenv("CUPS_SERVER", socket.toLocal8Bit());
-    cupsSetServer(nullptr); // the library reads the variable again
+    m_socket = socket;
     if (!Start()) return false;
     // The PDF queue, the default; its text is drawn by a renderer that keeps the text readable.
-    if (!Run({QStringLiteral("lpadmin"), QStringLiteral("-p"), QLatin1String(kQueue),
-              QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + instance, QStringLiteral("-P"),
-              QLatin1String(kPdfPpd), QStringLiteral("-o"),
+    if (!Run({QStringLiteral("lpadmin"), QStringLiteral("-h"), socket, QStringLiteral("-p"),
+              QLatin1String(kQueue), QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + instance,
+              QStringLiteral("-P"), QLatin1String(kPdfPpd), QStringLiteral("-o"),
               QStringLiteral("pdftops-renderer-default=pdftocairo"), QStringLiteral("-E")}) ||
-        !Run({QStringLiteral("lpadmin"), QStringLiteral("-d"), QLatin1String(kQueue)})) {
+        !Run({QStringLiteral("lpadmin"), QStringLiteral("-h"), socket, QStringLiteral("-d"),
+              QLatin1String(kQueue)})) {
         s_failure = QStringLiteral("the PDF queue could not be added (lpadmin)");
         return false;
     }
@@ -154,14 +154,13 @@ bool TestPrintService::Launch() {
 
 bool TestPrintService::Start() {
     if (m_pid) return true;
-    const QString socket = m_root + QStringLiteral("/cups.sock");
-    QFile::remove(socket);
+    QFile::remove(m_socket);
     m_pid = Spawn({QLatin1String(kScheduler), QStringLiteral("-f"), QStringLiteral("-c"),
                    m_root + QStringLiteral("/etc/cupsd.conf"), QStringLiteral("-s"),
                    m_root + QStringLiteral("/etc/cups-files.conf")});
-    for (int i = 0; m_pid && i < 200 && !QFile::exists(socket); ++i)
+    for (int i = 0; m_pid && i < 200 && !QFile::exists(m_socket); ++i)
         QThread::msleep(25);
-    if (!m_pid || !QFile::exists(socket)) {
+    if (!m_pid || !QFile::exists(m_socket)) {
         s_failure =
             QStringLiteral("the scheduler did not start (see %1/log/error_log)").arg(m_root);
         Stop();
@@ -176,7 +175,7 @@ void TestPrintService::Stop() {
     int status = 0;
     waitpid(pid_t(m_pid), &status, 0);
     m_pid = 0;
-    QFile::remove(m_root + QStringLiteral("/cups.sock"));
+    QFile::remove(m_socket);
 }
 
 TestPrintService::~TestPrintService() {
@@ -186,14 +185,18 @@ TestPrintService::~TestPrintService() {
 }
 
 void TestPrintService::SetAccepting(bool accepting) {
-    Run({QLatin1String(accepting ? "cupsaccept" : "cupsreject"), QLatin1String(kQueue)});
+    Run({QLatin1String(accepting ? "cupsaccept" : "cupsreject"), QStringLiteral("-h"), m_socket,
+         QLatin1String(kQueue)});
 }
 
 std::vector<TestPrintService::Job> TestPrintService::WaitForPdfs() {
     std::map<int, Job> jobs;
+    http_t* http = httpConnect2(m_socket.toLocal8Bit().constData(), 0, nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (!http) return {};
     for (int i = 0; i < kJobWaitTenths; ++i) {
         cups_job_t* all = nullptr;
-        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &all, kQueue, 0, CUPS_WHICHJOBS_ALL);
+        const int count = cupsGetJobs2(http, &all, kQueue, 0, CUPS_WHICHJOBS_ALL);
         bool active = false;
         for (int j = 0; j < count; ++j) {
             active = active || all[j].state < IPP_JSTATE_CANCELED;
@@ -203,6 +206,7 @@ std::vector<TestPrintService::Job> TestPrintService::WaitForPdfs() {
         if (!active) break;
         QThread::msleep(100);
     }
+    httpClose(http);
     static const QRegularExpression jobNumber(QStringLiteral("job_(\\d+)"));
     const QDir folder(m_root + QStringLiteral("/pdf"));
     for (const QString& name : folder.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
@@ -228,4 +232,18 @@ int TestPrintService::PdfPages(const QString& pdf) {
                                           QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = pages.match(Output({QStringLiteral("pdfinfo"), pdf}));
     return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+TestPrintService::Use::Use(const TestPrintService& service)
+    : m_bHad(qEnvironmentVariableIsSet("CUPS_SERVER")), m_previous(qgetenv("CUPS_SERVER")) {
+    qputenv("CUPS_SERVER", service.m_socket.toLocal8Bit());
+    cupsSetServer(nullptr); // the library reads the variable again
+}
+
+TestPrintService::Use::~Use() {
+    if (m_bHad)
+        qputenv("CUPS_SERVER", m_previous);
+    else
+        qunsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
 }

@@ -2,8 +2,10 @@
 
 // A print service of the test program's own: the system's print scheduler started on a
 // configuration, spool and local socket under a temporary folder (no network port), with one PDF
-// queue as its default, reached through CUPS_SERVER. Started by the first test that asks for it
-// and stopped when the program ends, so the suites of a program share it.
+// queue as its default. Started by the first test that asks for it and stopped when the program
+// ends, so the suites of a program share it; a test reaches it through CUPS_SERVER, which points
+// at it while the test runs (Use) and is given back after, so that the other tests of the
+// program find the system as it was.
 //
 // A test prints through the program's own paths and reads the pages back: WaitForPdfs waits
 // until the queue has done its jobs and answers the PDFs of the jobs since the last call, in the
@@ -12,6 +14,7 @@
 // Tests that need it begin with ZOVA_NEED_PRINT_SERVICE(service), which skips the test, with
 // the reason, only where the service cannot start here.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -46,11 +49,25 @@ public:
 
     ~TestPrintService();
 
+    // CUPS_SERVER at the service while it lives.
+    class Use {
+    public:
+        explicit Use(const TestPrintService& service);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        bool m_bHad;
+        QByteArray m_previous;
+    };
+
 private:
     TestPrintService() = default;
     bool Launch();
 
     QString m_root;   // the temporary folder
+    QString m_socket; // the scheduler's local socket
     QString m_conf;   // the PDF backend's configuration file of this instance
     qint64 m_pid = 0; // the scheduler while it runs
     int m_nLastJob = 0;
@@ -58,4 +75,6 @@ private:
 
 #define ZOVA_NEED_PRINT_SERVICE(service)                                                           \
     TestPrintService* service = TestPrintService::Get();                                           \
-    if (!service) GTEST_SKIP() << "no print service: " << TestPrintService::Failure().toStdString()
+    if (!service)                                                                                  \
+        GTEST_SKIP() << "no print service: " << TestPrintService::Failure().toStdString();         \
+    const TestPrintService::Use service##InUse(*service)
