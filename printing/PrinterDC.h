@@ -138,10 +138,9 @@ std::unique_ptr<CRawSpooler> MakeSystemSpooler();
 // Where the system's default printer stands.
 PrinterState SystemPrinterState();
 // Hands a file (a PDF) to a queue of the print service as a job of the title, in `copies`
-// copies (one for 0 or 1): the job's number when the service took it, else 0 with the
-// service's reason in `error` (when given).
+// copies (one for 0 or 1): the job's number when the service took it, else 0.
 int SubmitPrintFile(const QByteArray& queue, const QByteArray& file, const QByteArray& title,
-                    int copies, QString* error);
+                    int copies);
 // The device context of the system's default printer; null when there is none.
 std::unique_ptr<CPrinterDevice> MakeSystemPrinterDevice();
 // The device context of a printer of the system. A null printer is a file printer: it writes

@@ -26,8 +26,8 @@ public:
     // False when the job has nowhere to be drawn (no temporary folder).
     bool Ready() const { return m_queue.isEmpty() || m_folder.isValid(); }
     // Hands the drawn pages to the queue: true when it took them, or the printer wrote its own
-    // file. `error` gets the service's reason for a refusal.
-    bool Submit(QString* error = nullptr);
+    // file.
+    bool Submit();
 
 private:
     QPrinter& m_printer;

@@ -7,7 +7,6 @@
 #include "printing/PrinterDC.h"
 #include "printing/QueuedPrint.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -64,7 +63,6 @@ public:
     }
     bool StartDoc(const QString& name) override {
         if (m_painter.isActive()) return false;
-        m_printer.setDocName(name);
         m_bFirstPage = true;
         m_pJob = std::make_unique<CQueuedPrint>(m_printer, name);
         return m_pJob->Ready() && m_painter.begin(&m_printer);
@@ -205,7 +203,7 @@ PrinterState SystemPrinterState() {
 }
 
 int SubmitPrintFile(const QByteArray& queue, const QByteArray& file, const QByteArray& title,
-                    int copies, QString* error) {
+                    int copies) {
     cups_option_t* options = nullptr;
     int count = 0;
     if (copies > 1)
@@ -213,34 +211,5 @@ int SubmitPrintFile(const QByteArray& queue, const QByteArray& file, const QByte
     const int job =
         cupsPrintFile(queue.constData(), file.constData(), title.constData(), count, options);
     cupsFreeOptions(count, options);
-    if (job <= 0 && error) *error = QString::fromUtf8(cupsLastErrorString());
     return job;
-}
-
-CQueuedPrint::CQueuedPrint(QPrinter& printer, const QString& jobName)
-    : m_printer(printer), m_layout(printer.pageLayout()), m_nCopies(printer.copyCount()) {
-    m_printer.setDocName(jobName);
-    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty()) return;
-    m_queue = printer.printerName().toUtf8();
-    m_printer.setOutputFileName(m_folder.filePath(QStringLiteral("job.pdf")));
-    m_printer.setPageLayout(m_layout);
-    m_printer.setCopyCount(1); // the service prints the copies
-}
-
-CQueuedPrint::~CQueuedPrint() {
-    if (m_queue.isEmpty()) return;
-    m_printer.setOutputFileName(QString());
-    m_printer.setOutputFormat(QPrinter::NativeFormat);
-    m_printer.setPrinterName(QString::fromUtf8(m_queue));
-    m_printer.setPageLayout(m_layout);
-    m_printer.setCopyCount(m_nCopies);
-}
-
-bool CQueuedPrint::Submit(QString* error) {
-    if (m_queue.isEmpty()) return true;
-    const QString file = m_printer.outputFileName();
-    const bool taken = SubmitPrintFile(m_queue, file.toLocal8Bit(), m_printer.docName().toUtf8(),
-                                       m_nCopies, error) > 0;
-    QFile::remove(file);
-    return taken;
 }
