@@ -27,8 +27,8 @@ TEST(SimCancelTime, ACancellationCarriesTheTimeOfTheCancellation) {
     ASSERT_TRUE(logon.LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error));
     SimMarket market;
     ASSERT_TRUE(market.Open(&logon, QString(), &error)) << error.toStdString();
-    constexpr qint32 kQuiet = 1010; // a future that does not move
-    const QByteArray order = OrderRequest(kQuiet, 2, 830000000);
+    const qint32 quietFuture = 1010; // a future that does not move
+    const QByteArray order = OrderRequest(quietFuture, 2, 830000000);
     const QByteArray confirmed = SimCancelTimeReply(market, order, 1000, 2073);
     ASSERT_FALSE(confirmed.isEmpty());
     const double number = WireDouble(confirmed, 98);

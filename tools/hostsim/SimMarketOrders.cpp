@@ -35,7 +35,7 @@ bool Triggers(qint32 last, const QByteArray& order) {
 }
 
 // An order the book let go of, its last activity the time it was cancelled.
-QByteArray Cancelled(QByteArray order, qint32 now) {
+QByteArray SimMarketOrdersCancelled(QByteArray order, qint32 now) {
     Put32(order, Ord::kModified, now);
     return order;
 }
@@ -137,7 +137,7 @@ void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& 
         reply(Answered(request.left(Ord::kSize), 2072, now, kInvalidData));
         return;
     }
-    reply(Journal(Answered(Cancelled(Unbook(at), now), 2075, now)));
+    reply(Journal(Answered(SimMarketOrdersCancelled(Unbook(at), now), 2075, now)));
 }
 
 int SimMarket::FirstToTrade(qint32 token, bool buy, qint32 price, bool specialTerms) const {
@@ -305,7 +305,7 @@ void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const R
     }
     const int legs = int(m_book[at].kind) - int(Kind::Spread);
     if (cancel) {
-        reply(Answered(Cancelled(Unbook(at), now), 2130 + legs, now));
+        reply(Answered(SimMarketOrdersCancelled(Unbook(at), now), 2130 + legs, now));
         return;
     }
     const qint32 entered = std::max(now, Get32(m_book[at].message, Ord::kEntry) + 1);
@@ -413,9 +413,10 @@ void SimMarket::QuickCancel(const QByteArray& request, qint32 now, const Reply& 
         Unbook(at);
         const int legs = int(o.kind) - int(Kind::Spread);
         if (o.kind == Kind::Regular)
-            reply(Journal(Answered(Cancelled(o.message, now), 2231, now, kClosedBySystem)));
+            reply(Journal(
+                Answered(SimMarketOrdersCancelled(o.message, now), 2231, now, kClosedBySystem)));
         else
-            reply(Answered(Cancelled(o.message, now), 2130 + legs, now));
+            reply(Answered(SimMarketOrdersCancelled(o.message, now), 2130 + legs, now));
     }
 }
 
