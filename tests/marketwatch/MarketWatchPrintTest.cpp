@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPrinterInfo>
 
 using namespace mwtest;
 
@@ -44,9 +45,14 @@ protected:
     CPrintView* view = nullptr;
 };
 
-// Print > Full, then the preview's Print: every page names its contracts, and every column
-// title stands whole on a page, none cut across two.
+// Print > Full, then the preview's Print, on the print service's PDF queue: every page names
+// its contracts, and every column title stands whole on a page, none cut across two.
 TEST_F(MarketWatchPrintTest, WideStripsEndBetweenColumnsAndNameTheirContracts) {
+    ZOVA_NEED_PRINT_SERVICE(service);
+    QPrinter queue(QPrinterInfo::printerInfo(QLatin1String(TestPrintService::kQueue)),
+                   QPrinter::HighResolution);
+    CTraderApp::ApplyLandscapeA4(queue);
+    CPrintView::SetPrinterSource([&queue] { return &queue; });
     ASSERT_EQ(watch->AddContractRow(KeyOf(kFuture), 0, 0, 1, 0, nullptr), 0);
     ASSERT_EQ(watch->AddContractRow(KeyOf(kOption), 1, 0, 1, 0, nullptr), 0);
     watch->OnContextCommand(9018); // Print > Full
@@ -55,8 +61,11 @@ TEST_F(MarketWatchPrintTest, WideStripsEndBetweenColumnsAndNameTheirContracts) {
     view->SetHeaderMode(0); // the main frame's Print
     SendCommand(*view, Cmd::FilePrint);
 
+    const std::vector<TestPrintService::Job> jobs = service->WaitForPdfs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].title, QStringLiteral("Market Watch"));
     const QStringList pages =
-        TestPrintService::PdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        TestPrintService::PdfText(jobs[0].pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_GT(pages.size(), 1);
     QString all;
     for (const QString& page : pages) {
