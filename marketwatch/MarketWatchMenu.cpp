@@ -30,6 +30,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -74,6 +75,8 @@ constexpr int kFrameModeCaptionFixed[] = {2, 3};
 constexpr char kPrintTitle[] = "Market Watch";
 constexpr char kPrintEnd[] = "End of Market Watch";
 constexpr char kPrintSeparator[] = "   ";
+// The columns that name a contract, repeated at the head of every strip of a wide print.
+constexpr const char* kPrintRowName[] = {"Instrument", "Symbol", "Expiry", "Strike", "Option Type"};
 constexpr char kEraseQuestion[] = "Do you want to erase this Market Watch";
 constexpr char kMarketWatchMenuCsvName[] = "MWDataExport";
 constexpr char kNoMorePanes[] = "Maximum possible number of Panes have been created";
@@ -82,6 +85,27 @@ constexpr char kMarketWatchMenuCsvFilter[] = "Comma Separated Value Files (*.csv
 constexpr char kMarketWatchMenuExportFailed[] = "The export file could not be written.";
 constexpr char kNoPortfolioRows[] =
     "Please select at least one security/contract to create the portfolio.";
+
+// The width of a print's leading columns that name its contracts, with their separator: 0 when
+// the print does not start with them (a selection, or the view scrolled past them).
+int MarketWatchMenuRowName(CGGrid& grid, int rangeCode) {
+    if (rangeCode == kRangeSelection || (rangeCode == kRangeVisible && grid.GetLeftColumn() != 0))
+        return 0;
+    const std::vector<int>& columns = grid.GetColumnOrderArray();
+    int named = 0;
+    const auto names = [&grid, &columns](int position) {
+        const QString title = grid.GetColumnTitle(columns[size_t(position)]);
+        return std::any_of(std::begin(kPrintRowName), std::end(kPrintRowName),
+                           [&title](const char* name) { return title == QLatin1String(name); });
+    };
+    while (named < int(columns.size()) && names(named))
+        ++named;
+    QStringList head;
+    if (named == 0 || !grid.GetRangeText(head, rangeCode, 0, rangeCode, named - 1, true, true,
+                                         QString::fromLatin1(kPrintSeparator)))
+        return 0;
+    return int(head.first().size() + qsizetype(std::strlen(kPrintSeparator)));
+}
 
 } // namespace
 
@@ -477,6 +501,7 @@ void CMarketWatch::PrintRange(int rangeCode) {
                     lines.end());
     lines.prepend(QString::fromLatin1(kPrintEnd));
     lines.prepend(QString::fromLatin1(kPrintTitle));
+    view->SetRowNameWidth(MarketWatchMenuRowName(*m_pGrid, rangeCode));
     if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
     win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, Cmd::FilePrintPreview, 0);
 }

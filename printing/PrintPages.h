@@ -7,7 +7,9 @@
 // than a page (only that line decides), every line is also cut into vertical strips of
 // characters-per-line characters, each strip printing as further pages. Pages run strip by
 // strip: with V row blocks, pages 1 to V show the first strip of each block, V + 1 to 2V the
-// second, and so on.
+// second, and so on. CutAtColumns cuts the strips where no line has text instead (between
+// columns, never through a value), each strip after the first led by the columns that name a
+// row.
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,12 @@ public:
     // The pages of `lineCount` body lines whose first is `firstLength` characters long.
     CPrintPages(int lineCount, int firstLength, int linesPerPage, int charsPerLine);
 
+    // Strips that end where every one of the lines (the column header among them) is blank,
+    // the first `rowName` characters of a line (the columns that name its row) repeated at the
+    // head of every strip after the first. A strip runs to the page's width where no such place
+    // is within it; the row name is not repeated when it would take half a page or more.
+    void CutAtColumns(const QStringList& lines, int rowName);
+
     bool IsWide() const { return m_bWide; }
     // The number of vertical strips (1 unless wide).
     int Strips() const { return m_nStrips; }
@@ -65,8 +73,9 @@ public:
         bool operator==(const Span&) const = default;
     };
     Span PageSpan(int page, int maxPage) const;
-    // A line as a page of that strip shows it: from the offset on (the device clips the rest);
-    // empty when the line is shorter.
+    // A line as a page of that strip shows it: the whole line unless wide; else the strip's
+    // characters, after the row name on a strip past the first; empty when the line is
+    // shorter than the strip's offset.
     QString Cut(const QString& line, const Span& span) const;
 
     // Everything page p of `maxPage` shows, in the order it is drawn: the title centred at the
@@ -78,9 +87,16 @@ public:
                                    const QStringList& lines, int page, int maxPage) const;
 
 private:
+    struct Strip {
+        int offset = 0; // its first character
+        int width = 0;  // its characters, the row name aside
+    };
+
     int m_nLines;
     int m_nLinesPerPage;
     int m_nCharsPerLine;
     bool m_bWide;
     int m_nStrips;
+    std::vector<Strip> m_Strips; // wide only
+    int m_nRowName = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/win/WinMessages.h"
 #include "printing/PrintFonts.h"
 #include "printing/PrintPreview.h"
+#include "printing/QueuedPrint.h"
 #include "resources/StringIds.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -133,7 +134,8 @@ bool CPrintView::OnPreparePrinting(QPrinter* printer, bool withDialog) {
         ShowPrintFailure();
     else if (withDialog)
         prepared = RunPrintDialog(*printer, parentWidget());
-    if (!prepared) m_strList.clear();
+    // A job that does not start leaves nothing for the next: no lines, the header mode back.
+    if (!prepared) OnEndPrinting(false);
     return prepared;
 }
 
@@ -178,6 +180,7 @@ bool CPrintView::OnBeginPrinting(QPrinter& printer) {
     }
     m_Pages.emplace(int(m_strList.size()), int(m_strList.first().size()), m_Measures.LinesPerPage(),
                     m_Measures.CharsPerLine());
+    m_Pages->CutAtColumns(m_strList + QStringList{m_strColumnHeader}, m_nRowNameWidth);
     m_nMaxPage = m_Pages->PageCount();
     m_bPrinting = 1;
     return true;
@@ -194,7 +197,10 @@ void CPrintView::OnPrint(QPainter& painter, int page) {
 }
 
 void CPrintView::OnEndPrinting(bool preview) {
-    if (!preview) m_strList.clear();
+    if (!preview) {
+        m_strList.clear();
+        m_nRowNameWidth = 0;
+    }
     m_pPrintFont.reset();
     m_bPrinting = 0;
     m_nHeaderMode = 1;
@@ -214,6 +220,12 @@ bool CPrintView::OnFilePrint(bool withDialog) {
 
 bool CPrintView::PrintJob(QPrinter* printer, bool withDialog) {
     if (!OnPreparePrinting(printer, withDialog)) return false;
+    // The job is named by the window that prints it: the title its lines begin with (kept from
+    // the preview when it prints what that showed).
+    const QString title = m_nHeaderMode || m_strTitle.isEmpty()
+                              ? (m_strList.isEmpty() ? QString() : m_strList.first())
+                              : m_strTitle;
+    CQueuedPrint job(*printer, title.simplified());
     if (!OnBeginPrinting(*printer)) {
         OnEndPrinting(false);
         return false;
@@ -227,12 +239,14 @@ bool CPrintView::PrintJob(QPrinter* printer, bool withDialog) {
     bool printed = true;
     if (from <= to) {
         QPainter painter;
-        printed = painter.begin(printer);
+        printed = job.Ready() && painter.begin(printer);
         for (int page = from; printed && page <= to; ++page) {
             if (page > from) printed = printer->newPage();
             if (printed) OnPrint(painter, page);
         }
         if (painter.isActive()) printed = painter.end() && printed;
+        // Drawn is not printed: the print service answers whether it took the job.
+        printed = printed && job.Submit();
     }
     OnEndPrinting(false);
     if (!printed) ShowPrintFailure();

@@ -10,7 +10,8 @@
 // The view paginates the body lines in its own fixed-pitch font (CPrintPages): a title and the
 // page number at the top of each page with the column header below, "Continued" or, on the
 // last page, the footer at the foot with "n of m", and lines wider than a page cut into strips
-// that print as further pages. It is busy from a job's pagination until the job ends, or until
+// that print as further pages, cut between columns and each led by the columns that name the
+// row (SetRowNameWidth). It is busy from a job's pagination until the job ends, or until
 // its preview closes. After a print the list is empty; after a preview it keeps the body lines
 // with the title, footer and column header, which the main frame's print command (header mode
 // off) prints again: the preview's Print button closes the preview and sends the main frame
@@ -62,6 +63,9 @@ public:
 
     // The line list the callers fill.
     QStringList& Lines() { return m_strList; }
+    // The characters at the head of each body line that name its row (a list's leading columns
+    // with their separator): a wide job repeats them on every strip. The job's own; 0 after it.
+    void SetRowNameWidth(int width) { m_nRowNameWidth = width; }
     int HeaderMode() const { return m_nHeaderMode; }
     // The preview while it is open, else null.
     CPrintPreview* Preview() const;
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<QFont> m_pPrintFont; // the current job's; null between jobs
     QStringList m_strList;
     int m_nHeaderMode = 1;
+    int m_nRowNameWidth = 0;
     int m_bPrinting = 0;
     QString m_strTitle;
     QString m_strFooter;

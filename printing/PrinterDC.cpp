@@ -76,9 +76,13 @@ std::unique_ptr<CRawSpooler> CPrinterDC::OpenSpooler() {
     return spooler;
 }
 
-bool CPrinterDC::PrinterPresent(bool device) {
-    if (device) return (s_deviceMaker ? s_deviceMaker() : MakeSystemPrinterDevice()) != nullptr;
-    return OpenSpooler() != nullptr;
+PrinterState CPrinterDC::State(bool device) {
+    // A test's devices and queues are there or not.
+    if (device && s_deviceMaker)
+        return s_deviceMaker() ? PrinterState::Ready : PrinterState::NoPrinter;
+    if (!device && s_spoolerMaker)
+        return OpenSpooler() ? PrinterState::Ready : PrinterState::NoPrinter;
+    return SystemPrinterState();
 }
 
 int CPrinterDC::RawPrintLines(const QStringList& lines) {

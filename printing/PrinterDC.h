@@ -2,8 +2,9 @@
 
 // CPrinterDC: a device context on the system's default printer with page metrics measured in
 // the printer's default font, for drawn output (the tabular slips, printed reports), and the
-// raw output that hands text or a prepared buffer straight to the default printer's queue
-// (one-line slips, downloaded report files). These paths offer no choice of printer.
+// text output that hands text or a prepared buffer to the default printer's queue (one-line
+// slips, downloaded report files), which prints it as text (unchanged on a raw queue). These
+// paths offer no choice of printer. Every document is a job the print service answers for.
 //
 // Drawn output: Open, StartDocument, per page StartPage, DrawText..., EndPage, then
 // EndDocument and Close. Callers place text by the metrics: x = column x char width,
@@ -21,6 +22,10 @@
 #include <memory>
 
 class QPrinterInfo;
+
+// Where the system's default printer stands: it takes jobs; the print service does not answer;
+// there is no default printer; its queue refuses jobs (stopped or taken out of service).
+enum class PrinterState { Ready, NoService, NoPrinter, Refusing };
 
 // The text metrics of a font on a device, in device units.
 struct PrinterTextMetrics {
@@ -52,8 +57,9 @@ public:
     }
 };
 
-// The queue of a printer that takes raw documents, whose bytes reach the printer unchanged.
-// Destroying it closes the queue.
+// The queue of the default printer that takes text documents: a queue with a driver turns the
+// text into pages, a raw queue passes its bytes to the printer unchanged. Destroying it closes
+// the queue.
 class CRawSpooler {
 public:
     virtual ~CRawSpooler() = default;
@@ -95,18 +101,17 @@ public:
     int CharsPerLine() const { return m_nCharsPerLine; }
     int LinesPerPage() const { return m_nLinesPerPage; }
 
-    // Spools lines raw as one document named by the first line: every line but the last, each
+    // Spools lines as one text document named by the first line: every line but the last, each
     // as it is (line breaks are part of the lines' text), the first included. 1 when the
     // document was spooled; 0 when the printer could not be opened or the document was not
     // started or not taken.
     static int RawPrintLines(const QStringList& lines);
-    // Spools a buffer raw, unchanged, as `copies` documents named by the first four characters
+    // Spools a buffer as text, as `copies` documents named by the first four characters
     // of the first line. 1 when every copy was spooled, else 0.
     static int RawPrintBuffer(const QStringList& lines, quint16 copies, QByteArrayView buffer);
 
-    // Whether the default printer is there to print on: its device (drawn pages) or its raw
-    // queue.
-    static bool PrinterPresent(bool device);
+    // Where the default printer stands for its device (drawn pages) or its text queue.
+    static PrinterState State(bool device);
 
     // The devices and queues of the system's default printer (through Qt and through the
     // printing system's library), unless a test installed its own: a maker that gives null
@@ -130,6 +135,12 @@ private:
 
 // The queue of the system's default printer through the printing system's library.
 std::unique_ptr<CRawSpooler> MakeSystemSpooler();
+// Where the system's default printer stands.
+PrinterState SystemPrinterState();
+// Hands a file (a PDF) to a queue of the print service as a job of the title, in `copies`
+// copies (one for 0 or 1): the job's number when the service took it, else 0.
+int SubmitPrintFile(const QByteArray& queue, const QByteArray& file, const QByteArray& title,
+                    int copies);
 // The device context of the system's default printer; null when there is none.
 std::unique_ptr<CPrinterDevice> MakeSystemPrinterDevice();
 // The device context of a printer of the system. A null printer is a file printer: it writes

@@ -227,8 +227,23 @@ void CSlipPrinter::WriteLines(const QStringList& lines) {
         NotPrinted(false);
 }
 
+QString CSlipPrinter::StateText(PrinterState state) {
+    switch (state) {
+    case PrinterState::NoService:
+        return QString::fromLatin1(kNoService);
+    case PrinterState::NoPrinter:
+        return QString::fromLatin1(kNoPrinter);
+    case PrinterState::Refusing:
+        return QString::fromLatin1(kQueueRefusing);
+    case PrinterState::Ready:
+        break;
+    }
+    return {};
+}
+
 QString CSlipPrinter::NotPrintedReason(bool device) {
-    return QString::fromLatin1(CPrinterDC::PrinterPresent(device) ? kRefused : kNoPrinter);
+    const QString text = StateText(CPrinterDC::State(device));
+    return text.isEmpty() ? QString::fromLatin1(kRefused) : text;
 }
 
 void CSlipPrinter::NotPrinted(bool device) {

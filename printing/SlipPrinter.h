@@ -161,12 +161,20 @@ public:
     // at the printer's default size.
     static void CreateSlipFonts(QFont& valueFont, QFont& labelFont);
 
-    // Why slips are not printed: the system has no default printer to draw (tabular) or spool
-    // (one line) on, and where to set one; else the printer refused the slip.
+    // Why slips are not printed: the print service does not answer; the system has no default
+    // printer to draw (tabular) or print text (one line) on, and where to set one; its queue
+    // refuses jobs; else the printer refused the slip.
+    static constexpr const char* kNoService =
+        "The print service does not answer: start the system's print service (CUPS).";
     static constexpr const char* kNoPrinter =
         "No printer is set up: set a default printer in the system's printer settings (CUPS).";
+    static constexpr const char* kQueueRefusing =
+        "The printer's queue refuses jobs: let it accept jobs in the system's printer settings "
+        "(CUPS).";
     static constexpr const char* kRefused = "The printer did not take the slip.";
     static QString NotPrintedReason(bool device);
+    // The text of a state that prints nothing; empty for a printer that takes jobs.
+    static QString StateText(PrinterState state);
     // Slips not printed since the last one that was.
     int NotPrintedCount() const { return m_nNotPrinted; }
 

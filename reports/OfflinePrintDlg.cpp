@@ -442,13 +442,14 @@ void COfflinePrintDlg::OnOK() {
         return;
     }
 
-    // Slips the printer cannot take are not sent: the failure is told once, here, with where
-    // to set a printer up, and the result line says so instead of slips sent.
-    if (!CPrinterDC::PrinterPresent(m_pTabular->isChecked())) {
+    // Slips the printer cannot take are not sent: the failure is told once, here, with what
+    // to mend, and the result line says so instead of slips sent.
+    const QString problem = CSlipPrinter::StateText(CPrinterDC::State(m_pTabular->isChecked()));
+    if (!problem.isEmpty()) {
         const QString error = StringTable::LoadString(IDS_CANNOT_START_PRINT_JOB);
         m_pResult->setText(error);
         win::MessageBox(GetSafeHwnd(),
-                        error + QStringLiteral(".\n") + QLatin1String(CSlipPrinter::kNoPrinter) +
+                        error + QStringLiteral(".\n") + problem +
                             QStringLiteral(" Then Start again."),
                         QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
         return;

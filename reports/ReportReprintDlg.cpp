@@ -5,6 +5,7 @@
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
+#include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "reports/ReportGenerator.h"
 #include "resources/StringIds.h"
@@ -305,7 +306,7 @@ void CReportReprintDlg::OnReprint() {
             return;
         }
         if (found != zfs::ERROR_SUCCESS) return;
-        switch (PrintSpool(report)) {
+        switch (PrintSpool(report, title)) {
         case SpoolOutcome::kNoSpool:
             return;
         case SpoolOutcome::kViewBusy:
@@ -322,7 +323,8 @@ void CReportReprintDlg::OnReprint() {
     m_pList->setFocus();
 }
 
-CReportReprintDlg::SpoolOutcome CReportReprintDlg::PrintSpool(const QString& report) {
+CReportReprintDlg::SpoolOutcome CReportReprintDlg::PrintSpool(const QString& report,
+                                                               const QString& title) {
     const QString spool =
         report.left(report.lastIndexOf(QLatin1Char('\\')) + 1) + QLatin1String(kSpoolName);
     if (CReportGenerator::ExpandCompressedFile(spool, report) < 0) {
@@ -335,16 +337,18 @@ CReportReprintDlg::SpoolOutcome CReportReprintDlg::PrintSpool(const QString& rep
     if (read != zfs::ERROR_SUCCESS) return SpoolOutcome::kNoSpool;
     if (text.isEmpty()) return SpoolOutcome::kNotPrinted;
     if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
-    CPrintView* view = CPrintView::GetPrintView();
-    if (!view || view->IsPrinting()) return SpoolOutcome::kViewBusy;
-    QStringList& lines = view->Lines();
-    lines.clear();
     if (text.endsWith('\n')) text.chop(1);
+    QStringList body;
     for (QByteArray& line : text.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
-        lines << QString::fromLatin1(line);
+        body << QString::fromLatin1(line);
     }
+    // The report's lines in order under the report's title: no footer, and no column header,
+    // the report bringing its own headings.
+    if (!ListReport::FillPrintView(title, QString(), QStringList{QString()} + body))
+        return SpoolOutcome::kViewBusy;
     // One copy, whatever the row's copies say.
+    const CPrintView* view = CPrintView::GetPrintView();
     return win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, win::WPARAM(Cmd::FilePrint), 0)
                ? SpoolOutcome::kPrinted
                : SpoolOutcome::kNotPrinted;

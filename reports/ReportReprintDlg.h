@@ -77,14 +77,14 @@ private:
     void EnableControls(bool edit, bool change, bool reprint);
     void SetStatus(const QString& text);
     CReportRequest& Request() { return *m_Requests[size_t(m_nMarket)]; }
-    // Prints the report file through the print view: what came of it.
+    // Prints the report file, under its title, through the print view: what came of it.
     enum class SpoolOutcome {
         kNoSpool,    // the spool could not be made
         kViewBusy,   // no print view, or it is printing: nothing was printed
         kNotPrinted, // the job was empty, cancelled or refused (the print view told why)
         kPrinted,
     };
-    SpoolOutcome PrintSpool(const QString& report);
+    SpoolOutcome PrintSpool(const QString& report, const QString& title);
 
     // Indexed by market: the capital market's list and the currency derivatives' list.
     std::array<std::unique_ptr<CReportRequest>, 2> m_Requests;

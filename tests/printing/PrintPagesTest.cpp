@@ -128,6 +128,48 @@ TEST(PrintPages, AWideJobCutsTheColumnHeaderLikeItsLines) {
     EXPECT_EQ(page7[4].text, QString()); // a three-character line
 }
 
+// A wide list cut at its columns: every strip ends between columns, never through a value,
+// and each strip after the first begins with the columns that name the row.
+TEST(PrintPages, WideListsAreCutBetweenColumnsWithTheRowNameOnEveryStrip) {
+    const QStringList lines{QStringLiteral("Instr    Sym    Buy Price    Sell Price    Last"),
+                            QStringLiteral("FUTCUR   USD      83.2500       83.2600   83.25"),
+                            QStringLiteral("OPTCUR   EUR       0.0600        0.0700    0.06")};
+    const int rowName = 16; // "Instr    Sym    ", up to the next column
+    struct Case {
+        int charsPerLine, rowName;
+        std::vector<QString> header; // the column header's strips, trailing blanks aside
+        QString row;                 // the first row's last strip
+    };
+    const Case cases[] = {
+        // Strips of 35 characters would end in "Sell Price": the first ends before it.
+        {35,
+         rowName,
+         {QStringLiteral("Instr    Sym    Buy Price"),
+          QStringLiteral("Instr    Sym    Sell Price    Last")},
+         QStringLiteral("FUTCUR   USD       83.2600   83.25")},
+        // A row name of half a page or more is not repeated; the blank inside a title is no
+        // place to cut.
+        {24,
+         12,
+         {QStringLiteral("Instr    Sym"), QStringLiteral("Buy Price    Sell Price"),
+          QStringLiteral(" Last")},
+         QStringLiteral("83.25")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charsPerLine);
+        CPrintPages pages(int(lines.size()), int(lines.first().size()), 60, c.charsPerLine);
+        pages.CutAtColumns(lines, c.rowName);
+        const int count = pages.PageCount();
+        ASSERT_EQ(pages.Strips(), int(c.header.size()));
+        for (int strip = 0; strip < pages.Strips(); ++strip) {
+            const QString cut = pages.Cut(lines[0], pages.PageSpan(strip + 1, count));
+            EXPECT_EQ(cut.trimmed(), c.header[size_t(strip)].trimmed());
+            EXPECT_LE(cut.size(), c.charsPerLine);
+        }
+        EXPECT_EQ(pages.Cut(lines[1], pages.PageSpan(count, count)).trimmed(), c.row);
+    }
+}
+
 // Margins down the page are measured in vertical inches, margins across in horizontal ones: a
 // device of 100 pixels to the inch across and 200 down.
 TEST(PrintPages, MarginsTakeTheirOwnDirectionsInches) {

@@ -4,6 +4,7 @@
 #include "platform/win/MessageBox.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/support/PrintService.h"
 #include "tests/support/Sandbox.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPrinterInfo>
 
 namespace {
 
@@ -234,6 +236,64 @@ TEST_F(PrintViewTest, WithoutAPrinterTheJobIsRefusedWithTheErrorBox) {
     EXPECT_EQ(view->Preview(), nullptr);
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Error - cannot start print job"));
+}
+
+// The main frame's Print after a preview prints what the preview kept (header mode off): a
+// Print dialog cancelled there leaves nothing behind, so the next window's print has its title,
+// footer and column header where they belong.
+TEST_F(PrintViewTest, ACancelledPrintDialogLeavesTheNextJobAsItWas) {
+    Fill(*view, NumberedLines(10));
+    SendCommand(*view, Cmd::FilePrintPreview);
+    ASSERT_NE(view->Preview(), nullptr);
+    view->ClosePreview();
+    printing->answer = [](QPrinter&) { return false; };
+    view->SetHeaderMode(0);
+    SendCommand(*view, Cmd::FilePrint);
+    EXPECT_EQ(view->HeaderMode(), 1);
+    EXPECT_TRUE(view->Lines().isEmpty());
+
+    printing->answer = {};
+    Fill(*view, NumberedLines(10));
+    SendCommand(*view, Cmd::FilePrintDirect);
+    const QString text = TestPrintService::PdfText(pdf).simplified();
+    EXPECT_TRUE(text.contains(QLatin1String("1 of 1 End of TEST REPORT"))) << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1String("End of TEST REPORT")), 1) << text.toStdString();
+}
+
+// A list printed on a queue of the print service reaches it as a job named by its window, and
+// one the service refuses (its queue refuses jobs, or it does not answer) is told by the box,
+// never counted as printed.
+TEST_F(PrintViewTest, AListPrintOnTheServiceIsNamedAndARefusedOneIsTold) {
+    ZOVA_NEED_PRINT_SERVICE(service);
+    QPrinter queue(QPrinterInfo::printerInfo(QLatin1String(TestPrintService::kQueue)),
+                   QPrinter::HighResolution);
+    CTraderApp::ApplyLandscapeA4(queue);
+    CPrintView::SetPrinterSource([&queue] { return &queue; });
+    Fill(*view, NumberedLines(10));
+    EXPECT_EQ(win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, Cmd::FilePrintDirect, 0), 1);
+    const std::vector<TestPrintService::Job> jobs = service->WaitForPdfs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].title, QStringLiteral("TEST REPORT"));
+    EXPECT_EQ(TestPrintService::PdfPages(jobs[0].pdf), 1);
+    const QString text = TestPrintService::PdfText(jobs[0].pdf).simplified();
+    EXPECT_TRUE(text.contains(QLatin1String("line 10 1 of 1 End of TEST REPORT")))
+        << text.toStdString();
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    service->SetAccepting(false);
+    Fill(*view, NumberedLines(10));
+    EXPECT_EQ(win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, Cmd::FilePrintDirect, 0), 0);
+    service->SetAccepting(true);
+    // The printer is back on its queue for the next job.
+    EXPECT_EQ(queue.outputFormat(), QPrinter::NativeFormat);
+    EXPECT_EQ(queue.printerName(), QLatin1String(TestPrintService::kQueue));
+    service->Stop();
+    Fill(*view, NumberedLines(10));
+    EXPECT_EQ(win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, Cmd::FilePrintDirect, 0), 0);
+    ASSERT_TRUE(service->Start());
+    EXPECT_TRUE(service->WaitForPdfs().empty());
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, QStringLiteral("Error - cannot start print job"));
 }
 
 } // namespace

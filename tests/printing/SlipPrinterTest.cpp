@@ -15,6 +15,7 @@
 #include "shell/LogonValues.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/printing/SlipTestSupport.h"
+#include "tests/support/PrintService.h"
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>
@@ -660,6 +661,87 @@ TEST_F(SlipPrinterTest, TabularSlipsPaintOnOnePage) {
     SaveGrab(page.scaledToWidth(1240, Qt::SmoothTransformation), "deriv_order_slip.png");
     printer.DrawTradeSlipTabular(CSlipPrinter::TradeFields(CmTrade()));
     SaveGrab(page.scaledToWidth(1240, Qt::SmoothTransformation), "cm_trade_slip.png");
+    EXPECT_EQ(ErrorBoxes(), 0);
+}
+
+// --- on the test program's own print service, its PDF queue the default printer ---
+
+class SlipPrintServiceTest : public SlipPrinterTest {
+protected:
+    void SetUp() override {
+        SlipPrinterTest::SetUp();
+        // The system's printer: the print service's default queue.
+        CPrinterDC::SetDeviceMaker({});
+        CPrinterDC::SetSpoolerMaker({});
+    }
+    void TearDown() override {
+        if (TestPrintService* service = TestPrintService::Get()) {
+            service->Start();
+            service->SetAccepting(true);
+            service->WaitForPdfs();
+        }
+        SlipPrinterTest::TearDown();
+    }
+};
+
+// Both forms of a slip come out as one page that reads as the slip, whatever the queue's
+// driver: the one-line slip's text is printed as text, not passed on raw.
+TEST_F(SlipPrintServiceTest, BothFormsPrintTheirTextOnOnePage) {
+    ZOVA_NEED_PRINT_SERVICE(service);
+    const struct {
+        int forms;
+        const char* expected;
+        const char* job; // the job's name in the queue
+    } cases[] = {
+        {0, "BUY Order:1234567 of TM:TM001 RELIANCE EQ RL for Qty:500",
+         "BUY Order:1234567 of TM:TM001 RELIANCE EQ RL for Qty:500"},
+        {SlipSettings::kOnlineTabular, "ORDER CONFIRMATION SLIP",
+         "ZOVAPlus - Order Confirmation Slip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        gApp.m_nSlipForms = c.forms;
+        printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
+        EXPECT_EQ(printer.NotPrintedCount(), 0);
+        const std::vector<TestPrintService::Job> pdfs = service->WaitForPdfs();
+        ASSERT_EQ(pdfs.size(), 1u);
+        EXPECT_EQ(TestPrintService::PdfPages(pdfs[0].pdf), 1);
+        EXPECT_EQ(pdfs[0].title, QLatin1String(c.job));
+        const QString text = TestPrintService::PdfText(pdfs[0].pdf);
+        EXPECT_TRUE(text.contains(QLatin1String(c.expected))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("123.45"))) << text.toStdString();
+    }
+}
+
+// A queue that refuses jobs (a printer taken out of service) prints nothing: each slip of both
+// forms is told as not printed, with why, and counted; the first printed after them says how
+// many were not. A stopped print service is told as one that does not answer.
+TEST_F(SlipPrintServiceTest, SlipsTheServiceRefusesOrCannotTakeAreToldAndCounted) {
+    ZOVA_NEED_PRINT_SERVICE(service);
+    MessageAreaLines area;
+    service->SetAccepting(false);
+    for (int forms : {SlipSettings::kOnlineTabular, 0}) {
+        gApp.m_nSlipForms = forms;
+        printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
+    }
+    EXPECT_EQ(printer.NotPrintedCount(), 2);
+    service->SetAccepting(true);
+    gApp.m_nSlipForms = SlipSettings::kOnlineTabular;
+    printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
+    service->Stop();
+    printer.PrintSlip(CSlipPrinter::kSubCmOrder, SlipBytes(CmOrder()));
+    EXPECT_EQ(printer.NotPrintedCount(), 1);
+    EXPECT_EQ(area.Lines(),
+              (QStringList{"Error - cannot start print job. Slips are not printed. The printer's "
+                           "queue refuses jobs: let it accept jobs in the system's printer "
+                           "settings (CUPS). Offline Print (Ctrl+F) prints them later.",
+                           "Slips print again; 2 were not printed: Offline Print (Ctrl+F) prints "
+                           "them.",
+                           "Error - cannot start print job. Slips are not printed. The print "
+                           "service does not answer: start the system's print service (CUPS). "
+                           "Offline Print (Ctrl+F) prints them later."}));
+    ASSERT_TRUE(service->Start());
+    EXPECT_EQ(service->WaitForPdfs().size(), 1u);
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "localdb/GiveUpRecords.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "printing/SlipPrinter.h"
 #include "printing/SlipSettings.h"
 #include "printing/ThreadHandlerWnd.h"
 #include "reports/OfflinePrintDlg.h"
@@ -15,6 +16,7 @@
 #include "shell/CommandDialogs.h"
 #include "shell/LogonValues.h"
 #include "tests/printing/SlipTestSupport.h"
+#include "tests/support/PrintService.h"
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>
@@ -240,6 +242,42 @@ TEST_F(OfflinePrintDlgTest, WithoutAPrinterNoSlipIsSaidSent) {
     EXPECT_EQ(m_boxes->Boxes()[0].text,
               "Error - cannot start print job.\nNo printer is set up: set a default printer in the "
               "system's printer settings (CUPS). Then Start again.");
+}
+
+// On the print service the slips Start sends come out one page each, reading as the slip; a
+// queue that refuses jobs, or a service that does not answer, gets nothing said sent: the box
+// says why.
+TEST_F(OfflinePrintDlgTest, OnThePrintServiceSlipsPrintOrWhyNotIsTold) {
+    ZOVA_NEED_PRINT_SERVICE(service);
+    CPrinterDC::SetDeviceMaker({});
+    CPrinterDC::SetSpoolerMaker({});
+    Store({Trade(501, 20, Today(10, 0, 0)), Trade(502, 40, Today(10, 1, 0))});
+    Setting("1|0|1|1|1|1");
+    ASSERT_TRUE(Open());
+    Start();
+    EXPECT_EQ(Result(), "2 slips sent for printing");
+    const std::vector<TestPrintService::Job> printed = service->WaitForPdfs();
+    ASSERT_EQ(printed.size(), 2u);
+    for (const TestPrintService::Job& job : printed) {
+        EXPECT_EQ(TestPrintService::PdfPages(job.pdf), 1);
+        EXPECT_THAT(TestPrintService::PdfText(job.pdf).toStdString(),
+                    testing::HasSubstr("Trade No:"));
+    }
+
+    service->SetAccepting(false);
+    Start();
+    EXPECT_EQ(Result(), "Error - cannot start print job");
+    service->SetAccepting(true);
+    service->Stop();
+    Start();
+    EXPECT_EQ(Result(), "Error - cannot start print job");
+    ASSERT_TRUE(service->Start());
+    EXPECT_TRUE(service->WaitForPdfs().empty());
+    ASSERT_EQ(m_boxes->Boxes().size(), 2u);
+    EXPECT_THAT(m_boxes->Boxes()[0].text.toStdString(),
+                testing::HasSubstr(CSlipPrinter::kQueueRefusing));
+    EXPECT_THAT(m_boxes->Boxes()[1].text.toStdString(),
+                testing::HasSubstr(CSlipPrinter::kNoService));
 }
 
 // Give-ups: pending ones never listed nor printed; From narrows To; approvals and rejections

@@ -2,7 +2,9 @@
 #include "reports/DerivReportGenerator.h"
 #include "services/ExchangeTime.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/support/PrintService.h"
 #include "tests/support/SourceTree.h"
+#include "tests/support/TextPrinter.h"
 
 #include <QDir>
 
@@ -298,6 +300,38 @@ TEST_F(ReportGeneratorTest, AReportThePrinterRefusesIsTold) {
         EXPECT_EQ(box.type, win::MB_OK | win::MB_ICONWARNING);
     }
     EXPECT_TRUE(m_jobs.empty());
+}
+
+// A downloaded report printed on a queue with a driver comes out as pages that read as the
+// report, every line whole; a queue that refuses it is told by the box.
+TEST_F(ReportGeneratorTest, AReportPrintsAsReadablePagesOnTheService) {
+    ZOVA_NEED_PRINT_SERVICE(service);
+    CPrinterDC::SetSpoolerMaker({});
+    win::CMessageBoxResponder boxes;
+    const QByteArray report = GoldenBytes("050300007.DTD");
+    CDerivReportGenerator cd;
+    EXPECT_EQ(cd.PrintReportText(report, kRptTradesDoneToday), 1);
+    const std::vector<TestPrintService::Job> jobs = service->WaitForPdfs();
+    ASSERT_EQ(jobs.size(), 1u);
+    // The page reads line for line as the report: no line wraps.
+    const auto lines = [](const QString& text) {
+        QStringList simple;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            simple << line.simplified();
+        while (!simple.isEmpty() && simple.last().isEmpty())
+            simple.removeLast();
+        while (!simple.isEmpty() && simple.first().isEmpty())
+            simple.removeFirst();
+        return simple;
+    };
+    EXPECT_EQ(lines(TestPrintService::PdfText(jobs[0].pdf)),
+              lines(QString::fromLatin1(report).remove(QLatin1Char('\r'))));
+
+    service->SetAccepting(false);
+    EXPECT_EQ(cd.PrintReportText(report, kRptTradesDoneToday), 0);
+    service->SetAccepting(true);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Error - cannot start print job"));
 }
 
 TEST_F(ReportGeneratorTest, PruningDeletesTheOldestOfEightByTheYearOfItsDate) {

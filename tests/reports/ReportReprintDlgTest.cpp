@@ -9,6 +9,7 @@
 #include "shell/AppData.h"
 #include "tests/printing/PrintTestSupport.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/support/PrintService.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -131,13 +132,21 @@ TEST_F(ReportReprintDlgTest, AReprintExpandsTheReportAndPrintsItOnLandscapeA4) {
     EXPECT_GT(PdfPageCount(pdf), 0);
     EXPECT_EQ(printing->printer.pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_EQ(printing->printer.pageLayout().pageSize().id(), QPageSize::A4);
-    // The print view got the expanded report line by line; the spool is gone.
+    // The print view got the expanded report line by line under its title, with no footer or
+    // column header: the page shows the report's lines in order. The spool is gone.
     QStringList lines = QString::fromLatin1(expanded).split(QLatin1Char('\n'));
     if (lines.last().isEmpty()) lines.removeLast();
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     ASSERT_GT(lines.size(), 3);
-    EXPECT_EQ(printed, lines);
+    EXPECT_EQ(printed,
+              QStringList({QStringLiteral("SPREAD MARKET STATISTICS"), QString(), QString()}) +
+                  lines);
+    const QString page = TestPrintService::PdfText(pdf).simplified();
+    const QString head =
+        (lines[0] + QLatin1Char(' ') + lines[1] + QLatin1Char(' ') + lines[2]).simplified();
+    EXPECT_TRUE(page.startsWith(QStringLiteral("SPREAD MARKET STATISTICS PageNo:=1 ") + head))
+        << page.left(400).toStdString();
     EXPECT_FALSE(Exists(Folder() + QLatin1String(CReportReprintDlg::kSpoolName)));
     EXPECT_FALSE(dlg.CopiesEdit()->isEnabled());
     EXPECT_TRUE(boxes.Boxes().empty());

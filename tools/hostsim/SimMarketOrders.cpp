@@ -90,6 +90,12 @@ void AskLegs(QByteArray& order, const QByteArray& booked) {
     }
 }
 
+// An order the book let go of, its last activity the time it was cancelled.
+QByteArray SimMarketOrdersCancelled(QByteArray order, qint32 now) {
+    Put32(order, Ord::kModified, now);
+    return order;
+}
+
 // A trade's or a trigger's message (2222, 2212) of an order: the order's own fields, stamped now.
 QByteArray OrderNotice(const QByteArray& order, int code, qint32 now) {
     QByteArray t = SimWire::Message(code, Trd::kSize, now);
@@ -201,7 +207,7 @@ void SimMarket::CancelOrder(const QByteArray& request, qint32 now, const Reply& 
         reply(Answered(request.left(Ord::kSize), 2072, now, kInvalidData));
         return;
     }
-    reply(Journal(Answered(Unbook(at), 2075, now)));
+    reply(Journal(Answered(SimMarketOrdersCancelled(Unbook(at), now), 2075, now)));
 }
 
 int SimMarket::FirstToTrade(qint32 token, bool buy, qint32 price, bool specialTerms) const {
@@ -472,7 +478,7 @@ void SimMarket::ChangeSpreadOrder(const QByteArray& request, qint32 now, const R
     }
     const int legs = int(m_book[at].kind) - int(Kind::Spread);
     if (cancel) {
-        reply(Answered(Unbook(at), 2130 + legs, now));
+        reply(Answered(SimMarketOrdersCancelled(Unbook(at), now), 2130 + legs, now));
         return;
     }
     const Order booked = m_book[at];
@@ -590,9 +596,10 @@ void SimMarket::QuickCancel(const QByteArray& request, qint32 now, const Reply& 
         Unbook(at);
         const int legs = int(o.kind) - int(Kind::Spread);
         if (o.kind == Kind::Regular)
-            reply(Journal(Answered(o.message, 2231, now, kClosedBySystem)));
+            reply(Journal(
+                Answered(SimMarketOrdersCancelled(o.message, now), 2231, now, kClosedBySystem)));
         else
-            reply(Answered(o.message, 2130 + legs, now));
+            reply(Answered(SimMarketOrdersCancelled(o.message, now), 2130 + legs, now));
     }
 }
 
