@@ -75,7 +75,7 @@ TEST_F(MarketWatchPrintTest, WideStripsEndBetweenColumnsAndNameTheirContracts) {
             EXPECT_TRUE(text.contains(QLatin1String(name))) << name << ": " << text.toStdString();
     }
     CGGrid& grid = *watch->GetGrid();
-    for (int column = 0; column < grid.GetColumnCount(); ++column) {
+    for (int column = 0; column < int(grid.GetColumnCount()); ++column) {
         const QString title = grid.GetColumnTitle(column).simplified();
         EXPECT_TRUE(all.contains(title)) << title.toStdString();
     }
