@@ -109,21 +109,13 @@ protected:
         market->Answer(request, ++now, [&](const QByteArray& m) { replies << m; });
         return replies;
     }
-    // The picture's depth by price (1020) of a contract.
-    QByteArray Depth(qint32 token) {
-        QByteArray request = BlankRequest(1020, 48);
+    // A contract's depth inquiry (1020 by price, 1010 by order): its one answer.
+    QByteArray Inquiry(int code, qint32 token) {
+        QByteArray request = BlankRequest(code, 48);
         PutWire(request, 40, quint64(token), 4);
         PutWire(request, 44, 1, 2);
         const QList<QByteArray> replies = Ask(request);
-        EXPECT_EQ(CodesOf(replies), QList<int>{1021});
-        return replies.value(0);
-    }
-    QByteArray ByOrder(qint32 token) {
-        QByteArray request = BlankRequest(1010, 48);
-        PutWire(request, 40, quint64(token), 4);
-        PutWire(request, 44, 1, 2);
-        const QList<QByteArray> replies = Ask(request);
-        EXPECT_EQ(CodesOf(replies), QList<int>{1011});
+        EXPECT_EQ(CodesOf(replies), QList<int>{code + 1});
         return replies.value(0);
     }
 
@@ -247,11 +239,11 @@ TEST_F(MatchingTest, ADisclosedQuantityShowsOnlyItsPart) {
             EXPECT_EQ(I32(notices[0], 78), step.left);
             EXPECT_EQ(I32(notices[0], 82), step.shown);
         }
-        const QByteArray depth = Depth(kMoving);
+        const QByteArray depth = Inquiry(1020, kMoving);
         EXPECT_EQ(I32(depth, 74), step.shown);
         EXPECT_EQ(I32(depth, 78), kAbove);
         EXPECT_EQ(market->Picture(kMoving)->buyQty, step.shown);
-        const QByteArray byOrder = ByOrder(kMoving);
+        const QByteArray byOrder = Inquiry(1010, kMoving);
         EXPECT_EQ(I32(byOrder, 96), 1001);
         EXPECT_EQ(I32(byOrder, 96 + 4), step.shown);
         const QList<QByteArray> asked = Ask(status);
