@@ -862,11 +862,16 @@ TEST_F(MarketTest, ADealersDownloadBringsWhatChangedHisTradesWhileHeWasAway) {
     EXPECT_GT(seen, sequence(filled[1]));
     EXPECT_EQ(sequence(filled[0]), 0u); // an acknowledgement is kept nowhere
 
-    // The dealer is away; the corporate manager cancels his trade from another station.
-    std::unique_ptr<SimClient> dealer = std::exchange(client, std::make_unique<SimClient>());
-    ASSERT_TRUE(client->Connect(sim->InteractivePort()));
-    ASSERT_TRUE(client->Receive(1));
-    ASSERT_NO_FATAL_FAILURE(SignsOn(1007, "Corp#Mgr"));
+    // The dealer is away (his station gone); the corporate manager cancels his trade from
+    // another station.
+    const auto station = [&](int user, const char* password) {
+        client = std::make_unique<SimClient>();
+        ASSERT_TRUE(client->Connect(sim->InteractivePort()));
+        ASSERT_TRUE(client->Receive(1));
+        client->messages.clear();
+        ASSERT_NO_FATAL_FAILURE(SignsOn(user, password));
+    };
+    ASSERT_NO_FATAL_FAILURE(station(1007, "Corp#Mgr"));
     QByteArray cancel = BlankRequest(5440, 154);
     PutWire(cancel, 72, 1, 4);
     PutWire(cancel, 86, 1000, 4);
@@ -874,7 +879,7 @@ TEST_F(MarketTest, ADealersDownloadBringsWhatChangedHisTradesWhileHeWasAway) {
     EXPECT_EQ(Codes(Ask(cancel)), (QList<int>{5441, 2282}));
     EXPECT_EQ(download(0), QList<int>{});
 
-    client = std::move(dealer);
+    ASSERT_NO_FATAL_FAILURE(station(1001, "Dealer#1"));
     EXPECT_EQ(download(seen), QList<int>{2282});
     EXPECT_EQ(download(0), (QList<int>{2073, 2222, 2282}));
 }

@@ -329,8 +329,10 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
         int sent = 0;
         m_logon->Answer(request, [this, client, &sent, &request](const QByteArray& reply) {
             // A sign-on taken: the connection is the user's, and so is its download.
-            if (SimMessage{reply}.code() == kSignOnReplyCode && SimWire::Get16(reply, 12) == 0)
+            if (SimMessage{reply}.code() == kSignOnReplyCode && SimWire::Get16(reply, 12) == 0) {
                 client->userId = SimWire::Get32(request, kSignOnUserAt);
+                client->journalAtSignOn = m_market.NextJournalSequence();
+            }
             Send(client, reply);
             m_log << QStringLiteral("reply %1").arg(SimMessage{reply}.code());
             if (++sent % kStreamFlush == 0) client->socket->flush();
@@ -363,7 +365,8 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
         return;
     }
     if (code == SimWire::kDownloadRequestCode &&
-        (!m_scenario.stored.isEmpty() || !m_market.DayMessages(client->userId).isEmpty()))
+        (!m_scenario.stored.isEmpty() ||
+         !m_market.DayMessages(client->userId, client->journalAtSignOn).isEmpty()))
         SendDownload(client, request);
     for (const SimChosen& chosen : m_scenario.chosen.value(code))
         if (request.mid(chosen.offset, chosen.bytes.size()) == chosen.bytes) {
@@ -416,7 +419,8 @@ void CHostSimulator::SendDownload(Client* client, const QByteArray& request) {
     for (int i = 0; i < 8; ++i)
         start = (start << 8) | uchar(request[kRequestStartOffset + i]);
     QList<SimStored> messages;
-    for (const SimStored& stored : m_scenario.stored + m_market.DayMessages(client->userId))
+    for (const SimStored& stored :
+         m_scenario.stored + m_market.DayMessages(client->userId, client->journalAtSignOn))
         if (stored.part == part && stored.sequence > start) messages.append(stored);
     std::stable_sort(messages.begin(), messages.end(), [](const SimStored& a, const SimStored& b) {
         return a.sequence < b.sequence;

@@ -132,6 +132,9 @@ private:
         bool closing = false;  // the scenario closed it: what it still sends is not read
         QByteArray heldBack{}; // what the latest cut kept of its packet, for a later rest
         int userId = 0;        // of the sign-on it took; 0 before
+        // The market's next journal number at that sign-on: its download brings the messages
+        // numbered below it, the later ones having gone to it live.
+        quint64 journalAtSignOn = 0;
         // An X.25 circuit over XOT: its channel, sequence numbers and the message in assembly.
         bool x25 = false;
         bool up = false;        // the call was accepted

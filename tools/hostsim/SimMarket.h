@@ -172,8 +172,13 @@ public:
     // a trade a manager cancelled while the dealer was away reaches him so). A journal's message
     // goes out live, to its user's stations alone, numbered as the download brings it, in its
     // first part after the day's other messages: a station that holds one has had every earlier
-    // one of its user.
-    QList<SimStored> DayMessages(int userId) const;
+    // one of its user. A station's download brings those numbered below `before`, the journal's
+    // next number when it signed on: the later ones it was sent live.
+    QList<SimStored> DayMessages(int userId, quint64 before = ~quint64(0)) const;
+    // The number the journal's next message takes.
+    quint64 NextJournalSequence() const {
+        return kJournalFirstSequence + quint64(m_journal.size());
+    }
     // The user whose order or trade a message of its life is of (a confirmation, a change, a
     // cancellation, a trigger, a fill, a trade's change, a spread order's); 0 for any other.
     static int OwnerOf(const QByteArray& message);

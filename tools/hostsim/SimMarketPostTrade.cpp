@@ -294,13 +294,13 @@ void SimMarket::MakeGiveUps(qint32 now) {
     Keep(OthersRecord());
 }
 
-QList<SimStored> SimMarket::DayMessages(int userId) const {
+QList<SimStored> SimMarket::DayMessages(int userId, quint64 before) const {
     QList<SimStored> messages;
     for (qsizetype i = 0; i < m_giveUps.size(); ++i)
         messages.append(
             SimStored{1, quint64(Gvu::kFirstSequence + i), SimMessage{m_giveUps[i].message}});
     // The journal's messages of the user's orders and trades, whoever made them.
-    for (qsizetype i = 0; i < m_journal.size(); ++i)
+    for (qsizetype i = 0; i < m_journal.size() && kJournalFirstSequence + quint64(i) < before; ++i)
         if (OwnerOf(m_journal[i]) == userId)
             messages.append(SimStored{kJournalPart, kJournalFirstSequence + quint64(i),
                                       SimMessage{m_journal[i]}});

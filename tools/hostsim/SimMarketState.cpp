@@ -122,7 +122,7 @@ void SimMarket::SetTrade(int at, const Trade& trade) {
 const QByteArray& SimMarket::Journal(const QByteArray& message) {
     // It goes out numbered as the download would bring it: a station holds its number.
     QByteArray kept = message;
-    SimWire::StampStored(kept, kJournalPart, kJournalFirstSequence + quint64(m_journal.size()));
+    SimWire::StampStored(kept, kJournalPart, NextJournalSequence());
     m_journal.append(kept);
     Keep("event " + kept.toHex());
     return m_journal.constLast();
