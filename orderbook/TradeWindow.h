@@ -12,6 +12,7 @@
 #include "services/OrderPreset.h"
 #include "shell/MDIChildView.h"
 
+#include <QByteArrayView>
 #include <QColor>
 #include <QString>
 
@@ -106,6 +107,9 @@ private:
     // --- messages ---
     win::LRESULT OnOpen(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
+    // Whether a reply is the exchange's refusal of the change the window sent and still says
+    // complete.
+    bool RefusesSent(QByteArrayView reply) const;
     win::LRESULT OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT OnClientChosen(win::WPARAM wParam, win::LPARAM lParam);
     void OnPreviousTradesKey(int key, win::LPARAM tradeNumber);

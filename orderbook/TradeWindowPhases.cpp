@@ -14,13 +14,16 @@
 #include "orders/OrderSession.h"
 #include "orders/OrderSteps.h"
 #include "orders/PresetCodes.h"
+#include "orders/SentRequest.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "responses/OrderReplies.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -455,6 +458,14 @@ win::LRESULT CTradeWindow::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     int code = 0;
     QString text;
     const QByteArrayView reply(reinterpret_cast<const char*>(data), length);
+    if (RefusesSent(reply)) {
+        // As a change that did not leave: the fields are the dealer's again.
+        m_nState = kErrorShown;
+        RestoreEnabled();
+        ShowError(QString::fromLatin1(CSentRequest::kRefusedText), 0);
+        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+        return 1;
+    }
     // A confirmation may come before any fetch: it is read all the same.
     const int result = m_pRequest ? m_pRequest->TakeReply(reply, record, order, code, text)
                                   : CTradeRequest::InterpretReply(reply, record, order, code, text);
@@ -469,6 +480,16 @@ win::LRESULT CTradeWindow::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     }
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     return 1;
+}
+
+bool CTradeWindow::RefusesSent(QByteArrayView reply) const {
+    if (m_nState != kComplete || !m_pRecord ||
+        !CSentRequest::IsRefusal(reply,
+                                 {TransCode::TradeCxlNotice5441, TransCode::TradeModNotice5446}))
+        return false;
+    // The change's answer names the trade the change named.
+    const auto m = ReadMessage<TradeModMessage>(reply);
+    return m && m->header.errorCode != 0 && FromWire(m->lTradeNumber) == m_pRecord->tradeNumber;
 }
 
 // --- status and errors ---

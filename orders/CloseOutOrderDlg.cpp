@@ -7,6 +7,7 @@
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageQueue.h"
 #include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -96,6 +97,8 @@ CCloseOutOrderDlg::CCloseOutOrderDlg(QWidget* owner) : QDialog(owner) {
     m_pRequest = std::make_unique<COrderRequest>();
     OnMessage(Msg::OpenOrPreset,
               [this](win::WPARAM w, win::LPARAM l) { return OnPresetMessage(w, l); });
+    OnMessage(Msg::HostMessage,
+              [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
 }
 
 CCloseOutOrderDlg::~CCloseOutOrderDlg() {
@@ -303,6 +306,24 @@ win::LRESULT CCloseOutOrderDlg::OnPresetMessage(win::WPARAM wParam, win::LPARAM 
     return read ? 1 : 0;
 }
 
+win::LRESULT CCloseOutOrderDlg::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam) {
+    const auto handle = static_cast<intptr_t>(lParam);
+    const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
+    std::uint8_t* data = nullptr;
+    if (!gHandler.LockMessageBuffer(handle, &data, CGlobalHandler::PoolBlock)) return 0;
+    const QByteArrayView message(reinterpret_cast<const char*>(data), length);
+    const bool refused = m_nState == kComplete &&
+                         CSentRequest::IsRefusal(message, {TransCode::OrderRejected}) &&
+                         m_SentRequest.TakeRefusal(message);
+    gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
+    if (!refused) return 0;
+    // As an order that did not leave: the fields are the manager's again.
+    m_nState = kEditing;
+    SetFieldsLocked(false);
+    SetStatus(QLatin1String(CSentRequest::kRefusedText));
+    return 1;
+}
+
 void CCloseOutOrderDlg::FillFromPreset(const OrderPreset& preset) {
     // A sent order's fields stay as they were sent.
     if (m_nState == kSending || m_nState == kComplete) return;
@@ -416,9 +437,10 @@ void CCloseOutOrderDlg::ConfirmOrder() {
         SetStatus(QLatin1String(kNotSent));
         return;
     }
+    m_SentRequest.Sent();
     m_nState = kComplete;
     SetStatus(StringTable::LoadString(IDS_STEP_COMPLETE));
-    LockFields();
+    SetFieldsLocked(true);
 }
 
 void CCloseOutOrderDlg::FocusField(int fieldCode) {
@@ -457,12 +479,21 @@ void CCloseOutOrderDlg::FocusField(int fieldCode) {
     target->setFocus();
 }
 
-void CCloseOutOrderDlg::LockFields() {
+void CCloseOutOrderDlg::SetFieldsLocked(bool locked) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_pBrokerId, m_pExpiry, m_pSymbol, m_pPrice, m_pAccount, m_pStrike, m_pQuantity,
              m_pSide, m_pInstrument, m_pOptionType, m_pClientType})
-        w->setEnabled(false);
-    setFocus();
+        w->setEnabled(!locked);
+    if (locked) {
+        setFocus();
+        return;
+    }
+    // What the instrument and the client type leave shut stays shut.
+    const bool option = InstrumentId() > InstrumentIds::kLastFutures;
+    m_pStrike->setEnabled(option);
+    m_pOptionType->setEnabled(option);
+    m_pAccount->setEnabled(m_pClientType->currentData().toInt() == kCloseOutCli);
+    m_pQuantity->setFocus();
 }
 
 void CCloseOutOrderDlg::SetStatus(const QString& text) {

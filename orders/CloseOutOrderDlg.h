@@ -5,10 +5,12 @@
 // immediate-or-cancel, open and uncovered order on a futures or options contract, for the member
 // whose id is typed in the broker id field. Enter validates the order through the dialog's own
 // order request object, the Ctrl key sends it; the host's answers reach the order windows and the
-// message area, not the dialog. One instance at a time, window kind 69; the market watch and the
+// message area, and the exchange's refusal of the order sent also the dialog, which then no longer
+// says it is complete. One instance at a time, window kind 69; the market watch and the
 // options chain preset it with the selected contract (message 1250).
 
 #include "orders/OrderRequest.h"
+#include "orders/SentRequest.h"
 #include "platform/win/MsgTarget.h"
 #include "responses/OrderEntryRecord.h"
 
@@ -94,13 +96,18 @@ private:
     // Digit limits of the price or strike field from the symbol's decimals.
     void SetDigitsFromSymbol(CGEdit* field);
     void FocusField(int fieldCode);
-    void LockFields();
+    // Sent: every field shut and the keys on the dialog. Refused: the fields back as the
+    // instrument and the client type open them, the keys on the quantity.
+    void SetFieldsLocked(bool locked);
     void SetStatus(const QString& text);
     int InstrumentId() const;
     win::LRESULT OnPresetMessage(win::WPARAM wParam, win::LPARAM lParam);
+    // A host message routed to the dialog: the exchange's refusal of the order it sent.
+    win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
 
     State m_nState = kConstructed;
     std::unique_ptr<COrderRequest> m_pRequest;
+    CSentRequest m_SentRequest;
 
     QComboBox* m_pSide;
     QLineEdit* m_pBookType;

@@ -6,6 +6,7 @@
 #include "orders/MultiLegOrderWindow.h"
 #include "orders/OrderRequest.h"
 #include "orders/PresetCodes.h"
+#include "orders/SentRequest.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
@@ -219,6 +220,17 @@ win::LRESULT CMultiLegOrderWindow::OnReply(win::WPARAM wParam, win::LPARAM lPara
             header.transCode == kSpreadRequested || header.transCode == kSpreadModRequested;
         const bool awaited = m_HostWait.Take(answered, AnswerKey(data, length), !requested) ==
                              CAwaitedReply::kCurrent;
+        // The exchange refused the request sent (its entry, modification or cancellation): the
+        // window no longer says it is complete.
+        const QByteArrayView message(reinterpret_cast<const char*>(data), length);
+        if (m_nEntryState == 6 &&
+            CSentRequest::IsRefusal(message,
+                                    {2154, 2155, 2156, 2133, 2134, 2135, 2127, 2128, 2129}) &&
+            m_SentRequest.TakeRefusal(message)) {
+            GiveUpSent(CSentRequest::kRefusedText);
+            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+            return 1;
+        }
         const bool shown =
             std::find(std::begin(kMultiLegWindowRefusals), std::end(kMultiLegWindowRefusals),
                       header.errorCode) != std::end(kMultiLegWindowRefusals);

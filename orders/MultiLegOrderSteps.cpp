@@ -221,14 +221,18 @@ void CMultiLegOrderWindow::ConfirmOrder() {
     m_HostWait.Sent(GetSafeHwnd(), answer,
                     m_pFetched ? CAwaitedReply::OrderKey(m_pFetched->orderNumber)
                                : CAwaitedReply::kNoKey);
+    m_SentRequest.Sent();
     SetEntryState(6);
     KeepLastClient();
 }
 
 void CMultiLegOrderWindow::OnHostWaitTimer(win::UINT_PTR id) {
-    if (!m_HostWait.OnTimer(id)) return;
+    if (m_HostWait.OnTimer(id)) GiveUpSent(CAwaitedReply::kNoReplyText);
+}
+
+void CMultiLegOrderWindow::GiveUpSent(const char* text) {
     m_nEntryState = 2;
-    ShowError(QString::fromLatin1(CAwaitedReply::kNoReplyText), 0);
+    ShowError(QString::fromLatin1(text), 0);
 }
 
 void CMultiLegOrderWindow::KeepLastClient() const {

@@ -209,6 +209,9 @@ private:
     // The wait for the host's answer given up: the window says so, and the order may be
     // entered again.
     void OnHostWaitTimer(win::UINT_PTR id);
+    // The order sent is no longer said complete (its answer given up, or its refusal taken): the
+    // window says why, and the order may be entered again.
+    void GiveUpSent(const char* text);
     win::LRESULT OnNotifyInput(win::WPARAM wParam, win::LPARAM lParam);
     void FocusInput(int input);
     // The request's pending error on the error line, with the check's code as its number.

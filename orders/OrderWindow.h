@@ -12,6 +12,7 @@
 // (with no market logged on no market filter applies), and put a placeholder naming each field
 // into it.
 
+#include "orders/SentRequest.h"
 #include "responses/OrderEntryRecord.h"
 #include "services/OrderPreset.h"
 #include "shell/MDIChildView.h"
@@ -385,9 +386,9 @@ protected:
     // --- the preset and details fills ---
     int m_bDetailsShown = 0;          // the fetched order's details fill the fields
     int m_bAuctionInquiryPending = 0; // an auction inquiry waits for its answer
-    // The number of the request the window sent last: while it says "Order Complete...", the
-    // exchange's refusal of that request (which carries the number back) takes the word back.
-    std::int32_t m_nSentRequestNumber = 0;
+    // The request the window sent last: while it says "Order Complete...", the exchange's
+    // refusal of that request takes the word back.
+    CSentRequest m_SentRequest;
     // The placeholder a field showed before the user emptied it, and its two restore marks;
     // every preset arms both.
     QString m_strPlaceholderRestore;

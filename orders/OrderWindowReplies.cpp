@@ -6,10 +6,9 @@
 #include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
+#include "orders/SentRequest.h"
 #include "protocol/TransCodes.h"
-#include "protocol/Wire.h"
 #include "resources/StringIds.h"
-#include "responses/OrderMessages.h"
 #include "responses/OrderReplies.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -21,27 +20,18 @@ namespace {
 
 constexpr int kDerivativesMarket = 1;
 constexpr int kAuctionNumberErrorField = 25;
-// The refusal's own text is the message area's, where the exchange's answers are told.
-constexpr char kRefusedText[] = "Refused by the exchange: the message area says why.";
 
 } // namespace
 
 bool COrderWindow::TakeRefusalOfSent(QByteArrayView message) {
-    const std::optional<MessageHeader> header = ReadMessage<MessageHeader>(message);
-    if (!header || (header->transCode != TransCode::OrderRejected &&
-                    header->transCode != TransCode::CancelRejected))
+    if (!CSentRequest::IsRefusal(message, {TransCode::OrderRejected, TransCode::CancelRejected}))
         return false;
     // Another window's, or a request's this window no longer speaks of: not this window's.
-    constexpr qsizetype kNumberAt = offsetof(OrderMessage, lSequenceNumber);
-    if (message.size() < kNumberAt + 4 || m_nStepState != Complete || !m_nSentRequestNumber ||
-        std::int32_t(Wire::GetU32(reinterpret_cast<const std::uint8_t*>(message.data()) +
-                                  kNumberAt)) != m_nSentRequestNumber)
-        return true;
+    if (m_nStepState != Complete || !m_SentRequest.TakeRefusal(message)) return true;
     // As a request that did not leave: the fields are the user's again.
-    m_nSentRequestNumber = 0;
     RestoreEntryFields();
     m_nStepState = Rejected;
-    ShowFieldError(QString::fromLatin1(kRefusedText), -1);
+    ShowFieldError(QString::fromLatin1(CSentRequest::kRefusedText), -1);
     return true;
 }
 

@@ -340,7 +340,7 @@ void COrderWindow::SendRequest(bool keepPrevious) {
         return;
     }
     // Read on the thread that sent it, before it sends another.
-    m_nSentRequestNumber = GetHostTransaction()->LastRequestNumber();
+    m_SentRequest.Sent();
     SetStepState(Complete);
     if (keepPrevious) KeepPreviousOrderDetails();
     m_pRequest.reset();

@@ -68,6 +68,8 @@ const KindRoutes kRoutes[] = {
     // The trade log (64) and the order log (65) take their answers from the reply relay, once
     // they are stored.
     {66, {5319}},
+    // The close-out order dialog hears the refusals of what it sent, to take back its "complete".
+    {69, {2042}},
     {71, {5136, 5323, 5741}},
     {72, {5127, 5278, 5299, 5739, 5745}},
     {73, {1021, 1681, 1683, 1685, 1687, 1689}},

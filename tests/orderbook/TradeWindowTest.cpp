@@ -11,6 +11,7 @@
 #include "orderbook/ActivityLogInq.h"
 #include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
+#include "orders/SentRequest.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/WinMessages.h"
@@ -267,6 +268,45 @@ TEST_F(TradeWindowTest, ModificationIsConfirmedAndItsReplyShown) {
     EXPECT_EQ(FromWire(mod->lNewQuantity), 75);
     Reply(5446, 7);
     EXPECT_EQ(LabelText(CTradeWindow::kPromptLine), "Trade Number  7  requested.");
+}
+
+// The exchange refuses the change the window sent, a cancellation or a modification: the window
+// no longer says it is complete but that it was refused. A refusal about another trade changes
+// nothing.
+TEST_F(TradeWindowTest, TheRefusalOfTheSentChangeTakesBackComplete) {
+    const auto refuse = [this](int16_t code, int32_t trade) {
+        TradeModMessage m{};
+        m.header.transCode = code; // the link turned the header to local order
+        m.header.length = sizeof m;
+        m.header.errorCode = 16104;
+        m.lTradeNumber = ToWire(trade);
+        gHandler.PostDataMessage(window, Msg::HostMessage, 0, &m, sizeof m);
+        Deliver();
+    };
+    const struct {
+        int operation;
+        int16_t refusal;
+    } cases[] = {{PresetOp::kTradeCancellation, 5441}, {PresetOp::kTradeModification, 5446}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        Open(c.operation, 7);
+        if (c.operation == PresetOp::kTradeModification) {
+            F(kQuantity)->setText(QStringLiteral("75"));
+            KeypadEnter(F(kQuantity));
+        } else {
+            KeypadEnter(window);
+        }
+        ASSERT_EQ(window->GetState(), kAwaitingConfirm);
+        RightCtrl(window);
+        ASSERT_EQ(window->GetState(), kComplete);
+        refuse(c.refusal, 8);
+        EXPECT_EQ(LabelText(CTradeWindow::kStatusLine), "Trade Complete...");
+        refuse(c.refusal, 7);
+        EXPECT_EQ(window->GetState(), kErrorShown);
+        EXPECT_EQ(LabelText(CTradeWindow::kStatusLine), "(hidden)");
+        EXPECT_EQ(LabelText(CTradeWindow::kMessageLine), CSentRequest::kRefusedText);
+        EXPECT_EQ(F(kQuantity)->isEnabled(), c.operation == PresetOp::kTradeModification);
+    }
 }
 
 TEST_F(TradeWindowTest, AFailedPostLetsTheConfirmKeySendAgain) {

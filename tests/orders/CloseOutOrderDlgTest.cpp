@@ -3,11 +3,14 @@
 // watch row.
 
 #include "orders/CloseOutOrderDlg.h"
+#include "orders/SentRequest.h"
 #include "platform/win/DialogItems.h"
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/OrderMessages.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/CommandDialogs.h"
 #include "tests/orders/RequestFixture.h"
@@ -248,6 +251,38 @@ TEST_F(CloseOutOrderDlgTest, CtrlSendsTheValidatedOrderOnceAndLocksTheFields) {
     wintest::DeliverPosted();
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(dialog->StatusText(), "Order Complete...");
+}
+
+// The exchange refuses the order sent: the dialog no longer says it is complete, and the fields
+// are the manager's again. A refusal of another request (its number another) changes nothing.
+TEST_F(CloseOutOrderDlgTest, TheRefusalOfTheSentOrderTakesBackComplete) {
+    FillGoodOrder();
+    Press(CCloseOutOrderDlg::kIdPrice, Qt::Key_Return);
+    Press(CCloseOutOrderDlg::kIdPrice, Qt::Key_Control);
+    wintest::DeliverPosted();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(dialog->GetState(), CCloseOutOrderDlg::kComplete);
+    const int32_t number =
+        int32_t(Wire::GetU32(reinterpret_cast<const uint8_t*>(sent.front().constData()) + 220));
+    const auto refuse = [&](int32_t request) {
+        OrderMessage m{};
+        m.header.transCode = 2042; // the link turned the header to local order
+        m.header.length = int16_t(sizeof m);
+        m.header.errorCode = 16419;
+        Wire::PutU32(reinterpret_cast<uint8_t*>(&m.lSequenceNumber), uint32_t(request));
+        gHandler.PostDataMessage(dialog, Msg::HostMessage, 1, &m, sizeof m);
+        wintest::DeliverPosted();
+    };
+    refuse(number + 1);
+    EXPECT_EQ(dialog->GetState(), CCloseOutOrderDlg::kComplete);
+    EXPECT_EQ(dialog->StatusText(), "Order Complete...");
+    refuse(number);
+    EXPECT_EQ(dialog->GetState(), CCloseOutOrderDlg::kEditing);
+    EXPECT_EQ(dialog->StatusText(), QString::fromLatin1(CSentRequest::kRefusedText));
+    EXPECT_TRUE(Item(CCloseOutOrderDlg::kIdBrokerId)->isEnabled());
+    EXPECT_FALSE(Item(CCloseOutOrderDlg::kIdStrike)->isEnabled()); // a future's
+    Press(CCloseOutOrderDlg::kIdPrice, Qt::Key_Return);
+    EXPECT_EQ(dialog->GetState(), CCloseOutOrderDlg::kValidated);
 }
 
 TEST_F(CloseOutOrderDlgTest, AFailedSendSaysSoAndTakesNothingMore) {

@@ -8,6 +8,7 @@
 #include "controls/GLabel.h"
 #include "orders/MultiLegOrderWindow.h"
 #include "orders/OrderRequest.h"
+#include "orders/SentRequest.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/Wire.h"
@@ -688,6 +689,50 @@ TEST_F(MultiLegWireTest, AModificationIsSendingUntilItsAnswerComes) {
     win::SendMessage(window->GetSafeHwnd(), win::WM_TIMER, MultiLegOrderPresetsW::kHostWaitTimer,
                      0);
     EXPECT_EQ(Label(O::kErrorLine), CAwaitedReply::kNoReplyText);
+}
+
+// The exchange refuses what the window sent, an entry, a modification or a cancellation: the
+// window no longer says it is complete but that it was refused. A refusal of another request
+// (its number another) changes nothing.
+TEST_F(MultiLegWireTest, TheRefusalOfTheSentRequestTakesBackComplete) {
+    const SpreadDetailsRecord order = FetchedOrder(1200000000000009.0);
+    gApp.m_bOrderConfirmation = 1;
+    const struct {
+        int mode; // 0 an entry, 3 a modification, 4 a cancellation
+        int16_t refusal;
+    } cases[] = {{0, 2155}, {3, 2134}, {4, 2128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        sent.clear();
+        if (c.mode == 0) {
+            Type(MultiLegOrderPresetsW::kTwoLeg, false);
+        } else {
+            gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, c.mode, &order, sizeof order);
+            Deliver();
+        }
+        if (c.mode == 3) window->Field(O::kQuantity)->setText(QStringLiteral("15"));
+        window->Submit();
+        ASSERT_EQ(window->GetEntryState(), 4) << Label(O::kErrorLine);
+        window->OnWindowKey(win::VK_CONTROL, true);
+        ASSERT_EQ(window->GetEntryState(), 6) << Label(O::kErrorLine);
+        const int32_t number = At32(Sent(), 220);
+        const auto refuse = [&](int32_t request) {
+            SpreadOrderMessage m{};
+            m.leg1.header.transCode = c.refusal; // the link turned the header to local order
+            m.leg1.header.length = int16_t(sizeof m);
+            m.leg1.header.errorCode = 16104;
+            m.leg1.dOrderNumber = ToWire(order.orderNumber);
+            Wire::PutU32(reinterpret_cast<uint8_t*>(&m.leg1.lSequenceNumber), uint32_t(request));
+            gHandler.PostDataMessage(window.get(), Msg::HostMessage, 1, &m, sizeof m);
+            Deliver();
+        };
+        refuse(number + 1);
+        EXPECT_EQ(window->GetEntryState(), 6);
+        refuse(number);
+        EXPECT_EQ(window->GetEntryState(), 2);
+        EXPECT_EQ(Label(O::kStatusLine), "-");
+        EXPECT_EQ(Label(O::kErrorLine), CSentRequest::kRefusedText);
+    }
 }
 
 } // namespace

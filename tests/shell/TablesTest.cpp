@@ -61,6 +61,7 @@ TEST_F(RoutingTableTest, LookupsOfNamedCodes) {
         {5127, {52, 54, 63, 72}},
         {1021, {5, 9, 42, 73}}, // the best five prices of market by price and by aggregate
         {1689, {73}},           // the last market-by-aggregate reply
+        {2042, {20, 27, 69}},   // an order's refusal: the order windows and the message area
         {9999, {}},
         {0, {}},
         {-1, {}},
