@@ -402,7 +402,7 @@ TEST_F(RestartTest, AStopOrderThatCannotBeWrittenIsRefusedAsEveryOrder) {
 }
 
 // The state file's heading names the day of what it holds: a batch after midnight belongs to the
-// new day, and the file is written whole under its heading.
+// new day, and the file is written whole under its heading, without yesterday's order.
 TEST_F(RestartTest, ABatchAfterMidnightIsUnderTheNewDaysHeading) {
     ASSERT_EQ(Codes(Ask(OrderRequest(kStill, 1, 820000000))), (QList<int>{2001, 2073}));
     now = (now / 86400 + 1) * 86400 + 30; // half a minute into the next day
@@ -410,10 +410,10 @@ TEST_F(RestartTest, ABatchAfterMidnightIsUnderTheNewDaysHeading) {
     const QList<QByteArray> lines = ReadState().split('\n');
     EXPECT_EQ(lines.value(0),
               "zova-hostsim market " + SimOptions::DayOf(now).toString(Qt::ISODate).toLatin1());
-    EXPECT_EQ(lines.count("end"), 1); // one whole write, the new order in it
+    EXPECT_EQ(lines.count("end"), 1); // one whole write, the new order alone in it
     EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
                             [](const QByteArray& l) { return l.startsWith("order "); }),
-              2);
+              1);
 }
 
 // A second market is refused the state file a running one keeps, and told where that one

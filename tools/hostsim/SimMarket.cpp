@@ -43,6 +43,7 @@ QList<SimWire::SimPicture> SimMarket::Move(int g, QRandomGenerator& random, cons
     // it can.
     if (m_lost) m_lost = !Restore();
     if (m_lost) return {};
+    StartDay(now);
     const Group& group = m_groups[g];
     const SimMoves& spec = group.spec;
     // Options follow their underlying's value as it now stands.
@@ -205,13 +206,15 @@ std::vector<ChartHistory::IntradayTick> SimMarket::DayTicks(qint32 token, qint32
 bool SimMarket::Open(SimLogon* logon, const QString& stateFile, QString* error) {
     m_logon = logon;
     m_contracts = logon->Contracts();
-    bool opened = stateFile.isEmpty() || (m_file.Open(stateFile, error) && Replay(error));
+    m_day = SimOptions::Today();
+    bool opened =
+        stateFile.isEmpty() || (m_file.Open(stateFile, error) && Replay(m_day, error));
     if (opened && m_giveUps.isEmpty()) MakeGiveUps(logon->Now());
     // The file written whole at once: what a write cut short left goes, and a file of the kind
     // written whole at every change takes the form that batches follow.
     m_batch.clear();
     m_moved.clear();
-    if (opened && m_file.IsOpen()) opened = m_file.Rewrite(SimOptions::Today(), Snapshot(), error);
+    if (opened && m_file.IsOpen()) opened = m_file.Rewrite(m_day, Snapshot(), error);
     if (!opened) {
         m_logon = nullptr;
         m_file = SimStateFile();
@@ -322,6 +325,7 @@ void SimMarket::Answer(const QByteArray& request, qint32 now, const Reply& reply
     // A market that could not read its file again after a failed write answers nothing from
     // what it holds until it can.
     if (m_lost) m_lost = !Restore();
+    if (!m_lost) StartDay(now);
     QList<QByteArray> replies;
     if (!m_lost)
         route->answer(*this, request, now, [&replies](const QByteArray& r) { replies.append(r); });

@@ -426,8 +426,10 @@ private:
     // The day of a contract (or asset) as it stands, with the intervals and minutes named.
     QByteArray LiveRecords(const LiveKeyType& key, const QList<int>& intervals,
                            const QList<int>& minutes) const;
-    // Reads the state file into the market.
-    bool Replay(QString* error);
+    // Takes records of the state file into the market, the day's only when `today`.
+    bool Take(const QList<QByteArray>& records, bool today, QString* error);
+    // Reads the state file into the market as of the exchange day `today`.
+    bool Replay(const QDate& today, QString* error);
     // Writes what changed since the last write (and the day's figures of the contracts that
     // moved) to the state file, as of the day of host time `now`; when it cannot, the market goes
     // back to what the file holds and says false.
@@ -436,6 +438,13 @@ private:
     // cannot be read: the market then stays as it stands, answering and moving nothing
     // (m_lost), until it can.
     bool Restore();
+    // The market made afresh (its moves, script, file and whether it trades kept) by `read`, in
+    // place of this one; false with `error`, the market as it stands, when `read` fails.
+    bool Rebuild(const std::function<bool(SimMarket&, QString*)>& read, QString* error);
+    // At its first event of a later exchange day than the last, the market starts that day as a
+    // restart on it would: the day's book, trades, messages and figures go, the numbers, limits
+    // and facilities stay.
+    void StartDay(qint32 now);
     // Tells every station, once each time it changes, that the market cannot trade (its state
     // cannot be written: a market close of every market type) or that it trades again (a market
     // open), each with a line for the message area.
@@ -453,6 +462,7 @@ private:
     std::set<std::tuple<bool, qint32, int>> m_moved;
     bool m_lost = false; // the file could not be read again after a failed write (Restore)
     bool m_halted = false; // the stations were told that the market cannot trade
+    QDate m_day;           // the exchange day of the market's last event
     QString m_stateError;
     bool m_close = false;
     Reply m_notices;

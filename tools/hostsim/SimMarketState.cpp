@@ -266,12 +266,7 @@ bool SimMarket::TakeRecord(const QList<QByteArray>& words, bool today) {
     return true;
 }
 
-bool SimMarket::Replay(QString* error) {
-    QDate day;
-    QList<QByteArray> records;
-    if (!m_file.Read(&day, &records, error)) return false;
-    // A day's orders, trades and prices end with it; the numbers and the limits go on.
-    const bool today = day == SimOptions::Today();
+bool SimMarket::Take(const QList<QByteArray>& records, bool today, QString* error) {
     for (const QByteArray& record : records)
         if (!TakeRecord(record.split(' '), today)) {
             if (error)
@@ -280,6 +275,13 @@ bool SimMarket::Replay(QString* error) {
             return false;
         }
     return true;
+}
+
+bool SimMarket::Replay(const QDate& today, QString* error) {
+    QDate day;
+    QList<QByteArray> records;
+    // A day's orders, trades and prices end with it; the numbers and the limits go on.
+    return m_file.Read(&day, &records, error) && Take(records, day == today, error);
 }
 
 // --- writing ---
@@ -291,9 +293,10 @@ bool SimMarket::Commit(qint32 now) {
         m_batch += LiveRecords(key, {interval}, {m_live[key].lastTime / 60});
     }
     const QByteArray batch = std::exchange(m_batch, {});
-    if (batch.isEmpty() || !m_file.IsOpen()) return true;
-    // Written whole, the file has the batch's changes in it.
+    // Written whole, the file has the batch's changes in it; a new day's file is written at its
+    // first event.
     const QDate day = SimOptions::DayOf(now);
+    if ((batch.isEmpty() && !m_file.WantsRewrite(day)) || !m_file.IsOpen()) return true;
     if (m_file.WantsRewrite(day) ? m_file.Rewrite(day, Snapshot(), &m_stateError)
                                  : m_file.Append(batch, &m_stateError)) {
         TellTrading(true);
@@ -305,27 +308,50 @@ bool SimMarket::Commit(qint32 now) {
 }
 
 bool SimMarket::Restore() {
-    SimMarket restored;
+    QString error;
+    if (Rebuild([](SimMarket& m, QString* e) { return m.Replay(m.m_day, e); }, &error))
+        return true;
+    // Nothing half read takes the market's place: it stands, refusing, until its file reads.
+    m_stateError += (m_stateError.isEmpty() ? QString() : QStringLiteral("; ")) +
+                    QStringLiteral("not read again: ") + error;
+    return false;
+}
+
+bool SimMarket::Rebuild(const std::function<bool(SimMarket&, QString*)>& read, QString* error) {
+    SimMarket rebuilt;
     QList<SimMoves> moves;
     for (const Group& group : m_groups)
         moves.append(group.spec);
-    restored.SetMoves(moves);
-    restored.m_logon = m_logon;
-    restored.m_contracts = m_contracts;
-    restored.m_file = std::move(m_file);
-    restored.m_halted = m_halted;
-    QString error;
-    if (!restored.Replay(&error)) {
-        // Nothing half read takes the market's place: it stands, refusing, until its file reads.
-        m_file = std::move(restored.m_file);
-        m_stateError += (m_stateError.isEmpty() ? QString() : QStringLiteral("; ")) +
-                        QStringLiteral("not read again: ") + error;
+    rebuilt.SetMoves(moves);
+    rebuilt.m_logon = m_logon;
+    rebuilt.m_contracts = m_contracts;
+    rebuilt.m_file = std::move(m_file);
+    rebuilt.m_halted = m_halted;
+    rebuilt.m_day = m_day;
+    if (!read(rebuilt, error)) {
+        m_file = std::move(rebuilt.m_file);
         return false;
     }
-    restored.m_notices = std::move(m_notices);
-    restored.m_stateError = std::move(m_stateError);
-    *this = std::move(restored);
+    rebuilt.m_notices = std::move(m_notices);
+    rebuilt.m_stateError = std::move(m_stateError);
+    *this = std::move(rebuilt);
     return true;
+}
+
+void SimMarket::StartDay(qint32 now) {
+    const QDate day = SimOptions::DayOf(now);
+    const bool later = m_day.isValid() && day > m_day;
+    m_day = day;
+    if (!later) return;
+    // The market's own records, as a restart reads a file of a day past; its next commit writes
+    // the file whole under the new day.
+    QList<QByteArray> records = Snapshot().split('\n');
+    records.removeAll(QByteArray());
+    QString error;
+    if (!Rebuild([&records](SimMarket& m, QString* e) { return m.Take(records, false, e); },
+                 &error))
+        m_stateError = error; // logged; the market goes on as it stands
+    if (m_giveUps.isEmpty()) MakeGiveUps(now);
 }
 
 QByteArray SimMarket::Unwritten(const QByteArray& request, qint32 now) const {
