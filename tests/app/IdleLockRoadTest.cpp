@@ -18,20 +18,29 @@ using namespace roadtest;
 
 namespace {
 
-class IdleLockRoadTest : public MainRoadTest {};
+class IdleLockRoadTest : public MainRoadTest {
+protected:
+    // Logs the dealer on with an idle interval of a minute, as the Automatic Lockout Interval
+    // dialog sets it; the main frame's clock is `now`, and his last key is at it.
+    void LogOnIdleAMinute() {
+        auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+        ASSERT_NE(logon, nullptr);
+        ASSERT_NO_FATAL_FAILURE(LogOn(logon));
+        frame = app->MainFrame();
+        now = win::GetTickCount();
+        frame->m_fnTickCount = [this] { return now; };
+        session.m_nTradingParams[CMarketSession::kIdleTimeoutParam] = 60;
+        Key(frame, Qt::Key_Shift);
+    }
+
+    CZOVAMain* frame = nullptr;
+    win::DWORD now = 0;
+};
 
 } // namespace
 
 TEST_F(IdleLockRoadTest, TheBarLocksAtTheFirstIntervalPassedAsAtTheNext) {
-    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
-    ASSERT_NE(logon, nullptr);
-    ASSERT_NO_FATAL_FAILURE(LogOn(logon));
-    CZOVAMain* frame = app->MainFrame();
-    win::DWORD now = win::GetTickCount();
-    frame->m_fnTickCount = [&now] { return now; };
-    // A minute of his own, as the Automatic Lockout Interval dialog sets it; his last key.
-    session.m_nTradingParams[CMarketSession::kIdleTimeoutParam] = 60;
-    Key(frame, Qt::Key_Shift);
+    ASSERT_NO_FATAL_FAILURE(LogOnIdleAMinute());
 
     // Each bar is answered with his password.
     SignOffBarAnswer answer([](CSignOffBar* bar) {
@@ -57,14 +66,7 @@ TEST_F(IdleLockRoadTest, TheBarLocksAtTheFirstIntervalPassedAsAtTheNext) {
 // Alt chords at the lock that are no button's mnemonic type nothing into the password field:
 // his password typed after them unlocks the station at the first try.
 TEST_F(IdleLockRoadTest, AltChordsTypeNothingIntoThePassword) {
-    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
-    ASSERT_NE(logon, nullptr);
-    ASSERT_NO_FATAL_FAILURE(LogOn(logon));
-    CZOVAMain* frame = app->MainFrame();
-    win::DWORD now = win::GetTickCount();
-    frame->m_fnTickCount = [&now] { return now; };
-    session.m_nTradingParams[CMarketSession::kIdleTimeoutParam] = 60;
-    Key(frame, Qt::Key_Shift);
+    ASSERT_NO_FATAL_FAILURE(LogOnIdleAMinute());
 
     int refused = -1;
     SignOffBarAnswer answer([&refused](CSignOffBar* bar) {

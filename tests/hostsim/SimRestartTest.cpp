@@ -429,4 +429,42 @@ TEST_F(RestartTest, ASecondMarketIsToldWhereTheRunningOneListens) {
     EXPECT_FALSE(second.IsOpen());
 }
 
+// A market that runs past the exchange's midnight starts the new day at its first event as a
+// restart on that day would: yesterday's book, trades and messages go, the numbers go on.
+TEST_F(RestartTest, TheFirstEventOfTheNewDayStartsItAsARestartWould) {
+    // A minute before the midnight that began the real day: a restart later is on the new day.
+    now = SimLogon::CurrentHostTime() / 86400 * 86400 - 60;
+    // At 23:59 the dealer's buy trades half with another account's sell and rests the rest.
+    QList<QByteArray> replies = Ask(OrderRequest(kStill, 1, 820000000, 2000));
+    ASSERT_EQ(replies.size(), 2);
+    const double yesterdays = WireDouble(replies[1], 98);
+    QByteArray sell = OrderRequest(kStill, 2, 820000000, 1000, 1004);
+    sell.replace(106, 10, "ACC2      ");
+    ASSERT_EQ(Ask(sell).size(), 3);
+    ASSERT_EQ(market->BookSize(), 1);
+    ASSERT_EQ(market->TradeCount(), 2);
+    QList<QByteArray> yesterdaysMessages;
+    for (const SimStored& s : market->DayMessages(1001))
+        yesterdaysMessages.append(s.message.bytes);
+    ASSERT_FALSE(yesterdaysMessages.isEmpty());
+
+    // Half a minute past midnight the prices move.
+    now += 90;
+    logon.SetHostTime(now);
+    Move();
+    EXPECT_EQ(market->BookSize(), 0);
+    EXPECT_EQ(market->TradeCount(), 0);
+    for (const SimStored& s : market->DayMessages(1001)) {
+        EXPECT_FALSE(yesterdaysMessages.contains(s.message.bytes)) << Get16(s.message.bytes, 10);
+    }
+    const QByteArray state = market->State();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(market->State(), state);
+
+    // The sell that would have met yesterday's order rests, under a number not given before.
+    replies = Ask(sell);
+    ASSERT_EQ(replies.size(), 2);
+    EXPECT_GT(WireDouble(replies[1], 98), yesterdays + 1);
+}
+
 } // namespace restart

@@ -215,4 +215,34 @@ TEST_F(StationsTest, AManagersChangeReachesTheSignedOnDealerAtOnceAndNoDownloadS
     EXPECT_EQ(QSet<quint64>(held.cbegin(), held.cend()), journal);
 }
 
+// A station's download brings the messages of its user's orders and trades it missed: those the
+// market made before the station signed on. One made after its sign-on reached it live, and the
+// station holds it until its download ends; a download that brought it too would show it twice.
+TEST_F(StationsTest, EveryMessageReachesAStationOnceLiveOrInItsDownload) {
+    // The dealer's first station books an order; his second signs on, and before it asks for
+    // its download the first books another, which the second is sent at once.
+    const auto booked = [](const QList<QByteArray>& replies) {
+        return !replies.isEmpty() && Get16(replies.last(), 10) == 2073;
+    };
+    const auto first = SignsOn(1001, "Dealer#1");
+    ASSERT_TRUE(booked(first->Ask(OrderRequest(kQuiet, 1, 819000000))));
+    const auto second = SignsOn(1001, "Dealer#1");
+    ASSERT_TRUE(booked(first->Ask(OrderRequest(kQuiet, 1, 818000000))));
+
+    QMap<quint64, int> had; // by sequence number: how often the second station was given it
+    QByteArray download = BlankRequest(7000, 48);
+    download[8] = '1';
+    for (const QByteArray& m : second->Ask(download)) {
+        const QByteArray message = Get16(m, 10) == 7021 ? m.mid(40) : m; // a download's wraps it
+        if (Get16(message, 10) == 2073) ++had[Sequence(message)];
+    }
+    QMap<quint64, int> journal;
+    for (const SimStored& stored : sim.Market().DayMessages(1001))
+        if (stored.part == SimMarket::kJournalPart &&
+            stored.sequence >= SimMarket::kJournalFirstSequence)
+            journal[stored.sequence] = 1;
+    ASSERT_EQ(journal.size(), 2);
+    EXPECT_EQ(had, journal);
+}
+
 } // namespace stations
